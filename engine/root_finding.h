@@ -1,0 +1,30 @@
+#pragma once
+// The few root finders every solver of the engine is built on. Each takes the
+// method's parameters from its caller, always stops at its iteration cap and
+// reports failure instead of looping or returning NaN.
+#include <functional>
+
+namespace kelro {
+
+using RealFunction = std::function<long double(long double)>;
+
+struct RootResult {
+    bool Converged = false;
+    long double X = 0;
+    int Iterations = 0;
+};
+
+// Newton's method with the derivative taken as (f(x + step) - f(x)) / step.
+// Converged when |x(k+1) - x(k)| < tolerance. Stops on a zero or non-finite
+// derivative or value.
+RootResult NewtonFiniteDifference(const RealFunction& f, long double x0, long double step,
+                                  long double tolerance, int maxIterations);
+
+// Secant method from two starting points; converged when |x(k+1) - x(k)| < tolerance.
+RootResult Secant(const RealFunction& f, long double x0, long double x1, long double tolerance, int maxIterations);
+
+// Bisection on [lo, hi] where f changes sign; converged when the interval is
+// narrower than tolerance or f is exactly 0. Every step counts toward the cap.
+RootResult Bisection(const RealFunction& f, long double lo, long double hi, long double tolerance, int maxIterations);
+
+} // namespace kelro
