@@ -1,0 +1,52 @@
+#pragma once
+// Every message box of the program goes through here, so tests can answer
+// boxes without a person and offscreen runs never block.
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace kelro {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct MessageRequest {
+    QWidget* Parent = nullptr;
+    QString Caption;
+    QString Text;
+    MsgIcon Icon = MsgIcon::None;
+    MsgButtons Buttons = MsgButtons::Ok;
+};
+
+using MessageHandler = std::function<MsgResult(const MessageRequest&)>;
+
+MsgResult ShowMessage(const MessageRequest& request);
+// Convenience: an OK box.
+void ShowMessage(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon = MsgIcon::Information);
+
+// Replaces the handler (tests); an empty function restores real dialogs.
+// Returns the previous handler.
+MessageHandler SetMessageHandler(MessageHandler handler);
+
+// Records every box and answers with a fixed result; installs itself for its
+// lifetime and restores the previous handler when destroyed.
+class ScopedMessageRecorder {
+public:
+    explicit ScopedMessageRecorder(MsgResult answer = MsgResult::Ok);
+    ~ScopedMessageRecorder();
+    ScopedMessageRecorder(const ScopedMessageRecorder&) = delete;
+    ScopedMessageRecorder& operator=(const ScopedMessageRecorder&) = delete;
+
+    const std::vector<MessageRequest>& Messages() const { return messages_; }
+    void SetAnswer(MsgResult answer) { answer_ = answer; }
+
+private:
+    std::vector<MessageRequest> messages_;
+    MsgResult answer_;
+    MessageHandler previous_;
+};
+
+} // namespace kelro
