@@ -1,0 +1,162 @@
+#pragma once
+// The program's own registry: a tree of keys holding typed values, kept in one
+// text file in the form of a registry export. Key and value names are kept
+// exactly as written ("/", "&", "?", trailing blanks included) and matched
+// without regard to case, as the Windows registry does. QSettings is not used
+// because it splits names at "/" and "\", is case-sensitive and loses kinds.
+//
+// File form:
+//   Windows Registry Editor Version 5.00
+//
+//   [HKEY_CURRENT_USER\Software\Maker\Product]
+//   "Name"="text"            (\\ and \" escaped; \r and \n escaped too)
+//   "Count"=dword:0000002a
+//   "Rate"=hex:00,00,00,00,00,00,f0,3f
+//
+// Every change is saved at once: a temporary file in the same folder is
+// written and renamed over the old one, and the same text is kept beside it
+// as "<file>.bak". A file that cannot be read whole is refused: it
+// is moved aside as "<file>.damaged" (never deleted) and the last good copy is
+// loaded instead.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace kelro {
+
+// A registry file that cannot be read, or a save that failed.
+class ERegistryError : public std::runtime_error {
+public:
+    explicit ERegistryError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+enum class RegKind { DWord, String, Binary };
+
+struct RegValue {
+    RegKind Kind = RegKind::String;
+    uint32_t DWord = 0;
+    QString Text;
+    QByteArray Bytes;
+
+    static RegValue FromDWord(uint32_t v) { RegValue r; r.Kind = RegKind::DWord; r.DWord = v; return r; }
+    static RegValue FromString(const QString& s) { RegValue r; r.Kind = RegKind::String; r.Text = s; return r; }
+    static RegValue FromBinary(const QByteArray& b) { RegValue r; r.Kind = RegKind::Binary; r.Bytes = b; return r; }
+    bool operator==(const RegValue& o) const;
+};
+
+// The root every key path lives under, as written in the file.
+inline constexpr const char* RegistryRootName = "HKEY_CURRENT_USER";
+
+class TRegistry {
+public:
+    // An empty file path keeps the tree in memory only (never saved).
+    explicit TRegistry(const QString& filePath = QString());
+    ~TRegistry();
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    // Reads the file (absent file: empty tree). A damaged file is refused as
+    // described above; the message of the refusal is kept in LoadProblem().
+    void Load();
+    // Empty when the last Load() read the file cleanly.
+    const QString& LoadProblem() const { return loadProblem_; }
+    const QString& FilePath() const { return filePath_; }
+
+    // Key paths are relative to HKEY_CURRENT_USER, parts separated by "\".
+    bool KeyExists(const QString& path) const;
+    void CreateKey(const QString& path);
+    // Deletes the key with every sub-key; true when something was deleted.
+    bool DeleteKey(const QString& path);
+    QStringList SubKeys(const QString& path) const;   // direct children, names as written
+    QStringList ValueNames(const QString& path) const;
+
+    std::optional<RegValue> Read(const QString& path, const QString& name) const;
+    // Creates the key when needed. Raises ERegistryError when the file cannot
+    // be saved (the old file stays intact).
+    void Write(const QString& path, const QString& name, const RegValue& value);
+    bool DeleteValue(const QString& path, const QString& name);
+
+    // Number of value writes that reached the tree since creation; lets tests
+    // see that unchanged settings are not written.
+    int WriteCount() const { return writeCount_; }
+
+    // The whole tree in file form.
+    QString ToText() const;
+    // Parses text in file form; raises ERegistryError with the line number of
+    // the first fault.
+    void FromText(const QString& text);
+
+private:
+    struct Key;
+    Key* Find(const QString& path) const;
+    Key* Ensure(const QString& path);
+    void Save();
+
+    QString filePath_;
+    QString loadProblem_;
+    std::vector<std::unique_ptr<Key>> keys_;  // flat list of keys, full paths
+    int writeCount_ = 0;
+};
+
+// Normalises a key path: blank parts and leading/trailing "\" removed.
+QString NormalRegistryPath(const QString& path);
+
+// The process-wide registry (created on first use from the per-user config
+// folder). Tests replace it with one in a temporary folder.
+TRegistry& Registry();
+// Installs a registry as the process-wide one; returns the previous one.
+std::shared_ptr<TRegistry> SetRegistry(std::shared_ptr<TRegistry> registry);
+// File of the registry in the user's config folder.
+QString DefaultRegistryFile();
+
+} // namespace kelro
+
+namespace kelro {
+
+// Typed access to the registry through one current sub-key, the way every
+// settings user works: choose the key, then read or write values by name.
+// Reads never fail: an absent value, or one of the wrong kind, gives the
+// default. Writes create the key when needed.
+class TStRegIni {
+public:
+    explicit TStRegIni(TRegistry& registry);
+    virtual ~TStRegIni() = default;
+
+    // A path below HKEY_CURRENT_USER, parts separated by "\".
+    void SetCurSubKey(const QString& path) { curSubKey_ = NormalRegistryPath(path); }
+    const QString& CurSubKey() const { return curSubKey_; }
+
+    bool ReadBoolean(const QString& name, bool defaultValue) const;
+    int32_t ReadInteger(const QString& name, int32_t defaultValue) const;
+    QString ReadString(const QString& name, const QString& defaultValue) const;
+    // 8-byte IEEE double, stored as binary; a value that is not 8 bytes or not
+    // finite gives the default.
+    double ReadFloat(const QString& name, double defaultValue) const;
+    int32_t ReadDate(const QString& name, int32_t defaultValue) const;  // day number
+    bool ValueExists(const QString& name) const;
+
+    void WriteBoolean(const QString& name, bool value);
+    void WriteInteger(const QString& name, int32_t value);
+    void WriteString(const QString& name, const QString& value);
+    void WriteFloat(const QString& name, double value);
+    void WriteDate(const QString& name, int32_t value);
+
+    // Paths of the next three are full paths below HKEY_CURRENT_USER.
+    void CreateKey(const QString& path);
+    bool KeyExists(const QString& path) const;
+    // Deletes the key with all its sub-keys.
+    void DeleteKey(const QString& path);
+
+    TRegistry& Backend() const { return registry_; }
+
+private:
+    TRegistry& registry_;
+    QString curSubKey_;
+};
+
+} // namespace kelro
