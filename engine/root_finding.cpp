@@ -1,15 +1,26 @@
 #include "engine/root_finding.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kelro {
 
 RootResult NewtonFiniteDifference(const RealFunction& f, long double x0, long double step,
                                   long double tolerance, int maxIterations)
 {
+    // No comparison with NaN holds, so nothing is ever replaced.
+    return NewtonFiniteDifference(f, x0, step, tolerance, maxIterations,
+                                  IterateFloor{std::numeric_limits<long double>::quiet_NaN(), 0});
+}
+
+RootResult NewtonFiniteDifference(const RealFunction& f, long double x0, long double step,
+                                  long double tolerance, int maxIterations, IterateFloor floor)
+{
     RootResult r;
     long double x = x0;
     for (r.Iterations = 1; r.Iterations <= maxIterations; ++r.Iterations) {
+        if (x <= floor.AtOrBelow)
+            x = floor.ReplaceWith;
         const long double fx = f(x);
         const long double slope = (f(x + step) - fx) / step;
         if (!std::isfinite(fx) || !std::isfinite(slope) || slope == 0)

@@ -20,6 +20,16 @@ struct RootResult {
 RootResult NewtonFiniteDifference(const RealFunction& f, long double x0, long double step,
                                   long double tolerance, int maxIterations);
 
+// Keeps Newton's iterates inside f's domain: an iterate at or below AtOrBelow
+// is replaced by ReplaceWith before f is evaluated there (a rate solver keeps
+// its trial rate above -100 %).
+struct IterateFloor {
+    long double AtOrBelow;
+    long double ReplaceWith;
+};
+RootResult NewtonFiniteDifference(const RealFunction& f, long double x0, long double step,
+                                  long double tolerance, int maxIterations, IterateFloor floor);
+
 // Secant method from two starting points; converged when |x(k+1) - x(k)| < tolerance.
 RootResult Secant(const RealFunction& f, long double x0, long double x1, long double tolerance, int maxIterations);
 
