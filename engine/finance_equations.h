@@ -24,6 +24,7 @@ constexpr int FinanceCodeOutOfRange = 400;
 // Rate basis codes.
 constexpr uint8_t rbOrdinary = 0, rbActual360 = 3, rbActual365 = 4, rbActualActual = 5, kLastRateBasis = 5;
 
+// Pure functions; nothing here raises.
 class TequPower {
 public:
     // Base^Exponent by repeated squaring; a negative exponent gives the
@@ -81,9 +82,9 @@ public:
     // 0 or below.
     static long double AnnuityPV(int32_t periods, bool advance, double rate, long double payment,
                                  long double futureValue);
-    // Amount x e^(-rate x time), with e taken as 2.718281828.
+    // Amount x e^(-rate x time), with e taken as 2.718281828. Raises nothing.
     static long double ContinuousPV(double rate, long double time, long double amount);
-    // Amount discounted over whole periods, simply or compounded.
+    // Amount discounted over whole periods, simply or compounded. Raises nothing.
     static long double LumpPV(int32_t periods, bool simple, double rate, long double amount);
 };
 

@@ -110,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DatedNPVCase{kLeapAmounts, kLeapDates, 0.05, 1036.7386211823518L, "XNPV(0.05; ...)"},
                       // Same day as the first: not discounted; 1100 after 365 days at 10 %: 1000.
                       DatedNPVCase{{-1000, 500, 1100}, {{1, 3, 2021}, {1, 3, 2021}, {1, 3, 2022}}, 0.1, 500,
-                                   "hand: -1000 + 500 + 1100 / 1.1"}));
+                                   "hand: -1000 + 500 + 1100 / 1.1"},
+                      // Later flows out of order (still after the first): 400 then 100 days.
+                      DatedNPVCase{{-1000, 600, 500}, {{1, 3, 2021}, {5, 4, 2022}, {9, 6, 2021}}, 0.1,
+                                   27.60496701412444L, "-1000 + 600 / 1.1^(400/365) + 500 / 1.1^(100/365)"}));
 
 TEST(NPV, DatedFlowBeforeTheFirstRaises411AndClearsTheValue)
 {
