@@ -500,3 +500,29 @@ bool TStRegIni::KeyExists(const QString& path) const { return registry_.KeyExist
 void TStRegIni::DeleteKey(const QString& path) { registry_.DeleteKey(path); }
 
 } // namespace kelro
+
+#include <QWidget>
+
+namespace kelro {
+
+void SaveFormPosition(QWidget* form, TStRegIni& store)
+{
+    if (!form) return;
+    QPoint p = form->pos();
+    if (p.x() < 0 || p.y() < 0) {
+        if (p.x() < 0) p.setX(1);
+        if (p.y() < 0) p.setY(1);
+        form->move(p);
+    }
+    store.WriteInteger("Left", p.x());
+    store.WriteInteger("Top", p.y());
+}
+
+void RestoreFormPosition(QWidget* control, TStRegIni& store)
+{
+    if (!control) return;
+    const QPoint p = control->pos();
+    control->move(store.ReadInteger("Left", p.x()), store.ReadInteger("Top", p.y()));
+}
+
+} // namespace kelro

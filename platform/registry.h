@@ -160,3 +160,17 @@ private:
 };
 
 } // namespace kelro
+
+class QWidget;
+
+namespace kelro {
+
+// A window's position under the current sub-key of store: a negative Left or
+// Top is first set to 1 (moving the window there), then both are written as
+// "Left" and "Top".
+void SaveFormPosition(QWidget* form, TStRegIni& store);
+// Left and Top from "Left" and "Top" of the current sub-key, the window's
+// current position as default.
+void RestoreFormPosition(QWidget* control, TStRegIni& store);
+
+} // namespace kelro

@@ -1,0 +1,80 @@
+#include "platform/links.h"
+
+#include "platform/message_box.h"
+#include "platform/registry.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+
+namespace kelro {
+
+namespace {
+
+LinkOpener& Opener()
+{
+    static LinkOpener opener;
+    return opener;
+}
+
+} // namespace
+
+TLinkSettings TLinkSettings::Load(TRegistry& registry)
+{
+    TStRegIni reg(registry);
+    reg.SetCurSubKey("Software\\Wendmoor Software\\Kelvaro! v5.5\\Links");
+    TLinkSettings s;
+    s.MakerHomepage = reg.ReadString("Maker Homepage", "https://www.wendmoor.example/");
+    s.ProductHomepage = reg.ReadString("Product Homepage", "https://www.wendmoor.example/kelvaro/");
+    s.SupportGroups = reg.ReadString("Support Groups", "https://www.wendmoor.example/support/");
+    s.SupportAddress = reg.ReadString("Support Address", "support@wendmoor.example");
+    s.AutoresponderAddress = reg.ReadString("Autoresponder Address", "whatsnew@wendmoor.example");
+    return s;
+}
+
+namespace {
+
+// Percent-encodes every UTF-8 byte outside the unreserved characters and the
+// given characters that may stand as they are.
+QString Encode(const QString& text, const QByteArray& keep)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
+}
+
+} // namespace
+
+QUrl MailtoUrl(const QString& address, const QString& subject, const QString& body)
+{
+    QString text = body;
+    // Every line break travels as CR LF, whatever the text holds.
+    text.replace("\r\n", "\n").replace('\r', '\n').replace('\n', "\r\n");
+    // Characters a query may hold as they are; "&", "=", "+", "#" and "%" are
+    // always encoded so the text cannot change the link's fields.
+    const QByteArray queryKeep = "!$'()*,;:@/?";
+    const QString link = "mailto:" + Encode(address.trimmed(), "@!$'*;:") + "?Subject=" + Encode(subject, queryKeep) +
+                         "&body=" + Encode(text, queryKeep);
+    return QUrl(link, QUrl::StrictMode);
+}
+
+bool OpenLink(const QUrl& url, QWidget* parent)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || !(scheme == "http" || scheme == "https" || scheme == "mailto")) {
+        ShowMessage(parent, QCoreApplication::applicationName(),
+                    QString("The address \"%1\" is not a web page or e-mail address and was not opened.")
+                        .arg(url.toString()),
+                    MsgIcon::Warning);
+        return false;
+    }
+    if (Opener()) return Opener()(url);
+    QDesktopServices::openUrl(url);
+    return true;
+}
+
+LinkOpener SetLinkOpener(LinkOpener opener)
+{
+    LinkOpener previous = std::move(Opener());
+    Opener() = std::move(opener);
+    return previous;
+}
+
+} // namespace kelro

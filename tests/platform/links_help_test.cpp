@@ -1,0 +1,83 @@
+#include "platform/help.h"
+#include "platform/links.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace kelro {
+namespace {
+
+TEST(MailtoUrl, EncodesSubjectAndBodyWithCrLfBreaks)
+{
+    const QUrl url = MailtoUrl("support@wendmoor.example", "Support Question: Kelvaro!",
+                               "Kelvaro! 5.5A\n\nPlease enter your question below.");
+    // By hand: blanks %20, each line break CR LF = %0D%0A, ":" and "!" allowed
+    // in a query as they are (RFC 3986 pchar).
+    EXPECT_EQ(url.toString(QUrl::FullyEncoded),
+              "mailto:support@wendmoor.example?Subject=Support%20Question:%20Kelvaro!"
+              "&body=Kelvaro!%205.5A%0D%0A%0D%0APlease%20enter%20your%20question%20below.");
+}
+
+TEST(MailtoUrl, TextCannotAddFieldsOrRecipients)
+{
+    const QUrl url = MailtoUrl("a@b.example?cc=x@y.example", "x&cc=evil@y.example", "50% & \"more\"\r\n#end");
+    const QString s = url.toString(QUrl::FullyEncoded);
+    EXPECT_EQ(s, "mailto:a@b.example%3Fcc%3Dx@y.example?Subject=x%26cc%3Devil@y.example"
+                 "&body=50%25%20%26%20%22more%22%0D%0A%23end");
+}
+
+struct LinkCase {
+    const char* url;
+    bool opened;
+};
+class Links : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(Links, OnlyWebAndMailSchemesAreOpened)
+{
+    QList<QUrl> handed;
+    auto previous = SetLinkOpener([&](const QUrl& u) { handed << u; return true; });
+    ScopedMessageRecorder boxes;
+    EXPECT_EQ(OpenLink(QUrl(GetParam().url)), GetParam().opened);
+    EXPECT_EQ(handed.size(), GetParam().opened ? 1 : 0);
+    EXPECT_EQ(boxes.Messages().size(), GetParam().opened ? 0u : 1u);
+    SetLinkOpener(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Links,
+                         ::testing::Values(LinkCase{"https://www.wendmoor.example/", true},
+                                           LinkCase{"HTTP://www.wendmoor.example/x", true},
+                                           LinkCase{"mailto:support@wendmoor.example", true},
+                                           LinkCase{"file:///etc/passwd", false},
+                                           LinkCase{"javascript:alert(1)", false},
+                                           LinkCase{"/usr/bin/xterm", false}, LinkCase{"", false}));
+
+TEST(LinkSettings, DefaultsAndStoredValues)
+{
+    TRegistry reg;
+    TLinkSettings d = TLinkSettings::Load(reg);
+    EXPECT_TRUE(d.MakerHomepage.startsWith("https://"));
+    EXPECT_TRUE(d.SupportAddress.contains('@'));
+    reg.Write("Software\\Wendmoor Software\\Kelvaro! v5.5\\Links", "Support Address",
+              RegValue::FromString("help@example.org"));
+    EXPECT_EQ(TLinkSettings::Load(reg).SupportAddress, "help@example.org");
+}
+
+TEST(Help, NamesTheWindowAndSaysHelpIsNotInstalled)
+{
+    ScopedMessageRecorder boxes;
+    QWidget w;
+    w.setWindowTitle("Loan Calculator 1");
+    ShowHelpContext(18, &w);
+    ShowHelpContents(&w);
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[0].Text,
+              "Help for \"Loan Calculator 1\" (topic 18) is not available: the help file \"kelro55.hlp\" is not "
+              "installed.");
+    EXPECT_EQ(boxes.Messages()[1].Text,
+              "Help for \"Loan Calculator 1\" is not available: the help file \"kelro55.hlp\" is not installed.");
+}
+
+} // namespace
+} // namespace kelro
