@@ -90,4 +90,23 @@ RootResult Bisection(const RealFunction& f, long double lo, long double hi, long
     return r;
 }
 
+RootResult BisectionByVerdict(const MidpointVerdict& verdict, long double lo, long double hi, int maxIterations)
+{
+    RootResult r;
+    for (int step = 1; step <= maxIterations; ++step) {
+        r.Iterations = step;
+        r.X = lo + (hi - lo) / 2;
+        const int v = verdict(r.X);
+        if (v == 0) {
+            r.Converged = true;
+            return r;
+        }
+        if (v < 0)
+            lo = r.X;
+        else
+            hi = r.X;
+    }
+    return r;
+}
+
 } // namespace kelro

@@ -37,4 +37,12 @@ RootResult Secant(const RealFunction& f, long double x0, long double x1, long do
 // narrower than tolerance or f is exactly 0. Every step counts toward the cap.
 RootResult Bisection(const RealFunction& f, long double lo, long double hi, long double tolerance, int maxIterations);
 
+// Bisection steered by a verdict on each midpoint instead of the signs at the
+// ends, for searches whose trial can fail to give a value (a schedule that
+// ends early, say): verdict(mid) < 0 means the root lies above mid, > 0 below
+// it, 0 accepts mid. Every step counts toward the cap; Iterations is the
+// number of steps taken and X the last midpoint.
+using MidpointVerdict = std::function<int(long double)>;
+RootResult BisectionByVerdict(const MidpointVerdict& verdict, long double lo, long double hi, int maxIterations);
+
 } // namespace kelro
