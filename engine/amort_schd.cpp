@@ -10,6 +10,10 @@ namespace kelro {
 
 namespace {
 constexpr uint8_t kSemiannually = 9;
+
+// Balances are sums of cent amounts held in doubles; a cent that binary
+// arithmetic left a hair short of 0.01 is still a cent to adjust.
+bool BelowACent(double value) { return std::fabs(value) < 0.01 - 1e-9; }
 } // namespace
 
 // ------------------------------------------------------ TschSimpleBaseAmort
@@ -62,7 +66,7 @@ void TschSimpleBaseAmort::FinishSchedule()
         return;
     TSimpleAmortRow& last = rows_.back();
     LastPeriod = last.Period;
-    if (LastPeriodAdjust == lpNoAdjustment || std::fabs(last.Balance) < 0.01)
+    if (LastPeriodAdjust == lpNoAdjustment || BelowACent(last.Balance))
         return;
     const double b = last.Balance;
     if (b > 0 && LastPeriodAdjust == lpReduceInterest) {
