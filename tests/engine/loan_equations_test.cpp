@@ -391,6 +391,38 @@ TEST(TequAcceleratedPmt, ExtraFromTheFirstPeriodNormal)
     EXPECT_NEAR(a.InterestSaved.ToDouble(), 65.51, 0.06);
 }
 
+// By hand: 12,000 over 12 months at 1 % a month with 1,000 extra from the
+// first period, in arrears.
+struct AcceleratedCase {
+    const char* name;
+    uint8_t method;
+    int32_t count;
+    long double saved;
+};
+class AcceleratedByHand : public ::testing::TestWithParam<AcceleratedCase> {};
+TEST_P(AcceleratedByHand, CountAndSaving)
+{
+    const auto& c = GetParam();
+    TequAcceleratedPmt a;
+    a.SetInputs(12, 1, Money(12000), 12, Money(1000), pfMonthly, 6, false, c.method);
+    a.Calculate();
+    EXPECT_EQ(a.PaymentCount, c.count) << c.name;
+    EXPECT_EQ(a.InterestSaved, Money(c.saved)) << c.name;
+}
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, AcceleratedByHand,
+    ::testing::Values(
+        // Principal 1,000 a month. Without the extra: 1 % of 12,000 + 11,000 +
+        // ... + 1,000 = 780. With it the balance falls 2,000 a month: 120 +
+        // 100 + 80 + 60 + 40 + 20 = 420 over 6 payments; 360 saved.
+        AcceleratedCase{"fixed principal", amFixedPrincipal, 6, 360},
+        // Interest only pays 120 a month, 12 x 120 = 1,440 without the extra.
+        // With it the balance falls by 1,000 plus what of the 120 the interest
+        // no longer needs: 12000, 11000, 9990, 8969.90, ... (each month's
+        // interest 1 % rounded to cents, worked through by hand in Python),
+        // 757.49 of interest over 12 payments; 682.51 saved.
+        AcceleratedCase{"interest only", amInterestOnly, 12, 682.51L}));
+
 TEST(TequAcceleratedPmt, ShortensEveryMethodButNoInterestSavesNothing)
 {
     for (uint8_t method : {amNormal, amCanadian, amFixedPrincipal, amInterestOnly, amNoInterest}) {
