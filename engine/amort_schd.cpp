@@ -18,14 +18,6 @@ bool BelowACent(double value) { return std::fabs(value) < 0.01 - 1e-9; }
 
 // ------------------------------------------------------ TschSimpleBaseAmort
 
-void TschSimpleBaseAmort::CheckTerm(uint16_t term, int code) const
-{
-    // Without a term a schedule whose payment never clears the balance would
-    // have no last row.
-    if (term == 0)
-        RaiseScheduleError(code);
-}
-
 void TschSimpleBaseAmort::SetParameters(uint16_t term, uint8_t paymentFrequency, double amount, double payment,
                                         float rate, uint8_t compounding, uint8_t method, bool advance,
                                         uint8_t rateBasis, uint8_t feesHow, uint8_t lastPeriodAdjust, bool usRule,
@@ -33,7 +25,10 @@ void TschSimpleBaseAmort::SetParameters(uint16_t term, uint8_t paymentFrequency,
 {
     if (usRule && paymentFrequency > compounding)
         RaiseScheduleError(204);
-    CheckTerm(term, 201);
+    // Without a term a schedule whose payment never clears the balance would
+    // have no last row.
+    if (term == 0)
+        RaiseScheduleError(ZeroTermCode());
     // Refuses codes outside the rate tables before anything is stored.
     TequRate probe;
     probe.PeriodicRate(paymentFrequency, compounding, rate, rateBasis);
@@ -271,8 +266,6 @@ void TschSimpleFixPrinAmort::SetParameters(uint16_t term, uint8_t paymentFrequen
                                            uint8_t rateBasis, uint8_t feesHow, uint8_t lastPeriodAdjust, bool usRule,
                                            double fees)
 {
-    // The principal per period is amount / term: a term of 0 has none.
-    CheckTerm(term, 234);
     TschSimpleBaseAmort::SetParameters(term, paymentFrequency, amount, payment, rate, compounding, method, advance,
                                        rateBasis, feesHow, lastPeriodAdjust, usRule, fees);
     FixedPrincipal = static_cast<double>(RoundTo(MoneyDecimals, Amount / Term));

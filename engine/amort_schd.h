@@ -154,7 +154,8 @@ protected:
     const TSimpleAmortRow& RowAt(int32_t index, int code) const;
     // Running totals: the previous row's plus this row's own values.
     static void Accumulate(const TSimpleAmortRow* prev, TSimpleAmortRow& row);
-    void CheckTerm(uint16_t term, int code) const;
+    // The error a term of 0 raises for this kind.
+    virtual int ZeroTermCode() const { return 201; }
 };
 
 class TschSimpleNormalAmort : public TschSimpleBaseAmort {
@@ -192,6 +193,9 @@ public:
                        uint8_t lastPeriodAdjust, bool usRule, double fees) override;
     // Every payment is the fixed principal plus the period's interest.
     void BuildRows() override;
+
+protected:
+    int ZeroTermCode() const override { return 234; }
 };
 
 class TschSimpleRules78Amort : public TschSimpleBaseAmort {
