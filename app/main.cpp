@@ -1,13 +1,22 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "shell/main_true.h"
 
-// Until the shell lands the program opens a bare main window.
+namespace kelro {
+void RegisterBuiltCalculatorModules();
+}
+
+// No command-line arguments are read.
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Kelvaro!, The Financial Calculator");
-    window.resize(584, 502);
-    window.show();
-    return app.exec();
+    kelro::TApplication app(argc, argv);
+    // These name the per-user folders of the settings and data files.
+    QCoreApplication::setOrganizationName("Wendmoor Software");
+    QCoreApplication::setApplicationName("kelro55");
+    QGuiApplication::setApplicationDisplayName(kelro::ApplicationTitle);
+
+    kelro::TGlobalClasses globals;
+    kelro::RegisterBuiltCalculatorModules();
+    const int code = kelro::RunMainWindow();
+    // An orderly end: the run is counted.
+    globals.Finish();
+    return code;
 }

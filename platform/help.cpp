@@ -2,7 +2,7 @@
 
 #include "platform/message_box.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace kelro {
@@ -17,7 +17,7 @@ QString TitleOf(QWidget* window)
 
 void Tell(QWidget* window, int context)
 {
-    ShowMessage(window, QCoreApplication::applicationName(), HelpNotInstalledText(TitleOf(window), context),
+    ShowMessage(window, QGuiApplication::applicationDisplayName(), HelpNotInstalledText(TitleOf(window), context),
                 MsgIcon::Information);
 }
 

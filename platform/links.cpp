@@ -3,7 +3,7 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 
 namespace kelro {
@@ -59,7 +59,7 @@ bool OpenLink(const QUrl& url, QWidget* parent)
 {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || !(scheme == "http" || scheme == "https" || scheme == "mailto")) {
-        ShowMessage(parent, QCoreApplication::applicationName(),
+        ShowMessage(parent, QGuiApplication::applicationDisplayName(),
                     QString("The address \"%1\" is not a web page or e-mail address and was not opened.")
                         .arg(url.toString()),
                     MsgIcon::Warning);
