@@ -81,3 +81,107 @@ int DayOfWeek(TStDate date)
 }
 
 } // namespace kelro
+
+namespace kelro {
+namespace {
+// Months counted from January 1600, so month arithmetic never has to wrap by hand.
+int64_t MonthIndex(int month, int year) { return static_cast<int64_t>(year) * 12 + (month - 1); }
+
+void SplitMonthIndex(int64_t index, int& month, int& year)
+{
+    // Floor division keeps negative offsets in the right year.
+    int64_t y = index / 12;
+    int64_t m = index % 12;
+    if (m < 0) {
+        m += 12;
+        --y;
+    }
+    year = static_cast<int>(y);
+    month = static_cast<int>(m) + 1;
+}
+
+// Target month and year of adding months and years; false when the year
+// leaves the supported range (also guards the int conversions).
+bool ShiftMonth(int month, int year, int months, int years, int& outMonth, int& outYear)
+{
+    const int64_t index = MonthIndex(month, year) + months + static_cast<int64_t>(years) * 12;
+    if (index < MonthIndex(1, MinYear) || index > MonthIndex(12, MaxYear))
+        return false;
+    SplitMonthIndex(index, outMonth, outYear);
+    return true;
+}
+} // namespace
+
+bool IsValidStDate(TStDate date) { return date >= 0 && date <= MaxDate; }
+
+TStDate IncDate(TStDate date, int days, int months, int years)
+{
+    if (!IsValidStDate(date))
+        return BadDate;
+    int d, m, y;
+    StDateToDMY(date, d, m, y);
+    const int excess = d > 28 ? d - 28 : 0;
+    int tm, ty;
+    if (!ShiftMonth(m, y, months, years, tm, ty))
+        return BadDate;
+    const int64_t result = static_cast<int64_t>(DMYtoStDate(d - excess, tm, ty, 0)) + days + excess;
+    if (result < 0 || result > MaxDate)
+        return BadDate;
+    return static_cast<TStDate>(result);
+}
+
+TStDate IncDateTrunc(TStDate date, int months, int years)
+{
+    if (!IsValidStDate(date))
+        return BadDate;
+    int d, m, y;
+    StDateToDMY(date, d, m, y);
+    int tm, ty;
+    if (!ShiftMonth(m, y, months, years, tm, ty))
+        return BadDate;
+    const int last = DaysInMonth(tm, ty, 0);
+    return DMYtoStDate(d < last ? d : last, tm, ty, 0);
+}
+
+TStDateDiff DateDiff(TStDate date1, TStDate date2)
+{
+    TStDateDiff diff;
+    if (!IsValidStDate(date1) || !IsValidStDate(date2))
+        return diff;
+    if (date1 > date2) {
+        const TStDate t = date1;
+        date1 = date2;
+        date2 = t;
+    }
+    int d1, m1, y1, d2, m2, y2;
+    StDateToDMY(date1, d1, m1, y1);
+    StDateToDMY(date2, d2, m2, y2);
+    int64_t start = MonthIndex(m1, y1);
+    int64_t end = MonthIndex(m2, y2);
+    // A month end is day 0 of the following month.
+    if (d1 == DaysInMonth(m1, y1, 0)) {
+        d1 = 0;
+        ++start;
+    }
+    if (d2 == DaysInMonth(m2, y2, 0)) {
+        d2 = 0;
+        ++end;
+    }
+    if (d2 < d1) {
+        --end;
+        int bm, by;
+        SplitMonthIndex(end, bm, by);
+        const int days = d2 + DaysInMonth(bm, by, 0) - d1;
+        // Only possible when the later date is a month end shorter than the
+        // earlier day (30 January to 28 February): that month is complete.
+        diff.Days = days > 0 ? days : 0;
+    } else {
+        diff.Days = d2 - d1;
+    }
+    const int64_t months = end - start;
+    diff.Years = static_cast<int>(months / 12);
+    diff.Months = static_cast<int>(months % 12);
+    return diff;
+}
+
+} // namespace kelro
