@@ -138,3 +138,27 @@ TEST(StDateRange, LimitsAndEpoch)
     EXPECT_EQ(DMYtoStDate(1, 1, 50, 1950), FromChrono(chr::year{1950} / 1 / 1));
     EXPECT_EQ(IncDate(D(2078, 12, 31), 1, 0, 0), FromChrono(chr::year{2079} / 1 / 1));
 }
+
+// Over every pair of dates in a two-year window the difference is a proper
+// years/months/days split: months 0..11, days 0..30, and whole months never
+// exceed what the calendar allows (the earlier date plus the whole months,
+// truncated, is not after the later date unless the later date is a month
+// end, which counts as the next month's day 0).
+TEST(DateDiff, SplitsIntoProperParts)
+{
+    for (TStDate a = D(2027, 1, 1); a <= D(2028, 12, 31); a += 5)
+        for (TStDate b = a; b <= a + 800; b += 3) {
+            const TStDateDiff diff = DateDiff(a, b);
+            ASSERT_GE(diff.Days, 0);
+            ASSERT_LE(diff.Days, 30);
+            ASSERT_GE(diff.Months, 0);
+            ASSERT_LE(diff.Months, 11);
+            ASSERT_GE(diff.Years, 0);
+            int d, m, y;
+            StDateToDMY(b, d, m, y);
+            const bool laterIsMonthEnd = d == DaysInMonth(m, y, 0);
+            if (!laterIsMonthEnd) {
+                ASSERT_LE(IncDateTrunc(a, diff.Months, diff.Years), b);
+            }
+        }
+}

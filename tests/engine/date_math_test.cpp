@@ -670,3 +670,35 @@ INSTANTIATE_TEST_SUITE_P(Labels, PeriodLabelTest,
                                            LabelCase{12, 12, true, "12/12"}, LabelCase{1, 5, false, "1/5"},
                                            LabelCase{360, 30, true, "360/30"},
                                            LabelCase{123456, 123456, true, "12345/12"}));
+
+// What the four result fields mean, over a grid of date pairs and every
+// frequency but daily (where all three count the days): odd days are never negative and always less than a period,
+// whole periods are the whole part of the result, and the total is
+// DaysPerPeriod x whole periods + odd days.
+TEST(PeriodsAndOddDays, FieldsHoldTogetherOverManyDates)
+{
+    static constexpr int32_t kDaysPerPeriod[] = {0, 1, 7, 14, 15, 28, 30, 60, 90, 180, 360};
+    TcalcDateMath dm;
+    for (TStDate start = D(2027, 1, 1); start <= D(2028, 12, 31); start += 3)
+        for (int32_t span = 0; span <= 800; span += 7)
+            for (uint8_t f = 2; f <= 10; ++f) {
+                const double periods = double(dm.PeriodsAndOddDays(start, start + span, f));
+                const int32_t q = kDaysPerPeriod[f];
+                const std::string where = Iso(start) + " +" + std::to_string(span) + " f" + std::to_string(f);
+                ASSERT_GE(dm.OddDays, 0) << where;
+                ASSERT_LT(dm.OddDays, q) << where;
+                ASSERT_EQ(dm.WholePeriods, static_cast<int32_t>(periods)) << where;
+                ASSERT_NEAR(periods, dm.WholePeriods + double(dm.OddDays) / q, 1e-9) << where;
+                ASSERT_EQ(dm.TotalDays, q * dm.WholePeriods + dm.OddDays) << where;
+                ASSERT_GE(dm.DaysToLastPeriod, 0) << where;
+            }
+}
+
+// Only month-based frequencies are weekend-adjusted by the forward step:
+// Saturday 6 March 2027 + 7 days is Saturday 13 March, kept as it is.
+TEST(NextPaymentDate, DayBasedStepsAreNotAdjusted)
+{
+    TcalcDateMath dm;
+    EXPECT_EQ(Iso(dm.NextPaymentDate(2, D(2027, 3, 6), 0, 1)), Iso(D(2027, 3, 13)));
+    EXPECT_EQ(Iso(dm.NextPaymentDate(1, D(2027, 3, 5), 0, 1)), Iso(D(2027, 3, 6)));
+}
