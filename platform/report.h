@@ -1,0 +1,171 @@
+#pragma once
+// The report printer: what every calculator report writes to. Plain C++ (no
+// Qt here) so buffers stay free of the GUI. A TReport keeps the print
+// position, the tab stops and the font, and turns each call into drawing
+// on a TReportCanvas; a canvas is either a printer/PDF page (report_qt.h) or
+// a recording that tests read back (report_recorder.h).
+//
+// Units are inches from the paper's top-left corner. The vertical position
+// (YPos) is the baseline of the current line. Texts are UTF-8.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelro {
+
+enum class TabJustify { Left, Center, Right };
+
+// One column of a report line. Text printed in the column is justified
+// within [Position + margin, Position + Width - margin]; Margin is given in
+// hundredths of an inch.
+struct TabStop {
+    double Position = 0.0;
+    TabJustify Justify = TabJustify::Left;
+    double Width = 0.0;
+    double Margin = 0.0;
+};
+
+struct ReportFont {
+    std::string Name = "Courier New";
+    int Size = 10; // points
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+struct ReportPageSetup {
+    int Copies = 1;
+    int FirstPage = 1;
+    int LastPage = 9999;
+    double LinesPerInch = 6.0;
+    double MarginLeft = 0.0;
+    double MarginRight = 0.0;
+    double MarginTop = 0.0;
+    double MarginBottom = 0.0;
+    bool Portrait = true;
+};
+
+// Drawing surface of one report. Coordinates in inches on the page.
+class TReportCanvas {
+public:
+    virtual ~TReportCanvas() = default;
+    virtual void BeginPage(int pageNumber) = 0;
+    virtual void EndPage() = 0;
+    // Draws text with its left end at x and its baseline at y.
+    virtual void DrawText(double x, double baseline, const std::string& text, const ReportFont& font) = 0;
+    virtual void DrawLine(double x1, double y1, double x2, double y2) = 0;
+    virtual void DrawBox(double left, double top, double right, double bottom) = 0;
+    virtual double TextWidth(const std::string& text, const ReportFont& font) = 0;
+    virtual double PageWidth() const = 0;
+    virtual double PageHeight() const = 0;
+};
+
+class TReport {
+public:
+    // paperWidth: the "Paper Width" setting the finance reports centre on.
+    TReport(TReportCanvas& canvas, const ReportPageSetup& setup, const ReportFont& font,
+            double paperWidth = 8.5);
+    ~TReport();
+    TReport(const TReport&) = delete;
+    TReport& operator=(const TReport&) = delete;
+
+    // Font. The printer font is set before the body runs.
+    const ReportFont& Font() const { return font_; }
+    void SetFont(const std::string& name, int size);
+    void SetFontSize(int size);
+    void SetBold(bool on) { font_.Bold = on; }
+    void SetItalic(bool on) { font_.Italic = on; }
+    void SetUnderline(bool on) { font_.Underline = on; }
+
+    // Tab stops, used in the order they were set.
+    void ClearTabs();
+    void SetTab(double position, TabJustify justify, double width, double margin);
+    const std::vector<TabStop>& Tabs() const { return tabs_; }
+
+    // Print position.
+    double YPos() const { return y_; }
+    void SetYPos(double y) { y_ = y; }
+    double XPos() const { return x_; }
+    void SetXPos(double x) { x_ = x; }
+    double LineHeight() const;
+    // Baseline of the first and of the last line that fit between the
+    // top and bottom margins.
+    double FirstLineY() const;
+    double LastLineY() const;
+    void GotoFirstLine() { y_ = FirstLineY(); x_ = setup_.MarginLeft; tabIndex_ = 0; }
+    void GotoLastLine() { y_ = LastLineY(); x_ = setup_.MarginLeft; tabIndex_ = 0; }
+
+    // Prints text at the current position without ending the line. Each
+    // tab in the text moves to the next tab stop, and the text up to the
+    // next tab is justified in that stop's column.
+    void Print(const std::string& text);
+    // Print, then NewLine.
+    void PrintLn(const std::string& text);
+    // Text aligned at x on the current line; the position does not move.
+    void PrintLeft(const std::string& text, double x);
+    void PrintCenter(const std::string& text, double x);
+    void PrintRight(const std::string& text, double x);
+    void NewLine();
+    void NewPage();
+    // Whole lines still free below the current one before the bottom margin.
+    int LinesLeft() const;
+
+    void Line(double x1, double y1, double x2, double y2);
+    void Box(double left, double top, double right, double bottom);
+
+    int CurrentPage() const { return page_; }
+    double PageWidth() const;
+    double PageHeight() const;
+    double PaperWidth() const { return paperWidth_; }
+    const ReportPageSetup& Setup() const { return setup_; }
+
+    // Ends the last page. Called by the runner after the body.
+    void Finish();
+
+private:
+    void EnsurePage();
+    bool PageShown() const;
+    void Emit(double x, const std::string& text);
+    void PrintSegment(const std::string& segment, bool inTab);
+
+    TReportCanvas& canvas_;
+    ReportPageSetup setup_;
+    ReportFont font_;
+    double paperWidth_;
+    std::vector<TabStop> tabs_;
+    size_t tabIndex_ = 0;
+    double x_ = 0.0;
+    double y_ = 0.0;
+    int page_ = 1;
+    bool pageOpen_ = false;
+};
+
+// One report to deliver: single-page reports go straight to the printer,
+// schedules to the preview window, from which the user prints.
+enum class ReportDelivery { Direct, Preview };
+
+using ReportBody = std::function<void(TReport&)>;
+
+struct TReportJob {
+    std::string Title;       // document name, the window caption
+    std::string PrinterName; // "Default Printer" or a printer's name
+    ReportPageSetup Setup;
+    ReportFont Font;
+    double PaperWidth = 8.5;
+    ReportDelivery Delivery = ReportDelivery::Direct;
+    ReportBody Body;
+};
+
+// Runs the body over canvas: begins page 1, sets the font, calls the body
+// and finishes the last page. Exceptions of the body pass through.
+void RenderReport(const TReportJob& job, TReportCanvas& canvas);
+
+using ReportRunner = std::function<void(const TReportJob&)>;
+// Delivers a job through the installed runner (the printer by default).
+void RunReport(const TReportJob& job);
+// Replaces the runner (tests); an empty function restores the printer.
+// Returns the previous runner.
+ReportRunner SetReportRunner(ReportRunner runner);
+
+} // namespace kelro

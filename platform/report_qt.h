@@ -1,0 +1,46 @@
+#pragma once
+// The printer backend of reports: paints a report job on a QPrinter (a
+// named printer, or a PDF file) and shows the print preview window.
+#include <QFont>
+#include <string>
+#include <vector>
+
+#include "platform/report.h"
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace kelro {
+
+// The Qt font for a report font; the Windows faces map to their
+// metric-compatible Liberation twins.
+QFont ReportQFont(const ReportFont& font);
+
+// Names of the installed printers.
+std::vector<std::string> PrinterNames();
+// Points printer at the printer called name; "Default Printer", an empty
+// name or an unknown one take the system's default printer. False when no
+// printer is installed at all.
+bool SelectPrinter(QPrinter& printer, const std::string& name);
+
+// Paints the job on an already configured printer (copies and orientation
+// are taken from the job). Throws std::runtime_error when the printer
+// cannot start.
+void PaintReport(const TReportJob& job, QPrinter& printer);
+
+// Writes the job to a PDF file on Letter paper. The file is written beside
+// the target and renamed into place, so a failure leaves an older file
+// intact. Throws std::runtime_error on failure.
+void PrintReportToPdf(const TReportJob& job, const std::string& path);
+
+// The preview window with its page set-up and print buttons (modal).
+void PreviewReport(const TReportJob& job, QWidget* parent = nullptr);
+
+// The default runner: Direct jobs print on the printer named by the job
+// without asking; Preview jobs, and Direct jobs when no printer is
+// installed, open the preview window, from which the user may print or
+// save a PDF file.
+void RunReportOnPrinter(const TReportJob& job);
+
+} // namespace kelro

@@ -1,0 +1,133 @@
+#include "platform/report_recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace kelro {
+
+namespace {
+std::string Trim(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    const size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+size_t Utf8Length(const std::string& s)
+{
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+} // namespace
+
+void TReportRecorder::BeginPage(int pageNumber)
+{
+    if (open_)
+        throw std::logic_error("report page begun twice");
+    current_ = pageNumber;
+    open_ = true;
+    pages_.push_back(pageNumber);
+}
+
+void TReportRecorder::EndPage()
+{
+    if (!open_)
+        throw std::logic_error("report page ended without beginning");
+    open_ = false;
+}
+
+void TReportRecorder::DrawText(double x, double baseline, const std::string& text, const ReportFont& font)
+{
+    RecordedItem item;
+    item.What = RecordedItem::Kind::Text;
+    item.Page = current_;
+    item.X = x;
+    item.Y = baseline;
+    item.Text = text;
+    item.Font = font;
+    items_.push_back(item);
+}
+
+void TReportRecorder::DrawLine(double x1, double y1, double x2, double y2)
+{
+    RecordedItem item;
+    item.What = RecordedItem::Kind::Line;
+    item.Page = current_;
+    item.X = x1;
+    item.Y = y1;
+    item.X2 = x2;
+    item.Y2 = y2;
+    items_.push_back(item);
+}
+
+void TReportRecorder::DrawBox(double left, double top, double right, double bottom)
+{
+    RecordedItem item;
+    item.What = RecordedItem::Kind::Box;
+    item.Page = current_;
+    item.X = left;
+    item.Y = top;
+    item.X2 = right;
+    item.Y2 = bottom;
+    items_.push_back(item);
+}
+
+double TReportRecorder::TextWidth(const std::string& text, const ReportFont& font)
+{
+    return static_cast<double>(Utf8Length(text)) * 0.6 * font.Size / 72.0;
+}
+
+std::vector<std::string> TReportRecorder::TextLines(int page) const
+{
+    // Baselines are compared in thousandths of an inch so arithmetic noise
+    // does not split one line in two.
+    std::map<std::pair<int, long>, std::vector<const RecordedItem*>> lines;
+    for (const auto& item : items_) {
+        if (item.What != RecordedItem::Kind::Text || (page != 0 && item.Page != page))
+            continue;
+        lines[{item.Page, std::lround(item.Y * 1000.0)}].push_back(&item);
+    }
+    std::vector<std::string> out;
+    for (auto& [key, items] : lines) {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const RecordedItem* a, const RecordedItem* b) { return a->X < b->X; });
+        std::string line;
+        for (const RecordedItem* item : items) {
+            const std::string text = Trim(item->Text);
+            if (text.empty())
+                continue;
+            if (!line.empty())
+                line += '\t';
+            line += text;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+ScopedReportRecorder::ScopedReportRecorder()
+{
+    previous_ = SetReportRunner([this](const TReportJob& job) {
+        Run run{job, std::make_shared<TReportRecorder>()};
+        runs_.push_back(run);
+        RenderReport(job, *run.Recording);
+    });
+}
+
+ScopedReportRecorder::~ScopedReportRecorder() { SetReportRunner(std::move(previous_)); }
+
+const TReportRecorder& ScopedReportRecorder::Last() const
+{
+    if (runs_.empty())
+        throw std::logic_error("no report was run");
+    return *runs_.back().Recording;
+}
+
+} // namespace kelro

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/report.h"
+#include "platform/report_qt.h"
+#include "platform/report_recorder.h"
+
+namespace kelro {
+namespace {
+
+// The recorder's fixed pitch: 0.6 x 10 pt / 72 = 1/12 inch per character.
+constexpr double kChar10 = 1.0 / 12.0;
+
+TReportJob Job(ReportBody body)
+{
+    TReportJob job;
+    job.Title = "Test Report";
+    job.Body = std::move(body);
+    return job;
+}
+
+std::vector<RecordedItem> Texts(const TReportRecorder& rec)
+{
+    std::vector<RecordedItem> out;
+    for (const auto& i : rec.Items())
+        if (i.What == RecordedItem::Kind::Text)
+            out.push_back(i);
+    return out;
+}
+
+struct TabCase {
+    const char* name;
+    TabJustify justify;
+    const char* text;
+    double expectedX; // hand computed from position 2.0, width 3.0, margin 10 (0.1 in)
+};
+
+class TabJustifyTest : public ::testing::TestWithParam<TabCase> {};
+
+TEST_P(TabJustifyTest, TextSitsInItsColumn)
+{
+    const TabCase& c = GetParam();
+    TReportRecorder rec;
+    RenderReport(Job([&](TReport& r) {
+                     r.ClearTabs();
+                     r.SetTab(2.0, c.justify, 3.0, 10);
+                     r.Print(std::string("\t") + c.text);
+                 }),
+                 rec);
+    const auto texts = Texts(rec);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NEAR(texts[0].X, c.expectedX, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, TabJustifyTest,
+    ::testing::Values(
+        // left: position + margin = 2.0 + 0.1
+        TabCase{"Left", TabJustify::Left, "abcdef", 2.1},
+        // right: 2.0 + 3.0 - 0.1 - 6/12 = 4.4
+        TabCase{"Right", TabJustify::Right, "abcdef", 4.4},
+        // centre: 2.0 + (3.0 - 6/12) / 2 = 3.25
+        TabCase{"Center", TabJustify::Center, "abcdef", 3.25}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Report, EachTabMovesToTheNextStopAndTheLineEndResetsThem)
+{
+    // The common opening of a single-page report: c = 4.25, w = 2.0.
+    TReportRecorder rec;
+    RenderReport(Job([](TReport& r) {
+                     r.ClearTabs();
+                     r.SetTab(2.25, TabJustify::Left, 2.0, 2);
+                     r.SetTab(4.25, TabJustify::Right, 2.0, 2);
+                     r.Print("\tStart Date:   Monday");
+                     r.Print("\t01/02/2026");
+                     r.NewLine();
+                     r.PrintLn("\tAmount:\t$5.00");
+                 }),
+                 rec);
+    const auto t = Texts(rec);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_NEAR(t[0].X, 2.27, 1e-9);                 // 2.25 + 0.02
+    EXPECT_NEAR(t[1].X, 6.23 - 10 * kChar10, 1e-9);  // right edge 6.25 - 0.02, ten characters
+    EXPECT_NEAR(t[2].X, 2.27, 1e-9);                 // a new line starts again at tab 1
+    EXPECT_NEAR(t[3].X, 6.23 - 5 * kChar10, 1e-9);
+    EXPECT_NEAR(t[2].Y - t[0].Y, 1.0 / 6.0, 1e-9);   // 6 lines per inch
+    EXPECT_EQ(rec.TextLines(), (std::vector<std::string>{"Start Date:   Monday\t01/02/2026", "Amount:\t$5.00"}));
+}
+
+TEST(Report, PositionsLinesLeftAndCentring)
+{
+    TReportRecorder rec;
+    int linesLeft = -1;
+    RenderReport(Job([&](TReport& r) {
+                     r.SetYPos(1.5);
+                     r.SetBold(true);
+                     r.PrintCenter("Title", 4.25);
+                     r.SetBold(false);
+                     // Page 11 in, margins 0, line 1/6 in, 0.2 of a line below
+                     // the baseline: (11 - 1/30 - 1.5) * 6 = 56.8 -> 56 lines.
+                     linesLeft = r.LinesLeft();
+                     r.PrintRight("x", 7.9);
+                 }),
+                 rec);
+    EXPECT_EQ(linesLeft, 56);
+    const auto t = Texts(rec);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_NEAR(t[0].X, 4.25 - 2.5 * kChar10, 1e-9); // five characters centred
+    EXPECT_DOUBLE_EQ(t[0].Y, 1.5);
+    EXPECT_TRUE(t[0].Font.Bold);
+    EXPECT_FALSE(t[1].Font.Bold);
+    EXPECT_NEAR(t[1].X, 7.9 - kChar10, 1e-9);
+}
+
+TEST(Report, PagesFollowNewPageAndTheRangeHidesOthers)
+{
+    TReportRecorder all;
+    auto body = [](TReport& r) {
+        r.PrintLn("one");
+        r.NewPage();
+        r.PrintLn("two");
+        r.NewPage();
+        r.PrintLn(std::to_string(r.CurrentPage()));
+    };
+    RenderReport(Job(body), all);
+    EXPECT_EQ(all.Pages(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(all.TextLines(3), (std::vector<std::string>{"3"}));
+
+    TReportRecorder second;
+    TReportJob job = Job(body);
+    job.Setup.FirstPage = 2;
+    job.Setup.LastPage = 2;
+    RenderReport(job, second);
+    EXPECT_EQ(second.Pages(), (std::vector<int>{2}));
+    EXPECT_EQ(second.TextLines(), (std::vector<std::string>{"two"}));
+}
+
+TEST(Report, TextBelowTheLastLineGoesOnANewPage)
+{
+    TReportRecorder rec;
+    RenderReport(Job([](TReport& r) {
+                     // 66 lines of 1/6 inch fill an 11-inch page with no margins.
+                     for (int i = 1; i <= 70; ++i)
+                         r.PrintLn("line " + std::to_string(i));
+                 }),
+                 rec);
+    ASSERT_EQ(rec.Pages(), (std::vector<int>{1, 2}));
+    const auto first = rec.TextLines(1);
+    ASSERT_EQ(first.size(), 66u);
+    EXPECT_EQ(first.back(), "line 66");
+    EXPECT_EQ(rec.TextLines(2).front(), "line 67");
+}
+
+TEST(Report, MarginsMoveTheFirstLineAndLinesAndBoxesAreKept)
+{
+    TReportRecorder rec;
+    TReportJob job = Job([](TReport& r) {
+        r.PrintLn("top");
+        r.Line(0.2, 2.0, 8.0, 2.0);
+        r.Box(1.0, 1.0, 2.0, 2.0);
+    });
+    job.Setup.MarginTop = 0.5;
+    job.Setup.MarginLeft = 0.75;
+    RenderReport(job, rec);
+    ASSERT_EQ(rec.Items().size(), 3u);
+    EXPECT_NEAR(rec.Items()[0].X, 0.75, 1e-9);
+    EXPECT_NEAR(rec.Items()[0].Y, 0.5 + 0.8 / 6.0, 1e-9); // margin + ascent of one line
+    EXPECT_EQ(rec.Items()[1].What, RecordedItem::Kind::Line);
+    EXPECT_EQ(rec.Items()[2].What, RecordedItem::Kind::Box);
+}
+
+TEST(Report, ScopedRecorderTakesTheJobInsteadOfThePrinter)
+{
+    ScopedReportRecorder recorder;
+    TReportJob job = Job([](TReport& r) { r.PrintLn("hello"); });
+    job.PrinterName = "Office";
+    RunReport(job);
+    ASSERT_EQ(recorder.Runs().size(), 1u);
+    EXPECT_EQ(recorder.Runs()[0].Job.PrinterName, "Office");
+    EXPECT_EQ(recorder.Last().TextLines(), (std::vector<std::string>{"hello"}));
+}
+
+TEST(Report, PdfFileReadsBackWithTheExpectedLines)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("report.pdf").toStdString();
+    TReportJob job = Job([](TReport& r) {
+        r.ClearTabs();
+        r.SetTab(2.25, TabJustify::Left, 2.0, 2);
+        r.SetTab(4.25, TabJustify::Right, 2.0, 2);
+        r.SetYPos(1.5);
+        r.SetBold(true);
+        r.PrintCenter("Loan Calculator 1", 4.25);
+        r.SetBold(false);
+        r.NewLine();
+        r.NewLine();
+        r.PrintLn("\tAmount of Loan?:\t$100,000.00");
+        r.PrintLn("\tTotal Periods? (#):\t360");
+        r.NewPage();
+        r.PrintLn("\tSecond page\tend");
+    });
+    PrintReportToPdf(job, path);
+
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QStringList lines;
+    for (const QString& l : text.split('\n'))
+        if (!l.trimmed().isEmpty())
+            lines << l.simplified();
+    EXPECT_EQ(lines, (QStringList{"Loan Calculator 1", "Amount of Loan?: $100,000.00", "Total Periods? (#): 360",
+                                  "Second page end"}));
+    EXPECT_EQ(text.count('\f'), 2); // two pages
+}
+
+} // namespace
+} // namespace kelro
