@@ -1,0 +1,461 @@
+#include "platform/entry_fields.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+
+#include "engine/masks.h"
+#include "engine/text_format.h"
+
+namespace kelro {
+
+namespace {
+
+// 'i' marks an integer digit position in the field pictures; the engine's
+// mask routines know it as '#'.
+std::string EngineMask(std::string mask)
+{
+    for (auto& c : mask)
+        if (c == 'i')
+            c = '#';
+    return mask;
+}
+
+TStDate LastDate() { return DMYtoStDate(31, 12, MaxYear, 0); }
+
+void TypeLimits(FieldType type, long double& low, long double& high)
+{
+    switch (type) {
+    case FieldType::Double:
+        low = -std::numeric_limits<double>::max();
+        high = std::numeric_limits<double>::max();
+        break;
+    case FieldType::Extended:
+        low = -std::numeric_limits<long double>::max();
+        high = std::numeric_limits<long double>::max();
+        break;
+    case FieldType::Single:
+        low = -std::numeric_limits<float>::max();
+        high = std::numeric_limits<float>::max();
+        break;
+    case FieldType::Integer: low = INT16_MIN; high = INT16_MAX; break;
+    case FieldType::LongInt: low = INT32_MIN; high = INT32_MAX; break;
+    case FieldType::Word: low = 0; high = UINT16_MAX; break;
+    case FieldType::ShortInt: low = INT8_MIN; high = INT8_MAX; break;
+    case FieldType::Date: low = 0; high = LastDate(); break;
+    case FieldType::YesNo:
+    case FieldType::String: low = 0; high = 0; break;
+    }
+}
+
+bool IsIntegerType(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::LongInt || type == FieldType::Word ||
+           type == FieldType::ShortInt;
+}
+
+QString Number(long double v)
+{
+    // Limits are shown without noise: whole numbers as integers.
+    if (std::fabs(v) < 1e15L && v == std::floor(v))
+        return QString::number(static_cast<long long>(v));
+    return QString::number(static_cast<double>(v), 'g', 12);
+}
+
+} // namespace
+
+bool IsNumericType(FieldType type)
+{
+    return type != FieldType::Date && type != FieldType::YesNo && type != FieldType::String;
+}
+
+const char* FieldTypeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Double: return "double";
+    case FieldType::Extended: return "extended";
+    case FieldType::Single: return "single";
+    case FieldType::Integer: return "integer";
+    case FieldType::LongInt: return "long integer";
+    case FieldType::Word: return "word";
+    case FieldType::ShortInt: return "short integer";
+    case FieldType::Date: return "date";
+    case FieldType::YesNo: return "yes/no";
+    case FieldType::String: return "string";
+    }
+    return "?";
+}
+
+TEntryField::TEntryField(const QString& name, FieldType type, QWidget* parent) : QLineEdit(parent), type_(type)
+{
+    setObjectName(name);
+    TypeLimits(type, low_, high_);
+    if (IsIntegerType(type))
+        decimals_ = 0;
+    if (IsNumericType(type))
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Show();
+}
+
+void TEntryField::SetMask(const std::string& mask)
+{
+    mask_ = mask;
+    if (type_ == FieldType::String && !mask.empty())
+        setMaxLength(static_cast<int>(mask.size()));
+    Show();
+}
+
+void TEntryField::SetDecimals(int decimals)
+{
+    decimals_ = IsIntegerType(type_) ? 0 : std::max(0, decimals);
+    Show();
+}
+
+void TEntryField::SetRange(long double low, long double high)
+{
+    long double typeLow, typeHigh;
+    TypeLimits(type_, typeLow, typeHigh);
+    low_ = std::max(low, typeLow);
+    high_ = std::min(high, typeHigh);
+}
+
+void TEntryField::SetReadOnlyField(bool on)
+{
+    setReadOnly(on);
+    setFocusPolicy(on ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+int TEntryField::DecimalsShown() const
+{
+    if (IsIntegerType(type_))
+        return 0;
+    if (!mask_.empty())
+        return ShapeOf(EngineMask(mask_)).Decimals;
+    return decimals_;
+}
+
+long double TEntryField::Rounded(long double value) const
+{
+    const int d = DecimalsShown();
+    const long double scale = std::pow(10.0L, d);
+    const long double scaled = value * scale;
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 1e30L)
+        return value;
+    return std::round(scaled) / scale;
+}
+
+QString TEntryField::TextFor(long double value) const
+{
+    if (!mask_.empty()) {
+        if (auto text = FormatThroughMask(value, EngineMask(mask_), "$"))
+            return QString::fromStdString(*text);
+    }
+    return QString::fromStdString(FormatFixed(value, DecimalsShown(), false));
+}
+
+QString TEntryField::TextForDate(TStDate date) const
+{
+    if (date == BadDate || date < 0)
+        return {};
+    int d = 0, m = 0, y = 0;
+    StDateToDMY(date, d, m, y);
+    std::string mask = mask_.empty() ? "mm/dd/yyyy" : mask_;
+    QString out;
+    for (size_t i = 0; i < mask.size();) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
+        size_t run = 1;
+        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
+            ++run;
+        if (c == 'm')
+            out += QString("%1").arg(m, static_cast<int>(std::max<size_t>(run, 2)), 10, QChar('0'));
+        else if (c == 'd')
+            out += QString("%1").arg(d, static_cast<int>(std::max<size_t>(run, 2)), 10, QChar('0'));
+        else if (c == 'y')
+            out += run <= 2 ? QString("%1").arg(y % 100, 2, 10, QChar('0')) : QString::number(y);
+        else
+            out += QString(run, QChar(mask[i]));
+        i += run;
+    }
+    return out;
+}
+
+void TEntryField::Show()
+{
+    switch (type_) {
+    case FieldType::Date: setText(TextForDate(date_)); break;
+    case FieldType::YesNo: setText(yesNo_ ? "Y" : "N"); break;
+    case FieldType::String: setText(QString::fromStdString(text_)); break;
+    default: setText(TextFor(number_)); break;
+    }
+}
+
+bool TEntryField::ParseNumber(const QString& text, long double& out, QString& why) const
+{
+    const std::string typed = text.trimmed().toStdString();
+    if (typed.empty()) {
+        out = 0.0L;
+    } else {
+        // Only digits, signs, separators and the picture's own literals may
+        // appear; anything else is a typing error, not a number.
+        static const QRegularExpression allowed(R"(^[\s0-9.,$()+\-%]*$)");
+        auto parsed = ParseThroughMask(typed);
+        if (!parsed || !allowed.match(text).hasMatch()) {
+            why = QString("\"%1\" is not a valid number.").arg(text.trimmed());
+            return false;
+        }
+        out = *parsed;
+    }
+    if (IsIntegerType(type_))
+        out = std::round(out);
+    else
+        out = Rounded(out);
+    if (out < low_ || out > high_) {
+        why = QString("The value must be between %1 and %2.").arg(Number(low_), Number(high_));
+        return false;
+    }
+    return true;
+}
+
+bool TEntryField::ParseDate(const QString& text, TStDate& out, QString& why) const
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        out = BadDate;
+        return true;
+    }
+    const std::string mask = mask_.empty() ? "mm/dd/yyyy" : mask_;
+    // The order of month, day and year, and their widths, from the mask.
+    std::string order;
+    std::vector<int> widths;
+    for (size_t i = 0; i < mask.size();) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
+        size_t run = 1;
+        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
+            ++run;
+        if ((c == 'm' || c == 'd' || c == 'y') && order.find(c) == std::string::npos) {
+            order += c;
+            widths.push_back(static_cast<int>(run));
+        }
+        i += run;
+    }
+    QStringList parts = typed.split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts);
+    if (parts.size() == 1 && order.size() == 3) {
+        // Digits typed without separators: cut them by the mask's widths.
+        const QString digits = parts[0];
+        int total = widths[0] + widths[1] + widths[2];
+        const int shortYear = total - (widths[order.find('y')] > 2 ? widths[order.find('y')] - 2 : 0);
+        if (digits.size() == total || digits.size() == shortYear) {
+            parts.clear();
+            int pos = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                int w = widths[k];
+                if (order[k] == 'y' && digits.size() != total)
+                    w = 2;
+                parts << digits.mid(pos, w);
+                pos += w;
+            }
+        }
+    }
+    bool ok = parts.size() == 3 && order.size() == 3;
+    int d = 0, m = 0, y = 0;
+    if (ok) {
+        for (size_t k = 0; k < 3 && ok; ++k) {
+            const int v = parts[static_cast<int>(k)].toInt(&ok);
+            if (order[k] == 'm')
+                m = v;
+            else if (order[k] == 'd')
+                d = v;
+            else {
+                y = v;
+                if (parts[static_cast<int>(k)].size() <= 2)
+                    y = ResolveEpoch(y, epoch_);
+            }
+        }
+    }
+    const TStDate date = ok ? DMYtoStDate(d, m, y, epoch_) : BadDate;
+    if (date == BadDate) {
+        why = QString("\"%1\" is not a valid date.").arg(typed);
+        return false;
+    }
+    if (date < low_ || date > high_) {
+        why = QString("The date must be between %1 and %2.")
+                  .arg(TextForDate(static_cast<TStDate>(low_)), TextForDate(static_cast<TStDate>(high_)));
+        return false;
+    }
+    out = date;
+    return true;
+}
+
+bool TEntryField::Commit()
+{
+    if (!isModified())
+        return true;
+    QString why;
+    bool ok = true;
+    switch (type_) {
+    case FieldType::String: text_ = text().toStdString(); break;
+    case FieldType::YesNo: {
+        const QString t = text().trimmed().toUpper();
+        if (t.startsWith('Y') || t.startsWith('T') || t == "1")
+            yesNo_ = true;
+        else if (t.isEmpty() || t.startsWith('N') || t.startsWith('F') || t == "0")
+            yesNo_ = false;
+        else {
+            why = QString("\"%1\" is not Y or N.").arg(text().trimmed());
+            ok = false;
+        }
+        break;
+    }
+    case FieldType::Date: {
+        TStDate d = BadDate;
+        ok = ParseDate(text(), d, why);
+        if (ok)
+            date_ = d;
+        break;
+    }
+    default: {
+        long double v = 0.0L;
+        ok = ParseNumber(text(), v, why);
+        if (ok)
+            number_ = v;
+        break;
+    }
+    }
+    Show(); // the value as taken over, or the last good one
+    if (!ok)
+        emit invalidEntry(why);
+    else
+        emit committed();
+    return ok;
+}
+
+long double TEntryField::Value()
+{
+    Commit();
+    return number_;
+}
+
+void TEntryField::SetValue(long double value)
+{
+    if (!std::isfinite(value))
+        value = 0.0L;
+    number_ = IsIntegerType(type_) ? std::round(value) : value;
+    Show();
+}
+
+TStDate TEntryField::DateValue()
+{
+    Commit();
+    return date_;
+}
+
+void TEntryField::SetDateValue(TStDate date)
+{
+    date_ = (date < 0 || date > LastDate()) ? BadDate : date;
+    Show();
+}
+
+bool TEntryField::YesNoValue()
+{
+    Commit();
+    return yesNo_;
+}
+
+void TEntryField::SetYesNoValue(bool value)
+{
+    yesNo_ = value;
+    Show();
+}
+
+std::string TEntryField::StringValue()
+{
+    Commit();
+    return text_;
+}
+
+void TEntryField::SetStringValue(const std::string& text)
+{
+    text_ = text;
+    if (maxLength() < static_cast<int>(text_.size()))
+        text_ = QString::fromStdString(text_).left(maxLength()).toStdString();
+    Show();
+}
+
+void TEntryField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (selectAll_) {
+        // After the mouse press that may have brought the focus has placed
+        // the cursor.
+        selectOnClick_ = event->reason() == Qt::MouseFocusReason;
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                selectAll();
+        });
+    }
+}
+
+void TEntryField::focusOutEvent(QFocusEvent* event)
+{
+    Commit();
+    QLineEdit::focusOutEvent(event);
+}
+
+void TEntryField::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (selectOnClick_) {
+        selectOnClick_ = false;
+        selectAll();
+    }
+}
+
+void TEntryField::keyPressEvent(QKeyEvent* event)
+{
+    if (type_ == FieldType::Date && !isReadOnly() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        const TStDate d = DateValue();
+        const TStDate start = d == BadDate ? 0 : d;
+        TStDate next = start + (event->key() == Qt::Key_Up ? 1 : -1);
+        if (next >= 0 && next <= LastDate()) {
+            SetDateValue(next);
+            setModified(true);
+            Commit();
+        }
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        Commit();
+    QLineEdit::keyPressEvent(event);
+}
+
+TNumericField::TNumericField(const QString& name, FieldType type, const std::string& mask, QWidget* parent)
+    : TEntryField(name, type, parent)
+{
+    SetSelectAllOnEntry(true);
+    if (!mask.empty())
+        SetMask(mask);
+}
+
+TPictureField::TPictureField(const QString& name, FieldType type, const std::string& mask, QWidget* parent)
+    : TEntryField(name, type, parent)
+{
+    if (!mask.empty())
+        SetMask(mask);
+}
+
+TDateField::TDateField(const QString& name, QWidget* parent) : TPictureField(name, FieldType::Date, {}, parent)
+{
+    const std::string mask = GlobalMasks().GetDateMask(true);
+    SetMask(mask.empty() ? "mm/dd/yyyy" : mask);
+}
+
+TSimpleField::TSimpleField(const QString& name, int maxLength, QWidget* parent)
+    : TEntryField(name, FieldType::String, parent)
+{
+    setMaxLength(std::max(1, maxLength));
+}
+
+} // namespace kelro

@@ -1,0 +1,139 @@
+#pragma once
+// Entry fields of the calculator windows: numeric fields shaped by a picture
+// mask from the engine's TMasks, picture fields for dates, yes/no and
+// text, and simple text fields. A field holds a typed value; the text on
+// screen is that value through the field's mask. What the user types is
+// taken over when the field is left (or when a caller reads the value):
+// text that is not a value of the field's type, or is outside its range,
+// is refused, the last good value comes back and invalidEntry() tells why.
+#include <QLineEdit>
+#include <string>
+
+#include "engine/st_date.h"
+
+namespace kelro {
+
+// The data type decides the value range and the bytes of the field's slot
+// in a transfer record.
+enum class FieldType {
+    Double,
+    Extended,
+    Single,
+    Integer,  // 16-bit signed
+    LongInt,  // 32-bit signed
+    Word,     // 16-bit unsigned
+    ShortInt, // 8-bit signed
+    Date,     // day number
+    YesNo,
+    String,
+};
+
+bool IsNumericType(FieldType type);
+const char* FieldTypeName(FieldType type);
+
+class TEntryField : public QLineEdit {
+    Q_OBJECT
+public:
+    TEntryField(const QString& name, FieldType type, QWidget* parent = nullptr);
+
+    FieldType Type() const { return type_; }
+
+    // Picture mask. Numbers: '#' '9' 'i' digit positions, ',' '.', 'C' the
+    // currency symbol, other characters literal ("$###,###,###.##").
+    // Dates: "mm/dd/yyyy" or "mm/dd/yy", in any order of m, d and y.
+    void SetMask(const std::string& mask);
+    const std::string& Mask() const { return mask_; }
+    // Decimals of a numeric field without a mask (default 2, integers 0).
+    void SetDecimals(int decimals);
+    // Limits of a numeric field's value or of a date; by default the
+    // limits of the data type.
+    void SetRange(long double low, long double high);
+    // Two-digit years of this field fall in the hundred years from epoch.
+    void SetEpoch(int epoch) { epoch_ = epoch; }
+    int Epoch() const { return epoch_; }
+    // Entering the field selects its whole text, so typing replaces it.
+    void SetSelectAllOnEntry(bool on) { selectAll_ = on; }
+    bool SelectAllOnEntry() const { return selectAll_; }
+    // Read-only fields (results) are skipped by the Tab key but can still
+    // be clicked to copy their text.
+    void SetReadOnlyField(bool on);
+
+    // Values. Reading takes over a pending edit first.
+    long double Value();
+    void SetValue(long double value);
+    TStDate DateValue();
+    void SetDateValue(TStDate date);
+    bool YesNoValue();
+    void SetYesNoValue(bool value);
+    std::string StringValue();
+    void SetStringValue(const std::string& text);
+
+    // True from the user's first keystroke until the edit is taken over.
+    bool Modified() const { return isModified(); }
+    void ClearModified() { setModified(false); }
+
+    // Takes over the typed text. False when it was refused.
+    bool Commit();
+    // The text a value shows through this field's mask.
+    QString TextFor(long double value) const;
+    QString TextForDate(TStDate date) const;
+
+signals:
+    void invalidEntry(const QString& message);
+    void committed();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void Show();
+    bool ParseNumber(const QString& text, long double& out, QString& why) const;
+    bool ParseDate(const QString& text, TStDate& out, QString& why) const;
+    long double Rounded(long double value) const;
+    int DecimalsShown() const;
+
+    FieldType type_;
+    std::string mask_;
+    int decimals_ = 2;
+    long double low_, high_;
+    int epoch_ = DefaultEpoch;
+    bool selectAll_ = false;
+    bool selectOnClick_ = false;
+    long double number_ = 0.0L;
+    TStDate date_ = BadDate;
+    bool yesNo_ = false;
+    std::string text_;
+};
+
+// A number shaped by a picture mask; selects its text on entry.
+class TNumericField : public TEntryField {
+    Q_OBJECT
+public:
+    TNumericField(const QString& name, FieldType type, const std::string& mask = {}, QWidget* parent = nullptr);
+};
+
+// A date, yes/no answer or text shaped by a picture.
+class TPictureField : public TEntryField {
+    Q_OBJECT
+public:
+    TPictureField(const QString& name, FieldType type, const std::string& mask = {}, QWidget* parent = nullptr);
+};
+
+// A date field with the window's date mask (four-digit years).
+class TDateField : public TPictureField {
+    Q_OBJECT
+public:
+    explicit TDateField(const QString& name, QWidget* parent = nullptr);
+};
+
+// Plain text of at most maxLength characters.
+class TSimpleField : public TEntryField {
+    Q_OBJECT
+public:
+    TSimpleField(const QString& name, int maxLength, QWidget* parent = nullptr);
+};
+
+} // namespace kelro
