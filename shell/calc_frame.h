@@ -1,0 +1,211 @@
+#pragma once
+// The calculator window: everything the 33 calculator windows share. A
+// calculator derives its window from TCalcFrame, hands it its buffer
+// (calc_buffer.h), and builds its own controls into InputGrid() and
+// LocalDefaultsGrid() with the objectNames its records list. The frame
+// does the rest: the start rule on first show, the Options page, Calc,
+// Undo, Reset, Print, Copy, Save, Load, Help and Close, the last
+// calculation and options in the registry, Last files, positions, the
+// Windows menu item and the hourglass. See docs/calculator.md.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/entry_fields.h"
+#include "shell/calc_buffer.h"
+#include "shell/calculator_module.h"
+
+class QAction;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+
+namespace kelro {
+
+class TDateSpinner;
+
+// The hourglass for the life of the object; restored however the scope ends.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The application's error box: the message with the application title as
+// caption, an error icon and OK; a full stop is added when the message's
+// last character sorts after ".".
+void ShowErrorBox(QWidget* parent, const std::string& message);
+
+class TCalcFrame : public QWidget {
+    Q_OBJECT
+public:
+    // Creation: builds the common pages and buttons (Save and Load when the
+    // buffer has a file descriptor), names the window as number 1 and
+    // restores window 1's position. The buffer lives as long as the window.
+    explicit TCalcFrame(std::unique_ptr<TCalcBuffer> buffer, QWidget* owner = nullptr);
+    ~TCalcFrame() override;
+
+    TCalcBuffer& Buffer() const { return *buffer_; }
+    QString BaseTitle() const;
+    int WindowNumber() const { return number_; }
+    const TCalculatorFlags& Flags() const { return flags_; }
+    // The help context of the Help button.
+    void SetMainHelpContext(int context) { mainHelpContext_ = context; }
+    int MainHelpContext() const { return mainHelpContext_; }
+
+    // ---- the module's entry functions ---------------------------------------
+    // Keeps number, cell and flags; caption := base title + " " + number;
+    // restores that window's position when RestorePositions; shows the
+    // window modeless.
+    void ShowCalculatorWindow(int number, TCalcWindowCell* cell, const TCalculatorFlags& flags);
+    // An item with the caption in the main window's "Windows" menu; it goes
+    // when the window goes.
+    void AddCalculatorMenuItem(QMenu* windowsMenu);
+    void ActivateCalculatorWindow();
+
+    // The buffer of the open window of this calculator that last completed
+    // Calc, or nullptr.
+    static TCalcBuffer* LastCalculatedRecord(const std::string& baseTitle);
+
+    // ---- handlers (the buttons call these) ------------------------------------
+    virtual void btnCalcClick();
+    virtual void btnUndoClick();
+    virtual void btnResetClick();
+    virtual void btnPrintClick();
+    virtual void btnCopyClick();
+    virtual void btnSaveClick();
+    virtual void btnLoadClick();
+    virtual void btnHelpClick();
+    virtual void btnCloseClick();
+    virtual void PageControl1Change(int index);
+    virtual void OptionPageClick();
+
+    // Common controls, named as the calculators' records name them.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* pgCalculator = nullptr;
+    QWidget* pgOptions = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QPushButton* btnCalc = nullptr;
+    QPushButton* btnClose = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnCopy = nullptr;
+    QPushButton* btnSave = nullptr; // only with case files
+    QPushButton* btnLoad = nullptr;
+    QPushButton* btnReset = nullptr;
+    QPushButton* btnUndo = nullptr;
+    QGroupBox* gbxOpenUses = nullptr;
+    QGroupBox* gbxDefaults = nullptr;
+    QGroupBox* gbxLocalDefaults = nullptr;
+    QRadioButton* rbLastCalc = nullptr;
+    QRadioButton* rbDefaults = nullptr;
+    QRadioButton* rbLocal = nullptr;
+    QRadioButton* rbGlobal = nullptr;
+    QRadioButton* rbPublisher = nullptr;
+
+protected:
+    // ---- building the calculator's controls ------------------------------------
+    // The grid of the Calculator page's panel, left of Calc, Close, Help.
+    QGridLayout* InputGrid() const { return inputGrid_; }
+    // The grid inside "Local Defaults" on the Options page.
+    QGridLayout* LocalDefaultsGrid() const { return localGrid_; }
+    // One row of a grid: the label (column 0, caption from the record) and
+    // its field (column 1). The label's mnemonic focuses the field.
+    QLabel* AddLabel(QGridLayout* grid, int row, int column, const char* name);
+    TNumericField* AddNumeric(QGridLayout* grid, int row, const char* label, const char* field, FieldType type,
+                              const std::string& mask);
+    // A read-only numeric result, skipped by Tab.
+    TNumericField* AddResult(QGridLayout* grid, int row, const char* label, const char* field, FieldType type,
+                             const std::string& mask);
+    TDateField* AddDate(QGridLayout* grid, int row, const char* label, const char* field,
+                        const char* spinner = nullptr);
+    QComboBox* AddCombo(QGridLayout* grid, int row, const char* label, const char* field);
+    TSimpleField* AddSimple(QGridLayout* grid, int row, const char* label, const char* field, int maxLength);
+    // Masks: the design-time mask in the United States, the masks of
+    // GlobalMasks elsewhere.
+    static std::string MoneyMask(const std::string& design = "$###,###,###.##");
+    static std::string CountMask(const std::string& design);
+    static std::string RateMask(const std::string& design = "##.####");
+    static std::string DateMask();
+    // F1 on the control (or a control inside it) opens this context.
+    static void SetHelpContext(QWidget* control, int context);
+    static int HelpContextOf(QWidget* control);
+
+    // ---- steps a calculator may extend ---------------------------------------
+    // The start rule, run on the first show.
+    virtual void FormShow();
+    virtual void TransferToForm();
+    virtual void TransferFromForm();
+    virtual void ReadOptionsToForm();
+    virtual void WriteOptionsFromForm();
+    virtual void EnableOptionGroups();
+    // Runs after a Calc whose calculation succeeded (solved-field marks ...).
+    virtual void AfterCalc() {}
+    // Runs after a Load that succeeded (grid refresh ...).
+    virtual void AfterLoad() {}
+    // Closing: options, last calculation, position, published record.
+    virtual void FormClose();
+
+    // Runs action; an exception ends it and is shown in the error box.
+    // False when it failed.
+    bool Guarded(const std::function<void()>& action);
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildPages();
+    void FinishLayout();
+    void StartRule();
+    void ApplyDefaults();
+    void FallBackToLocalDefaults();
+    QString Caption() const;
+    QString WindowKey() const;
+
+    std::unique_ptr<TCalcBuffer> buffer_;
+    int number_ = 1;
+    TCalcWindowCell* cell_ = nullptr;
+    TCalculatorFlags flags_;
+    int mainHelpContext_ = 0;
+    int previousPage_ = 0;
+    bool shownOnce_ = false;
+    bool closing_ = false;
+    QGridLayout* inputGrid_ = nullptr;
+    QGridLayout* localGrid_ = nullptr;
+    QPointer<QAction> menuItem_;
+};
+
+// Module start-up: the calculator's registry keys (base title + " 1",
+// base title + " 2", base title) under the product key.
+void CreateCalculatorKeys(const std::string& baseTitle);
+
+// The module entry functions for a window class derived from TCalcFrame
+// whose constructor takes the owner:
+//     RegisterCalculatorModule(TCalculatorId::Loan, CalculatorModuleOf<TcalcLoan>());
+void FrameShowCalculatorWindow(QWidget* window, int number, TCalcWindowCell* cell, const TCalculatorFlags& flags);
+void FrameAddCalculatorMenuItem(QWidget* window, QMenu* windowsMenu);
+void FrameActivateCalculatorWindow(QWidget* window);
+
+template <class Window>
+TCalculatorModule CalculatorModuleOf()
+{
+    TCalculatorModule m;
+    m.CreateCalculatorWindow = [](QWidget* owner) -> QWidget* { return new Window(owner); };
+    m.ShowCalculatorWindow = &FrameShowCalculatorWindow;
+    m.AddCalculatorMenuItem = &FrameAddCalculatorMenuItem;
+    m.ActivateCalculatorWindow = &FrameActivateCalculatorWindow;
+    return m;
+}
+
+} // namespace kelro
