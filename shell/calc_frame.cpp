@@ -487,8 +487,7 @@ void TCalcFrame::FinishLayout()
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     for (TEntryField* f : findChildren<TEntryField*>())
-        connect(f, &TEntryField::invalidEntry, StatusBar1, [this](const QString& m) { StatusBar1->showMessage(m, 8000); },
-                Qt::UniqueConnection);
+        connect(f, &TEntryField::invalidEntry, StatusBar1, [this](const QString& m) { StatusBar1->showMessage(m, 8000); });
     const auto problems = CheckControls(this, buffer_->MainRecord());
     const auto optionProblems = CheckControls(this, buffer_->OptionsRecord());
     std::string all;

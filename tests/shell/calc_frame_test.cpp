@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -15,8 +16,10 @@
 #include "engine/clock.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
+#include "platform/help.h"
 #include "platform/message_box.h"
 #include "platform/report_recorder.h"
+#include "platform/transfer_qt.h"
 #include "shell/case_file.h"
 #include "shell/settings_store.h"
 #include "shell/test_calculator.h"
@@ -27,7 +30,9 @@ namespace {
 using testcalc::kTitle;
 using testcalc::TcalcTest;
 
-const QString kCalcKey = ProductKey + "\\" + kTitle;
+// The calculator's registry key (a function: ProductKey is another file's
+// global and may not exist yet while this file's globals are made).
+QString CalcKey() { return ProductKey + "\\" + kTitle; }
 
 class FrameTest : public ::testing::Test {
 public:
@@ -83,12 +88,12 @@ public:
     const std::vector<MessageRequest>& Messages() const { return messages_.Messages(); }
     void WriteCalcFloat(const QString& name, double v)
     {
-        Store().SetCurSubKey(kCalcKey);
+        Store().SetCurSubKey(CalcKey());
         Store().WriteFloat(name, v);
     }
     void WriteCalcBool(const QString& name, bool v)
     {
-        Store().SetCurSubKey(kCalcKey);
+        Store().SetCurSubKey(CalcKey());
         Store().WriteBoolean(name, v);
     }
     void WriteChoice(bool lastCalc, bool local, bool global, bool publisher)
@@ -183,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FrameTest, StoredYearsOutsideTheFieldKeepTheBuiltInValue)
 {
-    Store().SetCurSubKey(kCalcKey);
+    Store().SetCurSubKey(CalcKey());
     Store().WriteInteger("&Years? (#):", 70000);
     TcalcTest* w = Open();
     EXPECT_EQ(Text(w, "oedYears"), "10");
@@ -269,10 +274,10 @@ TEST_F(FrameTest, CloseSavesTheLastCalculationAndThePosition)
     w->move(-40, 55);
     Close(w);
 
-    Store().SetCurSubKey(kCalcKey);
+    Store().SetCurSubKey(CalcKey());
     EXPECT_DOUBLE_EQ(Store().ReadFloat("&Amount?:", 0), 1234.5);
     EXPECT_EQ(Store().ReadInteger("Compounding Perio&d?:", -9), 2);
-    Store().SetCurSubKey(kCalcKey + " 2");
+    Store().SetCurSubKey(CalcKey() + " 2");
     EXPECT_EQ(Store().ReadInteger("Left", 0), 1); // a negative Left is saved as 1
     EXPECT_EQ(Store().ReadInteger("Top", 0), 55);
     EXPECT_TRUE(cells_[1].isNull());
@@ -285,7 +290,7 @@ TEST_F(FrameTest, WithoutSavePositionsNothingIsStoredOnClose)
     TcalcTest* w = Open(1, false, flags);
     w->move(300, 200);
     Close(w);
-    Store().SetCurSubKey(kCalcKey + " 1");
+    Store().SetCurSubKey(CalcKey() + " 1");
     EXPECT_FALSE(Store().ValueExists("Left"));
 }
 
@@ -298,6 +303,37 @@ TEST_F(FrameTest, WindowsMenuItemGoesWithTheWindow)
     EXPECT_EQ(menu.actions()[0]->text(), "Test Deposit Calculator 2");
     Close(w);
     EXPECT_TRUE(menu.actions().isEmpty());
+}
+
+TEST_F(FrameTest, ModuleEntryFunctionsOpenNumberAndFreeTheWindow)
+{
+    const TCalculatorModule module = CalculatorModuleOf<TcalcTest>();
+    ASSERT_TRUE(module.IsComplete());
+    auto owner = std::make_unique<QWidget>();
+    QMenu menu;
+    TCalcWindowCell cell = module.CreateCalculatorWindow(owner.get());
+    ASSERT_FALSE(cell.isNull());
+    EXPECT_TRUE(cell->isWindow());
+    EXPECT_EQ(cell->windowTitle(), "Test Deposit Calculator 1");
+    module.ShowCalculatorWindow(cell, 2, &cell, TCalculatorFlags{});
+    module.AddCalculatorMenuItem(cell, &menu);
+    module.ActivateCalculatorWindow(cell);
+    QApplication::processEvents();
+    EXPECT_TRUE(cell->isVisible());
+    EXPECT_EQ(cell->windowTitle(), "Test Deposit Calculator 2");
+    ASSERT_EQ(menu.actions().size(), 1);
+    // Freed with its owner, like every window when the main window goes.
+    owner.reset();
+    EXPECT_TRUE(cell.isNull());
+    EXPECT_TRUE(menu.actions().isEmpty());
+}
+
+TEST_F(FrameTest, HelpButtonAsksForTheCalculatorsContext)
+{
+    TcalcTest* w = Open();
+    w->btnHelp->click();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].Text, HelpNotInstalledText(w->windowTitle(), 7));
 }
 
 TEST_F(FrameTest, FailingSaveLastIsShownOnceAndTheWindowCloses)
@@ -339,7 +375,7 @@ TEST_F(FrameTest, LeavingTheOptionsPageWritesTheOptions)
     w->findChild<QComboBox*>("cbxDefaultCmpPYR")->setCurrentIndex(1);
     w->PageControl1->setCurrentWidget(w->pgCalculator);
 
-    Store().SetCurSubKey(kCalcKey);
+    Store().SetCurSubKey(CalcKey());
     EXPECT_TRUE(Store().ReadBoolean("DefaultDefaults", false));
     EXPECT_TRUE(Store().ReadBoolean("DefaultLocal", false));
     EXPECT_FALSE(Store().ReadBoolean("DefaultLast entered calculation", true));
@@ -354,7 +390,7 @@ TEST_F(FrameTest, OptionsEditedOnTheOptionsPageAreStoredOnClose)
     w->rbDefaults->click();
     w->rbGlobal->click();
     Close(w);
-    Store().SetCurSubKey(kCalcKey);
+    Store().SetCurSubKey(CalcKey());
     EXPECT_TRUE(Store().ReadBoolean("DefaultGlobal", false));
     EXPECT_TRUE(Store().ReadBoolean("DefaultDefaults", false));
 }
