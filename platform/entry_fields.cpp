@@ -1,6 +1,8 @@
 #include "platform/entry_fields.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QPalette>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTimer>
@@ -126,6 +128,11 @@ void TEntryField::SetReadOnlyField(bool on)
 {
     setReadOnly(on);
     setFocusPolicy(on ? Qt::ClickFocus : Qt::StrongFocus);
+    // Results look like the window around them, so they are not taken for
+    // inputs.
+    QPalette p = palette();
+    p.setColor(QPalette::Base, on ? p.color(QPalette::Window) : QApplication::palette(this).color(QPalette::Base));
+    setPalette(p);
 }
 
 int TEntryField::DecimalsShown() const

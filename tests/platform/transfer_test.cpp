@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -230,6 +231,7 @@ struct FormRecord {
     float oedRate = 7.25f;
     TStDate oedDate = DMYtoStDate(14, 12, 2026, 0);
     std::string StartDay = "Monday";
+    std::string edtCaption = "Prepared for";
 
     TTransferList List()
     {
@@ -237,7 +239,7 @@ struct FormRecord {
         l.Label("lAmount", lAmount).Check("chkOption", chkOption).Radio("rbA", rbA).Radio("rbB", rbB);
         l.Combo("cbxKind", cbxKind).Memo("memNotes", memNotes).Double("oedAmount", oedAmount);
         l.Integer("oedCount", oedCount).Single("oedRate", oedRate).Date("oedDate", oedDate);
-        l.String("StartDay", StartDay, 15);
+        l.String("StartDay", StartDay, 15).Label("edtCaption", edtCaption);
         return l;
     }
 };
@@ -262,6 +264,7 @@ struct Form {
         lay->addWidget(new TNumericField("oedRate", FieldType::Single, "##.####"));
         lay->addWidget(new TDateField("oedDate"));
         lay->addWidget(new TSimpleField("StartDay", 15));
+        add(new QLineEdit, "edtCaption"); // an edit's caption is a 256-byte slot too
     }
     template <typename T>
     T* Get(const char* name) { return root.findChild<T*>(name); }
@@ -296,6 +299,7 @@ TEST(Transfer, RecordToControlsAndBackIsTheSameRecord)
     b.oedRate = 0;
     b.oedDate = BadDate;
     b.StartDay.clear();
+    b.edtCaption.clear();
     TransferFromForm(&form.root, b.List());
     EXPECT_EQ(b.List().Image(), a.List().Image());
     EXPECT_EQ(b.cbxKind.Items, a.cbxKind.Items);

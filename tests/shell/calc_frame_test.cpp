@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <functional>
@@ -225,6 +226,17 @@ TEST_F(FrameTest, FailedCalcKeepsTheScreenAndThePublishedRecord)
     EXPECT_EQ(Text(w, "oedYears"), "0");
     EXPECT_EQ(Text(w, "oedFV"), "$0.00");
     EXPECT_EQ(TCalcFrame::LastCalculatedRecord(kTitle), nullptr);
+}
+
+TEST_F(FrameTest, UnreadableEntryIsRefusedAndNamedInTheStatusBar)
+{
+    TcalcTest* w = Open();
+    Type(w, "oedPV", "12x");
+    w->btnCalc->click();
+    EXPECT_TRUE(w->StatusBar1->currentMessage().contains("not a valid number"));
+    EXPECT_EQ(Text(w, "oedPV"), "$1,000.00"); // the last good value came back and was used
+    EXPECT_EQ(Text(w, "oedFV"), "$1,647.01"); // 1000 x (1 + 0.05/12)^120
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(FrameTest, UndoReturnsToTheLastCalculation)
