@@ -29,6 +29,7 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/transfer_qt.h"
+#include "shell/main_true.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
@@ -66,17 +67,6 @@ QRadioButton* Radio(QWidget* parent, const char* name)
 
 TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-
-void ShowErrorBox(QWidget* parent, const std::string& message)
-{
-    QString text = QString::fromStdString(message);
-    if (!text.isEmpty() && text.back() > QChar('.'))
-        text += '.';
-    QString caption = QApplication::applicationDisplayName();
-    if (caption.isEmpty())
-        caption = QApplication::applicationName();
-    ShowMessage(MessageRequest{parent, caption, text, MsgIcon::Error, MsgButtons::Ok});
-}
 
 // ---- creation ----------------------------------------------------------------------
 
@@ -392,9 +382,9 @@ bool TCalcFrame::Guarded(const std::function<void()>& action)
         action();
         return true;
     } catch (const std::exception& e) {
-        ShowErrorBox(this, e.what());
+        ShowApplicationError(e, this);
     } catch (...) {
-        ShowErrorBox(this, "Unexpected failure");
+        ShowApplicationError(QString("An unexpected error occurred"), this);
     }
     return false;
 }

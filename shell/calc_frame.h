@@ -41,11 +41,6 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
-// The application's error box: the message with the application title as
-// caption, an error icon and OK; a full stop is added when the message's
-// last character sorts after ".".
-void ShowErrorBox(QWidget* parent, const std::string& message);
-
 class TCalcFrame : public QWidget {
     Q_OBJECT
 public:

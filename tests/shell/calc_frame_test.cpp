@@ -222,6 +222,7 @@ TEST_F(FrameTest, FailedCalcKeepsTheScreenAndThePublishedRecord)
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].Text, "Years must be above zero."); // the full stop is added
     EXPECT_EQ(Messages()[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(Messages()[0].Caption, "Kelvaro!, The Financial Calculator");
     EXPECT_EQ(Text(w, "oedPV"), "$750.00");
     EXPECT_EQ(Text(w, "oedYears"), "0");
     EXPECT_EQ(Text(w, "oedFV"), "$0.00");
