@@ -683,6 +683,22 @@ TEST(FlexAmortSchedule, AccessorsRefuseBadIndexesAndNullRows)
     EXPECT_SCHEDULE_ERROR(s->AccruedInterest(&s->Rows()[0], nullptr), 219);
 }
 
+TEST(FlexAmortSchedule, RunningTotalsRefuseARowOutOfStep)
+{
+    // Rows loaded back from a caller may be numbered out of step with their
+    // position; the running totals then refuse to answer for them.
+    struct Renumbered : TschNormalAmort {
+        void Renumber(size_t index, int16_t transNo) { rows_[index].TransNo = transNo; }
+    } s;
+    Apply(s, Loan{});
+    s.Calculate();
+    s.Renumber(4, 7);
+    EXPECT_SCHEDULE_ERROR(s.GetCumInterest(4), 225);
+    EXPECT_SCHEDULE_ERROR(s.GetCumPayments(4), 225);
+    EXPECT_SCHEDULE_ERROR(s.GetCumPrincipal(4), 225);
+    EXPECT_DOUBLE_EQ(s.GetInterest(4), s.Rows()[4].Interest); // the plain getters do not check
+}
+
 TEST(FlexAmortSchedule, CopyToReplacesTheCallersRows)
 {
     auto s = Calculated(Loan{});
