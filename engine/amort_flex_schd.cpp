@@ -513,6 +513,10 @@ void TschFlexAmort::AddOriginationRow()
 {
     today_ = Today();
     yearFrom_ = yearUntil_ = 0;
+    // Every build steps its dates afresh: forget what the last build stepped.
+    const int32_t dayOfMonth = dates_.DayOfMonth;
+    dates_ = TcalcDateMath{};
+    dates_.DayOfMonth = dayOfMonth;
     rows_.clear();
     rows_.reserve(static_cast<size_t>(std::clamp<int32_t>(Term, 0, 40000)) + 2);
     TFlexAmortRow o = NewRow();
