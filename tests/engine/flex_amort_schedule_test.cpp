@@ -556,7 +556,7 @@ TEST(FlexAmortSchedule, OptimisationFindsTheCentPaymentNearestAZeroBalance)
     // cents allow. 250000 at 1% a month, first period 17/30 of a month
     // (interest 250000 x (1.01^(17/30) - 1) = 1413.61): the balance after the
     // first payment a is 251413.61 - a, so the final balance is
-    // (251413.61 - a) x 1.01^11 - a s(11); zero at a = 22106.33.
+    // (251413.61 - a) x 1.01^11 - a s(11); zero at a = 22116.63.
     Loan l;
     l.amount = 250000;
     l.origination = D(2025, 1, 15);
@@ -571,6 +571,13 @@ TEST(FlexAmortSchedule, OptimisationFindsTheCentPaymentNearestAZeroBalance)
     // plus the cent rounding of eleven interest figures.
     EXPECT_LE(std::fabs(Money(s->FinalBalance)), 0.15);
     EXPECT_FALSE(s->Optimizing);
+    // With Increase Payment a remainder above a cent earns the payment one
+    // more cent, so no more than a cent is left for the last payment to add.
+    l.lastPeriodAdjust = 1;
+    s = Calculated(l);
+    EXPECT_NEAR(Money(s->Payment), static_cast<double>(best), 0.021);
+    EXPECT_LE(Money(s->FinalBalance), 0.01);
+    ExpectInvariants(*s);
 }
 
 // --- errors -----------------------------------------------------------------
