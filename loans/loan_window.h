@@ -3,6 +3,7 @@
 // the help contexts of their buttons, the local defaults page of the loan,
 // accelerated payment and remaining balance calculators, and the "*" marker
 // beside a solved field.
+#include <QComboBox>
 #include <QLabel>
 #include <memory>
 
