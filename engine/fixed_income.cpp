@@ -147,7 +147,7 @@ long double TequFixedIncome::DurationPriceChange(long double modifiedDuration, l
     return -modifiedDuration * change / 100;
 }
 
-long double TequFixedIncome::DiscountRate(TStDate settlement, TStDate maturity, long double price,
+long double TequFixedIncome::DiscountTerm(TStDate settlement, TStDate maturity, long double price,
                                           long double redemption, int basis)
 {
     if (maturity <= settlement)
@@ -155,19 +155,20 @@ long double TequFixedIncome::DiscountRate(TStDate settlement, TStDate maturity, 
     if (price <= 0 || redemption <= 0)
         RaiseFinanceError(420);
     CheckBasis(basis);
-    const long double t = Fraction(settlement, maturity, settlement, maturity, kAnnual, basis);
+    return Fraction(settlement, maturity, settlement, maturity, kAnnual, basis);
+}
+
+long double TequFixedIncome::DiscountRate(TStDate settlement, TStDate maturity, long double price,
+                                          long double redemption, int basis)
+{
+    const long double t = DiscountTerm(settlement, maturity, price, redemption, basis);
     return (redemption - price) / (redemption * t);
 }
 
 long double TequFixedIncome::DiscountYield(TStDate settlement, TStDate maturity, long double price,
                                            long double redemption, int basis)
 {
-    if (maturity <= settlement)
-        RaiseFinanceError(419);
-    if (price <= 0 || redemption <= 0)
-        RaiseFinanceError(420);
-    CheckBasis(basis);
-    const long double t = Fraction(settlement, maturity, settlement, maturity, kAnnual, basis);
+    const long double t = DiscountTerm(settlement, maturity, price, redemption, basis);
     return (redemption - price) / (price * t);
 }
 

@@ -57,6 +57,9 @@ public:
     long double TBillYield(TStDate settlement, TStDate maturity, long double price);
 
 private:
+    // Year fraction of discounted paper after its checks (419, 420).
+    long double DiscountTerm(TStDate settlement, TStDate maturity, long double price, long double redemption,
+                             int basis);
     long double Fraction(TStDate start, TStDate end, TStDate settlement, TStDate maturity, int frequency, int basis);
     TcalcDateMath dates_;
 };
