@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +24,9 @@
 #include "loans/sec_mortgage_calc.h"
 #include "platform/clipboard.h"
 #include "platform/entry_fields.h"
+#include "platform/help.h"
 #include "platform/message_box.h"
+#include "platform/report_qt.h"
 #include "platform/report_recorder.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
@@ -310,6 +314,99 @@ TEST_F(LoanWindows, CopyPutsTheTextOnTheClipboard)
                                "Second Payment:                              $250.00\r\n"
                                "Both Payments Total:                       $1,247.95\r\n"
                                "Second Mortgage:                          $30,000.00\r\n");
+}
+
+TEST_F(LoanWindows, PrintToPdfWritesTheReportAsAPdfFile)
+{
+    ScopedReportRecorder reports;
+    auto* w = Open("btnRemBal", TCalculatorId::RemBal);
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedPV", "100000");
+    Type(w, "oedNumPmts", "360");
+    Type(w, "oedRate", "6");
+    Type(w, "oedBalAfter", "60");
+    w->btnCalc->click();
+    w->btnPrint->click();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    const QString path = dir_.filePath("balance.pdf");
+    PrintReportToPdf(reports.Runs()[0].Job, path.toStdString());
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
+}
+
+// ------------------------------------------------ help and defaults
+
+struct HelpCase {
+    const char* button;
+    TCalculatorId id;
+    int mainContext;
+};
+
+class LoanHelp : public LoanWindows, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(LoanHelp, HelpButtonOpensTheCalculatorsTopic)
+{
+    auto* w = Open(GetParam().button, GetParam().id);
+    ASSERT_NE(w, nullptr);
+    w->btnHelp->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text, HelpNotInstalledText(w->windowTitle(), GetParam().mainContext));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loans, LoanHelp,
+                         ::testing::Values(HelpCase{"btnLoan", TCalculatorId::Loan, 125},
+                                           HelpCase{"btnAccPay", TCalculatorId::AccPmt, 32},
+                                           HelpCase{"btnAffHse", TCalculatorId::AffHse, 214},
+                                           HelpCase{"btnBallPmt", TCalculatorId::BallPmt, 92},
+                                           HelpCase{"btnRemBal", TCalculatorId::RemBal, 90},
+                                           HelpCase{"btnBridgeLoan", TCalculatorId::SecMortgage, 251}));
+
+TEST_F(LoanWindows, F1OnAFieldOpensTheFieldsTopic)
+{
+    auto* w = Open("btnBridgeLoan", TCalculatorId::SecMortgage);
+    ASSERT_NE(w, nullptr);
+    Field(w, "oedFT")->setFocus();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(Field(w, "oedFT"), &f1);
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text, HelpNotInstalledText(w->windowTitle(), 249));
+}
+
+TEST_F(LoanWindows, GlobalDefaultsFillANewWindow)
+{
+    TStRegIniEx& s = settings_->Store();
+    s.SetAnnualRate(7.25f);
+    s.SetPaymentPeriod(8);
+    s.SetAmortizingMethod(1);
+    s.SetCurSubKey(ProductKey + "\\Loan Calculator");
+    s.WriteBoolean("DefaultLast entered calculation", false);
+    s.WriteBoolean("DefaultDefaults", true);
+    s.WriteBoolean("DefaultGlobal", true);
+    s.WriteBoolean("DefaultPublisher's", false);
+    s.SetCurSubKey(ProductKey);
+    auto* w = Open("btnLoan", TCalculatorId::Loan);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<float>(ValueOf(w, "oedRate")), 7.25f);
+    EXPECT_EQ(w->findChild<QComboBox*>("cbxPYR")->currentText(), "Semiannually");
+    EXPECT_EQ(w->findChild<QComboBox*>("cbxAmortMthd")->currentText(), "Canadian");
+}
+
+TEST_F(LoanWindows, LocalDefaultsFillANewWindow)
+{
+    TStRegIniEx& s = settings_->Store();
+    s.SetCurSubKey(ProductKey + "\\Bridge Loan Calculator");
+    s.WriteBoolean("DefaultLast entered calculation", false);
+    s.WriteBoolean("DefaultDefaults", true);
+    s.WriteBoolean("DefaultLocal", true);
+    s.WriteBoolean("DefaultPublisher's", false);
+    s.WriteFloat("DefaultFirst &Interest Rate? (%):", 6.5);
+    s.WriteFloat("Default&Second Interest Rate? (%):", 9.75);
+    s.SetCurSubKey(ProductKey);
+    auto* w = Open("btnBridgeLoan", TCalculatorId::SecMortgage);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<float>(ValueOf(w, "oedFIR")), 6.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(ValueOf(w, "oedSIR")), 9.75f);
 }
 
 // ------------------------------------------- two windows, last calculation
