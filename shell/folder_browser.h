@@ -1,0 +1,53 @@
+#pragma once
+// Choosing a folder: the platform's folder browser, and the database location
+// dialog that refuses a folder without the accounts table.
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace kelro {
+
+// Shows a folder browser starting at startFolder with the given caption.
+// selectionChanged (may be empty) hears every folder the user moves to.
+// Returns the confirmed folder, nullopt when cancelled.
+using FolderBrowserHandler = std::function<std::optional<QString>(
+    QWidget* parent, const QString& caption, const QString& startFolder,
+    const std::function<void(const QString&)>& selectionChanged)>;
+std::optional<QString> BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
+                                       const std::function<void(const QString&)>& selectionChanged = {});
+// Replaces the browser (tests); an empty function restores the real one.
+// Returns the previous handler.
+FolderBrowserHandler SetFolderBrowserHandler(FolderBrowserHandler handler);
+
+inline constexpr const char* AccountsTableFile = "accnts.dbf";
+
+// The text of the error shown for a folder without the accounts table.
+QString NotADatabasePathText(const QString& path);
+// Whether folder holds the accounts table (its name matched without regard
+// to case, as the database opens its tables).
+bool HoldsAccountsTable(const QString& folder);
+
+class TfrmPathBrowser : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPathBrowser(QWidget* owner = nullptr);
+
+    void SetPath(const QString& path);
+    QString GetPath() const;
+    QLineEdit* PathField() const { return oedPath2Database_; }
+
+    void SpeedButton1Click();
+    // True when the dialog may close with OK: the folder holds the accounts
+    // table; otherwise the error box is shown and the dialog stays.
+    bool FormCloseQuery();
+
+    void accept() override;
+
+private:
+    QLineEdit* oedPath2Database_;
+};
+
+} // namespace kelro
