@@ -1,4 +1,5 @@
 #include "shell/main_true.h"
+#include "shell/shell_dialog_hooks.h"
 
 namespace kelro {
 void RegisterBuiltCalculatorModules();
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("kelro55");
     QGuiApplication::setApplicationDisplayName(kelro::ApplicationTitle);
 
+    // The shared dialogs first: start-up seeds the default account through them.
+    kelro::RegisterShellDialogs();
     kelro::TGlobalClasses globals;
     kelro::RegisterBuiltCalculatorModules();
     const int code = kelro::RunMainWindow();

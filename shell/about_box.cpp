@@ -190,8 +190,8 @@ TAboutBox::TAboutBox(QWidget* parent) : TShellDialog(parent, Qt::Dialog | Qt::Wi
     };
     int top = 118;
     for (const Pair& p : pairs) {
-        label(page1, p.captionName, 4, top, 122, true)->setText(p.caption);
-        label(page1, p.valueName, 128, top, 168);
+        label(page1, p.captionName, 4, top, 116, true)->setText(p.caption);
+        label(page1, p.valueName, 120, top, 178);
         top += 17;
     }
     notebook_->addWidget(page1);

@@ -131,6 +131,11 @@ bool HasDatabaseMaintenanceProvider()
     return bool(Provider());
 }
 
+TDatabaseMaintenance DatabaseMaintenanceFor(const QString& databaseFolder)
+{
+    return Provider() ? Provider()(databaseFolder) : TDatabaseMaintenance{};
+}
+
 void RunDatabaseMaintenance(QWidget* owner, const TDatabaseMaintenance& database)
 {
     // Without owner, centred over the main window, shown modeless.

@@ -62,6 +62,8 @@ private:
 using DatabaseMaintenanceProvider = std::function<TDatabaseMaintenance(const QString& databaseFolder)>;
 void SetDatabaseMaintenanceProvider(DatabaseMaintenanceProvider provider);
 bool HasDatabaseMaintenanceProvider();
+// The provider's steps for a folder (empty steps when none is set).
+TDatabaseMaintenance DatabaseMaintenanceFor(const QString& databaseFolder);
 
 // First-run maintenance: the progress window, modeless and on top, packs the
 // tables of the database folder, then rebuilds their indexes, then goes.

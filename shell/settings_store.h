@@ -73,6 +73,9 @@ public:
 
     QString GetRegisteredOwner() const;
     QString GetRegisteredOrganization() const;
+    // Where the first run found its folders (also what Global Settings'
+    // Defaults restores).
+    const TStoreEnvironment& Environment() const { return env_; }
 
     // Table A: global values under the product key.
     KELRO_STORE_READONLY(QString, Version)                 // "Version"

@@ -183,6 +183,15 @@ void TQvTipDialog::NextTip()
     ShowTip();
 }
 
+int TQvTipDialog::PickTip(unsigned seed, int count)
+{
+    if (count <= 0)
+        return 0;
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> pick(0, count - 1);
+    return pick(generator);
+}
+
 bool TQvTipDialog::Execute(QWidget* owner)
 {
     TQvTipDialogFm form(owner);
@@ -215,9 +224,7 @@ bool TQvTipDialog::Execute(QWidget* owner)
         const unsigned seed =
             Seed ? *Seed
                  : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::mt19937 generator(seed);
-        std::uniform_int_distribution<int> pick(0, static_cast<int>(tips_.size()) - 1);
-        index_ = pick(generator);
+        index_ = PickTip(seed, static_cast<int>(tips_.size()));
     }
     ShowTip();
 

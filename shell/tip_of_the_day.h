@@ -46,6 +46,8 @@ public:
     // with Close.
     bool Execute(QWidget* owner = nullptr);
 
+    // The first tip's index for a seed among count tips.
+    static int PickTip(unsigned seed, int count);
     // Steps to the next tip, back to the first after the last.
     void NextTip();
     // The form while Execute runs (tests reach it through this).
