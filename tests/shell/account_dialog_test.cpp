@@ -1,0 +1,288 @@
+#include "engine/masks.h"
+#include "platform/entry_fields.h"
+#include "platform/message_box.h"
+#include "shell/account_dialog.h"
+#include "shell/settings_store.h"
+#include "shell/text_picture.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace kelro {
+namespace {
+
+const QString kProduct = "Software\\Wendmoor Software\\Kelvaro! v5.5";
+
+class AccountDialogTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<ScopedSettingsStore> store;
+    ScopedMessageRecorder messages;
+    TAmortAccountRec saved;
+
+    void SetUp() override
+    {
+        saved = DefaultAccount();
+        store = std::make_unique<ScopedSettingsStore>(dir.path());
+        DefaultAccount() = TAmortAccountRec{};
+    }
+    void TearDown() override { DefaultAccount() = saved; }
+    int Writes() { return store->Registry().WriteCount(); }
+    static void Type(TfrmAccountInfo& d, const char* field, const QString& text)
+    {
+        TEntryField* f = d.Field(field);
+        ASSERT_NE(f, nullptr) << field;
+        f->setText(text);
+        f->setModified(true);
+    }
+};
+
+TEST_F(AccountDialogTest, OkWithoutFirstNameKeepsDialogOpenAndChangesNothing)
+{
+    DefaultAccount().LastName = "Doe";
+    const TAmortAccountRec before = DefaultAccount();
+    const int writes = Writes();
+    TfrmAccountInfo d;
+    d.FormShow();
+    Type(d, "oedCity", "Springfield");
+    d.btnOKClick();
+
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Text, "First Name is Required");
+    EXPECT_EQ(messages.Messages()[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(d.result(), 0) << "still open";
+    // Checked before anything is copied: the account and the registry stay.
+    EXPECT_EQ(DefaultAccount(), before);
+    EXPECT_EQ(Writes(), writes);
+
+    d.btnCancelClick();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(DefaultAccount(), before);
+    EXPECT_EQ(Writes(), writes);
+}
+
+TEST_F(AccountDialogTest, OkCopiesIntoDefaultAccountAndStoresTheContact)
+{
+    TfrmAccountInfo d;
+    d.FormShow();
+    Type(d, "oedFName", "Pat");
+    Type(d, "oedLName", "Doe");
+    Type(d, "oedState", "IL");
+    Type(d, "oedPhone1", "555-123-4567");
+    d.btnOKClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(DefaultAccount().FirstName, "Pat");
+    EXPECT_EQ(DefaultAccount().State, "IL");
+    EXPECT_EQ(store->Registry().Read(kProduct, "Account First Name")->Text, "Pat");
+    EXPECT_EQ(store->Registry().Read(kProduct, "Account Phone 1")->Text, "555-123-4567");
+    // Values left empty were empty before: not written.
+    EXPECT_FALSE(store->Registry().Read(kProduct, "Account Business"));
+}
+
+TEST_F(AccountDialogTest, SkipAfterEditsChangesNothing)
+{
+    DefaultAccount().FirstName = "Pat";
+    const TAmortAccountRec before = DefaultAccount();
+    const int writes = Writes();
+    TfrmAccountInfo d;
+    d.FormShow();
+    Type(d, "oedFName", "Lee");
+    d.btnCancelClick();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.Buffer().SaveFlag);
+    EXPECT_EQ(DefaultAccount(), before);
+    EXPECT_EQ(Writes(), writes);
+}
+
+TEST_F(AccountDialogTest, CloseBoxAfterRefusedOkWritesNothing)
+{
+    const int writes = Writes();
+    TfrmAccountInfo d;
+    d.show();
+    d.btnOKClick();
+    d.close();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(Writes(), writes);
+}
+
+TEST_F(AccountDialogTest, StoredTenCharacterExtensionIsShownAndStoredCutToFour)
+{
+    store->Store().SetAccountFirstName("Pat");
+    store->Store().SetAccountExtn("1234567890");
+    SeedDefaultAccount(store->Store());
+    EXPECT_EQ(DefaultAccount().Extension, "1234567890");
+    TfrmAccountInfo d;
+    d.FormShow();
+    EXPECT_EQ(d.Field("oedExtn")->text(), "1234");
+    d.btnOKClick();
+    EXPECT_EQ(DefaultAccount().Extension, "1234");
+    EXPECT_EQ(store->Store().AccountExtn(), "1234");
+}
+
+TEST_F(AccountDialogTest, WithoutFirstNameTheOtherFieldsStillShow)
+{
+    DefaultAccount().City = "Springfield";
+    DefaultAccount().Zip = "62701";
+    TfrmAccountInfo d;
+    d.FormShow();
+    EXPECT_EQ(d.Field("oedCity")->text(), "Springfield");
+    EXPECT_EQ(d.Field("oedZip")->text(), "62701");
+    EXPECT_EQ(d.Field("oedFName")->text(), "");
+    EXPECT_EQ(d.windowTitle(), "Account Information");
+    EXPECT_EQ(d.Buffer().Title(), "Account Information");
+}
+
+TEST_F(AccountDialogTest, SeedingCutsEachFieldAndLeavesTheAccountNumber)
+{
+    DefaultAccount().AccountNumber = "ACCT-1";
+    TStRegIniEx& s = store->Store();
+    s.SetAccountFirstName(QString(30, 'F'));
+    s.SetAccountInitial("QX");
+    s.SetAccountState("ILL");
+    s.SetAccountPhone2("555-123-4567-99");
+    SeedDefaultAccount(s);
+    EXPECT_EQ(DefaultAccount().FirstName, std::string(25, 'F'));
+    EXPECT_EQ(DefaultAccount().MiddleInitial, "Q");
+    EXPECT_EQ(DefaultAccount().State, "IL");
+    EXPECT_EQ(DefaultAccount().Phone2, "555-123-4567");
+    EXPECT_EQ(DefaultAccount().AccountNumber, "ACCT-1");
+}
+
+// A descendant as the disclosure, loan and budget dialogs will be: one more
+// field in the record, its own check and its own stored value.
+class TbufWithCollateral : public TbufAccountInfo {
+public:
+    std::string lCollateral, oedCollateral;
+    QString* storedCollateral;
+    explicit TbufWithCollateral(QString* stored) : storedCollateral(stored) { TbufWithCollateral::Init(); }
+    void Init() override
+    {
+        TbufAccountInfo::Init();
+        lCollateral = "C&ollateral:";
+    }
+    TTransferList List() override
+    {
+        TTransferList l = TbufAccountInfo::List();
+        l.Label("lCollateral", lCollateral).String("oedCollateral", oedCollateral, 20);
+        return l;
+    }
+    void SaveToStore(TStRegIniEx& s) const override
+    {
+        TbufAccountInfo::SaveToStore(s);
+        *storedCollateral = QString::fromStdString(oedCollateral);
+    }
+};
+
+class TfrmWithCollateral : public TfrmAccountInfo {
+public:
+    explicit TfrmWithCollateral(QString* stored)
+        : TfrmAccountInfo(nullptr, std::make_unique<TbufWithCollateral>(stored))
+    {
+        auto* label = new QLabel(this);
+        label->setObjectName("lCollateral");
+        auto* field = new TSimpleField("oedCollateral", 20, this);
+        ExtraArea()->addWidget(label);
+        ExtraArea()->addWidget(field);
+    }
+
+protected:
+    bool Validate(QString& message, QWidget*& focus) override
+    {
+        if (!TfrmAccountInfo::Validate(message, focus))
+            return false;
+        if (static_cast<TbufWithCollateral&>(Buffer()).oedCollateral.empty()) {
+            message = "Collateral is Required";
+            focus = findChild<QWidget*>("oedCollateral");
+            return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(AccountDialogTest, DescendantAddsFieldsChecksAndStoresThroughTheBase)
+{
+    QString stored;
+    TfrmWithCollateral d(&stored);
+    d.FormShow();
+    EXPECT_EQ(d.findChild<QLabel*>("lCollateral")->text(), "C&ollateral:");
+    Type(d, "oedFName", "Pat");
+    d.btnOKClick();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Text, "Collateral is Required");
+    EXPECT_TRUE(DefaultAccount().FirstName.empty()) << "refused: nothing copied";
+    auto* collateral = d.findChild<TEntryField*>("oedCollateral");
+    collateral->setText("House");
+    collateral->setModified(true);
+    d.btnOKClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(DefaultAccount().FirstName, "Pat");
+    EXPECT_EQ(stored, "House");
+    EXPECT_EQ(store->Store().AccountFirstName(), "Pat");
+}
+
+TEST_F(AccountDialogTest, EditAccountInfoIsFalseAfterSkip)
+{
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->btnCancelClick();
+    });
+    EXPECT_FALSE(EditAccountInfo());
+}
+
+// Text pictures: digits, upper case, any character, literals put in place.
+struct PictureCase {
+    const char* name;
+    const char* picture;
+    int maxLength;
+    const char* typed;
+    bool ok;
+    const char* shaped;
+};
+
+class TextPicture : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(TextPicture, ShapesOrRefusesTheTypedText)
+{
+    const PictureCase& c = GetParam();
+    const TPictureResult r = ApplyTextPicture(c.picture, c.maxLength, c.typed, 0);
+    EXPECT_EQ(r.Ok, c.ok);
+    if (c.ok) {
+        EXPECT_EQ(r.Text, c.shaped);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, TextPicture,
+    ::testing::Values(PictureCase{"PhoneDashesPutIn", "999-999-9999", 12, "5551234567", true, "555-123-4567"},
+                      PictureCase{"PhoneDashesTyped", "999-999-9999", 12, "555-123-4567", true, "555-123-4567"},
+                      PictureCase{"PhoneLetterRefused", "999-999-9999", 12, "555a", false, ""},
+                      PictureCase{"PhoneTooLong", "999-999-9999", 12, "55512345678", false, ""},
+                      PictureCase{"ZipDigitsOnly", "9", 10, "62701", true, "62701"},
+                      PictureCase{"ZipLetterRefused", "9", 10, "6270A", false, ""},
+                      PictureCase{"StateUpperCase", "!", 2, "il", true, "IL"},
+                      PictureCase{"StateThreeRefused", "!", 2, "ILL", false, ""},
+                      PictureCase{"AbroadZipAnything", "X", 10, "SW1A 1AA", true, "SW1A 1AA"},
+                      PictureCase{"AbroadPhoneUpper", "!!!!!!!!!!!!", 12, "+44 20 7946", true, "+44 20 7946"},
+                      PictureCase{"EmptyIsFine", "999-999-9999", 12, "", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AccountDialogTest, PhoneFieldTakesItsPictureFromTheCountry)
+{
+    TfrmAccountInfo d;
+    auto* v = qobject_cast<const TTextPictureValidator*>(d.Field("oedPhone1")->validator());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Picture(), GlobalMasks().CountryCode == 1 ? "999-999-9999" : "!!!!!!!!!!!!");
+    EXPECT_EQ(d.Field("oedExtn")->maxLength(), 4);
+    EXPECT_EQ(d.Field("oedState")->maxLength(), 2);
+}
+
+} // namespace
+} // namespace kelro
