@@ -18,7 +18,7 @@ TcalcAccPmt::TcalcAccPmt(QWidget* owner) : TLoanWindow(std::make_unique<TbufAcce
     SetHelpContext(AddCombo(g, 8, "lAmortMthd", "cbxAmortMthd"), 12);
     AddResult(g, 9, "lNewNumPmts", "oedNewNumPmts", FieldType::Integer, LoanCountMask());
     AddResult(g, 10, "lIntSaved", "oedIntSaved", FieldType::Double, LoanMoneyMask());
-    AddLoanDefaults(81);
+    AddLoanDefaults(81, false);
     SetMainHelpContext(32);
 }
 

@@ -23,7 +23,7 @@ TcalcAffHse::TcalcAffHse(QWidget* owner) : TLoanWindow(std::make_unique<TbufAffH
     g->addWidget(result, 9, 0, 1, 3);
 
     SetHelpContext(AddNumeric(LocalDefaultsGrid(), 0, "lDefaultAnnualRate", "oedDefaultAnnualRate", FieldType::Single,
-                              LoanRateMask()),
+                              DesignRateMask),
                    81);
     SetMainHelpContext(214);
 }

@@ -12,8 +12,9 @@ TcalcBallPmt::TcalcBallPmt(QWidget* owner) : TLoanWindow(std::make_unique<TbufBa
     AddHint(0, "lHelpText");
     TEntryField* fields[] = {
         AddNumeric(g, 1, "lPV", "oedPV", FieldType::Double, money),
-        AddNumeric(g, 2, "lRate", "oedRate", FieldType::Single, LoanRateMask()),
-        AddNumeric(g, 3, "lPeriodDue", "oedPeriodDue", FieldType::Integer, LoanCountMask()),
+        // Only the money fields follow the country here.
+        AddNumeric(g, 2, "lRate", "oedRate", FieldType::Single, DesignRateMask),
+        AddNumeric(g, 3, "lPeriodDue", "oedPeriodDue", FieldType::Integer, DesignCountMask),
         AddNumeric(g, 4, "lPmt", "oedPmt", FieldType::Double, money),
         AddNumeric(g, 5, "lFV", "oedFV", FieldType::Double, money),
     };
@@ -22,7 +23,7 @@ TcalcBallPmt::TcalcBallPmt(QWidget* owner) : TLoanWindow(std::make_unique<TbufBa
         AddCombo(g, 7, "lCmpPYR", "cbxCmpPYR"),
         AddCombo(g, 8, "lPmtMthd", "cbxPmtMthd"),
     };
-    AddResult(g, 9, "lInterest", "oedInterest", FieldType::Double, money);
+    AddResult(g, 9, "lInterest", "oedInterest", FieldType::Double, DesignMoneyMask);
     lAsteriskPV = AddMarker(1, "lAsteriskPV");
     lAsteriskRate = AddMarker(2, "lAsteriskRate");
     lAsteriskPeriodDue = AddMarker(3, "lAsteriskPeriodDue");
@@ -43,7 +44,7 @@ TcalcBallPmt::TcalcBallPmt(QWidget* owner) : TLoanWindow(std::make_unique<TbufBa
         QObject::connect(c, &QComboBox::currentIndexChanged, this, [this] { oedPVChange(); });
 
     QGridLayout* o = LocalDefaultsGrid();
-    SetHelpContext(AddNumeric(o, 0, "lDefaultRate", "oedDefaultRate", FieldType::Single, LoanRateMask()), 271);
+    SetHelpContext(AddNumeric(o, 0, "lDefaultRate", "oedDefaultRate", FieldType::Single, DesignRateMask), 271);
     SetHelpContext(AddCombo(o, 1, "lDefaultPYR", "cbxDefaultPYR"), 127);
     SetHelpContext(AddCombo(o, 2, "lDefaultCmpPYR", "cbxDefaultCmpPYR"), 13);
     SetHelpContext(AddCombo(o, 3, "lDefaultPmtMthd", "cbxDefaultPmtMthd"), 17);

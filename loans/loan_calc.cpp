@@ -21,7 +21,7 @@ TcalcLoan::TcalcLoan(QWidget* owner) : TLoanWindow(std::make_unique<TbufLoan>(),
     lAsteriskNumPmts = AddMarker(2, "lAsteriskNumPmts");
     lAsteriskRate = AddMarker(3, "lAsteriskRate");
     lAsteriskPmt = AddMarker(4, "lAsteriskPmt");
-    AddLoanDefaults(9);
+    AddLoanDefaults(9, true);
     SetMainHelpContext(125);
 }
 

@@ -29,10 +29,11 @@ QColor TLoanWindow::MarkerColor(bool calculated)
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
-void TLoanWindow::AddLoanDefaults(int rateContext)
+void TLoanWindow::AddLoanDefaults(int rateContext, bool localRateMask)
 {
     QGridLayout* g = LocalDefaultsGrid();
-    SetHelpContext(AddNumeric(g, 0, "lDefaultRate", "oedDefaultRate", FieldType::Single, LoanRateMask()), rateContext);
+    const std::string rateMask = localRateMask ? LoanRateMask() : DesignRateMask;
+    SetHelpContext(AddNumeric(g, 0, "lDefaultRate", "oedDefaultRate", FieldType::Single, rateMask), rateContext);
     SetHelpContext(AddCombo(g, 1, "lDefaultPYR", "cbxDefaultPYR"), 127);
     SetHelpContext(AddCombo(g, 2, "lDefaultCmpPYR", "cbxDefaultCmpPYR"), 13);
     SetHelpContext(AddCombo(g, 3, "lDefaultPmtMthd", "cbxDefaultPmtMthd"), 17);

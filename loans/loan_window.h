@@ -20,6 +20,11 @@ public:
     static std::string LoanMoneyMask() { return MoneyMask("$###,###,###.##"); }
     static std::string LoanCountMask() { return CountMask("ii,iii"); }
     static std::string LoanRateMask() { return RateMask("##.####"); }
+    // The design-time masks themselves, for fields that keep them whatever
+    // the country.
+    static constexpr const char* DesignMoneyMask = "$###,###,###.##";
+    static constexpr const char* DesignCountMask = "ii,iii";
+    static constexpr const char* DesignRateMask = "##.####";
 
     // The colour of a shown marker: red while the inputs have changed since
     // the last calculation, green just after it.
@@ -28,8 +33,9 @@ public:
 protected:
     // The Local Defaults group of the loan, accelerated payment and
     // remaining balance calculators: rate, payment period, compounding,
-    // payment method, amortizing method (rate help context as given).
-    void AddLoanDefaults(int rateContext);
+    // payment method, amortizing method (rate help context as given; the
+    // rate's mask follows the country only where localRateMask is set).
+    void AddLoanDefaults(int rateContext, bool localRateMask);
     // A bold fixed-pitch "*" in column 2 of the row of a solved field.
     QLabel* AddMarker(int row, const char* name);
     // The centred bold italic hint above the fields (a label of the record

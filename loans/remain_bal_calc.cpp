@@ -17,7 +17,7 @@ TcalcRemBal::TcalcRemBal(QWidget* owner) : TLoanWindow(std::make_unique<TbufRema
     SetHelpContext(AddCombo(g, 7, "lAmortMthd", "cbxAmortMthd"), 12);
     AddResult(g, 8, "lFV", "oedFV", FieldType::Double, LoanMoneyMask());
     AddResult(g, 9, "lPmt", "oedPmt", FieldType::Double, LoanMoneyMask());
-    AddLoanDefaults(81);
+    AddLoanDefaults(81, true);
     SetMainHelpContext(90);
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/masks.h"
 #include "loans/accel_pmt_calc.h"
 #include "loans/affd_hse_calc.h"
 #include "loans/balloon_pmt_calc2.h"
@@ -333,6 +334,34 @@ TEST_F(LoanWindows, PrintToPdfWritesTheReportAsAPdfFile)
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
+}
+
+// Outside the United States the money fields take the country's currency
+// mask; the balloon window's rate, count and interest fields keep their own.
+TEST_F(LoanWindows, BalloonKeepsItsRateAndCountMasksAbroad)
+{
+    const TMasks saved = GlobalMasks();
+    SetGlobalMasks(TMasks(44));
+    auto* w = Open("btnBallPmt", TCalculatorId::BallPmt);
+    SetGlobalMasks(saved);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Field(w, "oedPV")->Mask(), TMasks(44).GetCurrencyMask());
+    EXPECT_EQ(Field(w, "oedRate")->Mask(), "##.####");
+    EXPECT_EQ(Field(w, "oedPeriodDue")->Mask(), "ii,iii");
+    EXPECT_EQ(Field(w, "oedInterest")->Mask(), "$###,###,###.##");
+}
+
+TEST_F(LoanWindows, LoanTakesTheCountrysMasksForEveryListedField)
+{
+    const TMasks saved = GlobalMasks();
+    const TMasks abroad(44);
+    SetGlobalMasks(abroad);
+    auto* w = Open("btnLoan", TCalculatorId::Loan);
+    SetGlobalMasks(saved);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Field(w, "oedInterest")->Mask(), abroad.GetCurrencyMask());
+    EXPECT_EQ(Field(w, "oedNumPmts")->Mask(), abroad.GetCountMask());
+    EXPECT_EQ(Field(w, "oedDefaultRate")->Mask(), abroad.GetRateMask());
 }
 
 // ------------------------------------------------ help and defaults
