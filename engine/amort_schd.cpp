@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/clock.h"
 #include "engine/currency.h"
+#include "engine/finance_schd.h"
 #include "engine/global_types.h"
 #include "engine/round_to.h"
 
@@ -154,21 +156,17 @@ void TschSimpleBaseAmort::Accumulate(const TSimpleAmortRow* prev, TSimpleAmortRo
 double TschSimpleBaseAmort::InterestPV(int32_t index)
 {
     (void)RowAt(index, 201);
-    // Each period's interest is paid at the end of that period, so row i is
-    // discounted over i + 1 periods of the schedule's frequency, compounded as
-    // the schedule compounds.
-    const long double annual = DiscountRate / 100.0L;
-    const long double i = rate_.PeriodicRate(PaymentFrequency, Compounding, annual, RateBasis);
-    long double total = 0;
-    for (int32_t k = 0; k <= index; ++k) {
-        const long double interest = Currency::FromDouble(rows_[static_cast<std::size_t>(k)].Interest).ToExtended();
-        if (Compounding == kCompoundContinuous)
-            total += TequPV::ContinuousPV(static_cast<double>(annual),
-                                          TequRate::PeriodsToYears(k + 1, PaymentFrequency, RateBasis), interest);
-        else
-            total += TequPV::LumpPV(k + 1, Compounding == kCompoundSimple, static_cast<double>(i), interest);
-    }
-    return static_cast<double>(total);
+    // A present-value schedule from today over index + 1 periods; row 0 is
+    // today itself, so each period's interest goes in the row that ends that
+    // period: row i's interest is discounted over i + 1 periods, once.
+    TschPV pv;
+    pv.SetInputs(Today(), index + 1, Currency::FromDouble(1.00), DiscountRate, PaymentFrequency, Compounding,
+                 RateBasis);
+    pv.Calculate();
+    for (int32_t k = 0; k <= index; ++k)
+        pv.SetPeriodAmount(k + 1, Currency::FromDouble(rows_[static_cast<std::size_t>(k)].Interest));
+    pv.Recalculate();
+    return pv.TotalPV.ToDouble();
 }
 
 // --------------------------------------------------------------- the kinds

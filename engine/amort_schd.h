@@ -136,10 +136,12 @@ public:
     // Raises 219 for a null destination.
     static void CopyRow(const TSimpleAmortRow& src, TSimpleAmortRow* dst);
 
-    // Present value, at DiscountRate percent a year compounded as the
+    // Present value today, at DiscountRate percent a year compounded as the
     // schedule is, of the interest of rows 0..index, each discounted from the
-    // end of its own period (row i over i + 1 periods). Raises 201 outside
-    // 0..LastRowIndex.
+    // end of its own period (row i over i + 1 periods; under the Actual rate
+    // bases over the days to that payment date counted from today). Raises
+    // 201 outside 0..LastRowIndex, and the cash-flow family's 509 for a
+    // discount rate below 0.01 %.
     double InterestPV(int32_t index);
 
 protected:

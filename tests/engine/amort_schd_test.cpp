@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/amort_schd.h"
+#include "engine/cash_flow_errors.h"
 #include "engine/global_types.h"
 #include "engine/loan_equations.h"
 
@@ -443,6 +444,14 @@ TEST(SimpleSchedule, InterestPVDiscountsEachPeriodOnce)
     s.DiscountRate = 12;
     EXPECT_NEAR(s.InterestPV(11), 5627.5387, 1e-3);
     EXPECT_NEAR(s.InterestPV(0), 495.0495, 1e-3);
+    // Nothing to discount at: refused by the present-value schedule.
+    s.DiscountRate = 0;
+    try {
+        s.InterestPV(11);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFinCFException& e) {
+        EXPECT_EQ(e.Code(), 509);
+    }
 }
 
 } // namespace
