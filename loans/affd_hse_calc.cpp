@@ -21,6 +21,8 @@ TcalcAffHse::TcalcAffHse(QWidget* owner) : TLoanWindow(std::make_unique<TbufAffH
     result->setObjectName("lResult");
     result->setAlignment(Qt::AlignCenter);
     g->addWidget(result, 9, 0, 1, 3);
+    // Room for the longest sentence the calculation can write.
+    result->setMinimumWidth(result->fontMetrics().horizontalAdvance("Available cash is 100.0% of house price.") + 8);
 
     SetHelpContext(AddNumeric(LocalDefaultsGrid(), 0, "lDefaultAnnualRate", "oedDefaultAnnualRate", FieldType::Single,
                               DesignRateMask),

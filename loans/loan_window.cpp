@@ -1,8 +1,10 @@
 #include "loans/loan_window.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QPushButton>
 
@@ -38,6 +40,30 @@ void TLoanWindow::AddLoanDefaults(int rateContext, bool localRateMask)
     SetHelpContext(AddCombo(g, 2, "lDefaultCmpPYR", "cbxDefaultCmpPYR"), 13);
     SetHelpContext(AddCombo(g, 3, "lDefaultPmtMthd", "cbxDefaultPmtMthd"), 17);
     SetHelpContext(AddCombo(g, 4, "lDefaultAmortMthd", "cbxDefaultAmortMthd"), 12);
+}
+
+void TLoanWindow::FormShow()
+{
+    const QFontMetrics plain(font());
+    const TTransferList record = Buffer().MainRecord();
+    for (const TTransferSlot& slot : record.Slots()) {
+        auto* label = findChild<QLabel*>(QString::fromStdString(slot.Control));
+        // Only the captions of fields; the hint and result lines span the
+        // panel and size themselves.
+        if (slot.Kind != SlotKind::Label || !label || !label->buddy())
+            continue;
+        // What the label shows: the accelerator gone, "&&" as one "&".
+        QString shown = QString::fromStdString(*static_cast<const std::string*>(slot.Field));
+        shown.replace("&&", "\x01").remove('&').replace("\x01", "&");
+        label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(shown) + 8);
+        label->buddy()->setMinimumWidth(plain.horizontalAdvance("$999,999,999.99") + 16);
+    }
+    TCalcFrame::FormShow();
+    // The frame fixed the size before the layouts took in the widths set
+    // above (that happens on their posted requests); let them, and measure
+    // again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    setFixedSize(sizeHint());
 }
 
 QLabel* TLoanWindow::AddMarker(int row, const char* name)

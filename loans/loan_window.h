@@ -41,6 +41,11 @@ protected:
     // The centred bold italic hint above the fields (a label of the record
     // or a fixed text).
     QLabel* AddHint(int row, const char* name, const QString& text = {});
+    // Before the frame's start rule fixes the window's size: the label
+    // column as wide as the widest caption of the record, the fields wide
+    // enough for the largest amount, so nothing is cut when results arrive.
+    void FormShow() override;
+
     // Hides every marker but the one to show (nullptr: none) and colours it.
     static void ShowMarker(std::initializer_list<QLabel*> markers, QLabel* shown, bool calculated);
 };
