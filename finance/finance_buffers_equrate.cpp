@@ -1,0 +1,187 @@
+#include "finance/finance_buffers_equrate.h"
+
+#include "engine/finance_equations.h"
+#include "engine/finance_errors.h"
+#include "engine/globals.h"
+#include "engine/text_format.h"
+#include "finance/finance_buffers_single.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+
+TbufEquivalentRate::TbufEquivalentRate() : TCalcBuffer(EquivalentRateTitle)
+{
+    InitInputs();
+    InitOptions();
+}
+
+TTransferList TbufEquivalentRate::MainRecord()
+{
+    TTransferList l;
+    l.Label("lNominalRate", Rec.lNominalRate).Label("lEffectiveRate", Rec.lEffectiveRate);
+    l.Label("lCmpPYR", Rec.lCmpPYR).Label("lDaysInYear", Rec.lDaysInYear).Label("Label1", Rec.Label1);
+    l.Label("lThisDailyRate", Rec.lThisDailyRate).Label("lThisPeriodicRate", Rec.lThisPeriodicRate);
+    l.Label("lAnnual", Rec.lAnnual).Label("lSemiAnnual", Rec.lSemiAnnual);
+    l.Label("lMonthly", Rec.lMonthly).Label("lDaily", Rec.lDaily);
+    l.Double("oedNominalRate", Rec.oedNominalRate).StoredUnder(Rec.lNominalRate);
+    l.Double("oedEffectiveRate", Rec.oedEffectiveRate).StoredUnder(Rec.lEffectiveRate);
+    l.Combo("cbxCmpPYR", Rec.cbxCmpPYR).StoredUnder(Rec.lCmpPYR);
+    l.Combo("cbxDaysInYear", Rec.cbxDaysInYear).StoredUnder(Rec.lDaysInYear);
+    l.Double("oedThisDailyRate", Rec.oedThisDailyRate);
+    l.Double("oedThisPeriodicRate", Rec.oedThisPeriodicRate);
+    l.Double("oedAnnual", Rec.oedAnnual);
+    l.Double("oedSemiAnnual", Rec.oedSemiAnnual);
+    l.Double("oedMonthly", Rec.oedMonthly);
+    l.Double("oedDaily", Rec.oedDaily);
+    return l;
+}
+
+TTransferList TbufEquivalentRate::OptionsRecord()
+{
+    TTransferList l;
+    l.Radio("rbLocal", Open.rbLocal).Radio("rbGlobal", Open.rbGlobal).Radio("rbPublisher", Open.rbPublisher);
+    l.Radio("rbLastCalc", Open.rbLastCalc).Radio("rbDefaults", Open.rbDefaults);
+    l.Label("lDefaultNominalRate", Opt.lNominalRate).Label("lDefaultCmpPYR", Opt.lCmpPYR);
+    l.Label("lDefaultDaysInYear", Opt.lDaysInYear);
+    l.Double("oedDefaultNominalRate", Opt.oedDefaultNominalRate).StoredUnder(Opt.lNominalRate);
+    l.Combo("cbxDefaultCmpPYR", Opt.cbxDefaultCmpPYR).StoredUnder(Opt.lCmpPYR);
+    l.Combo("cbxDefaultDaysInYear", Opt.cbxDefaultDaysInYear).StoredUnder(Opt.lDaysInYear);
+    return l;
+}
+
+void TbufEquivalentRate::InitInputs()
+{
+    Rec.lNominalRate = "&Nominal Annual Rate? (%):";
+    Rec.lEffectiveRate = "E&ffective Annual Rate? (%):";
+    Rec.lCmpPYR = "Compounding Perio&d?:";
+    Rec.lDaysInYear = "D&ays per Year?:";
+    Rec.Label1 = "Enter either effective or nominal rate. Zero for unknown.";
+    Rec.lThisDailyRate = "Daily Rate at this Compounding:";
+    Rec.lThisPeriodicRate = "Periodic Rate at this Compounding:";
+    Rec.lAnnual = "Effective Rate at Annual Compounding:";
+    Rec.lSemiAnnual = "Effective Rate 2X Yearly Compounding:";
+    Rec.lMonthly = "Effective Rate at Monthly Compounding:";
+    Rec.lDaily = "Effective Rate at Daily Compounding:";
+    Rec.oedNominalRate = 0;
+    Rec.oedEffectiveRate = 0;
+    FillStringsFromArray(CompoundingListNames, kLastCompounding, Rec.cbxCmpPYR.Items);
+    Rec.cbxCmpPYR.Select(6); // "Monthly"
+    Rec.cbxDaysInYear.Items = ToStrings(DaysPerYearNames);
+    Rec.cbxDaysInYear.Select(0); // "360"
+    Rec.oedThisDailyRate = Rec.oedThisPeriodicRate = 0;
+    Rec.oedAnnual = Rec.oedSemiAnnual = Rec.oedMonthly = Rec.oedDaily = 0;
+}
+
+void TbufEquivalentRate::InitOptions()
+{
+    Opt.lNominalRate = "&Nominal Annual Rate? (%):";
+    Opt.lCmpPYR = "Compounding Perio&d?:";
+    Opt.lDaysInYear = "D&ays per Year?:";
+    Opt.oedDefaultNominalRate = 0;
+    FillStringsFromArray(CompoundingListNames, kLastCompounding, Opt.cbxDefaultCmpPYR.Items);
+    Opt.cbxDefaultCmpPYR.Select(6); // "Monthly"
+    Opt.cbxDefaultDaysInYear.Items = ToStrings(DaysPerYearNames);
+    Opt.cbxDefaultDaysInYear.Select(0); // "360", as the inputs start
+    Open = TOpenChoice{};
+    Open.rbPublisher = false; // only "Last entered calculation" is chosen
+}
+
+void TbufEquivalentRate::Calculate()
+{
+    const int c = Rec.cbxCmpPYR.ItemIndex;
+    RequireItem(c, kLastCompounding + 1);
+    RequireItem(Rec.cbxDaysInYear.ItemIndex, static_cast<int>(DaysPerYearValues.size()));
+    const int32_t m = CompoundingsPerYear[c];
+    const int32_t D = DaysPerYearValues[Rec.cbxDaysInYear.ItemIndex];
+
+    long double N = static_cast<long double>(Rec.oedNominalRate) / 100;
+    long double E = static_cast<long double>(Rec.oedEffectiveRate) / 100;
+    if (N > 0) {
+        E = TequRate::ConvertNominal(1, m, N);
+    } else {
+        // No rate compounds to a loss of everything or more.
+        if (E <= -1)
+            RaiseFinanceError(401);
+        N = TequRate::ConvertNominalBack(1, m, E);
+    }
+
+    const bool compounded = c >= 1 && c <= 10;
+    long double daily = 0;
+    if (compounded)
+        daily = TequRate::ConvertNominal(D, m, N) / D * 100;
+    else if (c == kCompoundSimple)
+        daily = N / D * 100;
+
+    long double periodic = 0;
+    if (compounded) {
+        TequRate rate;
+        periodic = rate.PeriodicRate(static_cast<uint8_t>(c), static_cast<uint8_t>(c), N, rbOrdinary) * 100;
+    }
+
+    const long double annual = TequRate::ConvertNominal(1, 1, N) * 100;
+    const long double semiAnnual = TequRate::ConvertNominal(1, 2, N) * 100;
+    const long double monthly = TequRate::ConvertNominal(1, 12, N) * 100;
+    const long double dailyCompounded = TequRate::ConvertNominal(1, D, N) * 100;
+    RequireFinite({N, E, daily, periodic, annual, semiAnnual, monthly, dailyCompounded});
+
+    Rec.oedNominalRate = static_cast<double>(N * 100);
+    Rec.oedEffectiveRate = static_cast<double>(E * 100);
+    Rec.oedThisDailyRate = static_cast<double>(daily);
+    Rec.oedThisPeriodicRate = static_cast<double>(periodic);
+    Rec.oedAnnual = static_cast<double>(annual);
+    Rec.oedSemiAnnual = static_cast<double>(semiAnnual);
+    Rec.oedMonthly = static_cast<double>(monthly);
+    Rec.oedDaily = static_cast<double>(dailyCompounded);
+}
+
+std::string TbufEquivalentRate::ClipboardText()
+{
+    std::string t = ClipboardHeader();
+    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lNominalRate), Rec.oedNominalRate});
+    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lEffectiveRate), Rec.oedEffectiveRate});
+    t += Format("%-40s %16s\r\n", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()});
+    t += Format("%-40s %16s\r\n\r\n", {Caption(Rec.lDaysInYear), Rec.cbxDaysInYear.Selected()});
+    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lThisDailyRate), Rec.oedThisDailyRate});
+    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lThisPeriodicRate), Rec.oedThisPeriodicRate});
+    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lAnnual), Rec.oedAnnual});
+    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lSemiAnnual), Rec.oedSemiAnnual});
+    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lMonthly), Rec.oedMonthly});
+    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lDaily), Rec.oedDaily});
+    return t;
+}
+
+void TbufEquivalentRate::OnPrint(TReport& r)
+{
+    PrintOpening(r, r.PaperWidth() / 2);
+    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lNominalRate), Rec.oedNominalRate}));
+    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lEffectiveRate), Rec.oedEffectiveRate}));
+    r.PrintLn(Format("\t%-40s\t%s", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()}));
+    r.PrintLn(Format("\t%-40s\t%s", {Caption(Rec.lDaysInYear), Rec.cbxDaysInYear.Selected()}));
+    r.NewLine();
+    r.NewLine();
+    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lThisDailyRate), Rec.oedThisDailyRate}));
+    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lThisPeriodicRate), Rec.oedThisPeriodicRate}));
+    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lAnnual), Rec.oedAnnual}));
+    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lSemiAnnual), Rec.oedSemiAnnual}));
+    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lMonthly), Rec.oedMonthly}));
+    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lDaily), Rec.oedDaily}));
+}
+
+void TbufEquivalentRate::ApplyLocalDefaults()
+{
+    Rec.cbxCmpPYR.Select(Opt.cbxDefaultCmpPYR.ItemIndex);
+    Rec.cbxDaysInYear.Select(Opt.cbxDefaultDaysInYear.ItemIndex);
+}
+
+void TbufEquivalentRate::ApplyGlobalDefaults()
+{
+    const TStRegIniEx& s = SettingsStore();
+    if (IsCompounding(s.CompoundingPeriod()))
+        Rec.cbxCmpPYR.Select(s.CompoundingPeriod());
+    // The stored value is a rate-basis code: 3 "Actual/360", 4 "Actual/365".
+    const int days = s.DaysPerYear();
+    if (days == 3 || days == 4)
+        Rec.cbxDaysInYear.Select(days - 3);
+}
+
+} // namespace kelro

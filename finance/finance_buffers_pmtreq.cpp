@@ -1,0 +1,153 @@
+#include "finance/finance_buffers_pmtreq.h"
+
+#include "engine/globals.h"
+#include "engine/text_format.h"
+#include "finance/finance_buffers_single.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+
+namespace {
+constexpr int kFrequencyItems = 10;   // "Daily" .. "Annually"
+constexpr int kCompoundingItems = 11; // "Continuous" .. "Annually"; no "Simple"
+} // namespace
+
+TbufPmtReq::TbufPmtReq() : TCalcBuffer(PmtReqTitle)
+{
+    InitInputs();
+    InitOptions();
+}
+
+TTransferList TbufPmtReq::MainRecord()
+{
+    TTransferList l;
+    l.Label("lPmt", Rec.lPmt).Label("lNumPmts", Rec.lNumPmts).Label("lRate", Rec.lRate);
+    l.Label("lPYR", Rec.lPYR).Label("lCmpPYR", Rec.lCmpPYR).Label("lGain", Rec.lGain).Label("lFV", Rec.lFV);
+    l.Label("lPrincipal", Rec.lPrincipal).Label("lNumYears", Rec.lNumYears).Label("lTimeToDouble", Rec.lTimeToDouble);
+    l.Double("oedFV", Rec.oedFV).StoredUnder(Rec.lFV);
+    l.Integer("oedNumPmts", Rec.oedNumPmts).StoredUnder(Rec.lNumPmts);
+    l.Single("oedRate", Rec.oedRate).StoredUnder(Rec.lRate);
+    l.Combo("cbxPYR", Rec.cbxPYR).StoredUnder(Rec.lPYR);
+    l.Combo("cbxCmpPYR", Rec.cbxCmpPYR).StoredUnder(Rec.lCmpPYR);
+    l.Double("oedPmt", Rec.oedPmt);
+    l.Double("oedPrincipal", Rec.oedPrincipal);
+    l.Double("oedGain", Rec.oedGain);
+    l.Single("OedNumYears", Rec.OedNumYears);
+    l.Single("oedTimeToDouble", Rec.oedTimeToDouble);
+    return l;
+}
+
+TTransferList TbufPmtReq::OptionsRecord()
+{
+    TTransferList l;
+    l.Radio("rbLastCalc", Open.rbLastCalc).Radio("rbDefaults", Open.rbDefaults).Radio("rbLocal", Open.rbLocal);
+    l.Radio("rbGlobal", Open.rbGlobal).Radio("rbPublisher", Open.rbPublisher);
+    l.Label("lDefaultCmpPYR", Opt.lCmpPYR).Label("lDefaultPYR", Opt.lPYR).Label("lDefaultRate", Opt.lRate);
+    l.Combo("cbxDefaultCmpPYR", Opt.cbxDefaultCmpPYR).StoredUnder(Opt.lCmpPYR);
+    l.Combo("cbxDefaultPYR", Opt.cbxDefaultPYR).StoredUnder(Opt.lPYR);
+    l.Single("oedDefaultRate", Opt.oedDefaultRate).StoredUnder(Opt.lRate);
+    return l;
+}
+
+void TbufPmtReq::InitInputs()
+{
+    Rec.lPmt = "Required Payment :";
+    Rec.lNumPmts = "&Total Periods? (#):";
+    Rec.lRate = "Annual &Rate? (%):";
+    Rec.lPYR = "Payme&nt Period?:";
+    Rec.lCmpPYR = "Compounding Perio&d?:";
+    Rec.lGain = "Gain:";
+    Rec.lFV = "&Future Value?:";
+    Rec.lPrincipal = "Total Invested:";
+    Rec.lNumYears = "Total Years:";
+    Rec.lTimeToDouble = "Years To Double: ";
+    Rec.oedFV = 0;
+    Rec.oedNumPmts = 0;
+    Rec.oedRate = 0;
+    FillStringsFromArray(PaymentFrequencyNames, kFrequencyItems - 1, Rec.cbxPYR.Items);
+    Rec.cbxPYR.Select(5); // "Monthly"
+    FillStringsFromArray(CompoundingListNames, kCompoundingItems - 1, Rec.cbxCmpPYR.Items);
+    Rec.cbxCmpPYR.Select(6); // "Monthly"
+    Rec.oedPmt = Rec.oedPrincipal = Rec.oedGain = 0;
+    Rec.OedNumYears = Rec.oedTimeToDouble = 0;
+}
+
+void TbufPmtReq::InitOptions()
+{
+    Opt.lCmpPYR = "Compounding Perio&d?:";
+    Opt.lPYR = "Payme&nt Period?:";
+    Opt.lRate = "Annual &Rate? (%):";
+    FillStringsFromArray(CompoundingListNames, kCompoundingItems - 1, Opt.cbxDefaultCmpPYR.Items);
+    Opt.cbxDefaultCmpPYR.Select(5); // "Every 4 Weeks"
+    FillStringsFromArray(PaymentFrequencyNames, kFrequencyItems - 1, Opt.cbxDefaultPYR.Items);
+    Opt.cbxDefaultPYR.Select(6); // "BiMonthly"
+    Opt.oedDefaultRate = 0;
+    Open = TOpenChoice{};
+}
+
+void TbufPmtReq::Calculate()
+{
+    RequireItem(Rec.cbxPYR.ItemIndex, kFrequencyItems);
+    RequireItem(Rec.cbxCmpPYR.ItemIndex, kCompoundingItems);
+    pmt_.SetInputs(Rec.oedNumPmts, static_cast<uint8_t>(Rec.cbxPYR.ItemIndex + 1), Currency::FromDouble(Rec.oedFV),
+                   Rec.oedRate, static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex));
+    pmt_.Calculate();
+    RequireFinite({pmt_.Years, pmt_.YearsToDouble});
+    Rec.oedPmt = pmt_.Payment.ToDouble();
+    Rec.oedPrincipal = pmt_.TotalInvested.ToDouble();
+    Rec.oedGain = pmt_.Gain.ToDouble();
+    Rec.OedNumYears = pmt_.Years;
+    Rec.oedTimeToDouble = pmt_.YearsToDouble;
+}
+
+std::string TbufPmtReq::ClipboardText()
+{
+    std::string t = ClipboardHeader();
+    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lFV), Rec.oedFV});
+    t += Format("%-24s %16d\r\n", {Caption(Rec.lNumPmts), static_cast<int>(Rec.oedNumPmts)});
+    t += Format("%-24s %16s\r\n", {Caption(Rec.lPYR), Rec.cbxPYR.Selected()});
+    t += Format("%-24s %16s\r\n", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()});
+    t += Format("%-24s %16f\r\n", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)});
+    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lPmt), Rec.oedPmt});
+    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lPrincipal), Rec.oedPrincipal});
+    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lGain), Rec.oedGain});
+    t += Format("%-24s %16f\r\n", {Caption(Rec.lNumYears), static_cast<double>(Rec.OedNumYears)});
+    t += Format("%-24s %16f\r\n", {Caption(Rec.lTimeToDouble), static_cast<double>(Rec.oedTimeToDouble)});
+    return t;
+}
+
+void TbufPmtReq::OnPrint(TReport& r)
+{
+    PrintOpening(r, r.PaperWidth() / 2);
+    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lFV), Rec.oedFV}));
+    r.PrintLn(Format("\t%-24s\t%16d", {Caption(Rec.lNumPmts), static_cast<int>(Rec.oedNumPmts)}));
+    r.PrintLn(Format("\t%-24s\t%s", {Caption(Rec.lPYR), Rec.cbxPYR.Selected()}));
+    r.PrintLn(Format("\t%-24s\t%s", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()}));
+    r.PrintLn(Format("\t%-24s\t%16f", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)}));
+    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lPmt), Rec.oedPmt}));
+    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lPrincipal), Rec.oedPrincipal}));
+    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lGain), Rec.oedGain}));
+    r.PrintLn(Format("\t%-24s\t%16f", {Caption(Rec.lNumYears), static_cast<double>(Rec.OedNumYears)}));
+    r.PrintLn(Format("\t%-24s\t%16f", {Caption(Rec.lTimeToDouble), static_cast<double>(Rec.oedTimeToDouble)}));
+}
+
+void TbufPmtReq::ApplyLocalDefaults()
+{
+    Rec.cbxCmpPYR.Select(Opt.cbxDefaultCmpPYR.ItemIndex);
+    Rec.cbxPYR.Select(Opt.cbxDefaultPYR.ItemIndex);
+    Rec.oedRate = Opt.oedDefaultRate;
+}
+
+void TbufPmtReq::ApplyGlobalDefaults()
+{
+    const TStRegIniEx& s = SettingsStore();
+    // "Simple" has no item in this calculator's list: the compounding shown
+    // stays as it was.
+    if (s.CompoundingPeriod() < kCompoundingItems)
+        Rec.cbxCmpPYR.Select(s.CompoundingPeriod());
+    if (s.PaymentPeriod() < kFrequencyItems)
+        Rec.cbxPYR.Select(s.PaymentPeriod());
+    Rec.oedRate = s.AnnualRate();
+}
+
+} // namespace kelro
