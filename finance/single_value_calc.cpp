@@ -1,0 +1,63 @@
+#include "finance/single_value_calc.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "engine/masks.h"
+#include "platform/date_spinner.h"
+#include "platform/entry_fields.h"
+
+namespace kelro {
+
+TSingleValueCalc::TSingleValueCalc(std::unique_ptr<TCalcBuffer> buffer, QWidget* owner)
+    : TCalcFrame(std::move(buffer), owner)
+{
+    SetHelpContext(btnCalc, 118);
+    SetHelpContext(btnCopy, 27);
+    SetHelpContext(btnPrint, 20);
+    SetHelpContext(btnReset, 129);
+    SetHelpContext(btnUndo, 29);
+    SetHelpContext(btnClose, 381);
+}
+
+TEntryField* TSingleValueCalc::AddSpinDate(QGridLayout* grid, int row, const char* label, const char* date,
+                                           const char* spinner, int epoch, const char* weekday,
+                                           TEntryField** weekdayField)
+{
+    QWidget* parent = grid->parentWidget();
+    auto* l = new QLabel(parent);
+    l->setObjectName(label);
+    auto* box = new QHBoxLayout;
+    box->setSpacing(2);
+    if (weekday) {
+        auto* w = new TSimpleField(weekday, 15, parent);
+        w->SetReadOnlyField(true);
+        // Display only: clicking it does not take the focus from the date.
+        w->setFocusPolicy(Qt::NoFocus);
+        box->addWidget(w, 1);
+        if (weekdayField)
+            *weekdayField = w;
+    }
+    auto* f = new TDateField(date, parent);
+    f->SetMask(DateMask());
+    if (epoch)
+        f->SetEpoch(epoch);
+    l->setBuddy(f);
+    box->addWidget(f, 1);
+    box->addWidget(new TDateSpinner(spinner, f, parent));
+    grid->addWidget(l, row, 0);
+    grid->addLayout(box, row, 1);
+    return f;
+}
+
+std::optional<int32_t> TSingleValueCalc::TypedDays(const QString& text)
+{
+    const auto v = ParseThroughMask(text.toStdString());
+    if (!v || *v > 999999 || *v < -999999)
+        return std::nullopt;
+    return static_cast<int32_t>(*v);
+}
+
+} // namespace kelro

@@ -1,0 +1,344 @@
+// The windows of the five single-value finance calculators, offscreen: typing
+// the inputs, Calc, the error box, days and dates kept in step, Copy and the
+// last calculation in the registry.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "engine/clock.h"
+#include "engine/masks.h"
+#include "finance/equrate_calc.h"
+#include "finance/int_rate_calc.h"
+#include "finance/interest_calc.h"
+#include "finance/pmt_req_calc.h"
+#include "finance/pv_calc.h"
+#include "platform/clipboard.h"
+#include "platform/date_spinner.h"
+#include "platform/message_box.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        store_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        // 14 December 2026, a Monday.
+        SetTodayProvider([] { return DMYtoStDate(14, 12, 2026, 0); });
+        previousLocale_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        SetGlobalMasks(TMasks(1));
+    }
+    void TearDown() override
+    {
+        for (auto& w : windows_)
+            if (w)
+                delete w.data();
+        QApplication::processEvents();
+        QLocale::setDefault(previousLocale_);
+        SetTodayProvider({});
+        store_.reset();
+    }
+
+    template <class Window>
+    Window* Open(int number = 1)
+    {
+        auto* w = new Window(nullptr);
+        windows_.push_back(w);
+        w->ShowCalculatorWindow(number, &cells_[number - 1], TCalculatorFlags{});
+        cells_[number - 1] = w;
+        QApplication::processEvents();
+        return w;
+    }
+    static void Close(QWidget* w)
+    {
+        w->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static TEntryField* Field(QWidget* w, const char* name)
+    {
+        auto* f = w->findChild<TEntryField*>(name);
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+    static void Type(QWidget* w, const char* name, const QString& text)
+    {
+        TEntryField* f = Field(w, name);
+        f->setText(text);
+        f->setModified(true);
+    }
+    // Types text key by key as the user would, so each change is seen.
+    static void TypeKeys(QWidget* w, const char* name, const QString& text)
+    {
+        TEntryField* f = Field(w, name);
+        f->setFocus();
+        f->selectAll();
+        f->del();
+        for (QChar c : text)
+            f->insert(QString(c));
+    }
+    static QString Text(QWidget* w, const char* name) { return Field(w, name)->text(); }
+    static void Choose(QWidget* w, const char* name, int index)
+    {
+        auto* c = w->findChild<QComboBox*>(name);
+        ASSERT_NE(c, nullptr) << name;
+        c->setCurrentIndex(index);
+    }
+    static void Leave(QWidget* w, const char* name) { Field(w, name)->Commit(); }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> store_;
+    ScopedMessageRecorder messages_;
+    QLocale previousLocale_;
+    TCalcWindowCell cells_[2];
+    std::vector<QPointer<QWidget>> windows_;
+};
+
+// ---- each calculator from typed inputs to shown results ---------------------------------------
+
+struct WindowCase {
+    const char* name;
+    std::function<QWidget*(WindowTest&)> open;
+    std::vector<std::pair<const char*, const char*>> typed;
+    std::vector<std::pair<const char*, int>> chosen;
+    std::vector<std::pair<const char*, const char*>> shown;
+};
+
+class CalcShowsResults : public WindowTest, public ::testing::WithParamInterface<WindowCase> {
+public:
+    template <class W>
+    static std::function<QWidget*(WindowTest&)> Opener()
+    {
+        return [](WindowTest& t) -> QWidget* { return static_cast<CalcShowsResults&>(t).Open<W>(); };
+    }
+};
+
+TEST_P(CalcShowsResults, ThroughTheWindow)
+{
+    const WindowCase& c = GetParam();
+    QWidget* w = c.open(*this);
+    for (const auto& [name, text] : c.typed)
+        Type(w, name, text);
+    for (const auto& [name, index] : c.chosen)
+        Choose(w, name, index);
+    w->findChild<QPushButton*>("btnCalc")->click();
+    EXPECT_TRUE(messages_.Messages().empty());
+    for (const auto& [name, text] : c.shown)
+        EXPECT_EQ(Text(w, name), text) << name;
+}
+
+// The same cases as the buffers' tables: 10000 x 1.005^12 = 10616.78;
+// EFFECT(0.12;12) = 12.68250 %; PMT(0.005;120;0;-10000) = 61.02 with
+// NPER(0.005;0;-1;2)/12 = 11.58 years; PV(0.05;1;0;-1000) = 952.38;
+// (1100 - 1000) / 1000 = 10.0 % over one year.
+INSTANTIATE_TEST_SUITE_P(
+    SingleValue, CalcShowsResults,
+    ::testing::Values(
+        WindowCase{"CompoundInterest",
+                   CalcShowsResults::Opener<TcalcInterest>(),
+                   {{"oedPV", "10000"}, {"oedNumDays", "365"}, {"oedRate", "6"}},
+                   {{"cbxCmpPYR", 6}, {"cbxRateBasis", 1}},
+                   {{"oedInterest", "$616.78"},
+                    {"oedFV", "$10,616.78"},
+                    {"oedAPY", "6.1678"},
+                    {"oedDailyRate", "0.016898"}}},
+        WindowCase{"EquivalentRate",
+                   CalcShowsResults::Opener<TcalcEquivalentRate>(),
+                   {{"oedNominalRate", "12"}},
+                   {{"cbxCmpPYR", 6}, {"cbxDaysInYear", 1}},
+                   {{"oedEffectiveRate", "12.68250"},
+                    {"oedThisPeriodicRate", "1.00000"},
+                    {"oedSemiAnnual", "12.36000"},
+                    {"oedDaily", "12.74746"}}},
+        WindowCase{"ReturnOnInvestment",
+                   CalcShowsResults::Opener<TcalcIntRate>(),
+                   {{"oedAmtInv", "1000"}, {"oedStartDate", "01/01/2003"}, {"oedAmtRet", "1100"},
+                    {"oedEndDate", "01/01/2004"}},
+                   {},
+                   {{"oedGainLoss", "$100.00"},
+                    {"oedPctGainLoss", "10.0"},
+                    {"oedAnnualizedROI", "10.0"},
+                    {"oedNumYears", "1.00"}}},
+        WindowCase{"PaymentRequired",
+                   CalcShowsResults::Opener<TcalcPmtReq>(),
+                   {{"oedFV", "10000"}, {"oedNumPmts", "120"}, {"oedRate", "6"}},
+                   {{"cbxPYR", 5}, {"cbxCmpPYR", 6}},
+                   {{"oedPmt", "$61.02"},
+                    {"oedPrincipal", "$7,322.46"},
+                    {"oedGain", "$2,677.54"},
+                    {"OedNumYears", "10.000"},
+                    {"oedTimeToDouble", "11.58"}}},
+        WindowCase{"PresentValueOfAnAmount",
+                   CalcShowsResults::Opener<TcalcPVAmount>(),
+                   {{"oedFV", "1000"}, {"oedNumPmts", "365"}, {"oedRate", "5"}},
+                   {{"cbxCmpPYR", 10}, {"cbxRateBasis", 1}},
+                   {{"OedPVA", "$952.38"}, {"OedNumYears", "1.00"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- failures reach the error box and change nothing ----------------------------------------
+
+TEST_F(WindowTest, ZeroDaysShowTheFinanceErrorAndKeepTheTypedValues)
+{
+    auto* w = Open<TcalcInterest>();
+    Type(w, "oedPV", "10000");
+    Type(w, "oedRate", "6");
+    w->btnCalc->click();
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].Text.toStdString().rfind("'Term' can't be zero.", 0), 0u);
+    EXPECT_EQ(Text(w, "oedPV"), "$10,000.00");
+    EXPECT_EQ(Text(w, "oedFV"), "$0.00");
+    EXPECT_EQ(TCalcFrame::LastCalculatedRecord(InterestTitle), nullptr);
+}
+
+TEST_F(WindowTest, EqualRoiDatesAreRefusedWithTheEndingDateMessage)
+{
+    auto* w = Open<TcalcIntRate>();
+    Type(w, "oedAmtInv", "1000");
+    Type(w, "oedAmtRet", "1100");
+    Type(w, "oedEndDate", "12/14/2026");
+    w->btnCalc->click();
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].Text, "Ending date is earlier than starting date.");
+}
+
+// ---- days and dates in step ----------------------------------------------------------------------
+
+TEST_F(WindowTest, InterestDaysTypedMoveTheEndDateAndItsWeekday)
+{
+    auto* w = Open<TcalcInterest>();
+    EXPECT_EQ(Text(w, "StartDay"), "Monday");
+    TypeKeys(w, "oedNumDays", "45"); // 14 December 2026 + 45 = 28 January 2027, a Thursday
+    EXPECT_EQ(Text(w, "oedEndDate"), "01/28/2027");
+    EXPECT_EQ(Text(w, "EndDay"), "Thursday");
+    EXPECT_EQ(Text(w, "oedStartDate"), "12/14/2026");
+    // A negative count moves the start back from the end.
+    TypeKeys(w, "oedNumDays", "-28");
+    EXPECT_EQ(Text(w, "oedStartDate"), "12/31/2026");
+    EXPECT_EQ(Text(w, "StartDay"), "Thursday");
+    EXPECT_EQ(Text(w, "oedEndDate"), "01/28/2027");
+}
+
+TEST_F(WindowTest, InterestDatesLeftOrSpunSetTheDays)
+{
+    auto* w = Open<TcalcInterest>();
+    Type(w, "oedEndDate", "03/01/2027");
+    Leave(w, "oedEndDate");
+    // 14 December 2026 to 1 March 2027: 17 + 31 + 28 + 1 = 77 days.
+    EXPECT_EQ(Text(w, "oedNumDays"), "77");
+    EXPECT_EQ(Text(w, "EndDay"), "Monday");
+    w->findChild<TDateSpinner*>("spnStartDate")->Step(-1);
+    EXPECT_EQ(Text(w, "oedStartDate"), "12/13/2026");
+    EXPECT_EQ(Text(w, "StartDay"), "Sunday");
+    EXPECT_EQ(Text(w, "oedNumDays"), "78");
+}
+
+TEST_F(WindowTest, PresentValueDatesFarApartKeepTheirWholeDayCount)
+{
+    auto* w = Open<TcalcPVAmount>();
+    Type(w, "oedStartDate", "01/01/1950");
+    Leave(w, "oedStartDate");
+    Type(w, "oedEndDate", "01/01/2060");
+    Leave(w, "oedEndDate");
+    // 110 years with 27 leap days: 110 x 365 + 27 = 40177, beyond 16 bits.
+    EXPECT_EQ(Text(w, "oedNumPmts"), "40,177");
+    TypeKeys(w, "oedNumPmts", "-30");
+    // The present-value date moves to 30 days before the future-value date.
+    EXPECT_EQ(Text(w, "oedStartDate"), "12/02/2059");
+}
+
+TEST_F(WindowTest, StartDateFieldsTakeTwoDigitYearsOnTheirOwnEpoch)
+{
+    auto* w = Open<TcalcPVAmount>();
+    Type(w, "oedStartDate", "01/01/55");
+    Type(w, "oedEndDate", "01/01/55");
+    Leave(w, "oedStartDate");
+    Leave(w, "oedEndDate");
+    // 55 is 1955 on the 1950 epoch of the present-value date and 2055 on
+    // the window's 1980 epoch: 100 years with 25 leap days (1956 .. 2052,
+    // 2000 among them), 36,525 days.
+    EXPECT_EQ(Text(w, "oedNumPmts"), "36,525");
+}
+
+// ---- copy, last calculation, second window ---------------------------------------------------------
+
+TEST_F(WindowTest, CopyPutsTheWindowCaptionAndLinesOnTheClipboard)
+{
+    auto* w = Open<TcalcPmtReq>(2);
+    Type(w, "oedFV", "10000");
+    Type(w, "oedNumPmts", "120");
+    Type(w, "oedRate", "6");
+    w->btnCalc->click();
+    w->btnCopy->click();
+    const std::string text = ClipboardText();
+    EXPECT_EQ(text.substr(0, 33), "Payment Required Calculator 2\r\n\r\n");
+    EXPECT_NE(text.find("Required Payment :                 $61.02\r\n"), std::string::npos);
+}
+
+TEST_F(WindowTest, LastCalculationComesBackInTheNextWindow)
+{
+    auto* w = Open<TcalcEquivalentRate>();
+    Type(w, "oedNominalRate", "8");
+    Choose(w, "cbxCmpPYR", 8); // "Quarterly"
+    w->btnCalc->click();
+    Close(w);
+    auto* again = Open<TcalcEquivalentRate>();
+    EXPECT_EQ(Text(again, "oedNominalRate"), "8.00000");
+    EXPECT_EQ(again->findChild<QComboBox*>("cbxCmpPYR")->currentText(), "Quarterly");
+    // Results are not stored: (1.02^4 - 1) x 100 = 8.24322 shows after Calc only.
+    EXPECT_EQ(Text(again, "oedAnnual"), "0.00000");
+}
+
+TEST_F(WindowTest, InterestStoresItsWeekdaysUnderTheirOwnNames)
+{
+    auto* w = Open<TcalcInterest>();
+    Type(w, "oedPV", "500");
+    Close(w);
+    TStRegIniEx& s = SettingsStore();
+    s.SetCurSubKey(ProductKey + "\\" + InterestTitle);
+    EXPECT_EQ(s.ReadString("Start Day", ""), "Monday");
+    EXPECT_EQ(s.ReadDate("&Start Date?:", 0), DMYtoStDate(14, 12, 2026, 0));
+    EXPECT_EQ(s.ReadInteger("Compounding Perio&d?:", -1), 6);
+}
+
+TEST_F(WindowTest, SecondWindowStartsFromTheFirstOnesCalculation)
+{
+    auto* w1 = Open<TcalcPVAmount>(1);
+    Type(w1, "oedFV", "1000");
+    Type(w1, "oedNumPmts", "365");
+    Type(w1, "oedRate", "5");
+    Choose(w1, "cbxCmpPYR", 10);
+    Choose(w1, "cbxRateBasis", 1);
+    w1->btnCalc->click();
+    auto* w2 = Open<TcalcPVAmount>(2);
+    EXPECT_EQ(Text(w2, "OedPVA"), "$952.38");
+    EXPECT_EQ(Text(w2, "oedNumPmts"), "365");
+    EXPECT_EQ(w2->windowTitle(), "Present Value of an Amount Calculator 2");
+}
+
+TEST_F(WindowTest, RoiDefaultsGiveTodayTomorrowAndNoAmounts)
+{
+    TStRegIniEx& s = SettingsStore();
+    s.SetCurSubKey(ProductKey + "\\" + ROITitle);
+    s.WriteFloat("Amount &Invested?:", 2500);
+    s.WriteBoolean("DefaultLast entered calculation", false);
+    s.WriteBoolean("DefaultDefaults", true);
+    s.WriteBoolean("DefaultGlobal", true);
+    s.WriteBoolean("DefaultPublisher's", false);
+    auto* w = Open<TcalcIntRate>();
+    EXPECT_EQ(Text(w, "oedAmtInv"), "$0.00");
+    EXPECT_EQ(Text(w, "oedStartDate"), "12/14/2026");
+    EXPECT_EQ(Text(w, "oedEndDate"), "12/15/2026");
+}
+
+} // namespace
+} // namespace kelro
