@@ -23,6 +23,9 @@ TcalcInterest::TcalcInterest(QWidget* owner) : TSingleValueCalc(std::make_unique
     AddResult(g, 9, "lAPY", "oedAPY", FieldType::Single, RateMask("##.####"));
     AddResult(g, 10, "lDailyRate", "oedDailyRate", FieldType::Single, RateMask("##.######"));
 
+    // The date rows hold a weekday, a date and a spinner side by side.
+    g->setColumnMinimumWidth(1, 260);
+
     QGridLayout* o = LocalDefaultsGrid();
     QComboBox* defaultCompounding = AddCombo(o, 0, "lDefaultCmpPYR", "cbxDefaultCmpPYR");
     QComboBox* defaultBasis = AddCombo(o, 1, "lDefaultRateBasis", "cbxDefaultRateBasis");

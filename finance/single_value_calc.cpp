@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QTabWidget>
 #include <QPushButton>
 
 #include "engine/masks.h"
@@ -20,6 +22,26 @@ TSingleValueCalc::TSingleValueCalc(std::unique_ptr<TCalcBuffer> buffer, QWidget*
     SetHelpContext(btnReset, 129);
     SetHelpContext(btnUndo, 29);
     SetHelpContext(btnClose, 381);
+    // Room for the longest amount, date and choice the fields show.
+    InputGrid()->setColumnMinimumWidth(1, 170);
+    LocalDefaultsGrid()->setColumnMinimumWidth(1, 170);
+}
+
+void TSingleValueCalc::FormShow()
+{
+    TCalcFrame::FormShow();
+    // The column widths set while the controls were built reach the
+    // enclosing layouts only once every cached size is dropped; the
+    // window's fixed size then follows them.
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->updateGeometry();
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    setFixedSize(sizeHint());
 }
 
 TEntryField* TSingleValueCalc::AddSpinDate(QGridLayout* grid, int row, const char* label, const char* date,
@@ -36,12 +58,14 @@ TEntryField* TSingleValueCalc::AddSpinDate(QGridLayout* grid, int row, const cha
         w->SetReadOnlyField(true);
         // Display only: clicking it does not take the focus from the date.
         w->setFocusPolicy(Qt::NoFocus);
+        w->setMinimumWidth(w->fontMetrics().horizontalAdvance("Wednesday") + 14);
         box->addWidget(w, 1);
         if (weekdayField)
             *weekdayField = w;
     }
     auto* f = new TDateField(date, parent);
     f->SetMask(DateMask());
+    f->setMinimumWidth(f->fontMetrics().horizontalAdvance("00/00/0000") + 14);
     if (epoch)
         f->SetEpoch(epoch);
     l->setBuddy(f);
