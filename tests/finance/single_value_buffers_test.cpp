@@ -129,6 +129,22 @@ INSTANTIATE_TEST_SUITE_P(Interest, InterestError,
                          ::testing::Values(ErrorCase{"ZeroAmount", 0, 365, 405}, ErrorCase{"ZeroDays", 10000, 0, 404}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(BufferTest, InterestWithNoDefinedYieldEndsWithTheArithmeticError)
+{
+    // Simple interest 7000 days back at 6 % on Actual/360 leaves a growth
+    // factor of 1 - 7000 x 0.06/360 = -0.1667: the yield would be a negative
+    // number raised to 365 / -7000, which has no value.
+    TbufInterest b;
+    b.Rec.oedPV = 10000;
+    b.Rec.oedNumDays = -7000;
+    b.Rec.oedRate = 6;
+    b.Rec.cbxCmpPYR.Select(11);
+    b.Rec.cbxRateBasis.Select(0);
+    b.Rec.oedAPY = 1.25f;
+    EXPECT_EQ(FinanceCode([&] { b.Calculate(); }), 401);
+    EXPECT_EQ(b.Rec.oedAPY, 1.25f);
+}
+
 TEST_F(BufferTest, InterestStartsWithTodayMonthlyAndActual360)
 {
     TbufInterest b;
