@@ -298,7 +298,29 @@ double TequLoan::SolveRate(int32_t periods, bool advance, long double pmt, long 
     const RootResult r = NewtonFiniteDifference(balance, guess, 1e-4L, 1e-4L, 100);
     if (!r.Converged)
         RaiseLoanError(706);
-    return static_cast<double>(r.X);
+    return static_cast<double>(PolishRate(periods, advance, pmt, pv, target, r.X));
+}
+
+long double TequLoan::PolishRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
+                                 long double estimate)
+{
+    // The search above stops once a step is below 0.0001, which can leave the
+    // annual rate off in its third decimal (6.0014 % for a 6 % loan). A few
+    // more Newton steps on the exact, unrounded balance bring it to the rate
+    // the payment really implies; if they do not settle, the search's own
+    // answer stands.
+    auto exact = [&](long double c) -> long double {
+        if (c <= -1)
+            return std::numeric_limits<long double>::quiet_NaN();
+        if (c == 0)
+            return pv + pmt * periods - target;
+        const long double g = std::pow(1 + c, static_cast<long double>(periods));
+        return pv * g + pmt * (g - 1) * (1 + (advance ? c : 0)) / c - target;
+    };
+    const RootResult polished = NewtonFiniteDifference(exact, estimate, 1e-9L, 1e-13L, 50);
+    if (polished.Converged && std::isfinite(polished.X) && std::fabs(polished.X - estimate) < 1e-3L)
+        return polished.X;
+    return estimate;
 }
 
 // ------------------------------------------------------ TequSecondMortgage

@@ -88,6 +88,8 @@ public:
     // within 100 steps.
     double SolveRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
                      double guess);
+    static long double PolishRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
+                                  long double estimate);
 
 private:
     TequFV fv_;

@@ -125,10 +125,9 @@ TEST_P(LoanRateTest, MatchesCalcRate)
     const auto& c = GetParam();
     TequLoan loan;
     EXPECT_EQ(loan.SetInputs(c.n, c.advance, Money(c.amount), 0, Money(c.payment), amNormal), luRate);
-    // The search stops once a step is below 0.0001; with its forward
-    // difference slope (step 0.0001) the estimate is then within about 2e-6
-    // of the root.
-    EXPECT_NEAR(loan.GetRate(), c.rate, 2e-6);
+    // The search is polished on the exact balance, so the periodic rate
+    // agrees with RATE to the digits given.
+    EXPECT_NEAR(loan.GetRate(), c.rate, 1e-9);
 }
 INSTANTIATE_TEST_SUITE_P(Calc, LoanRateTest,
                          ::testing::Values(RateCase{100000, 360, 599.55L, false, 0.004999993193},

@@ -62,9 +62,8 @@ TEST_P(LoanCalcTest, SolvesTheTermLeftAtZero)
     EXPECT_EQ(b.Unknown, c.unknown);
     EXPECT_NEAR(b.Rec.oedPV, c.wantAmount, 0.005);
     EXPECT_EQ(b.Rec.oedNumPmts, c.wantPeriods);
-    // The rate search stops once its step is below 1e-4 of the rate, which
-    // leaves up to about 0.002 % on an annual rate near 6 %.
-    EXPECT_NEAR(b.Rec.oedRate, c.wantRate, 0.002);
+    // Expected rates are given to five decimals.
+    EXPECT_NEAR(b.Rec.oedRate, c.wantRate, 1e-5);
     EXPECT_NEAR(b.Rec.oedPmt, c.wantPayment, 0.005);
     if (c.wantInterest >= 0) {
         EXPECT_NEAR(b.Rec.oedInterest, c.wantInterest, 0.005);
