@@ -1,5 +1,7 @@
 #include "engine/amort_flex_schd.h"
 
+#include "engine/amort_flex_methods.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +38,10 @@ std::unique_ptr<TschFlexAmort> TschFlexAmort::Create(uint8_t method)
     switch (method) {
     case amNormal: return std::make_unique<TschNormalAmort>();
     case amCanadian: return std::make_unique<TschCanadianAmort>();
+    case amFixedPrincipal: return std::make_unique<TschFixPrinAmort>();
+    case amInterestOnly: return std::make_unique<TschIntOnlyAmort>();
+    case amNoInterest: return std::make_unique<TschNoIntAmort>();
+    case amRule78: return std::make_unique<TschRules78Amort>();
     default: RaiseScheduleError(215);
     }
 }
@@ -149,21 +155,7 @@ void TschFlexAmort::Calculate()
         RaiseScheduleError(216);
 
     LastAdjustment = Currency();
-    if (Amount.Raw() < kNonZeroMoney)
-        Points = 0;
-    PointsAmount = Points > 0 ? Money(Points / 100.0L * Amount.ToExtended()) : Currency();
-
-    int day, month, year;
-    StDateToDMY(FirstPaymentDate, day, month, year);
-    dates_ = TcalcDateMath{};
-    dates_.DayOfMonth = day;
-
-    switch (RateBasis) {
-    case 3: PeriodRateBasis = 2; break;
-    case 4:
-    case 5: PeriodRateBasis = 1; break;
-    default: PeriodRateBasis = RateBasis; break;
-    }
+    PrepareBuild();
     long double r = Rate;
     if (Rate > 0)
         r = rate_.PeriodicRate(PaymentFrequency, Compounding, Rate / 100.0L, PeriodRateBasis);
@@ -194,6 +186,25 @@ void TschFlexAmort::Calculate()
     if (Unknown != luPayment)
         for (auto& row : rows_)
             row.CalcPmt = false;
+}
+
+void TschFlexAmort::PrepareBuild()
+{
+    if (Amount.Raw() < kNonZeroMoney)
+        Points = 0;
+    PointsAmount = Points > 0 ? Money(Points / 100.0L * Amount.ToExtended()) : Currency();
+
+    int day, month, year;
+    StDateToDMY(FirstPaymentDate, day, month, year);
+    dates_ = TcalcDateMath{};
+    dates_.DayOfMonth = day;
+
+    switch (RateBasis) {
+    case 3: PeriodRateBasis = 2; break;
+    case 4:
+    case 5: PeriodRateBasis = 1; break;
+    default: PeriodRateBasis = RateBasis; break;
+    }
 }
 
 void TschFlexAmort::SolveWithBalloon()
@@ -407,9 +418,9 @@ double TschFlexAmort::InterestExcludingDeferred(TFlexAmortRow& prev, const TFlex
     return PeriodInterest(prev, row, prev.PrinBal);
 }
 
-void TschFlexAmort::RowInterest(TFlexAmortRow& prev, TFlexAmortRow& row)
+void TschFlexAmort::RowInterest(TFlexAmortRow& prev, TFlexAmortRow& row, double charges)
 {
-    const double interest = InterestExcludingDeferred(prev, row);
+    const double interest = InterestExcludingDeferred(prev, row) + charges;
     row.Interest = interest;
     if (row.PmtNo <= InterestOnlyPeriods)
         row.Pmt = row.Interest;
@@ -509,7 +520,7 @@ void TschFlexAmort::ResolvePaymentOn(double balance)
     Payment = loan.GetPayment();
 }
 
-void TschFlexAmort::AddOriginationRow()
+void TschFlexAmort::ResetStepping()
 {
     today_ = Today();
     yearFrom_ = yearUntil_ = 0;
@@ -517,6 +528,11 @@ void TschFlexAmort::AddOriginationRow()
     const int32_t dayOfMonth = dates_.DayOfMonth;
     dates_ = TcalcDateMath{};
     dates_.DayOfMonth = dayOfMonth;
+}
+
+void TschFlexAmort::AddOriginationRow()
+{
+    ResetStepping();
     rows_.clear();
     rows_.reserve(static_cast<size_t>(std::clamp<int32_t>(Term, 0, 40000)) + 2);
     TFlexAmortRow o = NewRow();
@@ -587,29 +603,15 @@ void TschFlexAmort::AddFirstPaymentRow()
     }
 
     double full = 0;
-    switch (FirstPeriodKind) {
-    case fpShort:
-        if (ShortPeriodPaidHow != spNoReduction) {
-            f.PerSince = 1.0;
-            f.DaysSince = Days16(ActualBasis(RateBasis)
-                                     ? FirstPaymentDate - dates_.PreviousPaymentDate(f.PmtFreq, FirstPaymentDate,
-                                                                                    TwiceMonthlyRule, WeekendAdjust)
-                                     : DaysPerPeriod[PaymentFrequency]);
-            full = PeriodInterest(o, f);
-        }
-        [[fallthrough]];
-    case fpRegular:
-        f.PerSince = o.PerSince;
-        f.DaysSince = o.DaysSince;
-        o.PerSince = 0;
-        o.DaysSince = 0;
-        break;
-    default: // long: the odd part was covered on the origination row
+    if (FirstPeriodKind == fpShort && ShortPeriodPaidHow != spNoReduction) {
         f.PerSince = 1.0;
-        f.DaysSince = Days16(ActualBasis(RateBasis) ? (FirstPaymentDate - OriginationDate) - o.DaysSince
-                                                    : DaysPerPeriod[PaymentFrequency]);
-        break;
+        f.DaysSince = Days16(ActualBasis(RateBasis)
+                                 ? FirstPaymentDate - dates_.PreviousPaymentDate(f.PmtFreq, FirstPaymentDate,
+                                                                                TwiceMonthlyRule, WeekendAdjust)
+                                 : DaysPerPeriod[PaymentFrequency]);
+        full = PeriodInterest(o, f);
     }
+    FirstPeriodSpan(o, f);
 
     const double interest = InterestExcludingDeferred(o, f);
     f.Interest += interest;
@@ -632,6 +634,29 @@ void TschFlexAmort::AddFirstPaymentRow()
     f.RunPrincipal = o.RunPrincipal + f.Principal;
     f.RunInterest = o.RunInterest + f.Interest;
     rows_.push_back(std::move(f));
+}
+
+void TschFlexAmort::FirstPeriodSpan(TFlexAmortRow& o, TFlexAmortRow& f) const
+{
+    if (FirstPeriodKind == fpLong) {
+        // The odd part was covered on the origination row.
+        f.PerSince = 1.0;
+        f.DaysSince = Days16(ActualBasis(RateBasis) ? (FirstPaymentDate - OriginationDate) - o.DaysSince
+                                                    : DaysPerPeriod[PaymentFrequency]);
+        return;
+    }
+    f.PerSince = o.PerSince;
+    f.DaysSince = o.DaysSince;
+    o.PerSince = 0;
+    o.DaysSince = 0;
+}
+
+void TschFlexAmort::RunTotals(const TFlexAmortRow& prev, TFlexAmortRow& row)
+{
+    row.RunPmt = prev.RunPmt + row.Pmt;
+    row.RunExtra = prev.RunExtra + row.ExtraPmt;
+    row.RunPrincipal = prev.RunPrincipal + row.Principal;
+    row.RunInterest = prev.RunInterest + row.Interest;
 }
 
 void TschFlexAmort::BuildNormalRows()
@@ -708,6 +733,14 @@ void TschFlexAmort::FinishSchedule()
         l.PrinBal = 0;
     }
 
+    TakeResults();
+}
+
+void TschFlexAmort::TakeResults()
+{
+    if (rows_.empty())
+        return;
+    const TFlexAmortRow& l = rows_.back();
     LastPaymentNumber = l.TransNo;
     LastDate = l.TransDate;
     LastPayment = Money(l.Pmt);

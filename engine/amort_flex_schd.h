@@ -9,13 +9,15 @@
 // fills the public result fields.
 //
 // One object serves one calculation: construct the kind of the amortizing
-// method (Create), SetParameters, Calculate, CopyTo, read the results.
+// method (Create), SetParameters, Calculate (or LoadTransactions with rows
+// the user edited), CopyTo, read the results.
 //
 // Money is Currency in the fields and double in the rows; dates are day
 // numbers; rates are annual percent unless a comment says fraction. Every
 // failure is an EScheduleException (engine/schedule_errors.h) unless a
 // comment names another family.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/amort_schd.h"
@@ -137,6 +139,16 @@ public:
     // pass LimitDate (the rows built so far stay).
     void Calculate() override;
 
+    // Recomputes the schedule from `rows` (origination row first, as CopyTo
+    // gave them and the user edited them), after SetParameters with the loan's
+    // values. Read from the rows: TransDate, Pmt, ExtraPmt, CalcPmt, Rate,
+    // AccrualRt and PmtNo; the rest is recomputed. Rows are appended (dated by
+    // the payment rules) while the loan is unpaid and the term allows, and
+    // cut after the row that pays it off; reaching LimitDate while appending
+    // ends the schedule quietly. Results are read as after Calculate.
+    // Raises 229 for null rows; each kind adds its own errors.
+    virtual void LoadTransactions(const TFlexAmortRows* rows) = 0;
+
     // Replaces *dest with copies of every row in order; nothing happens when
     // dest is the schedule's own list. Raises 220 for a null dest.
     void CopyTo(TFlexAmortRows* dest) const;
@@ -194,6 +206,35 @@ protected:
     TStDate yearFrom_ = 0, yearUntil_ = 0;
     int16_t yearValue_ = 1;
 
+    // Set-up shared by Calculate and LoadTransactions: points, the day of
+    // month the payment dates keep, the rate basis of periodic rates.
+    void PrepareBuild();
+    // Forgets what the last build stepped; due dates of new rows are today.
+    void ResetStepping();
+    // The start every LoadTransactions shares: 229 for null rows, the
+    // balloon and Half Monthly settings applied as Calculate applies them,
+    // the set-up, and the rows replaced by a copy of `rows`.
+    void BeginLoad(const TFlexAmortRows* rows);
+    // Raises 220 for null rows; the schedule's own list is left as it is.
+    void ReplaceRows(const TFlexAmortRows* rows);
+    // Recomputes the rows from the first payment on with `recompute`(index,
+    // next incoming row or null), appending rows after the last while the
+    // loan is unpaid (and, with stopAtTerm, until the row numbered Term), and
+    // drops the rows after the one where it stopped.
+    void RecalculateRows(const std::function<void(size_t, const TFlexAmortRow*)>& recompute, bool stopAtTerm);
+    // Charges that go on the first payment row besides the period's interest:
+    // points paid with the first payment and odd-days interest paid with it.
+    // `origination` must describe the first period (SetFirstPeriod).
+    double FirstRowCharges(const TFlexAmortRow& origination);
+    // The period the first payment row covers (as the first build gives it):
+    // the whole first period for a short or regular one, which the
+    // origination row then no longer describes; one period for a long one.
+    void FirstPeriodSpan(TFlexAmortRow& origination, TFlexAmortRow& first) const;
+    // The result fields of the last row.
+    void TakeResults();
+    // Running totals of `row` from `prev`.
+    static void RunTotals(const TFlexAmortRow& prev, TFlexAmortRow& row);
+
     // A new row with the defaults every builder starts from.
     TFlexAmortRow NewRow() const;
     void InitRow(TFlexAmortRow& row) const { row = NewRow(); }
@@ -212,7 +253,9 @@ protected:
     double InterestExcludingDeferred(TFlexAmortRow& prev, const TFlexAmortRow& row);
     // Row interest with the interest-only periods and the deferred-interest
     // bookkeeping.
-    void RowInterest(TFlexAmortRow& prev, TFlexAmortRow& row);
+    // `charges` (points or odd-days interest of the first payment) count as
+    // interest of the row.
+    void RowInterest(TFlexAmortRow& prev, TFlexAmortRow& row, double charges = 0);
     // Numbers, date, loan year, label and days of the row after prev; false
     // when the date passes LimitDate.
     bool NextRow(const TFlexAmortRow& prev, TFlexAmortRow& row);
@@ -246,6 +289,16 @@ private:
 class TschNormalAmort : public TschFlexAmort {
 public:
     void BuildRows() override { BuildNormalRows(); }
+    // Edited payments, extra payments and rates are kept; the payment is
+    // solved again from a row marked CalcPmt after a rate change, and (with
+    // RecalcAfterZeroPmt) on the row after a skipped payment, over the
+    // payments left; later rows marked CalcPmt take that payment. Errors of
+    // that solve (ELoanException) pass through.
+    void LoadTransactions(const TFlexAmortRows* rows) override;
+
+private:
+    // Level payment of `balance` over `payments` at the annual `rate` as of `date`.
+    Currency PaymentFor(double balance, int32_t payments, double rate, int32_t date);
 };
 
 // Level payments on a monthly loan with semiannual compounding (method 1).
