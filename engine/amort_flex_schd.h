@@ -146,7 +146,10 @@ public:
     // the payment rules) while the loan is unpaid and the term allows, and
     // cut after the row that pays it off; reaching LimitDate while appending
     // ends the schedule quietly. Results are read as after Calculate.
-    // Raises 229 for null rows; each kind adds its own errors.
+    // Raises 229 for null rows, ScheduleInputOutOfRange (before anything
+    // changes) for a date that is not a day number or comes before the row
+    // above it, or a payment, extra payment, rate, principal or balance that
+    // is not finite; each kind adds its own errors.
     virtual void LoadTransactions(const TFlexAmortRows* rows) = 0;
 
     // Replaces *dest with copies of every row in order; nothing happens when

@@ -30,6 +30,16 @@ void TschFlexAmort::BeginLoad(const TFlexAmortRows* rows)
 {
     if (rows == nullptr)
         RaiseScheduleError(229);
+    // Rows come back from case files and the loan database: refuse, before
+    // anything changes, dates that do not exist or run backwards and figures
+    // that are not numbers.
+    for (size_t k = 0; k < rows->size(); ++k) {
+        const TFlexAmortRow& r = (*rows)[k];
+        if (!IsValidStDate(r.TransDate) || (k > 0 && r.TransDate < (*rows)[k - 1].TransDate) ||
+            !std::isfinite(r.Pmt) || !std::isfinite(r.ExtraPmt) || !std::isfinite(r.Rate) ||
+            !std::isfinite(r.AccrualRt) || !std::isfinite(r.PrinBal) || !std::isfinite(r.Principal))
+            RaiseScheduleError(ScheduleInputOutOfRange);
+    }
     // The same loan Calculate built: the balloon row is the last, and Half
     // Monthly runs every two weeks at half the payment.
     if (BalloonPeriod > 0) {

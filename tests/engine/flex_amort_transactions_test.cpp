@@ -337,6 +337,36 @@ TEST(FlexAmortTransactions, LoadingRefusesNullRowsAndRuleOf78s)
     EXPECT_SCHEDULE_ERROR(fp->LoadTransactions(&rows), 234);
 }
 
+struct BadRowCase {
+    const char* name;
+    void (*spoil)(TFlexAmortRows&);
+};
+
+class BadRows : public ::testing::TestWithParam<BadRowCase> {};
+
+// Rows read back from a file may be damaged: they are refused before the
+// schedule changes.
+TEST_P(BadRows, AreRefusedBeforeAnythingChanges)
+{
+    auto first = Calculated(Loan{});
+    TFlexAmortRows rows;
+    first->CopyTo(&rows);
+    GetParam().spoil(rows);
+    auto s = Calculated(Loan{});
+    const TFlexAmortRows before = s->Rows();
+    EXPECT_SCHEDULE_ERROR(s->LoadTransactions(&rows), ScheduleInputOutOfRange);
+    EXPECT_EQ(s->Rows(), before);
+    EXPECT_EQ(s->Term, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, BadRows,
+    ::testing::Values(BadRowCase{"date_not_a_day", [](TFlexAmortRows& r) { r[4].TransDate = -7; }},
+                      BadRowCase{"dates_backwards", [](TFlexAmortRows& r) { r[5].TransDate = r[3].TransDate; }},
+                      BadRowCase{"payment_nan", [](TFlexAmortRows& r) { r[2].Pmt = std::nan(""); }},
+                      BadRowCase{"rate_infinite", [](TFlexAmortRows& r) { r[2].AccrualRt = INFINITY; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FlexAmortTransactions, MethodsKeepEditedExtraPaymentsAndRates)
 {
     // Fixed principal 1000 a month on 12000 at 1%: an extra 3000 with
