@@ -176,6 +176,27 @@ TEST(FlexAmortMethods, FixedPrincipalOfATermOfZeroIsRefused)
     EXPECT_DOUBLE_EQ(s.FixedPrincipal, 1000);
 }
 
+TEST(FlexAmortMethods, OddDaysOfALongFirstPeriodAreChargedOnce)
+{
+    // 15 January to 1 March on Actual/365: the 17 odd days to 1 February are
+    // charged on the origination row, so the first payment covers only the
+    // 28 days of February, for every kind that charges interest.
+    for (uint8_t method : {0, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "method " << int(method));
+        Loan l = Of(method, 12000, 12, 0, [](Loan& x) {
+            x.first = D(2025, 3, 1);
+            x.rateBasis = 4;
+            x.oddDaysCalc = 3;
+            x.oddDaysPaidWhen = 1;
+        });
+        auto s = Calculated(l);
+        EXPECT_EQ(s->FirstPeriodKind, fpLong);
+        EXPECT_EQ(s->Rows()[1].DaysSince, 28);
+        // Simple interest for 17 days at 12% / 365: 12000 x 0.12 x 17 / 365 = 67.07.
+        EXPECT_NEAR(s->Rows()[0].Interest, 67.07, 1e-6);
+    }
+}
+
 TEST(FlexAmortMethods, ASingleInterestOnlyPaymentRepaysTheLoan)
 {
     // One payment of a month's interest on 12000 at 1% and the 12000.
