@@ -27,23 +27,6 @@ TSingleValueCalc::TSingleValueCalc(std::unique_ptr<TCalcBuffer> buffer, QWidget*
     LocalDefaultsGrid()->setColumnMinimumWidth(1, 170);
 }
 
-void TSingleValueCalc::FormShow()
-{
-    TCalcFrame::FormShow();
-    // The column widths set while the controls were built reach the
-    // enclosing layouts only once every cached size is dropped; the
-    // window's fixed size then follows them.
-    for (QLayout* inner : findChildren<QLayout*>())
-        inner->invalidate();
-    for (QWidget* child : findChildren<QWidget*>())
-        child->updateGeometry();
-    if (QLayout* l = layout()) {
-        l->invalidate();
-        l->activate();
-    }
-    setFixedSize(sizeHint());
-}
-
 TEntryField* TSingleValueCalc::AddSpinDate(QGridLayout* grid, int row, const char* label, const char* date,
                                            const char* spinner, int epoch, const char* weekday,
                                            TEntryField** weekdayField)

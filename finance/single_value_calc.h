@@ -20,8 +20,6 @@ public:
     TSingleValueCalc(std::unique_ptr<TCalcBuffer> buffer, QWidget* owner);
 
 protected:
-    // The frame's start rule, then the window sized to its finished layout.
-    void FormShow() override;
     // A date row: the label, the date field (date mask, its own epoch when
     // given) and its up-down spinner; with weekday, a display-only weekday
     // field before the date.

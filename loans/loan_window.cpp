@@ -1,7 +1,6 @@
 #include "loans/loan_window.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -59,11 +58,6 @@ void TLoanWindow::FormShow()
         label->buddy()->setMinimumWidth(plain.horizontalAdvance("$999,999,999.99") + 16);
     }
     TCalcFrame::FormShow();
-    // The frame fixed the size before the layouts took in the widths set
-    // above (that happens on their posted requests); let them, and measure
-    // again.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    setFixedSize(sizeHint());
 }
 
 QLabel* TLoanWindow::AddMarker(int row, const char* name)

@@ -1,5 +1,7 @@
 #include "shell/calc_frame.h"
 
+#include <QCoreApplication>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -527,6 +529,24 @@ void TCalcFrame::FormShow()
             w->setFocus(Qt::OtherFocusReason);
             break;
         }
+    FitToLayout();
+}
+
+void TCalcFrame::FitToLayout()
+{
+    // Widths a window sets while it builds its controls reach the enclosing
+    // layouts only through posted layout requests and dropped size caches;
+    // let them arrive before the window's size is fixed, or long captions
+    // are cut off.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->updateGeometry();
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
     setFixedSize(sizeHint());
 }
 

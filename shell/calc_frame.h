@@ -139,6 +139,9 @@ protected:
     // ---- steps a calculator may extend ---------------------------------------
     // The start rule, run on the first show.
     virtual void FormShow();
+    // Fixes the window to the size its layouts ask for once every width set
+    // while building has reached them.
+    void FitToLayout();
     virtual void TransferToForm();
     virtual void TransferFromForm();
     virtual void ReadOptionsToForm();
