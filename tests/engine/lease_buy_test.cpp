@@ -397,3 +397,39 @@ INSTANTIATE_TEST_SUITE_P(
                       {"the financing will cost $1,137.36 more than leasing ($4,556.72 vs. $3,419.35). All things "
                        "being equal, it seems that leasing is the best course to follow. "}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Listed property that is not an automobile: year 1 only, value x (first
+// table % + second table %) for a recovery period below 7 years:
+// 10,000 x (2 % + 1 %) = 300, times 80 % business use = 240.
+TEST(LeaseBuyTest, ListedPropertyInclusionInYearOne)
+{
+    FixedClock clock;
+    TAutoTables tables = GenerousTables();
+    tables.ListedA[0].fill(2);
+    tables.ListedB[0].fill(1);
+    TadvLeaseBuy lb(tables);
+    auto in = TaxedCase();
+    in.IsListed = true;
+    in.BusinessUsePct = 80;
+    lb.Calculate(in);
+    EXPECT_NEAR(lb.LeaseInclusion[1], 240, 1e-3);
+    EXPECT_EQ(lb.LeaseInclusion[2], 0);
+    // The inclusion is taxable income: it lowers the year's deduction.
+    EXPECT_NEAR(lb.LeaseDeductions[1], 3600 - 240, 1e-3);
+}
+
+// Sold below its book value: a loss on the sale saves tax, named among the
+// out-of-pocket items. Book value 2,880, sold for 1,880: 20 % of 1,000 = 200.
+TEST(LeaseBuyTest, SaleBelowBookValueSavesTax)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = TaxedCase();
+    in.OverridePurchaseEnd = true;
+    in.PurchaseEndValue = Money(1880);
+    lb.Calculate(in);
+    EXPECT_EQ(lb.PurchaseSaleTax, Money(200));
+    EXPECT_NE(lb.Texts[1].find(" Your out-of-pocket expenses including , tax on the sale of the asset and the total"),
+              std::string::npos)
+        << lb.Texts[1];
+}
