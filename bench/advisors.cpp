@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "engine/clock.h"
-#include "engine/lease_buy.h"
-#include "engine/loan_compare.h"
-#include "engine/refinance.h"
-#include "engine/word_wrap.h"
+#include "engine/dates/clock.h"
+#include "engine/advisors/lease_buy.h"
+#include "engine/advisors/loan_compare.h"
+#include "engine/advisors/refinance.h"
+#include "engine/core/word_wrap.h"
 
 using namespace kelro;
 

@@ -2,7 +2,7 @@
 // in their inner loops.
 #include <benchmark/benchmark.h>
 
-#include "engine/date_math.h"
+#include "engine/dates/date_math.h"
 
 using namespace kelro;
 

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/book_depreciation.h"
-#include "engine/macrs.h"
+#include "engine/depreciation/book_depreciation.h"
+#include "engine/depreciation/macrs.h"
 
 using namespace kelro;
 

@@ -3,8 +3,8 @@
 // almost 40 years.
 #include <benchmark/benchmark.h>
 
-#include "engine/finance_schd.h"
-#include "engine/rental_schd.h"
+#include "engine/schedules/finance_schd.h"
+#include "engine/schedules/rental_schd.h"
 
 using namespace kelro;
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/fixed_income.h"
+#include "engine/fixed_income/fixed_income.h"
 
 using namespace kelro;
 

@@ -3,10 +3,10 @@
 // search rebuilds the schedule once per step).
 #include <benchmark/benchmark.h>
 
-#include "engine/amort_schd.h"
-#include "engine/balloon.h"
-#include "engine/global_types.h"
-#include "engine/loan_equations.h"
+#include "engine/amortization/amort_schd.h"
+#include "engine/amortization/balloon.h"
+#include "engine/core/global_types.h"
+#include "engine/loans/loan_equations.h"
 
 using namespace kelro;
 

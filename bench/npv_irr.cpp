@@ -2,7 +2,7 @@
 // lists: an outlay, then monthly inflows.
 #include <benchmark/benchmark.h>
 
-#include "engine/npv_irr.h"
+#include "engine/tvm/npv_irr.h"
 
 using namespace kelro;
 

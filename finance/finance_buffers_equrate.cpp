@@ -1,9 +1,9 @@
 #include "finance/finance_buffers_equrate.h"
 
-#include "engine/finance_equations.h"
-#include "engine/finance_errors.h"
-#include "engine/globals.h"
-#include "engine/text_format.h"
+#include "engine/tvm/finance_equations.h"
+#include "engine/core/finance_errors.h"
+#include "engine/core/globals.h"
+#include "engine/core/text_format.h"
 #include "finance/finance_buffers_single.h"
 #include "shell/settings_store.h"
 

@@ -5,7 +5,7 @@
 // and daily periodic rate.
 #include <string>
 
-#include "engine/finance_equations.h"
+#include "engine/tvm/finance_equations.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {

@@ -1,7 +1,7 @@
 #include "finance/finance_buffers_pmtreq.h"
 
-#include "engine/globals.h"
-#include "engine/text_format.h"
+#include "engine/core/globals.h"
+#include "engine/core/text_format.h"
 #include "finance/finance_buffers_single.h"
 #include "shell/settings_store.h"
 

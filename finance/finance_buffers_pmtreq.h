@@ -4,7 +4,7 @@
 // invested, the gain, the term in years and the years to double.
 #include <string>
 
-#include "engine/pmt_roi.h"
+#include "engine/tvm/pmt_roi.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {

@@ -1,7 +1,7 @@
 #include "finance/finance_buffers_roi.h"
 
-#include "engine/clock.h"
-#include "engine/text_format.h"
+#include "engine/dates/clock.h"
+#include "engine/core/text_format.h"
 #include "finance/finance_buffers_single.h"
 
 namespace kelro {

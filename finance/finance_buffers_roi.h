@@ -4,7 +4,7 @@
 // and years between the dates. It has no local or global defaults.
 #include <string>
 
-#include "engine/pmt_roi.h"
+#include "engine/tvm/pmt_roi.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/finance_equations.h"
-#include "engine/finance_errors.h"
-#include "engine/masks.h"
+#include "engine/tvm/finance_equations.h"
+#include "engine/core/finance_errors.h"
+#include "engine/core/masks.h"
 
 namespace kelro {
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/st_date.h"
+#include "engine/dates/st_date.h"
 
 namespace kelro {
 

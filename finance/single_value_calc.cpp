@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QPushButton>
 
-#include "engine/masks.h"
+#include "engine/core/masks.h"
 #include "platform/date_spinner.h"
 #include "platform/entry_fields.h"
 

@@ -4,10 +4,10 @@
 #include <limits>
 #include <memory>
 
-#include "engine/globals.h"
-#include "engine/loan_errors.h"
-#include "engine/schedule_errors.h"
-#include "engine/text_format.h"
+#include "engine/core/globals.h"
+#include "engine/loans/loan_errors.h"
+#include "engine/amortization/schedule_errors.h"
+#include "engine/core/text_format.h"
 #include "shell/settings_store.h"
 
 namespace kelro {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/balloon.h"
-#include "engine/currency.h"
-#include "engine/finance_equations.h"
-#include "engine/global_types.h"
-#include "engine/loan_equations.h"
+#include "engine/amortization/balloon.h"
+#include "engine/core/currency.h"
+#include "engine/tvm/finance_equations.h"
+#include "engine/core/global_types.h"
+#include "engine/loans/loan_equations.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {

@@ -7,7 +7,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 
-#include "engine/global_types.h"
+#include "engine/core/global_types.h"
 
 namespace kelro {
 

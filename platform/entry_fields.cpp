@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/masks.h"
-#include "engine/text_format.h"
+#include "engine/core/masks.h"
+#include "engine/core/text_format.h"
 
 namespace kelro {
 

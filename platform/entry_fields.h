@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <string>
 
-#include "engine/st_date.h"
+#include "engine/dates/st_date.h"
 
 namespace kelro {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/binary_io.h"
+#include "engine/core/binary_io.h"
 
 namespace kelro {
 

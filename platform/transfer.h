@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/st_date.h"
+#include "engine/dates/st_date.h"
 
 namespace kelro {
 

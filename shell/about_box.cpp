@@ -1,6 +1,6 @@
 #include "shell/about_box.h"
 
-#include "engine/text_format.h"
+#include "engine/core/text_format.h"
 #include "platform/registered_owner.h"
 #include "platform/links.h"
 #include "platform/registry.h"

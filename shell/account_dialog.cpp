@@ -1,6 +1,6 @@
 #include "shell/account_dialog.h"
 
-#include "engine/masks.h"
+#include "engine/core/masks.h"
 #include "platform/entry_fields.h"
 #include "platform/help.h"
 #include "platform/message_box.h"

@@ -15,7 +15,7 @@
 //      CopyFromDefaultAccount() / CopyToDefaultAccount() and FormShow().
 // Transfers run when the dialog is shown, so every control a descendant
 // builds in its constructor is there by then.
-#include "engine/amort_account_rec.h"
+#include "engine/amortization/amort_account_rec.h"
 #include "platform/transfer.h"
 #include "shell/shell_dialog.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/globals.h"
+#include "engine/core/globals.h"
 #include "shell/case_file.h"
 #include "shell/font_ex.h"
 #include "shell/settings_store.h"

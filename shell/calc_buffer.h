@@ -15,7 +15,7 @@
 // See docs/calculator.md.
 #include <string>
 
-#include "engine/global_types.h"
+#include "engine/core/global_types.h"
 #include "platform/report.h"
 #include "platform/transfer.h"
 

@@ -23,7 +23,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "engine/masks.h"
+#include "engine/core/masks.h"
 #include "platform/clipboard.h"
 #include "platform/date_spinner.h"
 #include "platform/file_dialogs.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "engine/binary_io.h"
+#include "engine/core/binary_io.h"
 #include "platform/transfer.h"
 
 namespace kelro {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/global_types.h"
+#include "engine/core/global_types.h"
 
 namespace kelro {
 

@@ -1,6 +1,6 @@
 #include "shell/copy_dialogs.h"
 
-#include "engine/masks.h"
+#include "engine/core/masks.h"
 #include "platform/entry_fields.h"
 #include "platform/help.h"
 #include "platform/transfer_qt.h"

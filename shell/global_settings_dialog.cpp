@@ -1,8 +1,8 @@
 #include "shell/global_settings_dialog.h"
 
-#include "engine/global_types.h"
-#include "engine/globals.h"
-#include "engine/masks.h"
+#include "engine/core/global_types.h"
+#include "engine/core/globals.h"
+#include "engine/core/masks.h"
 #include "platform/entry_fields.h"
 #include "platform/help.h"
 #include "platform/transfer_qt.h"

@@ -1,6 +1,6 @@
 #include "shell/main_true.h"
 
-#include "engine/masks.h"
+#include "engine/core/masks.h"
 #include "platform/message_box.h"
 #include "shell/font_ex.h"
 #include "shell/kelro55_main.h"

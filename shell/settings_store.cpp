@@ -1,6 +1,6 @@
 #include "shell/settings_store.h"
 
-#include "engine/global_types.h"
+#include "engine/core/global_types.h"
 #include "platform/registered_owner.h"
 #include "shell/font_ex.h"
 

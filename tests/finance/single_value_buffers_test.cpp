@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "engine/clock.h"
-#include "engine/finance_errors.h"
+#include "engine/dates/clock.h"
+#include "engine/core/finance_errors.h"
 #include "finance/finance_buffers_equrate.h"
 #include "finance/finance_buffers_interest.h"
 #include "finance/finance_buffers_pmtreq.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/clock.h"
-#include "engine/masks.h"
+#include "engine/dates/clock.h"
+#include "engine/core/masks.h"
 #include "finance/finance_buffers_equrate.h"
 #include "finance/finance_buffers_interest.h"
 #include "finance/finance_buffers_pmtreq.h"

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "engine/clock.h"
-#include "engine/masks.h"
+#include "engine/dates/clock.h"
+#include "engine/core/masks.h"
 #include "finance/equrate_calc.h"
 #include "finance/int_rate_calc.h"
 #include "finance/interest_calc.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/coded_error.h"
+#include "engine/core/coded_error.h"
 #include "loans/loan_buffers.h"
 #include "shell/settings_store.h"
 

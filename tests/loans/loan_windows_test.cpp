@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/masks.h"
+#include "engine/core/masks.h"
 #include "loans/accel_pmt_calc.h"
 #include "loans/affd_hse_calc.h"
 #include "loans/balloon_pmt_calc2.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/binary_io.h"
+#include "engine/core/binary_io.h"
 #include "platform/entry_fields.h"
 #include "platform/transfer.h"
 #include "platform/transfer_qt.h"

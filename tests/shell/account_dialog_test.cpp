@@ -1,4 +1,4 @@
-#include "engine/masks.h"
+#include "engine/core/masks.h"
 #include "platform/entry_fields.h"
 #include "platform/message_box.h"
 #include "shell/account_dialog.h"

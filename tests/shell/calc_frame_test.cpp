@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "engine/clock.h"
+#include "engine/dates/clock.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
 #include "platform/help.h"

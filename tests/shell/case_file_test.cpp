@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "engine/binary_io.h"
-#include "engine/finance_errors.h"
+#include "engine/core/binary_io.h"
+#include "engine/core/finance_errors.h"
 #include "platform/transfer.h"
 #include "shell/case_file.h"
 

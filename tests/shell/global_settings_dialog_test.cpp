@@ -1,4 +1,4 @@
-#include "engine/global_types.h"
+#include "engine/core/global_types.h"
 #include "platform/entry_fields.h"
 #include "platform/message_box.h"
 #include "shell/folder_browser.h"

@@ -1,6 +1,6 @@
 #include "shell/kelro55_main.h"
 
-#include "engine/masks.h"
+#include "engine/core/masks.h"
 #include "platform/links.h"
 #include "platform/message_box.h"
 #include "shell/font_ex.h"

@@ -6,9 +6,9 @@
 #include <QGridLayout>
 #include <cmath>
 
-#include "engine/clock.h"
-#include "engine/finance_errors.h"
-#include "engine/text_format.h"
+#include "engine/dates/clock.h"
+#include "engine/core/finance_errors.h"
+#include "engine/core/text_format.h"
 #include "shell/calc_buffer.h"
 #include "shell/calc_frame.h"
 #include "shell/settings_store.h"

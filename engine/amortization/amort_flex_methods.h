@@ -1,0 +1,86 @@
+#pragma once
+// The schedule kinds of the dated amortization schedule that do not pay a
+// level payment: interest only, fixed principal, no interest and Rule of
+// 78's. Each is created by TschFlexAmort::Create from its method code and
+// used like the level-payment kinds (engine/amort_flex_schd.h).
+#include "engine/amortization/amort_flex_schd.h"
+
+namespace kelro {
+
+// Method 3: every payment is the period's interest; the last one also
+// repays the balance.
+class TschIntOnlyAmort : public TschFlexAmort {
+public:
+    // The level first payment row, then paying only its interest (with the
+    // points and odd-days interest the settings put on it).
+    void AddFirstPaymentRow() override;
+    // Raises 221 when a payment date would pass LimitDate.
+    void BuildRows() override;
+    // Edited extra payments and rates are kept; every payment is the
+    // period's interest again and the last row repays what is left.
+    void LoadTransactions(const TFlexAmortRows* rows) override;
+
+private:
+    // The last row repays the balance left.
+    void RepayOnLastRow();
+};
+
+// Method 2: the same principal every period plus that period's interest.
+class TschFixPrinAmort : public TschFlexAmort {
+public:
+    double FixedPrincipal = 0; // principal per payment
+
+    // FixedPrincipal := the payment when it is negative or at least 0.01
+    // (Calculate solves a missing payment as amount / term), else amount /
+    // term; rounded to cents. Raises 234 for a term of 0.
+    void SetFixedPrincipal();
+    void AddFirstPaymentRow() override;
+    // Raises 221 when a payment date would pass LimitDate.
+    void BuildRows() override;
+    // Edited extra payments and rates are kept; every payment is the fixed
+    // principal plus the period's interest again. Raises 229, 234.
+    void LoadTransactions(const TFlexAmortRows* rows) override;
+};
+
+// Method 4: the fixed principal without interest (the rate is taken as 0).
+class TschNoIntAmort : public TschFixPrinAmort {
+public:
+    void AddOriginationRow() override;
+    void AddFirstPaymentRow() override;
+    // Raises 221 when a payment date would pass LimitDate.
+    void BuildRows() override;
+    // Edited extra payments are kept; every payment is the fixed principal.
+    // Raises 229, 234.
+    void LoadTransactions(const TFlexAmortRows* rows) override;
+};
+
+// Method 5: level payments whose finance charge F is spread by the Rule of
+// 78's: payment k of n carries (n - k + 1) / (n (n + 1) / 2) of F.
+class TschRules78Amort : public TschFlexAmort {
+public:
+    // The common checks and storing, then 223 unless the rate basis is
+    // Ordinary (0) and 224 unless payments and compounding have the same
+    // frequency.
+    bool SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
+                       int32_t firstPaymentDate, int32_t balloonPeriod, Currency balloonAmount,
+                       int32_t interestOnlyPeriods, double points, uint8_t paymentFrequency, uint8_t compounding,
+                       uint8_t method, uint8_t rateBasis, uint8_t acceleration, uint8_t lastPeriodAdjust,
+                       uint8_t weekendAdjust, uint8_t lastDayOfMonth, uint8_t oddDaysCalc, uint8_t oddDaysPaidWhen,
+                       uint8_t pointsPaidHow, uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow,
+                       uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
+                       bool recalcAfterZeroPmt) override;
+    void AddFirstPaymentRow() override;
+    // Raises 221 when a payment date would pass LimitDate.
+    void BuildRows() override;
+    // The rows are taken, then 237: the Rule of 78's fixes the interest of
+    // every payment in advance, so it has no room for rate changes or extra
+    // payments. Also 229 for null rows.
+    void LoadTransactions(const TFlexAmortRows* rows) override;
+
+private:
+    // Interest of payment k: (Term - k + 1) x F / (Term (Term + 1) / 2).
+    double InterestOf(int32_t k) const;
+    long double financeCharge_ = 0; // F, as solved before the rows are built
+};
+
+} // namespace kelro

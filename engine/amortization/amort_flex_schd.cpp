@@ -1,0 +1,864 @@
+#include "engine/amortization/amort_flex_schd.h"
+
+#include "engine/amortization/amort_flex_methods.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dates/clock.h"
+#include "engine/core/global_types.h"
+#include "engine/loans/loan_equations.h"
+#include "engine/loans/loan_errors.h"
+
+namespace kelro {
+
+namespace {
+
+constexpr uint8_t kMonthly = 6, kBiWeekly = 3, kSemiannually = 9;
+// Amount and money thresholds of the solver set-up, in Currency counts.
+constexpr int64_t kNonZeroMoney = 90; // 0.009
+
+Currency Money(long double value) { return Currency::FromDouble(value); }
+
+bool ActualBasis(uint8_t basis) { return basis >= 3; }
+
+int16_t Days16(int32_t days) { return static_cast<int16_t>(days); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction, parameters
+
+TschFlexAmort::TschFlexAmort() : LimitDate(DMYtoStDate(1, 1, kScheduleLimitYear)) {}
+
+TschFlexAmort::~TschFlexAmort() = default;
+
+std::unique_ptr<TschFlexAmort> TschFlexAmort::Create(uint8_t method)
+{
+    switch (method) {
+    case amNormal: return std::make_unique<TschNormalAmort>();
+    case amCanadian: return std::make_unique<TschCanadianAmort>();
+    case amFixedPrincipal: return std::make_unique<TschFixPrinAmort>();
+    case amInterestOnly: return std::make_unique<TschIntOnlyAmort>();
+    case amNoInterest: return std::make_unique<TschNoIntAmort>();
+    case amRule78: return std::make_unique<TschRules78Amort>();
+    default: RaiseScheduleError(215);
+    }
+}
+
+bool TschFlexAmort::SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment,
+                                  double rate, int32_t firstPaymentDate, int32_t balloonPeriod,
+                                  Currency balloonAmount, int32_t interestOnlyPeriods, double points,
+                                  uint8_t paymentFrequency, uint8_t compounding, uint8_t method, uint8_t rateBasis,
+                                  uint8_t acceleration, uint8_t lastPeriodAdjust, uint8_t weekendAdjust,
+                                  uint8_t lastDayOfMonth, uint8_t oddDaysCalc, uint8_t oddDaysPaidWhen,
+                                  uint8_t pointsPaidHow, uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow,
+                                  uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment,
+                                  bool optimizePayments, bool recalcAfterZeroPmt)
+{
+    CheckAndStore(term, originationDate, amount, payment, rate, firstPaymentDate, balloonPeriod, balloonAmount,
+                  interestOnlyPeriods, points, paymentFrequency, compounding, method, rateBasis, acceleration,
+                  lastPeriodAdjust, weekendAdjust, lastDayOfMonth, oddDaysCalc, oddDaysPaidWhen, pointsPaidHow,
+                  shortPeriodCalc, shortPeriodPaidHow, twiceMonthlyRule, usRule, forcePayment, optimizePayments,
+                  recalcAfterZeroPmt);
+    return PaymentsInAdvance;
+}
+
+void TschFlexAmort::CheckAndStore(int32_t term, int32_t originationDate, Currency amount, Currency payment,
+                                  double rate, int32_t firstPaymentDate, int32_t balloonPeriod,
+                                  Currency balloonAmount, int32_t interestOnlyPeriods, double points,
+                                  uint8_t paymentFrequency, uint8_t compounding, uint8_t method, uint8_t rateBasis,
+                                  uint8_t acceleration, uint8_t lastPeriodAdjust, uint8_t weekendAdjust,
+                                  uint8_t lastDayOfMonth, uint8_t oddDaysCalc, uint8_t oddDaysPaidWhen,
+                                  uint8_t pointsPaidHow, uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow,
+                                  uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment,
+                                  bool optimizePayments, bool recalcAfterZeroPmt)
+{
+    // Codes index tables and dates feed the calendar: refuse what would read
+    // outside a table or step from a date that does not exist.
+    if (!IsPaymentFrequency(paymentFrequency) || !IsCompounding(compounding) || rateBasis > rbActualActual ||
+        twiceMonthlyRule > 12 || weekendAdjust > 3 || term < 0 || balloonPeriod < 0 || interestOnlyPeriods < 0 ||
+        !std::isfinite(rate) || !std::isfinite(points) || !IsValidStDate(originationDate) ||
+        !IsValidStDate(firstPaymentDate))
+        RaiseScheduleError(ScheduleInputOutOfRange);
+    if (method > kLastAmortMethod)
+        RaiseScheduleError(215);
+    if (firstPaymentDate < originationDate)
+        RaiseScheduleError(218);
+    if (usRule != 0 && compounding < paymentFrequency)
+        RaiseScheduleError(204);
+
+    Term = term;
+    OriginationDate = originationDate;
+    Amount = amount;
+    Payment = payment;
+    Rate = rate;
+    FirstPaymentDate = firstPaymentDate;
+    BalloonPeriod = balloonPeriod;
+    BalloonAmount = balloonAmount;
+    InterestOnlyPeriods = interestOnlyPeriods;
+    Points = points;
+    PaymentFrequency = paymentFrequency;
+    Compounding = compounding;
+    Method = method;
+    RateBasis = rateBasis;
+    Acceleration = acceleration;
+    LastPeriodAdjust = lastPeriodAdjust;
+    WeekendAdjust = weekendAdjust;
+    LastDayOfMonth = lastDayOfMonth;
+    OddDaysCalc = oddDaysCalc;
+    OddDaysPaidWhen = oddDaysPaidWhen;
+    PointsPaidHow = pointsPaidHow;
+    ShortPeriodCalc = shortPeriodCalc;
+    ShortPeriodPaidHow = shortPeriodPaidHow;
+    TwiceMonthlyRule = twiceMonthlyRule;
+    USRule = usRule != 0;
+    ForcePayment = forcePayment;
+    OptimizePayments = optimizePayments;
+    RecalcAfterZeroPmt = recalcAfterZeroPmt;
+    PaymentsInAdvance = originationDate == firstPaymentDate;
+}
+
+bool TschCanadianAmort::SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment,
+                                      double rate, int32_t firstPaymentDate, int32_t balloonPeriod,
+                                      Currency balloonAmount, int32_t interestOnlyPeriods, double points,
+                                      uint8_t paymentFrequency, uint8_t compounding, uint8_t method,
+                                      uint8_t rateBasis, uint8_t acceleration, uint8_t lastPeriodAdjust,
+                                      uint8_t weekendAdjust, uint8_t lastDayOfMonth, uint8_t oddDaysCalc,
+                                      uint8_t oddDaysPaidWhen, uint8_t pointsPaidHow, uint8_t shortPeriodCalc,
+                                      uint8_t shortPeriodPaidHow, uint8_t twiceMonthlyRule, uint8_t usRule,
+                                      bool forcePayment, bool optimizePayments, bool recalcAfterZeroPmt)
+{
+    if (compounding != kSemiannually)
+        RaiseScheduleError(202);
+    if (paymentFrequency != kMonthly)
+        RaiseScheduleError(203);
+    return TschFlexAmort::SetParameters(term, originationDate, amount, payment, rate, firstPaymentDate,
+                                        balloonPeriod, balloonAmount, interestOnlyPeriods, points, paymentFrequency,
+                                        compounding, method, rateBasis, acceleration, lastPeriodAdjust,
+                                        weekendAdjust, lastDayOfMonth, oddDaysCalc, oddDaysPaidWhen, pointsPaidHow,
+                                        shortPeriodCalc, shortPeriodPaidHow, twiceMonthlyRule, usRule,
+                                        forcePayment, optimizePayments, recalcAfterZeroPmt);
+}
+
+// ---------------------------------------------------------------------------
+// Calculate
+
+void TschFlexAmort::Calculate()
+{
+    const bool levelMethod = Method == amNormal || Method == amCanadian;
+    if (OptimizePayments && !levelMethod)
+        RaiseScheduleError(228);
+    if (HasBalloon() && !levelMethod)
+        RaiseScheduleError(235);
+    if (Acceleration == laHalfMonthly && PaymentFrequency != kMonthly)
+        RaiseScheduleError(216);
+
+    LastAdjustment = Currency();
+    PrepareBuild();
+    long double r = Rate;
+    if (Rate > 0)
+        r = rate_.PeriodicRate(PaymentFrequency, Compounding, Rate / 100.0L, PeriodRateBasis);
+
+    if (HasBalloon())
+        SolveWithBalloon();
+    else
+        SolveWithoutBalloon(r);
+
+    if (BalloonPeriod > 0) {
+        // The balloon row is the last: it takes whatever the level payments left.
+        Term = BalloonPeriod;
+        LastPeriodAdjust = 1;
+    }
+    if (Acceleration == laHalfMonthly) {
+        Payment = Money(Payment.ToExtended() / 2);
+        PaymentFrequency = kBiWeekly;
+        Term *= 2;
+    }
+
+    BuildSchedule();
+    FinalBalance = Money(GetFinalBalance());
+    // A solved balloon already fixes the payment; optimising towards a zero
+    // final balance would repay the balloon with the level payments.
+    if (OptimizePayments && rows_.size() > 2 && Unknown == luPayment && !HasBalloon())
+        OptimizePayment();
+    FinishSchedule();
+    if (Unknown != luPayment)
+        for (auto& row : rows_)
+            row.CalcPmt = false;
+}
+
+void TschFlexAmort::PrepareBuild()
+{
+    if (Amount.Raw() < kNonZeroMoney)
+        Points = 0;
+    PointsAmount = Points > 0 ? Money(Points / 100.0L * Amount.ToExtended()) : Currency();
+
+    int day, month, year;
+    StDateToDMY(FirstPaymentDate, day, month, year);
+    dates_ = TcalcDateMath{};
+    dates_.DayOfMonth = day;
+
+    switch (RateBasis) {
+    case 3: PeriodRateBasis = 2; break;
+    case 4:
+    case 5: PeriodRateBasis = 1; break;
+    default: PeriodRateBasis = RateBasis; break;
+    }
+}
+
+void TschFlexAmort::SolveWithBalloon()
+{
+    if (InterestOnlyPeriods > 0)
+        RaiseScheduleError(231);
+    // Forcing needs every other figure: amount, term, rate, balloon period and amount.
+    if (ForcePayment && Amount.Raw() >= kNonZeroMoney && Term >= 1 && Rate > 0.009 && BalloonPeriod >= 1 &&
+        BalloonAmount.Raw() > kNonZeroMoney)
+        Payment = Currency();
+    TequBalloonPmt balloon;
+    Unknown = balloon.SetInputs(Term, BalloonPeriod, Amount, Rate, Payment, BalloonAmount, PaymentFrequency,
+                                Compounding, PaymentsInAdvance, 0);
+    if (PointsPaidHow == ppFinanced && Unknown != luAmount && PointsAmount > Currency())
+        balloon.Amount += PointsAmount;
+    balloon.Calculate();
+    switch (Unknown) {
+    case luAmount: Amount = balloon.Amount; break;
+    case luTerm: Term = balloon.Term; break;
+    case luRate: Rate = balloon.Rate; break;
+    case luPayment: Payment = balloon.Payment; break;
+    case luBalloonPeriod: BalloonPeriod = balloon.BalloonPeriod; break;
+    case luBalloonAmount: BalloonAmount = balloon.BalloonAmount; break;
+    default: break;
+    }
+    FinanceCharge = Currency();
+}
+
+void TschFlexAmort::SolveWithoutBalloon(long double periodicRate)
+{
+    if (ForcePayment && Amount.Raw() >= kNonZeroMoney && Term >= 1 && Rate > 0.009)
+        Payment = Currency();
+    TequLoan loan;
+    Unknown = loan.SetInputs(Term, PaymentsInAdvance, Amount, static_cast<double>(periodicRate), Payment, Method);
+    // Interest-only periods come first; the level payment amortizes the rest.
+    if (Unknown != luTerm)
+        loan.SetTerm(Term - InterestOnlyPeriods);
+    if (PointsPaidHow == ppFinanced && Unknown != luAmount && PointsAmount > Currency())
+        loan.SetAmount(Amount + PointsAmount);
+
+    switch (Unknown) {
+    case luAmount: Amount = loan.GetAmount(); break;
+    case luTerm: Term = loan.GetTerm(); break;
+    case luRate: {
+        const long double p = loan.GetRate();
+        const int32_t n = CompoundingsPerYear[Compounding];
+        const int32_t m = PaymentsPerYear[PaymentFrequency];
+        if (p <= 0)
+            RaiseLoanError(706);
+        if (n > 0)
+            Rate = static_cast<double>(TequRate::ConvertNominalBack(m, n, p * m) * 100);
+        else
+            Rate = static_cast<double>(TequRate::ConvertNominalBack(m, n, p) * 100 * m);
+        break;
+    }
+    case luPayment:
+        if (Payment.Raw() < 100 || ForcePayment)
+            Payment = loan.GetPayment();
+        break;
+    default: break;
+    }
+
+    if (Method == amNoInterest)
+        FinanceCharge = Currency();
+    else if (Unknown != 0)
+        FinanceCharge = loan.GetTotalInterest();
+    else
+        FinanceCharge = Money(static_cast<long double>(Term) * Payment.ToExtended() - Amount.ToExtended());
+}
+
+void TschFlexAmort::BuildSchedule()
+{
+    AddOriginationRow();
+    AddFirstPaymentRow();
+    if (Term > 1 && GetFinalBalance() > 0)
+        BuildRows();
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+TFlexAmortRow TschFlexAmort::NewRow() const
+{
+    TFlexAmortRow row;
+    row.DueDate = today_;
+    row.PenaltyDt = today_;
+    row.Pmt = Payment.ToDouble();
+    row.DaysSince = Days16(DaysPerPeriod[PaymentFrequency]);
+    row.PerSince = 1.0;
+    row.Rate = Rate;
+    row.AccrualRt = Rate;
+    row.PmtFreq = PaymentFrequency;
+    row.CmpFreq = Compounding;
+    return row;
+}
+
+int16_t TschFlexAmort::LoanYear(TStDate date)
+{
+    if (date >= yearFrom_ && date < yearUntil_)
+        return yearValue_;
+    const int years = DateDiff(FirstPaymentDate, date).Years;
+    yearValue_ = static_cast<int16_t>(years + 1);
+    yearFrom_ = date;
+    // Around an anniversary the month-end rules of the calendar difference
+    // move the change by a day or two; a week's margin keeps it exact.
+    const TStDate next = IncDate(FirstPaymentDate, 0, 0, years + 1);
+    yearUntil_ = next == BadDate ? date : next - 7;
+    return yearValue_;
+}
+
+void TschFlexAmort::SetFirstPeriod(TFlexAmortRow& o)
+{
+    o.PerSince = static_cast<double>(dates_.PeriodsAndOddDays(OriginationDate, FirstPaymentDate, PaymentFrequency));
+    const int32_t toFirst = FirstPaymentDate - OriginationDate;
+    if (PaymentFrequency == pfDaily) {
+        // Every day is a period: the first payment covers the days since
+        // origination, whatever the rate basis.
+        FirstPeriodKind = fpRegular;
+        o.DaysSince = Days16(toFirst);
+        return;
+    }
+    const int32_t whole = dates_.WholePeriods;
+    const int32_t odd = dates_.OddDays;
+    if ((whole == 0 || whole == 1) && odd == 0) {
+        FirstPeriodKind = fpRegular;
+        OddDays = 0;
+        OddFraction = 0;
+        if (whole == 1) {
+            OddWholePeriods = 1;
+            o.PerSince = 1.0;
+            o.DaysSince = Days16(ActualBasis(RateBasis) ? toFirst : DaysPerPeriod[PaymentFrequency]);
+        } else {
+            OddWholePeriods = 0;
+            o.PerSince = 0;
+            o.DaysSince = 0;
+        }
+    } else if (whole == 0) {
+        FirstPeriodKind = fpShort;
+        OddDays = odd;
+        OddWholePeriods = 0;
+        OddFraction = o.PerSince;
+        o.DaysSince = Days16(odd);
+    } else {
+        FirstPeriodKind = fpLong;
+        OddDays = odd;
+        OddWholePeriods = whole;
+        OddFraction = o.PerSince - std::trunc(o.PerSince);
+        if (ActualBasis(RateBasis))
+            o.DaysSince = Days16(
+                dates_.PreviousPaymentDate(PaymentFrequency, FirstPaymentDate, TwiceMonthlyRule, WeekendAdjust) -
+                OriginationDate);
+        else
+            o.DaysSince = Days16(dates_.DaysToLastPeriod);
+        // The origination row describes the odd part before the first regular period.
+        o.PerSince -= 1;
+    }
+}
+
+double TschFlexAmort::PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& row, double balance)
+{
+    fv_.Interest = 0;
+    if (prev.AccrualRt == 0)
+        return 0;
+    const long double annual = prev.AccrualRt / 100.0L;
+    if (Compounding >= 1 && Compounding <= kCompoundSimple) {
+        const bool simple = Compounding == kCompoundSimple;
+        // Only Actual/Actual depends on the date, through its year's length.
+        int32_t year = 0;
+        if (RateBasis == rbActualActual) {
+            int d, m;
+            StDateToDMY(row.TransDate, d, m, year);
+        }
+        AccrualRates& a = accrual_;
+        if (a.annual != prev.AccrualRt || a.frequency != PaymentFrequency || a.compounding != Compounding ||
+            a.basis != RateBasis || a.year != year) {
+            a.periodic = static_cast<double>(
+                rate_.PeriodicRateAt(PaymentFrequency, Compounding, annual, RateBasis, row.TransDate));
+            a.yearDays = rate_.YearDays;
+            a.daily = static_cast<double>(TequRate::ConvertNominal(1, CompoundingsPerYear[Compounding], annual) /
+                                          a.yearDays);
+            a.annual = prev.AccrualRt;
+            a.frequency = PaymentFrequency;
+            a.compounding = Compounding;
+            a.basis = RateBasis;
+            a.year = year;
+        }
+        rate_.YearDays = a.yearDays;
+        prev.AccPerRt = a.periodic;
+        prev.AccDlyRt = a.daily;
+        if (ActualBasis(RateBasis))
+            fv_.LumpFV(row.DaysSince, simple, prev.AccPerRt, balance);
+        else
+            fv_.LumpFVReal(simple, prev.AccPerRt, row.PerSince, balance);
+    } else {
+        // Continuous: by days under the actual bases, else by the periods the
+        // row covers (a short, long or advance first period is not a whole one).
+        long double years;
+        if (ActualBasis(RateBasis))
+            years = TequRate::PeriodsToYearsAt(row.DaysSince, PaymentFrequency, RateBasis, row.TransDate);
+        else
+            years = TequRate::PeriodsToYearsAt(1, PaymentFrequency, RateBasis, row.TransDate) * row.PerSince;
+        fv_.ContinuousFV(static_cast<double>(annual), years, balance);
+    }
+    return static_cast<double>(fv_.Interest);
+}
+
+double TschFlexAmort::InterestExcludingDeferred(TFlexAmortRow& prev, const TFlexAmortRow& row)
+{
+    if (USRule && std::fabs(prev.RunAccrued) >= 0.0001)
+        return PeriodInterest(prev, row, prev.PrinBal - prev.RunAccrued);
+    return PeriodInterest(prev, row, prev.PrinBal);
+}
+
+void TschFlexAmort::RowInterest(TFlexAmortRow& prev, TFlexAmortRow& row, double charges)
+{
+    const double interest = InterestExcludingDeferred(prev, row) + charges;
+    row.Interest = interest;
+    if (row.PmtNo <= InterestOnlyPeriods)
+        row.Pmt = row.Interest;
+    const double pay = row.Pmt + row.ExtraPmt;
+    if (pay < interest) {
+        row.AccruedInt = interest - pay;
+        row.RunAccrued = prev.RunAccrued + row.AccruedInt;
+    } else if (pay > interest && prev.RunAccrued > 0) {
+        row.AccruedInt = -(pay - interest);
+        row.RunAccrued = prev.RunAccrued + row.AccruedInt;
+        if (row.RunAccrued < 0) {
+            row.AccruedInt -= row.RunAccrued;
+            row.RunAccrued = 0;
+        }
+    } else if (pay == interest && prev.RunAccrued > 0) {
+        // Paying exactly the interest repays none of the deferred interest.
+        row.RunAccrued = prev.RunAccrued;
+    } else {
+        row.RunAccrued = 0;
+    }
+}
+
+bool TschFlexAmort::NextRow(const TFlexAmortRow& prev, TFlexAmortRow& row)
+{
+    row.TransNo = static_cast<int16_t>(prev.TransNo + 1);
+    row.PmtNo = static_cast<int16_t>(prev.PmtNo + 1);
+    row.PrinBal = prev.PrinBal;
+    if (LastDayOfMonth == 1 && dates_.IsMonthEnd(FirstPaymentDate)) {
+        TStDate from = prev.TransDate;
+        if (WeekendAdjust != 0 && IsMonthFrequency(PaymentFrequency)) {
+            // Step from the month end the previous payment was due on, not
+            // from the weekday it was moved to: a month end moved forward to
+            // the 1st or 2nd would otherwise skip a month.
+            int d, m, y;
+            StDateToDMY(from, d, m, y);
+            from = d <= 2 ? from - d : dates_.LastDayOfMonth(from);
+        }
+        row.TransDate = dates_.NextMonthEndDate(PaymentFrequency, from, TwiceMonthlyRule, WeekendAdjust);
+    } else {
+        row.TransDate = dates_.NextPaymentDate(PaymentFrequency, prev.TransDate, TwiceMonthlyRule, WeekendAdjust);
+    }
+    if (row.TransDate == BadDate || row.TransDate > LimitDate)
+        return false;
+    row.NumYears = LoanYear(row.TransDate);
+    row.PmtNoYr = dates_.PeriodLabel(row.TransNo, row.NumYears, true, '0', '/');
+    row.DaysSince =
+        Days16(ActualBasis(RateBasis) ? row.TransDate - prev.TransDate : DaysPerPeriod[row.PmtFreq]);
+    return true;
+}
+
+double TschFlexAmort::OddDaysInterestOf(TFlexAmortRow& o)
+{
+    if (FirstPeriodKind != fpLong || OddDaysPaidWhen == opNone)
+        return 0;
+    const long double annual = o.AccrualRt / 100.0L;
+    switch (OddDaysCalc) {
+    case odProrated:
+        fv_.LumpFVReal(false, static_cast<double>(rate_.PeriodicRate(PaymentFrequency, Compounding, annual, 0)),
+                       o.PerSince, o.PrinBal);
+        break;
+    case odSimple360:
+    case odSimple365: {
+        const uint8_t basis = OddDaysCalc == odSimple360 ? rbActual360 : rbActual365;
+        fv_.LumpFV(o.DaysSince, true, static_cast<double>(rate_.SimplePeriodicRate(PaymentFrequency, basis, annual)),
+                   o.PrinBal);
+        break;
+    }
+    case odCompound360:
+    case odCompound365: {
+        const uint8_t basis = OddDaysCalc == odCompound360 ? rbActual360 : rbActual365;
+        fv_.LumpFV(o.DaysSince, false,
+                   static_cast<double>(rate_.PeriodicRate(PaymentFrequency, Compounding, annual, basis)), o.PrinBal);
+        break;
+    }
+    default: return 0;
+    }
+    return static_cast<double>(fv_.Interest);
+}
+
+void TschFlexAmort::ResolvePaymentOn(double balance)
+{
+    if (HasBalloon()) {
+        // Keep the balloon: the level payment that leaves it at the balloon period.
+        TequBalloonPmt balloon;
+        balloon.SetInputs(Term, Term, Money(balance), Rate, Currency(), BalloonAmount, PaymentFrequency,
+                          Compounding, PaymentsInAdvance, 0);
+        balloon.Calculate();
+        Payment = balloon.Payment;
+        return;
+    }
+    TequLoan loan;
+    const long double r = rate_.PeriodicRateAt(PaymentFrequency, Compounding, Rate / 100.0L, PeriodRateBasis,
+                                               OriginationDate);
+    loan.SetInputs(Term - InterestOnlyPeriods, PaymentsInAdvance, Money(balance), static_cast<double>(r),
+                   Currency(), Method);
+    loan.Calculate();
+    Payment = loan.GetPayment();
+}
+
+void TschFlexAmort::ResetStepping()
+{
+    today_ = Today();
+    yearFrom_ = yearUntil_ = 0;
+    // Every build steps its dates afresh: forget what the last build stepped.
+    const int32_t dayOfMonth = dates_.DayOfMonth;
+    dates_ = TcalcDateMath{};
+    dates_.DayOfMonth = dayOfMonth;
+}
+
+void TschFlexAmort::AddOriginationRow()
+{
+    ResetStepping();
+    rows_.clear();
+    rows_.reserve(static_cast<size_t>(std::clamp<int32_t>(Term, 0, 40000)) + 2);
+    TFlexAmortRow o = NewRow();
+    SetFirstPeriod(o);
+    o.TransDate = OriginationDate;
+    o.DueDate = OriginationDate;
+    o.PenaltyDt = OriginationDate;
+    o.NumYears = 1;
+    o.TransNo = 0;
+    o.PmtNo = 0;
+    o.PmtNoYr = "Init/1";
+    o.Advance = Amount.ToDouble();
+    o.Principal = 0;
+    o.PrinBal = Amount.ToDouble();
+    o.Pmt = 0;
+
+    if (PointsAmount > Currency()) {
+        if (PointsPaidHow == ppWithOrigination) {
+            o.Interest = PointsAmount.ToDouble();
+        } else if (PointsPaidHow == ppFinanced) {
+            o.PrinBal += PointsAmount.ToDouble();
+            o.Principal = PointsAmount.ToDouble();
+        }
+    }
+
+    const double odd = OddDaysInterestOf(o);
+    OddDaysInterest = Money(odd);
+    OddDaysForFirst = OddDaysInterest;
+    switch (OddDaysPaidWhen) {
+    case opWithOrigination:
+        o.Interest += odd;
+        OddDaysForFirst = Currency();
+        break;
+    case opAmortized:
+        o.Principal += odd;
+        o.PrinBal += odd;
+        // Only a balance that actually grew needs a new level payment; with
+        // no odd-days interest a payment the user gave stays as it is.
+        if (!Optimizing && odd != 0)
+            ResolvePaymentOn(o.PrinBal);
+        OddDaysForFirst = Currency();
+        break;
+    default: break;
+    }
+
+    o.Pmt += o.Interest;
+    o.RunPmt = o.Pmt;
+    o.RunPrincipal = o.Principal;
+    o.RunInterest = o.Interest;
+    rows_.push_back(std::move(o));
+}
+
+void TschFlexAmort::AddFirstPaymentRow()
+{
+    TFlexAmortRow& o = rows_.front();
+    TFlexAmortRow f = NewRow();
+    f.TransDate = FirstPaymentDate;
+    f.DueDate = FirstPaymentDate;
+    f.PenaltyDt = FirstPaymentDate;
+    f.NumYears = 1;
+    f.TransNo = 1;
+    f.PmtNo = 1;
+    f.PmtNoYr = dates_.PeriodLabel(1, 1, true, '0', '/');
+
+    if (PointsAmount > Currency() && PointsPaidHow == ppWithFirst) {
+        f.Interest = PointsAmount.ToDouble();
+        f.Pmt += PointsAmount.ToDouble();
+    }
+
+    double full = 0;
+    if (FirstPeriodKind == fpShort && ShortPeriodPaidHow != spNoReduction) {
+        f.PerSince = 1.0;
+        f.DaysSince = Days16(ActualBasis(RateBasis)
+                                 ? FirstPaymentDate - dates_.PreviousPaymentDate(f.PmtFreq, FirstPaymentDate,
+                                                                                TwiceMonthlyRule, WeekendAdjust)
+                                 : DaysPerPeriod[PaymentFrequency]);
+        full = PeriodInterest(o, f);
+    }
+    FirstPeriodSpan(o, f);
+
+    const double interest = InterestExcludingDeferred(o, f);
+    f.Interest += interest;
+    if (OddDaysPaidWhen == opWithFirst && OddDaysForFirst > Currency()) {
+        f.Interest += OddDaysForFirst.ToDouble();
+        f.Pmt += OddDaysForFirst.ToDouble();
+    }
+    if (FirstPeriodKind == fpShort && ShortPeriodPaidHow == spReduceFirst)
+        f.Pmt -= full - interest;
+    if (InterestOnlyPeriods >= 1)
+        f.Pmt = f.Interest;
+    if (f.Pmt < f.Interest) {
+        f.AccruedInt = f.Interest - f.Pmt;
+        f.RunAccrued = o.RunAccrued + f.AccruedInt;
+    }
+    FirstPayment = Money(f.Pmt);
+    f.PrinBal = o.PrinBal + f.Interest - f.Pmt;
+    f.Principal = f.Pmt - f.Interest;
+    f.RunPmt = o.RunPmt + f.Pmt;
+    f.RunPrincipal = o.RunPrincipal + f.Principal;
+    f.RunInterest = o.RunInterest + f.Interest;
+    rows_.push_back(std::move(f));
+}
+
+void TschFlexAmort::FirstPeriodSpan(TFlexAmortRow& o, TFlexAmortRow& f) const
+{
+    if (FirstPeriodKind == fpLong) {
+        // The odd part was covered on the origination row.
+        f.PerSince = 1.0;
+        f.DaysSince = Days16(ActualBasis(RateBasis) ? (FirstPaymentDate - OriginationDate) - o.DaysSince
+                                                    : DaysPerPeriod[PaymentFrequency]);
+        return;
+    }
+    f.PerSince = o.PerSince;
+    f.DaysSince = o.DaysSince;
+    o.PerSince = 0;
+    o.DaysSince = 0;
+}
+
+void TschFlexAmort::RunTotals(const TFlexAmortRow& prev, TFlexAmortRow& row)
+{
+    row.RunPmt = prev.RunPmt + row.Pmt;
+    row.RunExtra = prev.RunExtra + row.ExtraPmt;
+    row.RunPrincipal = prev.RunPrincipal + row.Principal;
+    row.RunInterest = prev.RunInterest + row.Interest;
+}
+
+void TschFlexAmort::BuildNormalRows()
+{
+    for (;;) {
+        // Built in place: both references stay valid until the next row.
+        rows_.push_back(NewRow());
+        TFlexAmortRow& row = rows_.back();
+        TFlexAmortRow& prev = rows_[rows_.size() - 2];
+        if (!NextRow(prev, row)) {
+            rows_.pop_back();
+            RaiseScheduleError(221);
+        }
+        RowInterest(prev, row);
+        row.PrinBal = prev.PrinBal + row.Interest - row.Pmt;
+        row.Principal = row.Pmt - row.Interest;
+        row.RunPmt = prev.RunPmt + row.Pmt;
+        row.RunPrincipal = prev.RunPrincipal + row.Principal;
+        row.RunInterest = prev.RunInterest + row.Interest;
+        if (row.TransNo == Term || !(row.PrinBal > 0))
+            break;
+    }
+    LastYear = rows_.back().NumYears;
+}
+
+void TschFlexAmort::FinishSchedule()
+{
+    LastAdjustment = Currency();
+    if (rows_.empty())
+        return;
+    FinalBalance = Money(GetFinalBalance());
+    TFlexAmortRow& l = rows_.back();
+    const TFlexAmortRow& p = rows_.size() >= 2 ? rows_[rows_.size() - 2] : rows_.back();
+    l.AccPerRt = p.AccPerRt;
+    l.AccDlyRt = p.AccDlyRt;
+
+    if (l.ExtraPmt > 0) {
+        if (p.PrinBal + l.Interest > l.Pmt) {
+            // Cut the extra payment to what pays the loan off.
+            const double extra = p.PrinBal - l.Pmt + l.Interest;
+            const double change = extra - l.ExtraPmt;
+            l.ExtraPmt = extra;
+            l.Principal += change;
+            l.RunPrincipal += change;
+            l.RunExtra += change;
+            l.PrinBal = p.PrinBal + l.Interest - l.Pmt - l.ExtraPmt;
+        } else {
+            l.Principal -= l.ExtraPmt;
+            l.RunPrincipal -= l.ExtraPmt;
+            l.RunExtra -= l.ExtraPmt;
+            l.PrinBal += l.ExtraPmt;
+            l.ExtraPmt = 0;
+        }
+    }
+
+    // Compared as money: a cent left over must not escape the adjustment as
+    // 0.00999999... of binary noise.
+    if (LastPeriodAdjust != 0 && std::llabs(Money(l.PrinBal).Raw()) >= 100) {
+        const double b = l.PrinBal;
+        if (b > 0 && LastPeriodAdjust == 2 && l.Interest >= b) {
+            l.Interest -= b;
+            l.Principal += b;
+            l.RunInterest -= b;
+            l.RunPrincipal += b;
+            LastAdjustment = Money(-b);
+        } else {
+            // A balance left grows the payment; an overpayment shrinks it.
+            l.Pmt += b;
+            l.Principal += b;
+            l.RunPmt += b;
+            l.RunPrincipal += b;
+            LastAdjustment = Money(b);
+        }
+        l.PrinBal = 0;
+    }
+
+    TakeResults();
+}
+
+void TschFlexAmort::TakeResults()
+{
+    if (rows_.empty())
+        return;
+    const TFlexAmortRow& l = rows_.back();
+    LastPaymentNumber = l.TransNo;
+    LastDate = l.TransDate;
+    LastPayment = Money(l.Pmt);
+    LastPmt = LastPayment;
+    TotalPayments = Money(l.RunPmt);
+    TotalPrincipal = Money(l.RunPrincipal);
+    FinanceCharge = Money(l.RunInterest);
+    LastInterest = Money(l.Interest);
+    LastPrincipal = Money(l.Principal);
+    LoanDays = LastDate - OriginationDate;
+}
+
+// ---------------------------------------------------------------------------
+// Payment optimisation: nudge a solved payment so the last row comes as near
+// a zero balance as whole cents allow.
+
+void TschFlexAmort::OptimizePayment()
+{
+    Optimizing = true;
+    double best = std::fabs(FinalBalance.ToDouble());
+    int tries = 0;
+    static constexpr int64_t kSteps[] = {1000000, 100000, 10000, 1000, 100}; // 100 .. 0.01
+    try {
+        for (const int64_t step : kSteps) {
+            const bool up = GetFinalBalance() > 0;
+            const Currency d = Currency::FromRaw(up ? step : -step);
+            Currency remembered = Payment;
+            tries = 0;
+            for (;;) {
+                ++tries;
+                remembered = Payment;
+                Payment += d;
+                BuildSchedule();
+                const bool early = GetLastPeriodNumber() < Term;
+                const double fb = GetFinalBalance();
+                if (!up && early)
+                    break;
+                if ((up && fb > 0) || (!up && fb < 0)) {
+                    best = std::fabs(fb);
+                    if (early || tries > 1000)
+                        break;
+                    continue;
+                }
+                if (std::fabs(fb) > best)
+                    Payment = remembered;
+                break;
+            }
+            if (GetLastPeriodNumber() < Term)
+                Payment = remembered;
+            BuildSchedule();
+        }
+        if (LastPeriodAdjust != 0) {
+            FinishSchedule();
+            if (LastAdjustment > Currency::FromRaw(100))
+                Payment += Currency::FromRaw(100);
+            // Leave the schedule unfinished for Calculate to close once.
+            BuildSchedule();
+        }
+    } catch (...) {
+        Optimizing = false;
+        throw;
+    }
+    Optimizing = false;
+    if (tries > 1000)
+        RaiseScheduleError(236);
+}
+
+// ---------------------------------------------------------------------------
+// Copies and getters
+
+void TschFlexAmort::CopyTo(TFlexAmortRows* dest) const
+{
+    if (dest == nullptr)
+        RaiseScheduleError(220);
+    if (dest == &rows_)
+        return;
+    *dest = rows_;
+}
+
+void TschFlexAmort::CopyRow(const TFlexAmortRow& src, TFlexAmortRow* dst)
+{
+    if (dst == nullptr)
+        RaiseScheduleError(219);
+    *dst = src;
+}
+
+double TschFlexAmort::GetFinalBalance() const { return rows_.empty() ? 0 : rows_.back().PrinBal; }
+
+int32_t TschFlexAmort::GetLastPeriodNumber() const { return rows_.empty() ? 0 : rows_.back().TransNo; }
+
+const TFlexAmortRow& TschFlexAmort::RowAt(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= rows_.size())
+        RaiseScheduleError(214);
+    return rows_[static_cast<size_t>(index)];
+}
+
+const TFlexAmortRow& TschFlexAmort::CumRowAt(int32_t index) const
+{
+    const TFlexAmortRow& row = RowAt(index);
+    if (row.TransNo != index)
+        RaiseScheduleError(225);
+    return row;
+}
+
+double TschFlexAmort::GetInterest(int32_t index) const { return RowAt(index).Interest; }
+double TschFlexAmort::GetPayment(int32_t index) const { return RowAt(index).Pmt; }
+double TschFlexAmort::GetPrincipal(int32_t index) const { return RowAt(index).Principal; }
+double TschFlexAmort::GetCumInterest(int32_t index) const { return CumRowAt(index).RunInterest; }
+double TschFlexAmort::GetCumPayments(int32_t index) const { return CumRowAt(index).RunPmt; }
+double TschFlexAmort::GetCumPrincipal(int32_t index) const { return CumRowAt(index).RunPrincipal; }
+
+double TschFlexAmort::AccruedInterest(const TFlexAmortRow* row, const TFlexAmortRow* partial)
+{
+    if (row == nullptr || partial == nullptr)
+        RaiseScheduleError(219);
+    TFlexAmortRow from = *row;
+    return PeriodInterest(from, *partial);
+}
+
+} // namespace kelro

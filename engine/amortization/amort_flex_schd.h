@@ -1,0 +1,322 @@
+#pragma once
+// The dated (flexible) amortization schedule behind the amortization window,
+// the loan database and the advisors. Given a loan's terms and its loan
+// settings in one SetParameters call, Calculate solves whichever of amount,
+// term, rate, payment, balloon period or balloon amount is left at zero,
+// builds a dated row for the origination and for every payment (odd first
+// periods, points, interest-only periods, balloon, acceleration, weekend and
+// month-end rules, the 1 January 2079 limit), tidies the last payment and
+// fills the public result fields.
+//
+// One object serves one calculation: construct the kind of the amortizing
+// method (Create), SetParameters, Calculate (or LoadTransactions with rows
+// the user edited), CopyTo, read the results.
+//
+// Money is Currency in the fields and double in the rows; dates are day
+// numbers; rates are annual percent unless a comment says fraction. Every
+// failure is an EScheduleException (engine/schedule_errors.h) unless a
+// comment names another family.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/amortization/amort_schd.h"
+#include "engine/amortization/balloon.h"
+#include "engine/core/currency.h"
+#include "engine/dates/date_math.h"
+#include "engine/tvm/finance_equations.h"
+#include "engine/amortization/amort_flex_row.h"
+#include "engine/amortization/schedule_errors.h"
+
+namespace kelro {
+
+// Raised (text "Unknown schedule error.") for a frequency, compounding, rate
+// basis, twice-monthly rule or weekend code outside its table, a negative
+// count, a non-finite rate or an invalid date.
+constexpr int ScheduleInputOutOfRange = 200;
+
+// Codes of the loan settings.
+enum FirstPeriodKinds : uint8_t { fpShort = 0, fpRegular = 1, fpLong = 2 };
+enum OddDaysCalcs : uint8_t {
+    odNoOddInterest = 0, odProrated, odSimple360, odSimple365, odCompound360, odCompound365
+};
+enum OddDaysPaidWhens : uint8_t { opNone = 0, opWithOrigination, opWithFirst, opAmortized };
+enum PointsPaidHows : uint8_t { ppWithOrigination = 1, ppWithFirst = 2, ppFinanced = 3 };
+enum LoanAccelerations : uint8_t { laNone = 0, laHalfMonthly = 1, laPrepaidPrincipal = 2 };
+enum ShortPeriodPaidHows : uint8_t { spNoReduction = 0, spReduceFirst = 1 };
+// Unknown codes beyond the loan solver's 1-4.
+constexpr uint8_t luBalloonPeriod = 9, luBalloonAmount = 10;
+
+class TschFlexAmort : public TschBaseAmort {
+public:
+    // --- inputs (stored by SetParameters) ---
+    Currency Amount;
+    double Rate = 0;               // annual, percent
+    int32_t Term = 0;              // number of payments
+    Currency Payment;              // level payment
+    int32_t OriginationDate = 0;
+    int32_t FirstPaymentDate = 0;
+    double Points = 0;             // percent of the amount
+    uint8_t PaymentFrequency = 6;  // 1..10
+    uint8_t Compounding = 6;       // 0..11
+    uint8_t Method = 0;            // 0..5
+    uint8_t Acceleration = laNone;
+    uint8_t LastPeriodAdjust = 0;  // 0 none, 1 increase payment, 2 reduce interest
+    uint8_t WeekendAdjust = 0;     // 0..3
+    bool ForcePayment = false;     // always solve the payment
+    uint8_t LastDayOfMonth = 0;    // 1: month-end first payment keeps month ends
+    uint8_t OddDaysCalc = odNoOddInterest;
+    uint8_t OddDaysPaidWhen = opNone;
+    uint8_t PointsPaidHow = 0;     // 1 origination, 2 first payment, 3 financed; else not charged
+    uint8_t RateBasis = 0;         // 0..5
+    uint8_t ShortPeriodCalc = 0;   // stored only
+    uint8_t ShortPeriodPaidHow = spNoReduction;
+    uint8_t TwiceMonthlyRule = 0;  // 0..12
+    bool USRule = false;           // no interest on deferred interest
+    int32_t InterestOnlyPeriods = 0;
+    bool OptimizePayments = false;
+    bool RecalcAfterZeroPmt = false;
+    // Inputs that a balloon solve may fill.
+    int32_t BalloonPeriod = 0;
+    Currency BalloonAmount;
+
+    // --- derived ---
+    uint8_t PeriodRateBasis = 0;   // 3 -> 2, 4 and 5 -> 1, others unchanged
+    bool PaymentsInAdvance = false; // OriginationDate == FirstPaymentDate
+    uint8_t FirstPeriodKind = fpRegular;
+    int32_t LimitDate;             // 1 January 2079
+
+    // --- results ---
+    uint8_t Unknown = 0;           // 0 none, 1 amount, 2 term, 3 rate, 4 payment, 9, 10 balloon
+    Currency FinalBalance;         // last balance before the last-period adjustment
+    Currency LastInterest, LastPrincipal, LastPmt;
+    Currency FirstPayment;
+    double OddFraction = 0;
+    int32_t LastDate = 0;
+    int32_t LastPaymentNumber = 0;
+    Currency LastPayment;
+    Currency OddDaysInterest;
+    int32_t OddDays = 0;
+    int32_t OddWholePeriods = 0;
+    Currency PointsAmount;
+    Currency LastAdjustment;       // + added to the last row, - taken from it
+    int32_t LoanDays = 0;
+    Currency FinanceCharge;
+    Currency TotalPayments, TotalPrincipal;
+    int32_t LastYear = 0;
+
+    // --- work ---
+    Currency OddDaysForFirst;      // odd-days interest still to go on the first payment
+    bool Optimizing = false;
+
+    TschFlexAmort();
+    ~TschFlexAmort() override;
+
+    // The schedule of amortizing method `method`. Raises 215 for a method
+    // with no schedule kind.
+    static std::unique_ptr<TschFlexAmort> Create(uint8_t method);
+
+    // Stores every value and returns PaymentsInAdvance. Raises
+    // ScheduleInputOutOfRange for a code outside its table, a negative term,
+    // balloon period or interest-only count, a rate or points that is not
+    // finite or a date that is not a valid day number; 215 for a method code
+    // above 5; 218 when the first payment is before the origination; 204 when
+    // the US rule is set and compounding is more frequent than payments.
+    virtual bool SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
+                               int32_t firstPaymentDate, int32_t balloonPeriod, Currency balloonAmount,
+                               int32_t interestOnlyPeriods, double points, uint8_t paymentFrequency,
+                               uint8_t compounding, uint8_t method, uint8_t rateBasis, uint8_t acceleration,
+                               uint8_t lastPeriodAdjust, uint8_t weekendAdjust, uint8_t lastDayOfMonth,
+                               uint8_t oddDaysCalc, uint8_t oddDaysPaidWhen, uint8_t pointsPaidHow,
+                               uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow, uint8_t twiceMonthlyRule,
+                               uint8_t usRule, bool forcePayment, bool optimizePayments, bool recalcAfterZeroPmt);
+
+    // Solves the unknown and builds the schedule. Raises 228 (optimising with
+    // a method other than Normal or Canadian), 235 (a balloon with such a
+    // method), 216 (Half Monthly without monthly payments), 231 (interest-only
+    // periods with a balloon), the balloon solver's 211, 230, 232, 238, the
+    // loan solver's errors (ELoanException) and 221 when a payment date would
+    // pass LimitDate (the rows built so far stay).
+    void Calculate() override;
+
+    // Recomputes the schedule from `rows` (origination row first, as CopyTo
+    // gave them and the user edited them), after SetParameters with the loan's
+    // values. Read from the rows: TransDate, Pmt, ExtraPmt, CalcPmt, Rate,
+    // AccrualRt and PmtNo; the rest is recomputed. Rows are appended (dated by
+    // the payment rules) while the loan is unpaid and the term allows, and
+    // cut after the row that pays it off; reaching LimitDate while appending
+    // ends the schedule quietly. Results are read as after Calculate.
+    // Raises 229 for null rows, ScheduleInputOutOfRange (before anything
+    // changes) for a date that is not a day number or comes before the row
+    // above it, or a payment, extra payment, rate, principal or balance that
+    // is not finite; each kind adds its own errors.
+    virtual void LoadTransactions(const TFlexAmortRows* rows) = 0;
+
+    // Replaces *dest with copies of every row in order; nothing happens when
+    // dest is the schedule's own list. Raises 220 for a null dest.
+    void CopyTo(TFlexAmortRows* dest) const;
+    // Raises 219 for a null dst.
+    static void CopyRow(const TFlexAmortRow& src, TFlexAmortRow* dst);
+    const TFlexAmortRows& Rows() const { return rows_; }
+
+    std::size_t RowCount() const override { return rows_.size(); }
+    // Last row's PrinBal and TransNo (0 for an empty schedule).
+    double GetFinalBalance() const override;
+    int32_t GetLastPeriodNumber() const override;
+    // By 0-based row index (= TransNo for rows the schedule built); raise 214
+    // outside 0..LastRowIndex. The running totals also raise 225 when the row
+    // at the index does not carry that TransNo.
+    double GetInterest(int32_t index) const override;
+    double GetPayment(int32_t index) const override;
+    double GetPrincipal(int32_t index) const override;
+    double GetCumInterest(int32_t index) const override;
+    double GetCumPayments(int32_t index) const override;
+    double GetCumPrincipal(int32_t index) const override;
+
+    // Interest accrued from `row` over the period `partial` describes (its
+    // TransDate, PerSince and DaysSince), at row's accrual rate and the
+    // schedule's frequency, compounding and rate basis. Raises 219 when
+    // either is null, and the finance range error for a bad code.
+    double AccruedInterest(const TFlexAmortRow* row, const TFlexAmortRow* partial);
+
+    // The last-period adjustment and the result fields of the last row.
+    void FinishSchedule() override;
+
+    // Rows for the amortizing method, from the first payment row on.
+    void BuildRows() override = 0;
+    // The origination row (classification of the first period, points,
+    // odd-days interest) after clearing the rows.
+    virtual void AddOriginationRow();
+    // The first payment row after the origination row.
+    virtual void AddFirstPaymentRow();
+
+protected:
+    TFlexAmortRows rows_;
+    TcalcDateMath dates_;
+    TequRate rate2_;
+    TStDate today_ = 0; // due dates of new rows, read once per build
+    // The accrual rates of the last PeriodInterest: rows rarely change rate,
+    // so the conversions are only redone when an input of theirs changes.
+    struct AccrualRates {
+        double annual = -1;
+        uint8_t frequency = 0, compounding = 0, basis = 0;
+        int32_t year = 0;
+        double periodic = 0, daily = 0;
+        int32_t yearDays = 0;
+    } accrual_;
+    // The loan year changes once a year: the last one found holds for the
+    // dates from yearFrom_ up to a week before the next anniversary.
+    TStDate yearFrom_ = 0, yearUntil_ = 0;
+    int16_t yearValue_ = 1;
+
+    // Set-up shared by Calculate and LoadTransactions: points, the day of
+    // month the payment dates keep, the rate basis of periodic rates.
+    void PrepareBuild();
+    // Forgets what the last build stepped; due dates of new rows are today.
+    void ResetStepping();
+    // The start every LoadTransactions shares: 229 for null rows, the
+    // balloon and Half Monthly settings applied as Calculate applies them,
+    // the set-up, and the rows replaced by a copy of `rows`.
+    void BeginLoad(const TFlexAmortRows* rows);
+    // Raises 220 for null rows; the schedule's own list is left as it is.
+    void ReplaceRows(const TFlexAmortRows* rows);
+    // Recomputes the rows from the first payment on with `recompute`(index,
+    // next incoming row or null), appending rows after the last while the
+    // loan is unpaid (and, with stopAtTerm, until the row numbered Term), and
+    // drops the rows after the one where it stopped.
+    void RecalculateRows(const std::function<void(size_t, const TFlexAmortRow*)>& recompute, bool stopAtTerm);
+    // Charges that go on the first payment row besides the period's interest:
+    // points paid with the first payment and odd-days interest paid with it.
+    // `origination` must describe the first period (SetFirstPeriod).
+    double FirstRowCharges(const TFlexAmortRow& origination);
+    // The period the first payment row covers (as the first build gives it):
+    // the whole first period for a short or regular one, which the
+    // origination row then no longer describes; one period for a long one.
+    void FirstPeriodSpan(TFlexAmortRow& origination, TFlexAmortRow& first) const;
+    // The result fields of the last row.
+    void TakeResults();
+    // Running totals of `row` from `prev`.
+    static void RunTotals(const TFlexAmortRow& prev, TFlexAmortRow& row);
+
+    // A new row with the defaults every builder starts from.
+    TFlexAmortRow NewRow() const;
+    void InitRow(TFlexAmortRow& row) const { row = NewRow(); }
+    // Loan year of a payment date: whole years since the first payment, plus 1.
+    int16_t LoanYear(TStDate date);
+    // Classifies the first period (short, regular, long) and describes its
+    // odd part on the origination row.
+    void SetFirstPeriod(TFlexAmortRow& origination);
+    // Interest from prev's date to row's on `balance`, rounded to cents; sets
+    // prev's periodic and daily accrual rates.
+    double PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& row, double balance);
+    double PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& row) {
+        return PeriodInterest(prev, row, prev.PrinBal);
+    }
+    // Period interest without interest on deferred interest under the US rule.
+    double InterestExcludingDeferred(TFlexAmortRow& prev, const TFlexAmortRow& row);
+    // Row interest with the interest-only periods and the deferred-interest
+    // bookkeeping.
+    // `charges` (points or odd-days interest of the first payment) count as
+    // interest of the row.
+    void RowInterest(TFlexAmortRow& prev, TFlexAmortRow& row, double charges = 0);
+    // Numbers, date, loan year, label and days of the row after prev; false
+    // when the date passes LimitDate.
+    bool NextRow(const TFlexAmortRow& prev, TFlexAmortRow& row);
+    // The level-payment rows of the normal and Canadian methods.
+    void BuildNormalRows();
+
+private:
+    void CheckAndStore(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
+                       int32_t firstPaymentDate, int32_t balloonPeriod, Currency balloonAmount,
+                       int32_t interestOnlyPeriods, double points, uint8_t paymentFrequency, uint8_t compounding,
+                       uint8_t method, uint8_t rateBasis, uint8_t acceleration, uint8_t lastPeriodAdjust,
+                       uint8_t weekendAdjust, uint8_t lastDayOfMonth, uint8_t oddDaysCalc, uint8_t oddDaysPaidWhen,
+                       uint8_t pointsPaidHow, uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow,
+                       uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
+                       bool recalcAfterZeroPmt);
+    bool HasBalloon() const { return BalloonPeriod > 0 || BalloonAmount > Currency(); }
+    void SolveWithBalloon();
+    void SolveWithoutBalloon(long double periodicRate);
+    // Odd-days interest of a long first period on the origination balance.
+    double OddDaysInterestOf(TFlexAmortRow& origination);
+    // The level payment again after amortized odd-days interest raised the
+    // opening balance.
+    void ResolvePaymentOn(double balance);
+    void BuildSchedule();
+    void OptimizePayment();
+    const TFlexAmortRow& RowAt(int32_t index) const;
+    const TFlexAmortRow& CumRowAt(int32_t index) const;
+};
+
+// Level payments (method 0).
+class TschNormalAmort : public TschFlexAmort {
+public:
+    void BuildRows() override { BuildNormalRows(); }
+    // Edited payments, extra payments and rates are kept; the payment is
+    // solved again from a row marked CalcPmt after a rate change, and (with
+    // RecalcAfterZeroPmt) on the row after a skipped payment, over the
+    // payments left; later rows marked CalcPmt take that payment. Errors of
+    // that solve (ELoanException) pass through.
+    void LoadTransactions(const TFlexAmortRows* rows) override;
+
+private:
+    // Level payment of `balance` over `payments` at the annual `rate` as of `date`.
+    Currency PaymentFor(double balance, int32_t payments, double rate, int32_t date);
+};
+
+// Level payments on a monthly loan with semiannual compounding (method 1).
+class TschCanadianAmort : public TschNormalAmort {
+public:
+    // Raises 202 unless compounding is semiannual, then 203 unless payments
+    // are monthly, before the common checks.
+    bool SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
+                       int32_t firstPaymentDate, int32_t balloonPeriod, Currency balloonAmount,
+                       int32_t interestOnlyPeriods, double points, uint8_t paymentFrequency, uint8_t compounding,
+                       uint8_t method, uint8_t rateBasis, uint8_t acceleration, uint8_t lastPeriodAdjust,
+                       uint8_t weekendAdjust, uint8_t lastDayOfMonth, uint8_t oddDaysCalc, uint8_t oddDaysPaidWhen,
+                       uint8_t pointsPaidHow, uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow,
+                       uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
+                       bool recalcAfterZeroPmt) override;
+};
+
+} // namespace kelro

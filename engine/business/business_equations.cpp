@@ -1,0 +1,184 @@
+#include "engine/business/business_equations.h"
+
+#include <cmath>
+#include <limits>
+#include <span>
+
+namespace kelro {
+namespace {
+
+// Sum of Currency amounts in currency units, in extended precision: the raw
+// 1/10000 counts are exact in a long double, so no total can overflow.
+long double Sum(std::span<const Currency> amounts)
+{
+    long double raw = 0;
+    for (Currency c : amounts)
+        raw += static_cast<long double>(c.Raw());
+    return raw / Currency::Scale;
+}
+
+template <size_t N>
+std::span<const Currency> Slice(const std::array<Currency, N>& a, size_t first, size_t count)
+{
+    return std::span<const Currency>(a).subspan(first, count);
+}
+
+} // namespace
+
+std::string BusinessErrorText(int code)
+{
+    switch (code) {
+    case 601: return "Data file was created with an unsupported version.\r\rOr this is an unrecognized file type.";
+    case 602: return "Period sequence error.\r\rMake sure start period is before last period.";
+    case 603: return "Start period too early.\r\r1960 is earliest allowable year.";
+    case 604: return "Too many unknown values.";
+    default: return "Unknown schedule error.";
+    }
+}
+
+void RaiseBusinessError(int code) { throw EGeneralBusinessException(code, BusinessErrorText(code)); }
+
+void TequBudget::Calculate(const std::array<Currency, AmountCount>& a)
+{
+    const long double shelter = Sum(Slice(a, 0, 7));
+    const long double transportation = Sum(Slice(a, 7, 5));
+    const long double health = Sum(Slice(a, 12, 4));
+    const long double food = Sum(Slice(a, 16, 3));
+    const long double recreation = Sum(Slice(a, 19, 6));
+    const long double other = Sum(Slice(a, 25, 6));
+    const long double income = Sum(Slice(a, 31, 6));
+    const long double savings = Sum(Slice(a, 30, 1));
+    const long double loanAdvances = Sum(Slice(a, 36, 1));
+    const long double expenses = shelter + transportation + health + food + recreation + other;
+
+    Totals[Income] = static_cast<double>(income);
+    Totals[Shelter] = static_cast<double>(shelter);
+    Totals[Transportation] = static_cast<double>(transportation);
+    Totals[HealthPersonalCare] = static_cast<double>(health);
+    Totals[FoodClothing] = static_cast<double>(food);
+    Totals[RecreationEducation] = static_cast<double>(recreation);
+    Totals[OtherExpenses] = static_cast<double>(other);
+    Totals[TotalExpenses] = static_cast<double>(expenses);
+    Totals[IncomeLessExpenses] = static_cast<double>(income - expenses);
+    Totals[ExpensesExclSavings] = static_cast<double>(expenses - savings);
+    Totals[IncomeExclLoanAdvances] = static_cast<double>(income - loanAdvances);
+    Totals[OtherExclSavings] = static_cast<double>(other - savings);
+}
+
+void TequNetWorth::Calculate(const std::array<Currency, AmountCount>& a)
+{
+    const long double shortTerm = Sum(Slice(a, 0, 5));
+    const long double longTerm = Sum(Slice(a, 5, 4));
+    const long double liquid = Sum(Slice(a, 9, 6));
+    const long double retirement = Sum(Slice(a, 15, 5));
+    const long double investment = Sum(Slice(a, 20, 9));
+    const long double personal = Sum(Slice(a, 29, 6));
+    const long double assets = liquid + retirement + investment + personal;
+    const long double liabilities = shortTerm + longTerm;
+
+    Totals[RetirementAssets] = static_cast<double>(retirement);
+    Totals[InvestmentAssets] = static_cast<double>(investment);
+    Totals[LiquidAssets] = static_cast<double>(liquid);
+    Totals[PersonalAssets] = static_cast<double>(personal);
+    Totals[TotalAssets] = static_cast<double>(assets);
+    Totals[ShortTermLiabilities] = static_cast<double>(shortTerm);
+    Totals[LongTermLiabilities] = static_cast<double>(longTerm);
+    Totals[TotalLiabilities] = static_cast<double>(liabilities);
+    Totals[NetWorth] = static_cast<double>(assets - liabilities);
+}
+
+void TequGrossProfit::Calculate(std::vector<TItemRec>& items)
+{
+    TotalSales = TotalCost = GrossProfit = GrossProfitMargin = ReturnOnInvestment = 0;
+    TotalQuantity = 0;
+    for (TItemRec& item : items) {
+        item.TotalCost = item.Quantity * item.UnitCost;
+        item.TotalPrice = item.Quantity * item.UnitPrice;
+        if (item.Quantity == 0)
+            break;
+        TotalSales += item.TotalPrice;
+        TotalCost += item.TotalCost;
+        GrossProfit = TotalSales - TotalCost;
+        TotalQuantity += item.Quantity;
+        ReturnOnInvestment = TotalCost != 0 ? GrossProfit / TotalCost * 100 : 0;
+    }
+    GrossProfitMargin = TotalSales != 0 ? GrossProfit / TotalSales * 100 : 0;
+}
+
+void TequWtAvg::Calculate(const std::vector<TItemRec>& items)
+{
+    *this = TequWtAvg{};
+    if (items.empty())
+        return;
+    LowestCost = items.front().UnitCost;
+    LowestSale = items.front().UnitPrice;
+    long double quantity = 0;
+    for (const TItemRec& item : items) {
+        if (item.Quantity == 0)
+            break;
+        TotalCost += item.Quantity * item.UnitCost;
+        TotalSale += item.Quantity * item.UnitPrice;
+        if (item.UnitCost < LowestCost)
+            LowestCost = item.UnitCost;
+        if (item.UnitPrice < LowestSale)
+            LowestSale = item.UnitPrice;
+        if (item.UnitCost > HighestCost)
+            HighestCost = item.UnitCost;
+        if (item.UnitPrice > HighestSale)
+            HighestSale = item.UnitPrice;
+        quantity += item.Quantity;
+    }
+    if (quantity > 0) {
+        WeightedAverageCost = static_cast<double>(TotalCost / quantity);
+        WeightedAverageSale = static_cast<double>(TotalSale / quantity);
+    }
+}
+
+void TequPurPower::Calculate(const std::vector<TInflationRec>& rates, double amount)
+{
+    Amount = amount;
+    long double actual = amount;
+    long double equal = amount;
+    for (const TInflationRec& row : rates) {
+        const long double r = row.Rate / 100.0L;
+        equal *= 1 + r;
+        actual *= 1 - r;
+    }
+    PurchasingPower = static_cast<double>(actual);
+    InflatedValue = static_cast<double>(equal);
+}
+
+void TequEOQ::SetInputs(int32_t unitLotSize, double costToWritePO, double annualUnits, double price,
+                        long double annualRatePercent)
+{
+    unitLotSize_ = unitLotSize;
+    costToWritePO_ = costToWritePO;
+    annualUnits_ = annualUnits;
+    price_ = price;
+    annualRate_ = annualRatePercent;
+}
+
+int32_t TequEOQ::Calculate()
+{
+    if (unitLotSize_ <= 0)
+        RaiseBusinessError(604);
+    const long double unitPrice = price_ / static_cast<long double>(unitLotSize_);
+    const long double carrying = annualRate_ / 100 * unitPrice;
+    // A rate or price left at 0 is a value the user has not given: the
+    // quantity would be a division by zero, not an answer.
+    if (!(carrying > 0) || !std::isfinite(carrying))
+        RaiseBusinessError(604);
+    const long double eoq = std::sqrt(2 * costToWritePO_ * annualUnits_ / carrying);
+    if (!std::isfinite(eoq))
+        RaiseBusinessError(604);
+    const long double lots = std::nearbyint(eoq / unitLotSize_); // halves to even
+    if (lots > std::numeric_limits<int32_t>::max())
+        RaiseBusinessError(604);
+    UnitPrice = static_cast<double>(unitPrice);
+    CarryingCost = static_cast<double>(carrying);
+    EconomicOrderQuantity = static_cast<double>(eoq);
+    LotCount = static_cast<int32_t>(lots);
+    return LotCount;
+}
+
+} // namespace kelro

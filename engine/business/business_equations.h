@@ -1,0 +1,146 @@
+#pragma once
+// The small equations of the business calculators: household budget totals,
+// net worth, gross profit and weighted average over an item list,
+// purchasing power over yearly inflation rates, and the economic order
+// quantity. Also the business error family (codes 601-604), which the
+// business calculators use for their file and period checks as well.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/coded_error.h"
+#include "engine/core/currency.h"
+
+namespace kelro {
+
+class EGeneralBusinessException : public ECodedError {
+    using ECodedError::ECodedError;
+};
+
+std::string BusinessErrorText(int code);
+[[noreturn]] void RaiseBusinessError(int code);
+
+// One row of the gross profit and weighted average item lists.
+struct TItemRec {
+    int32_t RowNumber = 0;   // 1..50
+    std::string Description; // at most 27 characters on disk
+    int32_t Quantity = 0;
+    double UnitCost = 0;
+    double UnitPrice = 0;    // unit selling price
+    double TotalCost = 0;    // quantity x unit cost (written by TequGrossProfit)
+    double TotalPrice = 0;   // quantity x unit selling price (written by TequGrossProfit)
+};
+
+// One year of the purchasing power rate table.
+struct TInflationRec {
+    int32_t Year = 0;
+    double Rate = 0; // percent
+};
+
+// One month of a household budget.
+class TequBudget {
+public:
+    static constexpr size_t AmountCount = 37;
+    // Indexes into Totals.
+    enum Total {
+        Income, Shelter, Transportation, HealthPersonalCare, FoodClothing, RecreationEducation, OtherExpenses,
+        TotalExpenses, IncomeLessExpenses, ExpensesExclSavings, IncomeExclLoanAdvances, OtherExclSavings,
+        TotalCount
+    };
+
+    // The 37 amounts in window order: shelter 7, transportation 5, health and
+    // personal care 4, food and clothing 3, recreation and education 6, other
+    // expenses 6 (the last is the savings), income 6 (the last is the loan
+    // advances). Raises nothing.
+    void Calculate(const std::array<Currency, AmountCount>& amounts);
+
+    std::array<double, TotalCount> Totals{};
+};
+
+class TequNetWorth {
+public:
+    static constexpr size_t AmountCount = 35;
+    enum Total {
+        RetirementAssets, InvestmentAssets, LiquidAssets, PersonalAssets, TotalAssets, ShortTermLiabilities,
+        LongTermLiabilities, TotalLiabilities, NetWorth, TotalCount
+    };
+
+    // The 35 amounts in this order: short-term liabilities 5, long-term
+    // liabilities 4, liquid assets 6, retirement assets 5, investment assets
+    // 9, personal assets 6. Raises nothing.
+    void Calculate(const std::array<Currency, AmountCount>& amounts);
+
+    std::array<double, TotalCount> Totals{};
+};
+
+class TequGrossProfit {
+public:
+    // Walks the items in order, writing each row's totals, and stops at the
+    // first row with quantity 0 (whose totals become 0). Raises nothing.
+    void Calculate(std::vector<TItemRec>& items);
+
+    double TotalSales = 0;
+    double TotalCost = 0;
+    double GrossProfit = 0;
+    double GrossProfitMargin = 0; // percent of sales
+    int32_t TotalQuantity = 0;
+    double ReturnOnInvestment = 0; // percent of cost
+};
+
+class TequWtAvg {
+public:
+    // Quantity-weighted average unit cost and sale over the items up to the
+    // first row with quantity 0; lowest and highest unit cost and sale. The
+    // lowest values start at the first row's, whatever its quantity. The rows
+    // are not written. Raises nothing.
+    void Calculate(const std::vector<TItemRec>& items);
+
+    double TotalSale = 0;
+    double TotalCost = 0;
+    double WeightedAverageCost = 0;
+    double WeightedAverageSale = 0;
+    double LowestCost = 0;
+    double LowestSale = 0;
+    double HighestCost = 0;
+    double HighestSale = 0;
+};
+
+class TequPurPower {
+public:
+    // Applies each year's rate in list order: the value equal to the amount
+    // grows by (1 + r / 100), the actual value of the amount shrinks by
+    // (1 - r / 100). Raises nothing.
+    void Calculate(const std::vector<TInflationRec>& rates, double amount);
+
+    double Amount = 0;
+    double PurchasingPower = 0; // actual value of the amount at the end
+    double InflatedValue = 0;   // value equal to the amount at the end
+};
+
+class TequEOQ {
+public:
+    void SetInputs(int32_t unitLotSize, double costToWritePO, double annualUnits, double price,
+                   long double annualRatePercent);
+    // Economic order quantity sqrt(2 x order cost x annual units / carrying
+    // cost per unit), carrying cost = rate / 100 x price / lot size; returns
+    // the number of lots, EOQ / lot size rounded half to even. Raises 604 when
+    // the lot size is 0 or below, when the carrying cost is not positive (a
+    // rate or price left at 0) or the quantity is not a real number (negative
+    // cost or units), and when the lot count does not fit 32 bits.
+    int32_t Calculate();
+
+    double UnitPrice = 0;
+    double CarryingCost = 0;
+    double EconomicOrderQuantity = 0;
+    int32_t LotCount = 0;
+
+private:
+    int32_t unitLotSize_ = 0;
+    double costToWritePO_ = 0;
+    double annualUnits_ = 0;
+    double price_ = 0;
+    long double annualRate_ = 0;
+};
+
+} // namespace kelro

@@ -1,0 +1,33 @@
+#include "engine/core/round_to.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/finance_errors.h"
+
+namespace kelro {
+
+long double RoundTo(uint8_t decimals, long double value)
+{
+    if (!std::isfinite(value))
+        RaiseFinanceError(401);
+    // Work on the shortest decimal text of the double, so 2.675 (stored as
+    // 2.67499999...) rounds the way a person reading "2.675" expects.
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.15Lg", value);
+    long double v = std::strtold(digits, nullptr);
+    long double scale = std::pow(10.0L, decimals);
+    long double scaled = std::fabs(v) * scale;
+    // The nudge, far below the 15 significant digits kept, stops scaling
+    // error from turning an exact half into 0.49999...
+    long double r = std::floor(scaled + 0.5L + scaled * 1e-17L);
+    long double result = std::copysign(r / scale, v);
+    char text[64];
+    int len = std::snprintf(text, sizeof text, "%.*Lf", static_cast<int>(decimals), result);
+    if (len < 0 || len > 17)
+        RaiseFinanceError(401);
+    return std::strtold(text, nullptr);
+}
+
+} // namespace kelro

@@ -1,0 +1,542 @@
+#include "engine/dates/date_math.h"
+
+#include <stdexcept>
+
+#include "engine/core/global_types.h"
+
+namespace kelro {
+namespace {
+constexpr int kSunday = 0, kMonday = 1, kSaturday = 6;
+
+struct Dmy {
+    int d = 0, m = 0, y = 0;
+};
+
+Dmy Decode(TStDate date)
+{
+    Dmy r;
+    StDateToDMY(date, r.d, r.m, r.y);
+    return r;
+}
+
+void RequireDate(TStDate date)
+{
+    if (!IsValidStDate(date))
+        throw std::invalid_argument("Date math: invalid date.");
+}
+
+void RequireCouponFrequency(uint8_t frequency)
+{
+    if (!IsMonthFrequency(frequency))
+        throw std::invalid_argument("Date math: coupon frequency must be 6 to 10.");
+}
+
+// Day `day` of the month, or the month's last day when the month is shorter.
+TStDate ClippedDay(int day, int month, int year)
+{
+    const int last = DaysInMonth(month, year, 0);
+    return DMYtoStDate(day < last ? day : last, month, year, 0);
+}
+
+TStDate MonthEnd(TStDate date)
+{
+    if (!IsValidStDate(date))
+        return BadDate;
+    const Dmy x = Decode(date);
+    return DMYtoStDate(DaysInMonth(x.m, x.y, 0), x.m, x.y, 0);
+}
+
+bool OnMonthEnd(TStDate date)
+{
+    if (!IsValidStDate(date))
+        return false;
+    const Dmy x = Decode(date);
+    return x.d == DaysInMonth(x.m, x.y, 0);
+}
+
+// The coupon date k periods of `months` months before maturity (k may be
+// negative: after maturity). A month-end maturity keeps month-end coupons.
+TStDate CouponDate(TStDate maturity, bool monthEnd, int64_t k, int months)
+{
+    const int64_t shift = -k * months;
+    if (shift < -48000 || shift > 48000)
+        return BadDate;
+    const TStDate date = IncDateTrunc(maturity, static_cast<int>(shift), 0);
+    return monthEnd ? MonthEnd(date) : date;
+}
+
+// Index k >= 0 of the latest coupon date on or before settlement; dates that
+// step out of the calendar end the search (BadDate is below every date).
+int64_t PreviousCouponIndex(TStDate settlement, TStDate maturity, int months)
+{
+    const bool monthEnd = OnMonthEnd(maturity);
+    const Dmy s = Decode(settlement), m = Decode(maturity);
+    const int64_t span = (static_cast<int64_t>(m.y) * 12 + m.m) - (static_cast<int64_t>(s.y) * 12 + s.m);
+    int64_t k = span > 0 ? span / months : 0;
+    while (CouponDate(maturity, monthEnd, k, months) > settlement)
+        ++k;
+    while (k > 0 && CouponDate(maturity, monthEnd, k - 1, months) <= settlement)
+        --k;
+    return k;
+}
+
+int DayCountMethodOfBasis(uint8_t basis)
+{
+    switch (basis) {
+    case 0: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    default: return 0;
+    }
+}
+
+// Day `n`-th weekday `w` of the month (n = 1..4 always exists).
+TStDate NthWeekdayOfMonth(int month, int year, int w, int n)
+{
+    const TStDate first = DMYtoStDate(1, month, year, 0);
+    if (first == BadDate)
+        return BadDate;
+    int e = w - DayOfWeek(first);
+    if (e < 0)
+        e += 7;
+    return first + e + 7 * (n - 1);
+}
+
+void NextMonth(int& month, int& year)
+{
+    if (++month > 12) {
+        month = 1;
+        ++year;
+    }
+}
+
+void PreviousMonth(int& month, int& year)
+{
+    if (--month < 1) {
+        month = 12;
+        --year;
+    }
+}
+
+// Weekday of a twice-monthly weekday rule (3..12), and whether it is the
+// 1st & 3rd (N = 1) or 2nd & 4th (N = 2) pair.
+bool WeekdayRule(uint8_t rule, int& weekday, int& n)
+{
+    if (rule < 3 || rule > 12)
+        return false;
+    weekday = kMonday + (rule - 3) % 5;
+    n = rule <= 7 ? 1 : 2;
+    return true;
+}
+
+constexpr const char* kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+} // namespace
+
+TStDate TcalcDateMath::WeekendAdjust(TStDate date, uint8_t mode) const
+{
+    if (!IsValidStDate(date))
+        return date;
+    TStDate result = date;
+    switch (DayOfWeek(date)) {
+    case kSaturday: result = mode == 3 ? date + 2 : date - 1; break;
+    case kSunday: result = mode == 2 ? date - 2 : date + 1; break;
+    default: return date;
+    }
+    return IsValidStDate(result) ? result : BadDate;
+}
+
+int32_t TcalcDateMath::CouponCount(TStDate settlement, TStDate maturity, uint8_t frequency) const
+{
+    RequireCouponFrequency(frequency);
+    RequireDate(settlement);
+    RequireDate(maturity);
+    if (maturity <= settlement)
+        return 0;
+    return static_cast<int32_t>(PreviousCouponIndex(settlement, maturity, MonthsPerPeriod[frequency]));
+}
+
+TStDate TcalcDateMath::PreviousCouponDate(TStDate settlement, TStDate maturity, uint8_t frequency) const
+{
+    RequireCouponFrequency(frequency);
+    if (!IsValidStDate(settlement) || !IsValidStDate(maturity))
+        return BadDate;
+    const int months = MonthsPerPeriod[frequency];
+    return CouponDate(maturity, OnMonthEnd(maturity), PreviousCouponIndex(settlement, maturity, months), months);
+}
+
+TStDate TcalcDateMath::NextCouponDate(TStDate settlement, TStDate maturity, uint8_t frequency) const
+{
+    RequireCouponFrequency(frequency);
+    if (!IsValidStDate(settlement) || !IsValidStDate(maturity))
+        return BadDate;
+    const int months = MonthsPerPeriod[frequency];
+    return CouponDate(maturity, OnMonthEnd(maturity), PreviousCouponIndex(settlement, maturity, months) - 1,
+                      months);
+}
+
+int32_t TcalcDateMath::DayCount(TStDate start, TStDate end, uint8_t method) const
+{
+    RequireDate(start);
+    RequireDate(end);
+    if (method > 3)
+        throw std::invalid_argument("Date math: day-count method must be 0 to 3.");
+    if (method == 0)
+        return end - start;
+    const Dmy a = Decode(start), b = Decode(end);
+    int d1 = a.d, d2 = b.d;
+    if (d1 == 31 || (method == 3 && a.m == 2 && d1 == DaysInMonth(2, a.y, 0)))
+        d1 = 30;
+    if (d2 == 31 && (method != 1 || d1 >= 30))
+        d2 = 30;
+    return (b.y - a.y) * 360 + (b.m - a.m) * 30 + (d2 - d1);
+}
+
+int32_t TcalcDateMath::BasisDayCount(TStDate start, TStDate end, uint8_t bondBasis) const
+{
+    return DayCount(start, end, static_cast<uint8_t>(DayCountMethodOfBasis(bondBasis)));
+}
+
+long double TcalcDateMath::YearFraction(TStDate start, TStDate end, TStDate settlement, TStDate maturity,
+                                        uint8_t frequency, uint8_t bondBasis) const
+{
+    const long double days = BasisDayCount(start, end, bondBasis);
+    long double year = 360.0L;
+    if (bondBasis == 3) {
+        RequireCouponFrequency(frequency);
+        RequireDate(settlement);
+        RequireDate(maturity);
+        const TStDate previous = PreviousCouponDate(settlement, maturity, frequency);
+        const TStDate next = NextCouponDate(settlement, maturity, frequency);
+        if (previous == BadDate || next == BadDate)
+            throw std::invalid_argument("Date math: coupon period outside the calendar.");
+        year = static_cast<long double>(next - previous) * CouponsPerYear[frequency];
+    } else if (bondBasis == 2) {
+        year = 365.0L;
+    }
+    return days / year;
+}
+
+std::string TcalcDateMath::WeekdayName(TStDate date) const
+{
+    if (!IsValidStDate(date))
+        return "Bad Date";
+    return kWeekdayNames[DayOfWeek(date)];
+}
+
+TStDate TcalcDateMath::LastDayOfMonth(TStDate date) const { return MonthEnd(date); }
+
+TStDate TcalcDateMath::FirstOfMonth(TStDate date) const
+{
+    if (!IsValidStDate(date))
+        return BadDate;
+    const Dmy x = Decode(date);
+    return DMYtoStDate(1, x.m, x.y, 0);
+}
+
+TStDate TcalcDateMath::FirstOfNextMonth(TStDate date) const { return IncDateTrunc(FirstOfMonth(date), 1, 0); }
+
+TStDate TcalcDateMath::FirstOfPreviousMonth(TStDate date) const
+{
+    return IncDateTrunc(FirstOfMonth(date), -1, 0);
+}
+
+bool TcalcDateMath::IsMonthEnd(TStDate date) const { return OnMonthEnd(date); }
+
+bool TcalcDateMath::IsFebruaryEnd(TStDate date) const
+{
+    return OnMonthEnd(date) && Decode(date).m == 2;
+}
+
+TStDate TcalcDateMath::AddYears(TStDate date, int16_t years) const { return IncDateTrunc(date, 0, years); }
+
+TStDate TcalcDateMath::NextPaymentDate(uint8_t frequency, TStDate date, uint8_t rule, uint8_t weekendAdjust)
+{
+    if (!IsValidStDate(date))
+        return BadDate;
+    const bool adjustMonths = weekendAdjust != 0 && IsMonthFrequency(frequency);
+    TStDate base = date;
+    if (adjustMonths) {
+        // Step from the unadjusted date. The date this instance produced last
+        // is known exactly; otherwise rebuild it from DayOfMonth: in Date's
+        // month, or in the next month when the adjustment moved it back to a
+        // Friday of the month before.
+        if (lastStepped_ != BadDate && Decode(lastStepped_).m == LastMonth &&
+            (lastStepped_ == date || WeekendAdjust(lastStepped_, weekendAdjust) == date)) {
+            base = lastStepped_;
+        } else if (DayOfMonth >= 1 && DayOfMonth <= 31) {
+            const Dmy x = Decode(date);
+            const TStDate same = ClippedDay(DayOfMonth, x.m, x.y);
+            int nm = x.m, ny = x.y;
+            NextMonth(nm, ny);
+            const TStDate next = ClippedDay(DayOfMonth, nm, ny);
+            if (WeekendAdjust(same, weekendAdjust) == date)
+                base = same;
+            else if (next != BadDate && WeekendAdjust(next, weekendAdjust) == date)
+                base = next;
+        }
+    }
+    TStDate stepped;
+    switch (frequency) {
+    case 2: stepped = base + 7; break;
+    case 3: stepped = base + 14; break;
+    case 4: stepped = TwiceMonthlyStep(true, base, rule, weekendAdjust); break;
+    case 5: stepped = base + 28; break;
+    case 6: stepped = IncDate(base, 0, 1, 0); break;
+    case 7: stepped = IncDate(base, 0, 2, 0); break;
+    case 8: stepped = IncDate(base, 0, 3, 0); break;
+    case 9: stepped = IncDate(base, 0, 6, 0); break;
+    case 10: stepped = IncDate(base, 0, 0, 1); break;
+    default: stepped = base + 1; break;
+    }
+    if (!IsValidStDate(stepped))
+        return BadDate;
+    LastMonth = Decode(stepped).m;
+    lastStepped_ = stepped;
+    return adjustMonths ? WeekendAdjust(stepped, weekendAdjust) : stepped;
+}
+
+TStDate TcalcDateMath::NextMonthEndDate(uint8_t frequency, TStDate date, uint8_t rule, uint8_t weekendAdjust) const
+{
+    if (!IsValidStDate(date))
+        return BadDate;
+    TStDate base = date;
+    if (weekendAdjust != 0 && IsMonthFrequency(frequency)) {
+        // A month end moved forward to the 1st or 2nd belongs to the month before.
+        const TStDate previousEnd = date - Decode(date).d;
+        if (IsValidStDate(previousEnd) && previousEnd != date &&
+            WeekendAdjust(previousEnd, weekendAdjust) == date)
+            base = previousEnd;
+    }
+    TStDate stepped;
+    switch (frequency) {
+    case 2: stepped = base + 7; break;
+    case 3: stepped = base + 14; break;
+    case 4: stepped = TwiceMonthlyStep(true, base, rule, weekendAdjust); break;
+    case 5: stepped = base + 28; break;
+    case 6: stepped = MonthEnd(IncDateTrunc(base, 1, 0)); break;
+    case 7: stepped = MonthEnd(IncDateTrunc(base, 2, 0)); break;
+    case 8: stepped = MonthEnd(IncDateTrunc(base, 3, 0)); break;
+    case 9: stepped = MonthEnd(IncDateTrunc(base, 6, 0)); break;
+    case 10: stepped = MonthEnd(IncDateTrunc(base, 0, 1)); break;
+    default: stepped = base; break;
+    }
+    if (!IsValidStDate(stepped))
+        return BadDate;
+    return weekendAdjust != 0 ? WeekendAdjust(stepped, weekendAdjust) : stepped;
+}
+
+TStDate TcalcDateMath::PreviousPaymentDate(uint8_t frequency, TStDate date, uint8_t rule,
+                                           uint8_t weekendAdjust) const
+{
+    if (!IsValidStDate(date))
+        return BadDate;
+    TStDate stepped;
+    switch (frequency) {
+    case 2: stepped = date - 7; break;
+    case 3: stepped = date - 14; break;
+    case 4: stepped = TwiceMonthlyStep(false, date, rule, weekendAdjust); break;
+    case 5: stepped = date - 28; break;
+    case 6: stepped = IncDate(date, 0, -1, 0); break;
+    case 7: stepped = IncDate(date, 0, -2, 0); break;
+    case 8: stepped = IncDate(date, 0, -3, 0); break;
+    case 9: stepped = IncDate(date, 0, -6, 0); break;
+    case 10: stepped = IncDate(date, 0, 0, -1); break;
+    default: stepped = date; break;
+    }
+    if (!IsValidStDate(stepped))
+        return BadDate;
+    return weekendAdjust != 0 ? WeekendAdjust(stepped, weekendAdjust) : stepped;
+}
+
+TStDate TcalcDateMath::TwiceMonthlyStep(bool forward, TStDate date, uint8_t rule, uint8_t weekendAdjust) const
+{
+    if (!IsValidStDate(date))
+        return BadDate;
+    int weekday = 0, n = 0;
+    if (WeekdayRule(rule, weekday, n))
+        return forward ? NthWeekdayAfter(date, weekday, n) : NthWeekdayBefore(date, weekday, n);
+    if (rule > 2)
+        return date;
+
+    // The two payment days of the month: the 1st and the 15th or 16th, or the
+    // 15th and the last day.
+    const int second = rule == 0 ? 15 : 16;
+    Dmy x = Decode(date);
+    if (weekendAdjust != 0) {
+        // Read a date that weekend adjustment moved off a payment day as that
+        // payment day, so the step neither repeats nor skips one.
+        int pm = x.m, py = x.y, nm = x.m, ny = x.y;
+        PreviousMonth(pm, py);
+        NextMonth(nm, ny);
+        const TStDate candidates[] = {
+            rule == 2 ? DMYtoStDate(15, x.m, x.y, 0) : DMYtoStDate(1, x.m, x.y, 0),
+            rule == 2 ? MonthEnd(date) : DMYtoStDate(second, x.m, x.y, 0),
+            rule == 2 ? MonthEnd(FirstOfMonth(date) - 1) : DMYtoStDate(1, nm, ny, 0),
+            rule == 2 ? BadDate : DMYtoStDate(second, pm, py, 0)};
+        for (const TStDate c : candidates) {
+            if (IsValidStDate(c) && c != date && WeekendAdjust(c, weekendAdjust) == date) {
+                x = Decode(c);
+                break;
+            }
+        }
+    }
+
+    int month = x.m, year = x.y;
+    if (rule == 2) {
+        const int last = DaysInMonth(month, year, 0);
+        if (forward) {
+            if (x.d == last) {
+                NextMonth(month, year);
+                return DMYtoStDate(15, month, year, 0);
+            }
+            return x.d < 15 ? DMYtoStDate(15, month, year, 0) : DMYtoStDate(last, month, year, 0);
+        }
+        if (x.d > 15)
+            return DMYtoStDate(15, month, year, 0);
+        PreviousMonth(month, year);
+        return DMYtoStDate(DaysInMonth(month, year, 0), month, year, 0);
+    }
+    if (forward) {
+        if (x.d < second)
+            return DMYtoStDate(second, month, year, 0);
+        NextMonth(month, year);
+        return DMYtoStDate(1, month, year, 0);
+    }
+    if (x.d > second)
+        return DMYtoStDate(second, month, year, 0);
+    if (x.d > 1)
+        return DMYtoStDate(1, month, year, 0);
+    PreviousMonth(month, year);
+    return DMYtoStDate(second, month, year, 0);
+}
+
+TStDate TcalcDateMath::NthWeekdayAfter(TStDate date, int weekday, int n) const
+{
+    if (weekday < 0 || weekday > 6 || n < 1 || n > 2)
+        throw std::invalid_argument("Date math: weekday 0 to 6 and N of 1 or 2 expected.");
+    if (!IsValidStDate(date))
+        return BadDate;
+    const Dmy x = Decode(date);
+    for (const int k : {n, n + 2}) {
+        const TStDate candidate = NthWeekdayOfMonth(x.m, x.y, weekday, k);
+        if (candidate > date)
+            return candidate;
+    }
+    int month = x.m, year = x.y;
+    NextMonth(month, year);
+    return NthWeekdayOfMonth(month, year, weekday, n);
+}
+
+TStDate TcalcDateMath::NthWeekdayBefore(TStDate date, int weekday, int n) const
+{
+    if (weekday < 0 || weekday > 6 || n < 1 || n > 2)
+        throw std::invalid_argument("Date math: weekday 0 to 6 and N of 1 or 2 expected.");
+    if (!IsValidStDate(date))
+        return BadDate;
+    const Dmy x = Decode(date);
+    const TStDate first = NthWeekdayOfMonth(x.m, x.y, weekday, n);
+    if (first < date) {
+        const TStDate third = first + 14;
+        return third < date ? third : first;
+    }
+    int month = x.m, year = x.y;
+    PreviousMonth(month, year);
+    return NthWeekdayOfMonth(month, year, weekday, n + 2);
+}
+
+long double TcalcDateMath::PeriodsAndOddDays(TStDate start, TStDate end, uint8_t frequency)
+{
+    TotalDays = DaysToLastPeriod = OddDays = WholePeriods = 0;
+    if (!IsPaymentFrequency(frequency))
+        throw std::invalid_argument("Date math: payment frequency must be 1 to 10.");
+    RequireDate(start);
+    RequireDate(end);
+    if (start == end)
+        return 0.0L;
+    if (end < start) {
+        const long double result = PeriodsAndOddDays(end, start, frequency);
+        TotalDays = -TotalDays;
+        OddDays = -OddDays;
+        WholePeriods = -WholePeriods;
+        DaysToLastPeriod = 0;
+        return -result;
+    }
+
+    const int32_t d = end - start;
+    const int32_t q = DaysPerPeriod[frequency];
+    double result = 0.0;
+    switch (frequency) {
+    case pfDaily:
+        TotalDays = OddDays = WholePeriods = d;
+        return d;
+    case pfWeekly:
+    case pfBiWeekly:
+    case pfEvery4Weeks:
+        OddDays = d % q;
+        result = static_cast<double>(d) / q;
+        DaysToLastPeriod = d > q ? d - q : 0;
+        break;
+    default: {
+        const TStDateDiff diff = DateDiff(start, end);
+        int32_t months = diff.Months + (diff.Years > 0 ? 12 * diff.Years : 0);
+        // The odd days lie before End less the whole months.
+        TStDate back = IncDate(end, 0, -months, 0);
+        if (back < start) {
+            // Stepping back from a month end by day overflow can land before
+            // Start (31 January to 28 February); count whole months back from
+            // End on month ends instead, never past Start.
+            const bool monthEnd = OnMonthEnd(end);
+            auto monthsBack = [&](int32_t k) {
+                const TStDate t = IncDateTrunc(end, -k, 0);
+                return monthEnd ? MonthEnd(t) : t;
+            };
+            back = monthsBack(months);
+            while (months > 0 && back < start)
+                back = monthsBack(--months);
+        }
+        const int32_t odd = back == end ? d : back - start;
+        switch (frequency) {
+        case pfTwiceMonthly:
+            OddDays = odd % 15;
+            result = (odd % 15) / 15.0 + 2.0 * months + odd / 15;
+            break;
+        case pfMonthly:
+            OddDays = odd;
+            result = odd / 30.0 + months;
+            DaysToLastPeriod = IncDate(end, 0, -1, 0) - start;
+            break;
+        default: {
+            const int32_t k = MonthsPerPeriod[frequency];
+            const int32_t h = (months % k) * 30 + odd;
+            OddDays = h;
+            result = static_cast<double>(h) / q + months / k;
+            DaysToLastPeriod = (frequency == pfAnnually ? IncDate(end, 0, 0, -1) : IncDate(end, 0, -k, 0)) - start;
+            break;
+        }
+        }
+        if (DaysToLastPeriod < 0)
+            DaysToLastPeriod = 0;
+        // A period's worth of odd days is a whole period, not odd days.
+        if (OddDays >= q)
+            OddDays %= q;
+        break;
+    }
+    }
+    WholePeriods = static_cast<int32_t>(result);
+    TotalDays = q * WholePeriods + OddDays;
+    return result;
+}
+
+std::string TcalcDateMath::PeriodLabel(int32_t first, int32_t second, bool padFlag, char padChar,
+                                       char sepChar) const
+{
+    std::string label = std::to_string(first).substr(0, 5);
+    label += sepChar;
+    if (padFlag && second < 10)
+        label += padChar;
+    label += std::to_string(second).substr(0, 5);
+    return label.substr(0, 8);
+}
+
+} // namespace kelro

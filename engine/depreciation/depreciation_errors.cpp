@@ -1,0 +1,29 @@
+#include "engine/depreciation/depreciation_errors.h"
+
+namespace kelro {
+
+std::string DepreciationErrorText(int code)
+{
+    switch (code) {
+    case 301: return "Too many zero values.";
+    case 302: return "Salvage value must be less than book value.";
+    case 303: return "Depreciation is not calculated.";
+    case 304: return "Recovery period must be either full year or 1/2 year.";
+    case 305: return "'Business Use' must be between 1% and 100% inclusive.";
+    case 306: return "'Acceleration Percentage' must be equal to or greater than 100%.";
+    case 307: return "Auto inclusion file not found.";
+    case 308: return "179 deduction must be less than book value.";
+    case 309: return "Data file was created with an unsupported version.\r\rOr this is an unrecognized file type.";
+    case 310: return "There is no special consideration for electric \r\rvehicles before this date 08/05/97";
+    case 311: return "auto.bin file is missing\r\r or it is corrupted.";
+    case 312: return "Invalid amount or internal rounding error.";
+    case 313: return "Business use must exceed 50% if 179 deduction is claimed.";
+    case 314: return "There is no special consideration for Qualified or \r\rLiberty Zone assets before this date 09/12/01";
+    case 315: return "Invalid period specified.";
+    default: return "Unknown error in depreciation unit.";
+    }
+}
+
+void RaiseDepreciationError(int code) { throw EDepreciation(code, DepreciationErrorText(code)); }
+
+} // namespace kelro

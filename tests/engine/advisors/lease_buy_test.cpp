@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/dates/clock.h"
+#include "engine/depreciation/depreciation_errors.h"
+#include "engine/advisors/lease_buy.h"
+
+using namespace kelro;
+
+namespace {
+
+Currency Money(double v) { return Currency::FromDouble(v); }
+
+// The asset is placed in service "today"; pin it.
+class FixedClock {
+public:
+    FixedClock() { SetTodayProvider([] { return DMYtoStDate(15, 6, 2026); }); }
+    ~FixedClock() { SetTodayProvider({}); }
+};
+
+// Tables whose automobile limits never bind, with one known lease row.
+TAutoTables GenerousTables()
+{
+    TAutoTables t;
+    for (auto& row : t.AutoLimits)
+        row = {2026, 1e7f, 1e7f, 1e7f, 1e7f};
+    for (auto& row : t.ElectricLimits)
+        row = {2026, 1e7f, 1e7f, 1e7f, 1e7f};
+    for (auto& row : t.AutoFirstYear)
+        row = {2026, 1e7f};
+    for (auto& row : t.ElectricFirstYear)
+        row = {2026, 1e7f};
+    t.LeaseB[0] = {19000, 10, 20, 30, 40, 50};
+    t.LeaseB[1] = {21000, 11, 21, 31, 41, 51};
+    t.LeaseA[0] = {19000, 1, 2, 3, 4, 5};
+    t.LeaseA[1] = {21000, 6, 7, 8, 9, 10};
+    return t;
+}
+
+// A plain case: no taxes, no depreciation, both resale values given.
+TLeaseBuyInputs PlainCase()
+{
+    TLeaseBuyInputs in;
+    in.AssetName = "Copier";
+    in.Price = Money(10000);
+    in.DownPayment = Money(1000);
+    in.LoanRate = 6;
+    in.LoanPayments = 12;
+    in.LoanFrequency = 6;
+    in.OverridePurchaseEnd = true;
+    in.PurchaseEndValue = Money(8000);
+    in.DiscountRate = 10;
+    in.BusinessUsePct = 100;
+    in.DepreciableLife = 5;
+    in.LeasePayment = Money(500);
+    in.LeasePayments = 12;
+    in.LeaseFrequency = 6;
+    in.OverrideLeaseEnd = true;
+    in.LeaseEndValue = Money(7000);
+    in.OptionPrice = Money(8000);
+    return in;
+}
+
+// Depreciated, taxed, three years.
+TLeaseBuyInputs TaxedCase()
+{
+    TLeaseBuyInputs in;
+    in.Price = Money(10000);
+    in.LoanRate = 6;
+    in.LoanPayments = 36;
+    in.DiscountRate = 8;
+    in.BusinessUsePct = 100;
+    in.OrdinaryTaxRate = 30;
+    in.SaleTaxRate = 20;
+    in.Depreciate = true;
+    in.DepreciableLife = 5;
+    in.DepreciationMethod = TequMACRSDep::Method200DB;
+    in.LeasePayment = Money(300);
+    in.LeasePayments = 36;
+    in.OptionPrice = Money(1880);
+    return in;
+}
+
+} // namespace
+
+// Present values as this analysis defines them: the sum of the yearly cash
+// flows discounted once, by simple interest, over the whole term:
+// PV = sum / (1 + discount x years). Figures computed in Python:
+//   loan payment = ROUND(PMT(0.06/12; 12; -9000); 2) = 774.60;
+//   balance after 12 payments = 9000 x 1.005^12 - 774.60 x (1.005^12 - 1) / 0.005 = -0.0263,
+//   so the level payments overpay by that much (the payoff);
+//   purchase flows: -1000 at origination, -12 x 774.60 + 8000 resale - payoff in year 1;
+//   sum -2295.17, PV -2295.17 / 1.1 = -2086.52;
+//   lease: -12 x 500 = -6000, PV -6000 / 1.1 = -5454.5455.
+TEST(LeaseBuyTest, PlainCasePresentValues)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    lb.Calculate(PlainCase());
+    EXPECT_EQ(lb.AnalysisPeriods, 12);
+    EXPECT_EQ(lb.WholeYears, 1);
+    EXPECT_EQ(lb.ExtraPeriods, 0);
+    EXPECT_EQ(lb.LoanPayment, Money(-774.60));
+    EXPECT_EQ(lb.FinancedAmount, Money(9000));
+    EXPECT_NEAR(lb.TotalInterest.ToDouble(), 295.17, 0.06); // cent rounding of each period's interest
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -2086.52, 0.06);
+    EXPECT_EQ(lb.LeasePV, Money(-5454.5455));
+    EXPECT_EQ(lb.PurchaseEndValue, Money(8000));
+    EXPECT_EQ(lb.LeaseEndValue, Money(7000));
+    // The option price is above the end value: no gain, no tax on it.
+    EXPECT_EQ(lb.LeaseSaleTax.Raw(), 0);
+    EXPECT_NE(lb.Texts[3].find("the lease will cost $3,368.02 more than the financing scenario ($5,454.55 vs. "
+                               "$2,086.53)"),
+              std::string::npos)
+        << lb.Texts[3];
+}
+
+// Zero discount rate: the present values are the plain sums.
+TEST(LeaseBuyTest, ZeroDiscountIsPlainSum)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = PlainCase();
+    in.DiscountRate = 0;
+    lb.Calculate(in);
+    long double purchase = 0, lease = 0;
+    for (int y = 0; y < TadvLeaseBuy::Columns; ++y) {
+        purchase += lb.PurchaseCashFlow[y];
+        lease += lb.LeaseCashFlow[y];
+    }
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), static_cast<double>(purchase), 1e-4);
+    EXPECT_EQ(lb.LeasePV, Money(-6000));
+}
+
+// IRS Publication 946 Table A-1 (5-year property, 200 % DB, half year):
+// 20 %, 32 %, 19.2 % -> 2000, 3200, 1920 on 10000; book values 8000, 4800, 2880.
+// Loan: ROUND(PMT(0.005; 36; -10000); 2) = 304.22; interest by year from the
+// closed-form balance: 514.69, 321.28, 115.93. Tax savings 30 % of
+// depreciation + interest. Year 3 adds the resale at book value (no gain).
+// Flows -2896.23, -2594.26, -159.84; sum -5650.33; PV / (1 + 0.08 x 3) = -4556.72.
+// Lease: 36 x 300 less 30 % tax savings = -7560; option gain 2880 - 1880 =
+// 1000 less 20 % tax = +800; sum -6760; PV -6760 / 1.24 = -5451.6129.
+TEST(LeaseBuyTest, DepreciatedAndTaxedCase)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    lb.Calculate(TaxedCase());
+    EXPECT_NEAR(lb.Depreciation[0], 2000, 1e-6);
+    EXPECT_NEAR(lb.Depreciation[1], 3200, 1e-6);
+    EXPECT_NEAR(lb.Depreciation[2], 1920, 1e-6);
+    EXPECT_EQ(lb.Depreciation[3], 0); // after the analysis
+    EXPECT_NEAR(lb.AdjustedBasis[3], 2880, 1e-6);
+    EXPECT_EQ(lb.PurchaseEndValue, Money(2880));
+    EXPECT_EQ(lb.LeaseEndValue, Money(2880));
+    EXPECT_NEAR(lb.InterestYear[1], 514.69, 0.06);
+    EXPECT_NEAR(lb.InterestYear[3], 115.93, 0.06);
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -4556.72, 0.1);
+    EXPECT_EQ(lb.LeaseSaleTax, Money(-200));
+    EXPECT_NEAR(lb.LeasePV.ToDouble(), -5451.6129, 1e-4);
+}
+
+// A loan longer than the lease: the analysis covers the shorter term.
+TEST(LeaseBuyTest, ShorterTermLimitsTheAnalysis)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = TaxedCase();
+    in.LoanPayments = 60;
+    lb.Calculate(in);
+    EXPECT_EQ(lb.AnalysisPeriods, 36);
+    EXPECT_EQ(lb.WholeYears, 3);
+    EXPECT_EQ(lb.LoanPaymentsYear[4], 0);
+    // A partial year: 18 payments are one year and 6 periods; its depreciation is halved.
+    in.LoanPayments = 18;
+    lb.Calculate(in);
+    EXPECT_EQ(lb.WholeYears, 1);
+    EXPECT_EQ(lb.ExtraPeriods, 6);
+    EXPECT_EQ(lb.LastYear, 2);
+    EXPECT_NEAR(lb.Depreciation[1], 3200 / 2.0, 1e-6);
+    EXPECT_NEAR(lb.LoanPaymentsYear[2], 6 * lb.LoanPayment.ToDouble(), 1e-6);
+}
+
+// Automobile lease inclusion from the ordinary (B) or electric (A) table for
+// the price, times business use: row (19000, 21000] holds 20000.
+TEST(LeaseBuyTest, AutomobileLeaseInclusion)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(GenerousTables());
+    auto in = TaxedCase();
+    in.Price = Money(20000);
+    in.IsAuto = true;
+    in.BusinessUsePct = 60;
+    lb.Calculate(in);
+    EXPECT_EQ(lb.LeaseInclusionValue, 19000);
+    EXPECT_NEAR(lb.LeaseInclusion[1], 10 * 0.6, 1e-5);
+    EXPECT_NEAR(lb.LeaseInclusion[3], 30 * 0.6, 1e-5);
+    in.IsElectric = true;
+    lb.Calculate(in);
+    EXPECT_NEAR(lb.LeaseInclusion[2], 2 * 0.6, 1e-5);
+    // Without tables an automobile cannot be analysed.
+    TadvLeaseBuy bare(std::optional<TAutoTables>{});
+    try {
+        bare.Calculate(in);
+        FAIL() << "no exception";
+    } catch (const EDepreciation& e) {
+        EXPECT_EQ(e.Code(), 311);
+    }
+}
+
+struct LeaseBuyError {
+    const char* name;
+    void (*change)(TLeaseBuyInputs&);
+    int code;
+};
+class LeaseBuyErrors : public ::testing::TestWithParam<LeaseBuyError> {};
+TEST_P(LeaseBuyErrors, RaiseAndKeepResults)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    lb.Calculate(PlainCase());
+    const auto narrative = lb.Narrative;
+    const Currency pv = lb.PurchasePV;
+    auto in = PlainCase();
+    GetParam().change(in);
+    try {
+        lb.Calculate(in);
+        FAIL() << "no exception";
+    } catch (const ECodedError& e) {
+        EXPECT_EQ(e.Code(), GetParam().code);
+    }
+    EXPECT_EQ(lb.Narrative, narrative);
+    EXPECT_EQ(lb.PurchasePV, pv);
+    EXPECT_EQ(lb.Inputs.LoanPayments, 12);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LeaseBuyErrors,
+    ::testing::Values(
+        LeaseBuyError{"TooManyPeriods", [](TLeaseBuyInputs& in) { in.LoanPayments = 400; }, 104},
+        LeaseBuyError{"TooManyYears", [](TLeaseBuyInputs& in) {
+                          in.LoanPayments = in.LeasePayments = 35;
+                          in.LoanFrequency = in.LeaseFrequency = 10;
+                      }, 103},
+        // 373 monthly payments: 31 years and one period, a 32nd year.
+        LeaseBuyError{"LastYearPastColumn31", [](TLeaseBuyInputs& in) { in.LoanPayments = in.LeasePayments = 373; },
+                      103},
+        LeaseBuyError{"FrequenciesDiffer", [](TLeaseBuyInputs& in) {
+                          in.LeasePayments = 48;
+                          in.LoanPayments = 36;
+                          in.LoanFrequency = 8;
+                      }, 102},
+        LeaseBuyError{"ZeroPrice", [](TLeaseBuyInputs& in) { in.Price = in.DownPayment = Money(0); }, 105},
+        LeaseBuyError{"DownPaymentEqualsPrice", [](TLeaseBuyInputs& in) { in.DownPayment = in.Price; }, 106},
+        LeaseBuyError{"ZeroLoanRate", [](TLeaseBuyInputs& in) { in.LoanRate = 0; }, 107},
+        LeaseBuyError{"NoLoanPayments", [](TLeaseBuyInputs& in) { in.LoanPayments = 0; }, 108},
+        LeaseBuyError{"BadFrequency", [](TLeaseBuyInputs& in) { in.LeaseFrequency = 0; }, AdvisorCodeOutOfRange},
+        LeaseBuyError{"NegativeLeaseCount", [](TLeaseBuyInputs& in) { in.LeasePayments = -1; },
+                      AdvisorCodeOutOfRange},
+        LeaseBuyError{"BusinessUseAbove100", [](TLeaseBuyInputs& in) {
+                          in.Depreciate = true;
+                          in.BusinessUsePct = 120;
+                      }, 305}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A zero depreciable life becomes the longer term in years, rounded up.
+TEST(LeaseBuyTest, ZeroLifeFromLongerTerm)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = TaxedCase();
+    in.DepreciableLife = 0;
+    in.LoanPayments = 40;
+    lb.Calculate(in);
+    EXPECT_EQ(lb.Inputs.DepreciableLife, 4); // 40 / 12 = 3 rest 4
+}
+
+// The acquisition costs are paid when the lease starts whatever their
+// deduction timing; only the year of the deduction moves.
+TEST(LeaseBuyTest, AcquisitionCostsPaidUpFrontDeductedWhenChosen)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = TaxedCase();
+    in.AcquisitionCosts = Money(600);
+    for (uint8_t timing : {0, 1, 2}) {
+        in.AcquisitionTiming = timing;
+        lb.Calculate(in);
+        EXPECT_NEAR(lb.LeaseCashFlow[0] - lb.LeaseTaxSavings[0], -600, 1e-6) << int(timing);
+        long double deducted = 0;
+        for (double d : lb.LeaseDeductions)
+            deducted += d;
+        // 36 x 300 lease payments plus the 600 costs, once.
+        EXPECT_NEAR(static_cast<double>(deducted), 10800 + 600, 1e-6) << int(timing);
+    }
+    in.AcquisitionTiming = 2;
+    lb.Calculate(in);
+    EXPECT_NEAR(lb.LeaseDeductions[3], 3600 + 600, 1e-6);
+}
+
+// Every narrative branch, each line at most 85 characters.
+struct NarrativeCase {
+    const char* name;
+    void (*change)(TLeaseBuyInputs&);
+    std::vector<std::string> expected;
+};
+class LeaseBuyNarrative : public ::testing::TestWithParam<NarrativeCase> {};
+TEST_P(LeaseBuyNarrative, HoldsItsSentences)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = TaxedCase();
+    GetParam().change(in);
+    lb.Calculate(in);
+    std::string all;
+    for (const auto& t : lb.Texts)
+        all += t;
+    for (const auto& s : GetParam().expected)
+        EXPECT_NE(all.find(s), std::string::npos) << s << "\n---\n" << all;
+    for (const auto& line : lb.Narrative)
+        EXPECT_LE(line.size(), 85u) << line;
+    // Five texts, each followed by an empty line; the fifth is empty.
+    ASSERT_GE(lb.Narrative.size(), 2u);
+    EXPECT_EQ(lb.Narrative[lb.Narrative.size() - 1], "");
+    EXPECT_EQ(lb.Narrative[lb.Narrative.size() - 2], "");
+    EXPECT_TRUE(lb.Texts[4].empty());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Branches, LeaseBuyNarrative,
+    ::testing::Values(
+        NarrativeCase{"DiscountAndTaxRates", [](TLeaseBuyInputs&) {},
+                      {"acquisition of the asset, there were", "initial value of the asset is $10,000.00. ",
+                       "your discount rate is 8.000% and that your marginal tax rate is 30.000%. ",
+                       "The asset will be used for business 100% of the time. Depreciation will be taken on the buy "
+                       "side. ",
+                       "Present Value Analysis", "that the asset will have a fair market value (adjusted basis) of "
+                       "$2,880.00. ",
+                       "the amount being financed is $10,000.00 and the total of the 36 payments will be "
+                       "$-10,951.92. ",
+                       " There is no sales tax being collected on this purchase. ",
+                       "The total tax savings from, depreciation and the interest deduction is ",
+                       "bought and then immediately sold for a profit of $1,000.00. (There will be a tax liability "
+                       "of $-200.00 as the result of this sale.) ",
+                       // PVs -5451.6129 and -4556.7151 (see DepreciatedAndTaxedCase): 894.8978.
+                       "the lease will cost $894.90 more than the financing scenario ($5,451.61 vs. $4,556.72). "
+                       "All things being equal, it seems as if the financing is the best course to follow. "}},
+        NarrativeCase{"NamedDiscountOnlyNoDepreciation179", [](TLeaseBuyInputs& in) {
+                          in.AssetName = "Truck";
+                          in.OrdinaryTaxRate = 0;
+                          in.Depreciate = false;
+                          in.Section179 = Money(1000);
+                          in.BusinessUsePct = 80;
+                          in.OptionPrice = Money(5000);
+                      },
+                      {"acquisition of the Truck, there were", "your discount rate is 8.000%. ",
+                       "used for business 80% of the time. No depreciation will be taken. However, a 179 expense "
+                       "deduction will be taken. ",
+                       "expected that the Truck will have", "The total tax savings from the 179 Deduction and",
+                       "and assuming that the asset is not purchased at the end of the lease, will be "}},
+        NarrativeCase{"TaxOnlyCashAnalysisDepreciation179", [](TLeaseBuyInputs& in) {
+                          in.DiscountRate = 0;
+                          in.Section179 = Money(1000);
+                      },
+                      {"Additionally, it is assumed that your marginal tax rate is 30.000%. ",
+                       "Also, a 179 expense deduction will be taken. ",
+                       "Since a discount rate was NOT indicated, the conclusion is based upon a Cash Analysis."}},
+        NarrativeCase{"NoBusinessUse", [](TLeaseBuyInputs& in) { in.BusinessUsePct = 0; },
+                      {"The asset will not be used for business. There will be no allowance for depreciation nor "
+                       "will a 179 expense deduction be taken. "}},
+        NarrativeCase{"FinancedSalesTax", [](TLeaseBuyInputs& in) {
+                          in.SalesTaxRate = 5;
+                          in.FinanceSalesTax = true;
+                      },
+                      {"the amount being financed, including sales tax, is $10,500.00",
+                       "Since sales or use taxes are being financed, the total include $500.00 to cover these local "
+                       "taxes. "}},
+        NarrativeCase{"SalesTaxUpFrontAndEveryExpense", [](TLeaseBuyInputs& in) {
+                          in.SalesTaxRate = 5;
+                          in.DownPayment = Money(1000);
+                          in.PropertyTaxRate = 1;
+                          in.PropertyTaxOnPurchase = in.PropertyTaxOnLease = true;
+                          in.AcquisitionCosts = Money(400);
+                          in.LeaseSalesTaxRate = 4;
+                          in.MiscAnnualExpense = Money(100);
+                          in.TerminationFee = Money(250);
+                      },
+                      {"there will be an up front charge of $-500.00 to cover local sales taxes. ",
+                       "Your out-of-pocket expenses including downpayment , sales tax , property tax and the total",
+                       ", a sales tax deduction, depreciation, a property tax deduction and the interest",
+                       "Other out-of-pocket expenses including  up front acquisition costs, applicable sales tax, "
+                       "miscellaneous periodic lease expenses, property taxes, and end-of-lease expenses will come "
+                       "to ",
+                       "The total tax savings from the initial acquisition costs, periodic miscellaneous lease "
+                       "expenses, an end-of-lease charge and regular lease payments is "}},
+        // Lease of 36 x 200 less 30 % tax savings = -5040, plus the 800 option gain: -4240;
+        // PV -4240 / 1.24 = -3419.3548; financing -4556.7151 costs 1137.3603 more.
+        NarrativeCase{"FinancingCostsMore", [](TLeaseBuyInputs& in) { in.LeasePayment = Money(200); },
+                      {"the financing will cost $1,137.36 more than leasing ($4,556.72 vs. $3,419.35). All things "
+                       "being equal, it seems that leasing is the best course to follow. "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Listed property that is not an automobile: year 1 only, value x (first
+// table % + second table %) for a recovery period below 7 years:
+// 10,000 x (2 % + 1 %) = 300, times 80 % business use = 240.
+TEST(LeaseBuyTest, ListedPropertyInclusionInYearOne)
+{
+    FixedClock clock;
+    TAutoTables tables = GenerousTables();
+    tables.ListedA[0].fill(2);
+    tables.ListedB[0].fill(1);
+    TadvLeaseBuy lb(tables);
+    auto in = TaxedCase();
+    in.IsListed = true;
+    in.BusinessUsePct = 80;
+    lb.Calculate(in);
+    EXPECT_NEAR(lb.LeaseInclusion[1], 240, 1e-3);
+    EXPECT_EQ(lb.LeaseInclusion[2], 0);
+    // The inclusion is taxable income: it lowers the year's deduction.
+    EXPECT_NEAR(lb.LeaseDeductions[1], 3600 - 240, 1e-3);
+}
+
+// Sold below its book value: a loss on the sale saves tax, named among the
+// out-of-pocket items. Book value 2,880, sold for 1,880: 20 % of 1,000 = 200.
+TEST(LeaseBuyTest, SaleBelowBookValueSavesTax)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = TaxedCase();
+    in.OverridePurchaseEnd = true;
+    in.PurchaseEndValue = Money(1880);
+    lb.Calculate(in);
+    EXPECT_EQ(lb.PurchaseSaleTax, Money(200));
+    EXPECT_NE(lb.Texts[1].find(" Your out-of-pocket expenses including , tax on the sale of the asset and the total"),
+              std::string::npos)
+        << lb.Texts[1];
+}

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "engine/advisors/advisor_format.h"
+#include "engine/advisors/refinance.h"
+
+using namespace kelro;
+
+namespace {
+
+// One refinance question; the defaults are a current loan of 100,000 at 8 %
+// with 240 monthly payments left, a new loan of 100,000 at 6 % over 240
+// months, sold after 5 years (60 payments), no taxes, no discount rate.
+struct Question {
+    bool notDeductible = true;
+    uint8_t pointsPaidHow = PointsWithFirstPayment;
+    int16_t years = 5;
+    float taxRate = 0;
+    float discountRate = 0;
+    double newAmount = 100000;
+    int16_t newTerm = 240;
+    float newRate = 6;
+    uint8_t newFrequency = 6;
+    float points = 0;
+    double closing = 0;
+    double penalty = 0;
+    double balance = 100000;
+    int16_t currentTerm = 240;
+    float currentRate = 8;
+    uint8_t currentFrequency = 6;
+    bool invest = false;
+};
+
+void Ask(TadvRefinance& rf, const Question& q)
+{
+    rf.Calculate("House", q.notDeductible, q.pointsPaidHow, q.years, q.taxRate, q.discountRate, "New bank",
+                 q.newAmount, q.newTerm, q.newRate, q.newFrequency, q.points, q.closing, q.penalty, "Old bank",
+                 q.balance, q.currentTerm, q.currentRate, q.currentFrequency, q.invest);
+}
+
+std::string M(double v) { return NarrativeMoney(v); }
+
+// Interest of the first 60 payments, from the closed-form balance with the
+// payment rounded to the cent (as LibreOffice Calc: 60 * P - (amount - balance),
+// P = ROUND(PMT(rate/12; 240; -amount); 2)), computed in Python:
+constexpr double kInterest8 = 37711.99;     // 100,000 at 8 %, P 836.44, balance after 60: 87,525.59
+constexpr double kInterest6 = 27885.47;     // 100,000 at 6 %, P 716.43, balance 84,899.67
+constexpr double kInterest9 = 42690.54;     // 100,000 at 9 %, P 899.73
+constexpr double kInterest6On101 = 28164.27; // 101,000 at 6 %, P 723.60
+constexpr double kInterest4On120 = 21939.10; // 120,000 at 4 %, P 727.18
+constexpr double kInterest85On120 = 48235.86; // 120,000 at 8.5 %, P 1041.39
+constexpr double kInterest85 = 40196.62;    // 100,000 at 8.5 %, P 867.82
+// The schedule rounds each period's interest to the cent: within half a cent a period.
+constexpr double kTol = 0.30;
+
+} // namespace
+
+// Hand-worked figures, one case per branch of the second paragraph.
+TEST(RefinanceFigures, SavingWithClosingCostsOnly)
+{
+    TadvRefinance rf;
+    Question q;
+    q.closing = 2000;
+    Ask(rf, q);
+    EXPECT_DOUBLE_EQ(rf.CurrentPayment, 836.44);
+    EXPECT_DOUBLE_EQ(rf.NewPayment, 716.43);
+    EXPECT_EQ(rf.AnalysisPeriods, 60);
+    EXPECT_NEAR(rf.CurrentCost, kInterest8, kTol);
+    EXPECT_NEAR(rf.NewCost, kInterest6 + 2000, kTol);
+    EXPECT_NEAR(rf.CurrentPaidDown, 100000 - 87525.59, kTol);
+    EXPECT_NEAR(rf.NewPaidDown, 100000 - 84899.67, kTol);
+    // No discount rate: nothing earned on differences.
+    EXPECT_EQ(rf.PaymentInvestment, 0);
+    EXPECT_EQ(rf.ExtraBorrowingGain, 0);
+    EXPECT_NEAR(rf.NetSavings, kInterest8 - kInterest6 - 2000, 2 * kTol);
+    EXPECT_EQ(rf.Texts[1], "     Your current financing will cost you " + M(rf.CurrentCost) +
+                               ". The possible refinancing will cost you " + M(rf.NewCost) +
+                               ". The cost for the possible financing includes $2,000.00 in miscellaneous closing "
+                               "costs. So considering just the differences between the two loans: after tax "
+                               "considerations, and other related closing costs you will SAVE " +
+                               M(rf.CurrentCost - rf.NewCost) + ".");
+    EXPECT_EQ(rf.Texts[2], "     Bottom line? Your total net SAVINGS will be " + M(rf.NetSavings) +
+                               ". Why are you waiting? ");
+    EXPECT_NE(rf.Texts[0].find("The amounts used in this analysis are NOT discounted since no discount rate was "
+                               "entered. "),
+              std::string::npos);
+}
+
+// Deductible at 28 %: costs after tax (x 0.72), points paid up front
+// deducted at once (1,000 x 0.72 = 720), and the tax lost on the interest
+// saved: 0.28 x (37,711.99 - 27,885.47) = 2,751.43.
+TEST(RefinanceFigures, TaxedSavingWithPointsUpFront)
+{
+    TadvRefinance rf;
+    Question q;
+    q.notDeductible = false;
+    q.taxRate = 28;
+    q.points = 1;
+    Ask(rf, q);
+    EXPECT_NEAR(rf.PointsAmount, 720, 1e-9);
+    EXPECT_NEAR(rf.CurrentCost, 0.72 * kInterest8, kTol);
+    EXPECT_NEAR(rf.NewCost, 0.72 * kInterest6 + 720, kTol);
+    EXPECT_NEAR(rf.LostDeduction, 2751.43, kTol);
+    EXPECT_NEAR(rf.NetSavings, 0.72 * kInterest8 - 0.72 * kInterest6 - 720 - 2751.43, 2 * kTol);
+    EXPECT_NE(rf.Texts[1].find(" The cost for the possible financing includes $720.00 for points. (After tax "
+                               "considerations.) So considering"),
+              std::string::npos)
+        << rf.Texts[1];
+    EXPECT_NE(rf.Texts[1].find(". However, the interest savings will increase your taxes by " +
+                               M(rf.LostDeduction) + " due to the lost deduction. "),
+              std::string::npos);
+}
+
+// Points amortized and not deductible: 101,000 financed, the 1,000 of points
+// reduce the saving: 37,711.99 - 28,164.27 - 1,000 = 8,547.72.
+TEST(RefinanceFigures, AmortizedPointsReduceTheSaving)
+{
+    TadvRefinance rf;
+    Question q;
+    q.points = 1;
+    q.pointsPaidHow = PointsAmortized;
+    Ask(rf, q);
+    EXPECT_DOUBLE_EQ(rf.NewAmount, 101000);
+    EXPECT_DOUBLE_EQ(rf.NewPayment, 723.60);
+    EXPECT_NEAR(rf.NewCost, kInterest6On101, kTol);
+    EXPECT_NEAR(rf.NetSavings, kInterest8 - kInterest6On101 - 1000, 2 * kTol);
+    EXPECT_NE(rf.Texts[1].find(" However, the points which are being amortized will reduce the savings by another "
+                               "$1,000.00. So net savings after amortized points will be " +
+                               M(rf.CurrentCost - (rf.NewCost + 1000)) + "."),
+              std::string::npos);
+}
+
+// A dearer loan: 42,690.54 + 1,000 points against 37,711.99 loses 5,978.55.
+TEST(RefinanceFigures, LossWithPointsUpFront)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newRate = 9;
+    q.points = 1;
+    Ask(rf, q);
+    EXPECT_NEAR(rf.NewCost, kInterest9 + 1000, kTol);
+    EXPECT_NEAR(rf.NetSavings, kInterest8 - kInterest9 - 1000, 2 * kTol);
+    EXPECT_NE(rf.Texts[1].find(".  You will LOSE " + M(rf.CurrentCost - rf.NewCost) +
+                               ". " " This includes $1,000.00 in points, payable at the time you refinance the loan. "),
+              std::string::npos)
+        << rf.Texts[1];
+    EXPECT_EQ(rf.Texts[2], "     Bottom line? Your total LOSS will be " + M(rf.NetSavings) +
+                               ". We do not recommend you assume the possible refinancing.");
+}
+
+// Deductible amortized points count as paid over the 60 of 240 payments:
+// 1,000 x 0.72 x 60 / 240 = 180.
+TEST(RefinanceFigures, TaxedLossWithAmortizedPoints)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newRate = 9;
+    q.points = 1;
+    q.pointsPaidHow = PointsAmortized;
+    q.notDeductible = false;
+    q.taxRate = 28;
+    Ask(rf, q);
+    EXPECT_NEAR(rf.PointsAmount, 180, 1e-9);
+    EXPECT_NE(rf.Texts[1].find(" To this, you must add $180.00 in points which are being amortized for a total loss "
+                               "of " + M(rf.CurrentCost - (rf.NewCost + 180)) +
+                               ". (These values are after the impact of taxes.) "),
+              std::string::npos)
+        << rf.Texts[1];
+}
+
+// Borrowing 20,000 more at 4 %: 37,711.99 - 21,939.10 = 15,772.89 less.
+TEST(RefinanceFigures, LargerCheaperLoanNotInvested)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newAmount = 120000;
+    q.newRate = 4;
+    Ask(rf, q);
+    EXPECT_NEAR(rf.NewCost, kInterest4On120, kTol);
+    EXPECT_NE(rf.Texts[1].find(" Therefore, with no other considerations, the possible refinancing will cost " +
+                               M(rf.CurrentCost - rf.NewCost) +
+                               " less than the current financing. This is even considering that you would be "
+                               "borrowing $20,000.00 more under the proposed financing. You have choosen not to "
+                               "invest the additional amount borrowed."),
+              std::string::npos)
+        << rf.Texts[1];
+    EXPECT_NEAR(rf.NetSavings, kInterest8 - kInterest4On120, 2 * kTol);
+}
+
+// Borrowing more at 8.5 %: dearer, and even the same 100,000 at 8.5 %
+// (40,196.62) costs 2,484.63 more than keeping the loan.
+TEST(RefinanceFigures, LargerDearerLoanStillALoss)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newAmount = 120000;
+    q.newRate = 8.5f;
+    Ask(rf, q);
+    EXPECT_NEAR(rf.NewCost, kInterest85On120, kTol);
+    EXPECT_NEAR(rf.SameAmountCost, kInterest85, kTol);
+    EXPECT_NE(rf.Texts[1].find(" Furthermore, even looking at just the $100,000.00 that your current mortgage "
+                               "covers, you'd be paying " + M(rf.SameAmountCost) + ". This is still a loss of " +
+                               M(rf.SameAmountCost - rf.CurrentCost) + "."),
+              std::string::npos)
+        << rf.Texts[1];
+}
+
+// Borrowing more at 7.5 %: dearer in all, but the same 100,000 would save.
+TEST(RefinanceFigures, LargerDearerLoanSameAmountSaves)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newAmount = 120000;
+    q.newRate = 7.5f;
+    Ask(rf, q);
+    EXPECT_GT(rf.NewCost, rf.CurrentCost);
+    EXPECT_LT(rf.SameAmountCost, rf.CurrentCost);
+    EXPECT_NE(rf.Texts[1].find(" However, if you refinance: looking at just the $100,000.00 that your current "
+                               "mortgage covers, you'd be paying " + M(rf.SameAmountCost) +
+                               ", after allowing for taxes and closing costs.  Therefore, when comparing the same "
+                               "amount of financing, you will save " + M(rf.CurrentCost - rf.SameAmountCost) +
+                               " as a result of taking out the proposed loan."),
+              std::string::npos)
+        << rf.Texts[1];
+}
+
+// The payment difference invested at the discount rate: equal analysis
+// periods, no tax, so the gain is the future value of an annuity of the
+// difference less what was put in, discounted back:
+//   D = 836.44 - 727.18 = 109.26, r = 0.05 / 12, n = 60;
+//   FV = D ((1 + r)^60 - 1) / r = 7430.34 (Python), gain 7430.34 - 60 D = 874.74,
+//   PV = 874.74 / (1 + r)^60 = 681.61; each future value is rounded to the cent.
+TEST(RefinanceFigures, DiscountedInvestmentOfLowerPayment)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newAmount = 120000;
+    q.newRate = 4;
+    q.discountRate = 5;
+    q.invest = true;
+    Ask(rf, q);
+    EXPECT_NEAR(rf.PaymentInvestment, 681.61, 0.3);
+    EXPECT_GT(rf.ExtraBorrowingGain, 0);
+    EXPECT_NE(rf.Texts[0].find("The amounts used in this analysis are discounted to today's dollars. The assumed "
+                               "discount rate is 5%."),
+              std::string::npos);
+    EXPECT_NE(rf.Texts[1].find(" You have selected to invest the additional amount borrowed. This will give you a "
+                               "gain of " + M(rf.ExtraBorrowingGain)),
+              std::string::npos);
+    EXPECT_NE(rf.Texts[1].find(" Now, since the payments are LESS under the proposed refinancing than it is under the "
+                               "current financing, you could invest this difference. If the difference in the "
+                               "payments is invested, you will have an estimated gain of " +
+                               M(rf.PaymentInvestment) + " from the additional investment income."),
+              std::string::npos);
+    EXPECT_NE(rf.Texts[1].find(" By taking out a larger loan, you are borrowing extra capital that may be invested. "
+                               "Discounted to today's dollars, you will have a GAIN of " +
+                               M(rf.ExtraBorrowingGain) + " from the extra amount borrowed."),
+              std::string::npos);
+}
+
+TEST(RefinanceFigures, DiscountedHigherPaymentOnSmallerLoan)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newAmount = 90000;
+    q.newRate = 8;
+    q.newTerm = 120;
+    q.discountRate = 5;
+    Ask(rf, q);
+    EXPECT_GT(rf.NewPayment, rf.CurrentPayment);
+    EXPECT_LT(rf.PaymentInvestment, 0);
+    EXPECT_NE(rf.Texts[1].find(" Now, since the payments are GREATER under the  proposed refinancing than they are "
+                               "under the current financing, you will LOSE an investment opportunity."),
+              std::string::npos);
+    EXPECT_NE(rf.Texts[1].find(" By taking out a smaller loan, you are in effect, spending an extra $10,000.00 up "
+                               "front to pay down your balance. If you had invested this money, it would have "
+                               "earned you in today's dollars: " + M(std::fabs(rf.ExtraBorrowingGain)) + "."),
+              std::string::npos);
+}
+
+// A negative discount rate shrinks the extra amount borrowed: a loss.
+TEST(RefinanceFigures, ExtraBorrowingLoss)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newAmount = 120000;
+    q.newRate = 4;
+    q.discountRate = -1;
+    q.invest = true;
+    Ask(rf, q);
+    EXPECT_LT(rf.ExtraBorrowingGain, 0);
+    EXPECT_NE(rf.Texts[1].find("you will have a LOSS of " + M(rf.ExtraBorrowingGain)), std::string::npos);
+}
+
+// Borrowing more without investing it: a gain counts for nothing.
+TEST(RefinanceFigures, UninvestedExtraGainIsZero)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newAmount = 120000;
+    q.newRate = 4;
+    q.discountRate = 5;
+    Ask(rf, q);
+    EXPECT_EQ(rf.ExtraBorrowingGain, 0);
+    EXPECT_EQ(rf.Texts[1].find("larger loan"), std::string::npos);
+}
+
+// Bottom lines: 7.95 % against 8 % saves a little; the same loan saves nothing.
+TEST(RefinanceFigures, BottomLineSmallAndNone)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newRate = 7.95f;
+    Ask(rf, q);
+    EXPECT_GT(rf.NetSavings, 0.01);
+    EXPECT_LT(rf.NetSavings, 500);
+    EXPECT_EQ(rf.Texts[2], "     Bottom line? Your total net SAVINGS will be " + M(rf.NetSavings) +
+                               ". It hardly seems worth the trouble.");
+    q.newRate = 8;
+    Ask(rf, q);
+    EXPECT_EQ(rf.NetSavings, 0);
+    EXPECT_EQ(rf.Texts[2], "Bottom line? There seems to be no difference between these two loans. It hardly seems "
+                           "worth the trouble.");
+}
+
+TEST(RefinanceFigures, NarrativeLayout)
+{
+    TadvRefinance rf;
+    Question q;
+    q.closing = 2000;
+    Ask(rf, q);
+    int empties = 0;
+    for (const auto& line : rf.Narrative) {
+        EXPECT_LE(line.size(), 85u) << line;
+        empties += line.empty();
+    }
+    EXPECT_EQ(empties, 2);
+    EXPECT_FALSE(rf.Narrative.back().empty());
+}
+
+struct RefinanceError {
+    const char* name;
+    std::function<void(Question&)> change;
+    int code;
+};
+class RefinanceErrors : public ::testing::TestWithParam<RefinanceError> {};
+TEST_P(RefinanceErrors, RaiseAndKeepNarrative)
+{
+    TadvRefinance rf;
+    Ask(rf, Question{});
+    const auto before = rf.Narrative;
+    Question q;
+    GetParam().change(q);
+    try {
+        Ask(rf, q);
+        FAIL() << "no exception";
+    } catch (const ECodedError& e) {
+        EXPECT_EQ(e.Code(), GetParam().code);
+    }
+    EXPECT_EQ(rf.Narrative, before);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RefinanceErrors,
+    ::testing::Values(RefinanceError{"CurrentOver40Years", [](Question& q) { q.currentTerm = 492; }, 114},
+                      RefinanceError{"NewOver40Years", [](Question& q) { q.newTerm = 492; }, 115},
+                      RefinanceError{"WeeklyAgainstMonthly", [](Question& q) { q.currentFrequency = 2; }, 116},
+                      RefinanceError{"ZeroCurrentTerm", [](Question& q) { q.currentTerm = 0; }, 117},
+                      RefinanceError{"ZeroNewTerm", [](Question& q) { q.newTerm = 0; }, 118},
+                      RefinanceError{"ZeroCurrentRate", [](Question& q) { q.currentRate = 0; }, 119},
+                      RefinanceError{"ZeroNewRate", [](Question& q) { q.newRate = 0; }, 120},
+                      RefinanceError{"ZeroYears", [](Question& q) { q.years = 0; }, 121},
+                      RefinanceError{"BadFrequency", [](Question& q) { q.newFrequency = 12; }, AdvisorCodeOutOfRange},
+                      RefinanceError{"NegativeBalance", [](Question& q) { q.balance = -1; }, 703}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 480 monthly payments are exactly 40 years: accepted.
+TEST(RefinanceFigures, FortyYearsAccepted)
+{
+    TadvRefinance rf;
+    Question q;
+    q.currentTerm = 480;
+    EXPECT_NO_THROW(Ask(rf, q));
+}
+
+// Points paid up front and closing costs, both named.
+TEST(RefinanceFigures, PointsAndClosingCostsNamed)
+{
+    TadvRefinance rf;
+    Question q;
+    q.points = 1;
+    q.closing = 500;
+    Ask(rf, q);
+    EXPECT_NEAR(rf.NewCost, kInterest6 + 1000 + 500, kTol);
+    EXPECT_NE(rf.Texts[1].find(" The cost for the possible financing includes $1,000.00 for points and $500.00 in "
+                               "miscellaneous closing costs."),
+              std::string::npos)
+        << rf.Texts[1];
+}
+
+// Borrowing more, dearer, with amortized points and deductible interest:
+// the points are named on top and the lost deduction closes the paragraph.
+TEST(RefinanceFigures, LargerDearerLoanAmortizedPointsTaxed)
+{
+    TadvRefinance rf;
+    Question q;
+    q.newAmount = 120000;
+    q.newRate = 8.5f;
+    q.points = 1;
+    q.pointsPaidHow = PointsAmortized;
+    q.notDeductible = false;
+    q.taxRate = 28;
+    Ask(rf, q);
+    // 1,200 of points, 0.72 after tax, 60 of 240 payments made: 216.
+    EXPECT_NEAR(rf.PointsAmount, 216, 1e-9);
+    EXPECT_NE(rf.Texts[1].find(" more than the current financing plus the $216.00 in points which were being "
+                               "amortized as part of the possible financing. So the possible financing PLUS the "
+                               "amortized points will cost " + M(rf.NewCost - rf.CurrentCost + 216) +
+                               " more than the current financing."),
+              std::string::npos)
+        << rf.Texts[1];
+    EXPECT_NE(rf.Texts[1].find(". However, the interest savings will increase your taxes by " +
+                               M(rf.LostDeduction) + " due to the lost deduction. "),
+              std::string::npos);
+    // The interest difference is negative here, so is the "lost" deduction.
+    EXPECT_LT(rf.LostDeduction, 0);
+}

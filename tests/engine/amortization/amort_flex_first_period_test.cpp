@@ -1,0 +1,219 @@
+// The first period of the dated schedule: regular, short and long first
+// periods, the odd-days interest of a long one under each method and each
+// paid-when choice, and the short-period reduction.
+#include <cmath>
+#include <gtest/gtest.h>
+#include <tuple>
+
+#include "tests/engine/amortization/amort_flex_test_support.h"
+
+using namespace kelro;
+using namespace kelro::flextest;
+
+namespace {
+
+struct ClassCase {
+    const char* name;
+    TStDate origination, first;
+    uint8_t frequency;
+    uint8_t kind;
+    int32_t oddDays, wholePeriods;
+    double fraction;
+};
+
+class FirstPeriodKind : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(FirstPeriodKind, IsClassifiedFromTheDays)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.origination = c.origination;
+    l.first = c.first;
+    l.frequency = c.frequency;
+    l.compounding = c.frequency;
+    auto s = Calculated(l);
+    EXPECT_EQ(s->FirstPeriodKind, c.kind);
+    EXPECT_EQ(s->OddDays, c.oddDays);
+    EXPECT_EQ(s->OddWholePeriods, c.wholePeriods);
+    EXPECT_NEAR(s->OddFraction, c.fraction, 1e-12);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, FirstPeriodKind,
+    ::testing::Values(
+        // Exactly one month.
+        ClassCase{"regular_month", D(2025, 1, 1), D(2025, 2, 1), 6, fpRegular, 0, 1, 0},
+        // 15 January to 1 February: 17 days, no whole month.
+        ClassCase{"short_17_days", D(2025, 1, 15), D(2025, 2, 1), 6, fpShort, 17, 0, 17.0 / 30},
+        // 15 January to 1 March: one month (1 February to 1 March) and 17 days.
+        ClassCase{"long_month_and_17_days", D(2025, 1, 15), D(2025, 3, 1), 6, fpLong, 17, 1, 17.0 / 30},
+        // Two whole months: long, with no odd days beyond them.
+        ClassCase{"long_two_months", D(2025, 1, 1), D(2025, 3, 1), 6, fpLong, 0, 2, 0},
+        // A quarter exactly.
+        ClassCase{"regular_quarter", D(2025, 1, 1), D(2025, 4, 1), 8, fpRegular, 0, 1, 0},
+        // Weekly, 10 days: one week and 3 days.
+        ClassCase{"long_week", D(2025, 1, 1), D(2025, 1, 11), 2, fpLong, 3, 1, 3.0 / 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- a long first period: 250000 at 12% (1% a month), 15 January to 1 March,
+// 12 payments, payment solved. The regular part is one month; the odd part is
+// 17 days (17/30 of a month), and its interest on 250000 is, by method:
+//   Prorated     250000 x (1.01^(17/30) - 1)              = 1413.6118 -> 1413.61
+//   Simple 360   250000 x 0.12 / 360 x 17                 = 1416.6667 -> 1416.67
+//   Simple 365   250000 x 0.12 / 365 x 17                 = 1397.2603 -> 1397.26
+//   Compound 360 daily rate 1.01^(1/30) - 1 over 17 days   = 1413.6118 -> 1413.61
+//                (the same as prorated: 30 nominal days a month)
+//   Compound 365 daily rate 1.01^(12/365) - 1 over 17 days = 1394.1934 -> 1394.19
+// Without odd interest the payment is PMT(1%; 12; -250000) = 22212.1972 ->
+// 22212.20 and the first regular month charges 1% of 250000 = 2500.00.
+// Amortized, the balance opens at 250000 + odd and the payment becomes
+// PMT(1%; 12; -(250000 + odd)).
+
+constexpr double kOdd[6] = {0, 1413.61, 1416.67, 1397.26, 1413.61, 1394.19};
+// PMT(1%; 12; -(250000 + odd)) rounded, and 1% of that balance rounded.
+constexpr double kAmortizedPayment[6] = {22212.20, 22337.79, 22338.07, 22336.34, 22337.79, 22336.07};
+constexpr double kAmortizedFirstInterest[6] = {2500.00, 2514.14, 2514.17, 2513.97, 2514.14, 2513.94};
+
+class LongFirstPeriod : public ::testing::TestWithParam<std::tuple<uint8_t, uint8_t>> {};
+
+TEST_P(LongFirstPeriod, OddDaysInterestGoesWhereTheSettingSays)
+{
+    const auto [calc, when] = GetParam();
+    Loan l;
+    l.amount = 250000;
+    l.origination = D(2025, 1, 15);
+    l.first = D(2025, 3, 1);
+    l.oddDaysCalc = calc;
+    l.oddDaysPaidWhen = when;
+    auto s = Calculated(l);
+    ASSERT_EQ(s->FirstPeriodKind, fpLong);
+    const double odd = when == opNone ? 0 : kOdd[calc];
+    EXPECT_NEAR(Money(s->OddDaysInterest), odd, 1e-9);
+    EXPECT_EQ(s->OddDaysForFirst, when == opWithFirst ? Currency::FromDouble(odd) : Currency());
+
+    const auto& o = s->Rows()[0];
+    const auto& f = s->Rows()[1];
+    // The origination row describes the odd part, the first row one month.
+    EXPECT_NEAR(o.PerSince, 17.0 / 30, 1e-12);
+    EXPECT_EQ(o.DaysSince, 17);
+    EXPECT_DOUBLE_EQ(f.PerSince, 1.0);
+    EXPECT_EQ(f.DaysSince, 30);
+
+    const bool amortized = when == opAmortized;
+    EXPECT_NEAR(o.Interest, when == opWithOrigination ? odd : 0, 1e-9);
+    EXPECT_NEAR(o.Pmt, o.Interest, 1e-9);
+    EXPECT_NEAR(o.Principal, amortized ? odd : 0, 1e-9);
+    EXPECT_NEAR(o.PrinBal, 250000 + (amortized ? odd : 0), 1e-9);
+
+    const double payment = amortized ? kAmortizedPayment[calc] : 22212.20;
+    EXPECT_NEAR(Money(s->Payment), payment, 1e-9);
+    const double firstInterest = amortized ? kAmortizedFirstInterest[calc] : 2500.00;
+    EXPECT_NEAR(f.Interest, firstInterest + (when == opWithFirst ? odd : 0), 1e-9);
+    EXPECT_NEAR(f.Pmt, payment + (when == opWithFirst ? odd : 0), 1e-9);
+    EXPECT_NEAR(Money(s->FirstPayment), f.Pmt, 1e-4);
+    EXPECT_NEAR(s->Rows()[2].Pmt, payment, 1e-9);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMethodAndTiming, LongFirstPeriod,
+    ::testing::Combine(::testing::Values<uint8_t>(odNoOddInterest, odProrated, odSimple360, odSimple365,
+                                                  odCompound360, odCompound365),
+                       ::testing::Values<uint8_t>(opNone, opWithOrigination, opWithFirst, opAmortized)),
+    [](const auto& info) {
+        return "calc" + std::to_string(std::get<0>(info.param)) + "_when" + std::to_string(std::get<1>(info.param));
+    });
+
+
+// --- a short first period: 250000 at 12%, 15 January to 1 February (17 days),
+// 12 payments, payment solved. The odd-days method does not apply to a short
+// period; its interest follows the rate basis:
+//   basis 0: 17/30 of a month, 250000 x (1.01^(17/30) - 1) = 1413.61
+//   basis 4 (Actual/365): 17 days at 1.01^(12/365) - 1 a day = 1394.19
+// The payment on basis 0 is 22212.20; on basis 4 the period rate is
+// 12% x 30 / 365, PMT(0.98630%; 12; -250000) = 22192.9767 -> 22192.98.
+// Reduce First takes off the interest the short period did not use: a full
+// month (basis 0: 2500.00; basis 4: the 31 days from 1 January,
+// 250000 x (1.01^(12 x 31 / 365) - 1) = 2548.19) less the short interest.
+
+struct ShortCase {
+    const char* name;
+    uint8_t basis, shortHow, oddCalc;
+    double payment, interest, firstPmt;
+};
+
+class ShortFirstPeriod : public ::testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortFirstPeriod, ChargesTheDaysAndReducesTheFirstPaymentWhenAsked)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.amount = 250000;
+    l.origination = D(2025, 1, 15);
+    l.first = D(2025, 2, 1);
+    l.rateBasis = c.basis;
+    l.shortPeriodPaidHow = c.shortHow;
+    l.oddDaysCalc = c.oddCalc;
+    l.oddDaysPaidWhen = opWithOrigination;
+    auto s = Calculated(l);
+    ASSERT_EQ(s->FirstPeriodKind, fpShort);
+    EXPECT_EQ(s->OddDaysInterest, Currency());
+    EXPECT_NEAR(Money(s->Payment), c.payment, 1e-9);
+    const auto& o = s->Rows()[0];
+    const auto& f = s->Rows()[1];
+    EXPECT_EQ(o.Interest, 0);
+    EXPECT_EQ(o.PerSince, 0);
+    EXPECT_EQ(o.DaysSince, 0);
+    EXPECT_NEAR(f.PerSince, 17.0 / 30, 1e-12);
+    EXPECT_EQ(f.DaysSince, 17);
+    EXPECT_NEAR(f.Interest, c.interest, 1e-9);
+    EXPECT_NEAR(f.Pmt, c.firstPmt, 1e-9);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hand, ShortFirstPeriod,
+    ::testing::Values(
+        ShortCase{"no_reduction", 0, 0, odNoOddInterest, 22212.20, 1413.61, 22212.20},
+        ShortCase{"reduce_first", 0, 1, odNoOddInterest, 22212.20, 1413.61, 22212.20 - (2500.00 - 1413.61)},
+        // "Reduce All" is not a reduction of the first payment.
+        ShortCase{"reduce_all_code", 0, 2, odNoOddInterest, 22212.20, 1413.61, 22212.20},
+        ShortCase{"prorated_setting_ignored", 0, 1, odProrated, 22212.20, 1413.61, 21125.81},
+        ShortCase{"simple_365_setting_ignored", 0, 1, odSimple365, 22212.20, 1413.61, 21125.81},
+        ShortCase{"compound_365_setting_ignored", 0, 0, odCompound365, 22212.20, 1413.61, 22212.20},
+        ShortCase{"actual_365", 4, 0, odNoOddInterest, 22192.98, 1394.19, 22192.98},
+        ShortCase{"actual_365_reduce_first", 4, 1, odSimple360, 22192.98, 1394.19,
+                  22192.98 - (2548.19 - 1394.19)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- daily payments: every day is a period, and the first payment covers the
+// days since origination whatever the rate basis. 10000 at 3.65% compounded
+// daily is 0.01% a day; 30 days: 10000 x (1.0001^30 - 1) = 30.0435 -> 30.04.
+
+class DailyFirstPeriod : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(DailyFirstPeriod, CoversTheDaysSinceOrigination)
+{
+    Loan l;
+    l.amount = 10000;
+    l.rate = 3.65;
+    l.frequency = 1;
+    l.compounding = 1;
+    l.rateBasis = GetParam();
+    l.term = 100;
+    l.origination = D(2025, 1, 1);
+    l.first = D(2025, 1, 31);
+    auto s = Calculated(l);
+    EXPECT_EQ(s->FirstPeriodKind, fpRegular);
+    EXPECT_NEAR(s->Rows()[1].Interest, 30.04, 1e-9);
+    // Each later day charges 0.01% of the balance.
+    const auto& r = s->Rows()[5];
+    EXPECT_NEAR(r.Interest, std::round(s->Rows()[4].PrinBal / 100) / 100, 0.0051);
+    EXPECT_EQ(r.TransDate - s->Rows()[4].TransDate, 1);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, DailyFirstPeriod, ::testing::Values<uint8_t>(0, 4));
+
+} // namespace

@@ -1,0 +1,733 @@
+// The dated amortization schedule: level-payment loans row by row, the solved
+// unknowns, interest-only periods, balloons, points, acceleration, the US
+// rule, the last-period adjustment, and the errors of its interface.
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+#include "engine/loans/loan_errors.h"
+#include "tests/engine/amortization/amort_flex_test_support.h"
+
+using namespace kelro;
+using namespace kelro::flextest;
+
+namespace {
+
+// Closed formulas of a level-payment loan at periodic rate i, as LibreOffice
+// Calc gives them: PMT, IPMT, PPMT, and the balance after k payments of a
+// (=-FV(i; k; -a; pv)).
+long double Pmt(long double i, int n, long double pv) { return pv * i / (1 - std::pow(1 + i, -n)); }
+long double Balance(long double i, int k, long double a, long double pv)
+{
+    return pv * std::pow(1 + i, k) - a * (std::pow(1 + i, k) - 1) / i;
+}
+long double Ipmt(long double i, int k, int n, long double pv) { return i * Balance(i, k - 1, Pmt(i, n, pv), pv); }
+long double Ppmt(long double i, int k, int n, long double pv) { return Pmt(i, n, pv) - Ipmt(i, k, n, pv); }
+
+struct RegularCase {
+    const char* name;
+    Loan loan;
+    long double periodicRate;
+    double payment; // Calc PMT rounded to cents
+};
+
+class RegularLoan : public ::testing::TestWithParam<RegularCase> {};
+
+// Origination exactly one period before the first payment, rate basis 0,
+// payment solved. Each row's interest is rounded to cents, so the schedule
+// drifts from the exact closed forms by at most 0.0055 of interest per row,
+// compounded: that bound is the tolerance of the balance, and the interest
+// may be off by its own rounding plus the rate times the balance bound.
+TEST_P(RegularLoan, RowsFollowTheClosedFormulas)
+{
+    const auto& c = GetParam();
+    auto s = Calculated(c.loan);
+    const long double i = c.periodicRate;
+    const int n = c.loan.term;
+    const long double pv = c.loan.amount;
+    const long double a = c.payment;
+    EXPECT_EQ(s->Unknown, 4);
+    EXPECT_NEAR(Money(s->Payment), c.payment, 1e-9);
+    EXPECT_FALSE(s->PaymentsInAdvance);
+    EXPECT_EQ(s->FirstPeriodKind, fpRegular);
+    const auto& rows = s->Rows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(n) + 1);
+    auto balanceTolerance = [&](int k) { return 0.0055L * (std::pow(1 + i, k) - 1) / i + 1e-6L; };
+    for (int k = 1; k <= n; ++k) {
+        SCOPED_TRACE(testing::Message() << "payment " << k);
+        const auto& r = rows[k];
+        EXPECT_NEAR(r.Interest, static_cast<double>(i * Balance(i, k - 1, a, pv)),
+                    static_cast<double>(0.0055L + i * balanceTolerance(k - 1)));
+        // Calc's IPMT and PPMT use the unrounded payment; a cent-rounded
+        // payment moves them by a few cents at most over 30 years.
+        EXPECT_NEAR(r.Interest, static_cast<double>(Ipmt(i, k, n, pv)), 0.05);
+        if (k < n) {
+            EXPECT_NEAR(r.Principal, static_cast<double>(Ppmt(i, k, n, pv)), 0.05);
+            EXPECT_NEAR(r.Pmt, c.payment, 1e-9);
+            EXPECT_NEAR(r.PrinBal, static_cast<double>(Balance(i, k, a, pv)),
+                        static_cast<double>(balanceTolerance(k)));
+        }
+    }
+    // The last payment takes what is left (Increase Payment).
+    EXPECT_NEAR(rows[n].Pmt, static_cast<double>(a + Balance(i, n, a, pv)),
+                static_cast<double>(balanceTolerance(n)));
+    EXPECT_NEAR(Money(s->LastAdjustment), rows[n].Pmt - c.payment, 1e-4);
+    ExpectInvariants(*s);
+}
+
+Loan RegularLoanOf(double amount, double rate, int32_t term, uint8_t freq, uint8_t comp, uint8_t method,
+                   TStDate orig, TStDate first)
+{
+    Loan l;
+    l.amount = amount;
+    l.rate = rate;
+    l.term = term;
+    l.frequency = freq;
+    l.compounding = comp;
+    l.method = method;
+    l.origination = orig;
+    l.first = first;
+    return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calc, RegularLoan,
+    ::testing::Values(
+        // PMT(1%; 12; -10000) = 888.4879
+        RegularCase{"year_12pct", RegularLoanOf(10000, 12, 12, 6, 6, 0, D(2025, 1, 15), D(2025, 2, 15)), 0.01L,
+                    888.49},
+        // PMT(6.5%/12; 360; -200000) = 1264.1360
+        RegularCase{"mortgage_30y", RegularLoanOf(200000, 6.5, 360, 6, 6, 0, D(2025, 3, 1), D(2025, 4, 1)),
+                    0.065L / 12, 1264.14},
+        // Quarterly at 8% compounded quarterly: 2% a quarter; PMT(2%; 20; -50000) = 3057.8359
+        RegularCase{"quarterly", RegularLoanOf(50000, 8, 20, 8, 8, 0, D(2025, 1, 1), D(2025, 4, 1)), 0.02L,
+                    3057.84},
+        // A single payment: PMT(1%; 1; -10000) = 10100.
+        RegularCase{"single_payment", RegularLoanOf(10000, 12, 1, 6, 6, 0, D(2025, 1, 15), D(2025, 2, 15)), 0.01L,
+                    10100.00},
+        // Canadian: 6% compounded semiannually paid monthly is 1.03^(1/6)-1 a
+        // month; PMT(that; 300; -150000) = 959.7099
+        RegularCase{"canadian", RegularLoanOf(150000, 6, 300, 6, 9, 1, D(2025, 5, 10), D(2025, 6, 10)),
+                    std::pow(1.03L, 1.0L / 6) - 1, 959.71}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlexAmortSchedule, RowsCarryDatesLabelsAndLoanYears)
+{
+    auto s = Calculated(RegularLoanOf(10000, 12, 14, 6, 6, 0, D(2025, 1, 15), D(2025, 2, 15)));
+    const auto& rows = s->Rows();
+    EXPECT_EQ(rows[0].PmtNoYr, "Init/1");
+    EXPECT_EQ(rows[0].TransDate, D(2025, 1, 15));
+    EXPECT_DOUBLE_EQ(rows[0].Advance, 10000);
+    EXPECT_EQ(rows[1].PmtNoYr, "1/01");
+    EXPECT_EQ(rows[1].DueDate, D(2025, 2, 15));
+    EXPECT_EQ(rows[12].TransDate, D(2026, 1, 15));
+    EXPECT_EQ(rows[12].NumYears, 1);
+    EXPECT_EQ(rows[12].PmtNoYr, "12/01");
+    // Payment 13 falls a year after the first: loan year 2.
+    EXPECT_EQ(rows[13].TransDate, D(2026, 2, 15));
+    EXPECT_EQ(rows[13].NumYears, 2);
+    EXPECT_EQ(rows[13].PmtNoYr, "13/02");
+    EXPECT_EQ(s->LastYear, 2);
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.PmtFreq, 6);
+        EXPECT_EQ(r.CmpFreq, 6);
+        EXPECT_DOUBLE_EQ(r.Rate, 12);
+        EXPECT_DOUBLE_EQ(r.AccrualRt, 12);
+    }
+    // Monthly payments on basis 0 cover the nominal 30 days.
+    EXPECT_EQ(rows[5].DaysSince, 30);
+    EXPECT_DOUBLE_EQ(rows[5].PerSince, 1.0);
+    // The accrual rate used is stored on the row it accrues from.
+    EXPECT_NEAR(rows[4].AccPerRt, 0.01, 1e-12);
+}
+
+// --- solving each unknown ---------------------------------------------------
+
+struct UnknownCase {
+    const char* name;
+    double amount, payment, rate;
+    int32_t term;
+    uint8_t unknown;
+    double expected; // the solved value
+    double tolerance;
+};
+
+class SolvedUnknown : public ::testing::TestWithParam<UnknownCase> {};
+
+TEST_P(SolvedUnknown, MatchesCalc)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.amount = c.amount;
+    l.payment = c.payment;
+    l.rate = c.rate;
+    l.term = c.term;
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Unknown, c.unknown);
+    switch (c.unknown) {
+    case 1: EXPECT_NEAR(Money(s->Amount), c.expected, c.tolerance); break;
+    case 2:
+        EXPECT_EQ(s->Term, static_cast<int32_t>(c.expected));
+        EXPECT_EQ(s->GetLastPeriodNumber(), static_cast<int32_t>(c.expected));
+        break;
+    case 3: EXPECT_NEAR(s->Rate, c.expected, c.tolerance); break;
+    case 4: EXPECT_NEAR(Money(s->Payment), c.expected, c.tolerance); break;
+    }
+    ExpectInvariants(*s);
+    // Only a solved payment is the schedule's to recompute on later edits.
+    for (const auto& r : s->Rows())
+        EXPECT_EQ(r.CalcPmt, c.unknown == 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calc, SolvedUnknown,
+    ::testing::Values(
+        // PV(1%; 12; -888.49) = 10000.0238
+        UnknownCase{"amount", 0, 888.49, 12, 12, 1, 10000.0238, 0.005},
+        // NPER(0.5%; -1000; 100000) = 138.98, rounded to 139 payments
+        UnknownCase{"term", 100000, 1000, 6, 0, 2, 139, 0},
+        // RATE(12; -888.49; 10000) = 1.0000376 % a month = 12.00045 % a year
+        UnknownCase{"rate", 10000, 888.49, 0, 12, 3, 12.00045, 0.0005},
+        // PMT(1%; 12; -10000) = 888.4879
+        UnknownCase{"payment", 10000, 0, 12, 12, 4, 888.49, 1e-9}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlexAmortSchedule, ForcePaymentSolvesTheGivenPaymentAgain)
+{
+    Loan l;
+    l.payment = 900;
+    l.forcePayment = true;
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Unknown, 4);
+    EXPECT_NEAR(Money(s->Payment), 888.49, 1e-9); // PMT(1%; 12; -10000)
+}
+
+TEST(FlexAmortSchedule, PaymentsInAdvanceCarryNoFirstInterest)
+{
+    Loan l;
+    l.origination = l.first = D(2025, 2, 15);
+    auto s = TschFlexAmort::Create(0);
+    EXPECT_TRUE(Apply(*s, l));
+    s->Calculate();
+    EXPECT_TRUE(s->PaymentsInAdvance);
+    const auto& f = s->Rows()[1];
+    EXPECT_EQ(f.Interest, 0);
+    EXPECT_DOUBLE_EQ(f.Principal, f.Pmt);
+    // Annuity due: 10000 = a (1 - 1.01^-12) / 0.01 x 1.01, a = 879.69
+    EXPECT_NEAR(Money(s->Payment), 879.69, 1e-9);
+    ExpectInvariants(*s);
+}
+
+TEST(FlexAmortSchedule, AFailedSolveRaisesItsError)
+{
+    // 50 a month never repays 10000 at 1% a month: the term cannot be solved.
+    Loan l;
+    l.payment = 50;
+    l.term = 0;
+    auto s = Configured(l);
+    try {
+        s->Calculate();
+        ADD_FAILURE() << "no error";
+    } catch (const ELoanException& e) {
+        EXPECT_EQ(e.Code(), 702);
+    }
+}
+
+TEST(FlexAmortSchedule, ContinuousInterestCoversTheDaysOfTheFirstPeriod)
+{
+    // 12% compounded continuously: a month grows by e^(0.12/12), so the
+    // payment is PMT(e^0.01 - 1; 12; -250000) = 22219.2384 -> 22219.24.
+    // A first period of 17/30 of a month charges
+    // 250000 x (e^(0.12 x 17/360) - 1) = 1420.6881 -> 1420.69, and a first
+    // payment on the origination day charges nothing.
+    Loan l;
+    l.amount = 250000;
+    l.compounding = 0;
+    l.origination = D(2025, 1, 15);
+    l.first = D(2025, 2, 1);
+    auto s = Calculated(l);
+    EXPECT_NEAR(Money(s->Payment), 22219.24, 1e-9);
+    EXPECT_NEAR(s->Rows()[1].Interest, 1420.69, 1e-9);
+    ExpectInvariants(*s);
+    l.origination = l.first;
+    s = Calculated(l);
+    EXPECT_EQ(s->Rows()[1].Interest, 0);
+    ExpectInvariants(*s);
+}
+
+// --- interest-only periods, balloon, points, acceleration -------------------
+
+TEST(FlexAmortSchedule, InterestOnlyPeriodsThenAmortization)
+{
+    Loan l;
+    l.amount = 12000;
+    l.interestOnly = 3;
+    auto s = Calculated(l);
+    // The level payment amortizes 12000 over the 9 payments after the
+    // interest-only ones: PMT(1%; 9; -12000) = 1400.8844.
+    EXPECT_NEAR(Money(s->Payment), 1400.88, 1e-9);
+    const auto& rows = s->Rows();
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_DOUBLE_EQ(rows[k].Interest, 120.00); // 1% of 12000
+        EXPECT_DOUBLE_EQ(rows[k].Pmt, 120.00);
+        EXPECT_DOUBLE_EQ(rows[k].Principal, 0);
+        EXPECT_DOUBLE_EQ(rows[k].PrinBal, 12000);
+    }
+    EXPECT_DOUBLE_EQ(rows[4].Pmt, 1400.88);
+    EXPECT_DOUBLE_EQ(rows[4].Principal, 1400.88 - 120.00);
+    // Closed form with the rounded payment: 12000 x 1.01^9 - 1400.88 s(9) = 0.04
+    EXPECT_NEAR(Money(s->FinalBalance), static_cast<double>(Balance(0.01L, 9, 1400.88L, 12000)), 0.05);
+    EXPECT_EQ(rows.size(), 13u);
+    ExpectInvariants(*s);
+}
+
+TEST(FlexAmortSchedule, BalloonAmountIsSolvedAndPaidOnTheBalloonRow)
+{
+    Loan l;
+    l.amount = 100000;
+    l.rate = 8;
+    l.term = 360;
+    l.payment = 1000;
+    l.balloonPeriod = 60;
+    l.lastPeriodAdjust = 0; // a balloon forces the adjustment on
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Unknown, 10);
+    // Balance after payment 59 plus the interest of period 60, at 8%/12:
+    // 100000 x 1.0066667^59 - 1000 s(59) = 76001.04, x 1.0066667 = 76507.71.
+    EXPECT_NEAR(Money(s->BalloonAmount), 76507.71, 0.10);
+    EXPECT_EQ(s->Term, 60);
+    EXPECT_EQ(s->LastPeriodAdjust, 1);
+    const auto& rows = s->Rows();
+    ASSERT_EQ(rows.size(), 61u);
+    EXPECT_DOUBLE_EQ(rows[59].Pmt, 1000);
+    EXPECT_NEAR(rows[60].Pmt, Money(s->BalloonAmount), 0.01);
+    EXPECT_NEAR(Money(s->LastPmt), rows[60].Pmt, 1e-4);
+    ExpectInvariants(*s);
+}
+
+TEST(FlexAmortSchedule, BalloonPaymentIsSolvedForAGivenBalloon)
+{
+    Loan l;
+    l.amount = 100000;
+    l.rate = 8;
+    l.term = 360;
+    l.balloonPeriod = 60;
+    l.balloonAmount = 76507.71;
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Unknown, 4);
+    // The payment that leaves the balloon of the case above is 1000.
+    EXPECT_NEAR(Money(s->Payment), 1000, 0.01);
+    EXPECT_NEAR(s->Rows()[60].Pmt, 76507.71, 0.05);
+    ExpectInvariants(*s);
+}
+
+TEST(FlexAmortSchedule, AmortizedOddDaysKeepTheBalloon)
+{
+    // The balloon loan above with a long first period (15 January to
+    // 1 March) whose 17 odd days, Simple 360, are amortized:
+    // 100000 x 0.08 / 360 x 17 = 377.78 joins the balance. The payment is
+    // found again for the same balloon: with B(59) = P 1.0066667^59 - p s(59)
+    // unchanged, p grows by 377.78 x 1.0066667^59 / s(59) to 1007.77.
+    Loan l;
+    l.amount = 100000;
+    l.rate = 8;
+    l.term = 360;
+    l.payment = 1000;
+    l.balloonPeriod = 60;
+    l.origination = D(2025, 1, 15);
+    l.first = D(2025, 3, 1);
+    l.oddDaysCalc = odSimple360;
+    l.oddDaysPaidWhen = opAmortized;
+    auto s = Calculated(l);
+    EXPECT_NEAR(Money(s->BalloonAmount), 76507.71, 0.10);
+    EXPECT_NEAR(s->Rows()[0].PrinBal, 100377.78, 1e-9);
+    EXPECT_NEAR(Money(s->Payment), 1007.77, 0.01);
+    EXPECT_NEAR(s->Rows()[60].Pmt, Money(s->BalloonAmount), 0.10);
+    ExpectInvariants(*s);
+}
+
+struct PointsCase {
+    const char* name;
+    uint8_t how;
+    double oInterest, oPmt, oPrincipal, oBalance; // origination row
+    double fInterest, fPmt;                       // first payment row
+    double payment;
+};
+
+class PointsPaid : public ::testing::TestWithParam<PointsCase> {};
+
+// 2 points on 10000 at 12% over 12 months: points 200.00.
+TEST_P(PointsPaid, AppearWhereTheSettingPutsThem)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.points = 2;
+    l.pointsPaidHow = c.how;
+    auto s = Calculated(l);
+    EXPECT_NEAR(Money(s->PointsAmount), 200.00, 1e-9);
+    EXPECT_NEAR(Money(s->Payment), c.payment, 1e-9);
+    const auto& o = s->Rows()[0];
+    const auto& f = s->Rows()[1];
+    EXPECT_NEAR(o.Interest, c.oInterest, 1e-9);
+    EXPECT_NEAR(o.Pmt, c.oPmt, 1e-9);
+    EXPECT_NEAR(o.Principal, c.oPrincipal, 1e-9);
+    EXPECT_NEAR(o.PrinBal, c.oBalance, 1e-9);
+    EXPECT_NEAR(f.Interest, c.fInterest, 1e-9);
+    EXPECT_NEAR(f.Pmt, c.fPmt, 1e-9);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hand, PointsPaid,
+    ::testing::Values(
+        // Paid at closing: interest and payment of the origination row.
+        PointsCase{"with_origination", 1, 200, 200, 0, 10000, 100.00, 888.49, 888.49},
+        // With the first payment: 1% of 10000 = 100 interest, plus the points.
+        PointsCase{"with_first", 2, 0, 0, 0, 10000, 300.00, 1088.49, 888.49},
+        // Financed: the balance opens at 10200; PMT(1%; 12; -10200) = 906.2576.
+        PointsCase{"financed", 3, 0, 0, 200, 10200, 102.00, 906.26, 906.26},
+        // Any other code: computed but not charged.
+        PointsCase{"not_charged", 0, 0, 0, 0, 10000, 100.00, 888.49, 888.49}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlexAmortSchedule, PointsOnANegligibleAmountAreCleared)
+{
+    Loan l;
+    l.amount = 0.005;
+    l.payment = 888.49;
+    l.points = 2;
+    l.pointsPaidHow = 1;
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Points, 0);
+    EXPECT_EQ(s->PointsAmount, Currency());
+}
+
+TEST(FlexAmortSchedule, HalfMonthlyRunsEveryTwoWeeksAtHalfThePayment)
+{
+    Loan l;
+    l.amount = 0;
+    l.payment = 1000;
+    l.rate = 7;
+    l.term = 360;
+    l.acceleration = 1;
+    auto s = Calculated(l);
+    // PV(7%/12; 360; -1000) = 150307.57
+    EXPECT_NEAR(Money(s->Amount), 150307.57, 0.01);
+    EXPECT_EQ(s->Term, 720);
+    EXPECT_EQ(s->PaymentFrequency, 3);
+    EXPECT_NEAR(Money(s->Payment), 500, 1e-9);
+    const auto& rows = s->Rows();
+    for (size_t k = 2; k < rows.size(); ++k)
+        EXPECT_EQ(rows[k].TransDate - rows[k - 1].TransDate, 14);
+    // 26 half payments a year repay sooner than 360 monthly ones.
+    EXPECT_LT(rows.size(), 721u);
+    EXPECT_GT(rows.size(), 400u);
+    ExpectInvariants(*s);
+}
+
+// --- the US rule and deferred interest --------------------------------------
+
+struct DeferralRow {
+    double interest, accrued, runAccrued, balance;
+};
+struct DeferralCase {
+    const char* name;
+    Loan loan;
+    std::vector<DeferralRow> rows;
+};
+
+class Deferral : public ::testing::TestWithParam<DeferralCase> {};
+
+TEST_P(Deferral, RowsDeferAndChargeAsWorkedByHand)
+{
+    const auto& c = GetParam();
+    auto s = Calculated(c.loan);
+    const auto& rows = s->Rows();
+    ASSERT_GE(rows.size(), c.rows.size() + 1);
+    for (size_t k = 0; k < c.rows.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "payment " << k + 1);
+        const auto& r = rows[k + 1];
+        EXPECT_NEAR(r.Interest, c.rows[k].interest, 1e-9);
+        EXPECT_NEAR(r.AccruedInt, c.rows[k].accrued, 1e-9);
+        EXPECT_NEAR(r.RunAccrued, c.rows[k].runAccrued, 1e-9);
+        if (k + 2 < rows.size()) {
+            EXPECT_NEAR(r.PrinBal, c.rows[k].balance, 1e-9);
+        }
+    }
+    ExpectInvariants(*s);
+}
+
+Loan DeferralLoan(double payment, uint8_t us, uint8_t basis, TStDate orig, TStDate first, int32_t term)
+{
+    Loan l;
+    l.amount = 10000;
+    l.payment = payment;
+    l.usRule = us;
+    l.rateBasis = basis;
+    l.origination = orig;
+    l.first = first;
+    l.term = term;
+    return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hand, Deferral,
+    ::testing::Values(
+        // 10000 at 1% a month paying 50: each month 100 is due and 50 deferred.
+        // Under the US rule the interest stays on the 10000 of principal.
+        DeferralCase{"us_rule_below_interest",
+                     DeferralLoan(50, 1, 0, D(2025, 1, 15), D(2025, 2, 15), 3),
+                     {{100.00, 50, 50, 10050}, {100.00, 50, 100, 10100}, {100.00, 50, 150, 10150}}},
+        // Without it the deferred 50 earns interest too: 1% of 10050 = 100.50.
+        DeferralCase{"interest_on_deferred",
+                     DeferralLoan(50, 0, 0, D(2025, 1, 15), D(2025, 2, 15), 2),
+                     {{100.00, 50, 50, 10050}, {100.50, 50.50, 100.50, 10100.50}}},
+        // Actual/360 with 1% a month: a 31-day month charges
+        // 10000 x (1.01^(31/30) - 1) = 103.35 and a 30-day month 100.00.
+        // Paying exactly the interest keeps the 3.35 deferred in March.
+        DeferralCase{"us_rule_payment_equals_interest",
+                     DeferralLoan(100, 1, 3, D(2025, 3, 1), D(2025, 4, 1), 4),
+                     {{103.35, 3.35, 3.35, 10003.35},
+                      {100.00, 0, 3.35, 10003.35},
+                      {103.35, 3.35, 6.70, 10006.70},
+                      {100.00, 0, 6.70, 10006.70}}},
+        // Without the rule April charges 1% on 10003.35 = 100.0335 -> 100.03,
+        // and May 10003.38 x 0.0103350500 = 103.3854 -> 103.39.
+        DeferralCase{"interest_on_deferred_actual_360",
+                     DeferralLoan(100, 0, 3, D(2025, 3, 1), D(2025, 4, 1), 3),
+                     {{103.35, 3.35, 3.35, 10003.35}, {100.03, 0.03, 3.38, 10003.38}, {103.39, 3.39, 6.77, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the last payment -------------------------------------------------------
+
+struct LastPeriodCase {
+    const char* name;
+    double payment;
+    uint8_t adjust;
+    double lastPmtChange, lastInterestChange, lastAdjustment; // in units of b
+};
+
+class LastPeriod : public ::testing::TestWithParam<LastPeriodCase> {};
+
+// 10000 at 1% a month over 12 given payments; what is left (b) after the
+// twelfth is, by the closed form, 10000 x 1.01^12 - a s(12).
+TEST_P(LastPeriod, TakesOrGivesBackWhatIsLeft)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.payment = c.payment;
+    l.lastPeriodAdjust = c.adjust;
+    auto s = Calculated(l);
+    const double b = Money(s->FinalBalance);
+    // Twelve interest figures rounded to cents may move it by 0.0055 s(12) = 0.07.
+    EXPECT_NEAR(b, static_cast<double>(Balance(0.01L, 12, c.payment, 10000)), 0.07);
+    const auto& last = s->Rows().back();
+    EXPECT_EQ(last.TransNo, 12);
+    EXPECT_NEAR(last.Pmt, c.payment + c.lastPmtChange * b, 1e-6);
+    EXPECT_NEAR(Money(s->LastAdjustment), c.lastAdjustment * b, 1e-4);
+    if (c.adjust == 0) {
+        EXPECT_NEAR(last.PrinBal, b, 1e-4);
+    }
+    // Interest of the last period is 1% of the balance before it, less b when
+    // Reduce Interest takes the balance out of it.
+    const double before = s->Rows()[11].PrinBal;
+    EXPECT_NEAR(last.Interest, std::round(before) / 100.0 + c.lastInterestChange * b, 0.006);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClosedForm, LastPeriod,
+    ::testing::Values(
+        // 888.00 leaves b = 6.18: Increase Payment adds it to the payment.
+        LastPeriodCase{"left_increase_payment", 888.00, 1, 1, 0, 1},
+        // Reduce Interest takes it out of the last interest instead.
+        LastPeriodCase{"left_reduce_interest", 888.00, 2, 0, -1, -1},
+        // 889.00 overpays (b = -6.50): either setting shrinks the payment.
+        LastPeriodCase{"overpaid_increase_payment", 889.00, 1, 1, 0, 1},
+        LastPeriodCase{"overpaid_reduce_interest", 889.00, 2, 1, 0, 1},
+        // No Adjustment leaves the balance on the last row.
+        LastPeriodCase{"no_adjustment", 888.00, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlexAmortSchedule, OptimisationFindsTheCentPaymentNearestAZeroBalance)
+{
+    // A short first period paid in full overpays the loan; the optimisation
+    // lowers the payment until the final balance is as near zero as whole
+    // cents allow. 250000 at 1% a month, first period 17/30 of a month
+    // (interest 250000 x (1.01^(17/30) - 1) = 1413.61): the balance after the
+    // first payment a is 251413.61 - a, so the final balance is
+    // (251413.61 - a) x 1.01^11 - a s(11); zero at a = 22116.63.
+    Loan l;
+    l.amount = 250000;
+    l.origination = D(2025, 1, 15);
+    l.first = D(2025, 2, 1);
+    l.optimizePayments = true;
+    l.lastPeriodAdjust = 0;
+    auto s = Calculated(l);
+    const long double g = std::pow(1.01L, 11);
+    const long double best = 251413.61L * g / (g + (g - 1) / 0.01L);
+    EXPECT_NEAR(Money(s->Payment), static_cast<double>(best), 0.011);
+    // One cent of payment moves the final balance by 1.01^11 + s(11) = 12.68 cents.
+    // plus the cent rounding of eleven interest figures.
+    EXPECT_LE(std::fabs(Money(s->FinalBalance)), 0.15);
+    EXPECT_FALSE(s->Optimizing);
+    // With Increase Payment a remainder above a cent earns the payment one
+    // more cent, so no more than a cent is left for the last payment to add.
+    l.lastPeriodAdjust = 1;
+    s = Calculated(l);
+    EXPECT_NEAR(Money(s->Payment), static_cast<double>(best), 0.021);
+    EXPECT_LE(Money(s->FinalBalance), 0.01);
+    ExpectInvariants(*s);
+}
+
+// --- errors -----------------------------------------------------------------
+
+struct ErrorCase {
+    const char* name;
+    void (*change)(Loan&);
+    int code;
+    bool onCalculate;
+};
+
+class FlexAmortErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(FlexAmortErrors, AreRaisedWithTheirCode)
+{
+    const auto& c = GetParam();
+    Loan l;
+    c.change(l);
+    if (c.onCalculate) {
+        auto s = Configured(l);
+        EXPECT_SCHEDULE_ERROR(s->Calculate(), c.code);
+        EXPECT_EQ(s->RowCount(), 0u); // raised before any row is built
+    } else {
+        auto s = TschFlexAmort::Create(l.method);
+        EXPECT_SCHEDULE_ERROR(Apply(*s, l), c.code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FlexAmortErrors,
+    ::testing::Values(
+        ErrorCase{"first_before_origination", [](Loan& l) { l.first = l.origination - 1; }, 218, false},
+        ErrorCase{"us_rule_daily_compounding", [](Loan& l) { l.usRule = 1; l.compounding = 1; }, 204, false},
+        ErrorCase{"us_rule_continuous", [](Loan& l) { l.usRule = 1; l.compounding = 0; }, 204, false},
+        ErrorCase{"frequency_0", [](Loan& l) { l.frequency = 0; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"frequency_11", [](Loan& l) { l.frequency = 11; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"compounding_12", [](Loan& l) { l.compounding = 12; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"rate_basis_6", [](Loan& l) { l.rateBasis = 6; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"twice_monthly_rule_13", [](Loan& l) { l.twiceMonthlyRule = 13; }, ScheduleInputOutOfRange,
+                  false},
+        ErrorCase{"weekend_mode_4", [](Loan& l) { l.weekendAdjust = 4; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"negative_term", [](Loan& l) { l.term = -1; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"rate_nan", [](Loan& l) { l.rate = std::numeric_limits<double>::quiet_NaN(); },
+                  ScheduleInputOutOfRange, false},
+        ErrorCase{"invalid_date", [](Loan& l) { l.origination = -5; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"canadian_monthly_compounding", [](Loan& l) { l.method = 1; l.frequency = 8; }, 202, false},
+        ErrorCase{"canadian_quarterly", [](Loan& l) { l.method = 1; l.compounding = 9; l.frequency = 8; }, 203,
+                  false},
+        ErrorCase{"half_monthly_quarterly", [](Loan& l) { l.acceleration = 1; l.frequency = 8; l.compounding = 8; },
+                  216, true},
+        ErrorCase{"balloon_with_interest_only", [](Loan& l) { l.balloonPeriod = 6; l.interestOnly = 2; }, 231,
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The two Calculate errors that need a method other than Normal or Canadian
+// set one on a normal schedule: the check reads the stored method code.
+TEST(FlexAmortSchedule, MethodChecksOfCalculateReadTheStoredMethod)
+{
+    Loan l;
+    l.optimizePayments = true;
+    auto s = Configured(l);
+    s->Method = 2;
+    EXPECT_SCHEDULE_ERROR(s->Calculate(), 228);
+    Loan b;
+    b.balloonPeriod = 6;
+    s = Configured(b);
+    s->Method = 3;
+    EXPECT_SCHEDULE_ERROR(s->Calculate(), 235);
+}
+
+TEST(FlexAmortSchedule, MethodCodesWithoutAScheduleKindAreRefused)
+{
+    EXPECT_SCHEDULE_ERROR(TschFlexAmort::Create(6), 215);
+    Loan l;
+    l.method = 9;
+    auto s = TschFlexAmort::Create(0);
+    EXPECT_SCHEDULE_ERROR(Apply(*s, l), 215);
+}
+
+TEST(FlexAmortSchedule, TwoUnknownsRaiseTheLoanSolversError)
+{
+    Loan l;
+    l.amount = 0;
+    l.payment = 0;
+    auto s = Configured(l);
+    try {
+        s->Calculate();
+        ADD_FAILURE() << "no error";
+    } catch (const ELoanException& e) {
+        EXPECT_EQ(e.Code(), 708);
+    }
+}
+
+TEST(FlexAmortSchedule, AccessorsRefuseBadIndexesAndNullRows)
+{
+    auto s = Calculated(Loan{});
+    const int32_t n = static_cast<int32_t>(s->RowCount());
+    EXPECT_EQ(n, 13);
+    EXPECT_SCHEDULE_ERROR(s->GetInterest(-1), 214);
+    EXPECT_SCHEDULE_ERROR(s->GetPayment(n), 214);
+    EXPECT_SCHEDULE_ERROR(s->GetPrincipal(n), 214);
+    EXPECT_SCHEDULE_ERROR(s->GetCumInterest(n), 214);
+    EXPECT_SCHEDULE_ERROR(s->GetCumPayments(-1), 214);
+    EXPECT_DOUBLE_EQ(s->GetPayment(3), s->Rows()[3].Pmt);
+    EXPECT_DOUBLE_EQ(s->GetCumPrincipal(n - 1), s->Rows().back().RunPrincipal);
+    EXPECT_EQ(s->LastRowIndex(), n - 1);
+    EXPECT_SCHEDULE_ERROR(s->CopyTo(nullptr), 220);
+    EXPECT_SCHEDULE_ERROR(TschFlexAmort::CopyRow(s->Rows()[0], nullptr), 219);
+    EXPECT_SCHEDULE_ERROR(s->AccruedInterest(nullptr, &s->Rows()[0]), 219);
+    EXPECT_SCHEDULE_ERROR(s->AccruedInterest(&s->Rows()[0], nullptr), 219);
+}
+
+TEST(FlexAmortSchedule, RunningTotalsRefuseARowOutOfStep)
+{
+    // Rows loaded back from a caller may be numbered out of step with their
+    // position; the running totals then refuse to answer for them.
+    struct Renumbered : TschNormalAmort {
+        void Renumber(size_t index, int16_t transNo) { rows_[index].TransNo = transNo; }
+    } s;
+    Apply(s, Loan{});
+    s.Calculate();
+    s.Renumber(4, 7);
+    EXPECT_SCHEDULE_ERROR(s.GetCumInterest(4), 225);
+    EXPECT_SCHEDULE_ERROR(s.GetCumPayments(4), 225);
+    EXPECT_SCHEDULE_ERROR(s.GetCumPrincipal(4), 225);
+    EXPECT_DOUBLE_EQ(s.GetInterest(4), s.Rows()[4].Interest); // the plain getters do not check
+}
+
+TEST(FlexAmortSchedule, CopyToReplacesTheCallersRows)
+{
+    auto s = Calculated(Loan{});
+    TFlexAmortRows dest(40);
+    s->CopyTo(&dest);
+    EXPECT_EQ(dest, s->Rows());
+    TFlexAmortRow one;
+    TschFlexAmort::CopyRow(s->Rows()[5], &one);
+    EXPECT_EQ(one, s->Rows()[5]);
+}
+
+TEST(FlexAmortSchedule, AccruedInterestOverAPartialPeriod)
+{
+    auto s = Calculated(Loan{});
+    const auto& from = s->Rows()[1];
+    TFlexAmortRow partial;
+    partial.TransDate = from.TransDate + 15;
+    partial.PerSince = 0.5;
+    partial.DaysSince = 15;
+    // Half a month at 1% a month on the balance: B x (1.01^0.5 - 1).
+    const double expected = from.PrinBal * (std::sqrt(1.01) - 1);
+    EXPECT_NEAR(s->AccruedInterest(&from, &partial), expected, 0.006);
+}
+
+} // namespace

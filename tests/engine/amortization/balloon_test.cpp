@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/amortization/balloon.h"
+#include "engine/core/global_types.h"
+
+using namespace kelro;
+
+namespace {
+
+Currency Money(long double v) { return Currency::FromDouble(v); }
+
+template <class F>
+int ScheduleCode(F&& f)
+{
+    try {
+        f();
+    } catch (const EScheduleException& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+// The loan of every case below: 100,000 at 8 % a year compounded monthly,
+// monthly payments in arrears, the balloon due with payment 60; zeros mark
+// the unknown.
+uint8_t Inputs(TequBalloonPmt& b, long double amount, double rate, long double payment, int32_t period,
+               long double balloon)
+{
+    return b.SetInputs(0, period, Money(amount), rate, Money(payment), Money(balloon), pfMonthly, 6, false, 0);
+}
+
+TEST(TequBalloonPmt, SolvesTheBalloonAmount)
+{
+    // What is owed at payment 60: the balance after 59 payments of 1,000 plus
+    // a month's interest. Calc: -FV(0.08/12; 59; -1000; 100000) x (1 + 0.08/12)
+    // = 76507.71 with exact interest; simulating the rows by hand (Python) with
+    // each interest rounded to cents as the schedule does gives 76507.76.
+    TequBalloonPmt b;
+    EXPECT_EQ(Inputs(b, 100000, 8, 1000, 60, 0), buBalloonAmount);
+    b.Calculate();
+    EXPECT_TRUE(b.Solved);
+    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.76, 1e-4);
+    // Interest through period 60 by the balance chain: 59 x 1000 + balloon
+    // repay 100,000 plus the interest, so interest = balloon - 41,000.
+    EXPECT_NEAR(b.TotalInterest.ToDouble(), b.BalloonAmount.ToDouble() - 41000, 1e-4);
+}
+
+// Expected by the closed form of a balloon loan: A = P a(59) + B v^60 with
+// a(59) = (1 - v^59) / i, v = 1 / (1 + i), i = 0.08 / 12 (Calc: PV and PMT
+// with a future value). The schedule rounds each interest to cents, which
+// moves the balloon by up to about 0.4 over 60 rows; the tolerances allow it.
+struct SolveCase {
+    const char* name;
+    long double amount, payment, balloon;
+    double rate;
+    uint8_t unknown;
+    double expected;
+    double tolerance;
+};
+class BalloonSolveTest : public ::testing::TestWithParam<SolveCase> {};
+TEST_P(BalloonSolveTest, MatchesClosedForm)
+{
+    const auto& c = GetParam();
+    TequBalloonPmt b;
+    EXPECT_EQ(Inputs(b, c.amount, c.rate, c.payment, 60, c.balloon), c.unknown) << c.name;
+    b.Calculate();
+    double got = 0;
+    switch (c.unknown) {
+    case buPayment: got = b.Payment.ToDouble(); break;
+    case buAmount: got = b.Amount.ToDouble(); break;
+    case buRate: got = b.Rate; break;
+    }
+    EXPECT_NEAR(got, c.expected, c.tolerance) << c.name;
+    // Whatever was solved, the interest to the balloon is what the payments
+    // and the balloon pay beyond the amount: 59 P + B - A.
+    EXPECT_NEAR(b.TotalInterest.ToDouble(),
+                59 * b.Payment.ToDouble() + b.BalloonAmount.ToDouble() - b.Amount.ToDouble(), 0.02)
+        << c.name;
+}
+INSTANTIATE_TEST_SUITE_P(
+    ClosedForm, BalloonSolveTest,
+    ::testing::Values(
+        // P = (100000 - 80000 v^60) / a(59) = 951.815164.
+        SolveCase{"payment", 100000, 0, 80000, 8, buPayment, 951.815164, 0.01},
+        // A = 1000 a(59) + 80000 v^60 = 102344.058446.
+        SolveCase{"amount", 0, 1000, 80000, 8, buAmount, 102344.058446, 0.5},
+        // The annual rate with 100,000 = 1000 a(59) + 80000 v^60, by bisection
+        // in Python: 8.625975 %.
+        SolveCase{"rate", 100000, 1000, 80000, 0, buRate, 8.625975, 0.001}));
+
+TEST(TequBalloonPmt, SolvesTheBalloonPeriod)
+{
+    // 1,000 a month repays 100,000 at 8 % in NPER = 165.34 payments (Calc).
+    // What is owed at payment P is -FV(i; P - 1; -1000; 100000) x (1 + i):
+    // 50545.99 at P = 105 and 49876.30 at P = 106, so the latest payment whose
+    // amount still exceeds a 50,000 balloon is 105.
+    TequBalloonPmt b;
+    EXPECT_EQ(Inputs(b, 100000, 8, 1000, 0, 50000), buBalloonPeriod);
+    b.Calculate();
+    EXPECT_EQ(b.BalloonPeriod, 105);
+    EXPECT_GT(b.TotalInterest.ToDouble(), 0);
+}
+
+TEST(TequBalloonPmt, WithoutABalloonSolvesOnlyThePayment)
+{
+    // PMT(0.08/12; 60; -100000) = 2027.64 (Calc); 60 x 2027.64 - 100000.
+    TequBalloonPmt b;
+    EXPECT_EQ(b.SetInputs(60, 0, Money(100000), 8, Currency(), Currency(), pfMonthly, 6, false), buPayment);
+    EXPECT_FALSE(b.IsBalloon);
+    b.Calculate();
+    EXPECT_EQ(b.Payment, Money(2027.64L));
+    EXPECT_EQ(b.TotalInterest, Money(21658.40L));
+    // Neither balloon value nor a term: the term is missing, which cannot be
+    // solved here.
+    EXPECT_EQ(b.SetInputs(0, 0, Money(100000), 8, Money(1000), Currency(), pfMonthly, 6, false), buTerm);
+    EXPECT_EQ(ScheduleCode([&] { b.Calculate(); }), 232);
+    // An amount or a rate of a loan without a balloon is not solved either.
+    EXPECT_EQ(b.SetInputs(60, 0, Currency(), 8, Money(1000), Currency(), pfMonthly, 6, false), buAmount);
+    EXPECT_EQ(ScheduleCode([&] { b.Calculate(); }), 232);
+}
+
+TEST(TequBalloonPmt, KeepsThePreviousUnknown)
+{
+    TequBalloonPmt fresh;
+    // Nothing at zero on a fresh object: nothing to solve.
+    EXPECT_EQ(Inputs(fresh, 100000, 8, 1000, 60, 80000), buNone);
+    EXPECT_EQ(ScheduleCode([&] { fresh.Calculate(); }), 232);
+
+    TequBalloonPmt b;
+    Inputs(b, 100000, 8, 1000, 60, 0);
+    b.Calculate();
+    // Calc again with every value given: the balloon amount is solved again.
+    EXPECT_EQ(Inputs(b, 100000, 8, 1000, 60, 12345), buBalloonAmount);
+    b.Calculate();
+    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.76, 1e-4);
+}
+
+struct BalloonErrorCase {
+    const char* name;
+    long double amount;
+    double rate;
+    long double payment;
+    int32_t period;
+    long double balloon;
+    int code;
+};
+class BalloonErrorTest : public ::testing::TestWithParam<BalloonErrorCase> {};
+TEST_P(BalloonErrorTest, Raises)
+{
+    const auto& c = GetParam();
+    TequBalloonPmt b;
+    const auto started = std::chrono::steady_clock::now();
+    const int code = ScheduleCode([&] {
+        Inputs(b, c.amount, c.rate, c.payment, c.period, c.balloon);
+        b.Calculate();
+    });
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_FALSE(b.Solved) << c.name;
+    if (c.code == 230) {
+        EXPECT_EQ(b.TotalInterest, Currency()) << c.name;
+        // The search gives up at its cap instead of running on.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.name;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Codes, BalloonErrorTest,
+    ::testing::Values(
+        BalloonErrorCase{"payment and balloon both zero", 100000, 8, 0, 60, 0, 211},
+        BalloonErrorCase{"amount and rate both zero", 0, 0, 1000, 60, 80000, 211},
+        // The fully amortizing payment over 60 is PMT = 2027.64 (Calc).
+        BalloonErrorCase{"balloon below a payment", 100000, 8, 0, 60, 2000, 238},
+        // Even a payment of a cent leaves 100000 x 1.00667^60 = 148984.57
+        // owing; a balloon of a million can never be reached.
+        BalloonErrorCase{"payment search cannot reach", 100000, 8, 0, 60, 1000000, 230},
+        // A payment above the amount pays the loan off in the first period at
+        // every trial rate: the rate search must still end.
+        BalloonErrorCase{"pays off early at every rate", 1000, 0, 2000, 12, 100, 230},
+        // Every payment number owes less than a balloon of 200,000.
+        BalloonErrorCase{"no period owes that much", 100000, 8, 1000, 0, 200000, 230},
+        // The payment before the balloon does not exist.
+        BalloonErrorCase{"balloon at payment 1", 100000, 8, 1000, 1, 0, 201}));
+
+TEST(TequBalloonPmt, FailedSearchClearsItsField)
+{
+    TequBalloonPmt b;
+    Inputs(b, 1000, 0, 2000, 12, 100);
+    EXPECT_EQ(ScheduleCode([&] { b.Calculate(); }), 230);
+    EXPECT_EQ(b.Rate, 0);
+    Inputs(b, 100000, 8, 1000, 0, 200000);
+    EXPECT_EQ(ScheduleCode([&] { b.Calculate(); }), 230);
+    EXPECT_EQ(b.BalloonPeriod, 0);
+}
+
+} // namespace

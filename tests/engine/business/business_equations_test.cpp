@@ -1,0 +1,243 @@
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <vector>
+
+#include "engine/business/business_equations.h"
+
+using namespace kelro;
+
+namespace {
+
+Currency Money(double v) { return Currency::FromDouble(v); }
+
+int ErrorCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EGeneralBusinessException& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+TItemRec Item(int32_t quantity, double unitCost, double unitPrice)
+{
+    TItemRec r;
+    r.Quantity = quantity;
+    r.UnitCost = unitCost;
+    r.UnitPrice = unitPrice;
+    return r;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Budget: one month, totals worked by hand.
+//   shelter 1,200.00 + 250.00 + 80.50 + 140.25 + 60.00 + 0 + 35.00  = 1,765.75
+//   transportation 300 + 45.10 + 0 + 0 + 20                           =   365.10
+//   health and personal care 100 + 0 + 25.55 + 0                      =   125.55
+//   food and clothing 450 + 120 + 0                                   =   570.00
+//   recreation and education 60 + 0 + 0 + 40 + 0 + 10                 =   110.00
+//   other expenses 15 + 0 + 0 + 0 + 25 + savings 400                  =   440.00
+//   income 4,000 + 300 + 12.34 + 0 + 50 + loan advances 500           = 4,862.34
+//   total expenses 1,765.75 + 365.10 + 125.55 + 570 + 110 + 440       = 3,376.40
+//   net 4,862.34 - 3,376.40 = 1,485.94; expenses less savings 2,976.40;
+//   income less loan advances 4,362.34; other less savings 40.00.
+TEST(Budget, TotalsByHand)
+{
+    const double amounts[] = {1200, 250, 80.5, 140.25, 60, 0, 35,  // shelter
+                              300, 45.1, 0, 0, 20,                  // transportation
+                              100, 0, 25.55, 0,                     // health and personal care
+                              450, 120, 0,                          // food and clothing
+                              60, 0, 0, 40, 0, 10,                  // recreation and education
+                              15, 0, 0, 0, 25, 400,                 // other expenses, savings last
+                              4000, 300, 12.34, 0, 50, 500};        // income, loan advances last
+    std::array<Currency, TequBudget::AmountCount> a;
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = Money(amounts[i]);
+    TequBudget eq;
+    eq.Calculate(a);
+    const double expected[TequBudget::TotalCount] = {4862.34, 1765.75, 365.10, 125.55, 570.00, 110.00,
+                                                     440.00,  3376.40, 1485.94, 2976.40, 4362.34, 40.00};
+    for (int i = 0; i < TequBudget::TotalCount; ++i)
+        EXPECT_NEAR(eq.Totals[i], expected[i], 1e-9) << "total " << i;
+}
+
+// A month whose only income is a loan advance of 500.
+TEST(Budget, LoanAdvanceIsNotIncomeProper)
+{
+    std::array<Currency, TequBudget::AmountCount> a{};
+    a[36] = Money(500);
+    TequBudget eq;
+    eq.Calculate(a);
+    EXPECT_EQ(eq.Totals[TequBudget::Income], 500);
+    EXPECT_EQ(eq.Totals[TequBudget::IncomeExclLoanAdvances], 0);
+    EXPECT_EQ(eq.Totals[TequBudget::IncomeLessExpenses], 500);
+}
+
+// Net worth, by hand: liabilities short 100 + 200 + 0 + 0 + 50 = 350, long
+// 90,000 + 5,000 + 0 + 0 = 95,000; liquid 1,500 + 2,500 = 4,000; retirement
+// 20,000 + 10,000 = 30,000; investment 1,000 x 9 = 9,000; personal 250,000 +
+// 15,000 = 265,000. Assets 308,000, liabilities 95,350, net worth 212,650.
+TEST(NetWorth, TotalsByHand)
+{
+    std::array<Currency, TequNetWorth::AmountCount> a{};
+    a[0] = Money(100), a[1] = Money(200), a[4] = Money(50);        // short-term liabilities
+    a[5] = Money(90000), a[6] = Money(5000);                       // long-term liabilities
+    a[9] = Money(1500), a[14] = Money(2500);                       // liquid assets
+    a[15] = Money(20000), a[19] = Money(10000);                    // retirement assets
+    for (size_t i = 20; i < 29; ++i)                               // investment assets
+        a[i] = Money(1000);
+    a[29] = Money(250000), a[34] = Money(15000);                   // personal assets
+    TequNetWorth eq;
+    eq.Calculate(a);
+    const double expected[TequNetWorth::TotalCount] = {30000, 9000, 4000, 265000, 308000,
+                                                       350,   95000, 95350, 212650};
+    for (int i = 0; i < TequNetWorth::TotalCount; ++i)
+        EXPECT_NEAR(eq.Totals[i], expected[i], 1e-9) << "total " << i;
+}
+
+// ---------------------------------------------------------------------------
+// Gross profit, by hand. Rows: 10 x 5.00 / 8.00, 4 x 12.50 / 20.00, then a
+// row of quantity 0 that ends the list, then 7 x 1 / 2 that is not counted.
+//   cost 50 + 50 = 100, sales 80 + 80 = 160, profit 60, quantity 14,
+//   margin 60 / 160 = 37.5 %, return on investment 60 / 100 = 60 %.
+TEST(GrossProfit, StopsAtTheFirstZeroQuantity)
+{
+    std::vector<TItemRec> items = {Item(10, 5, 8), Item(4, 12.5, 20), Item(0, 9, 9), Item(7, 1, 2)};
+    items[3].TotalCost = 99; // a later row keeps what it had
+    TequGrossProfit eq;
+    eq.Calculate(items);
+    EXPECT_DOUBLE_EQ(eq.TotalCost, 100);
+    EXPECT_DOUBLE_EQ(eq.TotalSales, 160);
+    EXPECT_DOUBLE_EQ(eq.GrossProfit, 60);
+    EXPECT_EQ(eq.TotalQuantity, 14);
+    EXPECT_DOUBLE_EQ(eq.GrossProfitMargin, 37.5);
+    EXPECT_DOUBLE_EQ(eq.ReturnOnInvestment, 60);
+    EXPECT_DOUBLE_EQ(items[1].TotalCost, 50);
+    EXPECT_DOUBLE_EQ(items[1].TotalPrice, 80);
+    EXPECT_EQ(items[2].TotalCost, 0);
+    EXPECT_EQ(items[2].TotalPrice, 0);
+    EXPECT_EQ(items[3].TotalCost, 99);
+}
+
+TEST(GrossProfit, EmptyOrFreeItemsGiveZeroPercentages)
+{
+    TequGrossProfit eq;
+    std::vector<TItemRec> none;
+    eq.Calculate(none);
+    EXPECT_EQ(eq.GrossProfitMargin, 0);
+    std::vector<TItemRec> free = {Item(3, 0, 0)};
+    eq.Calculate(free);
+    EXPECT_EQ(eq.ReturnOnInvestment, 0); // no cost: no division
+    EXPECT_EQ(eq.GrossProfitMargin, 0);
+    EXPECT_EQ(eq.TotalQuantity, 3);
+}
+
+// Weighted average, by hand: 10 x 4.00 / 6.00, 30 x 2.00 / 5.00, 20 x 5.00 / 9.00.
+//   cost 40 + 60 + 100 = 200 over 60 units = 3.3333; sale 60 + 150 + 180 = 390 / 60 = 6.50;
+//   lowest 2 / 5, highest 5 / 9.
+TEST(WeightedAverage, ByHand)
+{
+    std::vector<TItemRec> items = {Item(10, 4, 6), Item(30, 2, 5), Item(20, 5, 9)};
+    TequWtAvg eq;
+    eq.Calculate(items);
+    EXPECT_DOUBLE_EQ(eq.TotalCost, 200);
+    EXPECT_DOUBLE_EQ(eq.TotalSale, 390);
+    EXPECT_DOUBLE_EQ(eq.WeightedAverageCost, 200.0 / 60);
+    EXPECT_DOUBLE_EQ(eq.WeightedAverageSale, 6.5);
+    EXPECT_EQ(eq.LowestCost, 2);
+    EXPECT_EQ(eq.LowestSale, 5);
+    EXPECT_EQ(eq.HighestCost, 5);
+    EXPECT_EQ(eq.HighestSale, 9);
+    EXPECT_EQ(items[0].TotalCost, 0); // rows are not written
+}
+
+TEST(WeightedAverage, FirstRowWithoutQuantity)
+{
+    std::vector<TItemRec> items = {Item(0, 3.5, 7.25), Item(10, 1, 1)};
+    TequWtAvg eq;
+    eq.Calculate(items);
+    EXPECT_EQ(eq.WeightedAverageCost, 0);
+    EXPECT_EQ(eq.WeightedAverageSale, 0);
+    EXPECT_EQ(eq.LowestCost, 3.5);
+    EXPECT_EQ(eq.LowestSale, 7.25);
+    EXPECT_EQ(eq.HighestCost, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Purchasing power: value equal = amount x product(1 + r), actual value =
+// amount x product(1 - r). The built-in rates are stored as 32-bit floats.
+//   1,000 over 2000-2002 (3.4, 1.6, 2.4): 1,000 x 1.034 x 1.016 x 1.024 = 1,075.76;
+//                                         1,000 x 0.966 x 0.984 x 0.976 =   927.73.
+//   1,000 over 10 % and 10 %: 1,210 and 810.
+struct PowerCase { std::vector<float> rates; double equal; double actual; double tolerance; };
+class PurchasingPower : public ::testing::TestWithParam<PowerCase> {};
+TEST_P(PurchasingPower, AppliesEachYear)
+{
+    std::vector<TInflationRec> rows;
+    int year = 2000;
+    for (float r : GetParam().rates)
+        rows.push_back({year++, r});
+    TequPurPower eq;
+    eq.Calculate(rows, 1000);
+    EXPECT_EQ(eq.Amount, 1000);
+    EXPECT_NEAR(eq.InflatedValue, GetParam().equal, GetParam().tolerance);
+    EXPECT_NEAR(eq.PurchasingPower, GetParam().actual, GetParam().tolerance);
+}
+INSTANTIATE_TEST_SUITE_P(Hand, PurchasingPower,
+                         ::testing::Values(PowerCase{{3.4f, 1.6f, 2.4f}, 1075.76, 927.73, 0.005},
+                                           PowerCase{{10.0f, 10.0f}, 1210, 810, 1e-9},
+                                           PowerCase{{}, 1000, 1000, 0}));
+
+// ---------------------------------------------------------------------------
+// Economic order quantity: sqrt(2 x order cost x annual units / carrying cost),
+// carrying cost = rate x price / lot size.
+//   50, 1,200 units, 20 per lot of 1, 10 %: carrying 2, EOQ sqrt(60,000) = 244.95, 245 lots;
+//   the same at 200 per lot of 10: 24.495 lots of 10 -> 24;
+//   50, 1,000 units, 10 per lot of 1, 20 %: carrying 2, EOQ sqrt(50,000) = 223.61, 224 lots.
+struct EoqCase { int32_t lot; double orderCost; double units; double price; double rate;
+                 double unitPrice; double carrying; double eoq; int32_t lots; };
+class EconomicOrderQuantity : public ::testing::TestWithParam<EoqCase> {};
+TEST_P(EconomicOrderQuantity, ByHand)
+{
+    const EoqCase& c = GetParam();
+    TequEOQ eq;
+    eq.SetInputs(c.lot, c.orderCost, c.units, c.price, c.rate);
+    EXPECT_EQ(eq.Calculate(), c.lots);
+    EXPECT_EQ(eq.LotCount, c.lots);
+    EXPECT_NEAR(eq.UnitPrice, c.unitPrice, 1e-12);
+    EXPECT_NEAR(eq.CarryingCost, c.carrying, 1e-12);
+    EXPECT_NEAR(eq.EconomicOrderQuantity, c.eoq, 0.005);
+}
+INSTANTIATE_TEST_SUITE_P(Hand, EconomicOrderQuantity,
+                         ::testing::Values(EoqCase{1, 50, 1200, 20, 10, 20, 2, 244.95, 245},
+                                           EoqCase{10, 50, 1200, 200, 10, 20, 2, 244.95, 24},
+                                           EoqCase{1, 50, 1000, 10, 20, 10, 2, 223.61, 224},
+                                           // 1,000 per lot of 100: unit price 10, carrying 2, EOQ
+                                           // 223.61 units = 2.24 lots -> 2
+                                           EoqCase{100, 50, 1000, 1000, 20, 10, 2, 223.61, 2}));
+
+TEST(EconomicOrderQuantity, UnknownValuesRaise604)
+{
+    TequEOQ eq;
+    struct In { int32_t lot; double cost, units, price, rate; };
+    for (const In& in : {In{0, 50, 1200, 20, 10}, In{-1, 50, 1200, 20, 10}, In{1, 50, 1200, 0, 10},
+                         In{1, 50, 1200, 20, 0}, In{1, 50, -1200, 20, 10}}) {
+        eq.SetInputs(in.lot, in.cost, in.units, in.price, in.rate);
+        EXPECT_EQ(ErrorCode([&] { eq.Calculate(); }), 604);
+    }
+    EXPECT_EQ(BusinessErrorText(604), "Too many unknown values.");
+    EXPECT_EQ(BusinessErrorText(602), "Period sequence error.\r\rMake sure start period is before last period.");
+    EXPECT_EQ(BusinessErrorText(600), "Unknown schedule error.");
+}
+
+// More lots than a 16-bit count can hold are still counted right.
+TEST(EconomicOrderQuantity, LargeLotCounts)
+{
+    TequEOQ eq;
+    // 2 x 50 x 1e10 / 1 = 1e12 -> EOQ 1,000,000 units of lot size 1.
+    eq.SetInputs(1, 50, 1e10, 10, 10);
+    EXPECT_EQ(eq.Calculate(), 1000000);
+}

@@ -1,0 +1,618 @@
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/depreciation/auto_tables.h"
+#include "engine/depreciation/macrs.h"
+
+using namespace kelro;
+
+namespace {
+
+const std::filesystem::path BuildDir = KELRO_BINARY_DIR;
+const std::filesystem::path MissingDir = "/nonexistent/kelro-no-tables";
+
+TStDate Date(int d, int m, int y) { return DMYtoStDate(d, m, y, 0); }
+
+std::vector<double> Repeat(double value, int count) { return std::vector<double>(count, value); }
+
+std::vector<double> Join(std::initializer_list<std::vector<double>> parts)
+{
+    std::vector<double> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Published columns that alternate in their last digit so they add up to 100.
+std::vector<double> Alternating(double first, double second, int count)
+{
+    std::vector<double> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(i % 2 == 0 ? first : second);
+    return out;
+}
+
+int RowYear(const TDepreciationRow& row) { return std::stoi(row.YearLabel); }
+
+TAutoTables ShippedTables()
+{
+    auto t = LoadAutoTables(BuildDir / AutoTablesFileName);
+    if (!t)
+        throw std::runtime_error("auto.bin missing from the build tree");
+    return *t;
+}
+
+// One depreciation schedule through the engine.
+struct Asset {
+    TStDate placed = Date(15, 6, 2003);
+    int16_t businessUse = 100;
+    double cost = 100000;
+    float recovery = 5;
+    double section179 = 0;
+    uint8_t method = TequMACRSDep::Method200DB;
+    uint8_t convention = TequMACRSDep::HalfYear;
+    bool special = false;
+    bool autoLimits = false;
+    bool electric = false;
+};
+
+TDepreciationRows Schedule(TequMACRSDep& eq, const Asset& a)
+{
+    TDepreciationRows rows;
+    eq.SetInputs(a.placed, a.businessUse, a.cost, a.recovery, a.section179, a.method, a.convention, a.special,
+                 false, a.autoLimits, a.electric, rows);
+    eq.Calculate();
+    return rows;
+}
+
+int ErrorCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EDepreciation& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// IRS Publication 946, Appendix A: the percentage of the unadjusted basis
+// deducted each year. The engine runs on a basis of 100,000 so a percentage
+// p is 1,000 x p dollars.
+//
+// Tolerance, in percentage points: the tables print 2 decimals (A-1, A-2,
+// ) or 3 decimals and the IRS evens out the last digit so a
+// column adds up to 100, so an entry may sit up to one unit of its last
+// digit from the exact share (7-year straight line prints 14.28 for
+// 14.2857). The straight-line schedule also rounds its rate to 5 decimals
+// and the first-year convention factor to 3 decimals, which moves a
+// 27.5-year first year by at most 0.002 (3.4833 against 3.4848).
+struct IrsCase {
+    const char* name;
+    float recovery;
+    uint8_t method;
+    uint8_t convention;
+    int month;
+    std::vector<double> percents;
+    double tolerance;
+};
+
+class IrsPercentTable : public ::testing::TestWithParam<IrsCase> {};
+
+TEST_P(IrsPercentTable, MatchesPublishedPercentages)
+{
+    const IrsCase& c = GetParam();
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.placed = Date(15, c.month, 2010);
+    a.recovery = c.recovery;
+    a.method = c.method;
+    a.convention = c.convention;
+    const auto rows = Schedule(eq, a);
+    ASSERT_EQ(rows.size(), c.percents.size());
+    double book = a.cost;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].Depreciation / 1000.0, c.percents[i], c.tolerance) << "year " << i + 1;
+        book -= rows[i].Depreciation;
+        EXPECT_NEAR(rows[i].BookValue, book, 1e-6) << "year " << i + 1;
+        EXPECT_EQ(RowYear(rows[i]), 2010 + static_cast<int>(i));
+    }
+    EXPECT_NEAR(rows.back().BookValue, 0.0, 1e-6);
+}
+
+constexpr uint8_t DB150 = TequMACRSDep::Method150DB;
+constexpr uint8_t DB200 = TequMACRSDep::Method200DB;
+constexpr uint8_t SL = TequMACRSDep::MethodStraightLine;
+constexpr uint8_t HY = TequMACRSDep::HalfYear;
+constexpr uint8_t MQ = TequMACRSDep::MidQuarter;
+constexpr uint8_t MM = TequMACRSDep::MidMonth;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pub946, IrsPercentTable,
+    ::testing::Values(
+        // Table A-1, half-year convention (200 % DB for 3-10 years, 150 % DB for 15 and 20).
+        IrsCase{"A1_3y", 3, DB200, HY, 6, {33.33, 44.45, 14.81, 7.41}, 0.01},
+        IrsCase{"A1_5y", 5, DB200, HY, 6, {20.00, 32.00, 19.20, 11.52, 11.52, 5.76}, 0.01},
+        IrsCase{"A1_7y", 7, DB200, HY, 6, {14.29, 24.49, 17.49, 12.49, 8.93, 8.92, 8.93, 4.46}, 0.01},
+        IrsCase{"A1_10y", 10, DB200, HY, 6,
+                {10.00, 18.00, 14.40, 11.52, 9.22, 7.37, 6.55, 6.55, 6.56, 6.55, 3.28}, 0.01},
+        IrsCase{"A1_15y", 15, DB150, HY, 6,
+                {5.00, 9.50, 8.55, 7.70, 6.93, 6.23, 5.90, 5.90, 5.91, 5.90, 5.91, 5.90, 5.91, 5.90, 5.91, 2.95},
+                0.01},
+        IrsCase{"A1_20y", 20, DB150, HY, 6,
+                Join({{3.750, 7.219, 6.677, 6.177, 5.713, 5.285, 4.888, 4.522},
+                      Alternating(4.462, 4.461, 12), {2.231}}),
+                0.001},
+        // Table A-2, mid-quarter convention, placed in service in the first quarter.
+        IrsCase{"A2_3y", 3, DB200, MQ, 2, {58.33, 27.78, 12.35, 1.54}, 0.01},
+        IrsCase{"A2_5y", 5, DB200, MQ, 2, {35.00, 26.00, 15.60, 11.01, 11.01, 1.38}, 0.01},
+        IrsCase{"A2_7y", 7, DB200, MQ, 2, {25.00, 21.43, 15.31, 10.93, 8.75, 8.74, 8.75, 1.09}, 0.01},
+        IrsCase{"A2_10y", 10, DB200, MQ, 2,
+                {17.50, 16.50, 13.20, 10.56, 8.45, 6.76, 6.55, 6.55, 6.56, 6.55, 0.82}, 0.01},
+        IrsCase{"A2_15y", 15, DB150, MQ, 2,
+                {8.75, 9.13, 8.21, 7.39, 6.65, 5.99, 5.90, 5.91, 5.90, 5.91, 5.90, 5.91, 5.90, 5.91, 5.90, 0.74},
+                0.01},
+        // Table A-14, 150 % declining balance, half-year convention.
+        IrsCase{"A14_3y", 3, DB150, HY, 6, {25.00, 37.50, 25.00, 12.50}, 0.01},
+        IrsCase{"A14_5y", 5, DB150, HY, 6, {15.00, 25.50, 17.85, 16.66, 16.66, 8.33}, 0.01},
+        IrsCase{"A14_7y", 7, DB150, HY, 6, {10.71, 19.13, 15.03, 12.25, 12.25, 12.25, 12.25, 6.13}, 0.01},
+        // Table A-8, straight line, half-year convention.
+        IrsCase{"A8_3y", 3, SL, HY, 6, {16.67, 33.33, 33.33, 16.67}, 0.01},
+        IrsCase{"A8_5y", 5, SL, HY, 6, {10.00, 20.00, 20.00, 20.00, 20.00, 10.00}, 0.01},
+        IrsCase{"A8_7y", 7, SL, HY, 6, {7.14, 14.29, 14.29, 14.28, 14.29, 14.28, 14.29, 7.14}, 0.01},
+        IrsCase{"A8_10y", 10, SL, HY, 6, Join({{5.00}, Repeat(10.00, 9), {5.00}}), 0.01},
+        // Table A-6, residential rental property, 27.5 years, mid-month
+        // convention: placed in service in January, July and December.
+        IrsCase{"A6_Jan", 27.5f, SL, MM, 1,
+                Join({{3.485}, Repeat(3.636, 8), Alternating(3.637, 3.636, 18), {1.970, 0.0}}), 0.003},
+        IrsCase{"A6_Jul", 27.5f, SL, MM, 7,
+                Join({{1.667}, Repeat(3.636, 8), Alternating(3.637, 3.636, 19), {0.152}}), 0.003},
+        IrsCase{"A6_Dec", 27.5f, SL, MM, 12,
+                Join({{0.152}, Repeat(3.636, 8), Alternating(3.637, 3.636, 19), {1.667}}), 0.003}),
+    [](const ::testing::TestParamInfo<IrsCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// First-year convention factors (half year; mid quarter by quarter; mid
+// month = months left in the year counting the first as a half, / 12).
+struct FactorCase { uint8_t convention; int month; double factor; };
+class ConventionFactorTable : public ::testing::TestWithParam<FactorCase> {};
+TEST_P(ConventionFactorTable, ByMonthPlacedInService)
+{
+    EXPECT_DOUBLE_EQ(TequMACRSDep::ConventionFactor(GetParam().convention, GetParam().month), GetParam().factor);
+}
+INSTANTIATE_TEST_SUITE_P(Factors, ConventionFactorTable,
+                         ::testing::Values(FactorCase{HY, 1, 0.5}, FactorCase{HY, 12, 0.5},
+                                           FactorCase{MQ, 3, 0.875}, FactorCase{MQ, 4, 0.625},
+                                           FactorCase{MQ, 9, 0.375}, FactorCase{MQ, 11, 0.125},
+                                           FactorCase{MM, 1, 11.5 / 12}, FactorCase{MM, 12, 0.5 / 12},
+                                           FactorCase{7, 5, 0.01}));
+
+// ---------------------------------------------------------------------------
+// Input checks, in the order they are made.
+struct InputErrorCase {
+    const char* name;
+    Asset asset;
+    int code;
+};
+class MacrsInputErrors : public ::testing::TestWithParam<InputErrorCase> {};
+TEST_P(MacrsInputErrors, RaisesItsCode)
+{
+    TequMACRSDep eq{ShippedTables()};
+    EXPECT_EQ(ErrorCode([&] { Schedule(eq, GetParam().asset); }), GetParam().code);
+}
+
+Asset With(std::function<void(Asset&)> change)
+{
+    Asset a;
+    change(a);
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, MacrsInputErrors,
+    ::testing::Values(
+        InputErrorCase{"RecoveryBelowHalfYear", With([](Asset& a) { a.recovery = 0.4f; }), 304},
+        InputErrorCase{"RecoveryNotANumber", With([](Asset& a) { a.recovery = NAN; }), 304},
+        InputErrorCase{"RecoveryBeforeBusinessUse", With([](Asset& a) { a.recovery = 0; a.businessUse = 0; }), 304},
+        InputErrorCase{"BusinessUseZero", With([](Asset& a) { a.businessUse = 0; }), 305},
+        InputErrorCase{"BusinessUseAbove100", With([](Asset& a) { a.businessUse = 101; }), 305},
+        InputErrorCase{"ElectricOn5Aug1997",
+                       With([](Asset& a) { a.electric = true; a.placed = Date(5, 8, 1997); }), 310},
+        InputErrorCase{"Section179AtHalfBusinessUse",
+                       With([](Asset& a) { a.businessUse = 50; a.section179 = 1; }), 313},
+        InputErrorCase{"AllowanceOn11Sep2001",
+                       With([](Asset& a) { a.special = true; a.placed = Date(11, 9, 2001); }), 314},
+        InputErrorCase{"CostBelowSection179", With([](Asset& a) { a.cost = 1000; a.section179 = 1000.01; }), 308},
+        InputErrorCase{"CostNotFinite", With([](Asset& a) { a.cost = INFINITY; }), 312},
+        InputErrorCase{"MethodOutOfRange", With([](Asset& a) { a.method = 3; }), 312},
+        InputErrorCase{"InvalidDate", With([](Asset& a) { a.placed = BadDate; }), 312}),
+    [](const ::testing::TestParamInfo<InputErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(MacrsInputs, BoundaryDatesAndBusinessUseAreAccepted)
+{
+    TequMACRSDep eq{ShippedTables()};
+    Asset a;
+    a.electric = true;
+    a.placed = Date(6, 8, 1997); // the first day with the electric rule
+    EXPECT_NO_THROW(Schedule(eq, a));
+    a = Asset{};
+    a.special = true;
+    a.placed = Date(12, 9, 2001);
+    EXPECT_NO_THROW(Schedule(eq, a));
+    a = Asset{};
+    a.businessUse = 51;
+    a.section179 = 1000;
+    EXPECT_NO_THROW(Schedule(eq, a));
+}
+
+TEST(MacrsInputs, RefusedInputsLeaveTheListAsItWas)
+{
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    TDepreciationRows rows{{"1999", 1, 2}};
+    EXPECT_THROW(eq.SetInputs(Date(1, 1, 2010), 0, 1000, 5, 0, DB200, HY, false, false, false, false, rows),
+                 EDepreciation);
+    ASSERT_EQ(rows.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Standard schedule details.
+
+// A section 179 deduction equal to the cost leaves a basis of 0: every year
+// is written with zero depreciation and zero book value.
+TEST(MacrsStandard, FullSection179LeavesZeroRows)
+{
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.cost = 25000;
+    a.section179 = 25000;
+    const auto rows = Schedule(eq, a);
+    ASSERT_EQ(rows.size(), 6u);
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.Depreciation, 0.0);
+        EXPECT_EQ(r.BookValue, 0.0);
+    }
+}
+
+// Special allowance, by hand: cost 10,000 placed in service in 2002, 5-year
+// 200 % DB half year. Allowance 30 % = 3,000; the rest, 7,000, is
+// depreciated by Table A-1 (20 %, 32 %, ...), so year 1 is 3,000 + 1,400.
+TEST(MacrsStandard, SpecialAllowanceComesFirst)
+{
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.cost = 10000;
+    a.placed = Date(1, 3, 2002);
+    a.special = true;
+    const auto rows = Schedule(eq, a);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_DOUBLE_EQ(eq.BonusAmount(), 3000);
+    EXPECT_DOUBLE_EQ(eq.SpecialAllowance(), 3000);
+    EXPECT_NEAR(rows[0].Depreciation, 4400, 1e-9);
+    EXPECT_NEAR(rows[0].BookValue, 5600, 1e-9);
+    EXPECT_NEAR(rows[1].Depreciation, 2240, 1e-9); // 32 % of 7,000
+    // The next asset without the allowance does not show this one's.
+    a.special = false;
+    Schedule(eq, a);
+    EXPECT_EQ(eq.BonusAmount(), 0);
+}
+
+// Section 179 and business use, by hand: cost 20,000 at 80 % business use
+// less 6,000 of section 179 leaves 10,000, depreciated by Table A-1 5-year.
+TEST(MacrsStandard, BusinessUseAndSection179ReduceTheBasis)
+{
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.cost = 20000;
+    a.businessUse = 80;
+    a.section179 = 6000;
+    const auto rows = Schedule(eq, a);
+    const double expected[] = {2000, 3200, 1920, 1152, 1152, 576};
+    ASSERT_EQ(rows.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(rows[i].Depreciation, expected[i], 1e-6);
+}
+
+// A very short period on a late convention must never take more than the
+// basis: the book value stays at or above 0 in every year.
+TEST(MacrsStandard, BookValueNeverNegative)
+{
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    for (uint8_t method : {DB150, DB200, SL}) {
+        for (float recovery : {0.5f, 1.0f, 1.5f, 2.5f}) {
+            Asset a;
+            a.recovery = recovery;
+            a.method = method;
+            a.convention = MM;
+            a.placed = Date(3, 1, 2010);
+            const auto rows = Schedule(eq, a);
+            double total = 0;
+            for (const auto& r : rows) {
+                EXPECT_GE(r.BookValue, -1e-9);
+                EXPECT_GE(r.Depreciation, -1e-9);
+                total += r.Depreciation;
+            }
+            EXPECT_NEAR(total, a.cost, 1.0) << int(method) << " " << recovery;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Passenger automobile limits (IRC 280F) for a car placed in service in
+// 2003, as published in IRS Publication 946 and the 2003 Form 2106
+// instructions: first year 3,060 (7,660 with the 30 % allowance), then 4,900,
+// 2,950 and 1,775 for every later year until the basis is recovered. A
+// 30,000 car depreciates far faster than that (5-year 200 % DB: 6,000,
+// 9,600, ...), so every year is at its limit and the last takes the rest.
+struct CarCase {
+    const char* name;
+    bool special;
+    int16_t businessUse;
+    std::vector<double> expected;
+};
+
+class CarLimits2003 : public ::testing::TestWithParam<CarCase> {};
+TEST_P(CarLimits2003, FollowThePublishedLimits)
+{
+    const CarCase& c = GetParam();
+    TequMACRSDep eq(BuildDir);
+    ASSERT_TRUE(eq.TablesLoaded());
+    Asset a;
+    a.cost = 30000;
+    a.placed = Date(15, 3, 2003);
+    a.autoLimits = true;
+    a.special = c.special;
+    a.businessUse = c.businessUse;
+    const auto rows = Schedule(eq, a);
+    ASSERT_EQ(rows.size(), c.expected.size());
+    double book = a.cost * c.businessUse / 100;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].Depreciation, c.expected[i], 1e-6) << "year " << 2003 + i;
+        book -= c.expected[i];
+        EXPECT_NEAR(rows[i].BookValue, book, 1e-6);
+        EXPECT_EQ(RowYear(rows[i]), 2003 + static_cast<int>(i));
+    }
+    EXPECT_TRUE(eq.BeyondRecovery());
+    // The allowance itself is 30 % of the business basis (9,000 on 30,000).
+    EXPECT_DOUBLE_EQ(eq.BonusAmount(), c.special ? 0.3 * a.cost * c.businessUse / 100 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pub946, CarLimits2003,
+    ::testing::Values(
+        // 30,000 - 3,060 - 4,900 - 2,950 = 19,090 = 10 x 1,775 + 1,340.
+        CarCase{"NoAllowance", false, 100, Join({{3060, 4900, 2950}, Repeat(1775, 10), {1340}})},
+        // 30,000 - 7,660 - 4,900 - 2,950 = 14,490 = 8 x 1,775 + 290.
+        CarCase{"WithAllowance", true, 100, Join({{7660, 4900, 2950}, Repeat(1775, 8), {290}})},
+        // At 60 % business use the basis is 18,000 and every limit is 60 %:
+        // 1,836, 2,940, 1,770, then 1,065; 18,000 - 6,546 = 11,454 = 10 x 1,065 + 804.
+        CarCase{"SixtyPercentUse", false, 60, Join({{1836, 2940, 1770}, Repeat(1065, 10), {804}})}),
+    [](const ::testing::TestParamInfo<CarCase>& info) { return std::string(info.param.name); });
+
+TEST(MacrsLimits, WithoutTheFileOnlyTheAutomobileFails)
+{
+    TequMACRSDep eq(MissingDir);
+    EXPECT_FALSE(eq.TablesLoaded());
+    Asset a;
+    EXPECT_EQ(Schedule(eq, a).size(), 6u);
+    a.autoLimits = true;
+    EXPECT_EQ(ErrorCode([&] { Schedule(eq, a); }), 311);
+    std::array<double, 32> amounts{};
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, 30000); }), 311);
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseInclusion(1, 30000, 100, 0, 5); }), 311);
+}
+
+TEST(MacrsLimits, DamagedFilesAreNotLoaded)
+{
+    const auto good = EncodeAutoTables(ShippedTables());
+    const auto dir = std::filesystem::temp_directory_path() / ("kelro-autobin-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](std::vector<uint8_t> bytes) {
+        std::ofstream(dir / AutoTablesFileName, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(good);
+    EXPECT_TRUE(TequMACRSDep(dir).TablesLoaded());
+
+    const std::vector<uint8_t> shortFile(good.begin(), good.end() - 1);
+    auto longFile = good;
+    longFile.push_back(0);
+    auto nan = good;
+    nan[2648 + 8] = 0x00, nan[2648 + 9] = 0x00, nan[2648 + 10] = 0xC0, nan[2648 + 11] = 0x7F; // a limit := NaN
+    for (const auto& bad : {shortFile, longFile, nan, std::vector<uint8_t>{}}) {
+        write(bad);
+        TequMACRSDep eq(dir);
+        EXPECT_FALSE(eq.TablesLoaded());
+        Asset a;
+        a.autoLimits = true;
+        EXPECT_EQ(ErrorCode([&] { Schedule(eq, a); }), 311);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AutoTables, DecoderRefusesInconsistentTables)
+{
+    const TAutoTables good = ShippedTables();
+    auto refused = [](TAutoTables t) { return !DecodeAutoTables(EncodeAutoTables(t)).has_value(); };
+    EXPECT_FALSE(refused(good));
+    TAutoTables t = good;
+    t.AutoLimits[6][2] = -4900;
+    EXPECT_TRUE(refused(t));
+    t = good;
+    t.LeaseB[3][0] = t.LeaseB[2][0]; // bounds must ascend
+    EXPECT_TRUE(refused(t));
+    t = good;
+    t.LeaseB[70][1] = 5; // a figure inside the padding
+    EXPECT_TRUE(refused(t));
+}
+
+// A limit that is not known is a 0 in the file; the schedule refuses it
+// rather than using 0 as a cap (which would also never reach a book value of 0).
+TEST(MacrsLimits, UnknownLimitRaises311)
+{
+    TAutoTables t = ShippedTables();
+    t.AutoLimits[6][4] = 0; // 2003, year 4 onward
+    TequMACRSDep eq(t);
+    Asset a;
+    a.cost = 30000;
+    a.placed = Date(15, 3, 2003);
+    a.autoLimits = true;
+    TDepreciationRows rows;
+    eq.SetInputs(a.placed, 100, a.cost, 5, 0, DB200, HY, false, false, true, false, rows);
+    EXPECT_EQ(ErrorCode([&] { eq.Calculate(); }), 311);
+    EXPECT_TRUE(rows.empty()); // no half schedule is left behind
+
+    t = ShippedTables();
+    t.AutoFirstYear[6][1] = 0;
+    TequMACRSDep first(t);
+    EXPECT_EQ(ErrorCode([&] { Schedule(first, a); }), 311);
+}
+
+// The electric limits of 2003 are only partly published: the years 2 and 3
+// are not known, so such a car cannot be calculated with limits.
+TEST(MacrsLimits, ElectricCarWithUnknownLimitsRaises311)
+{
+    TequMACRSDep eq(BuildDir);
+    Asset a;
+    a.placed = Date(15, 3, 2003);
+    a.autoLimits = true;
+    a.electric = true;
+    EXPECT_EQ(ErrorCode([&] { Schedule(eq, a); }), 311);
+}
+
+// Electric car placed in service in 1998, whose limits are all published
+// (IRS Publication 553 (1998)): 9,380, 15,000, 8,950, then 5,425 a year.
+// A 60,000 car: 60,000 - 33,330 = 26,670 = 4 x 5,425 + 4,970.
+TEST(MacrsLimits, ElectricCar1998)
+{
+    TequMACRSDep eq(BuildDir);
+    Asset a;
+    a.cost = 60000;
+    a.placed = Date(1, 10, 1998);
+    a.autoLimits = true;
+    a.electric = true;
+    const auto rows = Schedule(eq, a);
+    const std::vector<double> expected = {9380, 15000, 8950, 5425, 5425, 5425, 5425, 4970};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i].Depreciation, expected[i], 1e-6);
+}
+
+// A car whose MACRS amounts stay under the limits is not affected by them:
+// 10,000 car, 2003, Table A-1 5-year: 2,000, 3,200, 1,920, 1,152, 1,152, 576
+// (the second year's 3,200 is under 4,900, and so on).
+TEST(MacrsLimits, CheapCarFollowsThePercentageTable)
+{
+    TequMACRSDep eq(BuildDir);
+    Asset a;
+    a.cost = 10000;
+    a.placed = Date(15, 3, 2003);
+    a.autoLimits = true;
+    const auto rows = Schedule(eq, a);
+    const double expected[] = {2000, 3200, 1920, 1152, 1152, 576};
+    ASSERT_EQ(rows.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(rows[i].Depreciation, expected[i], 1e-6);
+    EXPECT_FALSE(eq.BeyondRecovery());
+}
+
+// ---------------------------------------------------------------------------
+// Lease inclusion lookups (Rev. Proc. 2003-75 tables as shipped).
+struct LeaseCase {
+    const char* name;
+    bool electric;
+    double value;
+    int64_t bound;
+    std::array<double, 5> amounts;
+};
+class LeaseLookup : public ::testing::TestWithParam<LeaseCase> {};
+TEST_P(LeaseLookup, FindsTheRowOfTheValue)
+{
+    const LeaseCase& c = GetParam();
+    TequMACRSDep eq(BuildDir);
+    std::array<double, 32> amounts;
+    amounts.fill(-1);
+    const int64_t bound = c.electric ? eq.LeaseTableA(amounts, c.value) : eq.LeaseTableB(amounts, c.value);
+    EXPECT_EQ(bound, c.bound);
+    EXPECT_EQ(amounts[0], -1); // never touched
+    for (size_t y = 1; y <= 5; ++y)
+        EXPECT_EQ(amounts[y], c.amounts[y - 1]) << "year " << y;
+    for (size_t y = 6; y < 32; ++y)
+        EXPECT_EQ(amounts[y], 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    RevProc200375, LeaseLookup,
+    ::testing::Values(
+        LeaseCase{"BelowTheTable", false, 17999, 0, {0, 0, 0, 0, 0}},
+        LeaseCase{"AtTheFirstBound", false, 18000, 0, {0, 0, 0, 0, 0}},
+        LeaseCase{"FirstRow", false, 18250, 18000, {10, 22, 33, 40, 45}},
+        LeaseCase{"UpperBoundBelongsToTheRow", false, 18500, 18000, {10, 22, 33, 40, 45}},
+        LeaseCase{"WiderBracket", false, 22500, 22000, {25, 54, 81, 97, 111}},
+        LeaseCase{"LastKnownRow", false, 45500, 45000, {104, 229, 339, 407, 470}},
+        LeaseCase{"ElectricFirstRow", true, 53500, 53000, {28, 60, 90, 108, 124}},
+        LeaseCase{"ElectricLastKnownRow", true, 205000, 200000, {551, 1208, 1794, 2151, 2484}}),
+    [](const ::testing::TestParamInfo<LeaseCase>& info) { return std::string(info.param.name); });
+
+TEST(LeaseLookup, ValuesBeyondTheKnownFiguresRaise311)
+{
+    TequMACRSDep eq(BuildDir);
+    std::array<double, 32> amounts{};
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, 46500); }), 311);   // row not published
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, 1e6); }), 311);     // far above
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableA(amounts, 215000); }), 311);  // row cut short
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableA(amounts, 1e9); }), 311);
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, NAN); }), 312);
+}
+
+// Listed property other than automobiles, Publication 946 Tables A-19 and
+// A-20 (26 CFR 1.280F-7(b)): amount A = fair market value x first-year
+// business-use share x the A-19 percentage, amount B = fair market value x
+// average business-use share x the A-20 percentage.
+struct ListedCase { int year; double selector; double percent1; double percent2; double expected; };
+class ListedInclusion : public ::testing::TestWithParam<ListedCase> {};
+TEST_P(ListedInclusion, UsesTheClassOfTheRecoveryPeriod)
+{
+    TequMACRSDep eq(BuildDir);
+    const ListedCase& c = GetParam();
+    EXPECT_NEAR(eq.LeaseInclusion(c.year, 20000, c.percent1, c.percent2, c.selector), c.expected, 1e-3);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Pub946, ListedInclusion,
+    ::testing::Values(ListedCase{1, 5, 100, 0, 420},          // 20,000 x 2.1 %
+                      ListedCase{1, 7, 100, 0, 780},          // 7 to 10 years: 3.9 %
+                      ListedCase{1, 10, 100, 0, 780},         // 10 years is still the middle class
+                      ListedCase{1, 12, 100, 0, 1320},        // more than 10 years: 6.6 %
+                      ListedCase{2, 5, 40, 80, -576 + 1600},  // 0.4 x 20,000 x -7.2 % + 0.8 x 20,000 x 10 %
+                      ListedCase{11, 12, 100, 100, 20000 * (-0.197 + 0.208)}));
+
+TEST(ListedInclusion, YearOutsideTheTableRaises315)
+{
+    TequMACRSDep eq(BuildDir);
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseInclusion(0, 1000, 100, 0, 5); }), 315);
+    EXPECT_EQ(ErrorCode([&] { eq.LeaseInclusion(12, 1000, 100, 0, 5); }), 315);
+    TequMACRSDep none(MissingDir);
+    EXPECT_EQ(ErrorCode([&] { none.LeaseInclusion(12, 1000, 100, 0, 5); }), 315);
+}
+
+// The shipped file holds the published figures where they were found and 0
+// where they were not.
+TEST(AutoTables, ShippedFileHoldsThePublishedFigures)
+{
+    const TAutoTables t = ShippedTables();
+    // Pub 946 / Form 2106 (2003): car placed in service in 2003.
+    EXPECT_EQ(t.AutoLimits[6], (TAutoTables::LimitRow{2003, 7660, 4900, 2950, 1775}));
+    EXPECT_EQ(t.AutoFirstYear[6], (TAutoTables::FirstYearRow{2003, 3060}));
+    // Pub 553 (1998): electric car placed in service in 1998.
+    EXPECT_EQ(t.ElectricLimits[1], (TAutoTables::LimitRow{1998, 9380, 15000, 8950, 5425}));
+    EXPECT_EQ(t.ElectricLimits[6][2], 0.0f); // 2003 electric year 2: not found
+    EXPECT_FLOAT_EQ(t.ListedA[0][0], 2.1f);  // A-19 first class, year 1
+    EXPECT_FLOAT_EQ(t.ListedB[2][11], 12.5f); // A-20 last class, year 12 on
+    EXPECT_EQ(t.LeaseB[0], (TAutoTables::LeaseRow{18000, 10, 22, 33, 40, 45}));
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/finance_errors.h"
+#include "engine/fixed_income/fixed_income.h"
+
+using namespace kelro;
+
+namespace {
+TStDate D(int y, int m, int d) { return DMYtoStDate(d, m, y, 0); }
+
+// Our bond bases against the spreadsheet's: 0 -> 0 (30/360 US), 1 -> 2
+// (Actual/360), 2 -> 3 (Actual/365), 3 -> 1 (Actual/Actual), 4 -> 4.
+enum Basis { kNasd = 0, kAct360 = 1, kAct365 = 2, kActAct = 3, kEuro = 4, kOldEuro = 5 };
+
+int ErrorCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EFinanceException& e) {
+        return e.Code();
+    }
+    return 0;
+}
+} // namespace
+
+// Expected clean prices: the spreadsheet PRICE function's documented formula
+//   sum_k C/(1+y/m)^(k-1+DSC/E) + R/(1+y/m)^(N-1+DSC/E) - C*A/E,  C = 100*rate/m,
+// evaluated independently in Python (the first row is also the worked example
+// of the PRICE documentation, 94.6343616).
+struct PriceCase {
+    const char* name;
+    TStDate settlement, maturity;
+    double rate, yield, redemption;
+    int frequency, basis;
+    double price;
+};
+class BondPriceTest : public ::testing::TestWithParam<PriceCase> {};
+
+TEST_P(BondPriceTest, CleanPriceAndYieldBack)
+{
+    const auto& c = GetParam();
+    TequFixedIncome fi;
+    const long double clean = fi.CleanPrice(c.settlement, c.maturity, c.rate, c.yield, c.redemption, c.frequency,
+                                            c.basis);
+    EXPECT_NEAR(static_cast<double>(clean), c.price, 1e-7);
+    // The yield solver stops within 1e-5 of the root.
+    const long double y = fi.YieldToMaturity(c.settlement, c.maturity, c.rate, c.price, c.redemption, c.frequency,
+                                             c.basis);
+    EXPECT_NEAR(static_cast<double>(y), c.yield, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreadsheet, BondPriceTest,
+    ::testing::Values(
+        PriceCase{"doc", D(2008, 2, 15), D(2017, 11, 15), 0.0575, 0.065, 100, 9, kNasd, 94.63436162132213},
+        PriceCase{"nasd", D(2010, 3, 10), D(2020, 7, 1), 0.07, 0.06, 100, 8, kNasd, 107.64379855992894},
+        PriceCase{"act360", D(2010, 3, 10), D(2020, 7, 1), 0.07, 0.06, 100, 8, kAct360, 107.6452151360341},
+        PriceCase{"act365", D(2010, 3, 10), D(2020, 7, 1), 0.07, 0.06, 100, 8, kAct365, 107.66876051147126},
+        PriceCase{"actact", D(2010, 3, 10), D(2020, 7, 1), 0.07, 0.06, 100, 8, kActAct, 107.6452151360341},
+        // A call price of 105: coupons stay on a face of 100.
+        PriceCase{"call", D(2010, 3, 10), D(2015, 7, 1), 0.07, 0.06, 105, 9, kNasd, 108.13016228854538},
+        // One coupon left, Actual/Actual over a 182-day period.
+        PriceCase{"one", D(2019, 11, 20), D(2020, 3, 15), 0.05, 0.04, 100, 9, kActAct, 100.30783742305366}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FixedIncome, SettlementOnACouponDateAtParYield)
+{
+    // On a coupon date nothing has accrued, so a yield equal to the coupon
+    // rate prices the bond at its redemption value.
+    TequFixedIncome fi;
+    EXPECT_NEAR(static_cast<double>(fi.CleanPrice(D(2010, 1, 15), D(2015, 7, 15), 0.08, 0.08, 100, 9, kNasd)), 100.0,
+                1e-9);
+    EXPECT_NEAR(static_cast<double>(fi.YieldToMaturity(D(2010, 1, 15), D(2015, 7, 15), 0.08, 100, 100, 9, kNasd)),
+                0.08, 1e-6);
+    EXPECT_NEAR(static_cast<double>(
+                    fi.AccruedCouponInterest(D(2009, 1, 15), D(2010, 1, 15), D(2015, 7, 15), 0.08, 100, 9, kNasd)),
+                0.0, 1e-12);
+}
+
+TEST(FixedIncome, MonthEndMaturityKeepsMonthEndCoupons)
+{
+    // Maturity 30 June: the coupon before 15 February is 31 December (not
+    // 30 December), so 46 actual days have accrued, as the spreadsheet's
+    // COUPPCD and COUPDAYBS have it.
+    TequFixedIncome fi;
+    const long double accrued =
+        fi.AccruedCouponInterest(D(2009, 6, 30), D(2011, 2, 15), D(2015, 6, 30), 0.0730, 100, 9, kAct365);
+    EXPECT_NEAR(static_cast<double>(accrued), 100 * 0.073 * 46 / 365.0, 1e-12);
+}
+
+TEST(FixedIncome, DurationAgainstClosedForm)
+{
+    // Documented DURATION(1-Jan-2008, 1-Jan-2016, 8%, 9%, 2, basis 1) =
+    // 5.993775 and MDURATION = 5.735670. A forward difference of step 1e-5
+    // in yield differs from the closed form by about step x convexity / 2,
+    // well under 1e-3 years here.
+    TequFixedIncome fi;
+    EXPECT_NEAR(static_cast<double>(fi.Duration(D(2008, 1, 1), D(2016, 1, 1), 0.08, 0.09, 9, kActAct)), 5.993775,
+                1e-3);
+    EXPECT_NEAR(static_cast<double>(fi.ModifiedDuration(D(2008, 1, 1), D(2016, 1, 1), 0.08, 0.09, 9, kActAct)),
+                5.735670, 1e-3);
+    EXPECT_DOUBLE_EQ(static_cast<double>(fi.DurationPriceChange(5, 0.07, 1)), -0.05);
+}
+
+// Documented worked examples of the spreadsheet money-market functions.
+TEST(FixedIncome, DiscountedAndMaturityPaper)
+{
+    TequFixedIncome fi;
+    // PRICEDISC(16-Feb-08, 1-Mar-08, 5.25%, 100, Actual/360) = 99.79583.
+    EXPECT_NEAR(static_cast<double>(fi.PriceFromDiscountRate(D(2008, 2, 16), D(2008, 3, 1), 0.0525, 100, kAct360)),
+                99.795833, 1e-6);
+    // YIELDDISC(16-Feb-08, 1-Mar-08, 99.795, 100, Actual/360) = 0.052823.
+    EXPECT_NEAR(static_cast<double>(fi.DiscountYield(D(2008, 2, 16), D(2008, 3, 1), 99.795, 100, kAct360)),
+                0.052823, 1e-6);
+    // DISC(25-Jan-07, 15-Jun-07, 97.975, 100, Actual/Actual) = 0.052420.
+    EXPECT_NEAR(static_cast<double>(fi.DiscountRate(D(2007, 1, 25), D(2007, 6, 15), 97.975, 100, kActAct)),
+                0.052420, 1e-6);
+    // PRICEMAT(15-Feb-08, 13-Apr-08, 11-Nov-07, 6.1%, 6.1%, 30/360) = 99.984499.
+    EXPECT_NEAR(static_cast<double>(
+                    fi.MaturityInterestPrice(D(2008, 2, 15), D(2008, 4, 13), D(2007, 11, 11), 0.061, 0.061, kNasd)),
+                99.98449888, 1e-7);
+    // YIELDMAT(15-Mar-08, 3-Nov-08, 8-Nov-07, 6.25%, 100.0123, 30/360) = 0.060954.
+    EXPECT_NEAR(static_cast<double>(
+                    fi.MaturityInterestYield(D(2007, 11, 8), D(2008, 3, 15), D(2008, 11, 3), 0.0625, 100.0123, kNasd)),
+                0.060954, 1e-6);
+    // Under 30/360 a discount price counts 30/360 days; under Act/365 actual days over 365.
+    EXPECT_NEAR(static_cast<double>(fi.PriceFromDiscountRate(D(2008, 1, 31), D(2008, 3, 31), 0.05, 100, kNasd)),
+                100 * (1 - 0.05 * 60 / 360.0), 1e-9);
+    EXPECT_NEAR(static_cast<double>(fi.PriceFromDiscountRate(D(2008, 1, 31), D(2008, 3, 31), 0.05, 100, kAct365)),
+                100 * (1 - 0.05 * 60 / 365.0), 1e-9);
+    EXPECT_NEAR(static_cast<double>(fi.CurrentYield(100, 0.08, 95)), 0.08 * 100 / 95, 1e-15);
+}
+
+TEST(FixedIncome, TreasuryBills)
+{
+    TequFixedIncome fi;
+    // TBILLPRICE(31-Mar-08, 1-Jun-08, 9%) = 98.45; TBILLYIELD(.., 98.45) =
+    // 0.091417; TBILLEQ(.., 9.14%) = 0.094151.
+    EXPECT_NEAR(static_cast<double>(fi.TBillPrice(D(2008, 3, 31), D(2008, 6, 1), 0.09)), 98.45, 1e-9);
+    EXPECT_NEAR(static_cast<double>(fi.TBillYield(D(2008, 3, 31), D(2008, 6, 1), 98.45)), 0.091417, 1e-6);
+    EXPECT_NEAR(static_cast<double>(fi.TBillBondEquivalentYield(D(2008, 3, 31), D(2008, 6, 1), 0.0914)), 0.094151,
+                1e-6);
+    // 366 actual days (t = 1.0167) pass, 367 (t = 1.0194) do not.
+    EXPECT_NO_THROW(fi.TBillPrice(D(2008, 1, 1), D(2008, 1, 1) + 366, 0.05));
+    EXPECT_EQ(ErrorCode([&] { fi.TBillPrice(D(2008, 1, 1), D(2008, 1, 1) + 367, 0.05); }), 421);
+}
+
+TEST(FixedIncome, Errors)
+{
+    TequFixedIncome fi;
+    const TStDate s = D(2010, 3, 10), m = D(2015, 3, 10);
+    struct Case { const char* what; std::function<void()> call; int code; };
+    const Case cases[] = {
+        {"clean price settles at maturity", [&] { fi.CleanPrice(m, m, 0.05, 0.05, 100, 9, 0); }, 419},
+        {"yield settles at maturity", [&] { fi.YieldToMaturity(m, m, 0.05, 100, 100, 9, 0); }, 419},
+        {"duration settles at maturity", [&] { fi.Duration(m, m, 0.05, 0.05, 9, 0); }, 419},
+        {"discount rate settles at maturity", [&] { fi.DiscountRate(m, m, 99, 100, 0); }, 419},
+        {"T-bill settles at maturity", [&] { fi.TBillYield(m, m, 99); }, 419},
+        {"negative yield", [&] { fi.CleanPrice(s, m, 0.05, -0.01, 100, 9, 0); }, 420},
+        {"zero redemption", [&] { fi.CleanPrice(s, m, 0.05, 0.05, 0, 9, 0); }, 420},
+        {"zero price", [&] { fi.YieldToMaturity(s, m, 0.05, 0, 100, 9, 0); }, 420},
+        {"zero accrued coupon", [&] { fi.AccruedCouponInterest(D(2009, 1, 1), s, m, 0, 100, 9, 0); }, 420},
+        {"zero T-bill rate", [&] { fi.TBillPrice(s, s + 90, 0); }, 420},
+        {"bad frequency code", [&] { fi.CleanPrice(s, m, 0.05, 0.05, 100, 3, 0); }, 420},
+        {"bad basis code", [&] { fi.CleanPrice(s, m, 0.05, 0.05, 100, 9, 6); }, 420},
+        // A price no yield can reach: the iteration gives up with 415.
+        {"unreachable price", [&] { fi.YieldToMaturity(s, m, 0.05, 1e9, 100, 9, 0); }, 415},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorCode(c.call), c.code) << c.what;
+}
+
+TEST(FixedIncome, ZeroCouponStartsAtTheFloorAndZeroYieldPricesFlat)
+{
+    TequFixedIncome fi;
+    // Zero coupon, annual, 30/360, settled on the anniversary: price =
+    // 100 / 1.05^5 = 78.35261664684589 (hand calculation).
+    const TStDate s = D(2010, 1, 1), m = D(2015, 1, 1);
+    EXPECT_NEAR(static_cast<double>(fi.YieldToMaturity(s, m, 0, 78.35261664684589, 100, 10, kNasd)), 0.05, 1e-6);
+    // At a zero yield the price is the plain sum of what is still to be paid.
+    EXPECT_NEAR(static_cast<double>(fi.CleanPrice(s, m, 0.06, 0, 100, 10, kNasd)), 130.0, 1e-9);
+}

@@ -1,0 +1,666 @@
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "engine/schedules/finance_schd.h"
+#include "engine/core/global_types.h"
+
+using namespace kelro;
+
+namespace {
+
+TStDate D(int day, int month, int year) { return DMYtoStDate(day, month, year, 0); }
+Currency C(double v) { return Currency::FromDouble(v); }
+double Money(Currency c) { return c.ToDouble(); }
+
+int CodeOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EFinCFException& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- future value
+
+// Expected balances were computed period by period in Python: each period's
+// balance is grown in exact decimal arithmetic and rounded to cents the way
+// every future value is (the part below the cent, taken to one digit, moves
+// the cent up at 5 or more, so 0.0045 rounds up), deposits added
+// at the end of the period (arrears) or before it grows (advance).
+struct FVCase {
+    const char* name;
+    double pv, deposit, rate;
+    uint8_t frequency, compounding, basis, advance;
+    int periods;
+    double futureValue;
+    double totalInterest;
+};
+class FVScheduleTest : public ::testing::TestWithParam<FVCase> {};
+TEST_P(FVScheduleTest, FutureValueWithInterestRoundedEachPeriod)
+{
+    const FVCase& c = GetParam();
+    TschFV fv;
+    fv.SetInputs(c.periods, D(15, 1, 2023), C(c.pv), C(c.deposit), c.rate, c.frequency, c.compounding, c.basis,
+                 c.advance, 0, 0);
+    fv.Calculate();
+    EXPECT_NEAR(Money(fv.FutureValue), c.futureValue, 0.00005);
+    EXPECT_NEAR(Money(fv.TotalInterest), c.totalInterest, 0.00005);
+    EXPECT_EQ(fv.LastRowIndex(), c.periods);
+    EXPECT_NEAR(Money(fv.TotalAmount), c.pv + c.deposit * c.periods, 0.00005);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FVScheduleTest,
+    ::testing::Values(
+        // 1000 at 1 % a month for 12 months: 1126.84, not the unrounded
+        // 1000 x 1.01^12 = 1126.825.
+        FVCase{"monthly_lump", 1000, 0, 12, 6, 6, 0, 0, 12, 1126.84, 126.84},
+        // LibreOffice FV(1%;12;-100) = 1268.2503; per-period rounding gives 1268.25.
+        FVCase{"deposits_in_arrears", 0, 100, 12, 6, 6, 0, 0, 12, 1268.25, 68.25},
+        // LibreOffice FV(1%;12;-100;0;1) = 1280.9328; rounded per period 1280.93.
+        FVCase{"deposits_in_advance", 0, 100, 12, 6, 6, 0, 1, 12, 1280.93, 80.93},
+        // Deposits earning in their own period: the opening amount earns one
+        // period in row 0 as well, 13 roundings of 1 %: 1138.11.
+        FVCase{"present_value_in_advance", 1000, 0, 12, 6, 6, 0, 1, 12, 1138.11, 138.11},
+        // Quarterly compounding, monthly deposits of 50: rate per month
+        // 1.03^(1/3) - 1 = 0.0099016; Python: 1759.29.
+        FVCase{"quarterly_compounding", 1000, 50, 12, 6, 8, 0, 0, 12, 1759.29, 159.29},
+        // Simple interest on the deposits so far: 1 % of 1000, 1100, ...,
+        // 2100 = 186 (by hand); 1000 + 1200 + 186 = 2386.
+        FVCase{"simple", 1000, 100, 12, 6, 11, 0, 0, 12, 2386.00, 186.00},
+        // Continuous: 1000 x e^(0.01) each month (e = 2.718281828), rounded
+        // per period: 1127.51 (unrounded 1000 e^0.12 = 1127.50).
+        FVCase{"continuous", 1000, 0, 12, 6, 0, 0, 0, 12, 1127.51, 127.51},
+        // Actual/365, monthly compounding: daily rate 1.01^(12/365) - 1 over
+        // the actual days from 15 January 2023 (31, 28, 31, ...): 1126.84.
+        FVCase{"actual_365_days", 1000, 0, 12, 6, 6, 4, 0, 12, 1126.84, 126.84}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FVSchedule, RowsDatesAndLabels)
+{
+    TschFV fv;
+    fv.SetInputs(14, D(15, 1, 2023), C(1000), C(0), 12, 6, 6, 0, 0, 0, 0);
+    fv.Calculate();
+    TschFV::RowList rows;
+    fv.CopyTo(&rows);
+    ASSERT_EQ(rows.size(), 15u);
+    EXPECT_EQ(rows[0].Label, "0/1");
+    EXPECT_EQ(rows[0].Date, D(15, 1, 2023));
+    EXPECT_EQ(rows[0].Amount, 1000);
+    EXPECT_EQ(rows[11].Label, "11/1");
+    // 15 January 2024 is one whole year after the start: year 2.
+    EXPECT_EQ(rows[12].Label, "12/2");
+    EXPECT_EQ(rows[12].Date, D(15, 1, 2024));
+    EXPECT_EQ(rows[11].YearIndex, 1);
+    EXPECT_EQ(rows[12].YearIndex, 2);
+    EXPECT_EQ(rows[12].PaymentFrequency, 6);
+    EXPECT_EQ(rows[12].Rate, 12);
+    EXPECT_EQ(fv.LastDate, D(15, 3, 2024));
+    EXPECT_FLOAT_EQ(fv.Years, 14.0f / 12);
+    // Row 1: 1000 grown one month.
+    EXPECT_DOUBLE_EQ(rows[1].Interest, 10.0);
+    EXPECT_DOUBLE_EQ(rows[1].FutureValue, 1010.0);
+    EXPECT_DOUBLE_EQ(rows[2].RunningInterest, 20.10);
+}
+
+// Start 15 July 2023, present value 1000, deposits of 50, 12 % monthly, tax
+// 25 %, inflation 6 %. Python, row by row: the interest of 2023 (rows 1-5:
+// 10 + 10.60 + 11.21 + 11.82 + 12.44 = 56.07) is taxed in the December row:
+// -14.0175; 2024's interest (104.89) closes no year and stays untaxed. Lost
+// purchasing power each row = -(0.06 / 12 x previous real future value).
+TEST(FVSchedule, TaxesEachCalendarYearAndInflation)
+{
+    TschFV fv;
+    fv.SetInputs(12, D(15, 7, 2023), C(1000), C(50), 12, 6, 6, 0, 0, 25, 6);
+    fv.Calculate();
+    const auto& rows = fv.Rows();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k != 5) {
+            EXPECT_EQ(rows[k].Tax, 0) << k;
+        }
+    }
+    EXPECT_NEAR(rows[5].Tax, -14.0175, 1e-9);
+    EXPECT_NEAR(rows[1].LostPurchasingPower, -5.0, 1e-9);
+    EXPECT_NEAR(rows[2].LostPurchasingPower, -5.275, 1e-9);
+    EXPECT_NEAR(rows[5].RealFutureValue, 1264.286091, 1e-6);
+    EXPECT_NEAR(Money(fv.FutureValue), 1760.96, 0.00005);
+    EXPECT_NEAR(Money(fv.TotalInterest), 160.96, 0.00005);
+    EXPECT_NEAR(Money(fv.TotalTax), -14.0175, 0.00005);
+    EXPECT_NEAR(Money(fv.TotalInflation), -78.0355, 0.00005);
+    EXPECT_NEAR(Money(fv.RealFutureValue), 1668.9070, 0.00005);
+}
+
+TEST(FVSchedule, WithdrawalsNeverTakeTheBalanceBelowZero)
+{
+    // 100 at 12 % monthly with withdrawals of 60: month 1 leaves 41 (101 - 60),
+    // month 2 would need 60 of 41.41, so it takes 41.41 and then nothing more.
+    TschFV fv;
+    fv.SetInputs(4, D(1, 3, 2023), C(100), C(-60), 12, 6, 6, 0, 0, 0, 0);
+    fv.Calculate();
+    const auto& rows = fv.Rows();
+    EXPECT_DOUBLE_EQ(rows[1].FutureValue, 41.0);
+    EXPECT_DOUBLE_EQ(rows[2].Amount, -41.41);
+    EXPECT_DOUBLE_EQ(rows[2].FutureValue, 0.0);
+    EXPECT_DOUBLE_EQ(rows[3].Amount, 0.0);
+    EXPECT_NEAR(Money(fv.TotalAmount), 100 - 60 - 41.41, 0.00005);
+}
+
+struct FVRefusal { const char* name; int periods; double pv, deposit, rate; uint8_t f, c, b; TStDate start; int code; };
+class FVRefusalTest : public ::testing::TestWithParam<FVRefusal> {};
+TEST_P(FVRefusalTest, RefusesBadInputs)
+{
+    const auto& c = GetParam();
+    TschFV fv;
+    EXPECT_EQ(CodeOf([&] { fv.SetInputs(c.periods, c.start, C(c.pv), C(c.deposit), c.rate, c.f, c.c, c.b, 0, 0, 0); }),
+              c.code);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FVRefusalTest,
+    ::testing::Values(FVRefusal{"one_period", 1, 1000, 0, 12, 6, 6, 0, 146097, 530},
+                      FVRefusal{"no_periods", 0, 1000, 0, 12, 6, 6, 0, 146097, 530},
+                      FVRefusal{"both_half_a_cent", 12, 0.005, 0.005, 12, 6, 6, 0, 146097, 531},
+                      FVRefusal{"rate_below_floor", 12, 1000, 0, 0.005, 6, 6, 0, 146097, 509},
+                      FVRefusal{"negative_rate", 12, 1000, 0, -1, 6, 6, 0, 146097, 509},
+                      FVRefusal{"frequency_0", 12, 1000, 0, 12, 0, 6, 0, 146097, 512},
+                      FVRefusal{"frequency_11", 12, 1000, 0, 12, 11, 6, 0, 146097, 512},
+                      FVRefusal{"compounding_12", 12, 1000, 0, 12, 6, 12, 0, 146097, 512},
+                      FVRefusal{"basis_6", 12, 1000, 0, 12, 6, 6, 6, 146097, 512},
+                      FVRefusal{"bad_start", 12, 1000, 0, 12, 6, 6, 0, BadDate, 512},
+                      // yearly periods past 31 December 3999
+                      FVRefusal{"beyond_calendar", 5000, 1000, 0, 12, 10, 6, 0, 146097, 512}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FVSchedule, PresentValueWithDepositsOnlyWorks)
+{
+    TschFV fv;
+    fv.SetInputs(2, D(1, 1, 2024), C(0), C(100), 12, 6, 6, 0, 0, 0, 0);
+    fv.Calculate();
+    EXPECT_EQ(fv.LastRowIndex(), 2);
+    EXPECT_EQ(fv.Rows()[0].Amount, 0);
+    // 100 at the end of month 1, grown one month, plus 100: 201.
+    EXPECT_NEAR(Money(fv.FutureValue), 201.0, 0.00005);
+}
+
+// Editing rows in the middle: the schedule keeps the edited amounts and
+// rates. Expected values by Python, as for the table above.
+TEST(FVSchedule, RecalculateAfterEditingADepositAndARate)
+{
+    TschFV fv;
+    fv.SetInputs(12, D(15, 1, 2023), C(0), C(100), 12, 6, 6, 0, 0, 0, 0);
+    fv.Calculate();
+    TschFV::RowList rows;
+    fv.CopyTo(&rows);
+
+    rows[6].Amount = 500; // one larger deposit in month 6
+    fv.Recalculate(&rows);
+    // The extra 400 grows for six months with cent rounding: Python gives
+    // 1692.86 (the unedited schedule ends at 1268.25).
+    EXPECT_NEAR(Money(fv.FutureValue), 1692.86, 0.00005);
+    EXPECT_EQ(fv.Rows()[6].Amount, 500);
+    EXPECT_NEAR(Money(fv.TotalAmount), 1600.0, 0.00005);
+
+    // The rate of a row applies from that row to the next: 24 % from row 6 on
+    // means months 7..12 earn 2 %. Python: 1774.09.
+    fv.CopyTo(&rows);
+    for (size_t k = 6; k < rows.size(); ++k)
+        rows[k].Rate = 24;
+    fv.Recalculate(&rows);
+    EXPECT_NEAR(Money(fv.FutureValue), 1774.09, 0.00005);
+}
+
+TEST(FVSchedule, RecalculateKeepsEditedDates)
+{
+    TschFV fv;
+    fv.SetInputs(3, D(1, 1, 2023), C(1000), C(0), 12, 6, 6, 4, 0, 0, 0); // Actual/365: days count
+    fv.Calculate();
+    TschFV::RowList rows;
+    fv.CopyTo(&rows);
+    rows[1].Date = D(1, 3, 2023); // 59 days instead of 31
+    fv.Recalculate(&rows);
+    EXPECT_EQ(fv.Rows()[1].Date, D(1, 3, 2023));
+    // 1000 x (1.01^(12/365))^59, rounded to cents: 1019.49 (Python).
+    EXPECT_DOUBLE_EQ(fv.Rows()[1].FutureValue, 1019.49);
+    // A full calculation steps the dates afresh.
+    fv.Calculate();
+    EXPECT_EQ(fv.Rows()[1].Date, D(1, 2, 2023));
+}
+
+TEST(FVSchedule, PeriodDepositAndRowAccess)
+{
+    TschFV fv;
+    fv.SetInputs(12, D(15, 1, 2023), C(1000), C(0), 12, 6, 6, 0, 0, 0, 0);
+    EXPECT_EQ(CodeOf([&] { fv.SetPeriodDeposit(-1, 5); }), 514);
+    EXPECT_EQ(CodeOf([&] { fv.SetPeriodDeposit(13, 5); }), 514);
+    fv.SetPeriodDeposit(12, 100);
+    fv.Recalculate(nullptr);
+    EXPECT_NEAR(Money(fv.FutureValue), 1226.84, 0.00005); // the example's 1126.84 plus 100 in the last month
+    EXPECT_EQ(CodeOf([&] { fv.CopyTo(nullptr); }), 520);
+    TFVScheduleRow row;
+    EXPECT_EQ(CodeOf([&] { fv.CopyRow(&row, nullptr); }), 519);
+    TschFV::RowList one(1);
+    EXPECT_EQ(CodeOf([&] { fv.Recalculate(&one); }), 517);
+    TschFV fresh;
+    EXPECT_EQ(CodeOf([&] { fresh.Calculate(); }), 512);
+}
+
+// ---------------------------------------------------------------- present value of a series
+
+// Totals against closed formulas: LibreOffice PV(i; n; -A) = A (1 - (1 + i)^-n) / i
+// for the compounded cases; the sums for the simple and continuous cases by
+// Python (100 / (1 + 0.01 k) and 100 q^k with q = 2.718281828^-0.01).
+struct PVCase {
+    const char* name;
+    double amount, rate;
+    uint8_t frequency, compounding, basis;
+    int periods;
+    double totalPV;
+};
+class PVScheduleTest : public ::testing::TestWithParam<PVCase> {};
+TEST_P(PVScheduleTest, TotalPresentValue)
+{
+    const PVCase& c = GetParam();
+    TschPV pv;
+    pv.SetInputs(D(15, 1, 2023), c.periods, C(c.amount), c.rate, c.frequency, c.compounding, c.basis);
+    pv.Calculate();
+    EXPECT_NEAR(Money(pv.TotalPV), c.totalPV, 0.0002);
+    EXPECT_NEAR(Money(pv.TotalAmount), c.amount * c.periods, 0.00005);
+    EXPECT_EQ(pv.LastRowIndex(), c.periods);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PVScheduleTest,
+    ::testing::Values(
+        // PV(0.01; 12; -100) = 1125.5077
+        PVCase{"monthly", 100, 12, 6, 6, 0, 12, 1125.5077},
+        // quarterly 250 at 8 % compounded yearly: i = 1.08^0.25 - 1,
+        // PV(i; 20; -250) = 4110.5710
+        PVCase{"quarterly_annual_compounding", 250, 8, 8, 10, 0, 20, 4110.5710},
+        PVCase{"simple", 100, 12, 6, 11, 0, 12, 1127.9466},
+        PVCase{"continuous", 100, 12, 6, 0, 0, 12, 1125.1511},
+        // Actual/365: daily rate 1.01^(12/365) - 1 over the actual days from
+        // the start (Python): 1125.8023
+        PVCase{"actual_365_days", 100, 12, 6, 6, 4, 12, 1125.8023}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PVSchedule, RowsAndLabels)
+{
+    TschPV pv;
+    pv.SetInputs(D(15, 1, 2023), 12, C(100), 12, 6, 6, 0);
+    pv.Calculate();
+    const auto& rows = pv.Rows();
+    ASSERT_EQ(rows.size(), 13u);
+    EXPECT_EQ(rows[0].Label, "0/01");
+    EXPECT_EQ(rows[0].Amount, 0);
+    EXPECT_EQ(rows[0].PresentValue, 0); // row 0 contributes nothing
+    EXPECT_EQ(rows[3].Label, "3/01");
+    EXPECT_EQ(rows[12].Label, "12/02"); // 15 January 2024: one whole year on
+    EXPECT_NEAR(rows[1].PresentValue, 100 / 1.01, 1e-9);
+    EXPECT_NEAR(rows[2].RunningPV, 100 / 1.01 + 100 / 1.0201, 1e-9);
+    EXPECT_EQ(rows[12].YearIndex, 2);
+    EXPECT_FLOAT_EQ(pv.Years, 1.0f);
+}
+
+TEST(PVSchedule, RecalculateAfterEditingAnAmount)
+{
+    TschPV pv;
+    pv.SetInputs(D(15, 1, 2023), 12, C(100), 12, 6, 6, 0);
+    pv.Calculate();
+    TschPV::RowList rows;
+    pv.CopyTo(&rows);
+    rows[6].Amount = 500;
+    pv.Recalculate(&rows);
+    // 1125.5077 + 400 / 1.01^6 = 1125.5077 + 376.8182 (closed formula)
+    EXPECT_NEAR(Money(pv.TotalPV), 1125.5077 + 400 / std::pow(1.01, 6), 0.0002);
+    EXPECT_NEAR(Money(pv.TotalAmount), 1600, 0.00005);
+
+    // An amount on the opening row is on the start date: its own present value.
+    pv.SetPeriodAmount(0, C(100));
+    pv.Recalculate();
+    EXPECT_NEAR(pv.Rows()[0].PresentValue, 100, 1e-9);
+    EXPECT_NEAR(Money(pv.TotalAmount), 1700, 0.00005);
+}
+
+struct PVRefusal { const char* name; int periods; double amount, rate; uint8_t f, c, b; int code; };
+class PVRefusalTest : public ::testing::TestWithParam<PVRefusal> {};
+TEST_P(PVRefusalTest, RefusesBadInputs)
+{
+    const auto& c = GetParam();
+    TschPV pv;
+    EXPECT_EQ(CodeOf([&] { pv.SetInputs(D(1, 1, 2024), c.periods, C(c.amount), c.rate, c.f, c.c, c.b); }), c.code);
+}
+INSTANTIATE_TEST_SUITE_P(Inputs, PVRefusalTest,
+                         ::testing::Values(PVRefusal{"no_periods", 0, 100, 12, 6, 6, 0, 507},
+                                           PVRefusal{"negative_periods", -3, 100, 12, 6, 6, 0, 507},
+                                           PVRefusal{"zero_amount", 12, 0, 12, 6, 6, 0, 510},
+                                           PVRefusal{"rate_below_floor", 12, 100, 0.001, 6, 6, 0, 509},
+                                           PVRefusal{"bad_frequency", 12, 100, 12, 0, 6, 0, 512},
+                                           PVRefusal{"bad_basis", 12, 100, 12, 6, 6, 9, 512}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PVSchedule, RowErrors)
+{
+    TschPV pv;
+    pv.SetInputs(D(1, 1, 2024), 12, C(100), 12, 6, 6, 0);
+    EXPECT_EQ(CodeOf([&] { pv.SetPeriodAmount(-1, C(5)); }), 514);
+    EXPECT_EQ(CodeOf([&] { pv.SetPeriodAmount(13, C(5)); }), 514);
+    TschPV::RowList empty;
+    EXPECT_EQ(CodeOf([&] { pv.Recalculate(&empty); }), 517);
+    // Negative amounts are cash flows too.
+    pv.SetInputs(D(1, 1, 2024), 12, C(-100), 12, 6, 6, 0);
+    pv.Calculate();
+    EXPECT_NEAR(Money(pv.TotalPV), -1125.5077, 0.0002);
+}
+
+// ---------------------------------------------------------------- annuity
+
+// Payoff period against LibreOffice NPER(i; W; PV; 0; type): the schedule
+// lasts NPER rounded up, and its last withdrawal is what is left. Balances,
+// last withdrawal and totals by Python with interest rounded to cents as in
+// the future-value table above and balances held to 1/10000.
+struct PayoffCase {
+    const char* name;
+    double balance, withdrawal, rate;
+    uint8_t frequency, compounding, timing;
+    double nper;          // LibreOffice NPER
+    int periods;          // ceil(NPER)
+    double lastWithdrawal;
+    double totalInterest;
+};
+class AnnuityPayoffTest : public ::testing::TestWithParam<PayoffCase> {};
+TEST_P(AnnuityPayoffTest, RunsOutAfterNperPeriods)
+{
+    const PayoffCase& c = GetParam();
+    TschAnnuity an;
+    an.SetInputs(D(15, 1, 2023), c.frequency, C(c.balance), C(c.withdrawal), c.rate, 0, 0, c.compounding, c.timing,
+                 0, 0);
+    an.Calculate();
+    EXPECT_EQ(an.Status, "");
+    EXPECT_EQ(an.PeriodCount, c.periods);
+    EXPECT_EQ(c.periods, static_cast<int>(std::ceil(c.nper)));
+    const auto& rows = an.Rows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(c.periods) + 1);
+    EXPECT_NEAR(rows.back().Withdrawal, c.lastWithdrawal, 0.00005);
+    EXPECT_EQ(rows.back().Balance, 0);
+    EXPECT_NEAR(Money(an.TotalInterest), c.totalInterest, 0.00005);
+    // Everything that was there plus the interest came out.
+    EXPECT_NEAR(Money(an.TotalWithdrawals), -(c.balance + c.totalInterest), 0.00005);
+    EXPECT_DOUBLE_EQ(an.Years, static_cast<double>(c.periods) / PaymentsPerYear[c.frequency]);
+    EXPECT_EQ(an.LastDate, rows.back().Date);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnnuityPayoffTest,
+    ::testing::Values(
+        // NPER(0.005; -1000; 100000) = 138.98
+        PayoffCase{"monthly_arrears", 100000, -1000, 6, 6, 6, 0, 138.9757, 139, -975.90, 38975.90},
+        // NPER(0.005; -1000; 100000; 0; 1) = 137.98
+        PayoffCase{"monthly_advance", 100000, -1000, 6, 6, 6, 1, 137.9807, 138, -980.87, 37980.87},
+        // NPER(0.02; -5000; 50000) = 11.27
+        PayoffCase{"quarterly", 50000, -5000, 8, 8, 8, 0, 11.2684, 12, -1351.64, 6351.64},
+        // NPER(0.06/52; -100; 20000) = 227.51
+        PayoffCase{"weekly", 20000, -100, 6, 2, 2, 0, 227.5135, 228, -51.48, 2751.48}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnnuitySchedule, WithdrawalsGrowFromTheFirstPeriod)
+{
+    TschAnnuity an;
+    // 3 % a year spread monthly: each withdrawal is the previous x 1.0025,
+    // rounded to 1/10000: -1002.5, -1005.0062 (by hand).
+    an.SetInputs(D(15, 1, 2023), 6, C(100000), C(-1000), 6, 3, 20, 6, 0, 0, 0);
+    an.Calculate();
+    const auto& rows = an.Rows();
+    EXPECT_EQ(rows[0].Label, "0/1");
+    EXPECT_EQ(rows[0].Withdrawal, 0);
+    EXPECT_EQ(rows[0].Balance, 100000);
+    EXPECT_DOUBLE_EQ(rows[1].Withdrawal, -1002.5);
+    EXPECT_DOUBLE_EQ(rows[1].Interest, 500);
+    EXPECT_DOUBLE_EQ(rows[1].Balance, 99497.5);
+    EXPECT_DOUBLE_EQ(rows[2].Withdrawal, -1005.0062);
+    EXPECT_DOUBLE_EQ(rows[2].Interest, 497.49);
+    // After tax at 20 %: 80 % of each withdrawal.
+    // -(1002.5 + 1005.0062) x 0.8 = -1606.00496, each withdrawal's share
+    // rounded to 1/10000: -802.0 - 804.0050 = -1606.0050.
+    EXPECT_NEAR(rows[2].AfterTaxWithdrawals, -1606.0050, 1e-9);
+    EXPECT_EQ(an.PeriodCount, 116); // Python
+}
+
+TEST(AnnuitySchedule, LabelsCountYearsToTheStartOfThePeriod)
+{
+    TschAnnuity an;
+    an.SetInputs(D(15, 1, 2023), 6, C(100000), C(-1000), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    const auto& rows = an.Rows();
+    EXPECT_EQ(rows[12].Date, D(15, 1, 2024));
+    EXPECT_EQ(rows[12].Label, "12/1"); // its period began in year 1
+    EXPECT_EQ(rows[13].Label, "13/2");
+    EXPECT_EQ(rows[11].YearIndex, 1);
+    EXPECT_EQ(rows[12].YearIndex, 2);
+    EXPECT_EQ(an.LastDate, D(15, 8, 2034)); // 139 months on
+    EXPECT_EQ(an.LastWeekday, "Tuesday");   // Python's datetime
+}
+
+// The 99-year stop. Interest of 500 a month on 100,000 at 6 % exceeds a
+// withdrawal of 400, so the balance grows for all 12 x 99 = 1188 periods;
+// with 501 it falls, but NPER(0.005; -501; 100000) = 1246.4 > 1188.
+struct LimitCase { const char* name; double withdrawal; const char* status; double lastBalance; };
+class AnnuityLimitTest : public ::testing::TestWithParam<LimitCase> {};
+TEST_P(AnnuityLimitTest, StopsAfter99Years)
+{
+    const auto& c = GetParam();
+    TschAnnuity an;
+    an.SetInputs(D(1, 1, 2000), 6, C(100000), C(c.withdrawal), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    EXPECT_EQ(an.PeriodCount, 1188);
+    EXPECT_EQ(an.Status, c.status);
+    EXPECT_EQ(an.TotalInterest, Currency()); // not reported with a status
+    EXPECT_NEAR(an.Rows().back().Balance, c.lastBalance, 0.00005); // Python
+    EXPECT_EQ(an.LastDate, D(1, 1, 2099));
+    EXPECT_DOUBLE_EQ(an.Years, 99.0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, AnnuityLimitTest,
+                         ::testing::Values(LimitCase{"growing", -400, "Balance is still growing.", 7567098.09},
+                                           LimitCase{"beyond", -501, "Annuity lasts beyond maximum term.", 25384.17}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnnuitySchedule, DailyScheduleStopsAt36135Periods)
+{
+    TschAnnuity an;
+    an.SetInputs(D(1, 1, 2000), 1, C(1000000), C(1), 5, 0, 0, 1, 0, 0, 0);
+    an.Calculate();
+    EXPECT_EQ(an.PeriodCount, 365 * 99);
+    EXPECT_EQ(an.Status, "Balance is still growing.");
+    // Labels are cut to their 7 characters.
+    EXPECT_EQ(an.Rows().back().Label, "36135/9");
+}
+
+TEST(AnnuitySchedule, TwiceMonthlyDaysComeFromTheRuleGiven)
+{
+    TschAnnuity an;
+    // Rule 2 "15th & Last Day" from 15 January 2023.
+    an.SetInputs(D(15, 1, 2023), 4, C(1000), C(-300), 6, 0, 0, 4, 0, 0, 2);
+    an.Calculate();
+    const auto& rows = an.Rows();
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[1].Date, D(31, 1, 2023));
+    EXPECT_EQ(rows[2].Date, D(15, 2, 2023));
+    EXPECT_EQ(rows[3].Date, D(28, 2, 2023));
+    // Rule 0 "1st & 15th" steps to 1 February instead.
+    an.SetInputs(D(15, 1, 2023), 4, C(1000), C(-300), 6, 0, 0, 4, 0, 0, 0);
+    an.Calculate();
+    EXPECT_EQ(an.Rows()[1].Date, D(1, 2, 2023));
+}
+
+TEST(AnnuitySchedule, RecalculateAfterEditingAWithdrawal)
+{
+    TschAnnuity an;
+    an.SetInputs(D(15, 1, 2023), 6, C(100000), C(-1000), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    TschAnnuity::RowList rows;
+    an.CopyTo(&rows);
+    rows[10].Withdrawal = -20000;
+    an.Recalculate(&rows);
+    // Python with the same rounding: the balance now runs out after 106
+    // periods (139 before), with a last withdrawal of 662.28; later rows go.
+    EXPECT_EQ(an.Status, "");
+    EXPECT_EQ(an.PeriodCount, 106);
+    EXPECT_EQ(an.LastRowIndex(), 106);
+    EXPECT_NEAR(an.Rows().back().Withdrawal, -662.39, 0.00005);
+    EXPECT_EQ(an.Rows()[10].Withdrawal, -20000);
+    EXPECT_EQ(an.Rows().back().Balance, 0);
+    EXPECT_NEAR(Money(an.TotalWithdrawals), -(100000 + Money(an.TotalInterest)), 0.00005);
+}
+
+TEST(AnnuitySchedule, RecalculateAfterLoweringTheRateContinuesTheRows)
+{
+    TschAnnuity an;
+    an.SetInputs(D(15, 1, 2023), 6, C(100000), C(-1000), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    TschAnnuity::RowList rows;
+    an.CopyTo(&rows);
+    // From row 60 on, 8 %: the money lasts longer than the 139 given rows;
+    // the last given row takes the regular withdrawal again and further rows
+    // follow with the withdrawal and rate of the row before it.
+    for (size_t k = 60; k < rows.size(); ++k)
+        rows[k].Rate = 8;
+    an.Recalculate(&rows);
+    EXPECT_EQ(an.Status, "");
+    // Python: 146 periods; row 139 leaves 6,517.16 and the last row, dated
+    // 15 March 2035 in the schedule's 13th calendar year, takes 685.88.
+    EXPECT_EQ(an.PeriodCount, 146);
+    const auto& out = an.Rows();
+    EXPECT_EQ(out[139].Withdrawal, -1000);
+    EXPECT_NEAR(out[139].Balance, 6517.16, 0.00005);
+    EXPECT_EQ(out[145].Rate, 8);
+    EXPECT_EQ(out[146].Date, D(15, 3, 2035));
+    EXPECT_EQ(out[146].Label, "146/13");
+    EXPECT_NEAR(out[146].Withdrawal, -685.88, 0.00005);
+    EXPECT_EQ(out.back().Balance, 0);
+    EXPECT_EQ(out[146].YearIndex, 13);
+}
+
+TEST(AnnuitySchedule, RecalculateStatusAndRefusals)
+{
+    TschAnnuity an;
+    TschAnnuity::RowList rows(1);
+    EXPECT_EQ(CodeOf([&] { an.Recalculate(&rows); }), 512); // no inputs yet
+    an.SetInputs(D(1, 1, 2000), 6, C(100000), C(-400), 6, 0, 0, 6, 0, 0, 0);
+    EXPECT_EQ(CodeOf([&] { an.Recalculate(nullptr); }), 517);
+    TschAnnuity::RowList empty;
+    EXPECT_EQ(CodeOf([&] { an.Recalculate(&empty); }), 517);
+    EXPECT_EQ(CodeOf([&] {
+                  an.SetInputs(D(1, 1, 2000), 6, C(100000), C(-400), 6, 0, 0, 6, 2, 0, 0);
+              }),
+              512); // timing 2
+    an.SetInputs(D(1, 1, 2000), 6, C(100000), C(-400), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    an.CopyTo(&rows);
+    an.Recalculate(&rows);
+    EXPECT_EQ(an.Status, "Balance is still growing!!");
+    EXPECT_EQ(an.PeriodCount, 1188);
+    // After a recalculation the interest is reported whatever the status.
+    EXPECT_NEAR(Money(an.TotalInterest), an.Rows().back().RunningInterest, 0.00005);
+}
+
+// Recalculating rows nobody edited gives the same schedule back (with the
+// growth of a calculation already in the rows). Edge: the monthly case meets
+// an exact half-cent tie at period 17 (91,692.90 x 1.005 = 92,151.3645).
+TEST(CashFlowSchedules, RecalculatingUneditedRowsChangesNothing)
+{
+    TschAnnuity an;
+    an.SetInputs(D(15, 1, 2023), 6, C(100000), C(-1000), 6, 3, 25, 6, 0, 0, 0);
+    an.Calculate();
+    TschAnnuity::RowList before, after;
+    an.CopyTo(&before);
+    an.Recalculate(&before);
+    an.CopyTo(&after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(an.Status, "");
+
+    TschFV fv;
+    fv.SetInputs(24, D(31, 1, 2023), C(1000), C(75), 7.25, 6, 6, 0, 1, 30, 3);
+    fv.Calculate();
+    TschFV::RowList fvBefore, fvAfter;
+    fv.CopyTo(&fvBefore);
+    fv.Recalculate(&fvBefore);
+    fv.CopyTo(&fvAfter);
+    EXPECT_EQ(fvAfter, fvBefore);
+
+    TschPV pv;
+    pv.SetInputs(D(31, 1, 2023), 24, C(75), 7.25, 6, 6, 5);
+    pv.Calculate();
+    TschPV::RowList pvBefore, pvAfter;
+    pv.CopyTo(&pvBefore);
+    pv.Recalculate(&pvBefore);
+    pv.CopyTo(&pvAfter);
+    EXPECT_EQ(pvAfter, pvBefore);
+}
+
+// A withdrawal written into the opening row (the window's withdrawal reset
+// writes every row) is taken as already out of the opening balance: it
+// counts in the totals, the balance stays the base of period 1, and a second
+// recalculation gives the same schedule.
+TEST(AnnuitySchedule, OpeningRowWithdrawalIsNeverTakenTwice)
+{
+    TschAnnuity an;
+    an.SetInputs(D(15, 1, 2023), 6, C(100000), C(-1000), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    TschAnnuity::RowList rows;
+    an.CopyTo(&rows);
+    rows[0].Withdrawal = -1000;
+    an.Recalculate(&rows);
+    TschAnnuity::RowList once;
+    an.CopyTo(&once);
+    an.Recalculate(&once);
+    TschAnnuity::RowList twice;
+    an.CopyTo(&twice);
+    EXPECT_EQ(twice, once);
+    EXPECT_EQ(once[0].Balance, 100000);
+    EXPECT_EQ(once[1].Interest, 500); // 0.5 % of the untouched 100,000
+    EXPECT_EQ(an.PeriodCount, 139);   // the same run-out as before (NPER 138.98)
+    EXPECT_NEAR(once.back().RunningWithdrawals, -1000 - 138975.90, 0.00005);
+}
+
+// Only the opening row given: the schedule continues from it with its own
+// withdrawal and rate, like a fresh calculation without growth.
+TEST(AnnuitySchedule, RecalculateFromTheOpeningRowAlone)
+{
+    TschAnnuity an;
+    an.SetInputs(D(15, 1, 2023), 6, C(100000), C(-1000), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    TschAnnuity::RowList full;
+    an.CopyTo(&full);
+    TschAnnuity::RowList first(1, full[0]);
+    first[0].Withdrawal = -1000;
+    an.Recalculate(&first);
+    ASSERT_EQ(an.Rows().size(), full.size());
+    EXPECT_EQ(an.Rows().back().Withdrawal, full.back().Withdrawal);
+    EXPECT_EQ(an.Rows().back().Date, full.back().Date);
+    EXPECT_EQ(an.Rows()[1].Label, "1/1");
+}
+
+// Refused inputs lose nothing: the schedule built before stays as it was.
+TEST(CashFlowSchedules, RefusedInputsKeepThePreviousSchedule)
+{
+    TschFV fv;
+    fv.SetInputs(12, D(15, 1, 2023), C(1000), C(0), 12, 6, 6, 0, 0, 0, 0);
+    fv.Calculate();
+    const TschFV::RowList before = fv.Rows();
+    EXPECT_EQ(CodeOf([&] { fv.SetInputs(5000, D(15, 1, 2023), C(1000), C(0), 12, 10, 6, 0, 0, 0, 0); }), 512);
+    EXPECT_EQ(fv.Rows(), before);
+    fv.Calculate();
+    EXPECT_NEAR(Money(fv.FutureValue), 1126.84, 0.00005);
+
+    TschPV pv;
+    pv.SetInputs(D(15, 1, 2023), 12, C(100), 12, 6, 6, 0);
+    pv.Calculate();
+    EXPECT_EQ(CodeOf([&] { pv.SetInputs(D(15, 1, 2023), 3000, C(100), 12, 10, 6, 0); }), 512);
+    EXPECT_EQ(pv.LastRowIndex(), 12);
+
+    TschAnnuity an;
+    an.SetInputs(D(15, 1, 2023), 6, C(100000), C(-1000), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    EXPECT_EQ(CodeOf([&] { an.SetInputs(BadDate, 6, C(1), C(-1), 6, 0, 0, 6, 0, 0, 0); }), 512);
+    EXPECT_EQ(an.LastRowIndex(), 139);
+}
