@@ -1,5 +1,6 @@
 #include "engine/core/round_to.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,18 @@ long double RoundTo(uint8_t decimals, long double value)
     if (len < 0 || len > 17)
         RaiseFinanceError(401);
     return std::strtold(text, nullptr);
+}
+
+double WidenSingle(float value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                       std::chars_format::general, 7);
+    double widened = value;
+    std::from_chars(text, written.ptr, widened);
+    return widened;
 }
 
 } // namespace kelro

@@ -61,3 +61,12 @@ TEST(FinanceErrors, UnknownCodeText)
     EXPECT_EQ(FinanceErrorText(999), "Unknown schedule error.");
     EXPECT_EQ(FinanceErrorText(410), "Sorry, can't derive IRR.");
 }
+
+// Single-precision rates must reach the engine as the decimal that was typed.
+struct WidenCase { float stored; double typed; };
+class WidenSingleTest : public ::testing::TestWithParam<WidenCase> {};
+TEST_P(WidenSingleTest, GivesTheTypedDecimal) { EXPECT_EQ(WidenSingle(GetParam().stored), GetParam().typed); }
+INSTANTIATE_TEST_SUITE_P(Table, WidenSingleTest,
+                         ::testing::Values(WidenCase{18.248f, 18.248}, WidenCase{6.5f, 6.5}, WidenCase{0.1f, 0.1},
+                                           WidenCase{-7.125f, -7.125}, WidenCase{12.34567f, 12.34567},
+                                           WidenCase{0.0f, 0.0}, WidenCase{99.9999f, 99.9999}));
