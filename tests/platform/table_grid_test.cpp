@@ -1,0 +1,795 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "platform/table_grid.h"
+
+namespace kelro {
+namespace {
+
+// A cash-flow grid as the calculators lay it out: two periods a row, each a
+// read-only number, a date and an editable amount. The owner's cells live
+// here; the grid only shows them.
+struct Period {
+    int32_t Number = 0;
+    TStDate Date = BadDate;
+    double Amount = 0;
+};
+
+class GridForm {
+public:
+    QWidget window;
+    TTableGrid* grid;
+    QLineEdit* other; // another control to move the focus to
+    std::vector<Period> periods;
+    bool periodNumbersInDateColumns = false;
+    std::vector<std::pair<int, int>> asked; // every cell the grid asked for
+
+    explicit GridForm(int count = 80)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        grid = new TTableGrid("tblCashFlows");
+        other = new QLineEdit;
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        grid->SetColumns({
+            TGridColumn::Number("#", FieldType::LongInt, "iiiiiiiiiii").AsReadOnly().WithName("colPerNum1"),
+            TGridColumn::Date("Date", "mm/dd/yyyy").AsReadOnly().WithName("colDate1"),
+            TGridColumn::Number("Amount", FieldType::Double, "###,###,###,###.##").WithName("colValue1"),
+            TGridColumn::Number("#", FieldType::LongInt, "iiiiiiiiiii").AsReadOnly().WithName("colPerNum2"),
+            TGridColumn::Date("Date", "mm/dd/yyyy").AsReadOnly().WithName("colDate2"),
+            TGridColumn::Number("Amount", FieldType::Double, "###,###,###,###.##").WithName("colValue2"),
+        });
+        grid->setFixedSize(620, 300);
+        grid->SizeColumnsByFraction({0.08, 0.17, 0.25, 0.08, 0.17, 0.25});
+        Fill(count);
+        grid->SetCellData([this](int row, int column) { return Cell(row, column); });
+        QObject::connect(grid, &TTableGrid::cellEdited, [this](int row, int column, const TCellValue& v) {
+            Period& p = At(row, column);
+            if (column % 3 == 2)
+                p.Amount = static_cast<double>(v.Number);
+            else if (column % 3 == 1)
+                p.Date = v.Date;
+        });
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+        grid->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+
+    void Fill(int count)
+    {
+        periods.assign(static_cast<size_t>(count), {});
+        for (int k = 0; k < count; ++k)
+            periods[static_cast<size_t>(k)] = {k + 1, DMYtoStDate(1, 1, 2001 + k), 0.0};
+        grid->SetRowLimit(count / 2 + count % 2 + 1);
+    }
+
+    Period& At(int row, int column) { return periods[static_cast<size_t>((row - 1) * 2 + column / 3)]; }
+
+    TCellValue Cell(int row, int column)
+    {
+        asked.emplace_back(row, column);
+        const size_t k = static_cast<size_t>((row - 1) * 2 + column / 3);
+        if (row < 1 || k >= periods.size())
+            return {};
+        const Period& p = periods[k];
+        switch (column % 3) {
+        case 0: return NumberCell(p.Number);
+        case 1: return periodNumbersInDateColumns ? NumberCell(p.Number) : DateCell(p.Date);
+        default: return NumberCell(p.Amount);
+        }
+    }
+
+    QWidget* Focus() const { return QApplication::focusWidget() ? QApplication::focusWidget() : grid; }
+};
+
+// How often a signal fired (QtTest is not linked into these programs).
+template <typename Sender, typename Signal>
+std::shared_ptr<int> Count(const Sender* sender, Signal signal)
+{
+    auto n = std::make_shared<int>(0);
+    QObject::connect(sender, signal, [n] { ++*n; });
+    return n;
+}
+
+struct Edit {
+    int Row, Column;
+    TCellValue Value;
+};
+std::shared_ptr<std::vector<Edit>> Edits(TTableGrid* grid)
+{
+    auto edits = std::make_shared<std::vector<Edit>>();
+    QObject::connect(grid, &TTableGrid::cellEdited,
+                     [edits](int row, int column, const TCellValue& v) { edits->push_back({row, column, v}); });
+    return edits;
+}
+
+void Press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Types text one key at a time into whatever has the focus, as a user would.
+void Type(GridForm& f, const QString& text)
+{
+    for (QChar c : text) {
+        Press(f.Focus(), c.isDigit() ? Qt::Key_0 + c.digitValue() : 0, Qt::NoModifier, QString(c));
+        QApplication::processEvents(); // what the field does after a key happens between keys
+    }
+}
+
+QPoint CellCentre(TTableGrid* grid, int row, int column)
+{
+    return grid->visualRect(grid->model()->index(row - 1, column)).center();
+}
+
+void Mouse(TTableGrid* grid, QEvent::Type type, int row, int column)
+{
+    const QPoint at = CellCentre(grid, row, column);
+    QMouseEvent e(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &e);
+}
+
+// Rows wholly inside the viewport, as Qt lays them out.
+int WholeRowsShown(TTableGrid* grid)
+{
+    int count = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const int y = grid->rowViewportPosition(r);
+        if (y >= 0 && y + grid->rowHeight(r) <= grid->viewport()->height())
+            ++count;
+    }
+    return count;
+}
+
+// ---- cursor moves without a hook -----------------------------------------------
+
+struct KeyMove {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    int fromRow, fromColumn;
+    int toRow, toColumn; // 40 data rows, columns 0..5; -1: "a page" (see test)
+};
+
+class GridKeyMoveTest : public ::testing::TestWithParam<KeyMove> {};
+
+TEST_P(GridKeyMoveTest, KeyMovesTheCursorOrStopsAtTheEdge)
+{
+    const KeyMove& m = GetParam();
+    GridForm f(80); // 40 rows
+    f.grid->SetActiveCell(m.fromRow, m.fromColumn);
+    const int page = WholeRowsShown(f.grid);
+    ASSERT_GT(page, 3);
+    Press(f.grid, m.key, m.mods);
+    const int expectedRow = m.toRow == -1 ? m.fromRow + page : m.toRow == -2 ? m.fromRow - page : m.toRow;
+    EXPECT_EQ(f.grid->ActiveRow(), expectedRow);
+    EXPECT_EQ(f.grid->ActiveColumn(), m.toColumn);
+    // The cursor shows where the grid says it is.
+    EXPECT_EQ(f.grid->currentIndex(), f.grid->model()->index(expectedRow - 1, m.toColumn));
+}
+
+constexpr auto None = Qt::NoModifier;
+constexpr auto Ctrl = Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    TableGrid, GridKeyMoveTest,
+    ::testing::Values(
+        KeyMove{"DownOneRow", Qt::Key_Down, None, 1, 2, 2, 2}, KeyMove{"DownOnLastRowStays", Qt::Key_Down, None, 40, 2, 40, 2},
+        KeyMove{"UpOneRow", Qt::Key_Up, None, 5, 5, 4, 5}, KeyMove{"UpOnFirstRowStays", Qt::Key_Up, None, 1, 2, 1, 2},
+        // Without a hook read-only cells take the cursor like any other.
+        KeyMove{"LeftIntoReadOnly", Qt::Key_Left, None, 3, 2, 3, 1},
+        KeyMove{"LeftInFirstColumnStays", Qt::Key_Left, None, 3, 0, 3, 0},
+        KeyMove{"RightOneColumn", Qt::Key_Right, None, 3, 2, 3, 3},
+        KeyMove{"RightInLastColumnStays", Qt::Key_Right, None, 3, 5, 3, 5},
+        KeyMove{"HomeFirstColumn", Qt::Key_Home, None, 3, 4, 3, 0}, KeyMove{"EndLastColumn", Qt::Key_End, None, 3, 1, 3, 5},
+        KeyMove{"CtrlHomeFirstCell", Qt::Key_Home, Ctrl, 7, 3, 1, 0}, KeyMove{"CtrlEndLastCell", Qt::Key_End, Ctrl, 7, 3, 40, 5},
+        KeyMove{"CtrlUpFirstRow", Qt::Key_Up, Ctrl, 7, 3, 1, 3}, KeyMove{"CtrlDownLastRow", Qt::Key_Down, Ctrl, 7, 3, 40, 3},
+        // All six columns are in view: a screenful of columns reaches the edge.
+        KeyMove{"CtrlLeftScreenOfColumns", Qt::Key_Left, Ctrl, 3, 5, 3, 0},
+        KeyMove{"CtrlRightScreenOfColumns", Qt::Key_Right, Ctrl, 3, 0, 3, 5},
+        KeyMove{"PageDownAPage", Qt::Key_PageDown, None, 1, 2, -1, 2},
+        KeyMove{"PageUpAPage", Qt::Key_PageUp, None, 30, 2, -2, 2},
+        KeyMove{"PageDownOnLastRowStays", Qt::Key_PageDown, None, 40, 2, 40, 2},
+        KeyMove{"PageUpNearTopStopsAtRowOne", Qt::Key_PageUp, None, 2, 5, 1, 5},
+        // Ctrl+PgUp/PgDn belong to the window (year tabs).
+        KeyMove{"CtrlPageDownLeftToTheWindow", Qt::Key_PageDown, Ctrl, 3, 2, 3, 2},
+        // Without the arrow option Enter belongs to the dialog.
+        KeyMove{"EnterWithoutOptionStays", Qt::Key_Return, None, 3, 2, 3, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableGrid, EnterAndTabMoveLikeArrowsWhenAsked)
+{
+    GridForm f;
+    f.grid->SetEnterToArrow(true);
+    f.grid->SetTabToArrow(true);
+    f.grid->SetActiveCell(2, 2);
+    Press(f.grid, Qt::Key_Return);
+    EXPECT_EQ(f.grid->ActiveColumn(), 3);
+    Press(f.grid, Qt::Key_Tab);
+    EXPECT_EQ(f.grid->ActiveColumn(), 4);
+    Press(f.grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(f.grid->ActiveColumn(), 3);
+    EXPECT_TRUE(f.grid->hasFocus());
+}
+
+TEST(TableGrid, TabLeavesTheGridWithoutTheOption)
+{
+    GridForm f;
+    f.grid->SetActiveCell(2, 2);
+    Press(f.grid, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(f.grid->ActiveColumn(), 2);
+    EXPECT_TRUE(f.other->hasFocus());
+}
+
+// ---- the move hook ------------------------------------------------------------------
+
+TEST(TableGrid, HookSeesCommandOriginAndTargetBeforeTheMove)
+{
+    GridForm f;
+    f.grid->SetActiveCell(2, 2);
+    std::vector<TCellMove> seen;
+    f.grid->SetMoveHook([&](TCellMove& m) {
+        seen.push_back(m);
+        // Still on the old cell while the hook runs.
+        EXPECT_EQ(f.grid->ActiveRow(), m.FromRow);
+        EXPECT_EQ(f.grid->ActiveColumn(), m.FromColumn);
+    });
+    Press(f.grid, Qt::Key_Down);
+    Press(f.grid, Qt::Key_Right, Ctrl);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Command, GridCommand::Down);
+    EXPECT_EQ(std::make_tuple(seen[0].FromRow, seen[0].FromColumn, seen[0].Row, seen[0].Column), std::make_tuple(2, 2, 3, 2));
+    EXPECT_EQ(seen[1].Command, GridCommand::CtrlRight);
+    EXPECT_EQ(std::make_tuple(seen[1].FromRow, seen[1].FromColumn), std::make_tuple(3, 2));
+}
+
+TEST(TableGrid, HookSeesTheEdgeAsATargetEqualToTheCell)
+{
+    GridForm f(80);
+    f.grid->SetActiveCell(40, 5);
+    std::vector<TCellMove> seen;
+    f.grid->SetMoveHook([&](TCellMove& m) { seen.push_back(m); });
+    Press(f.grid, Qt::Key_Down);
+    Press(f.grid, Qt::Key_Right);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(std::make_pair(seen[0].Row, seen[0].Column), std::make_pair(40, 5));
+    EXPECT_EQ(std::make_pair(seen[1].Row, seen[1].Column), std::make_pair(40, 5));
+}
+
+struct HookCase {
+    const char* name;
+    int key; // 0: a mouse click on (clickRow, clickColumn)
+    int clickRow, clickColumn;
+    std::function<void(TCellMove&)> hook;
+    int toRow, toColumn;
+    bool moved;
+};
+
+class GridHookTest : public ::testing::TestWithParam<HookCase> {};
+
+TEST_P(GridHookTest, HookRefusesOrRedirects)
+{
+    const HookCase& c = GetParam();
+    GridForm f(80);
+    f.grid->SetActiveCell(5, 2);
+    f.grid->SetMoveHook(c.hook);
+    auto changed = Count(f.grid, &TTableGrid::activeCellChanged);
+    if (c.key)
+        Press(f.grid, c.key);
+    else
+        Mouse(f.grid, QEvent::MouseButtonPress, c.clickRow, c.clickColumn);
+    EXPECT_EQ(f.grid->ActiveRow(), c.toRow);
+    EXPECT_EQ(f.grid->ActiveColumn(), c.toColumn);
+    EXPECT_EQ(*changed, c.moved ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableGrid, GridHookTest,
+    ::testing::Values(
+        HookCase{"RefusedKey", Qt::Key_Down, 0, 0, [](TCellMove& m) { m.Refuse(); }, 5, 2, false},
+        HookCase{"RefusedClick", 0, 8, 4, [](TCellMove& m) { m.Refuse(); }, 5, 2, false},
+        HookCase{"ClickReachesTheHookAsMouse", 0, 8, 4,
+                 [](TCellMove& m) {
+                     if (m.Command != GridCommand::Mouse || m.Row != 8 || m.Column != 4)
+                         m.Refuse();
+                 },
+                 8, 4, true},
+        HookCase{"RedirectedKey", Qt::Key_Down, 0, 0, [](TCellMove& m) { m.Row = 10, m.Column = 5; }, 10, 5, true},
+        HookCase{"RedirectedToTheSameCellIsNoMove", Qt::Key_Down, 0, 0, [](TCellMove& m) { m.Row = m.FromRow; }, 5, 2,
+                 false},
+        // A target outside the grid is brought back to its last cell.
+        HookCase{"RedirectOutsideIsClamped", Qt::Key_Up, 0, 0, [](TCellMove& m) { m.Row = 99, m.Column = 17; }, 40, 5,
+                 true},
+        HookCase{"RedirectBeforeTheFirstIsClamped", Qt::Key_Up, 0, 0, [](TCellMove& m) { m.Row = -4, m.Column = -1; },
+                 1, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The cash-flow windows wrap around the grid and step over read-only
+// columns with what the hook receives. Their rules: Down on the last row
+// goes to row 1; Right in column 5 goes on in the next row (the same row on
+// the last one); a read-only target column is stepped over in the move's
+// direction; a click into it is cancelled.
+void WrapAndSkip(TTableGrid* grid, TCellMove& m)
+{
+    const int last = grid->LastRow();
+    const bool sameRow = m.Row == m.FromRow;
+    const bool sameColumn = m.Column == m.FromColumn;
+    if ((m.Command == GridCommand::Down || m.Command == GridCommand::PageDown) && sameRow && m.FromRow == last)
+        m.Row = 1;
+    if ((m.Command == GridCommand::Up || m.Command == GridCommand::PageUp) && sameRow && m.FromRow == 1)
+        m.Row = last;
+    const bool left = m.Command == GridCommand::Left || m.Command == GridCommand::CtrlLeft;
+    const bool right = m.Command == GridCommand::Right || m.Command == GridCommand::CtrlRight;
+    if (left && sameColumn && m.FromColumn == 0) {
+        m.Column = 5;
+        m.Row = std::max(1, m.Row - 1);
+    }
+    if (right && sameColumn && m.FromColumn == 5) {
+        m.Column = 0;
+        m.Row = std::min(last, m.Row + 1);
+    }
+    if (m.Command == GridCommand::Mouse && grid->Column(m.Column).ReadOnly) {
+        m.Refuse();
+        return;
+    }
+    while ((left || right) && grid->Column(m.Column).ReadOnly) {
+        if (left) {
+            m.Column = m.Column == 0 ? (m.Row > 1 ? (--m.Row, 5) : 5) : m.Column - 1;
+        } else {
+            m.Column = m.Column == 5 ? (m.Row < last ? (++m.Row, 0) : 0) : m.Column + 1;
+        }
+    }
+}
+
+struct WrapCase {
+    const char* name;
+    bool datesEditable;
+    int key;
+    int fromRow, fromColumn;
+    int toRow, toColumn;
+};
+
+class GridWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(GridWrapTest, HookBuildsWrapAroundAndSkipping)
+{
+    const WrapCase& c = GetParam();
+    GridForm f(10); // 5 rows
+    f.grid->SetColumnReadOnly(1, !c.datesEditable);
+    f.grid->SetColumnReadOnly(4, !c.datesEditable);
+    f.grid->SetMoveHook([&f](TCellMove& m) { WrapAndSkip(f.grid, m); });
+    f.grid->SetActiveCell(c.fromRow, c.fromColumn);
+    Press(f.grid, c.key);
+    EXPECT_EQ(f.grid->ActiveRow(), c.toRow);
+    EXPECT_EQ(f.grid->ActiveColumn(), c.toColumn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableGrid, GridWrapTest,
+    ::testing::Values(WrapCase{"DownOnLastRowToRowOne", false, Qt::Key_Down, 5, 2, 1, 2},
+                      WrapCase{"UpOnRowOneToLastRow", false, Qt::Key_Up, 1, 5, 5, 5},
+                      WrapCase{"RightSkipsReadOnlyIntoNextRow", false, Qt::Key_Right, 2, 5, 3, 2},
+                      WrapCase{"RightStopsOnEditableDate", true, Qt::Key_Right, 2, 5, 3, 1},
+                      WrapCase{"LeftSkipsIntoPreviousRow", false, Qt::Key_Left, 3, 2, 2, 5},
+                      WrapCase{"RightSkipsBetweenHalves", false, Qt::Key_Right, 4, 2, 4, 5},
+                      WrapCase{"RightOnLastRowStaysInIt", false, Qt::Key_Right, 5, 5, 5, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableGrid, ClickIntoReadOnlyColumnIsCancelledByTheHook)
+{
+    GridForm f(10);
+    f.grid->SetMoveHook([&f](TCellMove& m) { WrapAndSkip(f.grid, m); });
+    f.grid->SetActiveCell(1, 2);
+    Mouse(f.grid, QEvent::MouseButtonPress, 3, 0);
+    EXPECT_EQ(std::make_pair(f.grid->ActiveRow(), f.grid->ActiveColumn()), std::make_pair(1, 2));
+    Mouse(f.grid, QEvent::MouseButtonPress, 3, 5);
+    EXPECT_EQ(std::make_pair(f.grid->ActiveRow(), f.grid->ActiveColumn()), std::make_pair(3, 5));
+}
+
+TEST(TableGrid, HookCanWriteTheTargetCellBeforeTheMove)
+{
+    // Copying the amount just left into an empty cell: the typed value has
+    // reached the owner before the hook runs.
+    GridForm f(10);
+    f.grid->SetMoveHook([&f](TCellMove& m) {
+        Period& target = f.At(m.Row, m.Column);
+        if (m.Column == 2 && target.Amount == 0)
+            target.Amount = f.At(m.FromRow, m.FromColumn).Amount;
+    });
+    f.grid->SetActiveCell(3, 2);
+    Type(f, "500");
+    Press(f.Focus(), Qt::Key_Down);
+    EXPECT_EQ(f.grid->ActiveRow(), 4);
+    EXPECT_EQ(f.At(4, 2).Amount, 500.0);
+    EXPECT_EQ(f.grid->CellText(4, 2), "500.00");
+}
+
+// ---- locked columns -----------------------------------------------------------------------
+
+TEST(TableGrid, LockedColumnNeverHoldsTheCursor)
+{
+    GridForm f;
+    f.grid->SetLockedColumns(1);
+    EXPECT_EQ(f.grid->ActiveColumn(), 1);
+    f.grid->SetActiveCell(3, 2);
+    Press(f.grid, Qt::Key_Home);
+    EXPECT_EQ(f.grid->ActiveColumn(), 1);
+    Press(f.grid, Qt::Key_Left);
+    EXPECT_EQ(f.grid->ActiveColumn(), 1);
+    Mouse(f.grid, QEvent::MouseButtonPress, 6, 0);
+    EXPECT_EQ(std::make_pair(f.grid->ActiveRow(), f.grid->ActiveColumn()), std::make_pair(3, 1));
+    f.grid->SetActiveCell(9, 0);
+    EXPECT_EQ(f.grid->ActiveColumn(), 1);
+}
+
+TEST(TableGrid, LockedColumnStaysWhenTheGridScrollsSideways)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new TTableGrid("tblYears");
+    layout->addWidget(grid);
+    std::vector<TGridColumn> columns{TGridColumn::Text("").WithWidth(180)};
+    for (int c = 0; c < 32; ++c)
+        columns.push_back(TGridColumn::Number(QString::number(c + 1), FieldType::Double, "###,###,###").WithWidth(90));
+    grid->SetColumns(columns);
+    grid->SetLockedColumns(1);
+    grid->SetRowLimit(62);
+    grid->SetCellData([](int row, int column) {
+        return column == 0 ? TextCell("Row " + std::to_string(row)) : NumberCell(row * 1000.0 + column);
+    });
+    grid->setFixedSize(600, 300);
+    window.show();
+    QApplication::processEvents();
+    grid->SetActiveCell(2, 32);
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->value(), 0);
+    // The active cell is in view, right of the locked column and whole.
+    const QRect cell = grid->visualRect(grid->model()->index(1, 32));
+    EXPECT_GE(cell.left(), 180);
+    EXPECT_LE(cell.right(), grid->viewport()->width());
+    // Back to the first unlocked column: it starts right at the locked edge.
+    grid->SetActiveCell(2, 1);
+    EXPECT_EQ(grid->visualRect(grid->model()->index(1, 1)).left(), 180);
+}
+
+// ---- editing -------------------------------------------------------------------------------
+
+TEST(TableGrid, TypedAmountReachesTheOwnerParsedByTheMask)
+{
+    GridForm f;
+    auto edited = Edits(f.grid);
+    f.grid->SetActiveCell(2, 2);
+    Type(f, "1234.567"); // the first key opens the editor and replaces the text
+    EXPECT_TRUE(f.grid->IsEditing());
+    Press(f.Focus(), Qt::Key_Down);
+    EXPECT_FALSE(f.grid->IsEditing());
+    ASSERT_EQ(edited->size(), 1u);
+    EXPECT_EQ((*edited)[0].Row, 2);
+    EXPECT_EQ((*edited)[0].Column, 2);
+    // Two decimals of "###,###,###,###.##": 1234.567 -> 1234.57.
+    EXPECT_NEAR(static_cast<double>((*edited)[0].Value.Number), 1234.57, 1e-9);
+    EXPECT_DOUBLE_EQ(f.At(2, 2).Amount, 1234.57);
+    EXPECT_EQ(f.grid->CellText(2, 2), "1,234.57");
+    EXPECT_EQ(f.grid->ActiveRow(), 3);
+}
+
+struct EditCase {
+    const char* name;
+    int column;
+    const char* text;
+    bool accepted;
+    const char* shown; // the cell's text afterwards
+};
+
+class GridEditTest : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(GridEditTest, TextIsTakenOverOrRefused)
+{
+    const EditCase& c = GetParam();
+    GridForm f(10);
+    f.grid->SetColumnReadOnly(1, false); // dates editable
+    f.At(2, 2).Amount = 7;
+    auto edited = Edits(f.grid);
+    auto refused = Count(f.grid, &TTableGrid::invalidEntry);
+    f.grid->SetActiveCell(2, c.column);
+    ASSERT_TRUE(f.grid->StartEdit());
+    auto* editor = qobject_cast<QLineEdit*>(f.Focus());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(c.text);
+    editor->setModified(true);
+    EXPECT_EQ(f.grid->Move(GridCommand::Down), c.accepted);
+    EXPECT_EQ(edited->size(), c.accepted ? 1u : 0u);
+    EXPECT_EQ(*refused, c.accepted ? 0 : 1);
+    // A refused text keeps the cursor and the editor on the cell.
+    EXPECT_EQ(f.grid->ActiveRow(), c.accepted ? 3 : 2);
+    EXPECT_EQ(f.grid->IsEditing(), !c.accepted);
+    f.grid->CancelEdit();
+    EXPECT_EQ(f.grid->CellText(2, c.column), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableGrid, GridEditTest,
+    ::testing::Values(
+        EditCase{"MoneyWithSeparators", 2, "12,345.60", true, "12,345.60"},
+        EditCase{"ParenthesesAreNegative", 2, "(250)", true, "-250.00"},
+        EditCase{"TwoPointsRefused", 2, "1.2.3", false, "7.00"},
+        EditCase{"LettersRefused", 2, "12abc", false, "7.00"},
+        // Period 3 is dated 01/01/2003; 15 March 2025 typed in full and with
+        // a two-digit year (epoch 1980: 25 -> 2025).
+        EditCase{"DateInFull", 1, "03/15/2025", true, "03/15/2025"},
+        EditCase{"DateTwoDigitYear", 1, "3/15/25", true, "03/15/2025"},
+        EditCase{"DateThatDoesNotExist", 1, "02/30/2025", false, "01/01/2003"},
+        EditCase{"BlankDateRefused", 1, "", false, "01/01/2003"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableGrid, RangeOfTheColumnIsEnforced)
+{
+    GridForm f(10);
+    TGridColumn amount = f.grid->Column(2);
+    f.grid->SetColumn(2, amount.WithRange(0, 100));
+    auto refused = Count(f.grid, &TTableGrid::invalidEntry);
+    f.grid->SetActiveCell(1, 2);
+    Type(f, "150");
+    EXPECT_FALSE(f.grid->CommitEdit());
+    EXPECT_EQ(*refused, 1);
+    EXPECT_EQ(f.At(1, 2).Amount, 0.0);
+}
+
+TEST(TableGrid, EscapeCancelsTheEdit)
+{
+    GridForm f(10);
+    auto edited = Edits(f.grid);
+    auto refused = Count(f.grid, &TTableGrid::invalidEntry);
+    f.grid->SetActiveCell(1, 2);
+    Type(f, "999");
+    Press(f.Focus(), Qt::Key_Escape);
+    EXPECT_FALSE(f.grid->IsEditing());
+    EXPECT_TRUE(edited->empty());
+    EXPECT_EQ(*refused, 0);
+    EXPECT_EQ(f.grid->CellText(1, 2), "0.00");
+    EXPECT_TRUE(f.grid->hasFocus());
+}
+
+TEST(TableGrid, LeavingTheGridTakesOverTheEdit)
+{
+    GridForm f(10);
+    f.grid->SetActiveCell(1, 5);
+    Type(f, "42");
+    f.other->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.grid->IsEditing());
+    EXPECT_EQ(f.At(1, 5).Amount, 42.0);
+}
+
+TEST(TableGrid, CommitEditTakesOverWithoutMoving)
+{
+    // Calc by its shortcut leaves the focus in the cell: the window takes
+    // the pending edit over itself.
+    GridForm f(10);
+    f.grid->SetActiveCell(2, 2);
+    Type(f, "3000");
+    EXPECT_TRUE(f.grid->CommitEdit());
+    EXPECT_EQ(f.At(2, 2).Amount, 3000.0);
+    EXPECT_EQ(f.grid->ActiveRow(), 2);
+}
+
+TEST(TableGrid, ArrowsInsideTheTextMoveTheCaret)
+{
+    GridForm f(10);
+    f.grid->SetActiveCell(2, 2);
+    Type(f, "12");
+    Press(f.Focus(), Qt::Key_Left); // caret between 1 and 2
+    EXPECT_TRUE(f.grid->IsEditing());
+    Type(f, "5");
+    Press(f.Focus(), Qt::Key_Right); // caret at the end
+    Press(f.Focus(), Qt::Key_Right); // leaves the cell
+    EXPECT_FALSE(f.grid->IsEditing());
+    EXPECT_EQ(f.At(2, 2).Amount, 152.0);
+    EXPECT_EQ(f.grid->ActiveColumn(), 3);
+}
+
+TEST(TableGrid, ReadOnlyAndEmptyCellsCannotBeEdited)
+{
+    GridForm f(5); // 3 rows; the right half of row 3 has no period
+    auto edited = Edits(f.grid);
+    f.grid->SetActiveCell(1, 0);
+    Type(f, "9");
+    EXPECT_FALSE(f.grid->IsEditing());
+    f.grid->SetActiveCell(3, 5);
+    EXPECT_FALSE(f.grid->StartEdit());
+    EXPECT_EQ(f.grid->CellText(3, 5), "");
+    EXPECT_EQ(f.grid->CellText(3, 2), "0.00");
+    EXPECT_TRUE(edited->empty());
+}
+
+TEST(TableGrid, DoubleClickTellsTheCell)
+{
+    GridForm f(10);
+    f.grid->SetColumnReadOnly(2, true);
+    f.grid->SetColumnReadOnly(5, true);
+    std::vector<std::pair<int, int>> clicked;
+    QObject::connect(f.grid, &TTableGrid::cellDoubleClicked, [&](int r, int c) { clicked.emplace_back(r, c); });
+    Mouse(f.grid, QEvent::MouseButtonPress, 4, 2);
+    Mouse(f.grid, QEvent::MouseButtonDblClick, 4, 2);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], std::make_pair(4, 2));
+    EXPECT_EQ(f.grid->ActiveRow(), 4);
+    EXPECT_FALSE(f.grid->IsEditing());
+}
+
+// ---- columns switched at run time ------------------------------------------------------
+
+TEST(TableGrid, DateColumnBecomesPeriodNumber)
+{
+    GridForm f(10);
+    f.grid->SetColumnReadOnly(1, false);
+    EXPECT_EQ(f.grid->CellText(2, 1), "01/01/2003");
+    f.periodNumbersInDateColumns = true;
+    f.grid->SetColumn(1, TGridColumn::Number("Period", FieldType::LongInt, "iiii").AsReadOnly());
+    EXPECT_EQ(f.grid->CellText(2, 1), "3");
+    EXPECT_EQ(f.grid->model()->headerData(1, Qt::Horizontal).toString(), "Period");
+    EXPECT_EQ(f.grid->model()->data(f.grid->model()->index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    f.grid->SetActiveCell(2, 1);
+    EXPECT_FALSE(f.grid->StartEdit());
+    // And back: an editable date again.
+    f.periodNumbersInDateColumns = false;
+    f.grid->SetColumn(1, TGridColumn::Date("Date", "mm/dd/yyyy"));
+    EXPECT_EQ(f.grid->CellText(2, 1), "01/01/2003");
+    EXPECT_TRUE(f.grid->StartEdit());
+}
+
+TEST(TableGrid, ReadOnlySwitchAndShadeFollowTheWindow)
+{
+    GridForm f(10);
+    const QModelIndex date = f.grid->model()->index(0, 1);
+    f.grid->SetActiveCell(1, 1);
+    EXPECT_FALSE(f.grid->StartEdit());
+    f.grid->SetColumnReadOnly(1, false);
+    EXPECT_TRUE(f.grid->model()->flags(date) & Qt::ItemIsEditable);
+    EXPECT_TRUE(f.grid->StartEdit());
+    // Made read-only while edited: the edit is taken over and closed.
+    f.grid->SetColumnReadOnly(1, true);
+    EXPECT_FALSE(f.grid->IsEditing());
+    f.grid->SetColumnBackground(1, f.grid->ButtonFace());
+    EXPECT_EQ(f.grid->model()->data(date, Qt::BackgroundRole).value<QBrush>().color(),
+              f.grid->palette().color(QPalette::Button));
+    f.grid->SetColumnBackground(1, QColor());
+    EXPECT_FALSE(f.grid->model()->data(date, Qt::BackgroundRole).isValid());
+}
+
+TEST(TableGrid, MaskOfAColumnChangesItsText)
+{
+    GridForm f(10);
+    f.At(1, 2).Amount = -8106.64;
+    EXPECT_EQ(f.grid->CellText(1, 2).remove(QRegularExpression("[()\\-]")), "8,106.64");
+    f.grid->SetColumnMask(2, "###,###,###");
+    EXPECT_EQ(f.grid->CellText(1, 2).remove(QRegularExpression("[()\\-]")), "8,107");
+}
+
+TEST(TableGrid, FixedPitchCellsForFixedLayouts)
+{
+    GridForm f(10);
+    f.grid->SetFixedPitchFont(true);
+    const QVariant font = f.grid->model()->data(f.grid->model()->index(0, 2), Qt::FontRole);
+    ASSERT_TRUE(font.isValid());
+    EXPECT_TRUE(QFontInfo(font.value<QFont>()).fixedPitch());
+    // Headings keep the window's font.
+    EXPECT_FALSE(QFontInfo(f.grid->horizontalHeader()->font()).fixedPitch());
+}
+
+// ---- rows --------------------------------------------------------------------------------
+
+TEST(TableGrid, RowLimitCountsTheHeadingAndNeverDropsTheLastDataRow)
+{
+    GridForm f(10);
+    EXPECT_EQ(f.grid->RowLimit(), 6);
+    EXPECT_EQ(f.grid->model()->rowCount(), 5);
+    f.grid->SetActiveCell(5, 2);
+    f.grid->SetRowLimit(1);
+    f.grid->SetRowLimit(0);
+    f.grid->SetRowLimit(-3);
+    EXPECT_EQ(f.grid->RowLimit(), 6);
+    f.grid->SetRowLimit(3);
+    EXPECT_EQ(f.grid->model()->rowCount(), 2);
+    EXPECT_EQ(f.grid->LastRow(), 2);
+    EXPECT_EQ(f.grid->ActiveRow(), 2); // the cursor follows the last row up
+    Press(f.grid, Qt::Key_Down);
+    EXPECT_EQ(f.grid->ActiveRow(), 2);
+}
+
+TEST(TableGrid, ShrinkingUnderAnEditTakesItOver)
+{
+    GridForm f(10);
+    f.grid->SetActiveCell(5, 2);
+    Type(f, "77");
+    f.grid->SetRowLimit(3);
+    EXPECT_FALSE(f.grid->IsEditing());
+    EXPECT_EQ(f.periods[8].Amount, 77.0);
+}
+
+TEST(TableGrid, BulkUpdateIsOneReset)
+{
+    GridForm f(10);
+    f.grid->SetActiveCell(4, 5);
+    auto resets = Count(f.grid->model(), &QAbstractItemModel::modelReset);
+    auto inserted = Count(f.grid->model(), &QAbstractItemModel::rowsInserted);
+    auto changed = Count(f.grid->model(), &QAbstractItemModel::dataChanged);
+    f.grid->BeginUpdate();
+    f.grid->BeginUpdate(); // nested: only the outer end resets
+    f.Fill(200);
+    f.grid->Refresh();
+    f.grid->EndUpdate();
+    EXPECT_EQ(*resets, 0);
+    f.grid->SetColumnReadOnly(1, false);
+    f.grid->EndUpdate();
+    EXPECT_EQ(*resets, 1);
+    EXPECT_EQ(*inserted, 0);
+    EXPECT_EQ(*changed, 0);
+    EXPECT_EQ(f.grid->model()->rowCount(), 100);
+    EXPECT_EQ(std::make_pair(f.grid->ActiveRow(), f.grid->ActiveColumn()), std::make_pair(4, 5));
+    EXPECT_EQ(f.grid->currentIndex(), f.grid->model()->index(3, 5));
+}
+
+TEST(TableGrid, RowLimitOutsideAnUpdateKeepsTheView)
+{
+    GridForm f(10);
+    auto resets = Count(f.grid->model(), &QAbstractItemModel::modelReset);
+    auto inserted = Count(f.grid->model(), &QAbstractItemModel::rowsInserted);
+    f.grid->SetRowLimit(50);
+    EXPECT_EQ(*resets, 0);
+    EXPECT_EQ(*inserted, 1);
+}
+
+TEST(TableGrid, LargestGridOpensAndScrollsAskingOnlyForCellsInView)
+{
+    // 32,769 periods at two a row: 16,385 data rows, the heading row above.
+    GridForm f(10);
+    f.periods.resize(32769);
+    for (size_t k = 0; k < f.periods.size(); ++k)
+        f.periods[k] = {static_cast<int32_t>(k + 1), static_cast<TStDate>(150000 + k), static_cast<double>(k)};
+    f.asked.clear();
+    f.grid->BeginUpdate();
+    f.grid->SetRowLimit(16386);
+    f.grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(f.grid->model()->rowCount(), 16385);
+    Press(f.grid, Qt::Key_Down, Ctrl);
+    QApplication::processEvents();
+    EXPECT_EQ(f.grid->ActiveRow(), 16385);
+    const QRect last = f.grid->visualRect(f.grid->model()->index(16384, 2));
+    EXPECT_TRUE(f.grid->viewport()->rect().contains(last));
+    EXPECT_EQ(f.grid->CellText(16385, 0), "32769");
+    EXPECT_EQ(f.grid->CellText(16385, 3), ""); // no period 32,770
+    for (int i = 0; i < 5; ++i)
+        Press(f.grid, Qt::Key_PageUp);
+    QApplication::processEvents();
+    EXPECT_LT(f.grid->ActiveRow(), 16385 - 5 * 4);
+    // A virtual grid: only rows near the views shown were ever asked for.
+    std::set<int> rows;
+    for (const auto& [row, column] : f.asked)
+        rows.insert(row);
+    EXPECT_LT(rows.size(), 400u);
+}
+
+} // namespace
+} // namespace kelro
