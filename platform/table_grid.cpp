@@ -217,6 +217,13 @@ public:
         field->selectAll();
     }
 
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        // The cell's rectangle only: the base class would read the cell from
+        // the owner, also while a closing window takes its data down.
+        editor->setGeometry(option.rect);
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override
     {
         if (auto* field = qobject_cast<TEntryField*>(editor))
@@ -295,6 +302,8 @@ TTableGrid::~TTableGrid()
 {
     // The editor's last focus change must not reach a half-destroyed grid.
     closing_ = true;
+    if (editor_)
+        editor_->removeEventFilter(delegate_);
 }
 
 // ---- columns ---------------------------------------------------------------
@@ -1100,6 +1109,12 @@ bool TTableGrid::EditorEvent(TEntryField* editor, QEvent* event)
         return true;
     }
     case QEvent::FocusOut: {
+        // Another window or a popup menu taking the focus for a while leaves
+        // the edit open: the focus comes back to it. (A window being closed
+        // has taken its controls over already; its data may be gone.)
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
         // Focus moving to another control takes over the typed text; a
         // refused text leaves the last good value.
         for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())

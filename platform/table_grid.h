@@ -212,6 +212,7 @@ protected:
     void updateGeometries() override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyboardSearch(const QString&) override {} // typing edits; it never jumps to a row
 
 private:
     class Model;

@@ -578,6 +578,7 @@ TEST(TableGrid, LeavingTheGridTakesOverTheEdit)
     QApplication::processEvents();
     EXPECT_FALSE(f.grid->IsEditing());
     EXPECT_EQ(f.At(1, 5).Amount, 42.0);
+    EXPECT_TRUE(f.other->hasFocus());
 }
 
 TEST(TableGrid, CommitEditTakesOverWithoutMoving)
@@ -605,6 +606,25 @@ TEST(TableGrid, ArrowsInsideTheTextMoveTheCaret)
     EXPECT_FALSE(f.grid->IsEditing());
     EXPECT_EQ(f.At(2, 2).Amount, 152.0);
     EXPECT_EQ(f.grid->ActiveColumn(), 3);
+}
+
+TEST(TableGrid, TypingOnAReadOnlyCellNeitherEditsNorJumps)
+{
+    GridForm f(40);
+    f.grid->SetActiveCell(3, 0);
+    Type(f, "1"); // a row whose text starts with 1 is below: no search
+    EXPECT_EQ(std::make_pair(f.grid->ActiveRow(), f.grid->ActiveColumn()), std::make_pair(3, 0));
+    EXPECT_FALSE(f.grid->IsEditing());
+}
+
+TEST(TableGrid, GridClosedWhileEditingLeavesNothingBehind)
+{
+    auto f = std::make_unique<GridForm>(10);
+    f->grid->SetActiveCell(1, 2);
+    Type(*f, "5");
+    ASSERT_TRUE(f->grid->IsEditing());
+    f.reset(); // must not crash
+    SUCCEED();
 }
 
 TEST(TableGrid, ReadOnlyAndEmptyCellsCannotBeEdited)
