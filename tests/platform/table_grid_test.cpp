@@ -581,6 +581,24 @@ TEST(TableGrid, LeavingTheGridTakesOverTheEdit)
     EXPECT_TRUE(f.other->hasFocus());
 }
 
+TEST(TableGrid, ClickAwayFromARefusedTextKeepsTheLastGoodValue)
+{
+    GridForm f(10);
+    f.At(1, 2).Amount = 7;
+    auto refused = Count(f.grid, &TTableGrid::invalidEntry);
+    f.grid->SetActiveCell(1, 2);
+    ASSERT_TRUE(f.grid->StartEdit());
+    auto* editor = qobject_cast<QLineEdit*>(f.Focus());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("1.2.3");
+    editor->setModified(true);
+    Mouse(f.grid, QEvent::MouseButtonPress, 3, 5);
+    EXPECT_FALSE(f.grid->IsEditing());
+    EXPECT_EQ(*refused, 1);
+    EXPECT_EQ(f.At(1, 2).Amount, 7.0);
+    EXPECT_EQ(std::make_pair(f.grid->ActiveRow(), f.grid->ActiveColumn()), std::make_pair(3, 5));
+}
+
 TEST(TableGrid, CommitEditTakesOverWithoutMoving)
 {
     // Calc by its shortcut leaves the focus in the cell: the window takes
