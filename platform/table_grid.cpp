@@ -70,29 +70,6 @@ TGridColumn TGridColumn::Text(const QString& heading, int maxLength)
     return c;
 }
 
-const char* GridCommandName(GridCommand command)
-{
-    switch (command) {
-    case GridCommand::None: return "None";
-    case GridCommand::Left: return "Left";
-    case GridCommand::Right: return "Right";
-    case GridCommand::Up: return "Up";
-    case GridCommand::Down: return "Down";
-    case GridCommand::PageUp: return "PageUp";
-    case GridCommand::PageDown: return "PageDown";
-    case GridCommand::CtrlLeft: return "CtrlLeft";
-    case GridCommand::CtrlRight: return "CtrlRight";
-    case GridCommand::CtrlUp: return "CtrlUp";
-    case GridCommand::CtrlDown: return "CtrlDown";
-    case GridCommand::Home: return "Home";
-    case GridCommand::End: return "End";
-    case GridCommand::CtrlHome: return "CtrlHome";
-    case GridCommand::CtrlEnd: return "CtrlEnd";
-    case GridCommand::Mouse: return "Mouse";
-    }
-    return "?";
-}
-
 // ---- the model: a window onto the owner's cells ---------------------------
 
 class TTableGrid::Model : public QAbstractTableModel {

@@ -96,7 +96,6 @@ enum class GridCommand {
     CtrlEnd,   // last data row, last column
     Mouse,     // a click on a cell
 };
-const char* GridCommandName(GridCommand command);
 
 // A cursor move about to happen. Row and Column hold the target the command
 // gives (on an edge, the current cell); the move hook may change them or
