@@ -115,6 +115,75 @@ constexpr OptionName kOptionNames[] = {
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// TResultRows
+
+TResultRows::TResultRows(int captionWidth) : captionWidth_(captionWidth) {}
+
+std::string TResultRows::CaptionFormat() const { return "%-" + std::to_string(captionWidth_) + "s"; }
+
+TResultRows& TResultRows::Row(const std::string& label, const FormatArg& value, std::string_view valueFormat)
+{
+    return Row(label, value, valueFormat, valueFormat);
+}
+
+TResultRows& TResultRows::Row(const std::string& label, const FormatArg& value, std::string_view reportFormat,
+                              std::string_view clipboardFormat)
+{
+    const std::string caption = TCalcBuffer::Caption(label);
+    const std::string captionFormat = CaptionFormat();
+    const std::string report = "\t" + captionFormat + "\t" + std::string(reportFormat);
+    const std::string clipboard = captionFormat + " " + std::string(clipboardFormat) + "\r\n";
+    return Line(report, clipboard, {caption, value});
+}
+
+TResultRows& TResultRows::Choice(const std::string& label, const TComboSlot& combo)
+{
+    return Row(label, combo.Selected(), "%s", "%16s");
+}
+
+TResultRows& TResultRows::Blank() { return Line("", "\r\n", {}); }
+
+TResultRows& TResultRows::Line(std::string_view reportFormat, std::string_view clipboardFormat,
+                               std::initializer_list<FormatArg> values)
+{
+    rows_.push_back({Format(reportFormat, values), Format(clipboardFormat, values)});
+    return *this;
+}
+
+TResultRows& TResultRows::ReportLine(std::string_view format, std::initializer_list<FormatArg> values)
+{
+    rows_.push_back({Format(format, values), std::nullopt});
+    return *this;
+}
+
+TResultRows& TResultRows::ClipboardLine(std::string_view format, std::initializer_list<FormatArg> values)
+{
+    rows_.push_back({std::nullopt, Format(format, values)});
+    return *this;
+}
+
+std::vector<std::string> TResultRows::ReportLines() const
+{
+    std::vector<std::string> lines;
+    for (const Texts& row : rows_)
+        if (row.Report)
+            lines.push_back(*row.Report);
+    return lines;
+}
+
+std::string TResultRows::ClipboardText() const
+{
+    std::string text;
+    for (const Texts& row : rows_)
+        if (row.Clipboard)
+            text += *row.Clipboard;
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// TCalcBuffer
+
 TCalcBuffer::TCalcBuffer(std::string baseTitle) : baseTitle_(std::move(baseTitle)), title_(baseTitle_) {}
 
 TCalcBuffer::~TCalcBuffer() = default;
@@ -122,6 +191,17 @@ TCalcBuffer::~TCalcBuffer() = default;
 std::string TCalcBuffer::CalculatorKey() const { return (ProductKey + "\\").toStdString() + baseTitle_; }
 
 std::string TCalcBuffer::ClipboardHeader() const { return title_ + "\r\n\r\n"; }
+
+std::string TCalcBuffer::ClipboardText() { return ClipboardHeader() + Rows().ClipboardText(); }
+
+void TCalcBuffer::OnPrint(TReport& report)
+{
+    PrintOpening(report, ReportCentre(report));
+    for (const std::string& line : ReportLines())
+        report.PrintLn(line);
+}
+
+double TCalcBuffer::ReportCentre(const TReport&) const { return 4.25; }
 
 std::string TCalcBuffer::Caption(const std::string& label) { return DeleteFirstChar('&', label); }
 

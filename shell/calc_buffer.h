@@ -8,14 +8,21 @@
 //                   each bound to a field of the buffer's record;
 //   OptionsRecord() the same for the Options page (local defaults and the
 //                   five option buttons, bound to Open);
-//   InitInputs(), InitOptions(), Calculate(), OnPrint(), ClipboardText();
+//   Rows()          the results as the report and the clipboard show them,
+//                   one list (TResultRows below);
+//   InitInputs(), InitOptions(), Calculate();
 // and, where it has them, ApplyLocalDefaults(), ApplyGlobalDefaults(),
 // SaveToFile(), LoadFromFile(). Registry options and the last calculation
 // come for free from the records' stored names (StoredUnder / StoredAs).
 // See docs/calculator.md.
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/global_types.h"
+#include "engine/core/text_format.h"
 #include "platform/report.h"
 #include "platform/transfer.h"
 
@@ -28,6 +35,63 @@ struct TOpenChoice {
     bool rbPublisher = true;
     bool rbLastCalc = true;
     bool rbDefaults = false;
+};
+
+// A calculator's results as its report and its clipboard text show them:
+// one list of rows, each made once from its caption and value and printed
+// through a report format and a clipboard format. A report line starts
+// with a tab (the caption column of PrintOpening) and puts the value in the
+// second tab column; a clipboard line puts the value after one blank and
+// ends in CR LF.
+//
+//     TResultRows rows(38);                        // caption column width
+//     rows.Row(Rec.lAmtInv, Rec.oedAmtInv, "%16.2m");
+//     rows.Row(Rec.lRate, Rec.oedRate, "%16.4n", "%16.2n");  // report, clipboard
+//     rows.Choice(Rec.lPYR, Rec.cbxPYR);
+//     rows.Blank();
+//     if (...) rows.Row(...);                      // a row shown only sometimes
+//
+// Captions are the labels of the record with their first "&" removed.
+class TResultRows {
+public:
+    explicit TResultRows(int captionWidth = 24);
+
+    // The caption left-justified in the caption column, then the value
+    // through valueFormat, one Format directive ("%16.2m", "%16d").
+    TResultRows& Row(const std::string& label, const FormatArg& value, std::string_view valueFormat);
+    // The same with its own directive on each side (a rate with four
+    // decimals on the report and two on the clipboard).
+    TResultRows& Row(const std::string& label, const FormatArg& value, std::string_view reportFormat,
+                     std::string_view clipboardFormat);
+    // The chosen item of a combo box: as it is on the report (the value
+    // column right-justifies it), right-justified in 16 on the clipboard.
+    TResultRows& Choice(const std::string& label, const TComboSlot& combo);
+    // An empty line on both.
+    TResultRows& Blank();
+
+    // A row of any other layout: the same values through a whole report
+    // line format and a clipboard format that carries its own line end (a
+    // last line may go without one).
+    TResultRows& Line(std::string_view reportFormat, std::string_view clipboardFormat,
+                      std::initializer_list<FormatArg> values);
+    // A row on one side only.
+    TResultRows& ReportLine(std::string_view format, std::initializer_list<FormatArg> values = {});
+    TResultRows& ClipboardLine(std::string_view format, std::initializer_list<FormatArg> values = {});
+
+    // Each report line, in order, for TReport::PrintLn.
+    std::vector<std::string> ReportLines() const;
+    // The clipboard lines joined (without the title).
+    std::string ClipboardText() const;
+
+private:
+    struct Texts {
+        std::optional<std::string> Report;
+        std::optional<std::string> Clipboard;
+    };
+    std::string CaptionFormat() const;
+
+    int captionWidth_;
+    std::vector<Texts> rows_;
 };
 
 class TCalcBuffer {
@@ -57,10 +121,21 @@ public:
     // Reads the inputs from the record, runs the engine, writes the
     // results; raises the engine family's error on bad input.
     virtual void Calculate() = 0;
-    // The clipboard text, lines ending in CR LF; see ClipboardHeader().
-    virtual std::string ClipboardText() = 0;
-    // The report page; see PrintOpening().
-    virtual void OnPrint(TReport& report) = 0;
+    // The results as the report and the clipboard show them. Default: none
+    // (a calculator whose report and clipboard text are laid out otherwise
+    // overrides OnPrint and ClipboardText instead).
+    virtual TResultRows Rows() { return TResultRows(); }
+    // The report lines of Rows().
+    std::vector<std::string> ReportLines() { return Rows().ReportLines(); }
+    // The clipboard text, lines ending in CR LF. Default: ClipboardHeader()
+    // and the clipboard lines of Rows().
+    virtual std::string ClipboardText();
+    // The report page. Default: PrintOpening() at ReportCentre(), then the
+    // report lines of Rows().
+    virtual void OnPrint(TReport& report);
+    // Where the single-page report centres its title and columns: 4.25
+    // inches; the single-value finance calculators centre on the paper.
+    virtual double ReportCentre(const TReport& report) const;
     // Report settings: 1 copy, pages 1-9999, 6 lines per inch, margins 0.
     virtual ReportPageSetup PageSetup() const { return {}; }
     // Single-page reports print at once; schedules open the preview.

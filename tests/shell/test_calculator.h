@@ -8,7 +8,6 @@
 
 #include "engine/dates/clock.h"
 #include "engine/core/finance_errors.h"
-#include "engine/core/text_format.h"
 #include "shell/calc_buffer.h"
 #include "shell/calc_frame.h"
 #include "shell/settings_store.h"
@@ -101,26 +100,17 @@ public:
         Rec.oedFV = std::round(Rec.oedPV * std::pow(1.0 + Rec.oedRate / 100.0 / m, m * Rec.oedYears) * 100.0) / 100.0;
     }
 
-    std::string ClipboardText() override
+    TResultRows Rows() override
     {
-        std::string t = ClipboardHeader();
-        t += Format("%-24s %16.2m\r\n", {Caption(Rec.lPV), Rec.oedPV});
-        t += Format("%-24s %16.4n\r\n", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)});
-        t += Format("%-24s %16d\r\n", {Caption(Rec.lYears), static_cast<int>(Rec.oedYears)});
-        t += Format("%-24s %16s\r\n", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()});
-        t += Format("%-24s %16.2m\r\n", {Caption(Rec.lFV), Rec.oedFV});
-        return t;
+        TResultRows rows(24);
+        rows.Row(Rec.lPV, Rec.oedPV, "%16.2m");
+        rows.Row(Rec.lRate, Rec.oedRate, "%16.4n");
+        rows.Row(Rec.lYears, Rec.oedYears, "%16d");
+        rows.Choice(Rec.lCmpPYR, Rec.cbxCmpPYR);
+        rows.Row(Rec.lFV, Rec.oedFV, "%16.2m");
+        return rows;
     }
-
-    void OnPrint(TReport& r) override
-    {
-        PrintOpening(r, r.PaperWidth() / 2);
-        r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lPV), Rec.oedPV}));
-        r.PrintLn(Format("\t%-24s\t%16.4n", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)}));
-        r.PrintLn(Format("\t%-24s\t%16d", {Caption(Rec.lYears), static_cast<int>(Rec.oedYears)}));
-        r.PrintLn(Format("\t%-24s\t%s", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()}));
-        r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lFV), Rec.oedFV}));
-    }
+    double ReportCentre(const TReport& r) const override { return r.PaperWidth() / 2; }
 
     void ApplyLocalDefaults() override
     {
