@@ -1,6 +1,6 @@
 #pragma once
 // The equivalent rate calculator window.
-#include "finance/finance_buffers_equrate.h"
+#include "finance/equrate_buffer.h"
 #include "finance/single_value_calc.h"
 
 namespace kelro {

@@ -1,6 +1,6 @@
 #pragma once
 // The return on investment calculator window.
-#include "finance/finance_buffers_roi.h"
+#include "finance/int_rate_buffer.h"
 #include "finance/single_value_calc.h"
 
 namespace kelro {

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 
-#include "finance/finance_buffers_single.h"
+#include "finance/single_value_buffer.h"
 #include "platform/entry_fields.h"
 
 namespace kelro {

@@ -1,6 +1,6 @@
 #pragma once
 // The compound/simple interest calculator window.
-#include "finance/finance_buffers_interest.h"
+#include "finance/interest_buffer.h"
 #include "finance/single_value_calc.h"
 
 namespace kelro {

@@ -1,6 +1,6 @@
 #pragma once
 // The payment required calculator window.
-#include "finance/finance_buffers_pmtreq.h"
+#include "finance/pmt_req_buffer.h"
 #include "finance/single_value_calc.h"
 
 namespace kelro {

@@ -1,6 +1,6 @@
 #pragma once
 // The present value of an amount calculator window.
-#include "finance/finance_buffers_pvamount.h"
+#include "finance/pv_buffer.h"
 #include "finance/single_value_calc.h"
 
 namespace kelro {

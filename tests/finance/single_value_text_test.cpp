@@ -9,13 +9,13 @@
 #include <functional>
 #include <memory>
 
-#include "engine/dates/clock.h"
 #include "engine/core/masks.h"
-#include "finance/finance_buffers_equrate.h"
-#include "finance/finance_buffers_interest.h"
-#include "finance/finance_buffers_pmtreq.h"
-#include "finance/finance_buffers_pvamount.h"
-#include "finance/finance_buffers_roi.h"
+#include "engine/dates/clock.h"
+#include "finance/equrate_buffer.h"
+#include "finance/int_rate_buffer.h"
+#include "finance/interest_buffer.h"
+#include "finance/pmt_req_buffer.h"
+#include "finance/pv_buffer.h"
 #include "platform/report_recorder.h"
 #include "shell/settings_store.h"
 

@@ -1,13 +1,13 @@
-#include "finance/finance_buffers_pvamount.h"
+#include "finance/pv_buffer.h"
 
 #include <cmath>
 
-#include "engine/dates/clock.h"
-#include "engine/tvm/finance_equations.h"
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
 #include "engine/core/text_format.h"
-#include "finance/finance_buffers_single.h"
+#include "engine/dates/clock.h"
+#include "engine/tvm/finance_equations.h"
+#include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
 namespace kelro {

@@ -1,8 +1,8 @@
-#include "finance/finance_buffers_roi.h"
+#include "finance/int_rate_buffer.h"
 
-#include "engine/dates/clock.h"
 #include "engine/core/text_format.h"
-#include "finance/finance_buffers_single.h"
+#include "engine/dates/clock.h"
+#include "finance/single_value_buffer.h"
 
 namespace kelro {
 

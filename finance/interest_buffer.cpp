@@ -1,12 +1,12 @@
-#include "finance/finance_buffers_interest.h"
+#include "finance/interest_buffer.h"
 
 #include <cmath>
 
-#include "engine/dates/clock.h"
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
 #include "engine/core/text_format.h"
-#include "finance/finance_buffers_single.h"
+#include "engine/dates/clock.h"
+#include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
 namespace kelro {

@@ -1,10 +1,10 @@
-#include "finance/finance_buffers_equrate.h"
+#include "finance/equrate_buffer.h"
 
-#include "engine/tvm/finance_equations.h"
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
 #include "engine/core/text_format.h"
-#include "finance/finance_buffers_single.h"
+#include "engine/tvm/finance_equations.h"
+#include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
 namespace kelro {

@@ -1,12 +1,12 @@
-#include "finance/finance_buffers_single.h"
+#include "finance/single_value_buffer.h"
 
 #include <QLocale>
 #include <cctype>
 #include <cmath>
 
-#include "engine/tvm/finance_equations.h"
 #include "engine/core/finance_errors.h"
 #include "engine/core/masks.h"
+#include "engine/tvm/finance_equations.h"
 
 namespace kelro {
 

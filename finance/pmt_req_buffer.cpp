@@ -1,8 +1,8 @@
-#include "finance/finance_buffers_pmtreq.h"
+#include "finance/pmt_req_buffer.h"
 
 #include "engine/core/globals.h"
 #include "engine/core/text_format.h"
-#include "finance/finance_buffers_single.h"
+#include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
