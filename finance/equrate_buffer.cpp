@@ -2,14 +2,13 @@
 
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
-#include "engine/core/text_format.h"
 #include "engine/tvm/finance_equations.h"
 #include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
 
-TbufEquivalentRate::TbufEquivalentRate() : TCalcBuffer(EquivalentRateTitle)
+TbufEquivalentRate::TbufEquivalentRate() : TSingleValueBuffer(EquivalentRateTitle)
 {
     InitInputs();
     InitOptions();
@@ -134,37 +133,26 @@ void TbufEquivalentRate::Calculate()
     Rec.oedDaily = static_cast<double>(dailyCompounded);
 }
 
-std::string TbufEquivalentRate::ClipboardText()
+TResultRows TbufEquivalentRate::Rows()
 {
-    std::string t = ClipboardHeader();
-    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lNominalRate), Rec.oedNominalRate});
-    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lEffectiveRate), Rec.oedEffectiveRate});
-    t += Format("%-40s %16s\r\n", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()});
-    t += Format("%-40s %16s\r\n\r\n", {Caption(Rec.lDaysInYear), Rec.cbxDaysInYear.Selected()});
-    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lThisDailyRate), Rec.oedThisDailyRate});
-    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lThisPeriodicRate), Rec.oedThisPeriodicRate});
-    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lAnnual), Rec.oedAnnual});
-    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lSemiAnnual), Rec.oedSemiAnnual});
-    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lMonthly), Rec.oedMonthly});
-    t += Format("%-40s %16.5n\r\n", {Caption(Rec.lDaily), Rec.oedDaily});
-    return t;
-}
-
-void TbufEquivalentRate::OnPrint(TReport& r)
-{
-    PrintOpening(r, r.PaperWidth() / 2);
-    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lNominalRate), Rec.oedNominalRate}));
-    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lEffectiveRate), Rec.oedEffectiveRate}));
-    r.PrintLn(Format("\t%-40s\t%s", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()}));
-    r.PrintLn(Format("\t%-40s\t%s", {Caption(Rec.lDaysInYear), Rec.cbxDaysInYear.Selected()}));
-    r.NewLine();
-    r.NewLine();
-    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lThisDailyRate), Rec.oedThisDailyRate}));
-    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lThisPeriodicRate), Rec.oedThisPeriodicRate}));
-    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lAnnual), Rec.oedAnnual}));
-    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lSemiAnnual), Rec.oedSemiAnnual}));
-    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lMonthly), Rec.oedMonthly}));
-    r.PrintLn(Format("\t%-40s\t%16.4n", {Caption(Rec.lDaily), Rec.oedDaily}));
+    // Rates: four decimals on the report, five on the clipboard.
+    constexpr const char* kReport = "%16.4n";
+    constexpr const char* kClipboard = "%16.5n";
+    TResultRows rows(40);
+    rows.Row(Rec.lNominalRate, Rec.oedNominalRate, kReport, kClipboard);
+    rows.Row(Rec.lEffectiveRate, Rec.oedEffectiveRate, kReport, kClipboard);
+    rows.Choice(Rec.lCmpPYR, Rec.cbxCmpPYR);
+    rows.Choice(Rec.lDaysInYear, Rec.cbxDaysInYear);
+    // The rates found stand apart: two empty lines on the report, one on
+    // the clipboard.
+    rows.Blank().ReportLine("");
+    rows.Row(Rec.lThisDailyRate, Rec.oedThisDailyRate, kReport, kClipboard);
+    rows.Row(Rec.lThisPeriodicRate, Rec.oedThisPeriodicRate, kReport, kClipboard);
+    rows.Row(Rec.lAnnual, Rec.oedAnnual, kReport, kClipboard);
+    rows.Row(Rec.lSemiAnnual, Rec.oedSemiAnnual, kReport, kClipboard);
+    rows.Row(Rec.lMonthly, Rec.oedMonthly, kReport, kClipboard);
+    rows.Row(Rec.lDaily, Rec.oedDaily, kReport, kClipboard);
+    return rows;
 }
 
 void TbufEquivalentRate::ApplyLocalDefaults()

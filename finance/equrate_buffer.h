@@ -5,13 +5,13 @@
 // of the nominal rate at annual, twice-yearly, monthly and daily compounding.
 #include <string>
 
-#include "shell/calc_buffer.h"
+#include "finance/single_value_buffer.h"
 
 namespace kelro {
 
 inline constexpr const char* EquivalentRateTitle = "Equivalent Rate Calculator";
 
-class TbufEquivalentRate : public TCalcBuffer {
+class TbufEquivalentRate : public TSingleValueBuffer {
 public:
     struct Record {
         std::string lNominalRate, lEffectiveRate, lCmpPYR, lDaysInYear, Label1;
@@ -48,8 +48,7 @@ public:
     // for results that are not finite numbers; FinanceCodeOutOfRange for a
     // choice outside its list.
     void Calculate() override;
-    std::string ClipboardText() override;
-    void OnPrint(TReport& report) override;
+    TResultRows Rows() override;
 
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;

@@ -1,12 +1,11 @@
 #include "finance/int_rate_buffer.h"
 
-#include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
 #include "finance/single_value_buffer.h"
 
 namespace kelro {
 
-TbufROI::TbufROI() : TCalcBuffer(ROITitle)
+TbufROI::TbufROI() : TSingleValueBuffer(ROITitle)
 {
     InitInputs();
     InitOptions();
@@ -70,31 +69,18 @@ void TbufROI::Calculate()
     Rec.oedNumYears = roi_.Years;
 }
 
-std::string TbufROI::ClipboardText()
+TResultRows TbufROI::Rows()
 {
-    std::string t = ClipboardHeader();
-    t += Format("%-38s %16.2m\r\n", {Caption(Rec.lAmtInv), Rec.oedAmtInv});
-    t += Format("%-38s %16s\r\n", {Caption(Rec.lStartDate), DateText(Rec.oedStartDate)});
-    t += Format("%-38s %16.2m\r\n", {Caption(Rec.lAmtRet), Rec.oedAmtRet});
-    t += Format("%-38s %16s\r\n", {Caption(Rec.lEndDate), DateText(Rec.oedEndDate)});
-    t += Format("%-38s %16.2m\r\n", {Caption(Rec.lGainLoss), Rec.oedGainLoss});
-    t += Format("%-38s %16.1n\r\n", {Caption(Rec.lPctGainLoss), Rec.oedPctGainLoss});
-    t += Format("%-38s %16.1n\r\n", {Caption(Rec.lAnnualizedROI), static_cast<double>(Rec.oedAnnualizedROI)});
-    t += Format("%-38s %16f\r\n", {Caption(Rec.lNumYears), static_cast<double>(Rec.oedNumYears)});
-    return t;
-}
-
-void TbufROI::OnPrint(TReport& r)
-{
-    PrintOpening(r, r.PaperWidth() / 2);
-    r.PrintLn(Format("\t%-38s\t%16.2m", {Caption(Rec.lAmtInv), Rec.oedAmtInv}));
-    r.PrintLn(Format("\t%-38s\t%16s", {Caption(Rec.lStartDate), DateText(Rec.oedStartDate)}));
-    r.PrintLn(Format("\t%-38s\t%16.2m", {Caption(Rec.lAmtRet), Rec.oedAmtRet}));
-    r.PrintLn(Format("\t%-38s\t%16s", {Caption(Rec.lEndDate), DateText(Rec.oedEndDate)}));
-    r.PrintLn(Format("\t%-38s\t%16.2m", {Caption(Rec.lGainLoss), Rec.oedGainLoss}));
-    r.PrintLn(Format("\t%-38s\t%16.1n", {Caption(Rec.lPctGainLoss), Rec.oedPctGainLoss}));
-    r.PrintLn(Format("\t%-38s\t%16.1n", {Caption(Rec.lAnnualizedROI), static_cast<double>(Rec.oedAnnualizedROI)}));
-    r.PrintLn(Format("\t%-38s\t%16.2f", {Caption(Rec.lNumYears), static_cast<double>(Rec.oedNumYears)}));
+    TResultRows rows(38);
+    rows.Row(Rec.lAmtInv, Rec.oedAmtInv, "%16.2m");
+    rows.Row(Rec.lStartDate, DateText(Rec.oedStartDate), "%16s");
+    rows.Row(Rec.lAmtRet, Rec.oedAmtRet, "%16.2m");
+    rows.Row(Rec.lEndDate, DateText(Rec.oedEndDate), "%16s");
+    rows.Row(Rec.lGainLoss, Rec.oedGainLoss, "%16.2m");
+    rows.Row(Rec.lPctGainLoss, Rec.oedPctGainLoss, "%16.1n");
+    rows.Row(Rec.lAnnualizedROI, Rec.oedAnnualizedROI, "%16.1n");
+    rows.Row(Rec.lNumYears, Rec.oedNumYears, "%16.2f", "%16f");
+    return rows;
 }
 
 } // namespace kelro

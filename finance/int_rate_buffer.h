@@ -5,13 +5,13 @@
 #include <string>
 
 #include "engine/tvm/pmt_roi.h"
-#include "shell/calc_buffer.h"
+#include "finance/single_value_buffer.h"
 
 namespace kelro {
 
 inline constexpr const char* ROITitle = "Return on Investment (ROI)";
 
-class TbufROI : public TCalcBuffer {
+class TbufROI : public TSingleValueBuffer {
 public:
     struct Record {
         std::string lAmtInv, lStartDate, lAmtRet, lEndDate, lGainLoss, lPctGainLoss, lAnnualizedROI, lNumYears;
@@ -35,8 +35,7 @@ public:
     // Raises 411 when the start date is not before the end date, 405 when
     // either amount is 0; the record keeps its previous results.
     void Calculate() override;
-    std::string ClipboardText() override;
-    void OnPrint(TReport& report) override;
+    TResultRows Rows() override;
 
 private:
     TequROI roi_;

@@ -4,7 +4,6 @@
 
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
-#include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
 #include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
@@ -21,10 +20,19 @@ std::vector<std::string> RateBasisItems()
     return {std::string(RateBasisNames[3]), std::string(RateBasisNames[4])};
 }
 
+// A date row: the weekday beside the caption, the date in the value
+// column. The report shows the weekday as the window shows it; the
+// clipboard names the date's weekday.
+void AddDateRow(TResultRows& rows, const std::string& label, const std::string& weekday, TStDate date)
+{
+    const std::string caption = TCalcBuffer::Caption(label);
+    rows.ReportLine("\t%-25s %10s\t%10s", {caption, weekday, DateText(date)});
+    rows.ClipboardLine("%-24s %15s %10s\r\n", {caption, WeekdayText(date), DateText(date)});
+}
 
 } // namespace
 
-TbufInterest::TbufInterest() : TCalcBuffer(InterestTitle)
+TbufInterest::TbufInterest() : TSingleValueBuffer(InterestTitle)
 {
     InitInputs();
     InitOptions();
@@ -158,41 +166,21 @@ void TbufInterest::Calculate()
     Rec.oedDailyRate = static_cast<float>(dailyRate);
 }
 
-std::string TbufInterest::ClipboardText()
+TResultRows TbufInterest::Rows()
 {
-    std::string t = ClipboardHeader();
-    t += Format("%-34s %16.2m\r\n", {Caption(Rec.lPV), Rec.oedPV});
-    t += Format("%-34s %16d\r\n", {Caption(Rec.lNumDays), Rec.oedNumDays});
-    t += Format("%-34s %16.4n\r\n", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)});
-    t += Format("%-24s %15s ", {Caption(Rec.lStartDate), WeekdayText(Rec.oedStartDate)});
-    t += Format("%10s\r\n", {DateText(Rec.oedStartDate)});
-    t += Format("%-24s %15s ", {Caption(Rec.lEndDate), WeekdayText(Rec.oedEndDate)});
-    t += Format("%10s\r\n", {DateText(Rec.oedEndDate)});
-    t += Format("%-34s %16s\r\n", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()});
-    t += Format("%-34s %16s\r\n", {Caption(Rec.lRateBasis), Rec.cbxRateBasis.Selected()});
-    t += Format("%-34s %16.2m\r\n", {Caption(Rec.lInterest), Rec.oedInterest});
-    t += Format("%-34s %16.2m\r\n", {Caption(Rec.lFV), Rec.oedFV});
-    t += Format("%-34s %16.4n\r\n", {Caption(Rec.lAPY), static_cast<double>(Rec.oedAPY)});
-    t += Format("%-34s %16.6n\r\n", {Caption(Rec.lDailyRate), static_cast<double>(Rec.oedDailyRate)});
-    return t;
-}
-
-void TbufInterest::OnPrint(TReport& r)
-{
-    PrintOpening(r, r.PaperWidth() / 2);
-    r.PrintLn(Format("\t%-34s\t%16.2m", {Caption(Rec.lPV), Rec.oedPV}));
-    r.PrintLn(Format("\t%-34s\t%16d", {Caption(Rec.lNumDays), Rec.oedNumDays}));
-    r.PrintLn(Format("\t%-34s\t%16.4n", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)}));
-    r.Print(Format("\t%-25s %10s", {Caption(Rec.lStartDate), Rec.StartDay}));
-    r.PrintLn(Format("\t%10s", {DateText(Rec.oedStartDate)}));
-    r.Print(Format("\t%-25s %10s", {Caption(Rec.lEndDate), Rec.EndDay}));
-    r.PrintLn(Format("\t%10s", {DateText(Rec.oedEndDate)}));
-    r.PrintLn(Format("\t%-34s\t%s", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()}));
-    r.PrintLn(Format("\t%-34s\t%s", {Caption(Rec.lRateBasis), Rec.cbxRateBasis.Selected()}));
-    r.PrintLn(Format("\t%-34s\t%16.2m", {Caption(Rec.lInterest), Rec.oedInterest}));
-    r.PrintLn(Format("\t%-34s\t%16.2m", {Caption(Rec.lFV), Rec.oedFV}));
-    r.PrintLn(Format("\t%-34s\t%16.4n", {Caption(Rec.lAPY), static_cast<double>(Rec.oedAPY)}));
-    r.PrintLn(Format("\t%-34s\t%16.6n", {Caption(Rec.lDailyRate), static_cast<double>(Rec.oedDailyRate)}));
+    TResultRows rows(34);
+    rows.Row(Rec.lPV, Rec.oedPV, "%16.2m");
+    rows.Row(Rec.lNumDays, Rec.oedNumDays, "%16d");
+    rows.Row(Rec.lRate, Rec.oedRate, "%16.4n");
+    AddDateRow(rows, Rec.lStartDate, Rec.StartDay, Rec.oedStartDate);
+    AddDateRow(rows, Rec.lEndDate, Rec.EndDay, Rec.oedEndDate);
+    rows.Choice(Rec.lCmpPYR, Rec.cbxCmpPYR);
+    rows.Choice(Rec.lRateBasis, Rec.cbxRateBasis);
+    rows.Row(Rec.lInterest, Rec.oedInterest, "%16.2m");
+    rows.Row(Rec.lFV, Rec.oedFV, "%16.2m");
+    rows.Row(Rec.lAPY, Rec.oedAPY, "%16.4n");
+    rows.Row(Rec.lDailyRate, Rec.oedDailyRate, "%16.6n");
+    return rows;
 }
 
 void TbufInterest::ApplyLocalDefaults()

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "engine/tvm/finance_equations.h"
-#include "shell/calc_buffer.h"
+#include "finance/single_value_buffer.h"
 
 namespace kelro {
 
 inline constexpr const char* InterestTitle = "Compound/Simple Interest Calculator";
 
-class TbufInterest : public TCalcBuffer {
+class TbufInterest : public TSingleValueBuffer {
 public:
     struct Record {
         std::string lRateBasis, lPV, lNumDays, lRate, lStartDate, lEndDate, lCmpPYR;
@@ -51,8 +51,7 @@ public:
     // FinanceCodeOutOfRange for a compounding or rate basis outside its list.
     // On failure the record keeps its previous results.
     void Calculate() override;
-    std::string ClipboardText() override;
-    void OnPrint(TReport& report) override;
+    TResultRows Rows() override;
 
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;

@@ -1,7 +1,6 @@
 #include "finance/pmt_req_buffer.h"
 
 #include "engine/core/globals.h"
-#include "engine/core/text_format.h"
 #include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
@@ -12,7 +11,7 @@ constexpr int kFrequencyItems = 10;   // "Daily" .. "Annually"
 constexpr int kCompoundingItems = 11; // "Continuous" .. "Annually"; no "Simple"
 } // namespace
 
-TbufPmtReq::TbufPmtReq() : TCalcBuffer(PmtReqTitle)
+TbufPmtReq::TbufPmtReq() : TSingleValueBuffer(PmtReqTitle)
 {
     InitInputs();
     InitOptions();
@@ -100,35 +99,20 @@ void TbufPmtReq::Calculate()
     Rec.oedTimeToDouble = pmt_.YearsToDouble;
 }
 
-std::string TbufPmtReq::ClipboardText()
+TResultRows TbufPmtReq::Rows()
 {
-    std::string t = ClipboardHeader();
-    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lFV), Rec.oedFV});
-    t += Format("%-24s %16d\r\n", {Caption(Rec.lNumPmts), static_cast<int>(Rec.oedNumPmts)});
-    t += Format("%-24s %16s\r\n", {Caption(Rec.lPYR), Rec.cbxPYR.Selected()});
-    t += Format("%-24s %16s\r\n", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()});
-    t += Format("%-24s %16f\r\n", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)});
-    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lPmt), Rec.oedPmt});
-    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lPrincipal), Rec.oedPrincipal});
-    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lGain), Rec.oedGain});
-    t += Format("%-24s %16f\r\n", {Caption(Rec.lNumYears), static_cast<double>(Rec.OedNumYears)});
-    t += Format("%-24s %16f\r\n", {Caption(Rec.lTimeToDouble), static_cast<double>(Rec.oedTimeToDouble)});
-    return t;
-}
-
-void TbufPmtReq::OnPrint(TReport& r)
-{
-    PrintOpening(r, r.PaperWidth() / 2);
-    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lFV), Rec.oedFV}));
-    r.PrintLn(Format("\t%-24s\t%16d", {Caption(Rec.lNumPmts), static_cast<int>(Rec.oedNumPmts)}));
-    r.PrintLn(Format("\t%-24s\t%s", {Caption(Rec.lPYR), Rec.cbxPYR.Selected()}));
-    r.PrintLn(Format("\t%-24s\t%s", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()}));
-    r.PrintLn(Format("\t%-24s\t%16f", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)}));
-    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lPmt), Rec.oedPmt}));
-    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lPrincipal), Rec.oedPrincipal}));
-    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lGain), Rec.oedGain}));
-    r.PrintLn(Format("\t%-24s\t%16f", {Caption(Rec.lNumYears), static_cast<double>(Rec.OedNumYears)}));
-    r.PrintLn(Format("\t%-24s\t%16f", {Caption(Rec.lTimeToDouble), static_cast<double>(Rec.oedTimeToDouble)}));
+    TResultRows rows(24);
+    rows.Row(Rec.lFV, Rec.oedFV, "%16.2m");
+    rows.Row(Rec.lNumPmts, Rec.oedNumPmts, "%16d");
+    rows.Choice(Rec.lPYR, Rec.cbxPYR);
+    rows.Choice(Rec.lCmpPYR, Rec.cbxCmpPYR);
+    rows.Row(Rec.lRate, Rec.oedRate, "%16f");
+    rows.Row(Rec.lPmt, Rec.oedPmt, "%16.2m");
+    rows.Row(Rec.lPrincipal, Rec.oedPrincipal, "%16.2m");
+    rows.Row(Rec.lGain, Rec.oedGain, "%16.2m");
+    rows.Row(Rec.lNumYears, Rec.OedNumYears, "%16f");
+    rows.Row(Rec.lTimeToDouble, Rec.oedTimeToDouble, "%16f");
+    return rows;
 }
 
 void TbufPmtReq::ApplyLocalDefaults()

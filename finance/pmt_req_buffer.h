@@ -5,13 +5,13 @@
 #include <string>
 
 #include "engine/tvm/pmt_roi.h"
-#include "shell/calc_buffer.h"
+#include "finance/single_value_buffer.h"
 
 namespace kelro {
 
 inline constexpr const char* PmtReqTitle = "Payment Required Calculator";
 
-class TbufPmtReq : public TCalcBuffer {
+class TbufPmtReq : public TSingleValueBuffer {
 public:
     struct Record {
         std::string lPmt, lNumPmts, lRate, lPYR, lCmpPYR, lGain, lFV, lPrincipal, lNumYears, lTimeToDouble;
@@ -46,8 +46,7 @@ public:
     // FinanceCodeOutOfRange for a choice outside its list; 401 when the
     // future value or a result leaves the money range.
     void Calculate() override;
-    std::string ClipboardText() override;
-    void OnPrint(TReport& report) override;
+    TResultRows Rows() override;
 
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;

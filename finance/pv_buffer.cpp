@@ -4,7 +4,6 @@
 
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
-#include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
 #include "engine/tvm/finance_equations.h"
 #include "finance/single_value_buffer.h"
@@ -20,7 +19,7 @@ constexpr uint8_t kFirstRateBasis = 3;
 
 } // namespace
 
-TbufPVAmount::TbufPVAmount() : TCalcBuffer(PVAmountTitle)
+TbufPVAmount::TbufPVAmount() : TSingleValueBuffer(PVAmountTitle)
 {
     InitInputs();
     InitOptions();
@@ -128,33 +127,23 @@ void TbufPVAmount::Calculate()
     Rec.OedNumYears = static_cast<float>(years);
 }
 
-std::string TbufPVAmount::ClipboardText()
+TResultRows TbufPVAmount::Rows()
 {
-    std::string t = ClipboardHeader();
-    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lFV), Rec.oedFV});
-    t += Format("%-24s %16.0n\r\n", {Caption(Rec.lNumPmts), static_cast<double>(Rec.oedNumPmts)});
-    t += Format("%-24s %16s\r\n", {Caption(Rec.lStartDate), DateText(Rec.oedStartDate)});
-    t += Format("%-24s %16s\r\n", {Caption(Rec.lEndDate), DateText(Rec.oedEndDate)});
-    t += Format("%-24s %16s\r\n", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()});
-    t += Format("%-24s %16s\r\n", {Caption(Rec.lRateBasis), Rec.cbxRateBasis.Selected()});
-    t += Format("%-28s %12.4f\r\n", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)});
-    t += Format("%-24s %16.2m\r\n", {Caption(Rec.lPVA), Rec.OedPVA});
-    t += Format("%-24s %16f\r\n", {Caption(Rec.lNumYears), static_cast<double>(Rec.OedNumYears)});
-    return t;
-}
-
-void TbufPVAmount::OnPrint(TReport& r)
-{
-    PrintOpening(r, r.PaperWidth() / 2);
-    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lFV), Rec.oedFV}));
-    r.PrintLn(Format("\t%-24s\t%16.0n", {Caption(Rec.lNumPmts), static_cast<double>(Rec.oedNumPmts)}));
-    r.PrintLn(Format("\t%-24s\t%16s", {Caption(Rec.lStartDate), DateText(Rec.oedStartDate)}));
-    r.PrintLn(Format("\t%-24s\t%16s", {Caption(Rec.lEndDate), DateText(Rec.oedEndDate)}));
-    r.PrintLn(Format("\t%-28s\t%12.4f", {Caption(Rec.lRate), static_cast<double>(Rec.oedRate)}));
-    r.PrintLn(Format("\t%-24s\t%s", {Caption(Rec.lCmpPYR), Rec.cbxCmpPYR.Selected()}));
-    r.PrintLn(Format("\t%-24s\t%s", {Caption(Rec.lRateBasis), Rec.cbxRateBasis.Selected()}));
-    r.PrintLn(Format("\t%-24s\t%16.2m", {Caption(Rec.lPVA), Rec.OedPVA}));
-    r.PrintLn(Format("\t%-24s\t%16f", {Caption(Rec.lNumYears), static_cast<double>(Rec.OedNumYears)}));
+    TResultRows rows(24);
+    rows.Row(Rec.lFV, Rec.oedFV, "%16.2m");
+    rows.Row(Rec.lNumPmts, static_cast<double>(Rec.oedNumPmts), "%16.0n");
+    rows.Row(Rec.lStartDate, DateText(Rec.oedStartDate), "%16s");
+    rows.Row(Rec.lEndDate, DateText(Rec.oedEndDate), "%16s");
+    // The rate stands before the compounding on the report and after the
+    // rate basis on the clipboard, in a wider caption column.
+    const std::string rate = Caption(Rec.lRate);
+    rows.ReportLine("\t%-28s\t%12.4f", {rate, Rec.oedRate});
+    rows.Choice(Rec.lCmpPYR, Rec.cbxCmpPYR);
+    rows.Choice(Rec.lRateBasis, Rec.cbxRateBasis);
+    rows.ClipboardLine("%-28s %12.4f\r\n", {rate, Rec.oedRate});
+    rows.Row(Rec.lPVA, Rec.OedPVA, "%16.2m");
+    rows.Row(Rec.lNumYears, Rec.OedNumYears, "%16f");
+    return rows;
 }
 
 void TbufPVAmount::ApplyLocalDefaults()

@@ -4,13 +4,13 @@
 // compounding and rate basis; the present value and the term in years.
 #include <string>
 
-#include "shell/calc_buffer.h"
+#include "finance/single_value_buffer.h"
 
 namespace kelro {
 
 inline constexpr const char* PVAmountTitle = "Present Value of an Amount Calculator";
 
-class TbufPVAmount : public TCalcBuffer {
+class TbufPVAmount : public TSingleValueBuffer {
 public:
     struct Record {
         std::string lFV, lNumPmts, lStartDate, lEndDate, lRate, lCmpPYR, lRateBasis, lPVA, lNumYears, lMessage;
@@ -45,8 +45,7 @@ public:
     // FinanceCodeOutOfRange for a choice outside its list. A rate or term of
     // 0 gives the future value itself and leaves the years as they were.
     void Calculate() override;
-    std::string ClipboardText() override;
-    void OnPrint(TReport& report) override;
+    TResultRows Rows() override;
 
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;

@@ -7,8 +7,17 @@
 #include <string>
 
 #include "engine/dates/st_date.h"
+#include "shell/calc_buffer.h"
 
 namespace kelro {
+
+// The buffer of a single-value calculator: its report centres on the paper
+// (half the paper width of the settings) rather than at 4.25 inches.
+class TSingleValueBuffer : public TCalcBuffer {
+public:
+    using TCalcBuffer::TCalcBuffer;
+    double ReportCentre(const TReport& report) const override { return report.PaperWidth() / 2; }
+};
 
 // A date as reports and clipboard text show it: through the date mask with
 // four-digit years ("01/01/2003"); empty for an invalid date.
