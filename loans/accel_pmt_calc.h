@@ -1,5 +1,6 @@
 #pragma once
 // The Accelerated Payment Calculator window.
+#include "loans/accel_pmt_buffer.h"
 #include "loans/loan_window.h"
 
 namespace kelro {

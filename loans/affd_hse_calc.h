@@ -1,5 +1,6 @@
 #pragma once
 // The Affordable House Calculator window.
+#include "loans/affd_hse_buffer.h"
 #include "loans/loan_window.h"
 
 namespace kelro {

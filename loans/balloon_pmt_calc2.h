@@ -5,6 +5,7 @@
 // changes.
 #include <QLabel>
 
+#include "loans/balloon_pmt_buffer.h"
 #include "loans/loan_window.h"
 
 namespace kelro {

@@ -3,6 +3,7 @@
 // payment is left at zero and marks the solved field with a "*".
 #include <QLabel>
 
+#include "loans/loan_buffer.h"
 #include "loans/loan_window.h"
 
 namespace kelro {

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <memory>
 
-#include "loans/loan_buffers.h"
+#include "loans/loan_buffer_base.h"
 #include "shell/calc_frame.h"
 
 namespace kelro {

@@ -1,6 +1,7 @@
 #pragma once
 // The Remaining Balance Calculator window.
 #include "loans/loan_window.h"
+#include "loans/remain_bal_buffer.h"
 
 namespace kelro {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The Bridge Loan Calculator window.
 #include "loans/loan_window.h"
+#include "loans/sec_mortgage_buffer.h"
 
 namespace kelro {
 

@@ -10,7 +10,12 @@
 #include <string>
 
 #include "engine/core/coded_error.h"
-#include "loans/loan_buffers.h"
+#include "loans/accel_pmt_buffer.h"
+#include "loans/affd_hse_buffer.h"
+#include "loans/balloon_pmt_buffer.h"
+#include "loans/loan_buffer.h"
+#include "loans/remain_bal_buffer.h"
+#include "loans/sec_mortgage_buffer.h"
 #include "shell/settings_store.h"
 
 namespace kelro {

@@ -1,0 +1,91 @@
+#pragma once
+// What the buffers of the six loan calculators share (loan, accelerated
+// payment, affordable house, balloon payment, remaining balance and bridge
+// loan): money handed to the engine, the combo box item lists and shared
+// captions, the count fields, and the local defaults of the loan,
+// accelerated payment and remaining balance calculators. None of them has
+// case files: the last calculation is kept in the registry under the
+// calculator's key.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/currency.h"
+#include "engine/core/global_types.h"
+#include "shell/calc_buffer.h"
+
+namespace kelro {
+
+class TLoanBuffer : public TCalcBuffer {
+public:
+    using TCalcBuffer::TCalcBuffer;
+
+    // Captions shared by several loan windows.
+    static constexpr const char* AmountLabel = "&Amount of Loan?:";
+    static constexpr const char* PeriodsLabel = "&Total Periods? (#):";
+    static constexpr const char* RateLabel = "Annual &Rate? (%):";
+    static constexpr const char* PeriodicPaymentLabel = "Per&iodic Payment?:";
+    static constexpr const char* PaymentPeriodLabel = "Payme&nt Period?:";
+    static constexpr const char* CompoundingLabel = "Compounding Perio&d?:";
+    static constexpr const char* PaymentMethodLabel = "Payment &Method?:";
+    static constexpr const char* AmortMethodLabel = "Amorti&zing Method?:";
+
+    // Item indexes of the combo boxes' lists.
+    static constexpr int32_t MonthlyPeriod = 5;      // payment period "Monthly"
+    static constexpr int32_t BiMonthlyPeriod = 6;
+    static constexpr int32_t Every4WeeksCompounding = 5;
+    static constexpr int32_t MonthlyCompounding = 6; // compounding "Monthly"
+    static constexpr int32_t SemiannualCompounding = 9;
+
+    // A rate in the report and clipboard rows: four decimals on the report,
+    // two on the clipboard.
+    static constexpr const char* RateOnReport = "%16.4n";
+    static constexpr const char* RateOnClipboard = "%16.2n";
+    // A payment number row: a wider caption column and a value 12 wide.
+    static void AddPaymentNumberRow(TResultRows& rows, const std::string& label, int16_t number);
+
+    // An amount as the engine takes it: x 10000 rounded to the nearest unit.
+    // Raises 401 for a value outside Currency.
+    static Currency Money(double value);
+    // Every combo index handed to the engine goes through here: -1 (nothing
+    // chosen) becomes a code the engine refuses rather than a wrapped byte
+    // that could look valid.
+    static uint8_t Code(int32_t index);
+
+    // Item lists of the combo boxes; each combo keeps its own copy.
+    static void SetPaymentPeriods(TComboSlot& combo, int32_t index);
+    static void SetCompoundings(TComboSlot& combo, int32_t index);
+    static void SetPaymentMethods(TComboSlot& combo, int32_t index);
+    static void SetAmortMethods(TComboSlot& combo, int32_t index);
+
+    // The 16-bit count fields of the windows: a solved term or period that
+    // does not fit raises 702 (the payment barely covers the interest)
+    // instead of wrapping round to a wrong number.
+    static int16_t FitCount(int64_t value);
+};
+
+// Local defaults of the loan, accelerated payment and remaining balance
+// calculators (labels, combos, rate, then the five option buttons).
+struct TLoanDefaults {
+    std::string lDefaultAmortMthd, lDefaultPmtMthd, lDefaultCmpPYR, lDefaultPYR, lDefaultRate;
+    TComboSlot cbxDefaultAmortMthd, cbxDefaultPmtMthd, cbxDefaultCmpPYR, cbxDefaultPYR;
+    float oedDefaultRate = 0;
+
+    // Captions, rate 0, both methods index 0 and the given period indexes.
+    void Init(int32_t compoundingIndex, int32_t periodIndex);
+    void AddTo(TTransferList& list);
+};
+
+// The four loan combos and the rate of a record, as the defaults set them.
+struct TLoanTerms {
+    TComboSlot* PYR;
+    TComboSlot* CmpPYR;
+    TComboSlot* PmtMthd;
+    TComboSlot* AmortMthd; // nullptr where the calculator has none
+    float* Rate;
+
+    void From(const TLoanDefaults& defaults) const;
+    // The settings store's global defaults.
+    void FromGlobal() const;
+};
+
+} // namespace kelro
