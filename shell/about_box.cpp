@@ -1,10 +1,10 @@
 #include "shell/about_box.h"
 
 #include "engine/core/text_format.h"
-#include "platform/registered_owner.h"
 #include "platform/links.h"
+#include "platform/registered_owner.h"
 #include "platform/registry.h"
-#include "shell/main_true.h"
+#include "shell/application_error.h"
 
 #include <QApplication>
 #include <QDir>

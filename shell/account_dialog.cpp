@@ -5,7 +5,7 @@
 #include "platform/help.h"
 #include "platform/message_box.h"
 #include "platform/transfer_qt.h"
-#include "shell/main_true.h"
+#include "shell/application_error.h"
 #include "shell/settings_store.h"
 #include "shell/text_picture.h"
 

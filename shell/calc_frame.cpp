@@ -31,7 +31,7 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/transfer_qt.h"
-#include "shell/main_true.h"
+#include "shell/application_error.h"
 #include "shell/settings_store.h"
 
 namespace kelro {

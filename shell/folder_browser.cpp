@@ -1,7 +1,7 @@
 #include "shell/folder_browser.h"
 
 #include "platform/message_box.h"
-#include "shell/main_true.h"
+#include "shell/application_error.h"
 
 #include <QDir>
 #include <QFileDialog>

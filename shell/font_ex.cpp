@@ -1,6 +1,6 @@
 #include "shell/font_ex.h"
 
-#include "shell/settings_store.h"
+#include "shell/registry_keys.h"
 
 namespace kelro {
 

@@ -4,8 +4,8 @@
 #include "platform/links.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "shell/application_error.h"
 #include "shell/font_ex.h"
-#include "shell/main_true.h"
 #include "shell/settings_store.h"
 
 #include <QAction>

@@ -12,22 +12,6 @@
 
 namespace kelro {
 
-QString WithFullStop(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
-    return message;
-}
-
-void ShowApplicationError(const QString& message, QWidget* parent)
-{
-    ShowMessage(parent, ApplicationTitle, WithFullStop(message), MsgIcon::Error);
-}
-
-void ShowApplicationError(const std::exception& error, QWidget* parent)
-{
-    ShowApplicationError(QString::fromStdString(error.what()), parent);
-}
-
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

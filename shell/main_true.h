@@ -1,7 +1,8 @@
 #pragma once
-// Start-up and shut-down of the program: the process-wide objects in their
-// order, the low-resolution notice, the run counter and the application's
-// error box.
+// Start-up and shut-down of the program: the application object, the
+// process-wide objects in their order, the low-resolution notice and the run
+// counter. The error box it shows is shell/application_error.h.
+#include "shell/application_error.h"
 #include "shell/settings_store.h"
 
 #include <QApplication>
@@ -14,16 +15,6 @@
 namespace kelro {
 
 class TfrmKelroMain;
-
-inline constexpr const char* ApplicationTitle = "Kelvaro!, The Financial Calculator";
-
-// The message with a full stop appended when it is not empty and its last
-// character sorts after "." ("Bad date" -> "Bad date.", "Done!" unchanged).
-QString WithFullStop(const QString& message);
-// The application's error box: stop icon, OK, the application title as
-// caption, the message per WithFullStop.
-void ShowApplicationError(const QString& message, QWidget* parent = nullptr);
-void ShowApplicationError(const std::exception& error, QWidget* parent = nullptr);
 
 // The application object: anything an event handler lets escape is shown in
 // the error box and the program goes on.

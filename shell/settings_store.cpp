@@ -15,10 +15,6 @@
 
 namespace kelro {
 
-const QString MakerKey = "Software\\Wendmoor Software";
-const QString ProductKeyName = "Kelvaro! v5.5";
-const QString ProductKey = MakerKey + "\\" + ProductKeyName;
-const QString PrinterKey = ProductKey + "\\Printer";
 const QString SettingsVersion = "5.5A";
 
 QString TStoreEnvironment::FirstRunDataFolder() const { return DocumentsFolder + "/Kelvaro"; }

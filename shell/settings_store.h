@@ -11,6 +11,7 @@
 //     s.SetCurSubKey(ProductKey + "\\Loan Calculator 1");
 //     int left = s.ReadInteger("Left", 72);
 #include "platform/registry.h"
+#include "shell/registry_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,11 +24,6 @@ namespace kelro {
 
 class TFontEx;
 
-// "Software\Wendmoor Software\Kelvaro! v5.5" below HKEY_CURRENT_USER.
-extern const QString MakerKey;        // "Software\Wendmoor Software"
-extern const QString ProductKeyName;  // "Kelvaro! v5.5"
-extern const QString ProductKey;      // MakerKey + "\" + ProductKeyName
-extern const QString PrinterKey;      // ProductKey + "\Printer"
 // The version the stored settings must carry; any other wipes them.
 extern const QString SettingsVersion;  // "5.5A"
 
