@@ -1,9 +1,6 @@
+#include "app/calculator_modules.h"
 #include "shell/main_true.h"
 #include "shell/shell_dialog_hooks.h"
-
-namespace kelro {
-void RegisterBuiltCalculatorModules();
-}
 
 // No command-line arguments are read.
 int main(int argc, char** argv)

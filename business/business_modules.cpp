@@ -1,0 +1,12 @@
+#include "business/business_modules.h"
+
+namespace kelro {
+
+// One line per calculator module of this folder, in the order of the launch
+// table. A calculator that is not listed keeps its main-window button and
+// menu item disabled.
+void RegisterBusinessModules()
+{
+}
+
+} // namespace kelro

@@ -1,0 +1,23 @@
+#include "finance/finance_modules.h"
+
+#include "finance/equrate_calc.h"
+#include "finance/int_rate_calc.h"
+#include "finance/interest_calc.h"
+#include "finance/pmt_req_calc.h"
+#include "finance/pv_calc.h"
+
+namespace kelro {
+
+// One line per calculator module of this folder, in the order of the launch
+// table. A calculator that is not listed keeps its main-window button and
+// menu item disabled.
+void RegisterFinanceModules()
+{
+    interest_calc::RegisterModule();
+    equrate_calc::RegisterModule();
+    int_rate_calc::RegisterModule();
+    pmt_req_calc::RegisterModule();
+    pv_calc::RegisterModule();
+}
+
+} // namespace kelro

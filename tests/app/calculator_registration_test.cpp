@@ -1,0 +1,105 @@
+// The program's calculator registration against the main window: every
+// calculator of the launch table either has a module registered by its
+// folder's list or is knowingly absent, the main window enables exactly the
+// registered ones, and each registered module opens its own calculator.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <memory>
+#include <set>
+
+#include "app/calculator_modules.h"
+#include "shell/calc_frame.h"
+#include "shell/kelro55_main.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+namespace {
+
+using Id = TCalculatorId;
+
+// The calculators whose windows are not built yet. Building one means one
+// line in its folder's <folder>_modules.cpp and its removal from here.
+const std::set<Id> kKnowinglyAbsent = {
+    Id::IRR, Id::NetPV,                                                    // finance
+    Id::DecBal, Id::MACRS, Id::SLDep, Id::SumOfYears,                      // depreciation
+    Id::Amort, Id::Annuity, Id::FVSchd, Id::PVSeries, Id::RentalAnalysis,  // schedules and cash flows
+    Id::FixedIncome, Id::Budget, Id::EOQ, Id::GrossProfit, Id::NetWorth, Id::PurPwr, Id::WtAvg, // general
+    Id::BreakEven, Id::Refinance, Id::LeaseBuy, Id::LoanComp,             // advisors
+};
+
+void Settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ShellDialogHooks() = TShellDialogHooks{};
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        settings_->Store().SetRunTimes(1); // not the first run
+        RegisterBuiltCalculatorModules();
+    }
+    void TearDown() override
+    {
+        for (const TLaunchRow& row : LaunchTable)
+            UnregisterCalculatorModule(row.Id);
+        Settle();
+        settings_.reset();
+    }
+    static bool Registered(Id id) { return FindCalculatorModule(id) != nullptr; }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+};
+
+TEST_F(Registration, EveryCalculatorHasAModuleOrIsKnowinglyAbsent)
+{
+    for (const TLaunchRow& row : LaunchTable) {
+        const bool absent = kKnowinglyAbsent.count(row.Id) > 0;
+        if (Registered(row.Id))
+            EXPECT_FALSE(absent) << row.BaseTitle << " (" << row.Module
+                                 << ") is registered: take it off the list of absent calculators";
+        else
+            EXPECT_TRUE(absent) << row.BaseTitle << " (" << row.Module
+                                << ") has no module: register it in its folder's list or list it as absent";
+    }
+}
+
+TEST_F(Registration, MainWindowEnablesExactlyTheRegisteredCalculators)
+{
+    TfrmKelroMain w;
+    for (const TLaunchRow& row : LaunchTable) {
+        const bool registered = Registered(row.Id);
+        EXPECT_EQ(w.Button(row.Id)->isEnabled(), registered) << row.ButtonName;
+        EXPECT_EQ(w.MenuItem(row.Id)->isEnabled(), registered) << row.MenuName;
+    }
+}
+
+// A module registered under another calculator's id would open the wrong
+// window from the right button.
+TEST_F(Registration, EachRegisteredButtonOpensItsOwnCalculator)
+{
+    TfrmKelroMain w;
+    for (const TLaunchRow& row : LaunchTable) {
+        if (!Registered(row.Id))
+            continue;
+        w.Button(row.Id)->click();
+        auto* frame = qobject_cast<TCalcFrame*>(w.Launcher().Cell(2 * static_cast<int>(row.Id) - 1).data());
+        ASSERT_NE(frame, nullptr) << row.ButtonName << " opened no calculator window";
+        EXPECT_EQ(frame->BaseTitle().toStdString(), row.BaseTitle) << row.ButtonName;
+        EXPECT_EQ(frame->windowTitle().toStdString(), std::string(row.BaseTitle) + " 1") << row.ButtonName;
+        frame->close();
+        Settle();
+    }
+}
+
+} // namespace
+} // namespace kelro
