@@ -1,0 +1,15 @@
+#pragma once
+// Errors of the table layer: a file that cannot be opened, read, locked or
+// written, a table whose bytes are not a dBASE III table we can trust, an
+// expression that does not compile, a value that does not fit its column.
+// The message names the file or field so the user can act on it.
+#include <stdexcept>
+#include <string>
+
+namespace kelro {
+
+class EDbfError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace kelro

@@ -1,0 +1,99 @@
+#pragma once
+// The layout of a dBASE III table: its fields in file order, the offset of
+// each field inside a record, and the file header that describes them.
+//
+// File form (little-endian):
+//   0      version byte 0x03
+//   1..3   date of the last update: year - 1900, month, day
+//   4..7   number of records, deleted ones included
+//   8..9   header size: 32 + 32 x fields + 1
+//   10..11 record size: 1 + the sum of the field widths
+//   29     language driver 0x03 (Windows-1252)
+//   32..   one 32-byte descriptor per field: name (11 bytes, zero filled),
+//          type, 4 reserved, width, decimals, 14 reserved
+//   then   0x0D, the records (deletion flag ' ' or '*', then the fields as
+//          text), and the end byte 0x1A.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dates/st_date.h"
+
+namespace kelro {
+
+// Character, Numeric, Date (width 8, "YYYYMMDD"), Logical (width 1).
+enum class TDbfFieldType : char { Character = 'C', Numeric = 'N', Date = 'D', Logical = 'L' };
+
+struct TDbfFieldDef {
+    std::string Name;  // at most 10 characters, kept in upper case
+    TDbfFieldType Type = TDbfFieldType::Character;
+    uint8_t Width = 0;
+    uint8_t Decimals = 0;
+
+    bool operator==(const TDbfFieldDef&) const = default;
+};
+
+// Shorthands for table definitions.
+TDbfFieldDef CharField(std::string name, uint8_t width);
+TDbfFieldDef NumField(std::string name, uint8_t width, uint8_t decimals = 0);
+TDbfFieldDef DateField(std::string name);
+TDbfFieldDef LogicalField(std::string name);
+
+inline constexpr uint8_t DbfVersion = 0x03;
+inline constexpr uint8_t DbfEndOfFile = 0x1A;
+inline constexpr uint8_t DbfHeaderEnd = 0x0D;
+inline constexpr uint8_t DbfLanguageWindows1252 = 0x03;
+inline constexpr size_t DbfMaxFields = 254;
+
+class TDbfStructure {
+public:
+    TDbfStructure() = default;
+    // Raises EDbfError for an empty list, a bad name or a repeated one, or a
+    // width the type does not allow.
+    explicit TDbfStructure(std::vector<TDbfFieldDef> fields);
+
+    size_t FieldCount() const { return fields_.size(); }
+    const TDbfFieldDef& Field(size_t i) const { return fields_.at(i); }
+    const std::vector<TDbfFieldDef>& Fields() const { return fields_; }
+    // Offset of field i inside a record (the deletion flag is at 0).
+    size_t Offset(size_t i) const { return offsets_.at(i); }
+    size_t RecordSize() const { return recordSize_; }
+    size_t HeaderSize() const { return 32 + 32 * fields_.size() + 1; }
+
+    // Index of the field named name (any case), -1 when there is none.
+    int FindField(std::string_view name) const;
+    // As FindField; raises EDbfError naming the field when there is none.
+    size_t FieldIndex(std::string_view name) const;
+
+    // The header bytes for a table of recordCount records.
+    std::vector<uint8_t> EncodeHeader(uint32_t recordCount, TStDate lastUpdate) const;
+
+    bool operator==(const TDbfStructure& o) const { return fields_ == o.fields_; }
+
+private:
+    std::vector<TDbfFieldDef> fields_;
+    std::vector<size_t> offsets_;
+    size_t recordSize_ = 1;
+};
+
+// What the header of a table file says.
+struct TDbfHeader {
+    TDbfStructure Structure;
+    uint32_t RecordCount = 0;
+    size_t HeaderSize = 0;
+};
+
+// Reads and checks the header at the start of bytes, the whole file: the
+// version, sizes that agree with the fields, field types and widths we know,
+// and a file long enough for every record it declares. Raises EDbfError
+// naming `what` (the file) for anything else.
+TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, const std::string& what);
+
+// ASCII upper case; the field names and the keys of UPPER() use it.
+std::string AsciiUpper(std::string_view s);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+} // namespace kelro

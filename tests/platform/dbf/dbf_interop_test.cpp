@@ -1,0 +1,117 @@
+// Tables we write read the same in python3-dbf (an independent dBASE
+// implementation), and tables it writes read the same here.
+#include <gtest/gtest.h>
+
+#include "support/dbf_python.h"
+#include "dbf_test_support.h"
+#include "platform/dbf/dbf_table.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbftest;
+
+TEST(DbfInterop, PythonReadsOurTable)
+{
+    TempFolder dir;
+    const std::string path = dir.File("OURS.DBF");
+    TDbfFile::Create(path, TDbfStructure({CharField("NAME", 12), NumField("AMOUNT", 11, 2), NumField("COUNT", 5),
+                                          NumField("RATE", 12, 8), DateField("WHEN"), LogicalField("FLAG"),
+                                          CharField("NOTE", 254)}));
+    {
+        TDbfTable t("ours.dbf");
+        t.DatabaseFolder = dir.Path();
+        t.Open();
+        struct Row {
+            const char* name;
+            double amount;
+            int count;
+            double rate;
+            TStDate when;
+            int flag;  // -1 blank
+            const char* note;
+        };
+        const Row rows[] = {
+            {"Smith", 1234.56, 360, 6.5, DMYtoStDate(29, 2, 2024), 1, "first"},
+            {"Deleted", -1, 1, 0, DMYtoStDate(31, 12, 1999), 0, "gone"},
+            {"Müller", -98765.43, -42, 0.00541667, DMYtoStDate(1, 1, 1600), 0, "çà et là"},
+            {"O\"Neil", 0, 0, 12.375, DMYtoStDate(31, 12, 3999), 1, "quote \" inside"},
+        };
+        for (const Row& r : rows) {
+            t.Append();
+            t.SetString("NAME", r.name);
+            t.SetNumber("AMOUNT", r.amount);
+            t.SetInteger("COUNT", r.count);
+            t.SetNumber("RATE", r.rate);
+            t.SetDate("WHEN", r.when);
+            if (r.flag >= 0)
+                t.SetBool("FLAG", r.flag == 1);
+            t.SetString("NOTE", r.note);
+            t.Post();
+        }
+        t.Append();  // a row left blank
+        t.Post();
+        ASSERT_TRUE(t.Locate(t.Compile("NAME = 'Deleted'")));
+        t.Delete();
+    }
+    std::string error;
+    const QJsonObject dump = RunPythonDbf("dump", path, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(dump["records"].toArray().size(), 5);
+    for (const std::string& difference : CompareWithPython(path, dump))
+        ADD_FAILURE() << difference;
+    // Spot checks of python's values against what was written above.
+    const QJsonArray first = dump["records"].toArray()[0].toObject()["values"].toArray();
+    EXPECT_EQ(first[0].toString(), "Smith");
+    EXPECT_DOUBLE_EQ(first[1].toDouble(), 1234.56);
+    EXPECT_EQ(first[4].toString(), "20240229");
+    EXPECT_TRUE(dump["records"].toArray()[1].toObject()["deleted"].toBool());
+    const QJsonArray blank = dump["records"].toArray()[4].toObject()["values"].toArray();
+    EXPECT_TRUE(blank[1].isNull() && blank[4].isNull() && blank[5].isNull());
+}
+
+TEST(DbfInterop, PythonsTableReadsHere)
+{
+    TempFolder dir;
+    const std::string path = dir.File("theirs.dbf");
+    std::string error;
+    const QJsonObject dump = RunPythonDbf("write", path, error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (const std::string& difference : CompareWithPython(path, dump))
+        ADD_FAILURE() << difference;
+
+    // Through a view: the two deleted rows are invisible, blanks read as
+    // blank, the values are those dbf_python.py wrote.
+    TDbfTable t("THEIRS.DBF");
+    t.DatabaseFolder = dir.Path();
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 4u);
+    t.First();
+    EXPECT_EQ(t.GetString("NAME"), "Smith");
+    EXPECT_DOUBLE_EQ(t.GetNumber("AMOUNT"), 1234.56);
+    EXPECT_EQ(t.GetInteger("COUNT"), 360);
+    EXPECT_EQ(t.GetDate("WHEN"), DMYtoStDate(29, 2, 2024));
+    EXPECT_TRUE(t.GetBool("FLAG"));
+    t.Next();
+    EXPECT_EQ(t.GetString("NAME"), "");
+    EXPECT_TRUE(t.IsBlank("AMOUNT") && t.IsBlank("WHEN") && t.IsBlank("FLAG"));
+    EXPECT_EQ(t.GetDate("WHEN"), BadDate);
+    t.Next();
+    EXPECT_EQ(t.GetString("NAME"), "Müller");
+    EXPECT_EQ(t.GetString("NOTE"), "çà et là");
+    EXPECT_DOUBLE_EQ(t.GetNumber("RATE"), 0.00541667);
+    t.Next();
+    EXPECT_EQ(t.GetString("NAME"), "O\"Neil");
+    EXPECT_EQ(t.GetDate("WHEN"), DMYtoStDate(31, 12, 3999));
+    // And we can write to it: python still reads it.
+    t.Edit();
+    t.SetNumber("AMOUNT", 5.25);
+    t.Post();
+    t.Close();
+    const QJsonObject again = RunPythonDbf("dump", path, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_DOUBLE_EQ(again["records"].toArray()[5].toObject()["values"].toArray()[1].toDouble(), 5.25);
+}
+
+} // namespace
+} // namespace kelro

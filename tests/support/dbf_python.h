@@ -1,0 +1,107 @@
+#pragma once
+// The tables as an independent dBASE implementation reads them: Debian's
+// python3-dbf (installed by scripts/setup) run through dbf_python.py, its
+// findings compared field by field with ours.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/dbf/dbf_file.h"
+
+namespace kelro::dbftest {
+
+// Debian's interpreter, where python3-dbf lives (not one on PATH that may
+// have been installed beside it).
+inline const char* DebianPython = "/usr/bin/python3";
+
+// Runs dbf_python.py; on failure the JSON is empty and error says why.
+inline QJsonObject RunPythonDbf(const QString& mode, const std::string& path, std::string& error)
+{
+    QProcess p;
+    p.start(DebianPython, {QStringLiteral(KELRO_SOURCE_DIR "/tests/support/dbf_python.py"), mode,
+                           QString::fromStdString(path)});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        error = "python3-dbf failed (is it installed? scripts/setup installs it): " +
+                p.readAllStandardError().toStdString();
+        return {};
+    }
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput(), &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        error = "python3-dbf printed no JSON: " + parse.errorString().toStdString();
+        return {};
+    }
+    return doc.object();
+}
+
+// Every difference between our reading of the table at path and python's
+// dump of it (fields, then every record, deleted ones too).
+inline std::vector<std::string> CompareWithPython(const std::string& path, const QJsonObject& dump)
+{
+    std::vector<std::string> out;
+    auto file = TDbfFile::Open(path, TDbfShare::Shared);
+    const TDbfStructure& s = *file->Structure();
+    const QJsonArray fields = dump["fields"].toArray();
+    if (size_t(fields.size()) != s.FieldCount())
+        out.push_back("field count " + std::to_string(fields.size()) + " vs ours " + std::to_string(s.FieldCount()));
+    for (size_t i = 0; i < std::min<size_t>(fields.size(), s.FieldCount()); ++i) {
+        const QJsonArray f = fields[int(i)].toArray();
+        const TDbfFieldDef& d = s.Field(i);
+        if (f[0].toString().toStdString() != d.Name || f[1].toString().toStdString() != std::string(1, char(d.Type)) ||
+            f[2].toInt() != d.Width || f[3].toInt() != d.Decimals)
+            out.push_back("field " + std::to_string(i + 1) + " " + d.Name + " is defined differently");
+    }
+    const QJsonArray records = dump["records"].toArray();
+    if (size_t(records.size()) != file->RecordCount())
+        out.push_back("record count " + std::to_string(records.size()) + " vs ours " +
+                      std::to_string(file->RecordCount()));
+    for (uint32_t r = 0; r < std::min<uint32_t>(records.size(), file->RecordCount()); ++r) {
+        const QJsonObject rec = records[int(r)].toObject();
+        const TDbfRecord ours(file->Structure(), file->Record(r));
+        const std::string where = "record " + std::to_string(r + 1) + " ";
+        if (rec["deleted"].toBool() != ours.Deleted())
+            out.push_back(where + "deletion mark differs");
+        const QJsonArray values = rec["values"].toArray();
+        for (size_t i = 0; i < std::min<size_t>(values.size(), s.FieldCount()); ++i) {
+            const QJsonValue v = values[int(i)];
+            const TDbfFieldDef& d = s.Field(i);
+            bool same = false;
+            switch (d.Type) {
+            case TDbfFieldType::Character:
+                same = v.toString().toStdString() == ours.GetString(i);
+                break;
+            case TDbfFieldType::Numeric:
+                same = v.isNull() ? ours.IsBlank(i) : (!ours.IsBlank(i) || v.toDouble() == 0) &&
+                                                          std::abs(v.toDouble() - ours.GetNumber(i)) < 1e-9;
+                break;
+            case TDbfFieldType::Date: {
+                const TStDate date = ours.GetDate(i);
+                std::string text;
+                if (date != BadDate) {
+                    int dd, mm, yy;
+                    StDateToDMY(date, dd, mm, yy);
+                    char buf[9];
+                    std::snprintf(buf, sizeof buf, "%04d%02d%02d", yy, mm, dd);
+                    text = buf;
+                }
+                same = v.isNull() ? date == BadDate : v.toString().toStdString() == text;
+                break;
+            }
+            case TDbfFieldType::Logical:
+                same = v.isNull() ? ours.IsBlank(i) : (!ours.IsBlank(i) && v.toBool() == ours.GetBool(i));
+                break;
+            }
+            if (!same)
+                out.push_back(where + d.Name + ": python reads " +
+                              QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString() +
+                              ", we read \"" + ours.GetString(i) + "\"");
+        }
+    }
+    return out;
+}
+
+} // namespace kelro::dbftest

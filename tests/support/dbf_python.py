@@ -1,0 +1,63 @@
+"""Reads and writes dBASE III tables with Debian's python3-dbf, an
+implementation independent of ours, and prints what it finds as JSON.
+
+  dbf_python.py dump TABLE    every record (deleted ones too) and the fields
+  dbf_python.py write TABLE   writes a table of known rows, then dumps it
+"""
+import datetime
+import json
+import sys
+
+import dbf
+
+
+def value_of(v):
+    if v is None:
+        return None
+    if isinstance(v, bool):
+        return v
+    if isinstance(v, (datetime.date,)):
+        return v.strftime("%Y%m%d")
+    if isinstance(v, (int, float)):
+        return float(v)
+    return str(v).rstrip(" ")
+
+
+def dump(path):
+    table = dbf.Table(path)
+    table.open(dbf.READ_ONLY)
+    fields = []
+    for name in table.field_names:
+        kind, length, decimals = table.field_info(name)[:3]
+        fields.append([name.upper(), chr(kind), length, decimals])
+    records = []
+    for record in table:
+        records.append({"deleted": bool(dbf.is_deleted(record)),
+                        "values": [value_of(record[i]) for i in range(len(fields))]})
+    table.close()
+    print(json.dumps({"fields": fields, "records": records}))
+
+
+def write(path):
+    table = dbf.Table(path, "NAME C(12); AMOUNT N(11,2); COUNT N(5,0); RATE N(12,8); "
+                            "WHEN D; FLAG L; NOTE C(30)",
+                      dbf_type="db3", codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    rows = [
+        ("Smith", 1234.56, 360, 6.5, datetime.date(2024, 2, 29), True, "first"),
+        ("Deleted", -1.0, 1, 0.0, datetime.date(1999, 12, 31), False, "gone"),
+        ("", None, None, None, None, None, ""),
+        ("Müller", -98765.43, -42, 0.00541667, datetime.date(1600, 1, 1), False, "çà et là"),
+        ("Deleted too", 0.0, 0, 0.0, None, True, ""),
+        ("O\"Neil", 0.0, 0, 12.375, datetime.date(3999, 12, 31), True, "quote \" inside"),
+    ]
+    for row in rows:
+        table.append(row)
+    dbf.delete(table[1])
+    dbf.delete(table[4])
+    table.close()
+    dump(path)
+
+
+if __name__ == "__main__":
+    {"dump": dump, "write": write}[sys.argv[1]](sys.argv[2])
