@@ -1,4 +1,5 @@
 #include "app/calculator_modules.h"
+#include "loans/loan_db_hooks.h"
 #include "shell/main_true.h"
 #include "shell/shell_dialog_hooks.h"
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
 
     // The shared dialogs first: start-up seeds the default account through them.
     kelro::RegisterShellDialogs();
+    // After the shell's dialogs: the loan database's first-run maintenance
+    // takes the place of the shell's plain one.
+    kelro::RegisterLoanDatabaseHooks();
     kelro::TGlobalClasses globals;
     kelro::RegisterBuiltCalculatorModules();
     const int code = kelro::RunMainWindow();

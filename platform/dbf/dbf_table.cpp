@@ -214,6 +214,9 @@ void TDbfTable::SyncMaster()
     if (master_->moveStamp_ == masterSeen_)
         return;
     masterSeen_ = master_->moveStamp_;
+    const bool hadRange = hasRange_;
+    const bool wasNone = rangeNone_;
+    const std::string oldKey = rangeKey_;
     hasRange_ = true;
     if (!master_->file_ || master_->Eof()) {
         rangeNone_ = true;
@@ -233,6 +236,10 @@ void TDbfTable::SyncMaster()
         }
         rangeKey_ = tag_->Expression.KeyOf(v);
     }
+    // Only a new master key moves the detail: posting or re-reading the
+    // same master row leaves the detail where it stands.
+    if (hadRange && wasNone == rangeNone_ && (rangeNone_ || oldKey == rangeKey_))
+        return;
     if (state_ == TDbfState::Edit || state_ == TDbfState::Insert)
         return;  // the row being edited stays until it is posted
     pos_ = {};
@@ -688,8 +695,7 @@ void TDbfTable::SetMaster(TDbfTable* master, std::string masterField, std::strin
     masterField_ = std::move(masterField);
     detailField_ = detailField.empty() ? masterField_ : std::move(detailField);
     masterSeen_ = ~0ull;
-    if (!master)
-        hasRange_ = rangeNone_ = false;
+    hasRange_ = rangeNone_ = false;
 }
 
 // ------------------------------------------------------------------ maintenance

@@ -1,0 +1,224 @@
+#pragma once
+// The loan database of the amortization schedule: five dBASE tables in the
+// database folder and the operations that move one account, one loan and
+// the loan's schedule lines between them and the schedule's records.
+//
+//   "Accnts.dbf"  one row per account        tags ACCOUNTNO LASTNAME FIRSTNAME SSNUMBER CITY STATE
+//   "Loans.DBF"   one row per loan           tag LOANNO
+//   "Trans.dbf"   one row per schedule line  tag LOANNO (rows of a loan in the order written)
+//   "XREF.DBF"    links of accounts to loans tags ACCOUNTNO LOANNO
+//   "Sysinfo.dbf" one row: last loan number and the database version (2.00)
+//
+// The views (tbl...) are what the database window shows: the current
+// account (tblAccnts), its links (tblAccntLoans, a detail of the account)
+// and the loan of the current link (tblLoans, a detail of the link). Which
+// account and loan are "current" is where those views stand.
+//
+// Plain C++: the window and the shell reach it through loan_db_hooks.h.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/amortization/amort_account_rec.h"
+#include "engine/amortization/amort_flex_row.h"
+#include "engine/amortization/amort_loan_rec.h"
+#include "engine/core/coded_error.h"
+#include "platform/dbf/dbf_table.h"
+
+namespace kelro {
+
+// Failures the database operations find themselves, each with its fixed text.
+class EAmortDB : public ECodedError {
+public:
+    using ECodedError::ECodedError;
+};
+
+// 300 "Account No MUST be given ", 301 "Loan No MUST be given ",
+// 302 "Invalid Due date ", 303 "Invalid Penalty date ",
+// 304 "Programming error -- data module not initialized.",
+// 305 "Programming error -- data records not initialized.",
+// 306 "Accounts.dbf not created." .. 310 "XRef.dbf not created.",
+// 311 "Missing source table for copy operation.\n\rUpdate operation failed.",
+// 312 "Source table is not a v1 table. Update operation failed.",
+// any other "Unknown Error ".
+std::string AmortDBErrorText(int code);
+[[noreturn]] void RaiseAmortDBError(int code);
+
+// The database version this program writes.
+inline constexpr double AmortDatabaseVersion = 2.00;
+
+// Table names as the data module's components give them.
+inline constexpr const char* AccntsTable = "Accnts.dbf";
+inline constexpr const char* LoansTable = "Loans.DBF";
+inline constexpr const char* TransTable = "Trans.dbf";
+inline constexpr const char* XrefTable = "XREF.DBF";
+inline constexpr const char* SysinfoTable = "Sysinfo.dbf";
+
+// The version 2 structures, fields in file order.
+TDbfStructure AccntsStructure();
+TDbfStructure LoansStructure();
+TDbfStructure TransStructure();
+TDbfStructure XrefStructure();
+TDbfStructure SysinfoStructure();
+
+// Mode of the database window: get a loan or save one.
+enum : int { amGet = 0, amSave = 1 };
+
+class TdmAmort {
+public:
+    // The data module of a database folder; opens nothing yet. An empty
+    // folder is the current folder.
+    explicit TdmAmort(std::string dataPath);
+    ~TdmAmort();
+    TdmAmort(const TdmAmort&) = delete;
+    TdmAmort& operator=(const TdmAmort&) = delete;
+
+    std::string DataPath;
+    // The "Database" setting, read again at the start of PackTables and
+    // CreateIndexes; when it gives a folder, DataPath becomes that folder.
+    std::function<std::string()> DatabaseSetting;
+    // Where the moved version 1 tables went: Accnts, Loans, Sysinfo, Trans,
+    // XREF (empty until BackUpTables moved them).
+    std::array<std::string, 5> BackupNames;
+    // Progress of pack and re-index: the bar's position in percent,
+    // ProgressBase + a sixth of the current step's own percentage.
+    std::function<void(int percent)> ProgressWindow;
+    int ProgressBase = 0;
+    // The time stamps of rows: "today" comes from the engine's clock, the
+    // time of day from here ("hh:mm:ss", the local time unless replaced).
+    std::function<std::string()> TimeOfDay;
+    // How a table is moved aside for the upgrade: renamed, never over
+    // another file; returns why it failed, empty on success.
+    std::function<std::string(const std::string& from, const std::string& to)> MoveFile;
+
+    // The caller's records (owned by the caller) and the mode.
+    TAmortAccountRec* Account = nullptr;
+    TAmortLoanRec* Loan = nullptr;
+    TFlexAmortRows* Lines = nullptr;
+    int Mode = amGet;
+
+    // The components.
+    TDbfTable tblAccnts;      // Accnts.dbf, ACCOUNTNO order
+    TDbfTable tblAccntLoans;  // XREF.DBF, ACCOUNTNO order, detail of tblAccnts
+    TDbfTable tblLoans;       // Loans.DBF, LOANNO order, detail of tblAccntLoans
+    TDbfTable tblSysinfo;     // Sysinfo.dbf
+    TDbfTable tblTrans;       // Trans.dbf, LOANNO order
+    TDbfTable tblAccntsList;  // Accnts.dbf again, record order (the account list)
+    TDbfTable tblLoanList;    // Loans.DBF again, record order (the loan list)
+    TDbfTable tblLoanAccnts;  // XREF.DBF again, LOANNO order
+    TDbfTable tblSource;      // a backup table during the upgrade
+
+    // ---- tables and maintenance
+    void OpenTables();
+    void CloseTables();
+    // Removes deleted rows from Accnts, Loans, XREF and Trans for good, each
+    // opened exclusively (bases 28, 42, 70, 84).
+    void PackTables();
+    // Builds the ten index tags again, each table opened exclusively and its
+    // old index file deleted first.
+    void CreateIndexes();
+    // True when the folder holds any of the five tables.
+    static bool HasAnyTable(const std::string& folder);
+    // Empty version 2 tables and a Sysinfo row holding DBVER 2.00, for a
+    // folder that holds none of the tables yet.
+    void CreateEmptyDatabase();
+
+    // ---- operations of the database window
+    // Any record missing raises 305; opens the tables.
+    void Attach(TAmortAccountRec* account, TAmortLoanRec* loan, int mode, TFlexAmortRows* lines);
+    // Posts pending account edits, then gets (mode 0) or saves (mode 1).
+    void Execute();
+    // Appends an account row, pre-filled from the account record.
+    void NewAccount();
+    // Appends, numbers, fills and posts a loan from the loan record, links it
+    // to the current account and makes it the current loan. Raises 300
+    // when there is no current account.
+    void NewLoan();
+    // The next loan number ("1", "2", ...); never reused.
+    std::string NextLoanNumber();
+    // Links a loan to an account unless they are linked already.
+    void LinkLoan(const std::string& accountNo, const std::string& loanNo);
+    // The number of other accounts linked to the loan.
+    int CountOtherLinks(const std::string& accountNo, const std::string& loanNo);
+    // Deletes the current loan, every link of it and its schedule rows.
+    void DeleteLoan();
+    // The current account, loan and schedule lines into the records; nothing
+    // changes when no loan is current.
+    void GetAccountAndLoan();
+    // The current account and loan from the records, and the schedule lines
+    // in place of the loan's rows. Raises 300 / 301 without an account /
+    // loan number; every line is converted and checked (302, 303, a number
+    // too wide) before any row is written.
+    void SaveAccountAndLoan();
+
+    // ---- handlers of the components
+    void tblAccntsNewRecord(TDbfTable& table);
+    // Numbers a new account row whose number is empty: the upper-case first
+    // three letters of the last and first names and one more than the highest
+    // number already used after exactly that prefix ("SMIJOH001").
+    void tblAccntsBeforePost(TDbfTable& table);
+    void tblLoansBeforePost(TDbfTable& table);
+
+    // ---- version check and upgrade
+    // DBVER of the Sysinfo row; -1 when the 19th field is not DBVER, -2 when
+    // the value is blank or there is no row.
+    double DatabaseVersion();
+    // Moves the five tables, with their index files, aside to numbered
+    // backups (Accnts1.dbf, or Accnts2.dbf when that exists ...). All or
+    // nothing: when one cannot be moved the ones moved go back, BackupError
+    // says why, and the result is false.
+    bool BackUpTables();
+    std::string BackupError;
+    // Creates the five empty version 2 tables (306..310 when one cannot be
+    // created, also because a file of that name exists).
+    void CreateTables();
+    // Copies the backed-up version 1 tables into the new ones (311, 312).
+    bool CopyV1Tables();
+
+    // The same operations under the names the amortization window uses.
+    void Prepare(TAmortAccountRec* account, TAmortLoanRec* loan, int mode, TFlexAmortRows* lines)
+    {
+        Attach(account, loan, mode, lines);
+    }
+    void Finish() { Execute(); }
+    void GetLoan() { GetAccountAndLoan(); }
+    void SaveLoan() { SaveAccountAndLoan(); }
+    bool RenameOldTables() { return BackUpTables(); }
+    bool CopyOldTables() { return CopyV1Tables(); }
+
+private:
+    void Report(int stepPercent);
+    void TakeDatabaseSetting();
+    std::string Now() const;
+    std::vector<TDbfTable*> NamedTables();
+    void CopyTable(int slot, TDbfStructure (*structure)(), const char* target, const std::function<bool(const TDbfStructure&)>& isV1,
+                   const std::function<void(const TDbfRecord&, TDbfRecord&)>& map);
+};
+
+// What the database window asks before it attaches: is the database
+// current, and if not, may it be upgraded?
+inline constexpr const char* UpgradeQuestionText =
+    "An earlier version of the database has been detected.\n\r\n\r"
+    "Kelvaro! can upgrade your version of the database.\n\r\n\r"
+    "Select 'Yes' to upgrade. A backup copy will be made.\n\r\n\r"
+    "Select 'No' to abort this operation. You can upgrade later.";
+inline constexpr const char* NotUpgradedText =
+    "Database not upgraded.\n\r\n\rOperation canceled.\n\r\n\rThe database will need to be upgraded\n\r\n\r"
+    "before it can be used with this program";
+inline constexpr const char* UpgradedText =
+    "The database has been successfully upgraded...\n\r\n\rPlease exit Kelvaro!\n\r\n\r"
+    "and restart before loading or saving a loan.";
+
+enum class TVersionCheck { Current, NotUpgraded, Upgraded };
+
+// The version check and upgrade the database window runs before attaching:
+// Current when DBVER is 2 (within 0.01); otherwise askYes(UpgradeQuestionText)
+// decides; No shows NotUpgradedText, Yes backs up, creates, copies and
+// re-indexes and shows UpgradedText. In the last two cases the window does
+// not open. Failures raise (the backups that could not all be made raise
+// before anything was moved).
+TVersionCheck CheckDatabaseVersion(TdmAmort& dm, const std::function<bool(const std::string&)>& askYes,
+                                   const std::function<void(const std::string&)>& inform);
+
+} // namespace kelro
