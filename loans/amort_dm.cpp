@@ -1103,7 +1103,9 @@ bool TdmAmort::CopyV1Tables()
 TVersionCheck CheckDatabaseVersion(TdmAmort& dm, const std::function<bool(const std::string&)>& askYes,
                                    const std::function<void(const std::string&)>& inform)
 {
-    if (std::abs(dm.DatabaseVersion() - AmortDatabaseVersion) <= 0.01)
+    // 1.99 and 2.01 are current: their distance from 2 is 0.01 in decimal,
+    // a hair above it in binary.
+    if (std::abs(dm.DatabaseVersion() - AmortDatabaseVersion) <= 0.01 + 1e-9)
         return TVersionCheck::Current;
     if (!askYes(UpgradeQuestionText)) {
         inform(NotUpgradedText);

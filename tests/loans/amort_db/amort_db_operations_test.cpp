@@ -1,0 +1,424 @@
+// Accounts, loans, links and schedule lines moved between the records and
+// the tables: numbering, linking, counting, deleting, get and save.
+#include <gtest/gtest.h>
+
+#include "amort_db_test_support.h"
+#include "platform/dbf/dbf_error.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbtest;
+
+int CodeOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EAmortDB& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+std::vector<std::string> AccountNumbers(Database& db)
+{
+    std::vector<std::string> out;
+    TDbfTable t(AccntsTable);
+    t.DatabaseFolder = db.Folder();
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next())
+        out.push_back(t.GetString("ACCOUNTNO"));
+    return out;
+}
+
+TEST(AmortDbAccounts, NewAccountsAreNumberedFromTheirNames)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.AddAccount("Smith", "John");
+    db.AddAccount("Smith", "John", "JS1");  // typed: kept as typed
+    EXPECT_EQ(AccountNumbers(db), (std::vector<std::string>{"SMIJOH001", "SMIJOH002", "JS1"}));
+    // Stamped when the number was generated.
+    ASSERT_TRUE(db.dm->tblAccnts.Locate(db.dm->tblAccnts.Compile("ACCOUNTNO = 'SMIJOH002'")));
+    EXPECT_EQ(db.dm->tblAccnts.GetDate("RECORDDATE"), DMYtoStDate(14, 12, 2026));
+    EXPECT_EQ(db.dm->tblAccnts.GetString("RECORDTIME"), "10:11:12");
+}
+
+TEST(AmortDbAccounts, NumberFollowsTheHighestSuffixOfExactlyThatPrefix)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("Smith", "John", "SMIJOH001");
+    db.AddAccount("Smith", "John", "SMIJOH007");  // typed by hand
+    db.AddAccount("Smith", "John", "SMIJOHX");    // no number after the prefix
+    db.AddAccount("Smithers", "Johanna", "SMIJOHA010");  // another prefix
+    db.AddAccount("Smith", "John");
+    // Counting would have given SMIJOH004 and, after a deletion, repeated
+    // numbers; the highest suffix never does.
+    ASSERT_TRUE(db.dm->tblAccnts.Locate(db.dm->tblAccnts.Compile("ACCOUNTNO = 'SMIJOH008'")));
+    ASSERT_TRUE(db.dm->tblAccnts.Locate(db.dm->tblAccnts.Compile("ACCOUNTNO = 'SMIJOH001'")));
+    db.dm->tblAccnts.Delete();
+    db.AddAccount("Smith", "John");
+    EXPECT_TRUE(db.dm->tblAccnts.Locate(db.dm->tblAccnts.Compile("ACCOUNTNO = 'SMIJOH009'")));
+}
+
+TEST(AmortDbAccounts, ShortNamesMakeShortPrefixesThatStillCount)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("Li", "Bo");
+    db.AddAccount("Li", "Bo");
+    db.AddAccount("Li", "Bob");
+    EXPECT_EQ(AccountNumbers(db), (std::vector<std::string>{"LIBO001", "LIBO002", "LIBOB001"}));
+}
+
+TEST(AmortDbAccounts, NameWithADoubleQuoteIsNumberedAndFound)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("O\"Neil", "John");
+    db.AddAccount("O\"Neil", "John");
+    EXPECT_EQ(AccountNumbers(db), (std::vector<std::string>{"O\"NJOH001", "O\"NJOH002"}));
+    // Links and counts of that account compare its number as a value.
+    db.dm->LinkLoan("O\"NJOH001", "7");
+    db.dm->LinkLoan("O\"NJOH002", "7");
+    db.dm->LinkLoan("O\"NJOH001", "7");
+    EXPECT_EQ(db.Rows(XrefTable), 2u);
+    EXPECT_EQ(db.dm->CountOtherLinks("O\"NJOH001", "7"), 1);
+    db.dm->tblAccnts.SetIndexTag("LASTNAME");
+    EXPECT_TRUE(db.dm->tblAccnts.FindKey(TDbfValue::FromUtf8("o\"neil")));
+}
+
+TEST(AmortDbAccounts, NoNamesAndNoNumberIsRefusedAndNotPosted)
+{
+    Database db;
+    db.Attach();
+    db.dm->NewAccount();
+    EXPECT_EQ(CodeOf([&] { db.dm->tblAccnts.Post(); }), 300);
+    EXPECT_EQ(AmortDBErrorText(300), "Account No MUST be given ");
+    EXPECT_EQ(db.dm->tblAccnts.State(), TDbfState::Insert);
+    db.dm->tblAccnts.Cancel();
+    EXPECT_EQ(db.Rows(AccntsTable), 0u);
+}
+
+TEST(AmortDbAccounts, NewRowIsPrefilledFromTheAccountRecordButNotItsInitial)
+{
+    Database db;
+    db.account.Business = "Acme";
+    db.account.MiddleInitial = "Q";
+    db.account.AccountNumber = "ACME01";
+    db.account.Extension = "123456";
+    db.account.City = "Boston";
+    db.Attach();
+    db.dm->NewAccount();
+    TDbfTable& t = db.dm->tblAccnts;
+    EXPECT_EQ(t.GetString("BUSINESS"), "Acme");
+    EXPECT_EQ(t.GetString("CITY"), "Boston");
+    EXPECT_EQ(t.GetString("PHONE2EXT"), "1234");  // the column holds 4
+    EXPECT_EQ(t.GetString("MI"), "");
+    EXPECT_EQ(t.GetString("ACCOUNTNO"), "");
+    // Without a name or business nothing is copied.
+    t.Cancel();
+    db.account.Business.clear();
+    db.dm->NewAccount();
+    EXPECT_EQ(t.GetString("CITY"), "");
+}
+
+TEST(AmortDbLoans, FirstLoanOfAnEmptySystemTableIsOne)
+{
+    Database db;
+    {
+        // A Sysinfo table without its row.
+        std::filesystem::remove(db.File("Sysinfo.dbf"));
+        TDbfFile::Create(db.File("Sysinfo.dbf"), SysinfoStructure());
+    }
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    EXPECT_EQ(db.dm->tblLoans.GetString("LOANNO"), "1");
+    db.dm->tblSysinfo.First();
+    EXPECT_EQ(db.dm->tblSysinfo.GetInteger("LASTLOANNO"), 1);
+    EXPECT_EQ(db.dm->NextLoanNumber(), "2");
+}
+
+TEST(AmortDbLoans, NewLoanIsFilledLinkedAndCurrent)
+{
+    Database db;
+    db.loan.Amount = 1000;
+    db.loan.Periods = 12;
+    db.loan.Rate = 12.375f;  // N(7,5) keeps four of its decimals here
+    db.loan.Collateral = "Boat";
+    db.loan.OriginationDate = DMYtoStDate(1, 2, 2027);
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();  // loan 1
+    db.loan.Amount = 2000;
+    db.dm->NewLoan();  // loan 2 is current now, not loan 1
+    EXPECT_EQ(db.dm->tblLoans.GetString("LOANNO"), "2");
+    EXPECT_DOUBLE_EQ(db.dm->tblLoans.GetNumber("PV"), 2000);
+    EXPECT_DOUBLE_EQ(db.dm->tblLoans.GetNumber("RATE"), 12.375);
+    EXPECT_EQ(db.dm->tblLoans.GetString("COLLATERIA"), "Boat");
+    EXPECT_EQ(db.dm->tblLoans.GetDate("ORGDATE"), DMYtoStDate(1, 2, 2027));
+    EXPECT_TRUE(db.dm->tblLoans.IsBlank("RECORDDATE"));
+    EXPECT_EQ(db.dm->tblAccntLoans.RecordCount(), 2u);
+    EXPECT_EQ(db.dm->CountOtherLinks("SMIJOH001", "2"), 0);
+}
+
+TEST(AmortDbLoans, NewLoanNeedsACurrentAccount)
+{
+    Database db;
+    db.Attach();
+    EXPECT_EQ(CodeOf([&] { db.dm->NewLoan(); }), 300);
+    EXPECT_EQ(db.Rows(LoansTable), 0u);
+    db.dm->tblSysinfo.First();
+    EXPECT_EQ(db.dm->tblSysinfo.GetInteger("LASTLOANNO"), 0);  // no number used up
+}
+
+TEST(AmortDbLoans, LinkingTwiceLeavesOneLink)
+{
+    Database db;
+    db.Attach();
+    db.dm->LinkLoan("A1", "5");
+    db.dm->LinkLoan("A1", "5");
+    db.dm->LinkLoan("A2", "5");
+    db.dm->LinkLoan("A1", "50");  // no prefix match on the loan number
+    EXPECT_EQ(db.Rows(XrefTable), 3u);
+    EXPECT_EQ(db.dm->CountOtherLinks("A1", "5"), 1);
+    EXPECT_EQ(db.dm->CountOtherLinks("A3", "5"), 2);
+    EXPECT_EQ(db.dm->CountOtherLinks("A1", "6"), 0);
+}
+
+TEST(AmortDbLoans, DeletingASharedLoanRemovesItsLinksAndRowsOnly)
+{
+    Database db;
+    db.lines = ScheduleLines(10);
+    db.Attach();
+    db.AddAccount("Adams", "Ann");
+    db.AddAccount("Brown", "Bob");
+    db.dm->tblAccnts.First();  // ADAANN001
+    db.dm->NewLoan();          // loan 1
+    db.dm->SaveAccountAndLoan();
+    db.dm->NewLoan();  // loan 2, kept
+    db.dm->SaveAccountAndLoan();
+    db.dm->LinkLoan("BROBOB001", "1");
+    ASSERT_TRUE(db.dm->tblAccntLoans.Locate(db.dm->tblAccntLoans.Compile("LOANNO = '1'")));
+    ASSERT_EQ(db.dm->tblLoans.GetString("LOANNO"), "1");
+    EXPECT_EQ(db.dm->CountOtherLinks("ADAANN001", "1"), 1);
+
+    db.dm->DeleteLoan();
+    EXPECT_EQ(db.Rows(LoansTable), 1u);
+    EXPECT_EQ(db.Rows(XrefTable), 1u);
+    EXPECT_EQ(db.TransRows("1"), 0u);
+    EXPECT_EQ(db.TransRows("2"), 10u);
+    // The account's remaining link and its loan are current.
+    EXPECT_EQ(db.dm->tblAccntLoans.GetString("LOANNO"), "2");
+    EXPECT_EQ(db.dm->tblLoans.GetString("LOANNO"), "2");
+    // Deleted rows are gone at once, also from other modules' views.
+    auto other = db.Module();
+    TAmortAccountRec a;
+    TAmortLoanRec l;
+    TFlexAmortRows lines;
+    other->Attach(&a, &l, amGet, &lines);
+    EXPECT_EQ(other->tblLoanList.RecordCount(), 1u);
+}
+
+TEST(AmortDbLines, A360LineLoanComesBackAndA120LineSaveReplacesIt)
+{
+    Database db;
+    db.loan.Amount = 200000;
+    db.loan.Periods = 360;
+    db.loan.Rate = 6.5f;
+    db.loan.Payment = 1264.14;
+    db.lines = ScheduleLines(361);  // origination row and 360 payments
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    EXPECT_EQ(db.TransRows("1"), 361u);
+
+    auto reader = db.Module();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines = ScheduleLines(2);  // replaced by the get
+    reader->Attach(&account, &loan, amGet, &lines);
+    reader->Execute();
+    EXPECT_EQ(account.AccountNumber, "SMIJOH001");
+    EXPECT_EQ(account.LastName, "Smith");
+    EXPECT_EQ(loan.LoanNumber, "1");
+    EXPECT_EQ(loan.Periods, 360);
+    EXPECT_FLOAT_EQ(loan.Rate, 6.5f);
+    EXPECT_DOUBLE_EQ(loan.Payment, 1264.14);
+    ASSERT_EQ(lines.size(), 361u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], AsStored(db.lines[i])) << "line " << i;
+
+    db.lines = ScheduleLines(120, 2271.16);
+    db.dm->SaveAccountAndLoan();
+    reader->GetAccountAndLoan();
+    ASSERT_EQ(lines.size(), 120u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i], AsStored(db.lines[i])) << "line " << i;
+        EXPECT_EQ(lines[i].TransNo, int16_t(i));
+    }
+    EXPECT_EQ(db.TransRows("1"), 120u);
+}
+
+TEST(AmortDbLines, NegativeYearAndLongUserReadBackAsStored)
+{
+    Database db;
+    TFlexAmortRow line = ScheduleLines(1)[0];
+    line.NumYears = -3;
+    line.UserID = "ABCDEFGHIJ";
+    line.Comment = "a comment of thirty-one letters";
+    ASSERT_EQ(line.Comment.size(), 31u);
+    db.lines = {line};
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.lines.clear();
+    db.dm->GetAccountAndLoan();
+    ASSERT_EQ(db.lines.size(), 1u);
+    EXPECT_EQ(db.lines[0].NumYears, 3);
+    EXPECT_EQ(db.lines[0].UserID, "AB");
+    EXPECT_EQ(db.lines[0].Comment, "a comment of thirty-one letters");  // all of it
+}
+
+TEST(AmortDbLines, LoanWithoutRowsGivesAnEmptyScheduleAndItsTerms)
+{
+    Database db;
+    db.loan.Amount = 5000;
+    db.loan.Periods = 24;
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.loan = {};
+    db.lines = ScheduleLines(3);
+    db.dm->GetAccountAndLoan();
+    EXPECT_TRUE(db.lines.empty());
+    EXPECT_DOUBLE_EQ(db.loan.Amount, 5000);
+    EXPECT_EQ(db.loan.Periods, 24);
+}
+
+TEST(AmortDbLines, GetWithoutACurrentLoanChangesNothing)
+{
+    Database db;
+    db.Attach(amGet);
+    db.AddAccount("Smith", "John");  // an account without loans
+    db.loan.Amount = 77;
+    db.lines = ScheduleLines(2);
+    const TFlexAmortRows before = db.lines;
+    db.account.City = "Unchanged";
+    db.dm->Execute();
+    EXPECT_DOUBLE_EQ(db.loan.Amount, 77);
+    EXPECT_EQ(db.lines, before);
+    EXPECT_EQ(db.account.City, "Unchanged");
+}
+
+// A save that cannot store every line writes nothing: the old rows, the
+// loan row and its stamp stay as they were.
+struct BadLineCase {
+    const char* name;
+    std::function<void(TFlexAmortRow&)> spoil;
+    int code;  // 0: a number too wide (not a coded error)
+};
+
+class AmortDbBadLines : public ::testing::TestWithParam<BadLineCase> {};
+
+TEST_P(AmortDbBadLines, LeaveEverythingAsItWas)
+{
+    Database db;
+    db.lines = ScheduleLines(12);
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    SetTodayProvider([] { return DMYtoStDate(1, 12, 2026); });
+    db.dm->SaveAccountAndLoan();
+    SetTodayProvider([] { return DMYtoStDate(14, 12, 2026); });
+
+    TFlexAmortRows changed = ScheduleLines(30);
+    GetParam().spoil(changed[29]);
+    db.lines = changed;
+    db.loan.Amount = 1;
+    if (GetParam().code)
+        EXPECT_EQ(CodeOf([&] { db.dm->SaveAccountAndLoan(); }), GetParam().code);
+    else
+        EXPECT_THROW(db.dm->SaveAccountAndLoan(), EDbfError);
+    EXPECT_EQ(db.TransRows("1"), 12u);
+    TDbfTable loans(LoansTable);
+    loans.DatabaseFolder = db.Folder();
+    loans.Open();
+    EXPECT_EQ(loans.GetDate("RECORDDATE"), DMYtoStDate(1, 12, 2026));
+    EXPECT_DOUBLE_EQ(loans.GetNumber("PV"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, AmortDbBadLines,
+    ::testing::Values(BadLineCase{"DueDateNoCalendarDate", [](TFlexAmortRow& l) { l.DueDate = -5; }, 302},
+                      BadLineCase{"PenaltyDateNoCalendarDate", [](TFlexAmortRow& l) { l.PenaltyDt = 900000; }, 303},
+                      // PMT is N(15,2): 13 integer digits fit, 16 do not.
+                      BadLineCase{"PaymentTooWide", [](TFlexAmortRow& l) { l.Pmt = 1e15; }, 0},
+                      // RATE is N(12,8): written with fewer decimals up to 12 integer digits.
+                      BadLineCase{"RateTooWide", [](TFlexAmortRow& l) { l.Rate = 1e12; }, 0},
+                      BadLineCase{"NotANumber", [](TFlexAmortRow& l) { l.Interest = std::nan(""); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AmortDbLines, WideValuesAreStoredWithFewerDecimals)
+{
+    Database db;
+    TFlexAmortRow line = ScheduleLines(1)[0];
+    line.MinPmtDue = 123456.789;  // N(12,8): "123456.78900"
+    line.Escrow = 98765432101.0;  // N(12,8): 11 integer digits, no decimals left
+    db.lines = {line};
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm->GetAccountAndLoan();
+    ASSERT_EQ(db.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(db.lines[0].MinPmtDue, 123456.789);
+    EXPECT_DOUBLE_EQ(db.lines[0].Escrow, 98765432101.0);
+}
+
+TEST(AmortDbLines, SaveNeedsAnAccountAndALoan)
+{
+    Database db;
+    db.Attach();
+    EXPECT_EQ(CodeOf([&] { db.dm->SaveAccountAndLoan(); }), 300);
+    db.AddAccount("Smith", "John");
+    EXPECT_EQ(CodeOf([&] { db.dm->SaveAccountAndLoan(); }), 301);
+    EXPECT_EQ(CodeOf([&] { db.dm->Attach(nullptr, &db.loan, amGet, &db.lines); }), 305);
+    EXPECT_EQ(AmortDBErrorText(311), "Missing source table for copy operation.\n\rUpdate operation failed.");
+    EXPECT_EQ(AmortDBErrorText(999), "Unknown Error ");
+}
+
+TEST(AmortDbLines, DamagedRowIsRefusedAndTheRecordsStay)
+{
+    Database db;
+    db.lines = ScheduleLines(3);
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm->CloseTables();
+    {
+        // Another program stored a line number beyond a 16-bit line field.
+        TDbfTable t(TransTable);
+        t.DatabaseFolder = db.Folder();
+        t.Open();
+        t.Last();
+        t.Edit();
+        t.SetString("TRANSNO", "40000");
+        t.Post();
+    }
+    db.Attach(amGet);
+    db.loan.Amount = 42;
+    db.lines = {};
+    EXPECT_THROW(db.dm->Execute(), EDbfError);
+    EXPECT_DOUBLE_EQ(db.loan.Amount, 42);
+    EXPECT_TRUE(db.lines.empty());
+}
+
+} // namespace
+} // namespace kelro
