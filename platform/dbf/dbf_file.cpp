@@ -36,25 +36,29 @@ std::string FileKey(const std::string& path)
 
 std::string Why() { return std::strerror(errno); }
 
-std::vector<uint8_t> ReadAll(int fd, const std::string& what)
+uint64_t FileSize(int fd, const std::string& what)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw EDbfError("cannot read " + what + ": " + Why());
-    std::vector<uint8_t> bytes(size_t(st.st_size));
+    return uint64_t(st.st_size);
+}
+
+// Reads n bytes at offset into out; fewer when the file is shorter.
+size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const std::string& what)
+{
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
+    while (done < n) {
+        const ssize_t got = ::pread(fd, out + done, n - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (got < 0)
             throw EDbfError("cannot read " + what + ": " + Why());
-        if (n == 0)
+        if (got == 0)
             break;
-        done += size_t(n);
+        done += size_t(got);
     }
-    bytes.resize(done);
-    return bytes;
+    return done;
 }
 
 void WriteAll(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std::string& what)
@@ -163,27 +167,47 @@ std::string TDbfFile::Name() const
 
 void TDbfFile::Load(const std::string& what)
 {
-    const std::vector<uint8_t> bytes = ReadAll(fd_, what);
-    TDbfHeader h = DecodeDbfHeader(bytes, what);
+    // The header first (at most 64 KiB), then the records straight into
+    // their buffer: a table of 100,000 rows is read once, not copied.
+    const uint64_t size = FileSize(fd_, what);
+    std::vector<uint8_t> header(size_t(std::min<uint64_t>(size, 0x10000)));
+    header.resize(ReadAt(fd_, 0, header.data(), header.size(), what));
+    TDbfHeader h = DecodeDbfHeader(header, size, what);
     structure_ = std::make_shared<const TDbfStructure>(std::move(h.Structure));
     headerSize_ = h.HeaderSize;
     recordSize_ = structure_->RecordSize();
     count_ = h.RecordCount;
-    records_.assign(bytes.begin() + ptrdiff_t(headerSize_),
-                    bytes.begin() + ptrdiff_t(headerSize_ + size_t(count_) * recordSize_));
+    Reserve(count_);
+    for (uint32_t first = 0; first < count_; first += kBlockRecords) {
+        const size_t n = size_t(std::min(kBlockRecords, count_ - first)) * recordSize_;
+        if (ReadAt(fd_, headerSize_ + uint64_t(first) * recordSize_, RecordAt(first), n, what) != n)
+            throw EDbfError(what + " is not a dBASE table that can be read: the file ends before its last record.");
+    }
     for (uint32_t r = 0; r < count_; ++r) {
-        const uint8_t flag = records_[size_t(r) * recordSize_];
+        const uint8_t flag = *RecordAt(r);
         if (flag != ' ' && flag != '*')
             throw EDbfError(what + " is not a dBASE table that can be read: record " + std::to_string(r + 1) +
                             " has no deletion mark.");
     }
 }
 
+void TDbfFile::Reserve(uint32_t count)
+{
+    const size_t blocks = (size_t(count) + kBlockRecords - 1) >> kBlockShift;
+    while (blocks_.size() < blocks)
+        blocks_.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size_t(kBlockRecords) * recordSize_]));
+}
+
+uint8_t* TDbfFile::RecordAt(uint32_t recNo)
+{
+    return blocks_[recNo >> kBlockShift].get() + size_t(recNo & (kBlockRecords - 1)) * recordSize_;
+}
+
 std::span<const uint8_t> TDbfFile::Record(uint32_t recNo) const
 {
     if (recNo >= count_)
         throw EDbfError("record " + std::to_string(recNo + 1) + " is not in " + Name());
-    return std::span<const uint8_t>(records_).subspan(size_t(recNo) * recordSize_, recordSize_);
+    return {blocks_[recNo >> kBlockShift].get() + size_t(recNo & (kBlockRecords - 1)) * recordSize_, recordSize_};
 }
 
 void TDbfFile::BeforeWrite()
@@ -227,8 +251,9 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     bytes.push_back(DbfEndOfFile);
     WriteAt(headerSize_ + uint64_t(count_) * recordSize_, bytes);
     const uint32_t first = count_;
-    bytes.pop_back();
-    records_.insert(records_.end(), bytes.begin(), bytes.end());
+    Reserve(count_ + uint32_t(records.size()));
+    for (size_t i = 0; i < records.size(); ++i)
+        std::memcpy(RecordAt(first + uint32_t(i)), records[i].Bytes().data(), recordSize_);
     count_ += uint32_t(records.size());
     ++version_;
     WriteHeaderCount();
@@ -258,7 +283,7 @@ void TDbfFile::Update(uint32_t recNo, const TDbfRecord& record)
             continue;
         tags_[t]->Items.erase({tags_[t]->Expression.Key(old), recNo});
     }
-    std::copy(bytes.begin(), bytes.end(), records_.begin() + ptrdiff_t(size_t(recNo) * recordSize_));
+    std::memcpy(RecordAt(recNo), bytes.data(), recordSize_);
     for (size_t t = 0; t < tags_.size(); ++t)
         if (!deleted)
             tags_[t]->Items.insert({std::move(newKeys[t]), recNo});
@@ -274,7 +299,7 @@ void TDbfFile::Delete(uint32_t recNo)
     WriteAt(headerSize_ + uint64_t(recNo) * recordSize_, std::span<const uint8_t>(&mark, 1));
     for (auto& tag : tags_)
         tag->Items.erase({tag->Expression.Key(Record(recNo)), recNo});
-    records_[size_t(recNo) * recordSize_] = mark;
+    *RecordAt(recNo) = mark;
     ++version_;
 }
 
@@ -332,8 +357,16 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     ::close(fd_);
     fd_ = fd;
     headerSize_ = structure_->HeaderSize();
-    records_ = std::move(kept);
+    // The kept rows move down over the deleted ones, in place.
+    uint32_t to = 0;
+    for (uint32_t r = 0; r < count_; ++r)
+        if (!Deleted(r)) {
+            if (to != r)
+                std::memcpy(RecordAt(to), RecordAt(r), recordSize_);
+            ++to;
+        }
     count_ = keptCount;
+    blocks_.resize((size_t(count_) + kBlockRecords - 1) >> kBlockShift);
     ++version_;
     for (auto& tag : tags_)
         Fill(*tag, {});

@@ -116,6 +116,8 @@ private:
     void WriteHeaderCount();
     void BeforeWrite();
     void Fill(TDbfTag& tag, const TDbfProgress& progress);
+    uint8_t* RecordAt(uint32_t recNo);
+    void Reserve(uint32_t count);
 
     std::string path_;
     std::string key_;
@@ -126,7 +128,11 @@ private:
     size_t headerSize_ = 0;
     size_t recordSize_ = 0;
     uint32_t count_ = 0;
-    std::vector<uint8_t> records_;
+    // The records in blocks of kBlockRecords: appending never moves the rows
+    // already read, and a large table needs no single huge buffer.
+    static constexpr uint32_t kBlockShift = 12;
+    static constexpr uint32_t kBlockRecords = 1u << kBlockShift;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     std::vector<std::unique_ptr<TDbfTag>> tags_;
     uint64_t version_ = 0;
     bool staleIndexGone_ = false;

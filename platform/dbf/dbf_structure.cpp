@@ -173,7 +173,7 @@ std::vector<uint8_t> TDbfStructure::EncodeHeader(uint32_t recordCount, TStDate l
     return h;
 }
 
-TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, const std::string& what)
+TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, uint64_t fileSize, const std::string& what)
 {
     auto refuse = [&](const std::string& why) -> EDbfError {
         return EDbfError(what + " is not a dBASE table that can be read: " + why + ".");
@@ -228,9 +228,9 @@ TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, const std::string& wh
     if (recordSize != out.Structure.RecordSize())
         throw refuse("its record size does not match its fields");
     const uint64_t needed = uint64_t(out.HeaderSize) + uint64_t(out.RecordCount) * recordSize;
-    if (needed > bytes.size())
+    if (needed > fileSize)
         throw refuse("the file ends before its last record (it holds " +
-                     std::to_string((bytes.size() - out.HeaderSize) / recordSize) + " of " +
+                     std::to_string((fileSize - out.HeaderSize) / recordSize) + " of " +
                      std::to_string(out.RecordCount) + ")");
     return out;
 }

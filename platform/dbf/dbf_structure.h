@@ -86,11 +86,12 @@ struct TDbfHeader {
     size_t HeaderSize = 0;
 };
 
-// Reads and checks the header at the start of bytes, the whole file: the
+// Reads and checks the header at the start of bytes (the file's first
+// bytes, at least its whole header) of a file of fileSize bytes: the
 // version, sizes that agree with the fields, field types and widths we know,
 // and a file long enough for every record it declares. Raises EDbfError
 // naming `what` (the file) for anything else.
-TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, const std::string& what);
+TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, uint64_t fileSize, const std::string& what);
 
 // ASCII upper case; the field names and the keys of UPPER() use it.
 std::string AsciiUpper(std::string_view s);
