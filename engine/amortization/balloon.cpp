@@ -178,6 +178,10 @@ void TequBalloonPmt::SolveAmount()
 void TequBalloonPmt::SolveRate()
 {
     const long double balloon = BalloonAmount.ToExtended();
+    // The schedule keeps its rate in single precision: one step of that can
+    // move the balloon by more than a cent, so a midpoint the schedule cannot
+    // tell from the last one is as close as the search can get.
+    float lastTried = -1;
     auto verdict = [&](long double mid) {
         Rate = static_cast<double>(mid);
         BuildSchedule(BalloonPeriod, Amount.ToExtended(), Payment.ToExtended(), mid, Method);
@@ -185,7 +189,9 @@ void TequBalloonPmt::SolveRate()
         if (schedule_.GetLastPeriodNumber() < BalloonPeriod)
             return -1;
         const long double owed = FinalPayment(BalloonPeriod);
-        if (std::fabs(owed - balloon) < kCent)
+        const bool unresolved = static_cast<float>(mid) == lastTried;
+        lastTried = static_cast<float>(mid);
+        if (std::fabs(owed - balloon) < kCent || unresolved)
             return 0;
         return balloon >= owed ? -1 : 1;
     };

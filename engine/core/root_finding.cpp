@@ -39,28 +39,61 @@ RootResult NewtonFiniteDifference(const RealFunction& f, long double x0, long do
     return r;
 }
 
-RootResult Secant(const RealFunction& f, long double x0, long double x1, long double tolerance, int maxIterations)
+RootResult Newton(const DifferentiableFunction& f, long double x0, long double tolerance, int maxIterations,
+                  IterateFloor floor)
 {
     RootResult r;
-    long double f0 = f(x0);
+    long double x = x0;
     for (r.Iterations = 1; r.Iterations <= maxIterations; ++r.Iterations) {
-        const long double f1 = f(x1);
-        if (!std::isfinite(f0) || !std::isfinite(f1) || f1 == f0)
+        if (x <= floor.AtOrBelow)
+            x = floor.ReplaceWith;
+        const ValueAndSlope v = f(x);
+        if (!std::isfinite(v.Value) || !std::isfinite(v.Slope) || v.Slope == 0)
             break;
-        const long double next = x1 - f1 * (x1 - x0) / (f1 - f0);
+        const long double next = x - v.Value / v.Slope;
         if (!std::isfinite(next))
             break;
-        if (std::fabs(next - x1) < tolerance) {
+        if (std::fabs(next - x) < tolerance) {
             r.Converged = true;
             r.X = next;
             return r;
         }
-        x0 = x1;
-        f0 = f1;
-        x1 = next;
+        x = next;
     }
-    r.X = x1;
+    r.X = x;
     return r;
+}
+
+bool BracketOnGrid(const RealFunction& f, std::span<const long double> grid, long double near, long double& lo,
+                   long double& hi)
+{
+    bool found = false;
+    long double bestDistance = 0;
+    bool havePrevious = false;
+    long double previousX = 0, previousF = 0;
+    for (const long double x : grid) {
+        const long double fx = f(x);
+        if (!std::isfinite(fx)) {
+            havePrevious = false;
+            continue;
+        }
+        const bool exact = fx == 0;
+        const bool change = havePrevious && ((previousF < 0) != (fx < 0)) && previousF != 0;
+        if (exact || change) {
+            const long double a = exact ? x : previousX;
+            const long double distance = std::fabs((a + x) / 2 - near);
+            if (!found || distance < bestDistance) {
+                found = true;
+                bestDistance = distance;
+                lo = a;
+                hi = x;
+            }
+        }
+        havePrevious = true;
+        previousX = x;
+        previousF = fx;
+    }
+    return found;
 }
 
 RootResult Bisection(const RealFunction& f, long double lo, long double hi, long double tolerance, int maxIterations)

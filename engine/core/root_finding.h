@@ -3,6 +3,7 @@
 // method's parameters from its caller, always stops at its iteration cap and
 // reports failure instead of looping or returning NaN.
 #include <functional>
+#include <span>
 
 namespace kelro {
 
@@ -30,12 +31,28 @@ struct IterateFloor {
 RootResult NewtonFiniteDifference(const RealFunction& f, long double x0, long double step,
                                   long double tolerance, int maxIterations, IterateFloor floor);
 
-// Secant method from two starting points; converged when |x(k+1) - x(k)| < tolerance.
-RootResult Secant(const RealFunction& f, long double x0, long double x1, long double tolerance, int maxIterations);
 
 // Bisection on [lo, hi] where f changes sign; converged when the interval is
 // narrower than tolerance or f is exactly 0. Every step counts toward the cap.
 RootResult Bisection(const RealFunction& f, long double lo, long double hi, long double tolerance, int maxIterations);
+
+// Newton's method with the slope given by the function itself (value and
+// slope from one evaluation). Converged when |x(k+1) - x(k)| < tolerance;
+// iterates at or below floor.AtOrBelow are replaced as above.
+struct ValueAndSlope {
+    long double Value = 0;
+    long double Slope = 0;
+};
+using DifferentiableFunction = std::function<ValueAndSlope(long double)>;
+RootResult Newton(const DifferentiableFunction& f, long double x0, long double tolerance, int maxIterations,
+                  IterateFloor floor);
+
+// Scans an ascending grid for a change of sign of f (points where f is not
+// finite are skipped) and returns the bracket whose middle lies nearest
+// `near`; false when f changes sign nowhere on the grid. A grid point where f
+// is exactly 0 is a bracket of width 0.
+bool BracketOnGrid(const RealFunction& f, std::span<const long double> grid, long double near, long double& lo,
+                   long double& hi);
 
 // Bisection steered by a verdict on each midpoint instead of the signs at the
 // ends, for searches whose trial can fail to give a value (a schedule that

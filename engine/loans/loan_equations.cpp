@@ -48,6 +48,13 @@ double CheckedTerm(long double term)
 
 uint8_t TequLoan::SetInputs(int32_t term, bool advance, Currency amount, double rate, Currency payment, uint8_t method)
 {
+    // Refused before anything is stored: no loan has these.
+    if (term < 0)
+        RaiseLoanError(712);
+    if (amount.Raw() < 0)
+        RaiseLoanError(711);
+    if (!(rate >= 0))
+        RaiseLoanError(703);
     Computed = false;
     Amount = amount;
     Term = term;
@@ -101,6 +108,9 @@ void TequLoan::Calculate()
         } else {
             Rate = SolveRate(Term, Advance, -Payment.ToExtended(), Amount.ToExtended(), 0, 0.1);
         }
+        // Payments that add up to less than the amount imply a rate below 0.
+        if (Rate < 0)
+            RaiseLoanError(703);
         break;
     case luAmount:
         Amount = Advance ? AmountAdvance(Term, Method, Rate, Payment) : AmountArrears(Term, Method, Rate, Payment);
@@ -265,7 +275,10 @@ double TequLoan::TermAdvance(uint8_t method, Currency amount, double rate, Curre
     const long double a = amount.ToExtended();
     const long double p = payment.ToExtended();
     const long double i = rate;
-    if (p <= i * a)
+    // The first payment is made at once, so interest runs only on what is
+    // left after it: the term is endless only when a payment does not exceed
+    // that interest.
+    if (p <= i * (a - p))
         RaiseLoanError(702);
     CheckMethod(method);
     switch (method) {
@@ -278,6 +291,28 @@ double TequLoan::TermAdvance(uint8_t method, Currency amount, double rate, Curre
         return CheckedTerm(std::log(std::fabs(1 / (1 - i * (a - p) / p))) / std::log(1 + i) + 1);
     }
 }
+
+namespace {
+
+// The search's own range of periodic rates; beyond it a loan makes no sense.
+constexpr long double kLowestRate = -0.999L, kHighestRate = 10;
+
+bool InSearchRange(long double rate) { return rate > kLowestRate && rate < kHighestRate; }
+
+// Balance left after the payments at a periodic rate, exactly (no cent
+// rounding); NaN at or below -100 %.
+long double ExactBalance(int32_t periods, bool advance, long double pmt, long double pv, long double target,
+                         long double c)
+{
+    if (!(c > -1))
+        return std::numeric_limits<long double>::quiet_NaN();
+    if (c == 0)
+        return pv + pmt * periods - target;
+    const long double g = std::pow(1 + c, static_cast<long double>(periods));
+    return pv * g + pmt * (g - 1) * (1 + (advance ? c : 0)) / c - target;
+}
+
+} // namespace
 
 double TequLoan::SolveRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
                            double guess)
@@ -296,31 +331,45 @@ double TequLoan::SolveRate(int32_t periods, bool advance, long double pmt, long 
         }
     };
     const RootResult r = NewtonFiniteDifference(balance, guess, 1e-4L, 1e-4L, 100);
-    if (!r.Converged)
-        RaiseLoanError(706);
-    return static_cast<double>(PolishRate(periods, advance, pmt, pv, target, r.X));
+    // The search stops on a cent-rounded balance; it is answered only when
+    // the exact balance has a root right there.
+    if (r.Converged && InSearchRange(r.X)) {
+        long double polished = 0;
+        if (TryPolishRate(periods, advance, pmt, pv, target, r.X, polished) && InSearchRange(polished))
+            return static_cast<double>(polished);
+    }
+    return static_cast<double>(BracketRate(periods, advance, pmt, pv, target, guess));
 }
 
-long double TequLoan::PolishRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
-                                 long double estimate)
+long double TequLoan::BracketRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
+                                  long double near)
 {
-    // The search above stops once a step is below 0.0001, which can leave the
-    // annual rate off in its third decimal (6.0014 % for a 6 % loan). A few
-    // more Newton steps on the exact, unrounded balance bring it to the rate
-    // the payment really implies; if they do not settle, the search's own
-    // answer stands.
-    auto exact = [&](long double c) -> long double {
-        if (c <= -1)
-            return std::numeric_limits<long double>::quiet_NaN();
-        if (c == 0)
-            return pv + pmt * periods - target;
-        const long double g = std::pow(1 + c, static_cast<long double>(periods));
-        return pv * g + pmt * (g - 1) * (1 + (advance ? c : 0)) / c - target;
-    };
-    const RootResult polished = NewtonFiniteDifference(exact, estimate, 1e-9L, 1e-13L, 50);
-    if (polished.Converged && std::isfinite(polished.X) && std::fabs(polished.X - estimate) < 1e-3L)
-        return polished.X;
-    return estimate;
+    const auto exact = [&](long double c) { return ExactBalance(periods, advance, pmt, pv, target, c); };
+    long double lo = 0, hi = 0;
+    if (!BracketOnGrid(exact, RateSearchGrid(), near, lo, hi))
+        RaiseLoanError(706);
+    if (lo == hi)
+        return lo;
+    const RootResult inside = Bisection(exact, lo, hi, 1e-15L, 200);
+    long double polished = 0;
+    if (TryPolishRate(periods, advance, pmt, pv, target, inside.X, polished) && polished >= lo && polished <= hi)
+        return polished;
+    return inside.X;
+}
+
+bool TequLoan::TryPolishRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
+                             long double estimate, long double& polished)
+{
+    // A few Newton steps on the exact, unrounded balance bring a rate found
+    // on cent-rounded balances (6.0014 % for a 6 % loan, say) to the rate the
+    // payment really implies. They must settle close by: a root far away is
+    // another root, not this one.
+    const auto exact = [&](long double c) { return ExactBalance(periods, advance, pmt, pv, target, c); };
+    const RootResult r = NewtonFiniteDifference(exact, estimate, 1e-9L, 1e-13L, 50);
+    if (!r.Converged || !std::isfinite(r.X) || std::fabs(r.X - estimate) >= 1e-3L)
+        return false;
+    polished = r.X;
+    return true;
 }
 
 // ------------------------------------------------------ TequSecondMortgage

@@ -45,13 +45,16 @@ public:
     // below 0.01, term or rate exactly 0; under No Interest the rate is forced
     // to 0 and is never the unknown). With nothing at zero the previous
     // unknown is solved again (the payment on a fresh object).
-    // Raises 708 when two or more inputs are zero.
+    // Raises, before storing anything, 712 for a negative term, 711 for a
+    // negative amount, 703 for a negative (or not a number) rate; then 708
+    // when two or more inputs are zero.
     uint8_t SetInputs(int32_t term, bool advance, Currency amount, double rate, Currency payment, uint8_t method);
 
     // Solves the unknown and the total interest; sets Computed.
     // Raises 709 before any SetInputs, 701 for a method code above 5, 702 when
     // the payment does not exceed the period's interest (term unknown), 706
-    // when the rate search fails, 713 for a Fixed Principal amount in arrears,
+    // when no rate solves the loan, 703 when the solved rate is below 0 (the
+    // payments do not cover the amount), 713 for a Fixed Principal amount in arrears,
     // and 401 for a result too large for Currency. On failure Computed stays
     // false and TotalInterest 0.
     void Calculate();
@@ -79,19 +82,27 @@ public:
     Currency AmountArrears(int32_t n, uint8_t method, double rate, Currency payment) const;
     Currency AmountAdvance(int32_t n, uint8_t method, double rate, Currency payment) const;
     // Unrounded number of periods. Also raise 702 when the payment does not
-    // exceed the interest of the period (or under Interest Only).
+    // exceed the interest of the period (or under Interest Only); in advance
+    // the interest on the amount less the first payment.
     double TermArrears(uint8_t method, Currency amount, double rate, Currency payment) const;
     double TermAdvance(uint8_t method, Currency amount, double rate, Currency payment) const;
     // Periodic rate at which `periods` payments of `pmt` (negative: paid out)
-    // bring the present value `pv` to `target`; a finite-difference Newton
-    // search from `guess` (0 means 0.1). Raises 706 when it does not settle
-    // within 100 steps.
+    // bring the present value `pv` to `target`: a finite-difference search
+    // from `guess` (0 means 0.1) on cent-rounded balances, finished by Newton
+    // steps on the exact balance. When that search fails, leaves
+    // (-99.9 %, 1000 %) or stops where the exact balance has no root, the
+    // exact balance is scanned over a grid of rates for a change of sign
+    // (the one nearest the guess) and the root refined inside it. Raises 706
+    // only when no root lies in that range.
     double SolveRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
                      double guess);
-    static long double PolishRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
-                                  long double estimate);
 
 private:
+    long double BracketRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
+                            long double near);
+    static bool TryPolishRate(int32_t periods, bool advance, long double pmt, long double pv, long double target,
+                              long double estimate, long double& polished);
+
     TequFV fv_;
 };
 

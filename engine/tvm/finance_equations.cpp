@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/global_types.h"
+#include "engine/core/round_to.h"
 
 namespace kelro {
 namespace {
@@ -51,6 +52,16 @@ int32_t BasisYearDays(uint8_t basis)
 }
 
 } // namespace
+
+std::span<const long double> RateSearchGrid()
+{
+    static constexpr long double grid[] = {
+        -0.999L, -0.99L, -0.95L, -0.9L, -0.8L, -0.7L, -0.6L, -0.5L, -0.4L, -0.3L, -0.2L, -0.15L, -0.1L,
+        -0.07L, -0.05L, -0.03L, -0.02L, -0.01L, -0.005L, -0.002L, -0.001L, -0.0003L, -0.0001L, 0,
+        0.0001L, 0.0003L, 0.001L, 0.002L, 0.003L, 0.005L, 0.0075L, 0.01L, 0.015L, 0.02L, 0.03L, 0.05L,
+        0.07L, 0.1L, 0.15L, 0.2L, 0.3L, 0.5L, 0.7L, 1, 1.5L, 2, 3, 5, 7, 10};
+    return grid;
+}
 
 // ---------------------------------------------------------------- powers
 
@@ -225,14 +236,7 @@ long double TequPV::LumpPV(int32_t periods, bool simple, double rate, long doubl
 
 long double TequFV::RoundFVToCents(long double value)
 {
-    if (!std::isfinite(value))
-        RaiseFinanceError(401);
-    const long double scaled = value * 100;
-    const long double kept = std::trunc(scaled);
-    // The part below the cent, as one digit 0..10 rounded to nearest.
-    const long double digit = std::nearbyint(std::fabs(scaled - kept) * 10);
-    const long double cents = digit >= 5 ? kept + (value < 0 ? -1 : 1) : kept;
-    return cents / 100;
+    return RoundTo(MoneyDecimals, value);
 }
 
 long double TequFV::Finish(long double pv, long double fv)

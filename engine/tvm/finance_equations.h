@@ -12,6 +12,7 @@
 // Every failure is an EFinanceException. A code outside its range raises
 // FinanceCodeOutOfRange, whose text is the family's "Unknown schedule error.".
 #include <cstdint>
+#include <span>
 
 #include "engine/core/finance_errors.h"
 #include "engine/dates/st_date.h"
@@ -23,6 +24,10 @@ constexpr int FinanceCodeOutOfRange = 400;
 
 // Rate basis codes.
 constexpr uint8_t rbOrdinary = 0, rbActual360 = 3, rbActual365 = 4, rbActualActual = 5, kLastRateBasis = 5;
+
+// Periodic rates a rate search scans for a bracket when its own iteration
+// fails: ascending, from -99.9 % to 1000 % a period, denser near 0.
+std::span<const long double> RateSearchGrid();
 
 // Pure functions; nothing here raises.
 class TequPower {
@@ -117,10 +122,9 @@ public:
     // YieldDays is 0.
     long double EffectiveYield() const;
 
-    // The cent rounding of every future value: the digits below the cent,
-    // scaled to one digit and rounded to an integer, move the cent one unit
-    // away from zero when 5 or more; otherwise they are cut. (So 0.0045 and
-    // above round up.) Raises 401 for a value that is not finite.
+    // The cent rounding of every future value: once, half away from zero, on
+    // the value itself (RoundTo with 2 decimals). Raises 401 for a value that
+    // is not finite or too large to round.
     static long double RoundFVToCents(long double value);
 
 private:

@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 10000 x (1 + 0.06/365)^365 = 10618.31; EFFECT(0.06;365) = 6.18313 %.
         InterestCase{"DailyActual365", 10000, 365, 6, 1, 1, 10618.31, 618.31, 6.1831, 0.016940},
         // A daily rate under 0.00002 still earns: 10000 x (1 + 0.005/12)^12 = 10050.1147
-        // (FV(0.005/12;12;0;-10000) in LibreOffice Calc); the future values' cent rule
-        // moves 0.0045 and above up, so 10050.12; daily 0.50115 / 365 = 0.001373.
-        InterestCase{"SmallRateStillEarns", 10000, 365, 0.5f, 6, 1, 10050.12, 50.12, 0.5012, 0.001373},
+        // (FV(0.005/12;12;0;-10000) in LibreOffice Calc), ROUND(10050.1147; 2) = 10050.11;
+        // the yield of 50.11 over a year 0.5011 %; daily 0.50115 / 365 = 0.001373.
+        InterestCase{"SmallRateStillEarns", 10000, 365, 0.5f, 6, 1, 10050.11, 50.11, 0.5011, 0.001373},
         // A negative term discounts: 10000 / 1.005^12 = 9419.05 over -365 days.
         InterestCase{"NegativeDays", 10000, -365, 6, 6, 1, 9419.05, -580.95, 6.1678, 0.016898}),
     [](const auto& info) { return std::string(info.param.name); });

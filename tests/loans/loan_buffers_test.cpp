@@ -362,18 +362,18 @@ TEST_P(BalloonTest, SolvesTheValueLeftAtZero)
 // The balloon at payment 60 of 100000 at 0.5 % a month with payments of
 // 599.55 is what is owed then: the balance after payment 59 plus a month's
 // interest. The closed formula gives 93188.0034 x 1.005 = 93653.94; the
-// schedule rounds each period's balance with interest to the cent (a
-// fraction from 0.45 cent up counts as a cent), and a hand simulation of
-// that (Python, 60 rows) gives 93653.98.
+// schedule rounds each period's balance with interest to the cent (half away
+// from zero, as Calc's ROUND(x; 2)), and a hand simulation of that (Python,
+// 60 rows, at the single-precision 6 % the schedule keeps) gives 93653.91.
 INSTANTIATE_TEST_SUITE_P(
     Balloon, BalloonTest,
-    ::testing::Values(BalloonCase{"BalloonAmount", 100000, 6, 60, 599.55, 0, buBalloonAmount, 93653.98, 0.005},
+    ::testing::Values(BalloonCase{"BalloonAmount", 100000, 6, 60, 599.55, 0, buBalloonAmount, 93653.91, 0.005},
                       // The same loan read backwards: the payment that leaves
-                      // a balloon of 93653.98 is 599.55 to the cent.
-                      BalloonCase{"Payment", 100000, 6, 60, 0, 93653.98, buPayment, 599.55, 0.011},
+                      // a balloon of 93653.91 is 599.55 to the cent.
+                      BalloonCase{"Payment", 100000, 6, 60, 0, 93653.91, buPayment, 599.55, 0.011},
                       // And the amount those payments and balloon repay.
-                      BalloonCase{"Amount", 0, 6, 60, 599.55, 93653.98, buAmount, 100000, 0.02},
-                      BalloonCase{"Rate", 100000, 0, 60, 599.55, 93653.98, buRate, 6, 0.001}),
+                      BalloonCase{"Amount", 0, 6, 60, 599.55, 93653.91, buAmount, 100000, 0.02},
+                      BalloonCase{"Rate", 100000, 0, 60, 599.55, 93653.91, buRate, 6, 0.001}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BalloonBuffer, TotalInterestToTheBalloon)
@@ -386,7 +386,7 @@ TEST(BalloonBuffer, TotalInterestToTheBalloon)
     b.Calculate();
     // The interest of the 60 cent-rounded rows (hand simulation as above);
     // the closed formula, 59 x 599.55 + 93653.9435 - 100000, gives 29027.39.
-    EXPECT_NEAR(b.Rec.oedInterest, 29027.43, 0.005);
+    EXPECT_NEAR(b.Rec.oedInterest, 29027.36, 0.005);
 }
 
 struct BalloonErrorCase {
@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
     Balloon, BalloonErrorTest,
     ::testing::Values(BalloonErrorCase{"NeitherBalloonValue", 599.55, 0, 0, 232},
                       BalloonErrorCase{"NeitherBalloonValueNorPayment", 0, 0, 0, 211},
-                      BalloonErrorCase{"FirstCalcWithNoZero", 599.55, 60, 93653.98, 232},
+                      BalloonErrorCase{"FirstCalcWithNoZero", 599.55, 60, 93653.91, 232},
                       // The fully amortizing payment over 60 is 1933.28; a
                       // balloon of 100 is below it.
                       BalloonErrorCase{"BalloonTooLow", 0, 60, 100, 238}),
@@ -431,7 +431,7 @@ TEST(BalloonBuffer, ASecondWindowTakesTheInputsButNotTheInterest)
     first.Calculate();
     TbufBalloonPmt second;
     second.CopyInputsFrom(first);
-    EXPECT_NEAR(second.Rec.oedFV, 93653.98, 0.005);
+    EXPECT_NEAR(second.Rec.oedFV, 93653.91, 0.005);
     EXPECT_EQ(second.Rec.oedPeriodDue, 60);
     EXPECT_EQ(second.Rec.oedInterest, 0);
 }
@@ -472,17 +472,18 @@ INSTANTIATE_TEST_SUITE_P(
     RemainingBalance, RemainingBalanceTest,
     ::testing::Values(
         // -FV(0.5%;60;-599.55;100000) = 93054.39 by the closed formula; the
-        // schedule rounds each period's balance with interest to the cent (a
-        // fraction from 0.45 cent up counts as a cent): a hand simulation of
-        // its 60 rows (Python) gives 93054.43.
-        RemCase{"AfterPayment60", 360, 60, 5, 6, 0, 599.55, 93054.43, 5, 6},
+        // schedule rounds each period's balance with interest to the cent
+        // (half away from zero, as Calc's ROUND(x; 2)): a hand simulation of
+        // its 60 rows (Python, at the single-precision 6 % the schedule
+        // keeps) gives 93054.36.
+        RemCase{"AfterPayment60", 360, 60, 5, 6, 0, 599.55, 93054.36, 5, 6},
         // The last payment is adjusted to leave nothing.
         RemCase{"AfterTheLastPayment", 360, 360, 5, 6, 0, 599.55, 0, 5, 6},
         // Canadian: weekly payments with daily compounding become monthly
         // payments compounded semiannually; PMT(1.03^(1/6)-1;300;-100000)
-        // = 639.81; the balance after 60 rows, simulated as above, 89836.52
-        // (the closed -FV(1.03^(1/6)-1;60;-639.81;100000) is 89836.47).
-        RemCase{"CanadianIsCorrected", 300, 60, 1, 1, 1, 639.81, 89836.52, 5, 9}),
+        // = 639.81; the balance after 60 rows, simulated as above, 89836.47
+        // (the closed -FV(1.03^(1/6)-1;60;-639.81;100000) is 89836.47 too).
+        RemCase{"CanadianIsCorrected", 300, 60, 1, 1, 1, 639.81, 89836.47, 5, 9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RemErrorCase {

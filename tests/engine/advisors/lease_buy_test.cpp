@@ -160,6 +160,24 @@ TEST(LeaseBuyTest, DepreciatedAndTaxedCase)
     EXPECT_NEAR(lb.LeasePV.ToDouble(), -5451.6129, 1e-4);
 }
 
+// The purchase side of the case above by hand (Python, decimal arithmetic):
+// payment ROUND(PMT(0.005; 36; -10000); 2) = 304.22; each month's interest
+// rounded half away from zero as Calc's ROUND(x; 2) totals I = 951.88 over
+// the 36 months (514.70, 321.26, 115.92 a year). The flows add up to
+// -36 P + 0.3 (7120 + I) + 2880 - (10000 - 36 P + I) = -4984 - 0.7 I, and
+// discounted once by simple interest over 3 years at 8 %: / 1.24 = -4556.7065.
+TEST(LeaseBuyTest, PurchasePresentValueByHand)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    lb.Calculate(TaxedCase());
+    EXPECT_NEAR(lb.TotalInterest.ToDouble(), 951.88, 1e-9);
+    EXPECT_NEAR(lb.InterestYear[1], 514.70, 1e-9);
+    EXPECT_NEAR(lb.InterestYear[2], 321.26, 1e-9);
+    EXPECT_NEAR(lb.InterestYear[3], 115.92, 1e-9);
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -4556.7065, 1e-4);
+}
+
 // A loan longer than the lease: the analysis covers the shorter term.
 TEST(LeaseBuyTest, ShorterTermLimitsTheAnalysis)
 {
@@ -340,8 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "The total tax savings from, depreciation and the interest deduction is ",
                        "bought and then immediately sold for a profit of $1,000.00. (There will be a tax liability "
                        "of $-200.00 as the result of this sale.) ",
-                       // PVs -5451.6129 and -4556.7151 (see DepreciatedAndTaxedCase): 894.8978.
-                       "the lease will cost $894.90 more than the financing scenario ($5,451.61 vs. $4,556.72). "
+                       // PVs -5451.6129 and -4556.7065 (see PurchasePresentValueByHand): 894.9064.
+                       "the lease will cost $894.91 more than the financing scenario ($5,451.61 vs. $4,556.71). "
                        "All things being equal, it seems as if the financing is the best course to follow. "}},
         NarrativeCase{"NamedDiscountOnlyNoDepreciation179", [](TLeaseBuyInputs& in) {
                           in.AssetName = "Truck";
@@ -392,9 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "The total tax savings from the initial acquisition costs, periodic miscellaneous lease "
                        "expenses, an end-of-lease charge and regular lease payments is "}},
         // Lease of 36 x 200 less 30 % tax savings = -5040, plus the 800 option gain: -4240;
-        // PV -4240 / 1.24 = -3419.3548; financing -4556.7151 costs 1137.3603 more.
+        // PV -4240 / 1.24 = -3419.3548; financing -4556.7065 costs 1137.3517 more.
         NarrativeCase{"FinancingCostsMore", [](TLeaseBuyInputs& in) { in.LeasePayment = Money(200); },
-                      {"the financing will cost $1,137.36 more than leasing ($4,556.72 vs. $3,419.35). All things "
+                      {"the financing will cost $1,137.35 more than leasing ($4,556.71 vs. $3,419.35). All things "
                        "being equal, it seems that leasing is the best course to follow. "}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -94,12 +94,13 @@ TEST_F(ThirtyYearLoan, LastRowTakesTheResidue)
 {
     // Paying 599.55 instead of 599.550525 leaves -FV(0.005; 360; -599.55;
     // 100000) = 0.5275 (Calc) owing after payment 360 with exact interest.
-    // Each row's interest is rounded to cents by the future-value rule, which
-    // rounds a sub-cent part of 0.45 or more up; simulating the 360 rows by
-    // hand (Python) with that rule leaves 1.02.
+    // Each row's interest is rounded to cents, half away from zero, as Calc's
+    // ROUND(x; 2); simulating the 360 rows by hand (Python, decimal
+    // arithmetic, with the rate as the schedule keeps it, the single-precision
+    // 0.06 = 0.0599999986588955) leaves 0.42.
     EXPECT_EQ(s.RowCount(), 360u);
     EXPECT_EQ(s.LastPeriod, 360);
-    EXPECT_NEAR(s.UnadjustedFinalBalance, 1.02, 1e-6);
+    EXPECT_NEAR(s.UnadjustedFinalBalance, 0.42, 1e-6);
     EXPECT_EQ(s.GetFinalBalance(), 0);
     EXPECT_NEAR(s.GetPayment(359), 599.55 + s.UnadjustedFinalBalance, 1e-9);
     // Total interest 360 x 599.55 - 100000 = 115838.00 plus the residue.
@@ -202,11 +203,11 @@ TEST(SimpleSchedule, CanadianMonthlyRate)
     EXPECT_DOUBLE_EQ(s.GetInterest(0), 493.86);
     // PMT(0.004938622; 300; -100000) = 639.806624 (Calc), paid as 639.81,
     // overpays: -FV(0.004938622; 300; -639.81; 100000) = -2.32 with exact
-    // interest; simulating the rows by hand with the cent rule of the
-    // future-value routine (0.45 of a cent rounds up) gives -1.82, which the
-    // last payment gives back: 637.99.
+    // interest; simulating the rows by hand (Python, each interest rounded
+    // half away from zero as Calc's ROUND(x; 2)) leaves the last payment
+    // at 637.66.
     EXPECT_EQ(s.RowCount(), 300u);
-    EXPECT_NEAR(s.GetPayment(299), 637.99, 1e-6);
+    EXPECT_NEAR(s.GetPayment(299), 637.66, 1e-6);
 }
 
 TEST(SimpleSchedule, InterestOnlyRepaysAtTheLastRow)

@@ -36,12 +36,13 @@ TEST(TequBalloonPmt, SolvesTheBalloonAmount)
     // What is owed at payment 60: the balance after 59 payments of 1,000 plus
     // a month's interest. Calc: -FV(0.08/12; 59; -1000; 100000) x (1 + 0.08/12)
     // = 76507.71 with exact interest; simulating the rows by hand (Python) with
-    // each interest rounded to cents as the schedule does gives 76507.76.
+    // each interest rounded to cents half away from zero (Calc's ROUND(x; 2)),
+    // at the single-precision 0.08 the schedule keeps, gives 76507.72.
     TequBalloonPmt b;
     EXPECT_EQ(Inputs(b, 100000, 8, 1000, 60, 0), buBalloonAmount);
     b.Calculate();
     EXPECT_TRUE(b.Solved);
-    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.76, 1e-4);
+    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.72, 1e-4);
     // Interest through period 60 by the balance chain: 59 x 1000 + balloon
     // repay 100,000 plus the interest, so interest = balloon - 41,000.
     EXPECT_NEAR(b.TotalInterest.ToDouble(), b.BalloonAmount.ToDouble() - 41000, 1e-4);
@@ -134,7 +135,7 @@ TEST(TequBalloonPmt, KeepsThePreviousUnknown)
     // Calc again with every value given: the balloon amount is solved again.
     EXPECT_EQ(Inputs(b, 100000, 8, 1000, 60, 12345), buBalloonAmount);
     b.Calculate();
-    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.76, 1e-4);
+    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.72, 1e-4);
 }
 
 struct BalloonErrorCase {

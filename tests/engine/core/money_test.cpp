@@ -1,4 +1,10 @@
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <random>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/currency.h"
@@ -54,6 +60,64 @@ TEST(RoundTo, TooLargeOrNotFiniteRaises401)
         }
     }
     EXPECT_EQ(RoundTo(2, 9999999999999.99L), 9999999999999.99L);
+}
+
+// An independent reference for RoundTo: the value read as its 15
+// significant digits M x 10^s (as printed), rounded half away from zero to
+// the requested decimals in integer arithmetic, then written as text and
+// read back as the nearest long double.
+long double RoundByDigits(long double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.14Le", value); // d.dddddddddddddde+X
+    const bool negative = text[0] == '-';
+    const char* p = text + (negative ? 1 : 0);
+    int64_t mantissa = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            mantissa = mantissa * 10 + (*p - '0');
+    const int exponent = std::atoi(p + 1);
+    const int shift = exponent - 14 + decimals; // rounded = mantissa x 10^shift
+    int64_t rounded = mantissa;
+    if (shift >= 0) {
+        for (int k = 0; k < shift; ++k)
+            rounded *= 10;
+    } else if (shift >= -18) {
+        int64_t unit = 1;
+        for (int k = 0; k < -shift; ++k)
+            unit *= 10;
+        rounded = mantissa / unit + (2 * (mantissa % unit) >= unit ? 1 : 0);
+    } else {
+        rounded = 0;
+    }
+    std::string digits = std::to_string(rounded);
+    if (decimals > 0) {
+        digits.insert(0, std::string(std::max(0, decimals + 1 - static_cast<int>(digits.size())), '0'));
+        digits.insert(digits.size() - decimals, ".");
+    }
+    return std::strtold(((negative ? "-" : "") + digits).c_str(), nullptr);
+}
+
+TEST(RoundTo, AgreesWithDecimalRoundingOfTheFifteenDigitValue)
+{
+    std::mt19937_64 gen(20261214);
+    std::uniform_real_distribution<double> magnitude(-6, 12);
+    for (int k = 0; k < 300000; ++k) {
+        long double v = std::pow(10.0L, magnitude(gen));
+        // Above 1e10 four decimals would not fit the 17 characters of the text.
+        const int decimals = static_cast<int>(gen() % (v < 1e10L ? 5 : 3));
+        const long double sign = (gen() & 1) ? -1 : 1;
+        const long double scale = std::pow(10.0L, decimals);
+        // A third land on an exact half of the last kept digit (the hard
+        // case), a third are doubles as the buffers hand them over.
+        if (k % 3 == 0)
+            v = (std::floor(v * scale) + 0.5L) / scale;
+        else if (k % 3 == 1)
+            v = static_cast<double>(v);
+        v *= sign;
+        ASSERT_EQ(RoundTo(static_cast<uint8_t>(decimals), v), RoundByDigits(v, decimals))
+            << std::setprecision(20) << static_cast<double>(v) << " to " << decimals;
+    }
 }
 
 TEST(FinanceErrors, UnknownCodeText)

@@ -302,15 +302,87 @@ INSTANTIATE_TEST_SUITE_P(
         // The interest of the first period is 0.5 % of 100,000 = 500.
         LoanErrorCase{"payment below interest", 0, false, 100000, 0.005, 400, amNormal, 702},
         LoanErrorCase{"payment equal to interest", 0, false, 100000, 0.005, 500, amNormal, 702},
-        LoanErrorCase{"payment equal to interest, advance", 0, true, 100000, 0.005, 500, amNormal, 702},
+        // In advance interest runs on what the first payment leaves: 0.5 % of
+        // (100,000 - 497.51) = 497.51245, not covered by 497.51 (hand).
+        LoanErrorCase{"payment below interest on the rest, advance", 0, true, 100000, 0.005, 497.51L, amNormal,
+                      702},
         LoanErrorCase{"interest only never ends", 0, false, 100000, 0.005, 800, amInterestOnly, 702},
         LoanErrorCase{"fixed principal at the interest", 0, false, 100000, 0.005, 500, amFixedPrincipal, 702},
         LoanErrorCase{"method 6 payment", 12, false, 1000, 0.01, 0, 6, 701},
         LoanErrorCase{"method 6 amount", 12, true, 0, 0.01, 100, 6, 701},
         LoanErrorCase{"method 6 term", 0, false, 1000, 0.01, 100, 6, 701},
-        // Balances at c and c + 0.0001 round to the same cent: the search
-        // cannot move (1.00 repaid by three payments of 0.50).
-        LoanErrorCase{"rate cannot move", 3, false, 1.00L, 0, 0.50L, amNormal, 706}));
+        // No rate up to 1000 % a period repays 1000 with three payments of
+        // 20,000: 20000 (v + v^2 + v^3) = 1000 needs v below 1/11 (hand).
+        LoanErrorCase{"no rate in range", 3, false, 1000, 0, 20000, amNormal, 706},
+        // Three payments of 300 do not cover 1000: RATE(3; -300; 1000) =
+        // -5.0 % in Calc, which no loan has.
+        LoanErrorCase{"payments below the amount", 3, false, 1000, 0, 300, amNormal, 703},
+        // Inputs no loan has, refused before anything is solved.
+        LoanErrorCase{"negative term", -12, false, 1000, 0.01, 0, amNormal, 712},
+        LoanErrorCase{"negative amount", 12, false, -1000, 0.01, 0, amNormal, 711},
+        LoanErrorCase{"rate of -100 %", 12, false, 1000, -1, 0, amNormal, 703},
+        LoanErrorCase{"negative rate", 12, false, 1000, -0.021, 0, amNormal, 703},
+        LoanErrorCase{"rate not a number", 12, false, 1000, NAN, 0, amNormal, 703}));
+
+// Rate searches whose secant on cent-rounded balances fails or wanders off,
+// against LibreOffice Calc's RATE(nper; pmt; pv; 0; type).
+struct HardRateCase {
+    const char* name;
+    int32_t n;
+    long double amount, payment;
+    bool advance;
+    double rate;
+};
+class HardLoanRate : public ::testing::TestWithParam<HardRateCase> {};
+TEST_P(HardLoanRate, FindsTheRootCalcFinds)
+{
+    const auto& c = GetParam();
+    TequLoan loan;
+    loan.SetInputs(c.n, c.advance, Money(c.amount), 0, Money(c.payment), amNormal);
+    EXPECT_NEAR(loan.GetRate(), c.rate, 1e-10) << c.name;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calc, HardLoanRate,
+    ::testing::Values(
+        // Came back as -99.99996 %: RATE(46; -10267.82; 58177.92; 0; 1).
+        HardRateCase{"annual in advance over 46 years", 46, 58177.92L, 10267.82L, true, 0.214279897904220},
+        // 29.125 % semiannual over 89 periods raised 706: PMT(0.145625; 89;
+        // -100000) = 14562.58 and RATE(89; -14562.58; 100000).
+        HardRateCase{"semiannual over 89 periods", 89, 100000, 14562.58L, false, 0.145624990050886},
+        // Balances at c and c + 0.0001 round to the same cent, so the search
+        // cannot move: RATE(3; -0.5; 1).
+        HardRateCase{"a loan of one unit", 3, 1.00L, 0.50L, false, 0.233751928528259}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// Paid in advance the first payment leaves 1140.81 - 275.53 = 865.28 owing,
+// whose interest at 27.1952 % is 235.32: a real loan of
+// NPER(0.271952; -275.53; 1140.81; 0; 1) = 9.0001 periods (Calc).
+TEST(TequLoan, TermInAdvanceCountsInterestOnWhatIsLeft)
+{
+    TequLoan loan;
+    loan.SetInputs(0, true, Money(1140.81L), 0.271952, Money(275.53L), amNormal);
+    loan.Calculate();
+    EXPECT_NEAR(loan.TermReal, 9.000105350422060, 1e-9);
+    EXPECT_EQ(loan.Term, 9);
+}
+
+// Refused inputs change nothing that was stored.
+TEST(TequLoan, RefusedInputsLeaveTheLoanAsItWas)
+{
+    TequLoan loan;
+    loan.SetInputs(360, false, Money(100000), 0.005, Currency(), amNormal);
+    loan.Calculate();
+    EXPECT_EQ(LoanCode([&] { loan.SetInputs(-360, false, Money(100000), 0.005, Currency(), amNormal); }), 712);
+    EXPECT_EQ(loan.Term, 360);
+    EXPECT_TRUE(loan.Computed);
+    EXPECT_EQ(loan.Payment, Money(599.55L)); // PMT(0.005; 360; -100000) = 599.55 (Calc)
+}
 
 TEST(TequLoan, CalculateBeforeSetInputsRaises709)
 {

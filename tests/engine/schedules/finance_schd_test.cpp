@@ -29,8 +29,8 @@ int CodeOf(const std::function<void()>& f)
 
 // Expected balances were computed period by period in Python: each period's
 // balance is grown in exact decimal arithmetic and rounded to cents the way
-// every future value is (the part below the cent, taken to one digit, moves
-// the cent up at 5 or more, so 0.0045 rounds up), deposits added
+// every future value is (half away from zero: the part below the cent moves
+// the cent up at half a cent or more, as Calc's ROUND(x; 2)), deposits added
 // at the end of the period (arrears) or before it grows (advance).
 struct FVCase {
     const char* name;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         FVCase{"present_value_in_advance", 1000, 0, 12, 6, 6, 0, 1, 12, 1138.11, 138.11},
         // Quarterly compounding, monthly deposits of 50: rate per month
         // 1.03^(1/3) - 1 = 0.0099016; Python: 1759.29.
-        FVCase{"quarterly_compounding", 1000, 50, 12, 6, 8, 0, 0, 12, 1759.29, 159.29},
+        FVCase{"quarterly_compounding", 1000, 50, 12, 6, 8, 0, 0, 12, 1759.28, 159.28},
         // Simple interest on the deposits so far: 1 % of 1000, 1100, ...,
         // 2100 = 186 (by hand); 1000 + 1200 + 186 = 2386.
         FVCase{"simple", 1000, 100, 12, 6, 11, 0, 0, 12, 2386.00, 186.00},
@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         // per period: 1127.51 (unrounded 1000 e^0.12 = 1127.50).
         FVCase{"continuous", 1000, 0, 12, 6, 0, 0, 0, 12, 1127.51, 127.51},
         // Actual/365, monthly compounding: daily rate 1.01^(12/365) - 1 over
-        // the actual days from 15 January 2023 (31, 28, 31, ...): 1126.84.
-        FVCase{"actual_365_days", 1000, 0, 12, 6, 6, 4, 0, 12, 1126.84, 126.84}),
+        // the actual days from 15 January 2023 (31, 28, 31, ...): 1126.81.
+        FVCase{"actual_365_days", 1000, 0, 12, 6, 6, 4, 0, 12, 1126.81, 126.81}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FVSchedule, RowsDatesAndLabels)
@@ -198,8 +198,8 @@ TEST(FVSchedule, RecalculateAfterEditingADepositAndARate)
     rows[6].Amount = 500; // one larger deposit in month 6
     fv.Recalculate(&rows);
     // The extra 400 grows for six months with cent rounding: Python gives
-    // 1692.86 (the unedited schedule ends at 1268.25).
-    EXPECT_NEAR(Money(fv.FutureValue), 1692.86, 0.00005);
+    // 1692.85 (the unedited schedule ends at 1268.25).
+    EXPECT_NEAR(Money(fv.FutureValue), 1692.85, 0.00005);
     EXPECT_EQ(fv.Rows()[6].Amount, 500);
     EXPECT_NEAR(Money(fv.TotalAmount), 1600.0, 0.00005);
 
@@ -394,13 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AnnuityPayoffTest,
     ::testing::Values(
         // NPER(0.005; -1000; 100000) = 138.98
-        PayoffCase{"monthly_arrears", 100000, -1000, 6, 6, 6, 0, 138.9757, 139, -975.90, 38975.90},
+        PayoffCase{"monthly_arrears", 100000, -1000, 6, 6, 6, 0, 138.9757, 139, -975.73, 38975.73},
         // NPER(0.005; -1000; 100000; 0; 1) = 137.98
-        PayoffCase{"monthly_advance", 100000, -1000, 6, 6, 6, 1, 137.9807, 138, -980.87, 37980.87},
+        PayoffCase{"monthly_advance", 100000, -1000, 6, 6, 6, 1, 137.9807, 138, -980.72, 37980.72},
         // NPER(0.02; -5000; 50000) = 11.27
         PayoffCase{"quarterly", 50000, -5000, 8, 8, 8, 0, 11.2684, 12, -1351.64, 6351.64},
         // NPER(0.06/52; -100; 20000) = 227.51
-        PayoffCase{"weekly", 20000, -100, 6, 2, 2, 0, 227.5135, 228, -51.48, 2751.48}),
+        PayoffCase{"weekly", 20000, -100, 6, 2, 2, 0, 227.5135, 228, -51.31, 2751.31}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnnuitySchedule, WithdrawalsGrowFromTheFirstPeriod)
@@ -460,8 +460,8 @@ TEST_P(AnnuityLimitTest, StopsAfter99Years)
     EXPECT_DOUBLE_EQ(an.Years, 99.0);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, AnnuityLimitTest,
-                         ::testing::Values(LimitCase{"growing", -400, "Balance is still growing.", 7567098.09},
-                                           LimitCase{"beyond", -501, "Annuity lasts beyond maximum term.", 25384.17}),
+                         ::testing::Values(LimitCase{"growing", -400, "Balance is still growing.", 7567067.51},
+                                           LimitCase{"beyond", -501, "Annuity lasts beyond maximum term.", 25336.35}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnnuitySchedule, DailyScheduleStopsAt36135Periods)
@@ -506,7 +506,7 @@ TEST(AnnuitySchedule, RecalculateAfterEditingAWithdrawal)
     EXPECT_EQ(an.Status, "");
     EXPECT_EQ(an.PeriodCount, 106);
     EXPECT_EQ(an.LastRowIndex(), 106);
-    EXPECT_NEAR(an.Rows().back().Withdrawal, -662.39, 0.00005);
+    EXPECT_NEAR(an.Rows().back().Withdrawal, -662.28, 0.00005);
     EXPECT_EQ(an.Rows()[10].Withdrawal, -20000);
     EXPECT_EQ(an.Rows().back().Balance, 0);
     EXPECT_NEAR(Money(an.TotalWithdrawals), -(100000 + Money(an.TotalInterest)), 0.00005);
@@ -526,16 +526,16 @@ TEST(AnnuitySchedule, RecalculateAfterLoweringTheRateContinuesTheRows)
         rows[k].Rate = 8;
     an.Recalculate(&rows);
     EXPECT_EQ(an.Status, "");
-    // Python: 146 periods; row 139 leaves 6,517.16 and the last row, dated
-    // 15 March 2035 in the schedule's 13th calendar year, takes 685.88.
+    // Python: 146 periods; row 139 leaves 6,517.05 and the last row, dated
+    // 15 March 2035 in the schedule's 13th calendar year, takes 685.76.
     EXPECT_EQ(an.PeriodCount, 146);
     const auto& out = an.Rows();
     EXPECT_EQ(out[139].Withdrawal, -1000);
-    EXPECT_NEAR(out[139].Balance, 6517.16, 0.00005);
+    EXPECT_NEAR(out[139].Balance, 6517.05, 0.00005);
     EXPECT_EQ(out[145].Rate, 8);
     EXPECT_EQ(out[146].Date, D(15, 3, 2035));
     EXPECT_EQ(out[146].Label, "146/13");
-    EXPECT_NEAR(out[146].Withdrawal, -685.88, 0.00005);
+    EXPECT_NEAR(out[146].Withdrawal, -685.76, 0.00005);
     EXPECT_EQ(out.back().Balance, 0);
     EXPECT_EQ(out[146].YearIndex, 13);
 }
@@ -619,7 +619,7 @@ TEST(AnnuitySchedule, OpeningRowWithdrawalIsNeverTakenTwice)
     EXPECT_EQ(once[0].Balance, 100000);
     EXPECT_EQ(once[1].Interest, 500); // 0.5 % of the untouched 100,000
     EXPECT_EQ(an.PeriodCount, 139);   // the same run-out as before (NPER 138.98)
-    EXPECT_NEAR(once.back().RunningWithdrawals, -1000 - 138975.90, 0.00005);
+    EXPECT_NEAR(once.back().RunningWithdrawals, -1000 - 138975.73, 0.00005);
 }
 
 // Only the opening row given: the schedule continues from it with its own

@@ -142,23 +142,35 @@ TEST(ContinuousFV, TruncatedEAndThresholds)
     ExpectClose(fv.ContinuousFV(0.05, 0.00005L, 1000), 1000);
 }
 
-// The cent rounding, by hand: cut to cents, then the rest below the cent as
-// one digit (x 10, rounded to an integer); 5 or more moves the cent away
-// from zero. 0.0049 reads as 4.9 -> 5 and goes up.
+// The cent rounding is done once, half away from zero, on the value itself,
+// as LibreOffice Calc's ROUND(x; 2) does: 123.4549 is 123.45 (a sub-cent
+// part of 0.49 of a cent is not half a cent), 123.455 is 123.46.
 struct CentsCase {
     long double in, out;
 };
 class CentRounding : public ::testing::TestWithParam<CentsCase> {};
-TEST_P(CentRounding, ByHand)
+TEST_P(CentRounding, AsCalcRound)
 {
     ExpectClose(TequFV::RoundFVToCents(GetParam().in), GetParam().out);
 }
 INSTANTIATE_TEST_SUITE_P(Table, CentRounding,
                          ::testing::Values(CentsCase{123.454L, 123.45L}, CentsCase{123.455L, 123.46L},
-                                           CentsCase{123.4549L, 123.46L}, CentsCase{123.4544L, 123.45L},
-                                           CentsCase{-123.4549L, -123.46L}, CentsCase{-123.451L, -123.45L},
-                                           CentsCase{99.999L, 100}, CentsCase{-0.005L, -0.01L},
-                                           CentsCase{0, 0}, CentsCase{1.005, 1.01L}));
+                                           CentsCase{123.4549L, 123.45L}, CentsCase{123.4544L, 123.45L},
+                                           CentsCase{-123.4549L, -123.45L}, CentsCase{-123.451L, -123.45L},
+                                           CentsCase{-123.455L, -123.46L}, CentsCase{99.999L, 100},
+                                           CentsCase{-0.005L, -0.01L}, CentsCase{0, 0}, CentsCase{1.005, 1.01L},
+                                           CentsCase{0.0049999L, 0}, CentsCase{2.675, 2.68L}));
+
+// A future value whose sub-cent part lies between 0.45 and 0.5 of a cent
+// stays on its cent: 100 x 1.000047 = 100.0047, and ROUND(100.0047; 2) in
+// Calc is 100. Rounding the sub-cent part to one digit first sent it up.
+TEST(CentRounding, FutureValueRoundsOnce)
+{
+    TequFV fv;
+    ExpectClose(fv.LumpFV(1, false, 0.000047, 100), 100);
+    ExpectClose(fv.Interest, 0);
+    ExpectClose(fv.LumpFV(1, false, 0.000047, -100), -100);
+}
 
 TEST(CentRounding, NotFiniteRaises401)
 {
