@@ -5,6 +5,7 @@
 #include "engine/tvm/finance_equations.h"
 #include "engine/core/finance_errors.h"
 #include "engine/core/global_types.h"
+#include "engine/core/root_finding.h"
 
 namespace kelro {
 namespace {
@@ -27,6 +28,9 @@ void CheckBasis(int basis)
 }
 
 long double Pow(long double base, long double exponent) { return TequPower().Power(base, exponent); }
+
+// Bases that count days as 30/360 (NASD, European, Old European).
+bool IsThirty360(int basis) { return basis == 0 || basis == 4 || basis == 5; }
 } // namespace
 
 long double TequFixedIncome::Fraction(TStDate start, TStDate end, TStDate settlement, TStDate maturity,
@@ -34,6 +38,23 @@ long double TequFixedIncome::Fraction(TStDate start, TStDate end, TStDate settle
 {
     return dates_.YearFraction(start, end, settlement, maturity, static_cast<uint8_t>(frequency),
                                static_cast<uint8_t>(basis));
+}
+
+long double TequFixedIncome::PeriodsToNextCoupon(TStDate settlement, TStDate maturity, int frequency, int basis)
+{
+    const auto f = static_cast<uint8_t>(frequency);
+    const int m = CouponsPerYear[static_cast<size_t>(frequency)];
+    if (IsThirty360(basis)) {
+        // A 30/360 count taken straight from settlement does not add up with
+        // the accrued days to the period (settlement on the 31st after a
+        // coupon on the 15th, month-end coupons settled mid-month), so the
+        // days left are the period's 360/m days less the days accrued.
+        const TStDate previous = dates_.PreviousCouponDate(settlement, maturity, f);
+        const long double accrued = dates_.BasisDayCount(previous, settlement, static_cast<uint8_t>(basis));
+        return (360.0L / m - accrued) * m / 360;
+    }
+    const TStDate next = dates_.NextCouponDate(settlement, maturity, f);
+    return m * Fraction(settlement, next, settlement, maturity, frequency, basis);
 }
 
 long double TequFixedIncome::FullPrice(TStDate settlement, TStDate maturity, long double couponRate,
@@ -46,8 +67,7 @@ long double TequFixedIncome::FullPrice(TStDate settlement, TStDate maturity, lon
     const long double v = 1 / (1 + y);
     const auto f = static_cast<uint8_t>(frequency);
     const long double n = dates_.CouponCount(settlement, maturity, f);
-    const TStDate next = dates_.NextCouponDate(settlement, maturity, f);
-    const long double e = m * Fraction(settlement, next, settlement, maturity, frequency, basis);
+    const long double e = PeriodsToNextCoupon(settlement, maturity, frequency, basis);
     // With a zero yield the annuity factor (1 - v^(N-1)) / y tends to N - 1.
     const long double annuity = y == 0 ? n - 1 : (1 - Pow(v, n - 1)) / y;
     return Pow(v, e) * (coupon + coupon * annuity + redemption * Pow(v, n - 1));
@@ -76,23 +96,14 @@ long double TequFixedIncome::YieldToMaturity(TStDate settlement, TStDate maturit
     CheckCodes(frequency, basis);
     // Newton's method with a forward difference; a trial yield at or below
     // zero is lifted to the floor so the price function stays defined.
-    long double x = couponRate;
-    long double c = x;
-    int k = 0;
-    do {
-        c = x > 0 ? x : kYieldFloor;
-        const long double f0 = CleanPrice(settlement, maturity, couponRate, c, redemption, frequency, basis) - price;
-        const long double f1 =
-            CleanPrice(settlement, maturity, couponRate, c + kStep, redemption, frequency, basis) - price;
-        if (f1 - f0 == 0 || !std::isfinite(f1 - f0))
-            k = kMaxIterations;
-        else
-            x = c - kStep * f0 / (f1 - f0);
-        ++k;
-    } while (std::fabs(x - c) >= kTolerance && k <= kMaxIterations);
-    if (k > kMaxIterations || !std::isfinite(x))
+    const auto gap = [&](long double y) {
+        return CleanPrice(settlement, maturity, couponRate, y, redemption, frequency, basis) - price;
+    };
+    const RootResult r =
+        NewtonFiniteDifference(gap, couponRate, kStep, kTolerance, kMaxIterations, IterateFloor{0, kYieldFloor});
+    if (!r.Converged || !std::isfinite(r.X))
         RaiseFinanceError(415);
-    return x;
+    return r.X;
 }
 
 long double TequFixedIncome::AccruedCouponInterest(TStDate issue, TStDate settlement, TStDate maturity,
@@ -106,6 +117,20 @@ long double TequFixedIncome::AccruedCouponInterest(TStDate issue, TStDate settle
     const TStDate previous = dates_.PreviousCouponDate(settlement, maturity, static_cast<uint8_t>(frequency));
     const TStDate start = std::max(issue, previous);
     return par * couponRate * Fraction(start, settlement, settlement, maturity, frequency, basis);
+}
+
+long double TequFixedIncome::InterestThisPeriod(TStDate settlement, TStDate maturity, long double couponRate,
+                                                long double par, int frequency, int basis)
+{
+    if (maturity <= settlement)
+        RaiseFinanceError(419);
+    if (couponRate <= 0 || par <= 0)
+        RaiseFinanceError(420);
+    CheckCodes(frequency, basis);
+    const auto f = static_cast<uint8_t>(frequency);
+    const TStDate previous = dates_.PreviousCouponDate(settlement, maturity, f);
+    const TStDate next = dates_.NextCouponDate(settlement, maturity, f);
+    return par * couponRate * Fraction(previous, next, settlement, maturity, frequency, basis);
 }
 
 long double TequFixedIncome::AccruedInterestAtMaturity(TStDate issue, TStDate settlement, long double rate,

@@ -30,6 +30,13 @@ public:
     // Interest accrued since the later of issue and the previous coupon. 419, 420.
     long double AccruedCouponInterest(TStDate issue, TStDate settlement, TStDate maturity, long double couponRate,
                                       long double par, int frequency, int basis);
+    // The coupon paid on the next coupon date: the accrual over the whole
+    // current period, previous to next coupon date, by the basis's year
+    // fraction (what accrued interest reaches on the day the coupon is paid).
+    // 419 when maturity is not after settlement, 420 for a coupon rate or par
+    // of 0 or below or a bad code.
+    long double InterestThisPeriod(TStDate settlement, TStDate maturity, long double couponRate, long double par,
+                                   int frequency, int basis);
     // Interest accrued from issue on paper paying at maturity. 419, 420.
     long double AccruedInterestAtMaturity(TStDate issue, TStDate settlement, long double rate, long double par,
                                           int basis);
@@ -57,6 +64,9 @@ public:
     long double TBillYield(TStDate settlement, TStDate maturity, long double price);
 
 private:
+    // Coupon periods from settlement to the next coupon date; under the
+    // 30/360 bases the period's days less the accrued days, over the period.
+    long double PeriodsToNextCoupon(TStDate settlement, TStDate maturity, int frequency, int basis);
     // Year fraction of discounted paper after its checks (419, 420).
     long double DiscountTerm(TStDate settlement, TStDate maturity, long double price, long double redemption,
                              int basis);

@@ -60,8 +60,55 @@ INSTANTIATE_TEST_SUITE_P(
         // A call price of 105: coupons stay on a face of 100.
         PriceCase{"call", D(2010, 3, 10), D(2015, 7, 1), 0.07, 0.06, 105, 9, kNasd, 108.13016228854538},
         // One coupon left, Actual/Actual over a 182-day period.
-        PriceCase{"one", D(2019, 11, 20), D(2020, 3, 15), 0.05, 0.04, 100, 9, kActAct, 100.30783742305366}),
+        PriceCase{"one", D(2019, 11, 20), D(2020, 3, 15), 0.05, 0.04, 100, 9, kActAct, 100.30783742305366},
+        // 30/360: the days to the next coupon are the period's 180 less the
+        // accrued days, as Calc's COUPDAYSNC takes them. Settled on the 31st
+        // after a coupon on the 15th, and a month-end schedule settled
+        // mid-month: Calc PRICE(...; 2; 0) and PRICE(...; 2; 4).
+        PriceCase{"nasd31st", D(2025, 1, 31), D(2030, 11, 15), 0.05, 0.06, 100, 9, kNasd, 95.160797144813},
+        PriceCase{"euro31st", D(2025, 1, 31), D(2030, 11, 15), 0.05, 0.06, 100, 9, kEuro, 95.158887107942},
+        PriceCase{"nasdMonthEnd", D(2025, 6, 15), D(2030, 10, 31), 0.07, 0.055, 100, 9, kNasd, 106.889958995084},
+        PriceCase{"euroMonthEnd", D(2025, 6, 15), D(2030, 10, 31), 0.07, 0.055, 100, 9, kEuro, 106.889958995084},
+        PriceCase{"nasdQuarterly", D(2025, 6, 15), D(2030, 10, 31), 0.07, 0.055, 100, 8, kNasd, 106.936109603543},
+        // Monthly, one coupon left: previous coupon 30 June, 17 days accrued
+        // (NASD), 30 - 17 = 13 days to go. By hand (QuantLib gives the same):
+        // (100 + 6.197 / 12) / (1 + 0.19711 / 12)^(13 / 30) - 6.197 x 17 / 360
+        // = 99.5166303.
+        PriceCase{"monthly", D(2069, 7, 17), D(2069, 7, 31), 0.06197, 0.19711, 100, 6, kNasd, 99.51663028}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The coupon paid on the next coupon date, accrued over the whole current
+// period: Calc ACCRINT(previous coupon; next coupon; next coupon; 5 %; 100;
+// 2; basis) for 15 November 2024 to 15 May 2025 (181 actual days); under
+// Actual/Actual by hand: the whole coupon, 5 / 2.
+struct PeriodInterestCase {
+    int basis;
+    double interest;
+};
+class InterestThisPeriodTest : public ::testing::TestWithParam<PeriodInterestCase> {};
+TEST_P(InterestThisPeriodTest, IsTheWholeCoupon)
+{
+    TequFixedIncome fi;
+    for (const TStDate settlement : {D(2024, 11, 16), D(2025, 4, 15), D(2025, 5, 14)})
+        EXPECT_NEAR(static_cast<double>(fi.InterestThisPeriod(settlement, D(2030, 11, 15), 0.05, 100, 9,
+                                                              GetParam().basis)),
+                    GetParam().interest, 1e-11);
+}
+INSTANTIATE_TEST_SUITE_P(Calc, InterestThisPeriodTest,
+                         ::testing::Values(PeriodInterestCase{kNasd, 2.5}, PeriodInterestCase{kAct360, 2.513888888889},
+                                           PeriodInterestCase{kAct365, 2.479452054795},
+                                           PeriodInterestCase{kActAct, 2.5}, PeriodInterestCase{kEuro, 2.5}));
+
+TEST(FixedIncome, InterestThisPeriodChecks)
+{
+    TequFixedIncome fi;
+    EXPECT_EQ(ErrorCode([&] { fi.InterestThisPeriod(D(2030, 11, 15), D(2030, 11, 15), 0.05, 100, 9, kNasd); }), 419);
+    EXPECT_EQ(ErrorCode([&] { fi.InterestThisPeriod(D(2025, 4, 15), D(2030, 11, 15), 0, 100, 9, kNasd); }), 420);
+    EXPECT_EQ(ErrorCode([&] { fi.InterestThisPeriod(D(2025, 4, 15), D(2030, 11, 15), 0.05, 100, 3, kNasd); }), 420);
+    // Settled on a coupon date the current period is the one that starts there.
+    EXPECT_NEAR(static_cast<double>(fi.InterestThisPeriod(D(2025, 5, 15), D(2030, 11, 15), 0.05, 100, 9, kAct360)),
+                100 * 0.05 * 184 / 360.0, 1e-11); // 15 May to 15 November: 184 days (hand)
+}
 
 TEST(FixedIncome, SettlementOnACouponDateAtParYield)
 {
