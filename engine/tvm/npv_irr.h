@@ -57,13 +57,16 @@ private:
     bool dated_ = false;
 };
 
+// The rate is found by Newton's method with the exact slope, from the guess
+// when one is given, else (when the flows change sign once, so the root is
+// unique) from an estimate of the flows themselves, else from 10 %. When
+// Newton does not settle, the value is scanned over a grid of rates from
+// -99.9 % to 1000 % a period for a change of sign, the one nearest the start,
+// and the root is refined inside it; 410 only when there is none.
 class TequIRR {
 public:
-    // Finite-difference step, which is also the convergence tolerance.
-    static constexpr double Step = 1e-5;
-    static constexpr int MaxIterations = 200;
-    // Tried in order; a usable guess takes the place of the first.
-    static constexpr double StartValues[9] = {0.1, 0.25, 0.1, 0.05, 0.01, -0.01, -0.05, -0.1, -0.25};
+    // The start without a guess when the flows change sign more than once.
+    static constexpr double DefaultStart = 0.1;
     // A guess below this magnitude (as a fraction) counts as no guess.
     static constexpr double MinimumGuess = 0.001;
 

@@ -197,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodicIRRCase{{-1000, 3600, -4310, 1716}, 29, 1, 0, 30, "three roots, guess 29 %"},
         // Near -100 %: 2 / 1000 - 1 = -0.998 (hand); -1000 + v + v^2 + v^3 by bisection.
         PeriodicIRRCase{{-1000, 2}, 0, 1, 0, -99.8, "hand: -99.8 %"},
+        PeriodicIRRCase{{-1000, 2}, 25, 1, 0, -99.8, "hand: -99.8 % from a guess far above"},
         PeriodicIRRCase{{-1000, 1, 1, 1}, 0, 1, 0, -89.6322674370506, "IRR(-1000; 1; 1; 1)"},
         // Very large: 1000 / (1 + r) = 1, r = 999 (hand).
         PeriodicIRRCase{{-1, 1000}, 0, 1, 0, 99900, "hand: 99 900 %"}));
@@ -204,10 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PeriodicIRR, VerySmallRate)
 {
     // Hand: 1000.0001 / 1000 - 1 = 1e-7 a period, 1e-5 percent.
-    // The solver stops once a step is below 1e-5, which leaves an error far
-    // below the rate itself here.
     const double irr = TequIRR::SolvePeriodic(Periodic({-1000, 1000.0001}), 0, 1, 0);
-    EXPECT_NEAR(irr, 1.0000000005838672e-05, 1e-10);
+    EXPECT_NEAR(irr, 1.0000000005838672e-05, 1e-12);
 }
 
 TEST(PeriodicIRR, TenThousandPeriods)
@@ -215,14 +214,43 @@ TEST(PeriodicIRR, TenThousandPeriods)
     // -5 000 000 now, then 10 000 monthly flows of 1000: r solves
     // 1000 (1 - (1 + r)^-10000) / r = 5 000 000; bisection in Python gives
     // r = 0.00015935373354340835, i.e. 0.19122448025209002 % a year nominal.
-    // Only the start value -1 % reaches it. Over 10 000 periods the
-    // finite-difference slope is a few percent off, so Newton ends within a
-    // few 1e-8 of the periodic rate: 1e-4 percent a year allows for that and
-    // still tells the root from its neighbours.
     std::vector<double> amounts(10001, 1000.0);
     amounts[0] = -5000000;
     const double irr = TequIRR::SolvePeriodic(Periodic(amounts), 0, 12, 0);
-    EXPECT_NEAR(irr, 0.19122448025209002, 1e-4);
+    EXPECT_NEAR(irr, 0.19122448025209002, 1e-10);
+}
+
+// The answer is a root of the value itself, however close to -100 %: the
+// finite-difference search came back 1.1e-6 points off here (hand: 2 / 1000
+// - 1 = -0.998).
+TEST(PeriodicIRR, NearMinusOneHundredIsExact)
+{
+    EXPECT_NEAR(TequIRR::SolvePeriodic(Periodic({-1000, 2}), 0, 1, 0), -99.8, 1e-11);
+    EXPECT_NEAR(TequIRR::SolveDated(Dated({-1000, 2}, {{1, 1, 2021}, {1, 1, 2022}}), 0), -99.8, 1e-11);
+}
+
+// A hundred thousand flows converge (they failed with 410 after seconds).
+// Periodic: -166,666.67 now and 99,999 monthly flows of 1000, whose value
+// is 0 at 0.6 % a period, since 1000 (1 - 1.006^-99999) / 0.006 =
+// 166,666.666... (Python, decimal arithmetic): 7.2 % a year nominal.
+TEST(PeriodicIRR, AHundredThousandFlows)
+{
+    std::vector<double> amounts(100000, 1000.0);
+    amounts[0] = -166666.66666666666;
+    EXPECT_NEAR(TequIRR::SolvePeriodic(Periodic(amounts), 0, 12, 0), 7.2, 1e-9);
+}
+
+// Dated: -74,805.04 on 1 January 2000, then 10 every day for 99,999 days;
+// sum 10 x 1.05^(-t/365), t = 1..99999, is 74,805.0432193597 (Python,
+// decimal arithmetic), so XIRR is 5 %.
+TEST(DatedIRR, AHundredThousandFlows)
+{
+    TCashFlowList list;
+    const TStDate start = DMYtoStDate(1, 1, 2000);
+    list.push_back({start, -74805.04321935971});
+    for (TStDate t = 1; t < 100000; ++t)
+        list.push_back({start + t, 10.0});
+    EXPECT_NEAR(TequIRR::SolveDated(list, 0), 5, 1e-9);
 }
 
 // --------------------------------------------------------------- dated IRR
