@@ -15,6 +15,7 @@ namespace {
 // The last year whose label still fits the four characters of a row.
 constexpr int LastLabelYear = 9999;
 constexpr double SpecialAllowanceRate = 0.3;
+constexpr long double kHalfCent = 0.005L;
 
 TStDate LastValidDate() { return DMYtoStDate(31, 12, MaxYear, 0); }
 
@@ -70,7 +71,9 @@ long double RecoveryYear(const Plan& p, int i, long double V)
     } else if (i < p.n) {
         d = std::max(p.w * V, V / (1 - p.cf + p.R - i));
     } else {
-        d = V >= 1 ? V : 0;
+        // The last year takes what is left, down to half a cent (the
+        // smallest amount a row still shows).
+        d = V >= kHalfCent ? V : 0;
     }
     return std::min(d, V);
 }

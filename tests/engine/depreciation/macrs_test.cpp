@@ -267,6 +267,25 @@ TEST(MacrsInputs, RefusedInputsLeaveTheListAsItWas)
 
 // A section 179 deduction equal to the cost leaves a basis of 0: every year
 // is written with zero depreciation and zero book value.
+// A small asset keeps nothing after its last year: 100.00 of ten-year
+// property placed in service in the first quarter follows IRS Publication 946
+// Table A-2 in dollars, and year 11 takes the 0.82 that is left (a threshold
+// of one currency unit left it on the books for ever). Half a cent is the
+// smallest remainder a row can show; below that nothing is taken.
+TEST(MacrsStandard, LastYearTakesASmallRemainder)
+{
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.placed = Date(15, 2, 2010);
+    a.cost = 100;
+    a.recovery = 10;
+    a.convention = TequMACRSDep::MidQuarter;
+    const auto rows = Schedule(eq, a);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_NEAR(rows[10].Depreciation, 0.82, 0.01);
+    EXPECT_EQ(rows[10].BookValue, 0);
+}
+
 TEST(MacrsStandard, FullSection179LeavesZeroRows)
 {
     TequMACRSDep eq{std::optional<TAutoTables>()};
