@@ -29,6 +29,7 @@ std::string FinanceErrorText(int code)
                      "(or Discount Rate) can't both be zero.\r\rAlso, make sure Coupon Rate, Annual Rate, Call "
                      "Price and/or Redemption Value aren't zero.";
     case 421: return "T-bill term cannot exceed one year.";
+    case 422: return "Rate can't be -100% or less.";
     default: return "Unknown schedule error.";
     }
 }

@@ -1,5 +1,9 @@
 #include "engine/dates/st_date.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace kelro {
 namespace {
 constexpr int kDaysBefore[2][13] = {
@@ -20,9 +24,13 @@ int ResolveEpoch(int year, int epoch)
 {
     if (year < 0 || year >= 100)
         return year;
-    const int epochYear = epoch % 100;
-    const int century = epoch - epochYear;
-    return year < epochYear ? year + century + 100 : year + century;
+    // In 64 bits, so an epoch near the ends of int cannot overflow; a result
+    // beyond int is no valid year either way and is held at the limit.
+    const int64_t epochYear = epoch % 100;
+    const int64_t century = static_cast<int64_t>(epoch) - epochYear;
+    const int64_t resolved = year < epochYear ? year + century + 100 : year + century;
+    return static_cast<int>(std::clamp<int64_t>(resolved, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }

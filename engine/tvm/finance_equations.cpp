@@ -15,6 +15,19 @@ constexpr long double kE = 2.718281828L;
 
 [[noreturn]] void RaiseOutOfRange() { RaiseFinanceError(FinanceCodeOutOfRange); }
 
+void CheckRateIsNumber(long double rate)
+{
+    if (std::isnan(rate))
+        RaiseFinanceError(FinanceRateOutOfRange);
+}
+
+// A rate per period above -100 %; NaN fails too.
+void CheckPeriodRate(long double rate)
+{
+    if (!(rate > -1))
+        RaiseFinanceError(FinanceRateOutOfRange);
+}
+
 void CheckFrequency(uint8_t frequency)
 {
     if (frequency < kFirstFrequency || frequency > kLastFrequency)
@@ -97,6 +110,9 @@ long double TequPower::Power(long double base, long double exponent)
 
 long double TequRate::ConvertNominal(int32_t toPerYear, int32_t fromPerYear, long double rate)
 {
+    CheckRateIsNumber(rate);
+    if (fromPerYear > 0)
+        CheckPeriodRate(rate / fromPerYear);
     if (fromPerYear == -1)
         return std::exp(rate) - 1;
     if (fromPerYear == 0)
@@ -109,6 +125,11 @@ long double TequRate::ConvertNominal(int32_t toPerYear, int32_t fromPerYear, lon
 
 long double TequRate::ConvertNominalBack(int32_t fromPerYear, int32_t toPerYear, long double rate)
 {
+    CheckRateIsNumber(rate);
+    if (toPerYear == -1)
+        CheckPeriodRate(rate);
+    else if (fromPerYear > 0 && toPerYear != 0)
+        CheckPeriodRate(rate / fromPerYear);
     if (toPerYear == -1)
         return std::log(1 + rate);
     if (toPerYear == 0)
@@ -121,6 +142,7 @@ long double TequRate::ConvertNominalBack(int32_t fromPerYear, int32_t toPerYear,
 
 long double TequRate::SimplePeriodicRate(uint8_t paymentFrequency, uint8_t rateBasis, long double rate)
 {
+    CheckRateIsNumber(rate);
     CheckFrequency(paymentFrequency);
     CheckBasis(rateBasis);
     YearDays = BasisYearDays(rateBasis);
@@ -137,6 +159,7 @@ long double TequRate::SimplePeriodicRate(uint8_t paymentFrequency, uint8_t rateB
 long double TequRate::PeriodicRate(uint8_t paymentFrequency, uint8_t compounding, long double rate,
                                    uint8_t rateBasis)
 {
+    CheckRateIsNumber(rate);
     CheckFrequency(paymentFrequency);
     CheckCompounding(compounding);
     CheckBasis(rateBasis);
@@ -171,6 +194,7 @@ long double TequRate::PeriodicRateAt(uint8_t paymentFrequency, uint8_t compoundi
 {
     if (rateBasis != rbActualActual)
         return PeriodicRate(paymentFrequency, compounding, rate, rateBasis);
+    CheckRateIsNumber(rate);
     CheckFrequency(paymentFrequency);
     CheckCompounding(compounding);
     const int32_t d = ActualYearDays(date);
@@ -222,13 +246,21 @@ long double TequPV::AnnuityPV(int32_t periods, bool advance, double rate, long d
 
 long double TequPV::ContinuousPV(double rate, long double time, long double amount)
 {
+    CheckRateIsNumber(rate);
     return amount * TequPower::Power(kE, -static_cast<long double>(rate) * time);
 }
 
 long double TequPV::LumpPV(int32_t periods, bool simple, double rate, long double amount)
 {
-    if (simple)
-        return amount / (1 + periods * static_cast<long double>(rate));
+    CheckPeriodRate(rate);
+    if (simple) {
+        // Simple interest that has used up everything by the end discounts
+        // nothing into anything.
+        const long double growth = 1 + periods * static_cast<long double>(rate);
+        if (!(growth > 0))
+            RaiseFinanceError(FinanceRateOutOfRange);
+        return amount / growth;
+    }
     return amount / TequPower::Power(1 + static_cast<long double>(rate), periods);
 }
 
@@ -249,6 +281,7 @@ long double TequFV::Finish(long double pv, long double fv)
 
 long double TequFV::AnnuityFV(int32_t periods, bool advance, double rate, long double payment, long double pv)
 {
+    CheckPeriodRate(rate);
     PV = pv;
     if (periods == 0)
         return Finish(pv, pv);
@@ -262,6 +295,7 @@ long double TequFV::AnnuityFV(int32_t periods, bool advance, double rate, long d
 
 long double TequFV::ContinuousFV(double rate, long double time, long double pv)
 {
+    CheckRateIsNumber(rate);
     PV = pv;
     if (std::fabs(pv) < 1e-4L || std::fabs(rate) < 1e-4 || std::fabs(time) < 1e-4L)
         return Finish(pv, pv);
@@ -270,6 +304,7 @@ long double TequFV::ContinuousFV(double rate, long double time, long double pv)
 
 long double TequFV::LumpFV(int32_t periods, bool simple, double rate, long double pv)
 {
+    CheckPeriodRate(rate);
     PV = pv;
     if (std::fabs(pv) < 0.01L || std::fabs(rate) < 2e-5 || periods == 0)
         return Finish(pv, pv);
@@ -281,6 +316,7 @@ long double TequFV::LumpFV(int32_t periods, bool simple, double rate, long doubl
 
 long double TequFV::LumpFVReal(bool simple, double rate, long double periods, long double pv)
 {
+    CheckPeriodRate(rate);
     PV = pv;
     if (std::fabs(pv) < 1e-4L || std::fabs(rate) < 1e-4 || std::fabs(periods) < 1e-4L)
         return Finish(pv, pv);

@@ -10,7 +10,9 @@
 // basis 0..5 (3 "Actual/360", 4 "Actual/365", 5 "Actual/Actual").
 //
 // Every failure is an EFinanceException. A code outside its range raises
-// FinanceCodeOutOfRange, whose text is the family's "Unknown schedule error.".
+// FinanceCodeOutOfRange, whose text is the family's "Unknown schedule error.";
+// a rate that is not a number or at or below -100 % of its period raises
+// FinanceRateOutOfRange.
 #include <cstdint>
 #include <span>
 
@@ -21,6 +23,9 @@ namespace kelro {
 
 // Not one of the table's codes, so its text is the family's catch-all.
 constexpr int FinanceCodeOutOfRange = 400;
+// A rate that is not a number, or that loses everything or more in a period
+// (-100 % or below), has no time value: "Rate can't be -100% or less."
+constexpr int FinanceRateOutOfRange = 422;
 
 // Rate basis codes.
 constexpr uint8_t rbOrdinary = 0, rbActual360 = 3, rbActual365 = 4, rbActualActual = 5, kLastRateBasis = 5;
@@ -50,11 +55,15 @@ public:
     // nominal rate compounded `toPerYear` times a year. fromPerYear -1
     // (continuous) gives the effective annual rate e^r - 1 whatever the
     // target; 0 (simple) returns the rate unchanged. Raises
-    // FinanceCodeOutOfRange for a target count of 0 or a count below -1.
+    // FinanceCodeOutOfRange for a target count of 0 or a count below -1,
+    // FinanceRateOutOfRange for a rate that is not a number or at or below
+    // -100 % of a compounding period.
     static long double ConvertNominal(int32_t toPerYear, int32_t fromPerYear, long double rate);
     // The reverse direction: toPerYear -1 gives the continuous rate ln(1 + r),
     // 0 returns the rate; otherwise as ConvertNominal. Raises
-    // FinanceCodeOutOfRange for a source count of 0 or a count below -1.
+    // FinanceCodeOutOfRange for a source count of 0 or a count below -1,
+    // FinanceRateOutOfRange for a rate that is not a number or at or below
+    // -100 % of a period (an effective rate of -100 % has no nominal rate).
     static long double ConvertNominalBack(int32_t fromPerYear, int32_t toPerYear, long double rate);
 
     // Simple (uncompounded) rate per payment period; a daily rate under the
@@ -80,6 +89,9 @@ public:
     static long double PeriodsToYearsAt(int32_t periods, uint8_t paymentFrequency, uint8_t rateBasis, TStDate date);
 };
 
+// The present and future values below raise FinanceRateOutOfRange for a rate
+// that is not a number, and (except the continuous ones) for a rate at or
+// below -100 % a period.
 class TequPV {
 public:
     // Present value of `periods` level payments (at the start of each period

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/dates/st_date.h"
 
 using namespace kelro;
@@ -40,4 +42,17 @@ TEST(StDate, InvalidDatesAndEpoch)
     EXPECT_EQ(DMYtoStDate(1, 1, 0, 1980), DMYtoStDate(1, 1, 2000, 0));
     EXPECT_EQ(DaysInMonth(2, 2024), 29);
     EXPECT_EQ(DaysInMonth(2, 2100), 28);
+}
+
+// Epochs near the ends of int must not overflow; what they give is no valid
+// year, so the date is refused.
+TEST(StDate, ExtremeEpochsDoNotOverflow)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    EXPECT_EQ(ResolveEpoch(5, kMax), kMax);  // 5 + (kMax - 47) + 100 is past int
+    EXPECT_EQ(ResolveEpoch(50, kMax), kMax); // 50 + (kMax - 47)
+    EXPECT_EQ(ResolveEpoch(5, kMin), kMin + 53); // epoch year -48: 5 + (kMin + 48)
+    EXPECT_EQ(DMYtoStDate(1, 1, 5, kMax), BadDate);
+    EXPECT_FALSE(ValidDate(1, 1, 5, kMax));
 }

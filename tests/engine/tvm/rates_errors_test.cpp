@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "Rate, Annual Rate, Call Price and/or Redemption Value aren't zero."},
         ErrorCase{421, "T-bill term cannot exceed one year."},
         // Codes outside the table share the catch-all text.
-        ErrorCase{400, "Unknown schedule error."}, ErrorCase{422, "Unknown schedule error."},
+        ErrorCase{422, "Rate can't be -100% or less."},
+        ErrorCase{400, "Unknown schedule error."}, ErrorCase{423, "Unknown schedule error."},
         ErrorCase{999, "Unknown schedule error."}, ErrorCase{-1, "Unknown schedule error."}));
 
 TEST(FinanceErrors, FamilyIsACodedError)

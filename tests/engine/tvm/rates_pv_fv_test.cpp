@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine/tvm/finance_equations.h"
@@ -201,6 +203,56 @@ TEST(EffectiveYield, ZeroPVOrZeroDaysRefused)
     fv.LumpFV(12, false, 0.01, 1000);
     fv.YieldDays = 0;
     EXPECT_EQ(CodeOf([&] { fv.EffectiveYield(); }), 404);
+}
+
+// A rate that is not a number, or that loses everything in a period, has no
+// time value: each function refuses it with the family's error instead of
+// answering NaN or infinity.
+struct BadRateCase {
+    const char* name;
+    std::function<void()> call;
+};
+class BadRate : public ::testing::TestWithParam<BadRateCase> {};
+TEST_P(BadRate, RaisesRateOutOfRange)
+{
+    EXPECT_EQ(CodeOf(GetParam().call), FinanceRateOutOfRange) << GetParam().name;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadRate,
+    ::testing::Values(
+        BadRateCase{"LumpPV NaN", [] { TequPV::LumpPV(12, false, NAN, 1000); }},
+        BadRateCase{"LumpPV -100 %", [] { TequPV::LumpPV(12, false, -1, 1000); }},
+        BadRateCase{"LumpPV simple used up", [] { TequPV::LumpPV(10, true, -0.1, 1000); }},
+        BadRateCase{"ContinuousPV NaN", [] { TequPV::ContinuousPV(NAN, 1, 1000); }},
+        BadRateCase{"LumpFV NaN", [] { TequFV().LumpFV(12, false, NAN, 1000); }},
+        BadRateCase{"LumpFV -100 %", [] { TequFV().LumpFV(12, false, -1, 1000); }},
+        BadRateCase{"LumpFVReal -150 %", [] { TequFV().LumpFVReal(false, -1.5, 0.5L, 1000); }},
+        BadRateCase{"AnnuityFV NaN", [] { TequFV().AnnuityFV(12, false, NAN, -100, 1000); }},
+        BadRateCase{"AnnuityFV -100 %", [] { TequFV().AnnuityFV(12, true, -1, -100, 1000); }},
+        BadRateCase{"ContinuousFV NaN", [] { TequFV().ContinuousFV(NAN, 1, 1000); }},
+        BadRateCase{"ConvertNominal NaN", [] { TequRate::ConvertNominal(1, 12, NAN); }},
+        BadRateCase{"ConvertNominal -1200 % monthly", [] { TequRate::ConvertNominal(1, 12, -12); }},
+        // An effective rate of -150 % has no nominal rate at any compounding.
+        BadRateCase{"ConvertNominalBack -150 % monthly", [] { TequRate::ConvertNominalBack(1, 12, -1.5L); }},
+        BadRateCase{"ConvertNominalBack -100 % continuous", [] { TequRate::ConvertNominalBack(1, -1, -1); }},
+        BadRateCase{"PeriodicRate NaN", [] { TequRate().PeriodicRate(6, 6, NAN, 0); }},
+        BadRateCase{"SimplePeriodicRate NaN", [] { TequRate().SimplePeriodicRate(6, 0, NAN); }},
+        BadRateCase{"PeriodicRateAt NaN", [] { TequRate().PeriodicRateAt(6, 6, NAN, 5, 150000); }}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// Rates just above -100 % still have a value: 1000 x (1 - 0.999)^2 = 0.001,
+// rounded to cents 0 (hand).
+TEST(BadRate, JustAboveMinusOneHundredStillCounts)
+{
+    TequFV fv;
+    ExpectClose(fv.LumpFV(2, false, -0.999, 1000), 0);
+    ExpectClose(TequPV::LumpPV(1, false, -0.5, 1000), 2000); // 1000 / 0.5
 }
 
 } // namespace
