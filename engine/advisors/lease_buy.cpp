@@ -113,7 +113,7 @@ void TadvLeaseBuy::Compute()
 
     // ------------------------------------------------------------ purchase
     if (in.SalesTaxRate > 0)
-        SalesTax = Money(-in.SalesTaxRate / 100.0L * in.Price.ToExtended());
+        SalesTax = Money(-WidenSingle(in.SalesTaxRate) / 100.0L * in.Price.ToExtended());
     const Currency salesTaxPaid = Currency::FromRaw(std::llabs(SalesTax.Raw()));
     const Currency costBasis = in.FinanceSalesTax ? in.Price + salesTaxPaid : in.Price;
 
@@ -142,7 +142,7 @@ void TadvLeaseBuy::Compute()
     } else {
         FinancedAmount = in.Price - in.DownPayment;
     }
-    const long double periodic = rate_.SimplePeriodicRate(in.LoanFrequency, 0, in.LoanRate / 100.0L);
+    const long double periodic = rate_.SimplePeriodicRate(in.LoanFrequency, 0, WidenSingle(in.LoanRate) / 100.0L);
     LoanPayment = -loan_.LoanPayment(in.LoanPayments, FinancedAmount, static_cast<double>(periodic));
     const double payment = -LoanPayment.ToDouble();
     schedule_.SetParameters(static_cast<uint16_t>(in.LoanPayments), in.LoanFrequency, FinancedAmount.ToDouble(),
@@ -166,7 +166,7 @@ void TadvLeaseBuy::Compute()
     LoanPayoff = FinancedAmount + TotalLoanPayments + TotalInterest;
 
     auto propertyTax = [&](Column& into) {
-        const long double r = in.PropertyTaxRate / 100.0L;
+        const long double r = WidenSingle(in.PropertyTaxRate) / 100.0L;
         for (int32_t y = 1; y <= WholeYears; ++y)
             into[y] = static_cast<double>(-Cents(r * AdjustedBasis[y]));
         if (ExtraPeriods > 0)
@@ -177,7 +177,7 @@ void TadvLeaseBuy::Compute()
         TotalPurchasePropertyTax = propertyTax(PurchasePropertyTax);
 
     // ------------------------------------------------------ purchase flows
-    const long double t = in.OrdinaryTaxRate / 100.0L * in.BusinessUsePct / 100.0L;
+    const long double t = WidenSingle(in.OrdinaryTaxRate) / 100.0L * in.BusinessUsePct / 100.0L;
     FinanceDeductions[0] = (in.Section179 + Currency::FromRaw(std::llabs(SalesTax.Raw()))).ToDouble();
     for (int32_t y = 1; y <= E; ++y)
         FinanceDeductions[y] = Depreciation[y - 1] + InterestYear[y] - PurchasePropertyTax[y];
@@ -190,14 +190,14 @@ void TadvLeaseBuy::Compute()
     PurchaseCashFlow[E] += (PurchaseEndValue - LoanPayoff).ToDouble();
     const long double gain = PurchaseEndValue.ToExtended() - AdjustedBasis[E];
     if (gain != 0) {
-        PurchaseSaleTax = Money(-in.SaleTaxRate / 100.0L * gain);
+        PurchaseSaleTax = Money(-WidenSingle(in.SaleTaxRate) / 100.0L * gain);
         PurchaseCashFlow[E] += PurchaseSaleTax.ToDouble();
     }
     // The whole total discounted once over the term by simple interest.
-    PurchasePV = Money(TequPV::LumpPV(E, true, in.DiscountRate / 100.0, Sum(PurchaseCashFlow)));
+    PurchasePV = Money(TequPV::LumpPV(E, true, WidenSingle(in.DiscountRate) / 100.0, Sum(PurchaseCashFlow)));
 
     // --------------------------------------------------------------- lease
-    LeaseSalesTax = Money(in.LeaseSalesTaxRate / 100.0L * in.Price.ToExtended());
+    LeaseSalesTax = Money(WidenSingle(in.LeaseSalesTaxRate) / 100.0L * in.Price.ToExtended());
     // The lease sales tax is spread over the payments, or paid at the start
     // or at the end of the lease, as the timing says.
     const bool spreadTax = in.AcquisitionTiming == 1 || in.LeaseTaxTiming == 1;
@@ -259,13 +259,13 @@ void TadvLeaseBuy::Compute()
 
     const double optionGain =
         in.OptionPrice < LeaseEndValue ? (LeaseEndValue - in.OptionPrice).ToDouble() : 0;
-    LeaseSaleTax = Money(-in.SaleTaxRate / 100.0L * optionGain);
+    LeaseSaleTax = Money(-WidenSingle(in.SaleTaxRate) / 100.0L * optionGain);
     // The acquisition costs are paid when the lease starts, whenever they are deducted.
     LeaseCashFlow[0] = -acquisition - taxAtStart + LeaseTaxSavings[0] - in.RefundableDeposit.ToDouble();
     for (int32_t y = 1; y <= E; ++y)
         LeaseCashFlow[y] = LeasePaymentsYear[y] + LeaseTaxSavings[y] - misc + LeasePropertyTax[y];
     LeaseCashFlow[E] += optionGain + LeaseSaleTax.ToDouble() + in.RefundableDeposit.ToDouble() - fee - taxAtEnd;
-    LeasePV = Money(TequPV::LumpPV(E, true, in.DiscountRate / 100.0, Sum(LeaseCashFlow)));
+    LeasePV = Money(TequPV::LumpPV(E, true, WidenSingle(in.DiscountRate) / 100.0, Sum(LeaseCashFlow)));
 }
 
 } // namespace kelro

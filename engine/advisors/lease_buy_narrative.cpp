@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/advisors/advisor_format.h"
+#include "engine/core/round_to.h"
 #include "engine/core/word_wrap.h"
 
 namespace kelro {
@@ -76,7 +77,7 @@ void TadvLeaseBuy::BuildNarrative()
     t2 += in.FinanceSalesTax ? "the amount being financed, including sales tax, is " : "the amount being financed is ";
     t2 += Money(FinancedAmount.ToExtended()) + " and the total of the " + std::to_string(in.LoanPayments) +
           " payments will be " + Money(TotalLoanPayments.ToExtended()) + ". ";
-    const long double purchaseTax = in.SalesTaxRate / 100.0L * in.Price.ToExtended();
+    const long double purchaseTax = WidenSingle(in.SalesTaxRate) / 100.0L * in.Price.ToExtended();
     if (in.FinanceSalesTax && purchaseTax > 0)
         t2 += "Since sales or use taxes are being financed, the total include " + Money(purchaseTax) +
               " to cover these local taxes. ";

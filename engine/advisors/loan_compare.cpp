@@ -1,5 +1,7 @@
 #include "engine/advisors/loan_compare.h"
 
+#include "engine/core/round_to.h"
+
 #include <algorithm>
 
 #include "engine/core/global_types.h"
@@ -61,9 +63,10 @@ TadvLoanCompare::LoanResult TadvLoanCompare::ComputeLoan(double amount, int16_t 
                                                          uint8_t pointsPaidHow)
 {
     LoanResult r;
-    r.PointsAmount = amount * points / 100;
+    // Rates and points are kept in single precision; figure with the decimals typed.
+    r.PointsAmount = amount * WidenSingle(points) / 100;
     const double financed = pointsPaidHow == PointsAmortized ? amount + r.PointsAmount : amount;
-    const long double periodic = rate_.PeriodicRate(frequency, compounding, rate / 100.0L, RateBasis);
+    const long double periodic = rate_.PeriodicRate(frequency, compounding, WidenSingle(rate) / 100.0L, RateBasis);
     r.Payment = loan_.LoanPayment(term, Currency::FromDouble(financed), static_cast<double>(periodic)).ToDouble();
     const int32_t held = PaymentsPerYear[frequency] * YearsHeld;
     if (held < term) {

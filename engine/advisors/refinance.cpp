@@ -111,7 +111,7 @@ double TadvRefinance::ScheduleInterest(int32_t n)
 {
     const int32_t index = std::min(n - 1, schedule_.LastRowIndex());
     if (DiscountRate > 0) {
-        schedule_.DiscountRate = DiscountRate;
+        schedule_.DiscountRate = WidenSingle(DiscountRate);
         return schedule_.InterestPV(index);
     }
     return schedule_.GetCumInterest(index);
@@ -129,11 +129,14 @@ double TadvRefinance::PV(int32_t periods, long double rate, long double amount)
 
 void TadvRefinance::ComputeCosts()
 {
-    const double t = TaxRate / 100.0;
+    const double t = WidenSingle(TaxRate) / 100.0;
     const double f = 1 - t;
 
     // The current loan.
-    const long double rc = rate_.PeriodicRate(CurrentFrequency, CurrentFrequency, CurrentRate / 100.0L, RateBasis);
+    // Rates, points and the tax rate are kept in single precision; the
+    // figures use the decimals typed.
+    const long double rc =
+        rate_.PeriodicRate(CurrentFrequency, CurrentFrequency, WidenSingle(CurrentRate) / 100.0L, RateBasis);
     CurrentPayment =
         loan_.LoanPayment(CurrentTerm, Currency::FromDouble(CurrentBalance), static_cast<double>(rc)).ToDouble();
     const int32_t nc = std::min<int32_t>(CurrentTerm, AnalysisPeriods);
@@ -150,8 +153,8 @@ void TadvRefinance::ComputeCosts()
     CurrentPaidDown = CurrentBalance - b1;
 
     // The new loan.
-    PointsAmount = Points / 100.0 * NewAmount;
-    const long double rn = rate_.PeriodicRate(NewFrequency, NewFrequency, NewRate / 100.0L, RateBasis);
+    PointsAmount = WidenSingle(Points) / 100.0 * NewAmount;
+    const long double rn = rate_.PeriodicRate(NewFrequency, NewFrequency, WidenSingle(NewRate) / 100.0L, RateBasis);
     if (PointsPaidHow == PointsAmortized)
         NewAmount += PointsAmount;
     NewPayment = loan_.LoanPayment(NewTerm, Currency::FromDouble(NewAmount), static_cast<double>(rn)).ToDouble();
@@ -180,7 +183,7 @@ void TadvRefinance::ComputeCosts()
 
     // A larger new loan: what only the current balance would cost on the new terms.
     if (CurrentBalance < NewAmountEntered) {
-        double g = PointsPaidHow == PointsAmortized ? Points / 100.0 * CurrentBalance : 0;
+        double g = PointsPaidHow == PointsAmortized ? WidenSingle(Points) / 100.0 * CurrentBalance : 0;
         SameAmountPayment =
             loan_.LoanPayment(NewTerm, Currency::FromDouble(CurrentBalance + g), static_cast<double>(rn)).ToDouble();
         schedule_.SetParameters(static_cast<uint16_t>(NewTerm), NewFrequency, CurrentBalance + g, SameAmountPayment,
@@ -188,7 +191,7 @@ void TadvRefinance::ComputeCosts()
                                 lpIncreasePayment, false, 0);
         schedule_.Calculate();
         if (PointsPaidHow == PointsWithFirstPayment)
-            g = Points / 100.0 * CurrentBalance;
+            g = WidenSingle(Points) / 100.0 * CurrentBalance;
         SameAmountCost = ScheduleInterest(nn);
         SameAmountInterestDifference -= SameAmountCost;
         if (Deductible())
@@ -207,7 +210,8 @@ void TadvRefinance::ComputePaymentInvestment()
         return;
     const int32_t nc = std::min<int32_t>(AnalysisPeriods, CurrentTerm);
     const int32_t nn = std::min<int32_t>(AnalysisPeriods, NewTerm);
-    long double r = rate_.PeriodicRate(CurrentFrequency, CurrentFrequency, DiscountRate / 100.0L, RateBasis);
+    long double r =
+        rate_.PeriodicRate(CurrentFrequency, CurrentFrequency, WidenSingle(DiscountRate) / 100.0L, RateBasis);
 
     if (nc == nn) {
         double s = 0, b = d;
@@ -215,7 +219,7 @@ void TadvRefinance::ComputePaymentInvestment()
             s += FV(nc - k, r, d);
             // Only the growth of each payment invested is taxed.
             if (Deductible() && TaxRate > 0) {
-                s = s - (s - b) * TaxRate / 100.0;
+                s = s - (s - b) * WidenSingle(TaxRate) / 100.0;
                 b = s + d;
             }
         }
@@ -227,7 +231,7 @@ void TadvRefinance::ComputePaymentInvestment()
         if (NewPayment > CurrentPayment)
             PaymentInvestment = -PaymentInvestment;
     } else if (nc < nn) {
-        r = rate_.PeriodicRate(NewFrequency, NewFrequency, DiscountRate / 100.0L, RateBasis);
+        r = rate_.PeriodicRate(NewFrequency, NewFrequency, WidenSingle(DiscountRate) / 100.0L, RateBasis);
         double a = d, s = 0;
         for (int32_t k = 1; k <= nn; ++k) {
             if (k == nc + 1) {
@@ -259,7 +263,7 @@ void TadvRefinance::ComputeExtraBorrowing()
     const double d = std::fabs(CurrentBalance - NewAmountEntered);
     if (d < 0.01)
         return;
-    const long double r = rate_.PeriodicRate(NewFrequency, NewFrequency, DiscountRate / 100.0L, RateBasis);
+    const long double r = rate_.PeriodicRate(NewFrequency, NewFrequency, WidenSingle(DiscountRate) / 100.0L, RateBasis);
     ExtraBorrowingGain = FV(AnalysisPeriods, r, d) - d;
     if (DiscountRate > 0)
         ExtraBorrowingGain = PV(AnalysisPeriods, r, ExtraBorrowingGain);

@@ -86,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                     10906.33}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Rates are kept in single precision but figured as the decimal typed:
+// PMT(0.18248/12; 360; -181000) = 2764.485035 in Calc, paid as 2764.49;
+// single-precision 18.248 (18.2479991912842) gives 2764.48. Held to the end
+// the interest is 360 x 2764.49 - 181000 = 814216.40 (hand).
+TEST(LoanCompareTest, RatesAreTheDecimalsTyped)
+{
+    TadvLoanCompare lc;
+    const Loan loan{360, 181000, 6, 6, 18.248, 0, 2};
+    CompareLoans(lc, loan, loan, 30);
+    EXPECT_DOUBLE_EQ(lc.Payment1, 2764.49);
+    EXPECT_NEAR(lc.InterestPaid1, 814216.40, 1e-6);
+}
+
 TEST(LoanCompareTest, CheaperLoanNamedInNarrative)
 {
     TadvLoanCompare lc;
