@@ -1,6 +1,9 @@
 #include "engine/advisors/advisor_format.h"
 
+#include <cmath>
+
 #include "engine/core/masks.h"
+#include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 
 namespace kelro {
@@ -21,9 +24,17 @@ std::string Trim(std::string s)
 std::string NarrativeMoney(long double value)
 {
     const std::string mask = GlobalMasks().GetCurrencyMask();
-    if (auto text = FormatThroughMask(value, mask))
-        return Trim(*text);
-    return FormatMoney(value, ShapeOf(mask).Decimals);
+    const int decimals = ShapeOf(mask).Decimals;
+    // A negative amount is written as money is everywhere else, in
+    // parentheses; one that shows as zero is no amount owed.
+    const bool negative = value < 0 && RoundTo(static_cast<uint8_t>(decimals), value) != 0;
+    const long double magnitude = std::fabs(value);
+    std::string text;
+    if (auto masked = FormatThroughMask(magnitude, mask))
+        text = Trim(*masked);
+    else
+        text = FormatMoney(magnitude, decimals);
+    return negative ? "(" + text + ")" : text;
 }
 
 std::string NarrativeNumber(long double value, std::string_view picture)

@@ -6,9 +6,9 @@
 namespace kelro {
 
 // Money through the global currency picture mask ("$###,###,###.##" in the
-// United States): "$1,234.56", a negative amount "$-1,234.56" as the mask
-// shows it. An amount too wide for the mask falls back to the plain money
-// format so no figure is ever lost.
+// United States): "$1,234.56", a negative amount in parentheses,
+// "($1,234.56)". An amount too wide for the mask falls back to the plain
+// money format so no figure is ever lost.
 std::string NarrativeMoney(long double value);
 
 // A number through a picture such as "##.###" or "###"; plain fixed-point

@@ -231,21 +231,25 @@ void TadvRefinance::ComputePaymentInvestment()
         if (NewPayment > CurrentPayment)
             PaymentInvestment = -PaymentInvestment;
     } else if (nc < nn) {
+        // The current loan ends first. Each side earns interest on the money
+        // it has free, until the new loan ends: in periods 1..Nc the side
+        // with the lower payment invests the difference; from Nc + 1 on the
+        // current side, its loan paid off, invests what the new loan costs.
+        // A side's gain is what its contributions grow to at Nn less the
+        // contributions themselves.
         r = rate_.PeriodicRate(NewFrequency, NewFrequency, WidenSingle(DiscountRate) / 100.0L, RateBasis);
-        double a = d, s = 0;
-        for (int32_t k = 1; k <= nn; ++k) {
-            if (k == nc + 1) {
-                a = NewPayment;
-                if (CurrentPayment > NewPayment) {
-                    PaymentInvestment = s - nc * d;
-                    s = 0;
-                }
-            }
-            s += FV(nn - k, r, a);
-        }
-        PaymentInvestment = s - (nn - nc) * CurrentPayment + PaymentInvestment;
+        double early = 0, late = 0;
+        for (int32_t k = 1; k <= nc; ++k)
+            early += FV(nn - k, r, d);
+        early -= nc * d;
+        for (int32_t k = nc + 1; k <= nn; ++k)
+            late += FV(nn - k, r, NewPayment);
+        late -= (nn - nc) * NewPayment;
+        const double refinancingGain = NewPayment < CurrentPayment ? early : 0;
+        const double currentGain = (NewPayment < CurrentPayment ? 0 : early) + late;
+        PaymentInvestment = refinancingGain - currentGain;
         if (DiscountRate > 0)
-            PaymentInvestment = PV(nc, r, PaymentInvestment);
+            PaymentInvestment = PV(nn, r, PaymentInvestment);
     } else {
         double s = 0;
         for (int32_t k = 1; k <= nn; ++k)

@@ -353,11 +353,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "Present Value Analysis", "that the asset will have a fair market value (adjusted basis) of "
                        "$2,880.00. ",
                        "the amount being financed is $10,000.00 and the total of the 36 payments will be "
-                       "$-10,951.92. ",
+                       "($10,951.92). ",
                        " There is no sales tax being collected on this purchase. ",
                        "The total tax savings from, depreciation and the interest deduction is ",
                        "bought and then immediately sold for a profit of $1,000.00. (There will be a tax liability "
-                       "of $-200.00 as the result of this sale.) ",
+                       "of ($200.00) as the result of this sale.) ",
                        // PVs -5451.6129 and -4556.7065 (see PurchasePresentValueByHand): 894.9064.
                        "the lease will cost $894.91 more than the financing scenario ($5,451.61 vs. $4,556.71). "
                        "All things being equal, it seems as if the financing is the best course to follow. "}},
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                           in.MiscAnnualExpense = Money(100);
                           in.TerminationFee = Money(250);
                       },
-                      {"there will be an up front charge of $-500.00 to cover local sales taxes. ",
+                      {"there will be an up front charge of ($500.00) to cover local sales taxes. ",
                        "Your out-of-pocket expenses including downpayment , sales tax , property tax and the total",
                        ", a sales tax deduction, depreciation, a property tax deduction and the interest",
                        "Other out-of-pocket expenses including  up front acquisition costs, applicable sales tax, "

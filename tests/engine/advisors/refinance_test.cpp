@@ -233,6 +233,72 @@ TEST(RefinanceFigures, LargerDearerLoanSameAmountSaves)
 //   D = 836.44 - 727.18 = 109.26, r = 0.05 / 12, n = 60;
 //   FV = D ((1 + r)^60 - 1) / r = 7430.34 (Python), gain 7430.34 - 60 D = 874.74,
 //   PV = 874.74 / (1 + r)^60 = 681.61; each future value is rounded to the cent.
+// The current loan ends first (2 annual payments left against a new loan of
+// 4), held 4 years, discount rate 10 % a year. By hand: current 1,000 at
+// 10 % over 2 years pays ROUND(PMT(0.1; 2; -1000); 2) = 576.19 (Calc).
+// Each future value is rounded to cents.
+//
+// New loan 1,000 at 10 % over 4 years: PMT = 315.47, lower. Years 1-2 the
+// refinancing side invests D = 260.72: 260.72 x 1.1^3 = 347.02, x 1.1^2 =
+// 315.47, gain 662.49 - 521.44 = 141.05. Years 3-4 the current side, paid
+// off, invests 315.47: 315.47 x 1.1 = 347.02 and 315.47, gain 662.49 -
+// 630.94 = 31.55. Investment 141.05 - 31.55 = 109.50, discounted over the
+// 4 years: 109.50 / 1.4641 = 74.79.
+//
+// New loan 3,000: PMT = 946.41, higher, so the current side invests all the
+// time: D = 370.22 in years 1-2 (492.76 + 447.97 - 740.44 = 200.29) and
+// 946.41 in years 3-4 (1041.05 + 946.41 - 1892.82 = 94.64): -294.93 / 1.4641.
+struct EndsFirstCase {
+    const char* name;
+    double newAmount;
+    double currentPayment, newPayment, investment;
+};
+class CurrentLoanEndsFirst : public ::testing::TestWithParam<EndsFirstCase> {};
+TEST_P(CurrentLoanEndsFirst, EachSideInvestsWhatItHasFree)
+{
+    const auto& c = GetParam();
+    TadvRefinance rf;
+    Question q;
+    q.years = 4;
+    q.discountRate = 10;
+    q.balance = 1000;
+    q.currentTerm = 2;
+    q.currentRate = 10;
+    q.currentFrequency = 10;
+    q.newAmount = c.newAmount;
+    q.newTerm = 4;
+    q.newRate = 10;
+    q.newFrequency = 10;
+    Ask(rf, q);
+    EXPECT_DOUBLE_EQ(rf.CurrentPayment, c.currentPayment);
+    EXPECT_DOUBLE_EQ(rf.NewPayment, c.newPayment);
+    EXPECT_EQ(rf.AnalysisPeriods, 4);
+    EXPECT_NEAR(rf.PaymentInvestment, c.investment, 1e-9);
+}
+INSTANTIATE_TEST_SUITE_P(Hand, CurrentLoanEndsFirst,
+                         ::testing::Values(EndsFirstCase{"LowerNewPayment", 1000, 576.19, 315.47, 109.50 / 1.4641},
+                                           EndsFirstCase{"HigherNewPayment", 3000, 576.19, 946.41,
+                                                         -294.93 / 1.4641}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Negative money in the narratives reads as it does everywhere: in
+// parentheses, never "$-19,708.56".
+TEST(RefinanceFigures, NegativeMoneyInParentheses)
+{
+    EXPECT_EQ(NarrativeMoney(-19708.56), "($19,708.56)");
+    EXPECT_EQ(NarrativeMoney(19708.56), "$19,708.56");
+    EXPECT_EQ(NarrativeMoney(-0.004), "$0.00"); // shows as nothing owed
+    TadvRefinance rf;
+    Question q;
+    q.newRate = 9; // dearer: a loss
+    Ask(rf, q);
+    ASSERT_LT(rf.NetSavings, 0);
+    EXPECT_NE(rf.Texts[2].find("LOSS will be (" + NarrativeMoney(-rf.NetSavings) + ")"), std::string::npos)
+        << rf.Texts[2];
+    for (const auto& t : rf.Texts)
+        EXPECT_EQ(t.find("$-"), std::string::npos) << t;
+}
+
 TEST(RefinanceFigures, DiscountedInvestmentOfLowerPayment)
 {
     TadvRefinance rf;
