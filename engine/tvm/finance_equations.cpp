@@ -13,6 +13,9 @@ namespace {
 // std::exp: stored results and printed figures depend on it.
 constexpr long double kE = 2.718281828L;
 
+// From here on a value's cents text would not fit RoundTo's 17 characters.
+constexpr long double kWideMoney = 1e13L;
+
 [[noreturn]] void RaiseOutOfRange() { RaiseFinanceError(FinanceCodeOutOfRange); }
 
 void CheckRateIsNumber(long double rate)
@@ -268,6 +271,15 @@ long double TequPV::LumpPV(int32_t periods, bool simple, double rate, long doubl
 
 long double TequFV::RoundFVToCents(long double value)
 {
+    if (!std::isfinite(value))
+        RaiseFinanceError(401);
+    // Past the width RoundTo writes, a cent lies at the edge of the value's
+    // own precision: round by arithmetic instead of refusing, so a rate
+    // search may try a rate at which a long loan grows enormous.
+    if (std::fabs(value) >= kWideMoney) {
+        const long double r = std::round(value * 100) / 100;
+        return std::isfinite(r) ? r : value;
+    }
     return RoundTo(MoneyDecimals, value);
 }
 

@@ -135,8 +135,9 @@ public:
     long double EffectiveYield() const;
 
     // The cent rounding of every future value: once, half away from zero, on
-    // the value itself (RoundTo with 2 decimals). Raises 401 for a value that
-    // is not finite or too large to round.
+    // the value itself (RoundTo with 2 decimals; by arithmetic from 1e13 on,
+    // where that text no longer fits). Raises 401 for a value that is not
+    // finite.
     static long double RoundFVToCents(long double value);
 
 private:

@@ -174,6 +174,16 @@ TEST(CentRounding, FutureValueRoundsOnce)
     ExpectClose(fv.LumpFV(1, false, 0.000047, -100), -100);
 }
 
+// A future value too wide for cents text is still answered: 1000 x 1.1^360
+// = 8.1e17 (hand), far past the 17 characters, is kept to its cents.
+TEST(CentRounding, HugeValuesAreNotRefused)
+{
+    TequFV fv;
+    const long double big = fv.LumpFV(360, false, 0.1, 1000);
+    EXPECT_NEAR(static_cast<double>(big / (1000 * std::pow(1.1L, 360))), 1.0, 1e-12);
+    ExpectClose(TequFV::RoundFVToCents(12345678901234.567L), 12345678901234.57L);
+}
+
 TEST(CentRounding, NotFiniteRaises401)
 {
     EXPECT_EQ(CodeOf([] { TequFV::RoundFVToCents(INFINITY); }), 401);
