@@ -98,9 +98,6 @@ void TbufEquivalentRate::Calculate()
     if (N > 0) {
         E = TequRate::ConvertNominal(1, m, N);
     } else {
-        // No rate compounds to a loss of everything or more.
-        if (E <= -1)
-            RaiseFinanceError(401);
         N = TequRate::ConvertNominalBack(1, m, E);
     }
 

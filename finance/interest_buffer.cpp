@@ -5,6 +5,7 @@
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
 #include "engine/dates/clock.h"
+#include "engine/core/round_to.h"
 #include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
@@ -123,7 +124,7 @@ void TbufInterest::Calculate()
     const long double Y = RateBasisYearDays[kFirstRateBasis + Rec.cbxRateBasis.ItemIndex];
     const int32_t n = Rec.oedNumDays;
     const long double amount = Rec.oedPV;
-    const long double r = static_cast<long double>(Rec.oedRate) / 100;
+    const long double r = static_cast<long double>(WidenSingle(Rec.oedRate)) / 100;
 
     // The working rate: the nominal rate compounded daily that matches r
     // compounded m times a year.
@@ -156,7 +157,7 @@ void TbufInterest::Calculate()
         RaiseFinanceError(405);
     const long double apy = fv_.EffectiveYield();
 
-    const long double dailyRate = c == kCompoundSimple ? static_cast<long double>(Rec.oedRate) / Y
+    const long double dailyRate = c == kCompoundSimple ? static_cast<long double>(WidenSingle(Rec.oedRate)) / Y
                                                        : TequRate::ConvertNominal(1, m, r) / Y * 100;
     RequireFinite({fv_.Interest, fv_.FV, apy, dailyRate});
 

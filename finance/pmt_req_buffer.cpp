@@ -1,6 +1,7 @@
 #include "finance/pmt_req_buffer.h"
 
 #include "engine/core/globals.h"
+#include "engine/core/round_to.h"
 #include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
@@ -89,7 +90,7 @@ void TbufPmtReq::Calculate()
     RequireItem(Rec.cbxPYR.ItemIndex, kFrequencyItems);
     RequireItem(Rec.cbxCmpPYR.ItemIndex, kCompoundingItems);
     pmt_.SetInputs(Rec.oedNumPmts, static_cast<uint8_t>(Rec.cbxPYR.ItemIndex + 1), Currency::FromDouble(Rec.oedFV),
-                   Rec.oedRate, static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex));
+                   WidenSingle(Rec.oedRate), static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex));
     pmt_.Calculate();
     RequireFinite({pmt_.Years, pmt_.YearsToDouble});
     Rec.oedPmt = pmt_.Payment.ToDouble();

@@ -6,6 +6,7 @@
 #include "engine/core/globals.h"
 #include "engine/dates/clock.h"
 #include "engine/tvm/finance_equations.h"
+#include "engine/core/round_to.h"
 #include "finance/single_value_buffer.h"
 #include "shell/settings_store.h"
 
@@ -106,7 +107,7 @@ void TbufPVAmount::Calculate()
 
     const int32_t m = CompoundingsPerYear[c];
     const long double Y = RateBasisYearDays[kFirstRateBasis + Rec.cbxRateBasis.ItemIndex];
-    const long double r = static_cast<long double>(Rec.oedRate) / 100;
+    const long double r = static_cast<long double>(WidenSingle(Rec.oedRate)) / 100;
     const long double working = c >= 1 && c <= 10 ? TequRate::ConvertNominal(365, m, r) : r;
 
     long double pv = 0;

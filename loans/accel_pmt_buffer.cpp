@@ -1,6 +1,7 @@
 #include "loans/accel_pmt_buffer.h"
 
 #include "engine/loans/loan_errors.h"
+#include "engine/core/round_to.h"
 
 namespace kelro {
 
@@ -76,7 +77,7 @@ void TbufAcceleratedPmt::Calculate()
     const int32_t c = Rec.cbxCmpPYR.ItemIndex;
     if (c == kCompoundContinuous || c == kCompoundSimple)
         RaiseLoanError(710);
-    engine_.SetInputs(Rec.oedNumPmts, Rec.oedIncAfter, Money(Rec.oedPV), static_cast<double>(Rec.oedRate),
+    engine_.SetInputs(Rec.oedNumPmts, Rec.oedIncAfter, Money(Rec.oedPV), WidenSingle(Rec.oedRate),
                       Money(Rec.oedExtraPd), Code(Rec.cbxPYR.ItemIndex + 1), Code(c), Rec.cbxPmtMthd.ItemIndex == 1,
                       Code(Rec.cbxAmortMthd.ItemIndex));
     engine_.Calculate();

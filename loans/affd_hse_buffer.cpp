@@ -1,5 +1,6 @@
 #include "loans/affd_hse_buffer.h"
 
+#include "engine/core/round_to.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
@@ -72,8 +73,8 @@ void TbufAffHse::InitOptions()
 void TbufAffHse::Calculate()
 {
     engine_.SetInputs(Rec.oedNumPmts, Money(Rec.oedAnnualIncome), Money(Rec.oedCashAvailable),
-                      static_cast<double>(Rec.oedRate), Money(Rec.oedEstTaxIns), Money(Rec.oedEstMaintenance),
-                      static_cast<double>(Rec.oedPercentIncome));
+                      WidenSingle(Rec.oedRate), Money(Rec.oedEstTaxIns), Money(Rec.oedEstMaintenance),
+                      WidenSingle(Rec.oedPercentIncome));
     engine_.Calculate();
     Rec.oedPV = engine_.AmountFinanced.ToDouble();
     Rec.oedAffordableAmount = engine_.HousePrice.ToDouble();

@@ -1,5 +1,7 @@
 #include "loans/balloon_pmt_buffer.h"
 
+#include "engine/core/round_to.h"
+
 namespace kelro {
 
 TbufBalloonPmt::TbufBalloonPmt() : TLoanBuffer(kTitle)
@@ -86,7 +88,7 @@ void TbufBalloonPmt::InitOptions()
 void TbufBalloonPmt::Calculate()
 {
     // Simple compounding goes to the engine as it is.
-    UnknownCode = engine_.SetInputs(0, Rec.oedPeriodDue, Money(Rec.oedPV), static_cast<double>(Rec.oedRate),
+    UnknownCode = engine_.SetInputs(0, Rec.oedPeriodDue, Money(Rec.oedPV), WidenSingle(Rec.oedRate),
                                     Money(Rec.oedPmt), Money(Rec.oedFV), Code(Rec.cbxPYR.ItemIndex + 1),
                                     Code(Rec.cbxCmpPYR.ItemIndex), Rec.cbxPmtMthd.ItemIndex == 1, 0);
     engine_.Calculate();

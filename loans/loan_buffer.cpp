@@ -2,6 +2,7 @@
 
 #include "engine/core/globals.h"
 #include "engine/tvm/finance_equations.h"
+#include "engine/core/round_to.h"
 
 namespace kelro {
 
@@ -72,7 +73,7 @@ void TbufLoan::Calculate()
     if (c == kCompoundSimple)
         c = f; // simple compounding is taken at the payment frequency
     const long double i =
-        rateEq_.PeriodicRate(Code(f), Code(c), static_cast<long double>(Rec.oedRate) / 100.0L, RateBasis);
+        rateEq_.PeriodicRate(Code(f), Code(c), static_cast<long double>(WidenSingle(Rec.oedRate)) / 100.0L, RateBasis);
 
     SetInputs(Rec.oedNumPmts, Rec.cbxPmtMthd.ItemIndex == 1, Money(Rec.oedPV), static_cast<double>(i),
               Money(Rec.oedPmt), Code(Rec.cbxAmortMthd.ItemIndex));

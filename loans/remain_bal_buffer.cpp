@@ -5,6 +5,7 @@
 #include "engine/amortization/amort_schd.h"
 #include "engine/amortization/schedule_errors.h"
 #include "engine/core/globals.h"
+#include "engine/core/round_to.h"
 
 namespace kelro {
 
@@ -94,7 +95,7 @@ void TbufRemainingBalance::Calculate()
     }
     const int32_t f = Rec.cbxPYR.ItemIndex + 1;
     const int32_t c = Rec.cbxCmpPYR.ItemIndex;
-    const long double annual = static_cast<long double>(Rec.oedRate) / 100.0L;
+    const long double annual = static_cast<long double>(WidenSingle(Rec.oedRate)) / 100.0L;
     const long double i = rateEq_.PeriodicRate(Code(f), Code(c), annual, RateBasis);
 
     const bool advance = Rec.cbxPmtMthd.ItemIndex == 1;

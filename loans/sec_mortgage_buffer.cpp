@@ -1,5 +1,7 @@
 #include "loans/sec_mortgage_buffer.h"
 
+#include "engine/core/round_to.h"
+
 #include "shell/settings_store.h"
 
 namespace kelro {
@@ -75,7 +77,7 @@ void TbufSecondMortgage::InitOptions()
 void TbufSecondMortgage::Calculate()
 {
     engine_.SetInputs(Rec.oedFT, Money(Rec.oedPP), Money(Rec.oedCA), Money(Rec.oedFM),
-                      static_cast<double>(Rec.oedFIR), static_cast<double>(Rec.oedSIR));
+                      WidenSingle(Rec.oedFIR), WidenSingle(Rec.oedSIR));
     engine_.Calculate();
     Rec.oedFP = engine_.FirstPayment.ToDouble();
     Rec.oedSP = engine_.SecondPayment.ToDouble();

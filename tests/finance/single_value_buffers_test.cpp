@@ -269,7 +269,8 @@ TEST_F(BufferTest, EquivalentRateRefusesAnEffectiveRateOfMinus100OrBelow)
         TbufEquivalentRate b;
         b.Rec.oedEffectiveRate = effective;
         b.Rec.oedAnnual = 1.5;
-        EXPECT_EQ(FinanceCode([&] { b.Calculate(); }), 401) << effective;
+        // The check that refuses the rate speaks, not the arithmetic ("Rounding Error.").
+        EXPECT_EQ(FinanceCode([&] { b.Calculate(); }), 422) << effective;
         EXPECT_EQ(b.Rec.oedAnnual, 1.5);
         EXPECT_EQ(b.Rec.oedEffectiveRate, effective);
     }
