@@ -168,6 +168,19 @@ TEST(LoanBuffer, FreshBufferWithNoZeroSolvesThePayment)
     EXPECT_NEAR(b.Rec.oedPmt, 599.55, 0.005); // PMT(0.5%;360;-100000)
 }
 
+TEST(LoanBuffer, RateIsTheDecimalTyped)
+{
+    // PMT(11.315%/12;180;-100000) = 1,156.4551 rounds to 1,156.46; the
+    // single-precision 11.3149996 would give 1,156.45.
+    TbufLoan b;
+    b.Rec.oedPV = 100000;
+    b.Rec.oedNumPmts = 180;
+    b.Rec.oedRate = 11.315f;
+    b.Rec.oedPmt = 0;
+    b.Calculate();
+    EXPECT_DOUBLE_EQ(b.Rec.oedPmt, 1156.46);
+}
+
 // --------------------------------------------------------- Accelerated
 
 struct AccCase {
