@@ -10,8 +10,6 @@
 // defaults; a record taken over from the other budget window keeps only its
 // names; Calc also runs when any amount field is left; Reset clears the
 // amounts on screen; the help contexts are 309 and 301.
-#include <QPointer>
-
 #include "business/budget_buffer.h"
 #include "shell/calc_frame.h"
 

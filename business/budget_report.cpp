@@ -40,6 +40,27 @@ bool PhoneHasDigits(std::string phone)
     return !Blank(phone);
 }
 
+size_t Utf8Length(const std::string& text)
+{
+    size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// A label cut where it would run into the amount printed right of it, with
+// one blank between. Widths are taken as Courier's, 0.6 of the point size
+// a character; a proportional printer font is narrower, so the estimate
+// errs on the side of room.
+std::string Fitted(const TReport& r, const std::string& label, double labelX, const std::string& amount,
+                   double amountRight)
+{
+    const double character = 0.6 * r.Font().Size / 72.0;
+    const double room = amountRight - static_cast<double>(Utf8Length(amount) + 1) * character - labelX;
+    const size_t fits = room <= 0 ? 0 : static_cast<size_t>(room / character + 1e-9);
+    return Utf8Length(label) > fits ? CutUtf8(label, fits) : label;
+}
+
 std::string Label(const TBudgetLabels& labels, int code)
 {
     return BudgetReportLabel(code, labels.Accounts[static_cast<size_t>(BudgetAmountIndex(code))]);
@@ -250,8 +271,9 @@ void MonthlyReport::PrintCell(const Cell& cell, const R& rec, const R& base, dou
     case Cell::Empty: return;
     case Cell::Account: {
         const double amount = rec.Amount(cell.Code);
-        r_.PrintLeft(Label(labels_, cell.Code), labelX);
-        r_.PrintRight(Money(amount), amountX);
+        const std::string money = Money(amount);
+        r_.PrintLeft(Fitted(r_, Label(labels_, cell.Code), labelX, money, amountX), labelX);
+        r_.PrintRight(money, amountX);
         r_.PrintRight(Percent(amount, base.Amount(cell.Code), rec), pctX);
         return;
     }
@@ -266,7 +288,7 @@ void MonthlyReport::PrintCell(const Cell& cell, const R& rec, const R& base, dou
     }
     case Cell::TotalExpenses:
         r_.SetItalic(true);
-        r_.PrintLeft(labels_.TotalExpenses, labelX);
+        r_.PrintLeft(Fitted(r_, labels_.TotalExpenses, labelX, rec.TotalExpensesText, amountX), labelX);
         r_.PrintRight(rec.TotalExpensesText, amountX);
         r_.SetItalic(false);
         return;
@@ -334,14 +356,14 @@ void MonthlyReport::Body(int month, const R& rec, const R& base, const char* typ
         r_.NewLine();
     }
     r_.SetItalic(true);
-    r_.PrintLeft(labels_.TotalIncome, 0.5);
+    r_.PrintLeft(Fitted(r_, labels_.TotalIncome, 0.5, rec.TotalIncomeText, 3.5), 0.5);
     r_.PrintRight(rec.TotalIncomeText, 3.5);
     r_.SetItalic(false);
     r_.NewLine();
     r_.NewLine();
     r_.SetBold(true);
     r_.SetItalic(true);
-    r_.PrintLeft(labels_.Surplus, 0.5);
+    r_.PrintLeft(Fitted(r_, labels_.Surplus, 0.5, rec.SurplusText, 4.1), 0.5);
     r_.PrintRight(rec.SurplusText, 4.1);
     r_.SetItalic(false);
     r_.SetBold(false);

@@ -106,6 +106,21 @@ TEST_F(BudgetReports, ActualPercentagesArePercentsOfTheProjectedAmounts)
     EXPECT_TRUE(Has(lines, "Shelter Total:\t$2,006.74\t111.4%\tMovies, Shows, Events etc?:\t$40.00\t100.0%")) << all;
 }
 
+TEST_F(BudgetReports, ALabelIsCutBeforeItRunsIntoItsAmount)
+{
+    // 30 characters at 0.5 inch end at 3.0 (10 points: 1/12 inch each);
+    // "$123,456.78" (11 characters) starts at 3.5 - 11/12 = 2.58. Room for
+    // (3.5 - 12/12 - 0.5) x 12 = 24 characters before the amount and a blank.
+    b_.Display.Labels[static_cast<size_t>(BudgetAmountIndex(1))] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+    PutMonth(b_, {{1, 123456.78}});
+    b_.Calculate(BudgetProjected, 2);
+    b_.Report.CurrentMonth = 2;
+    b_.Report.PrintWhat = 1;
+    b_.Print();
+    const Lines lines = recorder_.Last().TextLines();
+    EXPECT_NE(Joined(lines).find("ABCDEFGHIJKLMNOPQRSTUVWX\t$123,456.78\t"), std::string::npos) << Joined(lines);
+}
+
 TEST_F(BudgetReports, ZeroProjectedIncomeGivesZeroPercentages)
 {
     PutMonth(b_, {{41, 0}, {42, 0}, {43, 0}, {44, 0}, {45, 0}, {46, 0}});
