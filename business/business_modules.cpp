@@ -1,5 +1,7 @@
 #include "business/business_modules.h"
 
+#include "business/budget_calc.h"
+
 namespace kelro {
 
 // One line per calculator module of this folder, in the order of the launch
@@ -7,6 +9,7 @@ namespace kelro {
 // menu item disabled.
 void RegisterBusinessModules()
 {
+    budget_calc::RegisterModule();
 }
 
 } // namespace kelro
