@@ -1,6 +1,8 @@
 #include "business/business_modules.h"
 
 #include "business/budget_calc.h"
+#include "business/gross_pro_calc2.h"
+#include "business/wt_avg_calc2.h"
 
 namespace kelro {
 
@@ -10,6 +12,8 @@ namespace kelro {
 void RegisterBusinessModules()
 {
     budget_calc::RegisterModule();
+    gross_pro_calc2::RegisterModule();
+    wt_avg_calc2::RegisterModule();
 }
 
 } // namespace kelro

@@ -1,0 +1,106 @@
+#include "business/gross_pro_buffer.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/core/text_format.h"
+
+namespace kelro {
+
+namespace {
+
+// The engine keeps the total quantity in 32 bits, as the record and the
+// case file do; a larger sum would wrap round.
+bool QuantityFits(std::span<const TItemRec> rows)
+{
+    int64_t sum = 0;
+    for (const TItemRec& r : rows) {
+        if (r.Quantity == 0)
+            break;
+        sum += r.Quantity;
+    }
+    return sum >= std::numeric_limits<int32_t>::min() && sum <= std::numeric_limits<int32_t>::max();
+}
+
+} // namespace
+
+TbufGrossProfit::TbufGrossProfit() : TItemListBuffer(GrossProfitTitle, GrossProfitCalcRec)
+{
+    InitInputs();
+    InitOptions();
+}
+
+TTransferList TbufGrossProfit::MainRecord()
+{
+    TTransferList l;
+    l.Label("lTotalSale", Rec.lTotalSale).Label("lTotalCost", Rec.lTotalCost).Label("lGrossProfit", Rec.lGrossProfit);
+    l.Label("lGrossProfitMargin", Rec.lGrossProfitMargin).Label("lQuantity", Rec.lQuantity).Label("lROI", Rec.lROI);
+    l.Double("oedTotalSale", Rec.oedTotalSale).Double("oedTotalcost", Rec.oedTotalcost);
+    l.Double("oedGrossProfit", Rec.oedGrossProfit).Double("oedGrossProfitMargin", Rec.oedGrossProfitMargin);
+    l.LongInt("oedQuantity", Rec.oedQuantity).Double("oedROI", Rec.oedROI);
+    return l;
+}
+
+void TbufGrossProfit::InitInputs()
+{
+    Rec = Record{};
+    Rec.lTotalSale = "Total Sale:";
+    Rec.lTotalCost = "Total Cost:";
+    Rec.lGrossProfit = "Gross Profit:";
+    Rec.lGrossProfitMargin = "Gross Profit Margin (%):";
+    Rec.lQuantity = "Quantity:";
+    Rec.lROI = "Return on Investment (%):";
+}
+
+void TbufGrossProfit::Calculate()
+{
+    if (!QuantityFits(Items))
+        throw std::range_error("The total quantity is too large. Enter smaller quantities.");
+    profit_.Calculate(Items);
+    Rec.oedTotalSale = profit_.TotalSales;
+    Rec.oedTotalcost = profit_.TotalCost;
+    Rec.oedGrossProfit = profit_.GrossProfit;
+    Rec.oedGrossProfitMargin = profit_.GrossProfitMargin;
+    Rec.oedQuantity = profit_.TotalQuantity;
+    Rec.oedROI = profit_.ReturnOnInvestment;
+}
+
+bool TbufGrossProfit::CalculatesFinite(std::vector<TItemRec> rows) const
+{
+    if (!QuantityFits(rows))
+        return false;
+    TequGrossProfit profit;
+    profit.Calculate(rows);
+    for (const TItemRec& r : rows)
+        if (!std::isfinite(r.TotalCost) || !std::isfinite(r.TotalPrice))
+            return false;
+    for (double v : {profit.TotalSales, profit.TotalCost, profit.GrossProfit, profit.GrossProfitMargin,
+                     profit.ReturnOnInvestment})
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+std::string TbufGrossProfit::ClipboardTotals()
+{
+    std::string text;
+    text += Format("\r\n\r\n%-15s%16.2m%10s%-25s%16.2m\r\n",
+                   {Rec.lTotalSale, Rec.oedTotalSale, "", Rec.lTotalCost, Rec.oedTotalcost});
+    text += Format("%-15s%16.2m%10s%-25s%16.2f\r\n",
+                   {Rec.lGrossProfit, Rec.oedGrossProfit, "", Rec.lGrossProfitMargin, Rec.oedGrossProfitMargin});
+    text += Format("%-15s%16d%10s%-25s%16.2f\r\n", {Rec.lQuantity, Rec.oedQuantity, "", Rec.lROI, Rec.oedROI});
+    return text;
+}
+
+std::vector<std::string> TbufGrossProfit::ReportTotals()
+{
+    return {
+        Format("%-22s%16.2m%10s%-25s%16.2m", {Rec.lTotalSale, Rec.oedTotalSale, "", Rec.lTotalCost, Rec.oedTotalcost}),
+        Format("%-22s%16.2m%10s%-25s%16.2f",
+               {Rec.lGrossProfit, Rec.oedGrossProfit, "", Rec.lGrossProfitMargin, Rec.oedGrossProfitMargin}),
+        Format("%-22s%16d%10s%-25s%16.2f", {Rec.lQuantity, Rec.oedQuantity, "", Rec.lROI, Rec.oedROI}),
+    };
+}
+
+} // namespace kelro

@@ -1,0 +1,223 @@
+#include "business/item_list_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/business/business_records.h"
+#include "engine/core/binary_io.h"
+#include "engine/core/text_format.h"
+#include "shell/case_file.h"
+
+namespace kelro {
+
+namespace {
+
+// Version 1.0 files keep the 50 items at this offset of their image, each
+// as a 16-bit quantity and the two unit values.
+constexpr size_t kVersion10ItemArea = 51200;
+constexpr size_t kVersion10ItemBytes = 18;
+
+constexpr double kReportLeft = 0.5;
+
+} // namespace
+
+size_t ItemListVersion10ImageSize(const std::string& signature)
+{
+    if (signature == "grs")
+        return 53680;
+    if (signature == "avg")
+        return 54212;
+    return 0;
+}
+
+TItemListBuffer::TItemListBuffer(std::string baseTitle, const TCalculatorRec& fileRec)
+    : TCalcBuffer(std::move(baseTitle)), fileRec_(fileRec)
+{
+    InitRows();
+}
+
+void TItemListBuffer::InitRows()
+{
+    Items.assign(RowCount, TItemRec{});
+    for (int i = 0; i < RowCount; ++i)
+        Items[i].RowNumber = i + 1;
+}
+
+TItemRec* TItemListBuffer::GetRow(int index)
+{
+    if (index < 0 || index >= static_cast<int>(Items.size()))
+        return nullptr;
+    return &Items[index];
+}
+
+void TItemListBuffer::RecalcRow(int index)
+{
+    if (TItemRec* row = GetRow(index)) {
+        row->TotalCost = row->Quantity * row->UnitCost;
+        row->TotalPrice = row->Quantity * row->UnitPrice;
+    }
+}
+
+std::span<const TItemRec> TItemListBuffer::CountedRows() const
+{
+    const auto stop = std::find_if(Items.begin(), Items.end(), [](const TItemRec& r) { return r.Quantity == 0; });
+    return std::span<const TItemRec>(Items.data(), static_cast<size_t>(stop - Items.begin()));
+}
+
+TTransferList TItemListBuffer::OptionsRecord()
+{
+    TTransferList l;
+    AddOpenChoice(l);
+    return l;
+}
+
+void TItemListBuffer::InitOptions() { Open = TOpenChoice{}; }
+
+// ---- clipboard and report -------------------------------------------------------
+
+std::string TItemListBuffer::ClipboardText()
+{
+    std::string text = ClipboardHeader();
+    text += Format("%3s%25s%6s%16s%16s%16s%16s",
+                   {"Row", "Description", "Qty.", "Unit Cost", "Unit Price", "Total Cost", "Total Price"});
+    text += "\r\n";
+    for (const TItemRec& r : CountedRows())
+        text += Format("%3d%25s%6d%16.2n%16.2n%16.2n%16.2n\r\n",
+                       {r.RowNumber, r.Description, r.Quantity, r.UnitCost, r.UnitPrice, r.TotalCost, r.TotalPrice});
+    return text + ClipboardTotals();
+}
+
+void TItemListBuffer::PrintPageHeader(TReport& report) const
+{
+    report.SetYPos(1.5);
+    report.SetBold(true);
+    report.PrintCenter(Title(), 4.25);
+    report.SetBold(false);
+    report.NewLine();
+    report.NewLine();
+    report.SetItalic(true);
+    report.PrintLeft(Format("%3s %-31s%6s%16s%16s", {"Row", "Description", "Qty.", "Unit Cost/", "Total Cost/"}),
+                     kReportLeft);
+    report.NewLine();
+    report.PrintLeft(Format("%3s %-31s%6s%16s%16s%16s", {"", "", "", "Unit Price", "Total Price", "Profit"}),
+                     kReportLeft);
+    report.SetItalic(false);
+    report.NewLine();
+}
+
+void TItemListBuffer::OnPrint(TReport& report)
+{
+    PrintPageHeader(report);
+    for (const TItemRec& r : CountedRows()) {
+        report.PrintLeft(Format("%3d %-31s%6d%16.2n%16.2n", {r.RowNumber, r.Description, r.Quantity, r.UnitCost,
+                                                              r.TotalCost}),
+                         kReportLeft);
+        report.NewLine();
+        report.PrintLeft(Format("%-41s%16.2n%16.2n%16.2n", {"", r.UnitPrice, r.TotalPrice, r.TotalPrice - r.TotalCost}),
+                         kReportLeft);
+        if (report.LinesLeft() < 7) {
+            report.NewPage();
+            PrintPageHeader(report);
+        } else {
+            report.NewLine();
+            report.NewLine();
+        }
+    }
+    report.NewLine();
+    const std::vector<std::string> totals = ReportTotals();
+    for (size_t i = 0; i < totals.size(); ++i) {
+        report.PrintLeft(totals[i], kReportLeft);
+        if (i + 1 < totals.size())
+            report.NewLine();
+    }
+}
+
+// ---- files ----------------------------------------------------------------------
+
+void TItemListBuffer::RefuseFile(const std::string&) { RaiseBusinessError(601); }
+
+void TItemListBuffer::SaveToFile(const std::string& path)
+{
+    ByteWriter w;
+    w.Bytes(MainRecord().Image());
+    w.I32(static_cast<int32_t>(Items.size()));
+    for (const TItemRec& r : Items)
+        WriteItemRec(w, r);
+    WriteFileAtomically(path, WithHeader(fileRec_, w.Data()));
+}
+
+void TItemListBuffer::LoadFromFile(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const auto header = TCalcFileHeader::Decode(bytes);
+    if (!header)
+        RefuseFile("the file is shorter than its header");
+    const std::span<const uint8_t> body = std::span<const uint8_t>(bytes).subspan(TCalcFileHeader::Size);
+    try {
+        if (header->Major == 1 && header->Minor == 0 && ItemListVersion10ImageSize(header->Signature) > 0)
+            ReadVersion10(body, header->Signature);
+        else if (header->Matches(fileRec_))
+            ReadCurrent(body);
+        else
+            RefuseFile("the file is of another type or version");
+    } catch (const EBinaryFormat& e) {
+        RefuseFile(e.what());
+    }
+    Calculate();
+}
+
+void TItemListBuffer::ReadCurrent(std::span<const uint8_t> body)
+{
+    const TTransferList record = MainRecord();
+    const size_t recordBytes = record.ByteSize();
+    ByteReader in(body);
+    const std::span<const uint8_t> image = in.Bytes(recordBytes);
+    const int32_t count = in.I32();
+    if (count < 0 || count > RowCount)
+        throw EBinaryFormat("the row count is outside 0 to 50");
+    if (in.Remaining() != static_cast<size_t>(count) * ItemRecSize)
+        throw EBinaryFormat("the rows do not fill the file");
+    std::vector<TItemRec> rows;
+    rows.reserve(count);
+    for (int32_t i = 0; i < count; ++i) {
+        TItemRec r = ReadItemRec(in);
+        if (r.RowNumber < 1 || r.RowNumber > RowCount)
+            throw EBinaryFormat("a row number is outside 1 to 50");
+        rows.push_back(std::move(r));
+    }
+    if (!CalculatesFinite(rows))
+        throw EBinaryFormat("the amounts are too large to total");
+    // The record is checked whole by SetImage before it changes; the rows
+    // follow only once it has.
+    record.SetImage(image);
+    Items = std::move(rows);
+}
+
+void TItemListBuffer::ReadVersion10(std::span<const uint8_t> body, const std::string& signature)
+{
+    if (body.size() != ItemListVersion10ImageSize(signature))
+        throw EBinaryFormat("the file's size is not that of its version");
+    ByteReader in(body);
+    in.Seek(kVersion10ItemArea);
+    std::vector<TItemRec> rows(RowCount);
+    for (int n = 0; n < RowCount; ++n) {
+        TItemRec& r = rows[n];
+        r.RowNumber = n + 1;
+        r.Quantity = in.I16();
+        r.UnitCost = in.FiniteF64();
+        r.UnitPrice = in.FiniteF64();
+        r.TotalCost = r.Quantity * r.UnitCost;
+        r.TotalPrice = r.Quantity * r.UnitPrice;
+        if (!std::isfinite(r.TotalCost) || !std::isfinite(r.TotalPrice))
+            throw EBinaryFormat("the amounts are too large to total");
+    }
+    static_assert(kVersion10ItemArea + RowCount * kVersion10ItemBytes <= 53680);
+    if (!CalculatesFinite(rows))
+        throw EBinaryFormat("the amounts are too large to total");
+    // The record of a version 1.0 file is not taken: the labels stay.
+    Items = std::move(rows);
+}
+
+void TItemListBuffer::CopyInputsFrom(TCalcBuffer& source) { MainRecord().SetImage(source.MainRecord().Image()); }
+
+} // namespace kelro

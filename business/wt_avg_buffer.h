@@ -1,0 +1,47 @@
+#pragma once
+// Buffer of the weighted average calculator: total cost and sale, the
+// quantity-weighted average unit cost and sale, and the lowest and highest
+// unit cost and sale over the item list.
+#include <string>
+#include <vector>
+
+#include "business/item_list_buffer.h"
+
+namespace kelro {
+
+inline constexpr const char* WtAvgTitle = "Weighted Average Calculator";
+
+class TbufWtAvg : public TItemListBuffer {
+public:
+    // The 2112-byte transfer record.
+    struct Record {
+        std::string lTotalCost, lTotalSale, lWtAvgCost, lWtAvgSale, lLowCost, lLowSale, lHighCost, lHighSale;
+        double oedTotalCost = 0;
+        double oedTotalSale = 0;
+        double oedWtAvgCost = 0;
+        double oedWtAvgSale = 0;
+        double oedLowCost = 0;
+        double oedLowSale = 0;
+        double oedHighCost = 0;
+        double oedHighSale = 0;
+    } Rec;
+
+    TbufWtAvg();
+
+    TTransferList MainRecord() override;
+    void InitInputs() override;
+    // Over the rows before the first row with quantity 0; the rows' own
+    // totals are left as they are. Raises nothing.
+    void Calculate() override;
+    std::string FileFilter() const override { return "Weighted Average (*.avg)"; }
+
+protected:
+    std::string ClipboardTotals() override;
+    std::vector<std::string> ReportTotals() override;
+    bool CalculatesFinite(std::vector<TItemRec> rows) const override;
+
+private:
+    TequWtAvg average_;
+};
+
+} // namespace kelro

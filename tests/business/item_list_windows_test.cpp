@@ -1,0 +1,321 @@
+// The gross profit and weighted average windows, offscreen, opened from the
+// main window's buttons: typing into the grid, row totals, Calc, Copy,
+// Print, Save and Load, the Last file, Reset, "Clear cash flows...", the
+// Tab-key preference and a second window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "business/gross_pro_calc2.h"
+#include "business/wt_avg_calc2.h"
+#include "engine/core/masks.h"
+#include "platform/clipboard.h"
+#include "platform/file_dialogs.h"
+#include "platform/message_box.h"
+#include "platform/report_recorder.h"
+#include "shell/case_file.h"
+#include "shell/kelro55_main.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+namespace {
+
+void Settle()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+TEntryField* Field(QWidget* w, const char* name) { return w->findChild<TEntryField*>(name); }
+QString Text(QWidget* w, const char* name) { return Field(w, name)->text(); }
+
+// Types into a cell as the user would: the editor opens on the active cell,
+// takes the text, and the cursor then moves right.
+void TypeCell(TTableGrid* grid, int row, int column, const QString& text)
+{
+    grid->SetActiveCell(row, column);
+    ASSERT_TRUE(grid->StartEdit()) << row << "," << column;
+    TEntryField* editor = nullptr;
+    for (TEntryField* e : grid->findChildren<TEntryField*>())
+        if (!e->isHidden())
+            editor = e; // editors already closed wait hidden for their deletion
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    editor->setModified(true);
+    grid->Move(GridCommand::Right);
+}
+
+class ItemListWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        settings_->Store().SetRunTimes(1);
+        SetGlobalMasks(TMasks(1));
+        SetLastFileFolder(dir_.path().toStdString());
+        gross_pro_calc2::RegisterModule();
+        wt_avg_calc2::RegisterModule();
+        main_ = std::make_unique<TfrmKelroMain>();
+    }
+    void TearDown() override
+    {
+        main_->Launcher().CloseAll();
+        Settle();
+        main_.reset();
+        Settle();
+        UnregisterCalculatorModule(TCalculatorId::GrossProfit);
+        UnregisterCalculatorModule(TCalculatorId::WtAvg);
+        SetLastFileFolder({});
+        settings_.reset();
+    }
+
+    template <class Window>
+    Window* Open(TCalculatorId id)
+    {
+        const int first = 2 * static_cast<int>(id) - 1;
+        QWidget* before[2] = {main_->Launcher().Cell(first).data(), main_->Launcher().Cell(first + 1).data()};
+        QPushButton* b = main_->Button(id);
+        EXPECT_TRUE(b->isEnabled());
+        b->click();
+        Settle();
+        for (int i : {0, 1}) {
+            QWidget* w = main_->Launcher().Cell(first + i).data();
+            if (w && w != before[i])
+                return dynamic_cast<Window*>(w);
+        }
+        return nullptr;
+    }
+    std::string Path(const char* name) const { return (dir_.path() + "/" + name).toStdString(); }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    std::unique_ptr<TfrmKelroMain> main_;
+    ScopedMessageRecorder boxes_{MsgResult::Yes};
+};
+
+// Three rows typed in, by hand: sale 4 x 25 + 10 x 2.50 = 125, cost
+// 4 x 12.50 + 10 x 1 = 60, gross profit 65, margin 65 / 125 = 52.0 %,
+// return 65 / 60 = 108.3 %, quantity 14.
+TEST_F(ItemListWindows, GrossProfitEndToEndFromTheMainWindow)
+{
+    auto* w = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Gross Profit Calculator 1");
+    TTableGrid* grid = w->Grid();
+    EXPECT_EQ(grid->objectName(), "tblGrossProfit");
+    EXPECT_EQ(grid->RowLimit(), 51);
+    TypeCell(grid, 1, 1, "Chairs");
+    TypeCell(grid, 1, 2, "4");
+    TypeCell(grid, 1, 3, "12.50");
+    TypeCell(grid, 1, 4, "25");
+    // Leaving the price cell has already brought the row's totals.
+    EXPECT_EQ(grid->CellText(1, 5), "50.00");
+    EXPECT_EQ(grid->CellText(1, 6), "100.00");
+    TypeCell(grid, 2, 2, "10");
+    TypeCell(grid, 2, 3, "1");
+    TypeCell(grid, 2, 4, "2.5");
+    w->btnCalc->click();
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(Text(w, "oedTotalSale"), "$125.00");
+    EXPECT_EQ(Text(w, "oedTotalcost"), "$60.00");
+    EXPECT_EQ(Text(w, "oedGrossProfit"), "$65.00");
+    EXPECT_EQ(Text(w, "oedGrossProfitMargin"), "52.0");
+    EXPECT_EQ(Text(w, "oedROI"), "108.3");
+    EXPECT_EQ(Text(w, "oedQuantity"), "14");
+    EXPECT_EQ(w->findChild<QLabel*>("lROI")->text(), "Return on Investment (%):");
+
+    w->btnCopy->click();
+    const std::string clip = ClipboardText();
+    EXPECT_EQ(clip.rfind("Gross Profit Calculator 1\r\n\r\n", 0), 0u);
+    EXPECT_NE(clip.find("  1                   Chairs     4           12.50           25.00           50.00          100.00\r\n"),
+              std::string::npos)
+        << clip;
+
+    ScopedReportRecorder reports;
+    w->btnPrint->click();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    EXPECT_EQ(reports.Last().TextLines().front(), "Gross Profit Calculator 1");
+
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/shop"});
+        w->btnSave->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_TRUE(answers.Requests()[0].Filters.contains("Gross Profit (*.grs)"));
+    }
+    ASSERT_TRUE(std::filesystem::exists(Path("shop.grs")));
+
+    // Closing keeps the last calculation in Last.grs; the next window opens
+    // with it.
+    w->close();
+    Settle();
+    ASSERT_TRUE(std::filesystem::exists(Path("Last.grs")));
+    auto* again = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Grid()->CellText(1, 1), "Chairs");
+    EXPECT_EQ(Text(again, "oedTotalSale"), "$125.00");
+
+    // Reset empties the rows and leaves the totals until the next Calc.
+    again->btnReset->click();
+    EXPECT_EQ(again->Grid()->CellText(1, 1), "");
+    EXPECT_EQ(Text(again, "oedTotalSale"), "$125.00");
+    again->btnCalc->click();
+    EXPECT_EQ(Text(again, "oedTotalSale"), "$0.00");
+
+    // Loading the saved case brings the rows back with the cursor on the
+    // first description.
+    again->Grid()->SetActiveCell(7, 3);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/shop.grs"});
+        again->btnLoad->click();
+    }
+    EXPECT_EQ(again->Grid()->CellText(2, 4), "2.50");
+    EXPECT_EQ(Text(again, "oedGrossProfit"), "$65.00");
+    EXPECT_EQ(again->Grid()->ActiveRow(), 1);
+    EXPECT_EQ(again->Grid()->ActiveColumn(), 1);
+}
+
+// By hand: cost 2 x 3 + 6 x 1 = 12, sale 2 x 5 + 6 x 2 = 22 over 8 units:
+// averages 1.50 and 2.75.
+TEST_F(ItemListWindows, WeightedAverageEndToEndFromTheMainWindow)
+{
+    auto* w = Open<TcalcWtAvg>(TCalculatorId::WtAvg);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Weighted Average Calculator 1");
+    TTableGrid* grid = w->Grid();
+    EXPECT_EQ(grid->objectName(), "tblWeightedAvg");
+    TypeCell(grid, 1, 2, "2");
+    TypeCell(grid, 1, 3, "3");
+    TypeCell(grid, 1, 4, "5");
+    TypeCell(grid, 2, 2, "6");
+    TypeCell(grid, 2, 3, "1");
+    TypeCell(grid, 2, 4, "2");
+    EXPECT_EQ(grid->CellText(2, 6), "12.00");
+    // The totals can be typed over; a description alone recomputes nothing.
+    TypeCell(grid, 2, 5, "99");
+    TypeCell(grid, 2, 1, "Odd lot");
+    EXPECT_EQ(grid->CellText(2, 5), "99.00");
+    w->btnCalc->click();
+    EXPECT_EQ(Text(w, "oedTotalCost"), "$12.00");
+    EXPECT_EQ(Text(w, "oedTotalSale"), "$22.00");
+    EXPECT_EQ(Text(w, "oedWtAvgCost"), "$1.50");
+    EXPECT_EQ(Text(w, "oedWtAvgSale"), "$2.75");
+    EXPECT_EQ(Text(w, "oedLowCost"), "$1.00");
+    EXPECT_EQ(Text(w, "oedHighSale"), "$5.00");
+    EXPECT_EQ(grid->CellText(2, 5), "99.00"); // Calc leaves the rows alone
+
+    w->btnCopy->click();
+    EXPECT_NE(ClipboardText().find("Weighted Average Cost:           $1.50"), std::string::npos);
+    ScopedReportRecorder reports;
+    w->btnPrint->click();
+    // Python: "%-22s%16s%10s%-25s%16s" % ("Highest Cost:", "$3.00", "", "Highest Sale:", "$5.00")
+    EXPECT_EQ(reports.Last().TextLines().back(),
+              "Highest Cost:                    $3.00          Highest Sale:                       $5.00");
+    // Reset has nothing to do in this calculator.
+    EXPECT_FALSE(w->btnReset->isEnabled());
+    w->close();
+    Settle();
+    EXPECT_TRUE(std::filesystem::exists(Path("last.avg")));
+}
+
+// A second window of a calculator that has calculated starts from the
+// first window's totals over its own empty rows.
+TEST_F(ItemListWindows, SecondWindowTakesTheFirstWindowsTotals)
+{
+    auto* first = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
+    TypeCell(first->Grid(), 1, 2, "3");
+    TypeCell(first->Grid(), 1, 4, "7");
+    first->btnCalc->click();
+    auto* second = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->windowTitle(), "Gross Profit Calculator 2");
+    EXPECT_EQ(Text(second, "oedTotalSale"), "$21.00");
+    EXPECT_EQ(second->Grid()->CellText(1, 2), "0");
+}
+
+TEST_F(ItemListWindows, ClearCashFlowsNamesTheRowsAndKeepsTheTotals)
+{
+    auto* w = Open<TcalcWtAvg>(TCalculatorId::WtAvg);
+    TypeCell(w->Grid(), 1, 2, "5");
+    TypeCell(w->Grid(), 1, 3, "2");
+    w->btnCalc->click();
+    w->Clearcashflows1->trigger();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Buttons, MsgButtons::YesNo);
+    EXPECT_EQ(w->Grid()->CellText(1, 1), "Item 1");
+    EXPECT_EQ(w->Grid()->CellText(50, 1), "Item 50");
+    EXPECT_EQ(w->Grid()->CellText(1, 2), "0");
+    EXPECT_EQ(w->Grid()->CellText(1, 3), "$0.00");
+    EXPECT_EQ(Text(w, "oedTotalCost"), "$10.00");
+
+    boxes_.SetAnswer(MsgResult::No);
+    TypeCell(w->Grid(), 1, 1, "Kept");
+    w->Clearcashflows1->trigger();
+    EXPECT_EQ(w->Grid()->CellText(1, 1), "Kept");
+}
+
+// The Tab-key choice is the calculator's while the program runs: a window
+// opened later starts with it; the other calculator keeps its own.
+TEST_F(ItemListWindows, TabKeyChoiceCarriesToTheNextWindowOfTheSameCalculator)
+{
+    settings_->Store().SetGrossProfitTabSetting(false);
+    settings_->Store().SetWtAvgTabSetting(false);
+    auto* first = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
+    EXPECT_FALSE(first->Grid()->TabToArrow());
+    first->mnuTabSetting->trigger();
+    EXPECT_TRUE(first->Grid()->TabToArrow());
+    EXPECT_TRUE(first->mnuTabSetting->isChecked());
+    auto* second = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
+    EXPECT_TRUE(second->Grid()->TabToArrow());
+    EXPECT_TRUE(second->mnuTabSetting->isChecked());
+    auto* other = Open<TcalcWtAvg>(TCalculatorId::WtAvg);
+    EXPECT_FALSE(other->Grid()->TabToArrow());
+    settings_->Store().SetGrossProfitTabSetting(false);
+}
+
+// A refused file is reported with the business family's text and the
+// window keeps what it showed.
+TEST_F(ItemListWindows, RefusedFileLeavesTheWindowAsItWas)
+{
+    auto* w = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
+    TypeCell(w->Grid(), 1, 1, "Mine");
+    {
+        std::ofstream out(Path("bad.grs"), std::ios::binary);
+        out << "\x03grs garbage";
+    }
+    ScopedFileDialogAnswers answers({dir_.path() + "/bad.grs"});
+    w->btnLoad->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text,
+              "Data file was created with an unsupported version.\r\rOr this is an unrecognized file type.");
+    EXPECT_EQ(w->Grid()->CellText(1, 1), "Mine");
+}
+
+TEST_F(ItemListWindows, OptionsFollowTheDefaultsChoice)
+{
+    auto* w = Open<TcalcWtAvg>(TCalculatorId::WtAvg);
+    w->PageControl1->setCurrentWidget(w->pgOptions);
+    w->rbDefaults->click();
+    EXPECT_TRUE(w->rbGlobal->isEnabled());
+    EXPECT_TRUE(w->rbPublisher->isEnabled());
+    EXPECT_FALSE(w->rbLocal->isEnabled()); // never in this calculator
+    auto* g = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
+    g->PageControl1->setCurrentWidget(g->pgOptions);
+    g->rbDefaults->click();
+    EXPECT_TRUE(g->rbLocal->isEnabled());
+    g->rbLastCalc->click();
+    EXPECT_FALSE(g->rbLocal->isEnabled());
+}
+
+} // namespace
+} // namespace kelro
