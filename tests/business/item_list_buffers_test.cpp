@@ -1,7 +1,7 @@
 // The gross profit and weighted average buffers without their windows:
 // totals over the item list, the clipboard text and the report, the case
 // files of both versions byte for byte, hostile files and the Last files.
-// Expected files are packed here field by field with memcpy, apart from the
+// Expected files are packed by hand (file_packing.h), apart from the
 // buffers' own writers.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "business/file_packing.h"
 #include "business/gross_pro_buffer.h"
 #include "business/wt_avg_buffer.h"
 #include "platform/report_recorder.h"
@@ -25,34 +26,7 @@
 namespace kelro {
 namespace {
 
-// ---- packing files by hand ------------------------------------------------------
-
-struct Packer {
-    std::vector<uint8_t> Bytes;
-    void I16(int16_t v) { Raw(&v, 2); }
-    void I32(int32_t v) { Raw(&v, 4); }
-    void F64(double v) { Raw(&v, 8); }
-    void U8(uint8_t v) { Bytes.push_back(v); }
-    void Zeros(size_t n) { Bytes.insert(Bytes.end(), n, 0); }
-    // A length byte, the characters, zeros up to the capacity.
-    void Str(const std::string& s, size_t capacity)
-    {
-        U8(static_cast<uint8_t>(s.size()));
-        Bytes.insert(Bytes.end(), s.begin(), s.end());
-        Zeros(capacity - s.size());
-    }
-    void Header(const std::string& signature, uint8_t major, uint8_t minor)
-    {
-        Str(signature, 16);
-        U8(major);
-        U8(minor);
-    }
-    void Raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        Bytes.insert(Bytes.end(), b, b + n);
-    }
-};
+using namespace testing_files;
 
 struct Item {
     int32_t Row;
@@ -73,12 +47,6 @@ void PackItem(Packer& p, const Item& i, double totalCost, double totalPrice)
     p.F64(totalPrice);
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 void Fill(TItemListBuffer& b, const std::vector<Item>& items)
 {
     for (const Item& i : items) {
@@ -88,16 +56,6 @@ void Fill(TItemListBuffer& b, const std::vector<Item>& items)
         r.UnitCost = i.Cost;
         r.UnitPrice = i.Price;
     }
-}
-
-int BusinessCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EGeneralBusinessException& e) {
-        return e.Code();
-    }
-    return 0;
 }
 
 // Rows 1 to 3 filled, row 4 empty, row 5 filled again.
@@ -347,7 +305,7 @@ std::vector<uint8_t> Version10File(const std::string& signature, size_t imageSiz
 {
     Packer p;
     p.Header(signature, 1, 0);
-    p.Bytes.insert(p.Bytes.end(), 51200, 0xAB);
+    p.Fill(51200, 0xAB);
     for (int n = 1; n <= 50; ++n) {
         p.I16(static_cast<int16_t>(n <= 3 ? n * 10 : 0));
         p.F64(n <= 3 ? n * 1.25 : 0);

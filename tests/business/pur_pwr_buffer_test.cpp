@@ -1,8 +1,8 @@
 // The purchasing power buffer without its window: the built-in rate table,
 // both values over a span of years, the clipboard text and the report's
 // rate table, the .pwr files of both versions byte for byte, hostile files,
-// defaults and the options in the registry. Expected files are packed here
-// field by field with memcpy, apart from the buffer's own writer.
+// defaults and the options in the registry. Expected files are packed by
+// hand (file_packing.h), apart from the buffer's own writer.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "business/file_packing.h"
 #include "business/pur_pwr_buffer.h"
 #include "engine/dates/clock.h"
 #include "platform/report_recorder.h"
@@ -24,36 +25,7 @@
 namespace kelro {
 namespace {
 
-struct Packer {
-    std::vector<uint8_t> Bytes;
-    void I32(int32_t v) { Raw(&v, 4); }
-    void F64(double v) { Raw(&v, 8); }
-    void Zeros(size_t n) { Bytes.insert(Bytes.end(), n, 0); }
-    void Str(const std::string& s, size_t capacity)
-    {
-        Bytes.push_back(static_cast<uint8_t>(s.size()));
-        Bytes.insert(Bytes.end(), s.begin(), s.end());
-        Zeros(capacity - s.size());
-    }
-    void Header(uint8_t minor)
-    {
-        Str("pwr", 16);
-        Bytes.push_back(1);
-        Bytes.push_back(minor);
-    }
-    // A 10-byte extended real from its 64-bit mantissa (explicit leading
-    // bit) and its biased exponent, laid out by hand.
-    void Extended(uint64_t mantissa, uint16_t exponent)
-    {
-        Raw(&mantissa, 8);
-        Raw(&exponent, 2);
-    }
-    void Raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        Bytes.insert(Bytes.end(), b, b + n);
-    }
-};
+using namespace testing_files;
 
 void Record(Packer& p, double amount, int32_t first, int32_t last, double equal, double actual)
 {
@@ -65,22 +37,6 @@ void Record(Packer& p, double amount, int32_t first, int32_t last, double equal,
     p.I32(last);
     p.F64(equal);
     p.F64(actual);
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-int BusinessCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EGeneralBusinessException& e) {
-        return e.Code();
-    }
-    return 0;
 }
 
 void Span(TbufPurPwr& b, double amount, int first, int last)
@@ -258,7 +214,7 @@ protected:
 std::vector<uint8_t> CurrentFile(double equal, double actual)
 {
     Packer p;
-    p.Header(1);
+    p.Header("pwr", 1, 1);
     Record(p, 1000, 2000, 2002, equal, actual);
     TbufPurPwr builtIn;
     for (int y = 1960; y <= 2059; ++y) {
@@ -296,14 +252,14 @@ TEST_F(PurchasingPowerFiles, CurrentVersionByteForByteBothWays)
 TEST_F(PurchasingPowerFiles, Version10TakesItsSpanAndClearsTheOtherRates)
 {
     Packer p;
-    p.Header(0);
+    p.Header("pwr", 1, 0);
     Record(p, 5000, 1999, 2001, 1, 2);
     const std::pair<uint64_t, uint16_t> rates[] = {
         {0xA000000000000000ull, 0x4000}, {0x8000000000000000ull, 0x4001}, {0x8000000000000000ull, 0x3FFE}};
     for (const auto& [mantissa, exponent] : rates) {
-        p.Bytes.insert(p.Bytes.end(), 8, 0xEE); // not read
+        p.Fill(8, 0xEE); // not read
         p.Extended(mantissa, exponent);
-        p.Bytes.insert(p.Bytes.end(), 6, 0xEE);
+        p.Fill(6, 0xEE);
     }
     WriteBytes(Path("old.pwr"), p.Bytes);
 
@@ -321,7 +277,7 @@ TEST_F(PurchasingPowerFiles, Version10TakesItsSpanAndClearsTheOtherRates)
 
     b.SaveToFile(Path("new.pwr"));
     Packer q;
-    q.Header(1);
+    q.Header("pwr", 1, 1);
     Record(q, 100, 1999, 2001, b.Rec.oedEqualValue, b.Rec.oedActualValue);
     for (int y = 1960; y <= 2059; ++y) {
         q.I32(y);
@@ -367,7 +323,7 @@ std::vector<uint8_t> PatchedPwr(const std::function<void(std::vector<uint8_t>&)>
 std::vector<uint8_t> Version10(int32_t first, int32_t last, size_t rows, uint16_t exponent = 0x3FFF)
 {
     Packer p;
-    p.Header(0);
+    p.Header("pwr", 1, 0);
     Record(p, 1, first, last, 0, 0);
     for (size_t i = 0; i < rows; ++i) {
         p.Zeros(8);
