@@ -2,6 +2,7 @@
 
 #include "business/budget_calc.h"
 #include "business/gross_pro_calc2.h"
+#include "business/net_worth_calc.h"
 #include "business/pur_pwr_calc2.h"
 #include "business/wt_avg_calc2.h"
 
@@ -14,6 +15,7 @@ void RegisterBusinessModules()
 {
     budget_calc::RegisterModule();
     gross_pro_calc2::RegisterModule();
+    net_worth_calc::RegisterModule();
     pur_pwr_calc2::RegisterModule();
     wt_avg_calc2::RegisterModule();
 }
