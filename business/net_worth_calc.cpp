@@ -348,13 +348,26 @@ void TcalcNetWorth::FormShow()
 
 void TcalcNetWorth::CalcOnLeavingAmount()
 {
-    // Calc itself takes over the fields; their own "taken over" signals
-    // during that must not start another Calc.
-    if (calculating_ || !isVisible())
+    if (isVisible())
+        btnCalcClick();
+}
+
+void TcalcNetWorth::btnCalcClick()
+{
+    if (transferring_)
         return;
-    calculating_ = true;
-    btnCalcClick();
-    calculating_ = false;
+    TCalcFrame::btnCalcClick();
+}
+
+void TcalcNetWorth::TransferFromForm()
+{
+    // Taking over the amount fields signals each one left; that must not
+    // start a Calc inside this transfer.
+    const bool outer = !transferring_;
+    transferring_ = true;
+    TCalcFrame::TransferFromForm();
+    if (outer)
+        transferring_ = false;
 }
 
 void TcalcNetWorth::btnPrintClick()

@@ -38,6 +38,7 @@ public:
     // prompt page then asks whether the names should be used.
     bool PromptsChanged() const { return promptsChanged_; }
 
+    void btnCalcClick() override;
     void btnPrintClick() override;
     void btnCopyClick() override;
     void btnSaveClick() override;
@@ -50,6 +51,7 @@ public:
 protected:
     void FormShow() override;
     void EnableOptionGroups() override;
+    void TransferFromForm() override;
 
 private:
     // A group box of items: each name beside its amount field, or on the
@@ -68,7 +70,7 @@ private:
     int previous_ = 0;
     int toggleState_ = 0; // 0 after Assets was entered, 1 after Liabilities
     bool promptsChanged_ = false;
-    bool calculating_ = false;
+    bool transferring_ = false;
 };
 
 namespace net_worth_calc {

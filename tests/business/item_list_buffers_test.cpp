@@ -346,6 +346,10 @@ TEST_F(ItemListFiles, Version10FileOfEitherCalculatorIsReadAndSavedAsTheCurrentV
         PackItem(p, {n, "", q, c, s}, q * c, q * s);
     }
     EXPECT_EQ(ReadWholeFile(Path("new.avg")), p.Bytes);
+    TbufWtAvg reread;
+    reread.LoadFromFile(Path("new.avg"));
+    reread.SaveToFile(Path("again.avg"));
+    EXPECT_EQ(ReadWholeFile(Path("again.avg")), p.Bytes);
 
     WriteBytes(Path("old.avg"), Version10File("avg", 54212));
     TbufGrossProfit g;

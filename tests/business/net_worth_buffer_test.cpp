@@ -339,6 +339,8 @@ TEST_F(NetWorthFiles, PromptFileByteForByteAndNamesCutToForty)
     EXPECT_EQ(other.Prompts.Names[At("P5")], std::string(40, 'c'));
     EXPECT_EQ(other.Prompts.Labels[At("P5")], std::string(40, 'c'));
     EXPECT_EQ(other.Rec.Labels[At("P5")], std::string(40, 'c'));
+    other.SavePrompts(Path("again.nwp"));
+    EXPECT_EQ(ReadWholeFile(Path("again.nwp")), p.Bytes);
     // A case file's header block serves as well.
     b.Prompts.Names[At("R1")] = "Roth IRAs?:";
     b.SaveToFile(Path("case.nwt"));
