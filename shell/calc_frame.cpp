@@ -574,10 +574,12 @@ void TCalcFrame::btnCalcClick()
         return;
     Guarded([this] {
         TransferToForm();
-        LastCalculated()[buffer_->BaseTitle()] = buffer_.get();
+        PublishLastCalculated();
         AfterCalc();
     });
 }
+
+void TCalcFrame::PublishLastCalculated() { LastCalculated()[buffer_->BaseTitle()] = buffer_.get(); }
 
 void TCalcFrame::btnUndoClick() { Guarded([this] { TransferToForm(); }); }
 
