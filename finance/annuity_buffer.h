@@ -1,0 +1,98 @@
+#pragma once
+// Buffer of the annuity schedule calculator: how long a sum lasts when an
+// amount that grows with inflation is taken out (or paid in) every period
+// while the balance earns interest; the schedule runs until the balance is
+// used up or 99 years have passed. Case file .aty.
+#include <cstdint>
+#include <string>
+
+#include "engine/schedules/finance_schd.h"
+#include "finance/schedule_buffer.h"
+
+namespace kelro {
+
+inline constexpr const char* AnnuityTitle = "Annuity Schedule";
+
+class TbufAnnuity : public TScheduleRowsBuffer<TAnnuityScheduleRow> {
+public:
+    struct Record {
+        std::string lPV, lWithdrawal, lStartingDate, lRate, lPYR, lCmpPYR, lRateBasis, lPmtMthd, lInflationRate,
+            lTaxRate, lTotalPI, lTotInt, lTotalAfterTaxWithdrawal, lNumPmts, lTerm, lEndingDate, lGrowingBalance;
+        double oedPV = 0;
+        double oedWithdrawal = 0; // negative for money taken out
+        TStDate oedStartingDate = BadDate;
+        float oedRate = 0;
+        TComboSlot cbxPYR;       // frequency code = index + 1
+        TComboSlot cbxCmpPYR;    // compounding code = index
+        TComboSlot cbxRateBasis; // rate-basis code = index
+        TComboSlot cbxPmtMthd;   // 0 arrears, 1 advance
+        float oedInflationRate = 0;
+        float oedTaxRate = 0;
+        double oedTotalPI = 0; // net cash flow
+        double oedTotInt = 0;
+        double oedTotalAfterTaxWithdrawal = 0;
+        double oedTotPmts = 0;
+        float oedTerm = 0;
+        TStDate oedEndingDate = BadDate;
+    } Rec;
+
+    struct Options {
+        std::string lDefaultPmt, lDefaultCmpPYR, lDefaultPYR, lDefaultRate;
+        TComboSlot cbxDefaultPmt, cbxDefaultCmpPYR, cbxDefaultPYR;
+        float oedDefaultRate = 0;
+    } Opt;
+
+    TbufAnnuity();
+
+    TTransferList MainRecord() override;
+    TTransferList OptionsRecord() override;
+    void InitInputs() override;
+    void InitOptions() override;
+    void ApplyLocalDefaults() override;
+    void ApplyGlobalDefaults() override;
+
+    // Builds the schedule from the inputs; the status label tells why a
+    // schedule did not run out. Raises 512 for a choice outside its list or
+    // a bad date (cash-flow error).
+    void Calculate() override;
+    // Recomputes from the rows as they are (dates, withdrawals and rates
+    // kept) with the other inputs of the record; no rows raise 517.
+    void Recalculate() override;
+
+    TStDate StartDate() const override { return Rec.oedStartingDate; }
+    int FrequencyCode() const override { return Rec.cbxPYR.ItemIndex + 1; }
+    int RateBasisIndex() const override { return Rec.cbxRateBasis.ItemIndex; }
+    double RegularAmount() const override { return Rec.oedWithdrawal; }
+    double AnnualRate() const override;
+    void CopyToAdjustList(TAdjustList* list) const override;
+    void LoadAdjustedList(const TAdjustList* list) override;
+    void ResetAmounts(double amount) override;
+    void ResetRates(double rate) override;
+
+    std::string ClipboardText() override;
+    std::string ScheduleClipboardText() override;
+
+    const TCalculatorRec* FileRec() const override { return &AnnuityCalcRec; }
+    std::string FileFilter() const override { return "Annuity"; }
+    void SaveToFile(const std::string& path) override;
+    // The whole file is checked before anything changes (finance error 412
+    // otherwise). The rate basis, tax rate and after-tax total are not in
+    // the file and keep their values.
+    void LoadFromFile(const std::string& path) override;
+
+protected:
+    void OnPrintSummary(TReport& report) override;
+    void OnPrintSchedule(TReport& report) override;
+    ReportPageSetup SummaryPageSetup() const override { return {}; }
+    ReportPageSetup SchedulePageSetup() const override;
+
+private:
+    void SetEngineInputs();
+    void TakeResults();
+    void PrintPageHeader(TReport& report) const;
+    std::string SummaryText(bool schedulePage) const;
+
+    TschAnnuity engine_;
+};
+
+} // namespace kelro

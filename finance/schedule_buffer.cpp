@@ -1,0 +1,231 @@
+#include "finance/schedule_buffer.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/finance_errors.h"
+#include "engine/core/globals.h"
+#include "engine/core/masks.h"
+#include "engine/core/text_format.h"
+#include "engine/dates/clock.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+
+namespace {
+
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+std::string Trimmed(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+bool PhoneShown(const std::string& phone, TPhoneRule rule)
+{
+    if (rule == TPhoneRule::FifthCharacter)
+        return phone.size() >= 5 && phone[4] != ' ';
+    // The phone mask leaves its two dashes in an otherwise empty number.
+    std::string digits = DeleteFirstChar('-', phone);
+    digits = DeleteFirstChar('-', digits);
+    return !Blank(digits);
+}
+
+} // namespace
+
+std::string PreparedForName(const TAmortAccountRec& account)
+{
+    std::string name = account.FirstName + " ";
+    if (!Blank(account.MiddleInitial))
+        name += account.MiddleInitial + ". ";
+    if (!Blank(account.LastName))
+        name += account.LastName;
+    return name;
+}
+
+std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAccountRec& a, TPhoneRule phones)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    lines.emplace_back("Prepared For:", PreparedForName(a));
+    if (!Blank(a.Business))
+        lines.emplace_back("Business:", a.Business);
+    if (!Blank(a.Address1))
+        lines.emplace_back("Address:", a.Address1);
+    if (!Blank(a.Address2))
+        lines.emplace_back("", a.Address2);
+    lines.emplace_back("", Blank(a.State) ? a.City : a.City + ", " + a.State);
+    if (!Blank(a.Zip))
+        lines.emplace_back("", a.Zip);
+    if (!Blank(a.Country))
+        lines.emplace_back("", a.Country);
+    if (PhoneShown(a.Phone1, phones))
+        lines.emplace_back("Phone1:", a.Phone1);
+    if (PhoneShown(a.Phone2, phones))
+        lines.emplace_back("Phone2:", a.Phone2);
+    if (!Blank(a.Extension))
+        lines.emplace_back("Ext:", a.Extension);
+    return lines;
+}
+
+std::string DateWithMask(TStDate date, const std::string& mask)
+{
+    if (!IsValidStDate(date))
+        return {};
+    int d = 0, m = 0, y = 0;
+    StDateToDMY(date, d, m, y);
+    std::string out;
+    for (size_t i = 0; i < mask.size();) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
+        size_t run = 1;
+        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
+            ++run;
+        auto padded = [](int value, size_t width) {
+            std::string digits = std::to_string(value);
+            if (digits.size() > width)
+                digits = digits.substr(digits.size() - width);
+            return std::string(width - digits.size(), '0') + digits;
+        };
+        switch (c) {
+        case 'm': out += padded(m, 2); break;
+        case 'd': out += padded(d, 2); break;
+        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
+        default: out.append(run, mask[i]); break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+std::string FullDateText(TStDate date)
+{
+    const std::string mask = GlobalMasks().GetDateMask(true);
+    return DateWithMask(date, mask.empty() ? "mm/dd/yyyy" : mask);
+}
+
+std::string ShortYearDateText(TStDate date)
+{
+    std::string mask = GlobalMasks().GetDateMask(true);
+    if (mask.empty())
+        mask = "mm/dd/yyyy";
+    const size_t year = mask.find("yyyy");
+    if (year != std::string::npos)
+        mask.replace(year, 4, "yy");
+    return DateWithMask(date, mask);
+}
+
+void FillFrequencyItems(TComboSlot& combo) { FillStringsFromArray(PaymentFrequencyNames, kLastFrequency - 1, combo.Items); }
+
+void FillCompoundingItems(TComboSlot& combo) { FillStringsFromArray(CompoundingListNames, kLastCompounding, combo.Items); }
+
+void FillRateBasisItems(TComboSlot& combo)
+{
+    FillStringsFromArray(RateBasisNames, static_cast<int>(RateBasisNames.size()) - 1, combo.Items);
+}
+
+void FillTimingItems(TComboSlot& combo)
+{
+    FillStringsFromArray(PaymentTimingNames, static_cast<int>(PaymentTimingNames.size()) - 1, combo.Items);
+}
+
+bool IsItemOf(int index, const TComboSlot& combo)
+{
+    return index >= 0 && index < static_cast<int>(combo.Items.size());
+}
+
+// ---------------------------------------------------------------------------
+
+void TScheduleBuffer::RefuseFile(const std::string&) { RaiseFinanceError(412); }
+
+void TScheduleBuffer::PrintSummary()
+{
+    schedule_ = false;
+    Print();
+}
+
+void TScheduleBuffer::PrintSchedule(bool accepted)
+{
+    AccountAccepted = accepted;
+    schedule_ = true;
+    // The next Print from the frame is the summary again, whatever happens.
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{schedule_};
+    Print();
+}
+
+void TScheduleBuffer::OnPrint(TReport& report)
+{
+    if (schedule_)
+        OnPrintSchedule(report);
+    else
+        OnPrintSummary(report);
+}
+
+ReportPageSetup TScheduleBuffer::PageSetup() const { return schedule_ ? SchedulePageSetup() : SummaryPageSetup(); }
+
+ReportDelivery TScheduleBuffer::Delivery() const
+{
+    return schedule_ ? ReportDelivery::Preview : ReportDelivery::Direct;
+}
+
+std::string TScheduleBuffer::Preparer() { return SettingsStore().Preparer().toStdString(); }
+
+void TScheduleBuffer::PrintPreparedForCover(TReport& report, const std::string& format, double centre)
+{
+    const auto lines = PreparedForLines(DefaultAccount(), TPhoneRule::HasDigits);
+    // From 8.5 inches down, or higher when the block would pass the bottom
+    // margin (a full address under a wide bottom margin).
+    const double lastStart = report.LastLineY() - static_cast<double>(lines.size() + 2) * report.LineHeight();
+    report.SetYPos(std::min(8.5, lastStart));
+    for (const auto& [caption, value] : lines) {
+        report.PrintCenter(Format(format, {caption, value}), centre);
+        report.NewLine();
+    }
+    report.NewLine();
+    report.NewLine();
+    report.PrintCenter(Format(format, {"Prepared By:", Preparer()}), centre);
+    report.NewLine();
+}
+
+std::string TScheduleBuffer::PreparedForText(const std::string& format, TPhoneRule phones, bool trimName)
+{
+    std::string text;
+    for (auto [caption, value] : PreparedForLines(DefaultAccount(), phones)) {
+        if (trimName && caption == "Prepared For:")
+            value = Trimmed(value);
+        text += Format(format, {caption, value}) + "\r\n";
+    }
+    return text;
+}
+
+void TScheduleBuffer::HeadingRule(TReport& report)
+{
+    const double y = report.YPos();
+    report.Line(0.2, y + 0.06, 8.0, y + 0.06);
+    report.SetYPos(y + 0.07);
+}
+
+void TScheduleBuffer::PrintPageOpening(TReport& report, const std::string& title, double forX,
+                                       const std::string& pageFormat) const
+{
+    report.NewPage();
+    report.NewLine();
+    report.NewLine();
+    report.PrintLeft("Prepared For: " + PreparedForName(DefaultAccount()), forX);
+    report.PrintRight("Prepared By: " + Preparer(), 7.9);
+    report.NewLine();
+    report.SetBold(true);
+    report.PrintCenter(title, report.PaperWidth() / 2);
+    report.PrintLeft("Prepared On: " + FullDateText(Today()), forX);
+    report.PrintRight(Format(pageFormat, {report.CurrentPage()}), 7.9);
+    report.SetBold(false);
+    report.NewLine();
+    report.NewLine();
+    report.NewLine();
+}
+
+} // namespace kelro

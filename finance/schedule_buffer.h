@@ -1,0 +1,206 @@
+#pragma once
+// What the buffers of the three cash-flow schedule calculators (present value
+// of a series, annuity, future value) share beyond the frame: the schedule
+// rows the window's grid and dialogs work on, the list of periods handed to
+// the adjust dialog, the two reports (a one-page summary printed at once and
+// a schedule with a cover page shown in the preview), and the "Prepared For"
+// block of the current account.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/amortization/amort_account_rec.h"
+#include "engine/dates/st_date.h"
+#include "engine/schedules/cash_flow_errors.h"
+#include "shell/calc_buffer.h"
+
+namespace kelro {
+
+// One period as the adjust dialog sees it.
+struct TAdjustNode {
+    static constexpr size_t LabelCapacity = 15;
+    // A schedule copies at most this many characters of its row labels.
+    static constexpr size_t CopiedLabel = 12;
+
+    std::string Label;
+    int32_t Position = 0; // the row's index in the schedule (0 = opening row)
+    TStDate Date = BadDate;
+    double Amount = 0;
+    double Rate = 0;      // percent
+};
+using TAdjustList = std::vector<TAdjustNode>;
+
+// How a "Prepared For" block decides that a phone number is worth a line.
+enum class TPhoneRule {
+    HasDigits,      // what is left after up to two '-' are removed is not blank
+    FifthCharacter, // the number's fifth character is not a blank
+};
+
+// "First M. Last": the first name, a blank, the initial with "." and a
+// blank when there is one, the last name.
+std::string PreparedForName(const TAmortAccountRec& account);
+// The block's lines as caption and value, in order: "Prepared For:",
+// "Business:", "Address:", the second address line, city and state (always),
+// postal code, country, "Phone1:", "Phone2:", "Ext:"; lines with nothing to
+// say are left out. Not the "Prepared By:" line.
+std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAccountRec& account,
+                                                                   TPhoneRule phones);
+
+// A date through a date picture ("mm/dd/yyyy", "dd.mm.yy"); empty for a day
+// outside the calendar.
+std::string DateWithMask(TStDate date, const std::string& mask);
+// The date mask of the entry fields with a four-digit year ("01/15/2004").
+std::string FullDateText(TStDate date);
+// The same with the year shortened to two digits ("01/15/04").
+std::string ShortYearDateText(TStDate date);
+
+// The item lists of the schedule windows' combo boxes.
+void FillFrequencyItems(TComboSlot& combo);   // "Daily" .. "Annually" (code = index + 1)
+void FillCompoundingItems(TComboSlot& combo); // "Continuous" .. "Simple" (code = index)
+void FillRateBasisItems(TComboSlot& combo);   // "Ordinary" .. "Actual/Actual"
+void FillTimingItems(TComboSlot& combo);      // "Arrears", "Advance"
+// Whether index is an item of the combo box's list.
+bool IsItemOf(int index, const TComboSlot& combo);
+
+// The buffer of a schedule window. The rows themselves live in the
+// calculator's buffer (TScheduleRowsBuffer below); the window reaches them
+// through these operations.
+class TScheduleBuffer : public TCalcBuffer {
+public:
+    using TCalcBuffer::TCalcBuffer;
+
+    // ---- the schedule ----------------------------------------------------------
+    virtual int RowCount() const = 0;
+    // Year number of a row: 1 for the calendar year of the first row, one
+    // more at each change of calendar year.
+    virtual int32_t YearOfRow(int index) const = 0;
+    // Date of a row (BadDate outside the rows).
+    virtual TStDate ScheduleDate(int index) const = 0;
+    // Year number of the last row, 0 without rows.
+    int32_t LastYear() const { return RowCount() > 0 ? YearOfRow(RowCount() - 1) : 0; }
+    // The inputs the window needs for its tabs and dialogs.
+    virtual TStDate StartDate() const = 0;
+    virtual int FrequencyCode() const = 0; // 1..10
+    virtual int RateBasisIndex() const = 0;
+    // The value shown in the regular amount field and in the annual rate field.
+    virtual double RegularAmount() const = 0;
+    virtual double AnnualRate() const = 0;
+    virtual bool HasRates() const { return true; }
+
+    // Recomputes every row from the rows' own dates, amounts and rates.
+    virtual void Recalculate() = 0;
+    // Fills list with one node per row; nullptr raises 517.
+    virtual void CopyToAdjustList(TAdjustList* list) const = 0;
+    // For every index below both counts, the node's amount and rate go into
+    // the row at that index; nullptr raises 517.
+    virtual void LoadAdjustedList(const TAdjustList* list) = 0;
+    // Every row's amount (or rate), the opening row's included.
+    virtual void ResetAmounts(double amount) = 0;
+    virtual void ResetRates(double rate) = 0;
+
+    // ---- reports and clipboard -------------------------------------------------
+    // The one-page summary, straight to the printer.
+    void PrintSummary();
+    // The schedule with its cover page, through the preview. accepted: the
+    // account dialog was closed with OK, so the cover shows the "Prepared
+    // For" block.
+    void PrintSchedule(bool accepted);
+    // The summary followed by the schedule, tab-separated (the Schedule page's
+    // Copy).
+    virtual std::string ScheduleClipboardText() = 0;
+    // Whether the last account dialog before a schedule report was accepted.
+    bool AccountAccepted = false;
+
+    // Counts the times the rows were built, recomputed or loaded, so a
+    // window knows when to show them again.
+    unsigned long long Generation() const { return generation_; }
+
+    // The report body of either report, for tests and the print runner.
+    void OnPrint(TReport& report) override;
+    ReportPageSetup PageSetup() const override;
+    // Case files of the schedules are finance files: refused with 412.
+    [[noreturn]] void RefuseFile(const std::string& why) override;
+    ReportDelivery Delivery() const override;
+    bool PrintingSchedule() const { return schedule_; }
+    void SetPrintingSchedule(bool schedule) { schedule_ = schedule; }
+
+protected:
+    virtual void OnPrintSummary(TReport& report) = 0;
+    virtual void OnPrintSchedule(TReport& report) = 0;
+    virtual ReportPageSetup SummaryPageSetup() const = 0;
+    virtual ReportPageSetup SchedulePageSetup() const = 0;
+
+    // The preparer of the settings.
+    static std::string Preparer();
+    // The current account's block, each line through format (a caption and
+    // a value), centred at centre, followed by two new lines and "Prepared
+    // By:"; it starts 8.5 inches down the page, or so much higher that it
+    // ends on the page's last line.
+    static void PrintPreparedForCover(TReport& report, const std::string& format, double centre);
+    // The block as clipboard lines, each through format and CR LF.
+    static std::string PreparedForText(const std::string& format, TPhoneRule phones, bool trimName);
+    // The common opening of a schedule page: a new page, two new lines,
+    // "Prepared For: " at forX, "Prepared By: " right-aligned at 7.9, a new
+    // line, the title in bold centred on the paper, "Prepared On: " and
+    // today's date at forX, pageFormat with the page number right-aligned
+    // at 7.9, three new lines.
+    void PrintPageOpening(TReport& report, const std::string& title, double forX,
+                          const std::string& pageFormat) const;
+    // The rule under a page's column headings, from 0.2 to 8.0 inches; the
+    // rows start 0.07 inch lower so the rule stays clear of them.
+    static void HeadingRule(TReport& report);
+    // Every field of a list of rows read from a case file is checked by the
+    // row codec; the year numbers are derived again from the dates, so the
+    // year tabs never depend on what a file claims.
+    template <class Row>
+    static void RenumberYears(std::vector<Row>& rows);
+    void Touch() { ++generation_; }
+
+private:
+    bool schedule_ = false;
+    unsigned long long generation_ = 0;
+};
+
+template <class Row>
+void TScheduleBuffer::RenumberYears(std::vector<Row>& rows)
+{
+    int32_t year = 1;
+    int previous = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        int d = 0, m = 0, y = 0;
+        StDateToDMY(rows[k].Date, d, m, y);
+        if (k > 0 && y != previous)
+            ++year;
+        previous = y;
+        rows[k].YearIndex = year;
+    }
+}
+
+// The rows of one kind of schedule.
+template <class Row>
+class TScheduleRowsBuffer : public TScheduleBuffer {
+public:
+    using RowType = Row;
+    using TScheduleBuffer::TScheduleBuffer;
+
+    // Row 0 is the opening row; the index is the period number.
+    std::vector<Row> Schedule;
+
+    int RowCount() const override { return static_cast<int>(Schedule.size()); }
+    int32_t YearOfRow(int index) const override
+    {
+        return index >= 0 && index < RowCount() ? Schedule[static_cast<size_t>(index)].YearIndex : 0;
+    }
+    TStDate ScheduleDate(int index) const override
+    {
+        return index >= 0 && index < RowCount() ? Schedule[static_cast<size_t>(index)].Date : BadDate;
+    }
+    // The row, or nullptr outside 0 .. RowCount() - 1.
+    const Row* ScheduleRow(int index) const
+    {
+        return index >= 0 && index < RowCount() ? &Schedule[static_cast<size_t>(index)] : nullptr;
+    }
+};
+
+} // namespace kelro
