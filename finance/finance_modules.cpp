@@ -1,10 +1,13 @@
 #include "finance/finance_modules.h"
 
+#include "finance/annuity_calc.h"
 #include "finance/equrate_calc.h"
+#include "finance/fv_calc.h"
 #include "finance/int_rate_calc.h"
 #include "finance/interest_calc.h"
 #include "finance/pmt_req_calc.h"
 #include "finance/pv_calc.h"
+#include "finance/pv_series_calc.h"
 
 namespace kelro {
 
@@ -18,6 +21,9 @@ void RegisterFinanceModules()
     int_rate_calc::RegisterModule();
     pmt_req_calc::RegisterModule();
     pv_calc::RegisterModule();
+    annuity_calc::RegisterModule();
+    fv_calc::RegisterModule();
+    pv_series_calc::RegisterModule();
 }
 
 } // namespace kelro

@@ -26,7 +26,7 @@ using Id = TCalculatorId;
 const std::set<Id> kKnowinglyAbsent = {
     Id::IRR, Id::NetPV,                                                    // finance
     Id::DecBal, Id::MACRS, Id::SLDep, Id::SumOfYears,                      // depreciation
-    Id::Amort, Id::Annuity, Id::FVSchd, Id::PVSeries, Id::RentalAnalysis,  // schedules and cash flows
+    Id::Amort, Id::RentalAnalysis,                                         // schedules and cash flows
     Id::FixedIncome, Id::EOQ,                                              // general
     Id::BreakEven, Id::Refinance, Id::LeaseBuy, Id::LoanComp,             // advisors
 };

@@ -1,0 +1,39 @@
+#pragma once
+// The annuity schedule calculator window.
+#include "finance/annuity_buffer.h"
+#include "finance/schedule_calc.h"
+
+class QLabel;
+
+namespace kelro {
+
+class TcalcAnnuity : public TScheduleCalc {
+    Q_OBJECT
+public:
+    explicit TcalcAnnuity(QWidget* owner = nullptr);
+    TbufAnnuity& Buf() { return static_cast<TbufAnnuity&>(Buffer()); }
+
+    // The Calculator page, then the calculation.
+    void btnCalcClick() override;
+    // Calculates (showing any error) and, when that worked, shows the
+    // schedule.
+    void btnScheduleClick() override;
+
+protected:
+    TCellValue ScheduleCell(int index, int column) const override;
+    bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
+    bool RebuildTabsAfterRecalc() const override { return true; }
+    QWidget* FirstInput() const override { return oedPV_; }
+    bool ScheduleHintsShown() const override { return Flags().ShowHints; }
+    QString YearTabHint() const override { return "Select fiscal year ending."; }
+
+private:
+    TEntryField* oedPV_ = nullptr;
+};
+
+namespace annuity_calc {
+// Registers the window with the launcher and creates its registry keys.
+void RegisterModule();
+} // namespace annuity_calc
+
+} // namespace kelro

@@ -1,0 +1,36 @@
+#pragma once
+// The future value schedule calculator window.
+#include "finance/fv_buffer.h"
+#include "finance/schedule_calc.h"
+
+namespace kelro {
+
+class TcalcFVSchd : public TScheduleCalc {
+    Q_OBJECT
+public:
+    explicit TcalcFVSchd(QWidget* owner = nullptr);
+    TbufFV& Buf() { return static_cast<TbufFV&>(Buffer()); }
+
+    // The Starting Day follows the starting date.
+    void oedStartingDateChange();
+
+protected:
+    TCellValue ScheduleCell(int index, int column) const override;
+    bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
+    // The schedule shown is always built from the inputs.
+    void EnterSchedulePage() override { CalculateAndShow(); }
+    QWidget* FirstInput() const override { return oedPV_; }
+    QString YearTabHint() const override { return " Click to select year...or\n [Ctrl][PgUp] or [Ctrl][PgDn]. "; }
+
+private:
+    TEntryField* oedPV_ = nullptr;
+    TEntryField* oedStartingDate_ = nullptr;
+    TEntryField* oedStartingDay_ = nullptr;
+};
+
+namespace fv_calc {
+// Registers the window with the launcher and creates its registry keys.
+void RegisterModule();
+} // namespace fv_calc
+
+} // namespace kelro

@@ -1,0 +1,120 @@
+#include "finance/pv_series_calc.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+
+#include "finance/pv_ser_details_form.h"
+#include "platform/message_box.h"
+
+namespace kelro {
+
+TcalcPVSeries::TcalcPVSeries(QWidget* owner) : TScheduleCalc(std::make_unique<TbufPVSeries>(), owner)
+{
+    QGridLayout* g = InputGrid();
+    oedCashFlowAmount_ = AddNumeric(g, 0, "lCashFlowAmount", "oedCashFlowAmount", FieldType::Double, MoneyMask());
+    TDateField* start = AddDate(g, 1, "lStartDate", "oedStartDate");
+    start->SetMask(DateMask());
+    TEntryField* periods = AddNumeric(g, 2, "lNumPmts", "oedNumPmts", FieldType::Integer, CountMask("ii,iii"));
+    TEntryField* rate = AddNumeric(g, 3, "lRate", "oedRate", FieldType::Single, RateMask());
+    QComboBox* frequency = AddCombo(g, 4, "lPYR", "cbxPYR");
+    QComboBox* compounding = AddCombo(g, 5, "lCmpPYR", "cbxCmpPYR");
+    AddCombo(g, 6, "lRateBasis", "cbxRateBasis");
+    TEntryField* pv = AddResult(g, 7, "lPV", "oedPV", FieldType::Double, MoneyMask());
+    AddResult(g, 8, "lTotCF", "oedTotCF", FieldType::Double, MoneyMask());
+    AddResult(g, 9, "lTotalYears", "oedTotalYears", FieldType::Single, "###.##");
+
+    QGridLayout* o = LocalDefaultsGrid();
+    QComboBox* defaultCompounding = AddCombo(o, 0, "lDefaultCmpPYR", "cbxDefaultCmpPYR");
+    QComboBox* defaultFrequency = AddCombo(o, 1, "lDefaultPYR", "cbxDefaultPYR");
+    TEntryField* defaultRate = AddNumeric(o, 2, "lDefaultRate", "oedDefaultRate", FieldType::Single, RateMask());
+
+    SetScheduleColumns({
+        TGridColumn::Text("Per/Yr", 15).WithName("colPeriod").WithWidth(64).WithAlignment(Qt::AlignCenter),
+        TGridColumn::Date("Date", DateMask()).WithName("colDate").WithWidth(90),
+        TGridColumn::Number("Adjusted Amount", FieldType::Double, "###,###,###.##").WithName("colAmount").WithWidth(115),
+        TGridColumn::Number("Running Amount", FieldType::Double, "###,###,###.##").WithName("colRunningAmt").WithWidth(115),
+        TGridColumn::Number("PV of Deposit", FieldType::Double, "###,###,###.##").WithName("colPV").WithWidth(115),
+        TGridColumn::Number("Running PV", FieldType::Double, "###,###,###.##").WithName("colRunningPV").WithWidth(115),
+    });
+    SetAdjustItems({
+        {"mnuResetAmounts", "Reset &Cash Flow", "Reset Cash Flows", [this] { ResetAmountsAndRecalc(); }},
+        {"mnuAdjustAmountsAnnually", "Adjust Amount &Annually", "Adjust Amount Annually",
+         [this] { AdjustAmounts(Annually); }},
+        {"mnuAdjustAmountsPeriodically", "Adjust Amount &Periodically", "Adjust Amount Periodically",
+         [this] { AdjustAmounts(Periodically); }},
+    });
+    SetFileMenu(false, "&Exit");
+
+    SetHelpContexts(438, 408);
+    SetHelpContext(oedCashFlowAmount_, 4);
+    SetHelpContext(start, 51);
+    SetHelpContext(periods, 97);
+    SetHelpContext(frequency, 127);
+    SetHelpContext(compounding, 13);
+    SetHelpContext(rate, 9);
+    SetHelpContext(pv, 215);
+    SetHelpContext(defaultRate, 9);
+    SetHelpContext(defaultFrequency, 127);
+    SetHelpContext(defaultCompounding, 13);
+
+    connect(start, &TEntryField::committed, this, [this, start] {
+        if (start->DateValue() == BadDate)
+            ShowMessage(this, windowTitle(), "Invalid Date", MsgIcon::Error);
+    });
+}
+
+TCellValue TcalcPVSeries::ScheduleCell(int index, int column) const
+{
+    const TPVScheduleRow* r = static_cast<const TbufPVSeries&>(Buffer()).ScheduleRow(index);
+    if (!r)
+        return {};
+    switch (column) {
+    case 0: return TextCell(r->Label);
+    case 1: return DateCell(r->Date);
+    case 2: return NumberCell(r->Amount);
+    case 3: return NumberCell(r->RunningAmount);
+    case 4: return NumberCell(r->PresentValue);
+    case 5: return NumberCell(r->RunningPV);
+    default: return {};
+    }
+}
+
+bool TcalcPVSeries::EditPeriod(int index, int periodsPerYear, bool datesEditable)
+{
+    return EditPVPeriod(Buf().Schedule, index, periodsPerYear, datesEditable, this);
+}
+
+void TcalcPVSeries::btnScheduleClick()
+{
+    PublishLastCalculated();
+    ShowPage(pgSchedule);
+}
+
+void TcalcPVSeries::EnterSchedulePage()
+{
+    bool recalculated = false;
+    try {
+        TransferFromForm();
+        Buf().Recalculate();
+        recalculated = true;
+    } catch (...) {
+        // No rows yet, or inputs the rows cannot be recomputed with: the
+        // schedule is built from the inputs instead, with its errors shown.
+    }
+    if (!recalculated) {
+        CalculateAndShow();
+        return;
+    }
+    Guarded([this] { TransferToForm(); });
+    RefreshGrid();
+}
+
+namespace pv_series_calc {
+void RegisterModule()
+{
+    RegisterCalculatorModule(TCalculatorId::PVSeries, CalculatorModuleOf<TcalcPVSeries>());
+    CreateCalculatorKeys(PVSeriesTitle);
+}
+} // namespace pv_series_calc
+
+} // namespace kelro

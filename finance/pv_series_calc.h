@@ -1,0 +1,35 @@
+#pragma once
+// The present value of a series calculator window.
+#include "finance/pv_series_buffer.h"
+#include "finance/schedule_calc.h"
+
+namespace kelro {
+
+class TcalcPVSeries : public TScheduleCalc {
+    Q_OBJECT
+public:
+    explicit TcalcPVSeries(QWidget* owner = nullptr);
+    TbufPVSeries& Buf() { return static_cast<TbufPVSeries&>(Buffer()); }
+
+    void btnScheduleClick() override;
+    // The popup opens on a right click whatever year tab is selected.
+    bool GridPopupAllowed() const override { return true; }
+
+protected:
+    TCellValue ScheduleCell(int index, int column) const override;
+    bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
+    // The rows as they are, recomputed; a full calculation when that fails.
+    void EnterSchedulePage() override;
+    QWidget* FirstInput() const override { return oedCashFlowAmount_; }
+    QString YearTabHint() const override { return "Select year."; }
+
+private:
+    TEntryField* oedCashFlowAmount_ = nullptr;
+};
+
+namespace pv_series_calc {
+// Registers the window with the launcher and creates its registry keys.
+void RegisterModule();
+} // namespace pv_series_calc
+
+} // namespace kelro

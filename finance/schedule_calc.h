@@ -1,0 +1,156 @@
+#pragma once
+// What the windows of the three cash-flow schedule calculators share beyond
+// the frame: a Schedule page between the Calculator and Options pages with a
+// read-only grid of the periods over a tab set of years, the buttons beside
+// the pages (so Calc reads "&Inputs..." away from the inputs), the File,
+// Adjust and Navigate menus, the grid's Adjust popup, Period Detail on a
+// double-click, the adjust dialog, and printing through the account dialog.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "finance/schedule_buffer.h"
+#include "platform/table_grid.h"
+#include "shell/calc_frame.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QShortcut;
+class QTabBar;
+
+namespace kelro {
+
+class TScheduleCalc : public TCalcFrame {
+    Q_OBJECT
+public:
+    // Adjust modes.
+    static constexpr int Annually = 0, Periodically = 1;
+
+    TScheduleCalc(std::unique_ptr<TScheduleBuffer> buffer, QWidget* owner);
+
+    TScheduleBuffer& ScheduleBuffer() const { return static_cast<TScheduleBuffer&>(Buffer()); }
+
+    // ---- controls ------------------------------------------------------------------
+    QWidget* pgSchedule = nullptr;
+    TTableGrid* tblCF = nullptr;
+    QTabBar* Years = nullptr;
+    QPushButton* btnSchedule = nullptr;
+    QMenuBar* MainMenu = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuAdjust = nullptr;
+    QMenu* mnuNavigate = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* mnuAll = nullptr;
+    QAction* mnuFirst = nullptr;
+    QAction* mnuPrior = nullptr;
+    QAction* mnuNext = nullptr;
+    QAction* mnuLast = nullptr;
+
+    // ---- handlers --------------------------------------------------------------------
+    void btnCalcClick() override;
+    virtual void btnScheduleClick();
+    void btnPrintClick() override;
+    void btnCopyClick() override;
+    void btnHelpClick() override;
+    void btnSaveClick() override;
+    void PageControl1Change(int index) override;
+    void YearsChange(int index);
+    // Ctrl+PgUp / Ctrl+PgDn on the Schedule page: the previous or next year
+    // tab, going round at the ends. True when the key was taken.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void tblCFDblClick();
+    void mnuAllClick();
+    void mnuFirstClick();
+    void mnuPriorClick();
+    void mnuNextClick();
+    void mnuLastClick();
+    // Whether a right-button press in the grid opens the Adjust popup now.
+    virtual bool GridPopupAllowed() const;
+
+    // ---- operations ------------------------------------------------------------------
+    // Calculation from the inputs with the error display: on a failure the
+    // Calculator page, the error box, the focus on the first input. The year
+    // tabs are rebuilt and the record shown either way. True on success.
+    bool CalculateAndShow();
+    // Recalculation from the rows (after Period Detail, an adjust or a
+    // reset) with the same error display.
+    bool RecalcFromRows();
+    // "All" and one tab per schedule year ("99", "00", ...); "All" selected.
+    void FillYearTabs();
+    // The rows of year tab `year` (1 = first year) in the grid.
+    void SelectYearRows(int year);
+    void AdjustAmounts(int mode);
+    void AdjustRates(int mode);
+    // Every row's amount (rate) := the amount (rate) field, then a
+    // recalculation from the rows.
+    void ResetAmountsAndRecalc();
+    void ResetRatesAndRecalc();
+
+    // The first buffer row the grid shows and the selected tab + 1.
+    int RowOffset() const { return rowOffset_; }
+    int SelectedYear() const { return selectedYear_; }
+    bool OnSchedulePage() const;
+    // Shows a page by its widget.
+    void ShowPage(QWidget* page);
+
+protected:
+    // One item of the Adjust menu and the popup; an empty caption is a
+    // separator.
+    struct AdjustItem {
+        const char* Name;
+        const char* Caption;
+        const char* PopupCaption;
+        std::function<void()> Action;
+    };
+    void SetAdjustItems(const std::vector<AdjustItem>& items);
+    // The File menu: Load... and Save... (when given) above the exit item.
+    void SetFileMenu(bool loadAndSave, const char* exitCaption);
+    // The grid's columns; cells come from ScheduleCell.
+    void SetScheduleColumns(const std::vector<TGridColumn>& columns);
+    // The cell of buffer row `index`, column `column`.
+    virtual TCellValue ScheduleCell(int index, int column) const = 0;
+    // Runs the calculator's Period Detail on row `index`; true after OK.
+    virtual bool EditPeriod(int index, int periodsPerYear, bool datesEditable) = 0;
+    // Entering the Schedule page: the calculator's own step.
+    virtual void EnterSchedulePage() {}
+    // The annuity's recalculation can change the number of rows.
+    virtual bool RebuildTabsAfterRecalc() const { return false; }
+    // The field that takes the focus after a failed calculation.
+    virtual QWidget* FirstInput() const = 0;
+    // Which launch flag shows the hints of the Schedule button, grid and
+    // year tabs, and the year tabs' hint.
+    virtual bool ScheduleHintsShown() const { return Flags().ShowButtonHints; }
+    virtual QString YearTabHint() const = 0;
+    void SetHelpContexts(int calculatorPage, int schedulePage);
+
+    void FormShow() override;
+    void AfterLoad() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The grid shows the current rows again (row count of the selected tab).
+    void RefreshGrid();
+
+private:
+    void BuildSchedulePage();
+    void MoveButtonsBesidePages();
+    void BuildMenus();
+    void UpdatePageState();
+    void ShowCalcError(const QString& message);
+    bool RunCalculation(const std::function<void()>& step);
+    void SelectTab(int index);
+    int TabCount() const;
+
+    std::vector<int> yearStart_; // first row of each year; [0] unused
+    std::vector<int> yearRows_;
+    int rowOffset_ = 0;
+    int selectedYear_ = 1;
+    int calculatorHelp_ = 0;
+    int scheduleHelp_ = 0;
+    bool entering_ = false;
+    unsigned long long shownGeneration_ = 0;
+};
+
+} // namespace kelro
