@@ -1,0 +1,190 @@
+// The amount and rate adjust dialog: which periods it lists, copies with a
+// yearly increase, writing back by label, and the dialog driven as a user
+// would (Copy from the active row, OK, Cancel).
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+
+#include "finance/cashflow_adjust.h"
+#include "platform/table_grid.h"
+#include "schedule_test_support.h"
+#include "shell/copy_dialogs.h"
+
+namespace kelro {
+namespace {
+
+// A monthly schedule of 37 periods from 01/15/2004, amounts 100, rates 6.
+TAdjustList MonthlyList(int periods = 36)
+{
+    TAdjustList list;
+    TStDate date = DMYtoStDate(15, 1, 2004, 0);
+    for (int k = 0; k <= periods; ++k) {
+        list.push_back({std::to_string(k) + "/" + std::to_string(k / 12 + 1), k, date, 100, 6});
+        date = IncDateTrunc(date, 1, 0);
+    }
+    return list;
+}
+
+TEST(AdjustBuffer, AnnualModeListsTheOpeningPeriodAndOnePeriodAYear)
+{
+    TAdjustList list = MonthlyList();
+    TbufEditCashFlowRate b;
+    b.Load(&list, 12, TbufEditCashFlowRate::ModeAnnually, TbufEditCashFlowRate::KindAmounts);
+    ASSERT_EQ(b.Count(), 4);
+    EXPECT_EQ(b.Node(0).Position, 1); // period 0, counted from 1
+    EXPECT_EQ(b.Node(1).Position, 13);
+    EXPECT_EQ(b.Node(1).Date, DMYtoStDate(15, 1, 2005, 0));
+    EXPECT_EQ(b.Node(3).Date, DMYtoStDate(15, 1, 2007, 0));
+    EXPECT_EQ(b.LastPosition(), 37);
+
+    b.Load(&list, 12, TbufEditCashFlowRate::ModePeriodically, TbufEditCashFlowRate::KindAmounts);
+    EXPECT_EQ(b.Count(), 37);
+    b.Load(nullptr, 12, TbufEditCashFlowRate::ModePeriodically, TbufEditCashFlowRate::KindAmounts);
+    EXPECT_EQ(b.Count(), 0);
+    EXPECT_EQ(b.LastPosition(), 0);
+}
+
+TEST(AdjustBuffer, YearlyCopyGrowsThreePercentAYearAndLeavesTheMonthsBetween)
+{
+    TAdjustList list = MonthlyList();
+    TbufEditCashFlowRate b;
+    b.Load(&list, 12, TbufEditCashFlowRate::ModeAnnually, TbufEditCashFlowRate::KindAmounts);
+    b.SetAmounts(1, b.LastPosition(), 3, 1000);
+    b.WriteBack();
+    // Hand: 1,000, then x 1.03 a year: 1,030 and 1,060.90, then 1,092.727.
+    EXPECT_DOUBLE_EQ(list[0].Amount, 1000.0);
+    EXPECT_NEAR(list[12].Amount, 1030.0, 1e-9);
+    EXPECT_NEAR(list[24].Amount, 1060.90, 1e-9);
+    EXPECT_NEAR(list[36].Amount, 1092.727, 1e-9);
+    for (int k : {1, 11, 13, 35})
+        EXPECT_DOUBLE_EQ(list[static_cast<size_t>(k)].Amount, 100.0) << k;
+    EXPECT_DOUBLE_EQ(list[12].Rate, 6.0); // an amount adjust leaves the rates
+}
+
+TEST(AdjustBuffer, PeriodicCopySpreadsTheYearlyIncreaseOverTwelvePayments)
+{
+    TAdjustList list = MonthlyList();
+    TbufEditCashFlowRate b;
+    b.Load(&list, 12, TbufEditCashFlowRate::ModePeriodically, TbufEditCashFlowRate::KindAmounts);
+    b.SetAmounts(3, 6, 3, 1000);
+    b.WriteBack();
+    // Hand: 3 % / 12 = 0.25 % a period: 1,000, 1,002.50, 1,005.00625, ...
+    EXPECT_DOUBLE_EQ(list[1].Amount, 100.0); // position 2 is outside the range
+    EXPECT_DOUBLE_EQ(list[2].Amount, 1000.0);
+    EXPECT_NEAR(list[3].Amount, 1002.5, 1e-9);
+    EXPECT_NEAR(list[4].Amount, 1005.00625, 1e-9);
+    EXPECT_NEAR(list[5].Amount, 1000 * std::pow(1.0025, 3), 1e-9);
+    EXPECT_DOUBLE_EQ(list[6].Amount, 100.0);
+}
+
+TEST(AdjustBuffer, RateCopyChangesTheListedPeriodsInItsRange)
+{
+    TAdjustList list = MonthlyList();
+    TbufEditCashFlowRate b;
+    b.Load(&list, 0, TbufEditCashFlowRate::ModePeriodically, TbufEditCashFlowRate::KindRates);
+    b.SetRates(5, 8, 4.25);
+    b.WriteBack();
+    for (size_t k = 0; k < list.size(); ++k)
+        EXPECT_DOUBLE_EQ(list[k].Rate, k >= 4 && k <= 7 ? 4.25 : 6.0) << k;
+    EXPECT_DOUBLE_EQ(list[5].Amount, 100.0);
+}
+
+TEST(AdjustBuffer, WriteBackFindsEachPeriodByItsLabel)
+{
+    TAdjustList list = MonthlyList(3);
+    TbufEditCashFlowRate b;
+    b.Load(&list, 12, TbufEditCashFlowRate::ModePeriodically, TbufEditCashFlowRate::KindAmounts);
+    b.SetValueAt(2, 555);
+    // The caller's list in another order: the labels still match.
+    std::swap(list[1], list[2]);
+    b.WriteBack();
+    EXPECT_DOUBLE_EQ(list[1].Amount, 555.0);
+    EXPECT_EQ(list[1].Label, "2/1");
+    EXPECT_DOUBLE_EQ(list[2].Amount, 100.0);
+}
+
+// ---- the dialog -------------------------------------------------------------------------
+
+class AdjustDialog : public ScheduleTest {
+protected:
+    static TfrmEditCashFlowRate* Dialog() { return qobject_cast<TfrmEditCashFlowRate*>(QApplication::activeModalWidget()); }
+};
+
+TEST_F(AdjustDialog, CopyStartsFromTheActiveRowAndOkWritesTheCopyBack)
+{
+    TAdjustList list = MonthlyList();
+    int seededFrom = 0, seededTo = 0;
+    double seededAmount = 0;
+    QTimer::singleShot(0, [&] {
+        TfrmEditCashFlowRate* d = Dialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Amount Adjust");
+        EXPECT_EQ(d->Grid()->RowLimit(), 5); // heading and four yearly periods
+        EXPECT_EQ(d->Grid()->CellText(2, 0), "12/2");
+        d->Grid()->SetActiveCell(2, 2); // the row dated 01/15/2005
+        QTimer::singleShot(0, [&] {
+            auto* copy = qobject_cast<TfrmCopyAmount*>(QApplication::activeModalWidget());
+            ASSERT_NE(copy, nullptr);
+            seededFrom = copy->GetCopyFrom();
+            seededTo = copy->GetCopyTo();
+            seededAmount = copy->GetAmount();
+            copy->SetValues(1, 37, 1000, 3);
+            copy->findChild<QPushButton*>("btnClose")->click();
+        });
+        d->findChild<QPushButton*>("btnCopy")->click();
+        d->findChild<QPushButton*>("btnClose")->click();
+    });
+    EXPECT_TRUE(AdjustScheduleAmounts(&list, 12, TbufEditCashFlowRate::ModeAnnually));
+    EXPECT_EQ(seededFrom, 13);
+    EXPECT_EQ(seededTo, 37);
+    EXPECT_DOUBLE_EQ(seededAmount, 100.0);
+    // Hand: 1,000, 1,030, 1,060.90 on the yearly periods.
+    EXPECT_DOUBLE_EQ(list[0].Amount, 1000.0);
+    EXPECT_NEAR(list[12].Amount, 1030.0, 1e-9);
+    EXPECT_NEAR(list[24].Amount, 1060.90, 1e-9);
+    EXPECT_DOUBLE_EQ(list[13].Amount, 100.0);
+}
+
+TEST_F(AdjustDialog, EditedValueAndCancelLeaveTheListUnchanged)
+{
+    TAdjustList list = MonthlyList(3);
+    const TAdjustList before = list;
+    QTimer::singleShot(0, [&] {
+        TfrmEditCashFlowRate* d = Dialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Rate Adjust");
+        EXPECT_EQ(d->Grid()->Column(2).Heading, "Rate");
+        d->Buffer().SetValueAt(1, 9.5);
+        d->findChild<QPushButton*>("btnCancel")->click();
+    });
+    EXPECT_FALSE(AdjustScheduleRates(&list, TbufEditCashFlowRate::ModePeriodically));
+    for (size_t k = 0; k < list.size(); ++k)
+        EXPECT_DOUBLE_EQ(list[k].Rate, before[k].Rate);
+}
+
+TEST_F(AdjustDialog, RateCopyFromTheActiveRowThroughTheRateDialog)
+{
+    TAdjustList list = MonthlyList(12);
+    QTimer::singleShot(0, [&] {
+        TfrmEditCashFlowRate* d = Dialog();
+        ASSERT_NE(d, nullptr);
+        d->Grid()->SetActiveCell(5, 2); // position 5
+        QTimer::singleShot(0, [&] {
+            auto* copy = qobject_cast<TfrmCopyRate*>(QApplication::activeModalWidget());
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->GetCopyFrom(), 5);
+            EXPECT_EQ(copy->GetCopyTo(), 13);
+            copy->SetValues(5, 8, 7.5);
+            copy->findChild<QPushButton*>("btnClose")->click();
+        });
+        d->findChild<QPushButton*>("btnCopy")->click();
+        d->findChild<QPushButton*>("btnClose")->click();
+    });
+    EXPECT_TRUE(AdjustScheduleRates(&list, TbufEditCashFlowRate::ModePeriodically));
+    for (size_t k = 0; k < list.size(); ++k)
+        EXPECT_DOUBLE_EQ(list[k].Rate, k >= 4 && k <= 7 ? 7.5 : 6.0) << k;
+}
+
+} // namespace
+} // namespace kelro

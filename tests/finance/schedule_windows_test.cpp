@@ -1,0 +1,532 @@
+// The schedule windows as a user meets them: year tabs, Ctrl+PgUp/PgDn and
+// the Navigate menu, the popup rule, pages and menus, errors of a
+// calculation, Period Detail on a double-click, the Adjust menu, Load,
+// printing through the account dialog, Copy, Help; a 99-year daily annuity;
+// and each calculator end to end from the main window.
+#include <QAction>
+#include <QComboBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "engine/amortization/amort_account_rec.h"
+#include "finance/annuity_calc.h"
+#include "finance/cashflow_adjust.h"
+#include "finance/fv_calc.h"
+#include "finance/pv_ser_details_form.h"
+#include "finance/pv_series_calc.h"
+#include "platform/clipboard.h"
+#include "platform/file_dialogs.h"
+#include "platform/message_box.h"
+#include "platform/report_recorder.h"
+#include "schedule_test_support.h"
+#include "shell/account_dialog.h"
+#include "shell/copy_dialogs.h"
+#include "shell/kelro55_main.h"
+
+namespace kelro {
+namespace {
+
+void Settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void Type(QWidget* w, const char* name, const QString& text)
+{
+    auto* f = w->findChild<TEntryField*>(name);
+    ASSERT_NE(f, nullptr) << name;
+    f->setText(text);
+    f->setModified(true);
+}
+
+QString Text(QWidget* w, const char* name) { return w->findChild<TEntryField*>(name)->text(); }
+
+void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+}
+
+QStringList Tabs(const TScheduleCalc& w)
+{
+    QStringList tabs;
+    for (int i = 0; i < w.Years->count(); ++i)
+        tabs << w.Years->tabText(i);
+    return tabs;
+}
+
+class ScheduleWindows : public ScheduleTest {
+protected:
+    void TearDown() override
+    {
+        Settle();
+        ScheduleTest::TearDown();
+    }
+    // A series of 100 a month at 12 % from 12/15/2003.
+    void SeriesFrom(TcalcPVSeries& w, const char* start, int periods)
+    {
+        w.show();
+        Type(&w, "oedCashFlowAmount", "100");
+        Type(&w, "oedStartDate", start);
+        Type(&w, "oedNumPmts", QString::number(periods));
+        Type(&w, "oedRate", "12");
+        w.btnCalc->click();
+    }
+    void PaidDown(TcalcAnnuity& w, const char* withdrawal = "-1000")
+    {
+        w.show();
+        Type(&w, "oedPV", "100000");
+        Type(&w, "oedWithdrawal", withdrawal);
+        Type(&w, "oedRate", "6");
+        w.btnCalc->click();
+    }
+    ScopedMessageRecorder boxes_;
+};
+
+// ---- year tabs and moving between them ---------------------------------------------------
+
+TEST_F(ScheduleWindows, YearTabsNameEachCalendarYearAndShowItsRows)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "12/15/2003", 14);
+    ASSERT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(Tabs(w), (QStringList{"All", "03", "04", "05"}));
+    w.btnSchedule->click();
+    EXPECT_EQ(w.tblCF->RowLimit(), 16); // heading and periods 0 to 14
+    w.Years->setCurrentIndex(1);
+    EXPECT_EQ(w.tblCF->RowLimit(), 2); // "03": only the opening row
+    EXPECT_EQ(w.tblCF->CellText(1, 1), "12/15/2003");
+    w.Years->setCurrentIndex(3);
+    EXPECT_EQ(w.SelectedYear(), 4);
+    EXPECT_EQ(w.tblCF->RowLimit(), 3); // "05": January and February 2005
+    EXPECT_EQ(w.tblCF->CellText(1, 1), "01/15/2005");
+    EXPECT_EQ(w.tblCF->CellText(2, 1), "02/15/2005");
+    EXPECT_EQ(w.RowOffset(), 13);
+}
+
+TEST_F(ScheduleWindows, CtrlPgUpAndPgDnGoRoundTheYearTabsOnTheSchedulePageOnly)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "12/15/2003", 14);
+    Key(w.tblCF, Qt::Key_PageDown, Qt::ControlModifier); // Calculator page: nothing
+    EXPECT_EQ(w.Years->currentIndex(), 0);
+    w.btnSchedule->click();
+    Key(w.tblCF, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w.Years->currentIndex(), 3); // from "All" to the last tab
+    Key(w.tblCF, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w.Years->currentIndex(), 0); // from the last to "All"
+    Key(w.Years, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w.Years->currentIndex(), 1);
+    Key(w.tblCF, Qt::Key_PageDown, Qt::NoModifier); // scrolls the grid, no tab change
+    EXPECT_EQ(w.Years->currentIndex(), 1);
+}
+
+TEST_F(ScheduleWindows, NavigateMenuSelectsTabsAndGoesRound)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "12/15/2003", 14);
+    w.btnSchedule->click();
+    w.mnuFirst->trigger();
+    EXPECT_EQ(w.Years->currentIndex(), 1);
+    w.mnuPrior->trigger();
+    EXPECT_EQ(w.Years->currentIndex(), 0);
+    w.mnuPrior->trigger();
+    EXPECT_EQ(w.Years->currentIndex(), 3);
+    w.mnuNext->trigger();
+    EXPECT_EQ(w.Years->currentIndex(), 0);
+    w.mnuLast->trigger();
+    EXPECT_EQ(w.Years->currentIndex(), 3);
+    w.mnuAll->trigger();
+    EXPECT_EQ(w.Years->currentIndex(), 0);
+}
+
+TEST_F(ScheduleWindows, PagesDecideTheCalcCaptionTheMenusAndTheScheduleButton)
+{
+    TcalcAnnuity w;
+    PaidDown(w);
+    EXPECT_EQ(w.btnCalc->text(), "&Calc");
+    EXPECT_FALSE(w.mnuAdjust->menuAction()->isEnabled());
+    EXPECT_TRUE(w.btnSchedule->isEnabled());
+    w.btnSchedule->click();
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.pgSchedule);
+    EXPECT_EQ(w.btnCalc->text(), "&Inputs...");
+    EXPECT_TRUE(w.mnuAdjust->menuAction()->isEnabled());
+    EXPECT_TRUE(w.mnuNavigate->menuAction()->isEnabled());
+    EXPECT_FALSE(w.btnSchedule->isEnabled());
+    w.btnCalc->click(); // back to the inputs
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.pgCalculator);
+    w.PageControl1->setCurrentWidget(w.pgOptions);
+    EXPECT_FALSE(w.mnuNavigate->menuAction()->isEnabled());
+    EXPECT_EQ(w.btnCalc->text(), "&Inputs...");
+}
+
+TEST_F(ScheduleWindows, AdjustPopupOpensOnTheFullScheduleOnlyExceptForTheSeries)
+{
+    TcalcAnnuity annuity;
+    PaidDown(annuity);
+    annuity.btnSchedule->click();
+    EXPECT_TRUE(annuity.GridPopupAllowed());
+    annuity.Years->setCurrentIndex(2);
+    EXPECT_FALSE(annuity.GridPopupAllowed());
+    EXPECT_TRUE(annuity.mnuAdjust->menuAction()->isEnabled()); // the main menu still works
+
+    TcalcPVSeries series;
+    SeriesFrom(series, "12/15/2003", 14);
+    series.btnSchedule->click();
+    series.Years->setCurrentIndex(2);
+    EXPECT_TRUE(series.GridPopupAllowed());
+    EXPECT_EQ(series.PopupMenu->actions().size(), 3);
+    EXPECT_EQ(series.PopupMenu->actions()[0]->text(), "Reset Cash Flows");
+}
+
+// ---- calculations and their errors ---------------------------------------------------------
+
+TEST_F(ScheduleWindows, FailedCalculationShowsTheErrorOnTheCalculatorPage)
+{
+    TcalcPVSeries w;
+    w.show();
+    Type(&w, "oedCashFlowAmount", "100");
+    Type(&w, "oedNumPmts", "0");
+    Type(&w, "oedRate", "12");
+    w.PageControl1->setCurrentWidget(w.pgOptions);
+    w.btnCalc->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text, "Total periods can't be 0...");
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.pgCalculator);
+    EXPECT_EQ(w.focusWidget(), w.findChild<TEntryField*>("oedCashFlowAmount"));
+}
+
+TEST_F(ScheduleWindows, AnnuityScheduleButtonShowsAFailingCalculationsError)
+{
+    TcalcAnnuity w;
+    w.show();
+    Type(&w, "oedPV", "100000");
+    Type(&w, "oedWithdrawal", "-1000");
+    Type(&w, "oedStartingDate", ""); // no date: the schedule cannot be dated
+    w.btnSchedule->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text, "Cash flows not initialized correctly.");
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.pgCalculator);
+
+    TcalcAnnuity ok;
+    PaidDown(ok);
+    ok.btnSchedule->click();
+    EXPECT_EQ(ok.PageControl1->currentWidget(), ok.pgSchedule);
+    EXPECT_EQ(ok.tblCF->RowLimit(), 141);
+}
+
+TEST_F(ScheduleWindows, FutureValueSchedulePageIsAlwaysBuiltFromTheInputs)
+{
+    TcalcFVSchd w;
+    w.show();
+    Type(&w, "oedDeposit", "100");
+    Type(&w, "oedNumPmts", "12");
+    Type(&w, "oedRate", "12");
+    w.btnCalc->click();
+    w.Buf().Schedule[5].Amount = 999;
+    Type(&w, "oedDeposit", "200");
+    w.btnSchedule->click();
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[5].Amount, 200.0);
+    // Twice LibreOffice Calc's =FV(0.01;12;-100) = 2 x 1268.2503; the
+    // schedule rounds each period's balance to the cent.
+    EXPECT_NEAR(w.Buf().Rec.oedFV, 2536.50, 0.02);
+}
+
+TEST_F(ScheduleWindows, SeriesSchedulePageRecomputesTheEditedRows)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "01/15/2004", 12);
+    w.Buf().Schedule[6].Amount = 500;
+    w.btnSchedule->click();
+    // LibreOffice Calc: =PV(0.01;12;-100)+400/1.01^6 = 1502.33.
+    EXPECT_EQ(Text(&w, "oedPV"), "$1,502.33");
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 500.0);
+}
+
+// ---- Period Detail and the Adjust menu -----------------------------------------------------
+
+TEST_F(ScheduleWindows, DoubleClickNeedsTheAllTab)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "12/15/2003", 14);
+    w.btnSchedule->click();
+    w.Years->setCurrentIndex(2);
+    w.tblCFDblClick();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("The 'All' year tab must be selected."));
+}
+
+TEST_F(ScheduleWindows, DoubleClickEditsThePeriodAndRecalculates)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "01/15/2004", 12);
+    w.btnSchedule->click();
+    w.tblCF->SetActiveCell(7, 0); // period 6
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TfrmPVCFDetail*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        shown = d->findChild<TEntryField*>("oedPmtNo")->text();
+        Type(d, "oedAmt", "500");
+        d->btnClose->click();
+    });
+    w.tblCFDblClick();
+    EXPECT_EQ(shown, "6/01");
+    // LibreOffice Calc: =PV(0.01;12;-100)+400/1.01^6 = 1502.33.
+    EXPECT_EQ(Text(&w, "oedPV"), "$1,502.33");
+    EXPECT_EQ(w.tblCF->CellText(7, 2), "500.00");
+}
+
+TEST_F(ScheduleWindows, AdjustMenuCopiesAYearlyGrowthIntoTheSchedule)
+{
+    TcalcAnnuity w;
+    PaidDown(w);
+    w.btnSchedule->click();
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TfrmEditCashFlowRate*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->ApplyAmountCopy(1, 25, 3, -1000);
+        d->findChild<QPushButton*>("btnClose")->click();
+    });
+    w.findChild<QAction*>("mnuAdjustAmountsAnnually")->trigger();
+    // Hand: -1,000 in periods 0 and 12 (positions 1 and 13) grow to
+    // -1,030 and -1,060.90 by 3 % a year.
+    const auto& rows = w.Buf().Schedule;
+    EXPECT_DOUBLE_EQ(rows[0].Withdrawal, -1000.0);
+    EXPECT_NEAR(rows[12].Withdrawal, -1030.0, 1e-9);
+    EXPECT_NEAR(rows[24].Withdrawal, -1060.90, 1e-9);
+    EXPECT_DOUBLE_EQ(rows[13].Withdrawal, -1000.0);
+    EXPECT_EQ(w.Years->currentIndex(), 0); // tabs rebuilt
+    EXPECT_EQ(w.tblCF->RowLimit(), w.Buf().RowCount() + 1);
+}
+
+TEST_F(ScheduleWindows, ResetItemsPutTheFieldsIntoEveryRow)
+{
+    TcalcFVSchd w;
+    w.show();
+    Type(&w, "oedDeposit", "100");
+    Type(&w, "oedNumPmts", "12");
+    Type(&w, "oedRate", "12");
+    w.btnCalc->click();
+    w.btnSchedule->click();
+    for (auto& r : w.Buf().Schedule)
+        r.Rate = 3;
+    w.findChild<QAction*>("mnuResetRates")->trigger();
+    for (const auto& r : w.Buf().Schedule)
+        EXPECT_DOUBLE_EQ(r.Rate, 12.0);
+    w.findChild<QAction*>("mnuResetAmounts")->trigger();
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[0].Amount, 100.0);
+    EXPECT_EQ(w.findChild<QAction*>("mnuResetRates")->text(), "Fixed &Rates");
+}
+
+// ---- files, printing, copying, help ------------------------------------------------------------
+
+TEST_F(ScheduleWindows, LoadRebuildsTheYearTabsAndTheRowCount)
+{
+    TcalcAnnuity w;
+    PaidDown(w); // 139 periods: 2004 to 2015
+    const QString file = Path("paid down.aty");
+    {
+        ScopedFileDialogAnswers answers({file});
+        w.btnSave->click();
+    }
+    Type(&w, "oedWithdrawal", "-5000");
+    w.btnCalc->click();
+    ASSERT_LT(w.Years->count(), 13);
+    {
+        ScopedFileDialogAnswers answers({file});
+        w.btnLoad->click();
+    }
+    ASSERT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(w.Years->count(), 13); // "All" and 2004 to 2015
+    EXPECT_EQ(w.tblCF->RowLimit(), 141);
+    EXPECT_EQ(Text(&w, "oedWithdrawal"), "$-1,000.00");
+}
+
+TEST_F(ScheduleWindows, ScheduleIsPrintedAfterTheAccountDialogAndTheSummaryWithout)
+{
+    DefaultAccount() = TAmortAccountRec{};
+    DefaultAccount().FirstName = "Jane";
+    TcalcFVSchd w;
+    w.show();
+    Type(&w, "oedDeposit", "100");
+    Type(&w, "oedNumPmts", "12");
+    Type(&w, "oedRate", "12");
+    w.btnCalc->click();
+    ScopedReportRecorder recorder;
+    w.btnPrint->click();
+    ASSERT_EQ(recorder.Runs().size(), 1u);
+    EXPECT_EQ(recorder.Runs()[0].Job.Delivery, ReportDelivery::Direct);
+
+    w.btnSchedule->click();
+    for (bool ok : {false, true}) {
+        QTimer::singleShot(0, [ok] {
+            auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            (ok ? d->OkButton() : d->SkipButton())->click();
+        });
+        w.btnPrint->click();
+        EXPECT_EQ(recorder.Runs().back().Job.Delivery, ReportDelivery::Preview);
+        EXPECT_EQ(w.Buf().AccountAccepted, ok);
+    }
+    EXPECT_EQ(recorder.Runs().size(), 3u);
+    DefaultAccount() = TAmortAccountRec{};
+}
+
+TEST_F(ScheduleWindows, CopyFollowsThePage)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "01/15/2004", 12);
+    w.btnCopy->click();
+    EXPECT_EQ(ClipboardText(), w.Buf().ClipboardText());
+    w.btnSchedule->click();
+    w.btnCopy->click();
+    EXPECT_NE(ClipboardText().find("** PV of accumulated deposits through period N."), std::string::npos);
+    SetClipboardText("untouched");
+    w.PageControl1->setCurrentWidget(w.pgOptions);
+    w.btnCopy->click();
+    EXPECT_EQ(ClipboardText(), "untouched");
+}
+
+TEST_F(ScheduleWindows, HelpNamesThePagesTopic)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "01/15/2004", 12);
+    w.btnHelp->click();
+    w.btnSchedule->click();
+    w.btnHelp->click();
+    w.PageControl1->setCurrentWidget(w.pgOptions);
+    w.btnHelp->click();
+    ASSERT_EQ(boxes_.Messages().size(), 3u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.contains("(topic 438)"));
+    EXPECT_TRUE(boxes_.Messages()[1].Text.contains("(topic 408)"));
+    EXPECT_TRUE(boxes_.Messages()[2].Text.contains("(topic 301)"));
+}
+
+// ---- a long schedule -------------------------------------------------------------------------
+
+TEST_F(ScheduleWindows, NinetyNineYearDailyAnnuityOpensAndScrollsToItsEnd)
+{
+    TcalcAnnuity w;
+    w.show();
+    Type(&w, "oedPV", "1000000");
+    Type(&w, "oedWithdrawal", "-1");
+    Type(&w, "oedRate", "5");
+    auto* frequency = w.findChild<QComboBox*>("cbxPYR");
+    frequency->setCurrentIndex(0); // "Daily"
+    w.btnSchedule->click();
+    ASSERT_TRUE(boxes_.Messages().empty());
+    // 365 days a year for 99 years, after the opening row.
+    ASSERT_EQ(w.Buf().RowCount(), 365 * 99 + 1);
+    EXPECT_EQ(w.tblCF->RowLimit(), 365 * 99 + 2);
+    EXPECT_EQ(w.Years->count(), w.Buf().LastYear() + 1);
+    w.tblCF->setFocus();
+    w.tblCF->Move(GridCommand::CtrlDown);
+    EXPECT_EQ(w.tblCF->ActiveRow(), 365 * 99 + 1);
+    EXPECT_EQ(w.tblCF->CellText(w.tblCF->ActiveRow(), 0), QString::fromStdString(w.Buf().Schedule.back().Label));
+    w.mnuLast->trigger();
+    EXPECT_EQ(w.tblCF->CellText(1, 1).right(4), QString::number(2004 + w.Buf().LastYear() - 1));
+}
+
+// ---- end to end from the main window -----------------------------------------------------------
+
+struct EndToEnd {
+    const char* name;
+    TCalculatorId id;
+    void (*registerModule)();
+    const char* caption;
+    std::vector<std::pair<const char*, const char*>> typed;
+    const char* resultField;
+    const char* result;
+    const char* extension;
+};
+
+class ScheduleFromMainWindow : public ScheduleTest, public ::testing::WithParamInterface<EndToEnd> {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        ShellDialogHooks() = TShellDialogHooks{};
+    }
+    void TearDown() override
+    {
+        UnregisterCalculatorModule(GetParam().id);
+        Settle();
+        ScheduleTest::TearDown();
+    }
+    ScopedMessageRecorder boxes_;
+};
+
+TEST_P(ScheduleFromMainWindow, OpensCalculatesSavesLoadsPrintsAndCopies)
+{
+    const EndToEnd& c = GetParam();
+    c.registerModule();
+    TfrmKelroMain main;
+    QPushButton* button = main.Button(c.id);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    Settle();
+    auto* w = qobject_cast<TScheduleCalc*>(main.Launcher().Cell(2 * static_cast<int>(c.id) - 1).data());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), c.caption);
+
+    for (const auto& [name, text] : c.typed)
+        Type(w, name, text);
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_EQ(Text(w, c.resultField), c.result);
+    const int rows = w->ScheduleBuffer().RowCount();
+
+    const QString file = Path(QString("case.") + c.extension);
+    {
+        ScopedFileDialogAnswers answers({file});
+        w->btnSave->click();
+    }
+    Type(w, c.typed[0].first, "1");
+    w->btnCalc->click();
+    {
+        ScopedFileDialogAnswers answers({file});
+        w->btnLoad->click();
+    }
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(Text(w, c.resultField), c.result);
+    EXPECT_EQ(w->ScheduleBuffer().RowCount(), rows);
+
+    ScopedReportRecorder recorder;
+    w->btnPrint->click();
+    ASSERT_EQ(recorder.Runs().size(), 1u);
+    EXPECT_FALSE(recorder.Last().TextLines().empty());
+    w->btnCopy->click();
+    EXPECT_EQ(ClipboardText().rfind(std::string(c.caption) + "\r\n\r\n", 0), 0u);
+
+    w->close();
+    Settle();
+    EXPECT_TRUE(main.Launcher().Cell(2 * static_cast<int>(c.id) - 1).isNull());
+}
+
+// Results: LibreOffice Calc =PV(0.01;12;-100) = 1125.51 and
+// =FV(0.01;12;-100) = 1268.25; the annuity's interest earned is the
+// withdrawals less the 100,000 paid down over the 139 periods of
+// =NPER(0.005;-1000;100000) = 138.98: 38,975.73 by hand (a Python decimal
+// run of the months, each balance rounded to the cent half up).
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, ScheduleFromMainWindow,
+    ::testing::Values(
+        EndToEnd{"PresentValueOfASeries", TCalculatorId::PVSeries, &pv_series_calc::RegisterModule,
+                 "Present Value of a Series 1", {{"oedCashFlowAmount", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"}},
+                 "oedPV", "$1,125.51", "pvs"},
+        EndToEnd{"Annuity", TCalculatorId::Annuity, &annuity_calc::RegisterModule, "Annuity Schedule 1",
+                 {{"oedPV", "100000"}, {"oedWithdrawal", "-1000"}, {"oedRate", "6"}}, "oedTotInt", "$38,975.73", "aty"},
+        EndToEnd{"FutureValue", TCalculatorId::FVSchd, &fv_calc::RegisterModule, "Future Value Schedule 1",
+                 {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"}}, "oedFV", "$1,268.25", "fv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kelro
