@@ -528,6 +528,10 @@ void TbufAnnuity::LoadFromFile(const std::string& path)
         rec.cbxPmtMthd.Select(method);
         rec.cbxPYR.Select(frequency);
         rec.cbxCmpPYR.Select(compounding);
+        // Not in the file, but the rows carry it: the total that belongs to
+        // the schedule loaded, not to the one shown before.
+        if (!rows.empty())
+            rec.oedTotalAfterTaxWithdrawal = rows.back().AfterTaxWithdrawals;
     } catch (const EBinaryFormat& e) {
         RefuseFile(e.what());
     }

@@ -76,8 +76,8 @@ public:
     std::string FileFilter() const override { return "Annuity"; }
     void SaveToFile(const std::string& path) override;
     // The whole file is checked before anything changes (finance error 412
-    // otherwise). The rate basis, tax rate and after-tax total are not in
-    // the file and keep their values.
+    // otherwise). The rate basis and tax rate are not in the file and keep
+    // their values; the after-tax total comes from the last row.
     void LoadFromFile(const std::string& path) override;
 
 protected:

@@ -465,6 +465,9 @@ void TbufPVSeries::LoadFromFile(const std::string& path)
         rec.cbxPYR.Select(frequency);
         rec.cbxCmpPYR.Select(compounding);
         rec.oedTotalYears = static_cast<float>(years);
+        // Not in the file, but the rows carry it: the total that belongs to
+        // the schedule loaded, not to the one shown before.
+        rec.oedTotCF = rows.empty() ? 0 : rows.back().RunningAmount;
     } catch (const EBinaryFormat& e) {
         RefuseFile(e.what());
     }

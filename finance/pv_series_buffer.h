@@ -77,7 +77,9 @@ public:
     // nothing is written.
     void SaveToFile(const std::string& path) override;
     // The whole file is checked (header, counts, every field and row) before
-    // anything changes; a file that fails raises finance error 412.
+    // anything changes; a file that fails raises finance error 412. The rate
+    // basis is not in the file and keeps its value; the total of the cash
+    // flows comes from the last row.
     void LoadFromFile(const std::string& path) override;
 
 protected:

@@ -19,9 +19,14 @@ TcalcPVSeries::TcalcPVSeries(QWidget* owner) : TScheduleCalc(std::make_unique<Tb
     QComboBox* frequency = AddCombo(g, 4, "lPYR", "cbxPYR");
     QComboBox* compounding = AddCombo(g, 5, "lCmpPYR", "cbxCmpPYR");
     AddCombo(g, 6, "lRateBasis", "cbxRateBasis");
-    TEntryField* pv = AddResult(g, 7, "lPV", "oedPV", FieldType::Double, MoneyMask());
-    AddResult(g, 8, "lTotCF", "oedTotCF", FieldType::Double, MoneyMask());
-    AddResult(g, 9, "lTotalYears", "oedTotalYears", FieldType::Single, "###.##");
+    // The results beside the inputs.
+    auto* results = new QGridLayout;
+    g->addLayout(results, 0, 2, 7, 1, Qt::AlignTop);
+    g->setColumnMinimumWidth(2, 16);
+    results->setColumnMinimumWidth(1, 150);
+    TEntryField* pv = AddResult(results, 0, "lPV", "oedPV", FieldType::Double, MoneyMask());
+    AddResult(results, 1, "lTotCF", "oedTotCF", FieldType::Double, MoneyMask());
+    AddResult(results, 2, "lTotalYears", "oedTotalYears", FieldType::Single, "###.##");
 
     QGridLayout* o = LocalDefaultsGrid();
     QComboBox* defaultCompounding = AddCombo(o, 0, "lDefaultCmpPYR", "cbxDefaultCmpPYR");

@@ -198,6 +198,13 @@ TEST_F(ScheduleTest, SeriesFileHoldsItsHeaderFieldsAndTheListIndexesInEachRow)
     EXPECT_EQ(f[row1 + 48], 5); // the rows keep the indexes too
     EXPECT_EQ(f[row1 + 49], 6);
     EXPECT_EQ(f[row1 + 50], 0);
+
+    // The total of the cash flows is not in the file: it comes from the
+    // rows, twelve amounts of 100 (hand), not from the case shown before.
+    TbufPVSeries loaded;
+    loaded.Rec.oedTotCF = 7;
+    loaded.LoadFromFile(Path("s.pvs").toStdString());
+    EXPECT_DOUBLE_EQ(loaded.Rec.oedTotCF, 1200.0);
 }
 
 TEST_F(ScheduleTest, SeriesWhosePeriodsNoLongerMatchItsRowsIsCalculatedBeforeSaving)
@@ -250,7 +257,10 @@ TEST_F(ScheduleTest, AnnuityFileCountsItsRowsAndKeepsTheTaxRateOnScreen)
     TbufAnnuity loaded;
     loaded.Rec.oedTaxRate = 28;
     loaded.Rec.cbxRateBasis.Select(3);
+    loaded.Rec.oedTotalAfterTaxWithdrawal = 5;
     loaded.LoadFromFile(Path("a.aty").toStdString());
+    // Saved without tax: the after-tax total of the rows is the net cash flow.
+    EXPECT_DOUBLE_EQ(loaded.Rec.oedTotalAfterTaxWithdrawal, loaded.Rec.oedTotalPI);
     EXPECT_FLOAT_EQ(loaded.Rec.oedTaxRate, 28.0f);
     EXPECT_EQ(loaded.Rec.cbxRateBasis.ItemIndex, 3);
     EXPECT_DOUBLE_EQ(loaded.Rec.oedPV, 100000.0);
