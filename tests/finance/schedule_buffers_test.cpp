@@ -7,6 +7,9 @@
 
 #include "engine/amortization/amort_account_rec.h"
 #include "finance/annuity_buffer.h"
+#include "finance/annuity_details_form.h"
+#include "finance/fv_details_form.h"
+#include "finance/pv_ser_details_form.h"
 #include "finance/fv_buffer.h"
 #include "finance/pv_series_buffer.h"
 #include "platform/report_recorder.h"
@@ -516,6 +519,39 @@ TEST_F(ScheduleReports, SeriesPagesNeverRunPastTheirFooter)
     EXPECT_EQ(Count(lines, "* PV of N period's deposit after N periods."), pages_ - 1);
     EXPECT_EQ(Count(lines, b.Schedule.back().Label + "\t"), 1);
 }
+
+} // namespace
+} // namespace kelro
+
+namespace kelro {
+namespace {
+
+// The packed records: their images are what another window of the same
+// calculator copies and what the layouts of the detail dialogs promise, so
+// each keeps its size.
+struct RecordSize {
+    const char* name;
+    std::function<size_t()> bytes;
+    size_t expected;
+};
+
+class ScheduleRecords : public ScheduleTest, public ::testing::WithParamInterface<RecordSize> {};
+
+TEST_P(ScheduleRecords, KeepTheirPackedSize) { EXPECT_EQ(GetParam().bytes(), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ScheduleRecords,
+    ::testing::Values(
+        RecordSize{"SeriesMain", [] { return TbufPVSeries().MainRecord().ByteSize(); }, 3390},
+        RecordSize{"SeriesOptions", [] { return TbufPVSeries().OptionsRecord().ByteSize(); }, 1305},
+        RecordSize{"AnnuityMain", [] { return TbufAnnuity().MainRecord().ByteSize(); }, 5480},
+        RecordSize{"AnnuityOptions", [] { return TbufAnnuity().OptionsRecord().ByteSize(); }, 1825},
+        RecordSize{"FutureValueMain", [] { return TbufFV().MainRecord().ByteSize(); }, 6282},
+        RecordSize{"FutureValueOptions", [] { return TbufFV().OptionsRecord().ByteSize(); }, 3385},
+        RecordSize{"SeriesDetail", [] { return TbufPVCFDetail().List().ByteSize(); }, 1588},
+        RecordSize{"AnnuityDetail", [] { return TbufAnnuityCFDetail().List().ByteSize(); }, 2112},
+        RecordSize{"FutureValueDetail", [] { return TbufFVCFDetail().List().ByteSize(); }, 2904}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro
