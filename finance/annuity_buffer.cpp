@@ -17,6 +17,13 @@ namespace {
 
 constexpr size_t kHeaderBytes = 128;
 
+// Right edges of the schedule report's balance and running-interest columns:
+// a tenth of an inch more to the left than the even spacing would put them,
+// so running withdrawals of six figures in parentheses never touch the
+// running interest beside them.
+constexpr double kBalanceAt = 5.55;
+constexpr double kRunningInterestAt = 6.7;
+
 int CalendarYear(TStDate date)
 {
     int d = 0, m = 0, y = 0;
@@ -350,16 +357,16 @@ void TbufAnnuity::PrintPageHeader(TReport& report) const
     report.NewLine();
     report.PrintRight("Deposit/", 3);
     report.PrintRight("Interest", 4.25);
-    report.PrintRight("Running", 5.65);
-    report.PrintRight("Total", 6.8);
+    report.PrintRight("Running", kBalanceAt);
+    report.PrintRight("Total", kRunningInterestAt);
     report.PrintRight("Deposit/", 7.9);
     report.NewLine();
     report.PrintRight("Per/Yr", 0.75);
     report.PrintRight("Date", 1.75);
     report.PrintRight("(Withdrawal)", 3);
     report.PrintRight("Earned", 4.25);
-    report.PrintRight("Balance", 5.65);
-    report.PrintRight("Interest", 6.8);
+    report.PrintRight("Balance", kBalanceAt);
+    report.PrintRight("Interest", kRunningInterestAt);
     report.PrintRight("(Withdrawal)", 7.9);
     report.SetBold(false);
     report.SetItalic(false);
@@ -433,8 +440,8 @@ void TbufAnnuity::OnPrintSchedule(TReport& report)
         report.PrintRight(FullDateText(row.Date), 1.75);
         report.PrintRight(Format("%m", {row.Withdrawal}), 3);
         report.PrintRight(Format("%m", {row.Interest}), 4.25);
-        report.PrintRight(Format("%m", {row.Balance}), 5.65);
-        report.PrintRight(Format("%m", {row.RunningInterest}), 6.8);
+        report.PrintRight(Format("%m", {row.Balance}), kBalanceAt);
+        report.PrintRight(Format("%m", {row.RunningInterest}), kRunningInterestAt);
         report.PrintRight(Format("%m", {row.RunningWithdrawals}), 7.9);
         pageCheck();
     }
