@@ -157,6 +157,10 @@ protected:
     // Runs action; an exception ends it and is shown in the error box.
     // False when it failed.
     bool Guarded(const std::function<void()>& action);
+    // Publishes this window's record as the calculator's last calculation,
+    // as Calc does after a calculation (a window whose Calc publishes its
+    // record also after a failure calls it itself).
+    void PublishCalculation();
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
