@@ -3,6 +3,8 @@
 #include "finance/equrate_calc.h"
 #include "finance/int_rate_calc.h"
 #include "finance/interest_calc.h"
+#include "finance/irr_calc.h"
+#include "finance/netpv_calc.h"
 #include "finance/pmt_req_calc.h"
 #include "finance/pv_calc.h"
 
@@ -16,6 +18,8 @@ void RegisterFinanceModules()
     interest_calc::RegisterModule();
     equrate_calc::RegisterModule();
     int_rate_calc::RegisterModule();
+    irr_calc::RegisterModule();
+    netpv_calc::RegisterModule();
     pmt_req_calc::RegisterModule();
     pv_calc::RegisterModule();
 }
