@@ -7,6 +7,7 @@
 #include "finance/netpv_calc.h"
 #include "finance/pmt_req_calc.h"
 #include "finance/pv_calc.h"
+#include "finance/rental_calc.h"
 
 namespace kelro {
 
@@ -22,6 +23,7 @@ void RegisterFinanceModules()
     netpv_calc::RegisterModule();
     pmt_req_calc::RegisterModule();
     pv_calc::RegisterModule();
+    rental_calc::RegisterModule();
 }
 
 } // namespace kelro

@@ -25,7 +25,7 @@ using Id = TCalculatorId;
 // line in its folder's <folder>_modules.cpp and its removal from here.
 const std::set<Id> kKnowinglyAbsent = {
     Id::DecBal, Id::MACRS, Id::SLDep, Id::SumOfYears,                      // depreciation
-    Id::Amort, Id::Annuity, Id::FVSchd, Id::PVSeries, Id::RentalAnalysis,  // schedules and cash flows
+    Id::Amort, Id::Annuity, Id::FVSchd, Id::PVSeries,                      // schedules and cash flows
     Id::FixedIncome, Id::EOQ,                                              // general
     Id::BreakEven, Id::Refinance, Id::LeaseBuy, Id::LoanComp,             // advisors
 };
