@@ -336,17 +336,24 @@ TEST_F(GridWindowTest, CopyOfThePriorAmountFillsOnlyEmptyAmountCells)
     EXPECT_EQ(Cell(w, 5, 5), "0.00");
 }
 
-TEST_F(GridWindowTest, CopyAfterTheGridShrankReadsNoCellThatIsGone)
+TEST_F(GridWindowTest, ARebuiltGridForgetsTheAmountCellLeftLast)
 {
+    // With the exact-day method the cursor can leave an amount cell for a
+    // date cell; the amount cell left is remembered until the grid is
+    // rebuilt, not copied into a grid made for other periods.
     C* w = Open<TcalcIRR>();
-    SwitchExactDays(w, false);
     Enter(w, "oedNumPmts", "20");
-    TypeCell(w, 10, 5, "700");
-    w->tblCashFlows->Move(GridCommand::Up);
-    Enter(w, "oedNumPmts", "4");
-    w->tblCashFlows->SetActiveCell(1, 2);
-    w->tblCashFlows->Move(GridCommand::Down);
-    EXPECT_EQ(Cell(w, 2, 2), "0.00");
+    TypeCell(w, 2, 5, "700");
+    w->tblCashFlows->Move(GridCommand::Left);
+    ASSERT_EQ(w->tblCashFlows->ActiveColumn(), 4);
+    w->tblCashFlows->SetActiveCell(1, 1);
+    w->tblCashFlows->Move(GridCommand::Right);
+    EXPECT_EQ(Cell(w, 1, 2), "700.00");
+    w->tblCashFlows->SetActiveCell(2, 4);
+    Enter(w, "oedNumPmts", "8");
+    w->tblCashFlows->SetActiveCell(3, 1);
+    w->tblCashFlows->Move(GridCommand::Right);
+    EXPECT_EQ(Cell(w, 3, 2), "0.00");
 }
 
 // ---- the grid in step with the inputs ---------------------------------------------------
@@ -532,6 +539,30 @@ TEST_F(GridWindowTest, UnreadableLastFileOpensWithTheLocalDefaults)
     EXPECT_TRUE(w->rbDefaults->isChecked());
     EXPECT_TRUE(w->rbLocal->isChecked());
     EXPECT_EQ(Text(w, "oedNumPmts"), "48");
+}
+
+TEST_F(GridWindowTest, LoadAfterTheCountShrankNumbersEveryPeriod)
+{
+    // The grid grows from the 5 periods it holds to the file's 40: every
+    // new row gets its numbers, dates and the file's amounts.
+    TbufIRR file;
+    file.Rec.oedNumPmts = 40;
+    file.Rec.oedStartDate = DMYtoStDate(1, 1, 2001, 0);
+    file.AddCashFlow(true, file.Rec.oedStartDate, -1000);
+    for (int k = 1; k <= 40; ++k)
+        file.AddCashFlow(false, DMYtoStDate(1, 1, 2001 + k, 0), 10.0 * k);
+    file.SaveToFile(Path("forty.irr"));
+    C* w = Open<TcalcIRR>();
+    Enter(w, "oedNumPmts", "5");
+    {
+        ScopedFileDialogAnswers answers({QString::fromStdString(Path("forty.irr"))});
+        w->btnLoad->click();
+    }
+    EXPECT_EQ(w->tblCashFlows->LastRow(), 20);
+    EXPECT_EQ(Cell(w, 7, 0), "13");
+    EXPECT_EQ(Cell(w, 20, 3), "40");
+    EXPECT_EQ(Cell(w, 20, 4), "01/01/2041");
+    EXPECT_EQ(Cell(w, 20, 5), "400.00");
 }
 
 TEST_F(GridWindowTest, NPVFileSavedAndLoadedBringsItsFlowsBack)
