@@ -5,9 +5,12 @@
 #include "finance/fv_calc.h"
 #include "finance/int_rate_calc.h"
 #include "finance/interest_calc.h"
+#include "finance/irr_calc.h"
+#include "finance/netpv_calc.h"
 #include "finance/pmt_req_calc.h"
 #include "finance/pv_calc.h"
 #include "finance/pv_series_calc.h"
+#include "finance/rental_calc.h"
 
 namespace kelro {
 
@@ -19,11 +22,14 @@ void RegisterFinanceModules()
     interest_calc::RegisterModule();
     equrate_calc::RegisterModule();
     int_rate_calc::RegisterModule();
+    irr_calc::RegisterModule();
+    netpv_calc::RegisterModule();
     pmt_req_calc::RegisterModule();
     pv_calc::RegisterModule();
     annuity_calc::RegisterModule();
     fv_calc::RegisterModule();
     pv_series_calc::RegisterModule();
+    rental_calc::RegisterModule();
 }
 
 } // namespace kelro

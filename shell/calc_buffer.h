@@ -150,6 +150,9 @@ public:
     virtual const TCalculatorRec* FileRec() const { return nullptr; }
     // The file-type filter of the dialogs, "IRR (*.irr)".
     virtual std::string FileFilter() const;
+    // The open dialog's filter where it names the files otherwise than the
+    // save dialog. Default: FileFilter().
+    virtual std::string OpenFileFilter() const { return FileFilter(); }
     // Default: the 19-byte header and the main record's image. Loads
     // check the whole file before anything changes and raise the family's
     // error through RefuseFile().

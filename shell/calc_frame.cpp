@@ -640,7 +640,7 @@ void TCalcFrame::btnLoadClick()
     Guarded([this, rec] {
         TStRegIniEx& store = SettingsStore();
         const QString ext = QString::fromStdString(std::string(rec->Ext));
-        QString description = QString::fromStdString(buffer_->FileFilter());
+        QString description = QString::fromStdString(buffer_->OpenFileFilter());
         const int pattern = description.indexOf(" (");
         if (pattern > 0)
             description = description.left(pattern);

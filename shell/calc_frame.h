@@ -157,8 +157,9 @@ protected:
     // Runs action; an exception ends it and is shown in the error box.
     // False when it failed.
     bool Guarded(const std::function<void()>& action);
-    // Publishes this window's record as the calculator's last calculation
-    // (for windows whose Calc is not the frame's).
+    // Publishes this window's record as the calculator's last calculation,
+    // as Calc does after a calculation (for windows whose Calc is not the
+    // frame's, or that publish their record also after a failure).
     void PublishLastCalculated();
 
     void showEvent(QShowEvent* event) override;

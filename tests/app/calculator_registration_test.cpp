@@ -24,9 +24,8 @@ using Id = TCalculatorId;
 // The calculators whose windows are not built yet. Building one means one
 // line in its folder's <folder>_modules.cpp and its removal from here.
 const std::set<Id> kKnowinglyAbsent = {
-    Id::IRR, Id::NetPV,                                                    // finance
     Id::DecBal, Id::MACRS, Id::SLDep, Id::SumOfYears,                      // depreciation
-    Id::Amort, Id::RentalAnalysis,                                         // schedules and cash flows
+    Id::Amort,                                                             // schedules and cash flows
     Id::FixedIncome, Id::EOQ,                                              // general
     Id::BreakEven, Id::Refinance, Id::LeaseBuy, Id::LoanComp,             // advisors
 };

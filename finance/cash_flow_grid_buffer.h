@@ -1,0 +1,80 @@
+#pragma once
+// What the internal-rate-of-return and net-present-value buffers share: the
+// cash-flow list that the window rebuilds from its grid before every action
+// (node 0 the initial date and amount, node k period k), the sign rule for
+// an initial amount when no flow is an outflow, the flow table of the
+// report, and the checked reading and writing of the nodes of a case file.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/binary_io.h"
+#include "engine/tvm/cash_flow.h"
+#include "shell/calc_buffer.h"
+
+namespace kelro {
+
+// A date through a date mask ("mm/dd/yyyy", "mm/dd/yy"); empty for a date
+// outside the calendar.
+std::string DateThroughMask(TStDate date, const std::string& mask);
+// The global date mask with a four-digit year, and the one without forced
+// century whose four-letter year is cut to two letters.
+std::string LongYearDateMask();
+std::string ShortYearDateMask();
+
+class TCashFlowGridBuffer : public TCalcBuffer {
+public:
+    // Periods the grid holds at most: the count field is a signed 16-bit
+    // number, and 32,767 periods fill 16,384 grid rows.
+    static constexpr int MaxPeriods = 32767;
+    static constexpr int FrequencyItems = 10;
+
+    explicit TCashFlowGridBuffer(std::string baseTitle);
+
+    // When clear, empties the list first; then appends one node.
+    void AddCashFlow(bool clear, TStDate date, double amount);
+    // Node index; raises 414 outside 0 .. Count() - 1.
+    TStDate GetDate(int index) const;
+    double GetAmount(int index) const;
+    int Count() const { return static_cast<int>(list_.size()); }
+    const TCashFlowList& CashFlows() const { return list_; }
+
+    // False after a calculation that found no outflow among the nodes (the
+    // initial amount was then made negative).
+    bool NegativeFound = true;
+
+    // The window's view of the record and options both calculators share.
+    virtual int16_t& TotalPeriods() = 0;
+    virtual double& InitialAmount() = 0;
+    virtual TStDate& InitialDate() = 0;
+    virtual TComboSlot& Frequency() = 0;
+    virtual bool ExactDays() const = 0;
+    virtual bool CopyPrior() const = 0;
+
+    bool KeepsLastFile() const override { return true; }
+    double ReportCentre(const TReport& report) const override { return report.PaperWidth() / 2; }
+    [[noreturn]] void RefuseFile(const std::string& why) override;
+
+    // The flow table of the report: nodes 1 .. count - 1 (count = total
+    // periods + 1) in one to three column groups by the lines left on the
+    // page, dates through dateMask.
+    void PrintCashFlowTable(TReport& report, int count, const std::string& dateMask) const;
+
+protected:
+    // Scans the nodes for an outflow (NegativeFound); without one, the
+    // initial amount in the record and in node 0 change sign.
+    void NegateWithoutOutflow(double& initial);
+
+    // The node image of a case file: periods + 1 nodes from the list; a
+    // list out of step with the count is cut or filled with empty flows on
+    // the initial date, so a file always reads back.
+    void WriteNodes(ByteWriter& out, int periods, TStDate initialDate, double initialAmount) const;
+    // count nodes; raises EBinaryFormat for a date outside the calendar or
+    // an amount that is not a finite number.
+    static TCashFlowList ReadNodes(ByteReader& in, int count);
+
+    TCashFlowList list_;
+};
+
+} // namespace kelro
