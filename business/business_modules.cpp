@@ -1,6 +1,7 @@
 #include "business/business_modules.h"
 
 #include "business/budget_calc.h"
+#include "business/eoq_calc.h"
 #include "business/fixed_income_calc.h"
 #include "business/gross_pro_calc2.h"
 #include "business/net_worth_calc.h"
@@ -16,6 +17,7 @@ void RegisterBusinessModules()
 {
     fixed_income_calc::RegisterModule();
     budget_calc::RegisterModule();
+    eoq_calc::RegisterModule();
     gross_pro_calc2::RegisterModule();
     net_worth_calc::RegisterModule();
     pur_pwr_calc2::RegisterModule();

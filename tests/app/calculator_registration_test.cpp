@@ -26,7 +26,6 @@ using Id = TCalculatorId;
 const std::set<Id> kKnowinglyAbsent = {
     Id::DecBal, Id::MACRS, Id::SLDep, Id::SumOfYears,                      // depreciation
     Id::Amort,                                                             // schedules and cash flows
-    Id::EOQ,                                                               // general
     Id::BreakEven, Id::Refinance, Id::LeaseBuy, Id::LoanComp,             // advisors
 };
 
