@@ -1,11 +1,15 @@
 #include "business/business_modules.h"
 
 #include "business/budget_calc.h"
+#include "business/declining_balance_calc.h"
 #include "business/eoq_calc.h"
 #include "business/fixed_income_calc.h"
 #include "business/gross_pro_calc2.h"
+#include "business/macrs_calc.h"
 #include "business/net_worth_calc.h"
 #include "business/pur_pwr_calc2.h"
+#include "business/straight_line_calc.h"
+#include "business/sum_years_calc.h"
 #include "business/wt_avg_calc2.h"
 
 namespace kelro {
@@ -15,6 +19,10 @@ namespace kelro {
 // menu item disabled.
 void RegisterBusinessModules()
 {
+    declining_balance_calc::RegisterModule();
+    macrs_calc::RegisterModule();
+    straight_line_calc::RegisterModule();
+    sum_years_calc::RegisterModule();
     fixed_income_calc::RegisterModule();
     budget_calc::RegisterModule();
     eoq_calc::RegisterModule();

@@ -1,0 +1,324 @@
+// The four depreciation windows offscreen, opened from the main window's
+// buttons: calculation and the label-grid schedule with its headings, save
+// and load, print and copy, the second window, and the MACRS asset kinds.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "business/declining_balance_calc.h"
+#include "business/macrs_calc.h"
+#include "business/straight_line_calc.h"
+#include "business/sum_years_calc.h"
+#include "engine/core/masks.h"
+#include "engine/dates/clock.h"
+#include "platform/clipboard.h"
+#include "platform/entry_fields.h"
+#include "platform/file_dialogs.h"
+#include "platform/message_box.h"
+#include "platform/report_recorder.h"
+#include "shell/kelro55_main.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+namespace {
+
+void Settle()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+struct WindowCase {
+    const char* name;
+    TCalculatorId id;
+    void (*registerModule)();
+    const char* caption;
+    const char* percentField;
+    const char* percent;
+    int helpContext;
+};
+
+class DepreciationWindows : public ::testing::TestWithParam<WindowCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ShellDialogHooks() = TShellDialogHooks{};
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        settings_->Store().SetRunTimes(1);
+        SetTodayProvider([] { return DMYtoStDate(14, 12, 2026, 0); });
+        SetGlobalMasks(TMasks(1));
+        for (auto r : {&macrs_calc::RegisterModule, &straight_line_calc::RegisterModule,
+                       &sum_years_calc::RegisterModule, &declining_balance_calc::RegisterModule})
+            r();
+        main_ = std::make_unique<TfrmKelroMain>();
+    }
+    void TearDown() override
+    {
+        main_->Launcher().CloseAll();
+        Settle();
+        main_.reset();
+        Settle();
+        for (auto id : {TCalculatorId::MACRS, TCalculatorId::SLDep, TCalculatorId::SumOfYears, TCalculatorId::DecBal})
+            UnregisterCalculatorModule(id);
+        SetTodayProvider({});
+        settings_.reset();
+    }
+    TDepreciationWindow* Open(TCalculatorId id, int number = 1)
+    {
+        QPushButton* button = main_->Button(id);
+        EXPECT_TRUE(button && button->isEnabled());
+        button->click();
+        Settle();
+        return qobject_cast<TDepreciationWindow*>(
+            main_->Launcher().Cell(2 * static_cast<int>(id) - 2 + number).data());
+    }
+    static void Type(QWidget* w, const char* name, const QString& text)
+    {
+        auto* f = w->findChild<TEntryField*>(name);
+        ASSERT_NE(f, nullptr) << name;
+        f->setText(text);
+        f->setModified(true);
+    }
+    // An asset of the given life from January: as many rows as years.
+    static void Asset(QWidget* w, const WindowCase& c, const char* life)
+    {
+        Type(w, "oedBookValue", "10000");
+        if (c.id != TCalculatorId::MACRS)
+            Type(w, "oedSalvageValue", "1000");
+        Type(w, "oedRecoveryPeriod", life);
+        Type(w, "oedDateInService", "01/10/2026");
+        Type(w, c.percentField, c.percent);
+    }
+    static QLabel* Heading(QWidget* w, const char* name) { return w->findChild<QLabel*>(name); }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    std::unique_ptr<TfrmKelroMain> main_;
+    ScopedMessageRecorder boxes_;
+};
+
+TEST_P(DepreciationWindows, OpensCalculatesAndShowsTheScheduleInOneColumnUpToTenRows)
+{
+    const WindowCase& c = GetParam();
+    TDepreciationWindow* w = Open(c.id);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), c.caption);
+    EXPECT_FALSE(Heading(w, "lYear1")->isVisible());
+    // MACRS takes the straight-line method so ten years give ten rows.
+    if (c.id == TCalculatorId::MACRS) {
+        w->findChild<QComboBox*>("cbxDepreciationMthd")->setCurrentIndex(2);
+        w->findChild<QComboBox*>("cbxIRSConvention")->setCurrentIndex(2);
+        Type(w, "oedDateInService", "01/01/2026");
+    }
+    Asset(w, c, c.id == TCalculatorId::MACRS ? "9" : "10");
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    ASSERT_EQ(w->ScheduleLabels().size(), 10u);
+    EXPECT_EQ(w->ScheduleColumns(), 1);
+    EXPECT_TRUE(Heading(w, "lYear1")->isVisible());
+    EXPECT_FALSE(Heading(w, "lYear2")->isVisible());
+    EXPECT_EQ(w->ScheduleLabels()[0][0]->text(), "2026");
+    // The headings sit over their columns.
+    const auto& first = w->ScheduleLabels()[0];
+    EXPECT_EQ(Heading(w, "lYear1")->x(), first[0]->x());
+    EXPECT_EQ(Heading(w, "lAmount1")->geometry().right(), first[1]->geometry().right());
+    EXPECT_EQ(Heading(w, "lBasis1")->geometry().right(), first[2]->geometry().right());
+    EXPECT_EQ(Heading(w, "lAmount1")->text(), "Depreciation");
+
+    w->btnCopy->click();
+    const std::string text = ClipboardText();
+    EXPECT_EQ(text.rfind(std::string(c.caption) + "\r\n\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Depreciation Schedule\r\n\r\n"), std::string::npos);
+    ScopedReportRecorder reports;
+    w->btnPrint->click();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    EXPECT_EQ(reports.Last().TextLines()[0], c.caption);
+    w->close();
+    Settle();
+    EXPECT_TRUE(main_->Launcher().Cell(2 * static_cast<int>(c.id) - 1).isNull());
+}
+
+TEST_P(DepreciationWindows, ElevenRowsShareTwoColumnsAndBothHeadingGroupsShow)
+{
+    const WindowCase& c = GetParam();
+    TDepreciationWindow* w = Open(c.id);
+    ASSERT_NE(w, nullptr);
+    if (c.id == TCalculatorId::MACRS) {
+        w->findChild<QComboBox*>("cbxDepreciationMthd")->setCurrentIndex(2);
+        w->findChild<QComboBox*>("cbxIRSConvention")->setCurrentIndex(2);
+        Type(w, "oedDateInService", "01/01/2026");
+    }
+    Asset(w, c, c.id == TCalculatorId::MACRS ? "10" : "11");
+    w->btnCalc->click();
+    ASSERT_EQ(w->ScheduleLabels().size(), 11u);
+    EXPECT_EQ(w->ScheduleColumns(), 2);
+    EXPECT_TRUE(Heading(w, "lYear2")->isVisible());
+    // Across before down: 2026 left, 2027 right, 2028 left on the next row.
+    const auto& labels = w->ScheduleLabels();
+    EXPECT_LT(labels[0][0]->x(), labels[1][0]->x());
+    EXPECT_EQ(labels[0][0]->y(), labels[1][0]->y());
+    EXPECT_EQ(labels[2][0]->x(), labels[0][0]->x());
+    EXPECT_GT(labels[2][0]->y(), labels[0][0]->y());
+    EXPECT_EQ(labels[10][0]->x(), labels[0][0]->x()); // 6 rows on the left, 5 on the right
+    EXPECT_EQ(Heading(w, "lYear2")->x(), labels[1][0]->x());
+}
+
+TEST_P(DepreciationWindows, SaveLoadEmptiesTheScheduleUntilCalc)
+{
+    const WindowCase& c = GetParam();
+    TDepreciationWindow* w = Open(c.id);
+    ASSERT_NE(w, nullptr);
+    Asset(w, c, "5");
+    Type(w, "oedAsset", "Saw");
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty());
+    const QString path = dir_.path() + "/case";
+    {
+        ScopedFileDialogAnswers answers({path});
+        w->btnSave->click();
+    }
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    Type(w, "oedBookValue", "55");
+    {
+        const QString saved = path + "." + QString::fromStdString(std::string(w->Buffer().FileRec()->Ext));
+        ScopedFileDialogAnswers answers({saved});
+        w->btnLoad->click();
+    }
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_EQ(w->findChild<TEntryField*>("oedBookValue")->text(), "$10,000.00");
+    EXPECT_EQ(w->findChild<TEntryField*>("oedAsset")->text(), "Saw");
+    EXPECT_TRUE(w->ScheduleLabels().empty());
+    w->btnCopy->click();
+    w->btnPrint->click();
+    ASSERT_EQ(boxes_.Messages().size(), 2u);
+    EXPECT_EQ(boxes_.Messages()[0].Text, "Depreciation is not calculated.");
+    EXPECT_EQ(boxes_.Messages()[1].Text, "Depreciation is not calculated.");
+}
+
+TEST_P(DepreciationWindows, ASecondWindowStartsWithTheFirstWindowsInputs)
+{
+    const WindowCase& c = GetParam();
+    TDepreciationWindow* w = Open(c.id);
+    ASSERT_NE(w, nullptr);
+    Asset(w, c, "5");
+    Type(w, "oedBookValue", "12345");
+    w->btnCalc->click();
+    TDepreciationWindow* w2 = Open(c.id, 2);
+    ASSERT_NE(w2, nullptr);
+    EXPECT_EQ(w2->windowTitle(), QString(c.caption).replace(" 1", " 2"));
+    EXPECT_EQ(w2->findChild<TEntryField*>("oedBookValue")->text(), "$12,345.00");
+    EXPECT_EQ(w2->findChild<TEntryField*>(c.percentField)->text(), c.percent);
+}
+
+TEST_P(DepreciationWindows, HelpOpensTheCalculatorsTopic)
+{
+    const WindowCase& c = GetParam();
+    TDepreciationWindow* w = Open(c.id);
+    ASSERT_NE(w, nullptr);
+    w->btnHelp->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.contains(QString("(topic %1)").arg(c.helpContext)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calculators, DepreciationWindows,
+    ::testing::Values(
+        WindowCase{"MACRS", TCalculatorId::MACRS, &macrs_calc::RegisterModule, "MACRS Depreciation Calculator 1",
+                   "oedBusinessUsePct", "100", 303},
+        WindowCase{"StraightLine", TCalculatorId::SLDep, &straight_line_calc::RegisterModule,
+                   "Straight Line Depreciation Calculator 1", "oedBusinessUsePct", "100", 307},
+        WindowCase{"SumOfYears", TCalculatorId::SumOfYears, &sum_years_calc::RegisterModule,
+                   "Sum-of-Years Depreciation Calculator 1", "oedBusinessUsePct", "100", 352},
+        WindowCase{"DecliningBalance", TCalculatorId::DecBal, &declining_balance_calc::RegisterModule,
+                   "Declining Balance Depreciation Calculator 1", "oedAccelPct", "200", 237}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- MACRS ------------------------------------------------------------------------------
+
+class MacrsWindow : public DepreciationWindows {};
+
+TEST_F(MacrsWindow, AnElectricAutomobileIsAlwaysAnAutomobile)
+{
+    auto* w = qobject_cast<TcalcMACRS*>(Open(TCalculatorId::MACRS));
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->cbElectricAuto->isEnabled());
+    w->cbElectricAuto->setChecked(true);
+    EXPECT_TRUE(w->cbAuto->isChecked());
+    EXPECT_TRUE(w->cbElectricAuto->isEnabled());
+    w->cbAuto->setChecked(false);
+    EXPECT_FALSE(w->cbElectricAuto->isChecked());
+    EXPECT_FALSE(w->cbElectricAuto->isEnabled());
+    // Also when a record sets them: electric without automobile.
+    w->Buf().Rec.cbAuto = false;
+    w->Buf().Rec.cbElectricAuto = true;
+    w->btnUndo->click();
+    EXPECT_TRUE(w->cbAuto->isChecked());
+    EXPECT_TRUE(w->cbElectricAuto->isChecked());
+}
+
+TEST_F(MacrsWindow, QualifiedAssetNoteAndAMissingAutomobileLimit)
+{
+    auto* w = qobject_cast<TcalcMACRS*>(Open(TCalculatorId::MACRS));
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedBookValue", "10000");
+    Type(w, "oedRecoveryPeriod", "5");
+    Type(w, "oedDateInService", "03/15/2004");
+    w->cbQualified->setChecked(true);
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(w->lQualifiedAmount->text(), "A $3,000.00 special depreciation allowance is included in the first year.");
+    // Reset empties the note; the schedule stays.
+    w->btnReset->click();
+    EXPECT_TRUE(w->lQualifiedAmount->text().isEmpty());
+    EXPECT_EQ(w->ScheduleLabels().size(), 6u);
+
+    // An electric car placed in service in 2001: its first-year limit is
+    // not in the shipped tables, so the calculation is refused.
+    Type(w, "oedBookValue", "40000");
+    Type(w, "oedRecoveryPeriod", "5");
+    Type(w, "oedDateInService", "06/01/2001");
+    w->cbElectricAuto->setChecked(true);
+    w->btnCalc->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("auto.bin file is missing")) << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_TRUE(w->ScheduleLabels().size() == 6u); // the grid as it was
+}
+
+TEST_F(MacrsWindow, DefaultsWithLocalApplyTheFlagsOnOpening)
+{
+    TStRegIniEx& store = settings_->Store();
+    store.SetCurSubKey(ProductKey + "\\" + MACRSTitle);
+    store.WriteBoolean("DefaultLast entered calculation", false);
+    store.WriteBoolean("DefaultDefaults", true);
+    store.WriteBoolean("DefaultLocal", true);
+    store.WriteBoolean("DefaultPublisher's", false);
+    store.WriteBoolean("DefaultListed?:", true);
+    store.WriteInteger("DefaultBus&iness Use? (%):", 65);
+    auto* w = qobject_cast<TcalcMACRS*>(Open(TCalculatorId::MACRS));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->cbListed->isChecked());
+    EXPECT_EQ(w->findChild<TEntryField*>("oedBusinessUsePct")->text(), "65");
+}
+
+TEST_F(DepreciationWindows, TheDecliningBalanceAssetTakesFifteenCharacters)
+{
+    TDepreciationWindow* w = Open(TCalculatorId::DecBal);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->findChild<TEntryField*>("oedAsset")->maxLength(), 15);
+    TDepreciationWindow* sl = Open(TCalculatorId::SLDep);
+    ASSERT_NE(sl, nullptr);
+    EXPECT_EQ(sl->findChild<TEntryField*>("oedAsset")->maxLength(), 40);
+}
+
+} // namespace
+} // namespace kelro
