@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/loop_ratio.h"
-#include "engine/amortization/amort_flex_schd.h"
+#include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 
 using namespace kelro;

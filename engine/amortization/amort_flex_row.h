@@ -3,13 +3,88 @@
 // or one payment. The same 344 bytes are the schedule line of the .amo case
 // file and the row of the loan database's transaction table, so the record
 // has an exact little-endian codec with its alignment gaps zeroed.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "engine/core/binary_io.h"
+
 namespace kelro {
+
+// A short text of at most N characters, held in place in UTF-8 (room for N
+// characters of Windows-1252, each at most three bytes in UTF-8) so that a
+// row copies as plain bytes, which matters to schedules of thousands of rows.
+// It reads like a std::string: it converts to std::string and
+// std::string_view and compares with text. What it is given is kept as the
+// record can hold it: a character with no Windows-1252 form becomes '?', and
+// text longer than N characters is cut to N.
+template <std::size_t N>
+class TShortString {
+public:
+    static constexpr std::size_t Capacity = N;
+
+    TShortString() = default;
+    explicit TShortString(std::string_view utf8) { Assign(utf8); }
+    TShortString& operator=(std::string_view utf8)
+    {
+        Assign(utf8);
+        return *this;
+    }
+
+    // Bytes of the UTF-8 text, as std::string counts them.
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char* data() const { return text_; }
+    std::string str() const { return std::string(text_, size_); }
+    std::string substr(std::size_t pos, std::size_t count = std::string::npos) const
+    {
+        return str().substr(pos, count);
+    }
+    operator std::string_view() const { return {text_, size_}; }
+    operator std::string() const { return str(); }
+
+    friend bool operator==(const TShortString& a, const TShortString& b)
+    {
+        return std::string_view(a) == std::string_view(b);
+    }
+    friend bool operator==(const TShortString& a, std::string_view text) { return std::string_view(a) == text; }
+
+private:
+    void Assign(std::string_view utf8)
+    {
+        // Plain ASCII is its own Windows-1252; anything else goes through it.
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) {
+            Keep(utf8.substr(0, N));
+            return;
+        }
+        std::string bytes = Utf8ToCp1252(utf8);
+        if (bytes.size() > N)
+            bytes.resize(N);
+        Keep(Cp1252ToUtf8(bytes));
+    }
+    void Keep(std::string_view utf8)
+    {
+        size_ = static_cast<uint8_t>(utf8.size());
+        std::fill(std::copy_n(utf8.data(), size_, text_), text_ + sizeof text_, '\0');
+    }
+
+    uint8_t size_ = 0;
+    char text_[3 * N + 1] = {};
+};
+
+// Prints the text, so test failures show it.
+template <std::size_t N>
+std::ostream& operator<<(std::ostream& out, const TShortString<N>& text)
+{
+    return out << text.str();
+}
 
 struct TFlexAmortRow {
     static constexpr size_t Size = 344;
@@ -23,7 +98,7 @@ struct TFlexAmortRow {
     int32_t TransDate = 0;       // date of the row (day number)
     int16_t TransNo = 0;         // 0 origination, 1 first payment, ...
     int16_t PmtNo = 0;           // payment count
-    std::string PmtNoYr;         // row label, at most 8 characters
+    TShortString<PmtNoYrCapacity> PmtNoYr; // row label
     int32_t DueDate = 0;
     bool CalcDueDt = true;
     int32_t PenaltyDt = 0;
@@ -65,9 +140,9 @@ struct TFlexAmortRow {
     int16_t Actual = 0;
     uint8_t TransType = 1;
     int32_t TransFlag = 0;
-    std::string UserID;          // at most 10 characters
-    std::string ClientRef;       // at most 8 characters
-    std::string Comment;         // at most 31 characters
+    TShortString<UserIDCapacity> UserID;
+    TShortString<ClientRefCapacity> ClientRef;
+    TShortString<CommentCapacity> Comment;
 
     // The 344 bytes: 16-bit booleans as -1/0, short strings in Windows-1252
     // cut to their capacity, reserved and alignment bytes zero.
@@ -80,6 +155,9 @@ struct TFlexAmortRow {
 
     bool operator==(const TFlexAmortRow&) const = default;
 };
+
+// Schedules copy rows by the thousand: keep them plain bytes.
+static_assert(std::is_trivially_copyable_v<TFlexAmortRow>);
 
 using TFlexAmortRows = std::vector<TFlexAmortRow>;
 

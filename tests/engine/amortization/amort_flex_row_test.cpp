@@ -262,3 +262,27 @@ TEST(FlexAmortRow, ReadsOnlyTheFirstRecordOfALongerBuffer)
     EXPECT_EQ(TFlexAmortRow::Decode(two), a);
     EXPECT_EQ(TFlexAmortRow::Decode(std::span<const uint8_t>(two).subspan(344)).TransNo, 99);
 }
+
+namespace {
+
+// Texts keep what the record can hold: "Müller & Söhne" is 14 characters
+// in Windows-1252, ü 0xFC and ö 0xF6 (its code chart); a character the code
+// page lacks is '?'; more than the field holds is cut to it.
+TEST(FlexAmortRow, TextsKeepWhatTheRecordHolds)
+{
+    TFlexAmortRow row;
+    row.Comment = "Müller & Söhne";
+    EXPECT_EQ(row.Comment, "Müller & Söhne");
+    const auto bytes = row.Encode();
+    EXPECT_EQ(bytes[312], 14);
+    EXPECT_EQ(bytes[313 + 1], 0xFC);
+    EXPECT_EQ(bytes[313 + 10], 0xF6);
+    EXPECT_EQ(TFlexAmortRow::Decode(bytes).Comment, "Müller & Söhne");
+    row.UserID = "日本";
+    EXPECT_EQ(row.UserID, "??");
+    row.ClientRef = "Größenwahn"; // ten characters, eight kept
+    EXPECT_EQ(row.ClientRef, "Größenwa");
+    EXPECT_EQ(std::string(row.ClientRef), "Größenwa");
+}
+
+} // namespace
