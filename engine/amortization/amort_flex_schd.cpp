@@ -20,7 +20,9 @@ constexpr int64_t kNonZeroMoney = 90; // 0.009
 // The most days a row's 16-bit DaysSince holds.
 constexpr int64_t kMaxRowDays = 32767;
 
-Currency Money(long double value) { return Currency::FromDouble(value); }
+// Money as Currency; the many zeros a schedule's results hold skip the
+// conversion's rounding.
+Currency Money(long double value) { return value == 0 ? Currency() : Currency::FromDouble(value); }
 
 bool ActualBasis(uint8_t basis) { return basis >= 3; }
 

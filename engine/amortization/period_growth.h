@@ -20,40 +20,42 @@ public:
     // the future value's rounding raises (401 for a value that is not finite).
     long double LumpInterest(int32_t periods, bool simple, double rate, long double pv)
     {
-        if (std::fabs(pv) < 0.01L || std::fabs(rate) < 2e-5 || periods == 0)
+        const Entry& e = Lookup(false, simple, rate, periods);
+        if (!e.grows || std::fabs(pv) < 0.01L)
             return Interest(pv, pv);
-        return Interest(pv, pv * Growth(simple, rate, periods));
+        return Interest(pv, pv * e.growth);
     }
 
     // The Interest of TequFV::LumpFVReal(simple, rate, periods, pv).
     long double LumpInterestReal(bool simple, double rate, long double periods, long double pv)
     {
-        if (std::fabs(pv) < 1e-4L || std::fabs(rate) < 1e-4 || std::fabs(periods) < 1e-4L)
+        const Entry& e = Lookup(true, simple, rate, periods);
+        if (!e.grows || std::fabs(pv) < 1e-4L)
             return Interest(pv, pv);
-        return Interest(pv, pv * Growth(simple, rate, periods));
+        return Interest(pv, pv * e.growth);
     }
 
 private:
+    struct Entry {
+        long double periods = 0;
+        long double growth = 1; // 1 + rate x periods when simple, else (1 + rate)^periods
+        bool grows = false;     // rate and periods both at or above TequFV's thresholds
+    };
+
     // As TequFV has it: the future value rounded to cents, less the present value.
     static long double Interest(long double pv, long double fv) { return TequFV::RoundFVToCents(fv) - pv; }
 
-    // Growth over `periods` at `rate`: 1 + rate x periods when simple, else
-    // (1 + rate)^periods as TequPower::Power takes it.
-    long double Growth(bool simple, double rate, long double periods)
+    const Entry& Lookup(bool real, bool simple, double rate, long double periods)
     {
         const Entry& last = entries_[last_];
-        if (count_ != 0 && simple == simple_ && rate == rate_ && last.periods == periods)
-            return last.growth;
-        return Find(simple, rate, periods);
+        if (count_ != 0 && real == real_ && simple == simple_ && rate == rate_ && last.periods == periods)
+            return last;
+        return Find(real, simple, rate, periods);
     }
-    long double Find(bool simple, double rate, long double periods);
+    const Entry& Find(bool real, bool simple, double rate, long double periods);
 
-    struct Entry {
-        long double periods = 0;
-        long double growth = 1;
-    };
-    // The rate and kind of growth the entries hold; the entry used last.
-    bool simple_ = false;
+    // The kind of period, growth and rate the entries hold; the entry used last.
+    bool real_ = false, simple_ = false;
     double rate_ = 0;
     std::array<Entry, 8> entries_{};
     std::size_t count_ = 0, next_ = 0, last_ = 0;

@@ -66,7 +66,12 @@ public:
     // 0), or NextMonthEndDate(frequency, date, rule, 0) when stepping month
     // ends (the rule only matters for twice monthly, which is not stepped
     // here). BadDate for an invalid date or a step past 31 December 3999.
-    TStDate Next(TStDate date);
+    TStDate Next(TStDate date)
+    {
+        if (date != last_ || last_ == BadDate)
+            return Restart(date);
+        return months_ != 0 ? AddMonths() : AddDays();
+    }
 
     // The date Next returned last (BadDate before the first step or after a
     // step that failed) and its calendar parts.
@@ -76,12 +81,69 @@ public:
     int Year() const { return year_; }
 
 private:
-    TStDate AddDays(int days);
-    TStDate AddMonths(int months);
+    // Takes the calendar parts of a date the stepper did not return, then steps.
+    TStDate Restart(TStDate date);
     TStDate Fail();
 
-    uint8_t frequency_;
+    TStDate AddDays()
+    {
+        const int64_t next = static_cast<int64_t>(last_) + days_;
+        if (next > MaxDate)
+            return Fail();
+        day_ += days_;
+        for (int length = MonthLength(month_, year_); day_ > length; length = MonthLength(month_, year_)) {
+            day_ -= length;
+            if (++month_ > 12) {
+                month_ = 1;
+                ++year_;
+            }
+        }
+        last_ = static_cast<TStDate>(next);
+        return last_;
+    }
+
+    TStDate AddMonths()
+    {
+        int month = month_ + months_;
+        int year = year_;
+        while (month > 12) {
+            month -= 12;
+            ++year;
+        }
+        if (year > MaxYear)
+            return Fail();
+        const int length = MonthLength(month, year);
+        int day = day_;
+        if (monthEnd_) {
+            day = length;
+        } else if (day > length) {
+            // A day the month lacks runs over into the next, as IncDate adds it.
+            day -= length;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+            if (year > MaxYear)
+                return Fail();
+        }
+        // The day number moves by the lengths of the months passed.
+        int64_t next = static_cast<int64_t>(last_) - day_ + day;
+        for (int m = month_, y = year_; m != month || y != year;) {
+            next += MonthLength(m, y);
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+        }
+        day_ = day;
+        month_ = month;
+        year_ = year;
+        last_ = static_cast<TStDate>(next);
+        return last_;
+    }
+
     bool monthEnd_;
+    int days_ = 0, months_ = 0; // the step: days, or months when not 0
     TStDate last_ = BadDate;
     int day_ = 0, month_ = 0, year_ = 0;
 };
