@@ -1,6 +1,6 @@
-// Cost of the loan engine's heavier operations: building a 30-year monthly
-// simple schedule, and the balloon solver for each of its unknowns (each
-// search rebuilds the schedule once per step).
+// Cost of the loan engine's heavier operations: the loan rate, and the
+// balloon solver for each of its unknowns (each search rebuilds the simple
+// schedule once per step; the schedule alone is in amort_schd.cpp).
 #include <benchmark/benchmark.h>
 
 #include "engine/amortization/amort_schd.h"
@@ -11,19 +11,6 @@
 using namespace kelro;
 
 namespace {
-
-void BM_SimpleSchedule360(benchmark::State& state)
-{
-    TschSimpleNormalAmort s;
-    for (auto _ : state) {
-        s.SetParameters(360, pfMonthly, 100000, 599.55, 0.06f, 6, 0, false, 0, kFeesWithFirstPayment,
-                        lpIncreasePayment, false, 0);
-        s.Calculate();
-        benchmark::DoNotOptimize(s.GetFinalBalance());
-    }
-    state.SetItemsProcessed(state.iterations() * 360);
-}
-BENCHMARK(BM_SimpleSchedule360);
 
 void BM_LoanRate(benchmark::State& state)
 {
