@@ -1,0 +1,51 @@
+#pragma once
+// Payment dates one period after another, as TcalcDateMath's NextPaymentDate
+// and NextMonthEndDate give them without weekend adjustment, for schedules
+// that step hundreds or thousands of dates in a row. The day, month and year
+// of the date returned last are carried into the next step, so a step is a
+// little arithmetic on the calendar parts instead of a conversion from a day
+// number to a calendar date and back (the costly direction is from the day
+// number; it is taken only when a step starts from a date the stepper did
+// not return itself).
+#include <cstdint>
+
+#include "engine/dates/st_date.h"
+
+namespace kelro {
+
+class TPaymentDateStepper {
+public:
+    // Whether dates of this frequency and weekend adjustment can be stepped
+    // here: every frequency 1..10 but twice monthly (4), with no weekend
+    // adjustment. Others go through TcalcDateMath.
+    static bool Steps(uint8_t frequency, uint8_t weekendAdjust);
+
+    // `monthEnd`: month-based steps land on the last day of the month they
+    // reach, and a daily step stays on its date, as NextMonthEndDate has it.
+    TPaymentDateStepper(uint8_t frequency, bool monthEnd);
+
+    // The payment date after `date`: NextPaymentDate(frequency, date, rule,
+    // 0), or NextMonthEndDate(frequency, date, rule, 0) when stepping month
+    // ends (the rule only matters for twice monthly, which is not stepped
+    // here). BadDate for an invalid date or a step past 31 December 3999.
+    TStDate Next(TStDate date);
+
+    // The date Next returned last (BadDate before the first step or after a
+    // step that failed) and its calendar parts.
+    TStDate Last() const { return last_; }
+    int Day() const { return day_; }
+    int Month() const { return month_; }
+    int Year() const { return year_; }
+
+private:
+    TStDate AddDays(int days);
+    TStDate AddMonths(int months);
+    TStDate Fail();
+
+    uint8_t frequency_;
+    bool monthEnd_;
+    TStDate last_ = BadDate;
+    int day_ = 0, month_ = 0, year_ = 0;
+};
+
+} // namespace kelro

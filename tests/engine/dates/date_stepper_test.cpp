@@ -1,0 +1,120 @@
+// Payment dates stepped with the calendar parts carried forward must be the
+// dates TcalcDateMath steps one at a time from day numbers, for every
+// frequency the stepper takes, from any date, over long runs, and at the end
+// of the calendar.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/dates/date_math.h"
+#include "engine/dates/date_stepper.h"
+
+using namespace kelro;
+
+namespace {
+
+struct StepCase {
+    uint8_t frequency;
+    bool monthEnd;
+};
+
+class StepperAgreesWithDateMath : public ::testing::TestWithParam<StepCase> {};
+
+TStDate Expected(TcalcDateMath& math, const StepCase& c, TStDate date)
+{
+    return c.monthEnd ? math.NextMonthEndDate(c.frequency, date, 0, 0) : math.NextPaymentDate(c.frequency, date, 0, 0);
+}
+
+// Runs of 400 steps from random dates (many on the 29th to 31st, where month
+// steps overflow or clip), each step compared, with the calendar parts.
+TEST_P(StepperAgreesWithDateMath, OverLongRunsFromRandomDates)
+{
+    const StepCase c = GetParam();
+    std::mt19937 rng(c.frequency * 2 + c.monthEnd);
+    std::uniform_int_distribution<int> year(1600, 3990), month(1, 12), day(25, 31), anyDay(1, 31);
+    for (int run = 0; run < 60; ++run) {
+        const int m = month(rng), y = year(rng);
+        int d = run % 2 ? day(rng) : anyDay(rng);
+        d = std::min(d, DaysInMonth(m, y));
+        TStDate date = DMYtoStDate(d, m, y);
+        TcalcDateMath math;
+        TPaymentDateStepper stepper(c.frequency, c.monthEnd);
+        for (int k = 0; k < 400 && date != BadDate; ++k) {
+            const TStDate want = Expected(math, c, date);
+            const TStDate got = stepper.Next(date);
+            ASSERT_EQ(got, want) << "from day " << date << " step " << k;
+            if (got != BadDate) {
+                int wd, wm, wy;
+                StDateToDMY(got, wd, wm, wy);
+                ASSERT_EQ(stepper.Day(), wd);
+                ASSERT_EQ(stepper.Month(), wm);
+                ASSERT_EQ(stepper.Year(), wy);
+            }
+            date = got;
+        }
+    }
+}
+
+// A step from a date the stepper did not return starts afresh from it.
+TEST_P(StepperAgreesWithDateMath, FromDatesItDidNotReturn)
+{
+    const StepCase c = GetParam();
+    std::mt19937 rng(100 + c.frequency);
+    std::uniform_int_distribution<TStDate> any(0, MaxDate);
+    TcalcDateMath math;
+    TPaymentDateStepper stepper(c.frequency, c.monthEnd);
+    for (int k = 0; k < 3000; ++k) {
+        const TStDate date = any(rng);
+        ASSERT_EQ(stepper.Next(date), Expected(math, c, date)) << "from day " << date;
+    }
+}
+
+// The last steps of the calendar: past 31 December 3999 there is no date.
+TEST_P(StepperAgreesWithDateMath, AtTheEndOfTheCalendar)
+{
+    const StepCase c = GetParam();
+    TcalcDateMath math;
+    TPaymentDateStepper stepper(c.frequency, c.monthEnd);
+    for (TStDate date = MaxDate - 400; date <= MaxDate; ++date)
+        ASSERT_EQ(stepper.Next(date), Expected(math, c, date)) << "from day " << date;
+    EXPECT_EQ(stepper.Next(BadDate), BadDate);
+    EXPECT_EQ(stepper.Next(MaxDate + 1), BadDate);
+}
+
+std::string StepName(const testing::TestParamInfo<StepCase>& info)
+{
+    return "frequency" + std::to_string(info.param.frequency) + (info.param.monthEnd ? "_month_ends" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, StepperAgreesWithDateMath,
+                         ::testing::Values(StepCase{1, false}, StepCase{2, false}, StepCase{3, false},
+                                           StepCase{5, false}, StepCase{6, false}, StepCase{7, false},
+                                           StepCase{8, false}, StepCase{9, false}, StepCase{10, false},
+                                           StepCase{1, true}, StepCase{2, true}, StepCase{3, true}, StepCase{5, true},
+                                           StepCase{6, true}, StepCase{7, true}, StepCase{8, true}, StepCase{9, true},
+                                           StepCase{10, true}),
+                         StepName);
+
+TEST(PaymentDateStepper, StepsWhatItCanAndLeavesTheRest)
+{
+    EXPECT_TRUE(TPaymentDateStepper::Steps(6, 0));
+    EXPECT_TRUE(TPaymentDateStepper::Steps(1, 0));
+    EXPECT_FALSE(TPaymentDateStepper::Steps(4, 0)); // twice monthly
+    EXPECT_FALSE(TPaymentDateStepper::Steps(6, 1)); // weekend adjustment
+    EXPECT_FALSE(TPaymentDateStepper::Steps(0, 0));
+    EXPECT_FALSE(TPaymentDateStepper::Steps(11, 0));
+}
+
+// Hand-checked steps: 31 January plus a month is 3 March in a common year
+// (the day runs over), 2 March in a leap year; month-end steps clip instead.
+TEST(PaymentDateStepper, MonthStepsRunOverOrClip)
+{
+    TPaymentDateStepper overflow(6, false);
+    EXPECT_EQ(overflow.Next(DMYtoStDate(31, 1, 2025)), DMYtoStDate(3, 3, 2025));
+    EXPECT_EQ(overflow.Next(DMYtoStDate(31, 1, 2024)), DMYtoStDate(2, 3, 2024));
+    TPaymentDateStepper ends(6, true);
+    EXPECT_EQ(ends.Next(DMYtoStDate(31, 1, 2024)), DMYtoStDate(29, 2, 2024));
+    EXPECT_EQ(ends.Next(DMYtoStDate(29, 2, 2024)), DMYtoStDate(31, 3, 2024));
+}
+
+} // namespace
