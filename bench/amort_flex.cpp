@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/loop_ratio.h"
-#include "engine/amortization/amort_flex_schd.h"
+#include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 
 using namespace kelro;
@@ -153,7 +153,7 @@ void BM_Monthly30YearsCopiedOut(benchmark::State& state)
                         0, Currency(), 0, 0, 6, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false);
         s.Calculate();
         s.CopyTo(&out);
-        benchmark::DoNotOptimize(out.back().PmtNoYr.data());
+        benchmark::DoNotOptimize(out.back().PmtNoYr.Bytes().data());
     }
 }
 

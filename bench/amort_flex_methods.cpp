@@ -2,7 +2,7 @@
 // rows, and the schedules of the other amortizing methods.
 #include <benchmark/benchmark.h>
 
-#include "engine/amortization/amort_flex_schd.h"
+#include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 
 using namespace kelro;

@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "engine/core/global_types.h"
 #include "engine/core/round_to.h"
+#include "engine/loans/loan_equations.h"
 
 namespace kelro {
 
 namespace {
+
+constexpr uint8_t kMonthly = 6, kSemiannually = 9;
 
 Currency Money(long double value) { return Currency::FromDouble(value); }
 
@@ -23,6 +27,121 @@ void DateFirstRow(TFlexAmortRow& f, int32_t firstPaymentDate, const std::string&
 }
 
 } // namespace
+
+std::unique_ptr<TschFlexAmort> TschFlexAmort::Create(uint8_t method)
+{
+    switch (method) {
+    case amNormal: return std::make_unique<TschNormalAmort>();
+    case amCanadian: return std::make_unique<TschCanadianAmort>();
+    case amFixedPrincipal: return std::make_unique<TschFixPrinAmort>();
+    case amInterestOnly: return std::make_unique<TschIntOnlyAmort>();
+    case amNoInterest: return std::make_unique<TschNoIntAmort>();
+    case amRule78: return std::make_unique<TschRules78Amort>();
+    default: RaiseScheduleError(215);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Level payments (normal and Canadian)
+
+void TschNormalAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
+{
+    RowInterest(prev, row);
+    row.PrinBal = prev.PrinBal + row.Interest - row.Pmt;
+    row.Principal = row.Pmt - row.Interest;
+    row.RunPmt = prev.RunPmt + row.Pmt;
+    row.RunPrincipal = prev.RunPrincipal + row.Principal;
+    row.RunInterest = prev.RunInterest + row.Interest;
+}
+
+Currency TschNormalAmort::PaymentFor(double balance, int32_t payments, double rate, int32_t date)
+{
+    payments = std::max(payments, 1);
+    const long double r = rate_.PeriodicRateAt(PaymentFrequency, Compounding, rate / 100.0L, PeriodRateBasis, date);
+    // The loan solver takes a zero rate for its unknown; without interest the
+    // level payment is the balance shared out.
+    if (r == 0)
+        return Money(RoundTo(2, balance / payments));
+    TequLoan loan;
+    loan.SetInputs(payments, false, Money(balance), static_cast<double>(r), Currency(), Method);
+    loan.Calculate();
+    return loan.GetPayment();
+}
+
+void TschNormalAmort::LoadTransactions(const TFlexAmortRows* rows)
+{
+    BeginLoad(rows);
+    if (rows_.size() < 2)
+        return;
+    SetFirstPeriod(rows_[0]);
+    const double firstCharges = FirstRowCharges(rows_[0]);
+    // An earlier last-period adjustment is undone: the last row pays the
+    // level payment again before the schedule is closed anew.
+    rows_.back().Pmt = rows_.size() > 2 ? rows_[rows_.size() - 2].Pmt : Payment.ToDouble();
+    double resolved = 0;
+
+    RecalculateRows(
+        [&](size_t i, const TFlexAmortRow* next) {
+            TFlexAmortRow& r = rows_[i];
+            TFlexAmortRow& p = rows_[i - 1];
+            if (Acceleration == laPrepaidPrincipal && next != nullptr && std::fabs(r.ExtraPmt) < 0.01)
+                r.ExtraPmt = next->Principal;
+            r.RateChng = r.Rate != p.Rate;
+            if (i == 1)
+                FirstPeriodSpan(p, r);
+            else
+                r.DaysSince = static_cast<int16_t>(r.TransDate - p.TransDate);
+
+            const bool last = i + 1 == rows_.size();
+            if ((r.CalcPmt || RecalcAfterZeroPmt) && !last) {
+                const bool afterRateChange = r.CalcPmt && p.RateChng;
+                const bool afterSkipped = std::fabs(p.Pmt) < 0.0001 && std::fabs(r.Pmt) > 0.0001 && p.PmtNo != 0 &&
+                                          RecalcAfterZeroPmt;
+                if (afterRateChange || afterSkipped) {
+                    resolved = PaymentFor(p.PrinBal, rows_.back().PmtNo - r.PmtNo + 1, p.Rate, r.TransDate)
+                                   .ToDouble();
+                    r.Pmt = resolved;
+                } else if (resolved > 0 && r.CalcPmt) {
+                    r.Pmt = resolved;
+                }
+            }
+
+            r.AccruedInt = 0;
+            RowInterest(p, r, i == 1 ? firstCharges : 0);
+            const double pay = r.Pmt + r.ExtraPmt;
+            r.PrinBal = p.PrinBal + r.Interest - pay;
+            r.Principal = pay - r.Interest;
+            RunTotals(p, r);
+        },
+        true);
+
+    FirstPayment = Money(rows_[1].Pmt);
+    FinalBalance = Money(GetFinalBalance());
+    FinishSchedule();
+    LastYear = rows_.back().NumYears;
+}
+
+bool TschCanadianAmort::SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment,
+                                      double rate, int32_t firstPaymentDate, int32_t balloonPeriod,
+                                      Currency balloonAmount, int32_t interestOnlyPeriods, double points,
+                                      uint8_t paymentFrequency, uint8_t compounding, uint8_t method,
+                                      uint8_t rateBasis, uint8_t acceleration, uint8_t lastPeriodAdjust,
+                                      uint8_t weekendAdjust, uint8_t lastDayOfMonth, uint8_t oddDaysCalc,
+                                      uint8_t oddDaysPaidWhen, uint8_t pointsPaidHow, uint8_t shortPeriodCalc,
+                                      uint8_t shortPeriodPaidHow, uint8_t twiceMonthlyRule, uint8_t usRule,
+                                      bool forcePayment, bool optimizePayments, bool recalcAfterZeroPmt)
+{
+    if (compounding != kSemiannually)
+        RaiseScheduleError(202);
+    if (paymentFrequency != kMonthly)
+        RaiseScheduleError(203);
+    return TschFlexAmort::SetParameters(term, originationDate, amount, payment, rate, firstPaymentDate,
+                                        balloonPeriod, balloonAmount, interestOnlyPeriods, points, paymentFrequency,
+                                        compounding, method, rateBasis, acceleration, lastPeriodAdjust,
+                                        weekendAdjust, lastDayOfMonth, oddDaysCalc, oddDaysPaidWhen, pointsPaidHow,
+                                        shortPeriodCalc, shortPeriodPaidHow, twiceMonthlyRule, usRule,
+                                        forcePayment, optimizePayments, recalcAfterZeroPmt);
+}
 
 // ---------------------------------------------------------------------------
 // Interest only
@@ -46,26 +165,13 @@ void TschIntOnlyAmort::AddFirstPaymentRow()
         RepayOnLastRow();
 }
 
-void TschIntOnlyAmort::BuildRows()
+void TschIntOnlyAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
 {
-    for (;;) {
-        rows_.push_back(NewRow());
-        TFlexAmortRow& row = rows_.back();
-        TFlexAmortRow& prev = rows_[rows_.size() - 2];
-        if (!NextRow(prev, row)) {
-            rows_.pop_back();
-            RaiseScheduleError(221);
-        }
-        row.Interest = PeriodInterest(prev, row);
-        row.Pmt = row.Interest;
-        row.PrinBal = prev.PrinBal;
-        row.Principal = 0;
-        RunTotals(prev, row);
-        if (row.TransNo == Term || !(row.PrinBal > 0))
-            break;
-    }
-    RepayOnLastRow();
-    LastYear = rows_.back().NumYears;
+    row.Interest = PeriodInterest(prev, row);
+    row.Pmt = row.Interest;
+    row.PrinBal = prev.PrinBal;
+    row.Principal = 0;
+    RunTotals(prev, row);
 }
 
 void TschIntOnlyAmort::RepayOnLastRow()
@@ -155,25 +261,13 @@ void TschFixPrinAmort::AddFirstPaymentRow()
     rows_.push_back(std::move(f));
 }
 
-void TschFixPrinAmort::BuildRows()
+void TschFixPrinAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
 {
-    for (;;) {
-        rows_.push_back(NewRow());
-        TFlexAmortRow& row = rows_.back();
-        TFlexAmortRow& prev = rows_[rows_.size() - 2];
-        if (!NextRow(prev, row)) {
-            rows_.pop_back();
-            RaiseScheduleError(221);
-        }
-        row.Interest = PeriodInterest(prev, row);
-        row.Pmt = FixedPrincipal + row.Interest;
-        row.PrinBal = prev.PrinBal - FixedPrincipal;
-        row.Principal = FixedPrincipal;
-        RunTotals(prev, row);
-        if (row.TransNo == Term || !(row.PrinBal > 0))
-            break;
-    }
-    LastYear = rows_.back().NumYears;
+    row.Interest = PeriodInterest(prev, row);
+    row.Pmt = FixedPrincipal + row.Interest;
+    row.PrinBal = prev.PrinBal - FixedPrincipal;
+    row.Principal = FixedPrincipal;
+    RunTotals(prev, row);
 }
 
 void TschFixPrinAmort::LoadTransactions(const TFlexAmortRows* rows)
@@ -252,25 +346,13 @@ void TschNoIntAmort::AddFirstPaymentRow()
     FirstPayment = Money(f.Pmt);
 }
 
-void TschNoIntAmort::BuildRows()
+void TschNoIntAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
 {
-    for (;;) {
-        rows_.push_back(NewRow());
-        TFlexAmortRow& row = rows_.back();
-        TFlexAmortRow& prev = rows_[rows_.size() - 2];
-        if (!NextRow(prev, row)) {
-            rows_.pop_back();
-            RaiseScheduleError(221);
-        }
-        row.Interest = 0;
-        row.Pmt = FixedPrincipal;
-        row.PrinBal = prev.PrinBal - row.Pmt;
-        row.Principal = row.Pmt;
-        RunTotals(prev, row);
-        if (row.TransNo == Term || !(row.PrinBal > 0))
-            break;
-    }
-    LastYear = rows_.back().NumYears;
+    row.Interest = 0;
+    row.Pmt = FixedPrincipal;
+    row.PrinBal = prev.PrinBal - row.Pmt;
+    row.Principal = row.Pmt;
+    RunTotals(prev, row);
 }
 
 void TschNoIntAmort::LoadTransactions(const TFlexAmortRows* rows)
@@ -366,25 +448,13 @@ void TschRules78Amort::AddFirstPaymentRow()
     rows_.push_back(std::move(f));
 }
 
-void TschRules78Amort::BuildRows()
+void TschRules78Amort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
 {
-    for (;;) {
-        rows_.push_back(NewRow());
-        TFlexAmortRow& row = rows_.back();
-        TFlexAmortRow& prev = rows_[rows_.size() - 2];
-        if (!NextRow(prev, row)) {
-            rows_.pop_back();
-            RaiseScheduleError(221);
-        }
-        row.Interest = InterestOf(row.TransNo);
-        row.PrinBal = prev.PrinBal + row.Interest - row.Pmt;
-        if (row.CalcPrin)
-            row.Principal = row.Pmt - row.Interest;
-        RunTotals(prev, row);
-        if (row.TransNo == Term || !(row.PrinBal > 0))
-            break;
-    }
-    LastYear = rows_.back().NumYears;
+    row.Interest = InterestOf(row.TransNo);
+    row.PrinBal = prev.PrinBal + row.Interest - row.Pmt;
+    if (row.CalcPrin)
+        row.Principal = row.Pmt - row.Interest;
+    RunTotals(prev, row);
 }
 
 void TschRules78Amort::LoadTransactions(const TFlexAmortRows* rows)

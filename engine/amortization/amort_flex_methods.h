@@ -1,11 +1,49 @@
 #pragma once
-// The schedule kinds of the dated amortization schedule that do not pay a
-// level payment: interest only, fixed principal, no interest and Rule of
-// 78's. Each is created by TschFlexAmort::Create from its method code and
-// used like the level-payment kinds (engine/amort_flex_schd.h).
+// The six kinds of the dated amortization schedule, one per amortizing
+// method: level payments (normal and Canadian), interest only, fixed
+// principal, no interest and Rule of 78's. Each is created by
+// TschFlexAmort::Create from its method code and used through the base
+// (engine/amortization/amort_flex_schd.h); each supplies the figures of its
+// payment rows to the base's one row loop, and its own recalculation of rows
+// the user edited.
 #include "engine/amortization/amort_flex_schd.h"
 
 namespace kelro {
+
+// Level payments (method 0).
+class TschNormalAmort : public TschFlexAmort {
+public:
+    // Edited payments, extra payments and rates are kept; the payment is
+    // solved again from a row marked CalcPmt after a rate change, and (with
+    // RecalcAfterZeroPmt) on the row after a skipped payment, over the
+    // payments left; later rows marked CalcPmt take that payment. Errors of
+    // that solve (ELoanException) pass through.
+    void LoadTransactions(const TFlexAmortRows* rows) override;
+
+protected:
+    // The level payment, less the interest (deferred when the payment falls
+    // short of it), repays principal.
+    void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
+
+private:
+    // Level payment of `balance` over `payments` at the annual `rate` as of `date`.
+    Currency PaymentFor(double balance, int32_t payments, double rate, int32_t date);
+};
+
+// Level payments on a monthly loan with semiannual compounding (method 1).
+class TschCanadianAmort : public TschNormalAmort {
+public:
+    // Raises 202 unless compounding is semiannual, then 203 unless payments
+    // are monthly, before the common checks.
+    bool SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
+                       int32_t firstPaymentDate, int32_t balloonPeriod, Currency balloonAmount,
+                       int32_t interestOnlyPeriods, double points, uint8_t paymentFrequency, uint8_t compounding,
+                       uint8_t method, uint8_t rateBasis, uint8_t acceleration, uint8_t lastPeriodAdjust,
+                       uint8_t weekendAdjust, uint8_t lastDayOfMonth, uint8_t oddDaysCalc, uint8_t oddDaysPaidWhen,
+                       uint8_t pointsPaidHow, uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow,
+                       uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
+                       bool recalcAfterZeroPmt) override;
+};
 
 // Method 3: every payment is the period's interest; the last one also
 // repays the balance.
@@ -14,11 +52,14 @@ public:
     // The level first payment row, then paying only its interest (with the
     // points and odd-days interest the settings put on it).
     void AddFirstPaymentRow() override;
-    // Raises 221 when a payment date would pass LimitDate.
-    void BuildRows() override;
     // Edited extra payments and rates are kept; every payment is the
     // period's interest again and the last row repays what is left.
     void LoadTransactions(const TFlexAmortRows* rows) override;
+
+protected:
+    // The period's interest is the payment; the balance stays.
+    void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
+    void CloseRows() override { RepayOnLastRow(); }
 
 private:
     // The last row repays the balance left.
@@ -35,11 +76,12 @@ public:
     // term; rounded to cents. Raises 234 for a term of 0.
     void SetFixedPrincipal();
     void AddFirstPaymentRow() override;
-    // Raises 221 when a payment date would pass LimitDate.
-    void BuildRows() override;
     // Edited extra payments and rates are kept; every payment is the fixed
     // principal plus the period's interest again. Raises 229, 234.
     void LoadTransactions(const TFlexAmortRows* rows) override;
+
+protected:
+    void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 };
 
 // Method 4: the fixed principal without interest (the rate is taken as 0).
@@ -47,11 +89,12 @@ class TschNoIntAmort : public TschFixPrinAmort {
 public:
     void AddOriginationRow() override;
     void AddFirstPaymentRow() override;
-    // Raises 221 when a payment date would pass LimitDate.
-    void BuildRows() override;
     // Edited extra payments are kept; every payment is the fixed principal.
     // Raises 229, 234.
     void LoadTransactions(const TFlexAmortRows* rows) override;
+
+protected:
+    void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 };
 
 // Method 5: level payments whose finance charge F is spread by the Rule of
@@ -70,12 +113,13 @@ public:
                        uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
                        bool recalcAfterZeroPmt) override;
     void AddFirstPaymentRow() override;
-    // Raises 221 when a payment date would pass LimitDate.
-    void BuildRows() override;
     // The rows are taken, then 237: the Rule of 78's fixes the interest of
     // every payment in advance, so it has no room for rate changes or extra
     // payments. Also 229 for null rows.
     void LoadTransactions(const TFlexAmortRows* rows) override;
+
+protected:
+    void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 
 private:
     // Interest of payment k: (Term - k + 1) x F / (Term (Term + 1) / 2).

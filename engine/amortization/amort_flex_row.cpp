@@ -11,6 +11,25 @@ namespace {
 void Bool16(ByteWriter& w, bool v) { w.I16(v ? -1 : 0); }
 bool Bool16(ByteReader& r) { return r.I16() != 0; }
 
+// Length byte, the characters as held, zeros to the capacity.
+template <std::size_t N>
+void Text(ByteWriter& w, const TShortString<N>& text)
+{
+    const std::string_view bytes = text.Bytes();
+    w.U8(static_cast<uint8_t>(bytes.size()));
+    w.Bytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    w.Zeros(N - bytes.size());
+}
+
+// The length byte clamped to the capacity; the characters kept as they are.
+template <std::size_t N>
+void Text(ByteReader& r, TShortString<N>& text)
+{
+    const std::size_t length = std::min<std::size_t>(r.U8(), N);
+    const auto raw = r.Bytes(N);
+    text.AssignBytes({reinterpret_cast<const char*>(raw.data()), length});
+}
+
 } // namespace
 
 void TFlexAmortRow::EncodeTo(std::span<uint8_t, Size> out) const
@@ -21,7 +40,7 @@ void TFlexAmortRow::EncodeTo(std::span<uint8_t, Size> out) const
     w.I32(TransDate);
     w.I16(TransNo);
     w.I16(PmtNo);
-    w.ShortString(PmtNoYr, PmtNoYrCapacity);
+    Text(w, PmtNoYr);
     w.PadTo(24);
     w.I32(DueDate);
     Bool16(w, CalcDueDt);
@@ -74,9 +93,9 @@ void TFlexAmortRow::EncodeTo(std::span<uint8_t, Size> out) const
     w.U8(TransType);
     w.PadTo(288);
     w.I32(TransFlag);
-    w.ShortString(UserID, UserIDCapacity);
-    w.ShortString(ClientRef, ClientRefCapacity);
-    w.ShortString(Comment, CommentCapacity);
+    Text(w, UserID);
+    Text(w, ClientRef);
+    Text(w, Comment);
     w.PadTo(Size);
     std::copy(w.Data().begin(), w.Data().end(), out.begin());
 }
@@ -99,7 +118,7 @@ TFlexAmortRow TFlexAmortRow::Decode(std::span<const uint8_t> bytes)
     row.TransDate = r.I32();
     row.TransNo = r.I16();
     row.PmtNo = r.I16();
-    row.PmtNoYr = r.ShortString(PmtNoYrCapacity);
+    Text(r, row.PmtNoYr);
     r.Seek(24);
     row.DueDate = r.I32();
     row.CalcDueDt = Bool16(r);
@@ -152,9 +171,9 @@ TFlexAmortRow TFlexAmortRow::Decode(std::span<const uint8_t> bytes)
     row.TransType = r.U8();
     r.Seek(288);
     row.TransFlag = r.I32();
-    row.UserID = r.ShortString(UserIDCapacity);
-    row.ClientRef = r.ShortString(ClientRefCapacity);
-    row.Comment = r.ShortString(CommentCapacity);
+    Text(r, row.UserID);
+    Text(r, row.ClientRef);
+    Text(r, row.Comment);
     return row;
 }
 

@@ -1,7 +1,5 @@
 #include "engine/amortization/amort_flex_schd.h"
 
-#include "engine/amortization/amort_flex_methods.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +12,8 @@ namespace kelro {
 
 namespace {
 
-constexpr uint8_t kMonthly = 6, kBiWeekly = 3, kSemiannually = 9;
+constexpr uint8_t kMonthly = 6, kBiWeekly = 3;
+constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 // Amount and money thresholds of the solver set-up, in Currency counts.
 constexpr int64_t kNonZeroMoney = 90; // 0.009
 
@@ -32,19 +31,6 @@ int16_t Days16(int32_t days) { return static_cast<int16_t>(days); }
 TschFlexAmort::TschFlexAmort() : LimitDate(DMYtoStDate(1, 1, kScheduleLimitYear)) {}
 
 TschFlexAmort::~TschFlexAmort() = default;
-
-std::unique_ptr<TschFlexAmort> TschFlexAmort::Create(uint8_t method)
-{
-    switch (method) {
-    case amNormal: return std::make_unique<TschNormalAmort>();
-    case amCanadian: return std::make_unique<TschCanadianAmort>();
-    case amFixedPrincipal: return std::make_unique<TschFixPrinAmort>();
-    case amInterestOnly: return std::make_unique<TschIntOnlyAmort>();
-    case amNoInterest: return std::make_unique<TschNoIntAmort>();
-    case amRule78: return std::make_unique<TschRules78Amort>();
-    default: RaiseScheduleError(215);
-    }
-}
 
 bool TschFlexAmort::SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment,
                                   double rate, int32_t firstPaymentDate, int32_t balloonPeriod,
@@ -117,28 +103,6 @@ void TschFlexAmort::CheckAndStore(int32_t term, int32_t originationDate, Currenc
     OptimizePayments = optimizePayments;
     RecalcAfterZeroPmt = recalcAfterZeroPmt;
     PaymentsInAdvance = originationDate == firstPaymentDate;
-}
-
-bool TschCanadianAmort::SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment,
-                                      double rate, int32_t firstPaymentDate, int32_t balloonPeriod,
-                                      Currency balloonAmount, int32_t interestOnlyPeriods, double points,
-                                      uint8_t paymentFrequency, uint8_t compounding, uint8_t method,
-                                      uint8_t rateBasis, uint8_t acceleration, uint8_t lastPeriodAdjust,
-                                      uint8_t weekendAdjust, uint8_t lastDayOfMonth, uint8_t oddDaysCalc,
-                                      uint8_t oddDaysPaidWhen, uint8_t pointsPaidHow, uint8_t shortPeriodCalc,
-                                      uint8_t shortPeriodPaidHow, uint8_t twiceMonthlyRule, uint8_t usRule,
-                                      bool forcePayment, bool optimizePayments, bool recalcAfterZeroPmt)
-{
-    if (compounding != kSemiannually)
-        RaiseScheduleError(202);
-    if (paymentFrequency != kMonthly)
-        RaiseScheduleError(203);
-    return TschFlexAmort::SetParameters(term, originationDate, amount, payment, rate, firstPaymentDate,
-                                        balloonPeriod, balloonAmount, interestOnlyPeriods, points, paymentFrequency,
-                                        compounding, method, rateBasis, acceleration, lastPeriodAdjust,
-                                        weekendAdjust, lastDayOfMonth, oddDaysCalc, oddDaysPaidWhen, pointsPaidHow,
-                                        shortPeriodCalc, shortPeriodPaidHow, twiceMonthlyRule, usRule,
-                                        forcePayment, optimizePayments, recalcAfterZeroPmt);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,6 +267,8 @@ TFlexAmortRow TschFlexAmort::NewRow() const
 
 int16_t TschFlexAmort::LoanYear(TStDate date)
 {
+    if (steppedByStepper_ && date == stepper_.Last() && date >= FirstPaymentDate)
+        return static_cast<int16_t>(yearsSinceFirst_.To(stepper_.Day(), stepper_.Month(), stepper_.Year()) + 1);
     if (date >= yearFrom_ && date < yearUntil_)
         return yearValue_;
     const int years = DateDiff(FirstPaymentDate, date).Years;
@@ -365,50 +331,44 @@ void TschFlexAmort::SetFirstPeriod(TFlexAmortRow& o)
 
 double TschFlexAmort::PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& row, double balance)
 {
-    fv_.Interest = 0;
     if (prev.AccrualRt == 0)
         return 0;
-    const long double annual = prev.AccrualRt / 100.0L;
-    if (Compounding >= 1 && Compounding <= kCompoundSimple) {
-        const bool simple = Compounding == kCompoundSimple;
-        // Only Actual/Actual depends on the date, through its year's length.
-        int32_t year = 0;
-        if (RateBasis == rbActualActual) {
-            int d, m;
-            StDateToDMY(row.TransDate, d, m, year);
-        }
-        AccrualRates& a = accrual_;
-        if (a.annual != prev.AccrualRt || a.frequency != PaymentFrequency || a.compounding != Compounding ||
-            a.basis != RateBasis || a.year != year) {
-            a.periodic = static_cast<double>(
-                rate_.PeriodicRateAt(PaymentFrequency, Compounding, annual, RateBasis, row.TransDate));
-            a.yearDays = rate_.YearDays;
-            a.daily = static_cast<double>(TequRate::ConvertNominal(1, CompoundingsPerYear[Compounding], annual) /
-                                          a.yearDays);
-            a.annual = prev.AccrualRt;
-            a.frequency = PaymentFrequency;
-            a.compounding = Compounding;
-            a.basis = RateBasis;
-            a.year = year;
-        }
-        rate_.YearDays = a.yearDays;
-        prev.AccPerRt = a.periodic;
-        prev.AccDlyRt = a.daily;
-        if (ActualBasis(RateBasis))
-            fv_.LumpFV(row.DaysSince, simple, prev.AccPerRt, balance);
-        else
-            fv_.LumpFVReal(simple, prev.AccPerRt, row.PerSince, balance);
-    } else {
-        // Continuous: by days under the actual bases, else by the periods the
-        // row covers (a short, long or advance first period is not a whole one).
+    if (Compounding == kCompoundContinuous) {
+        // By days under the actual bases, else by the periods the row covers
+        // (a short, long or advance first period is not a whole one).
+        const long double annual = prev.AccrualRt / 100.0L;
         long double years;
         if (ActualBasis(RateBasis))
             years = TequRate::PeriodsToYearsAt(row.DaysSince, PaymentFrequency, RateBasis, row.TransDate);
         else
             years = TequRate::PeriodsToYearsAt(1, PaymentFrequency, RateBasis, row.TransDate) * row.PerSince;
         fv_.ContinuousFV(static_cast<double>(annual), years, balance);
+        return static_cast<double>(fv_.Interest);
     }
-    return static_cast<double>(fv_.Interest);
+    // Only Actual/Actual depends on the date, through its year's length.
+    const int32_t year = RateBasis == rbActualActual ? YearOf(row.TransDate) : 0;
+    AccrualRates& a = accrual_;
+    if (a.annual != prev.AccrualRt || a.frequency != PaymentFrequency || a.compounding != Compounding ||
+        a.basis != RateBasis || a.year != year) {
+        const long double annual = prev.AccrualRt / 100.0L;
+        a.periodic =
+            static_cast<double>(rate_.PeriodicRateAt(PaymentFrequency, Compounding, annual, RateBasis, row.TransDate));
+        a.yearDays = rate_.YearDays;
+        a.daily =
+            static_cast<double>(TequRate::ConvertNominal(1, CompoundingsPerYear[Compounding], annual) / a.yearDays);
+        a.annual = prev.AccrualRt;
+        a.frequency = PaymentFrequency;
+        a.compounding = Compounding;
+        a.basis = RateBasis;
+        a.year = year;
+    }
+    rate_.YearDays = a.yearDays;
+    prev.AccPerRt = a.periodic;
+    prev.AccDlyRt = a.daily;
+    const bool simple = Compounding == kCompoundSimple;
+    if (ActualBasis(RateBasis))
+        return static_cast<double>(growth_.LumpInterest(row.DaysSince, simple, prev.AccPerRt, balance));
+    return static_cast<double>(growth_.LumpInterestReal(simple, prev.AccPerRt, row.PerSince, balance));
 }
 
 double TschFlexAmort::InterestExcludingDeferred(TFlexAmortRow& prev, const TFlexAmortRow& row)
@@ -448,8 +408,21 @@ bool TschFlexAmort::NextRow(const TFlexAmortRow& prev, TFlexAmortRow& row)
     row.TransNo = static_cast<int16_t>(prev.TransNo + 1);
     row.PmtNo = static_cast<int16_t>(prev.PmtNo + 1);
     row.PrinBal = prev.PrinBal;
-    if (LastDayOfMonth == 1 && dates_.IsMonthEnd(FirstPaymentDate)) {
-        TStDate from = prev.TransDate;
+    row.TransDate = NextPaymentDateAfter(prev.TransDate);
+    if (row.TransDate == BadDate || row.TransDate > LimitDate)
+        return false;
+    row.NumYears = LoanYear(row.TransDate);
+    row.DaysSince =
+        Days16(ActualBasis(RateBasis) ? row.TransDate - prev.TransDate : DaysPerPeriod[row.PmtFreq]);
+    return true;
+}
+
+TStDate TschFlexAmort::NextPaymentDateAfter(TStDate date)
+{
+    if (steppedByStepper_)
+        return stepper_.Next(date);
+    if (monthEndSteps_) {
+        TStDate from = date;
         if (WeekendAdjust != 0 && IsMonthFrequency(PaymentFrequency)) {
             // Step from the month end the previous payment was due on, not
             // from the weekday it was moved to: a month end moved forward to
@@ -458,17 +431,25 @@ bool TschFlexAmort::NextRow(const TFlexAmortRow& prev, TFlexAmortRow& row)
             StDateToDMY(from, d, m, y);
             from = d <= 2 ? from - d : dates_.LastDayOfMonth(from);
         }
-        row.TransDate = dates_.NextMonthEndDate(PaymentFrequency, from, TwiceMonthlyRule, WeekendAdjust);
-    } else {
-        row.TransDate = dates_.NextPaymentDate(PaymentFrequency, prev.TransDate, TwiceMonthlyRule, WeekendAdjust);
+        return dates_.NextMonthEndDate(PaymentFrequency, from, TwiceMonthlyRule, WeekendAdjust);
     }
-    if (row.TransDate == BadDate || row.TransDate > LimitDate)
-        return false;
-    row.NumYears = LoanYear(row.TransDate);
-    row.PmtNoYr = dates_.PeriodLabel(row.TransNo, row.NumYears, true, '0', '/');
-    row.DaysSince =
-        Days16(ActualBasis(RateBasis) ? row.TransDate - prev.TransDate : DaysPerPeriod[row.PmtFreq]);
-    return true;
+    return dates_.NextPaymentDate(PaymentFrequency, date, TwiceMonthlyRule, WeekendAdjust);
+}
+
+int TschFlexAmort::YearOf(TStDate date) const
+{
+    if (steppedByStepper_ && date == stepper_.Last())
+        return stepper_.Year();
+    int d, m, y;
+    StDateToDMY(date, d, m, y);
+    return y;
+}
+
+void TschFlexAmort::LabelRows() const
+{
+    for (std::size_t k = unlabelledFrom_; k < rows_.size(); ++k)
+        rows_[k].PmtNoYr = dates_.PeriodLabel(rows_[k].TransNo, rows_[k].NumYears, true, '0', '/');
+    unlabelledFrom_ = kNoRow;
 }
 
 double TschFlexAmort::OddDaysInterestOf(TFlexAmortRow& o)
@@ -528,12 +509,21 @@ void TschFlexAmort::ResetStepping()
     const int32_t dayOfMonth = dates_.DayOfMonth;
     dates_ = TcalcDateMath{};
     dates_.DayOfMonth = dayOfMonth;
+    monthEndSteps_ = LastDayOfMonth == 1 && dates_.IsMonthEnd(FirstPaymentDate);
+    if (IsValidStDate(FirstPaymentDate)) {
+        int day, month, year;
+        StDateToDMY(FirstPaymentDate, day, month, year);
+        yearsSinceFirst_ = TWholeYearsSince(day, month, year);
+    }
+    steppedByStepper_ = TPaymentDateStepper::Steps(PaymentFrequency, WeekendAdjust);
+    stepper_ = TPaymentDateStepper(PaymentFrequency, monthEndSteps_);
 }
 
 void TschFlexAmort::AddOriginationRow()
 {
     ResetStepping();
     rows_.clear();
+    unlabelledFrom_ = kNoRow;
     rows_.reserve(static_cast<size_t>(std::clamp<int32_t>(Term, 0, 40000)) + 2);
     TFlexAmortRow o = NewRow();
     SetFirstPeriod(o);
@@ -659,26 +649,24 @@ void TschFlexAmort::RunTotals(const TFlexAmortRow& prev, TFlexAmortRow& row)
     row.RunInterest = prev.RunInterest + row.Interest;
 }
 
-void TschFlexAmort::BuildNormalRows()
+void TschFlexAmort::BuildRows()
 {
+    unlabelledFrom_ = std::min(unlabelledFrom_, rows_.size());
+    // Copying a row made once is cheaper than making each row field by field.
+    const TFlexAmortRow blank = NewRow();
     for (;;) {
-        // Built in place: both references stay valid until the next row.
-        rows_.push_back(NewRow());
-        TFlexAmortRow& row = rows_.back();
+        // Both references stay valid until the next row.
+        TFlexAmortRow& row = rows_.emplace_back(blank);
         TFlexAmortRow& prev = rows_[rows_.size() - 2];
         if (!NextRow(prev, row)) {
             rows_.pop_back();
             RaiseScheduleError(221);
         }
-        RowInterest(prev, row);
-        row.PrinBal = prev.PrinBal + row.Interest - row.Pmt;
-        row.Principal = row.Pmt - row.Interest;
-        row.RunPmt = prev.RunPmt + row.Pmt;
-        row.RunPrincipal = prev.RunPrincipal + row.Principal;
-        row.RunInterest = prev.RunInterest + row.Interest;
+        FillRow(prev, row);
         if (row.TransNo == Term || !(row.PrinBal > 0))
             break;
     }
+    CloseRows();
     LastYear = rows_.back().NumYears;
 }
 
@@ -817,6 +805,7 @@ void TschFlexAmort::CopyTo(TFlexAmortRows* dest) const
         RaiseScheduleError(220);
     if (dest == &rows_)
         return;
+    LabelRows();
     *dest = rows_;
 }
 

@@ -10,7 +10,8 @@
 //
 // One object serves one calculation: construct the kind of the amortizing
 // method (Create), SetParameters, Calculate (or LoadTransactions with rows
-// the user edited), CopyTo, read the results.
+// the user edited), CopyTo, read the results. This file holds what every
+// kind shares; the kinds are in engine/amortization/amort_flex_methods.h.
 //
 // Money is Currency in the fields and double in the rows; dates are day
 // numbers; rates are annual percent unless a comment says fraction. Every
@@ -20,13 +21,15 @@
 #include <functional>
 #include <memory>
 
+#include "engine/amortization/amort_flex_row.h"
 #include "engine/amortization/amort_schd.h"
 #include "engine/amortization/balloon.h"
+#include "engine/amortization/period_growth.h"
+#include "engine/amortization/schedule_errors.h"
 #include "engine/core/currency.h"
 #include "engine/dates/date_math.h"
+#include "engine/dates/date_stepper.h"
 #include "engine/tvm/finance_equations.h"
-#include "engine/amortization/amort_flex_row.h"
-#include "engine/amortization/schedule_errors.h"
 
 namespace kelro {
 
@@ -112,8 +115,9 @@ public:
     TschFlexAmort();
     ~TschFlexAmort() override;
 
-    // The schedule of amortizing method `method`. Raises 215 for a method
-    // with no schedule kind.
+    // The schedule of amortizing method `method` (defined beside the kinds,
+    // in amort_flex_methods.cpp). Raises 215 for a method with no schedule
+    // kind.
     static std::unique_ptr<TschFlexAmort> Create(uint8_t method);
 
     // Stores every value and returns PaymentsInAdvance. Raises
@@ -157,7 +161,12 @@ public:
     void CopyTo(TFlexAmortRows* dest) const;
     // Raises 219 for a null dst.
     static void CopyRow(const TFlexAmortRow& src, TFlexAmortRow* dst);
-    const TFlexAmortRows& Rows() const { return rows_; }
+    // The rows, labelled.
+    const TFlexAmortRows& Rows() const
+    {
+        LabelRows();
+        return rows_;
+    }
 
     std::size_t RowCount() const override { return rows_.size(); }
     // Last row's PrinBal and TransNo (0 for an empty schedule).
@@ -182,8 +191,11 @@ public:
     // The last-period adjustment and the result fields of the last row.
     void FinishSchedule() override;
 
-    // Rows for the amortizing method, from the first payment row on.
-    void BuildRows() override = 0;
+    // The payment rows after the first, one loop for every kind: each row
+    // is dated (221 past LimitDate, the rows before it kept), given its
+    // figures by the kind (FillRow), and the last is the one numbered Term or
+    // the one that pays the loan off.
+    void BuildRows() override;
     // The origination row (classification of the first period, points,
     // odd-days interest) after clearing the rows.
     virtual void AddOriginationRow();
@@ -191,10 +203,21 @@ public:
     virtual void AddFirstPaymentRow();
 
 protected:
-    TFlexAmortRows rows_;
+    // Mutable for the labels only: they are text for the reader, made when
+    // the rows are read (Rows, CopyTo), not while the rows are built, which
+    // the payment optimisation does hundreds of times.
+    mutable TFlexAmortRows rows_;
     TcalcDateMath dates_;
     TequRate rate2_;
     TStDate today_ = 0; // due dates of new rows, read once per build
+    // Payment dates of the build: stepped with the calendar parts carried
+    // forward when the stepper takes the frequency and weekend setting,
+    // else by dates_ (which remembers the weekend-adjusted stepping).
+    TPaymentDateStepper stepper_{6, false};
+    bool steppedByStepper_ = false;
+    bool monthEndSteps_ = false; // month-end first payment kept at month ends
+    TWholeYearsSince yearsSinceFirst_{1, 1, 2000}; // loan years of stepped dates
+    TPeriodGrowth growth_;
     // The accrual rates of the last PeriodInterest: rows rarely change rate,
     // so the conversions are only redone when an input of theirs changes.
     struct AccrualRates {
@@ -240,7 +263,6 @@ protected:
 
     // A new row with the defaults every builder starts from.
     TFlexAmortRow NewRow() const;
-    void InitRow(TFlexAmortRow& row) const { row = NewRow(); }
     // Loan year of a payment date: whole years since the first payment, plus 1.
     int16_t LoanYear(TStDate date);
     // Classifies the first period (short, regular, long) and describes its
@@ -259,11 +281,15 @@ protected:
     // `charges` (points or odd-days interest of the first payment) count as
     // interest of the row.
     void RowInterest(TFlexAmortRow& prev, TFlexAmortRow& row, double charges = 0);
-    // Numbers, date, loan year, label and days of the row after prev; false
-    // when the date passes LimitDate.
+    // Numbers, date, loan year and days of the row after prev; false when
+    // the date passes LimitDate. Its label is made when the rows are read.
     bool NextRow(const TFlexAmortRow& prev, TFlexAmortRow& row);
-    // The level-payment rows of the normal and Canadian methods.
-    void BuildNormalRows();
+    // The kind's figures of a payment row after the first, whose numbers,
+    // date and days NextRow has set: interest, payment, principal, balance
+    // and running totals.
+    virtual void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) = 0;
+    // What the kind does once the rows of BuildRows are built.
+    virtual void CloseRows() {}
 
 private:
     void CheckAndStore(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
@@ -286,37 +312,14 @@ private:
     void OptimizePayment();
     const TFlexAmortRow& RowAt(int32_t index) const;
     const TFlexAmortRow& CumRowAt(int32_t index) const;
-};
+    TStDate NextPaymentDateAfter(TStDate date);
+    // Year of a row's date (the date just stepped is known without converting).
+    int YearOf(TStDate date) const;
+    // Labels the rows stepped since the last call.
+    void LabelRows() const;
 
-// Level payments (method 0).
-class TschNormalAmort : public TschFlexAmort {
-public:
-    void BuildRows() override { BuildNormalRows(); }
-    // Edited payments, extra payments and rates are kept; the payment is
-    // solved again from a row marked CalcPmt after a rate change, and (with
-    // RecalcAfterZeroPmt) on the row after a skipped payment, over the
-    // payments left; later rows marked CalcPmt take that payment. Errors of
-    // that solve (ELoanException) pass through.
-    void LoadTransactions(const TFlexAmortRows* rows) override;
-
-private:
-    // Level payment of `balance` over `payments` at the annual `rate` as of `date`.
-    Currency PaymentFor(double balance, int32_t payments, double rate, int32_t date);
-};
-
-// Level payments on a monthly loan with semiannual compounding (method 1).
-class TschCanadianAmort : public TschNormalAmort {
-public:
-    // Raises 202 unless compounding is semiannual, then 203 unless payments
-    // are monthly, before the common checks.
-    bool SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
-                       int32_t firstPaymentDate, int32_t balloonPeriod, Currency balloonAmount,
-                       int32_t interestOnlyPeriods, double points, uint8_t paymentFrequency, uint8_t compounding,
-                       uint8_t method, uint8_t rateBasis, uint8_t acceleration, uint8_t lastPeriodAdjust,
-                       uint8_t weekendAdjust, uint8_t lastDayOfMonth, uint8_t oddDaysCalc, uint8_t oddDaysPaidWhen,
-                       uint8_t pointsPaidHow, uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow,
-                       uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
-                       bool recalcAfterZeroPmt) override;
+    // Rows from this index on were stepped without their label (npos: none).
+    mutable std::size_t unlabelledFrom_ = static_cast<std::size_t>(-1);
 };
 
 } // namespace kelro

@@ -1,11 +1,11 @@
 // Recalculation of the dated amortization schedule from rows the user edited
 // (extra payments, rate changes, payment changes, skipped payments): the part
-// every schedule kind shares, and the level-payment kinds' own.
+// every schedule kind shares. Each kind's own is beside it in
+// amort_flex_methods.cpp.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/amortization/amort_flex_schd.h"
-#include "engine/loans/loan_equations.h"
-#include "engine/core/round_to.h"
 
 namespace kelro {
 
@@ -23,7 +23,9 @@ void TschFlexAmort::ReplaceRows(const TFlexAmortRows* rows)
         RaiseScheduleError(220);
     if (rows == &rows_)
         return;
+    // The rows keep their own labels.
     rows_ = *rows;
+    unlabelledFrom_ = static_cast<std::size_t>(-1);
 }
 
 void TschFlexAmort::BeginLoad(const TFlexAmortRows* rows)
@@ -92,6 +94,7 @@ void TschFlexAmort::RecalculateRows(const std::function<void(size_t, const TFlex
             // Past the last date a schedule may reach, it simply ends.
             if (!NextRow(r, next))
                 break;
+            unlabelledFrom_ = std::min(unlabelledFrom_, rows_.size());
             rows_.push_back(std::move(next));
         }
         if (i + 1 >= rows_.size() || !unpaid || atTerm)
@@ -99,73 +102,6 @@ void TschFlexAmort::RecalculateRows(const std::function<void(size_t, const TFlex
         ++i;
     }
     rows_.resize(i + 1);
-}
-
-Currency TschNormalAmort::PaymentFor(double balance, int32_t payments, double rate, int32_t date)
-{
-    payments = std::max(payments, 1);
-    const long double r = rate_.PeriodicRateAt(PaymentFrequency, Compounding, rate / 100.0L, PeriodRateBasis, date);
-    // The loan solver takes a zero rate for its unknown; without interest the
-    // level payment is the balance shared out.
-    if (r == 0)
-        return Money(RoundTo(2, balance / payments));
-    TequLoan loan;
-    loan.SetInputs(payments, false, Money(balance), static_cast<double>(r), Currency(), Method);
-    loan.Calculate();
-    return loan.GetPayment();
-}
-
-void TschNormalAmort::LoadTransactions(const TFlexAmortRows* rows)
-{
-    BeginLoad(rows);
-    if (rows_.size() < 2)
-        return;
-    SetFirstPeriod(rows_[0]);
-    const double firstCharges = FirstRowCharges(rows_[0]);
-    // An earlier last-period adjustment is undone: the last row pays the
-    // level payment again before the schedule is closed anew.
-    rows_.back().Pmt = rows_.size() > 2 ? rows_[rows_.size() - 2].Pmt : Payment.ToDouble();
-    double resolved = 0;
-
-    RecalculateRows(
-        [&](size_t i, const TFlexAmortRow* next) {
-            TFlexAmortRow& r = rows_[i];
-            TFlexAmortRow& p = rows_[i - 1];
-            if (Acceleration == laPrepaidPrincipal && next != nullptr && std::fabs(r.ExtraPmt) < 0.01)
-                r.ExtraPmt = next->Principal;
-            r.RateChng = r.Rate != p.Rate;
-            if (i == 1)
-                FirstPeriodSpan(p, r);
-            else
-                r.DaysSince = static_cast<int16_t>(r.TransDate - p.TransDate);
-
-            const bool last = i + 1 == rows_.size();
-            if ((r.CalcPmt || RecalcAfterZeroPmt) && !last) {
-                const bool afterRateChange = r.CalcPmt && p.RateChng;
-                const bool afterSkipped = std::fabs(p.Pmt) < 0.0001 && std::fabs(r.Pmt) > 0.0001 && p.PmtNo != 0 &&
-                                          RecalcAfterZeroPmt;
-                if (afterRateChange || afterSkipped) {
-                    resolved = PaymentFor(p.PrinBal, rows_.back().PmtNo - r.PmtNo + 1, p.Rate, r.TransDate)
-                                   .ToDouble();
-                    r.Pmt = resolved;
-                } else if (resolved > 0 && r.CalcPmt) {
-                    r.Pmt = resolved;
-                }
-            }
-
-            r.AccruedInt = 0;
-            RowInterest(p, r, i == 1 ? firstCharges : 0);
-            const double pay = r.Pmt + r.ExtraPmt;
-            r.PrinBal = p.PrinBal + r.Interest - pay;
-            r.Principal = pay - r.Interest;
-            RunTotals(p, r);
-        },
-        true);
-
-    FirstPayment = Money(rows_[1].Pmt);
-    FinalBalance = Money(GetFinalBalance());
-    FinishSchedule();
-    LastYear = rows_.back().NumYears;
 }
 
 } // namespace kelro

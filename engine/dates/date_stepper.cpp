@@ -5,10 +5,17 @@ namespace kelro {
 namespace {
 constexpr uint8_t kTwiceMonthly = 4;
 
-int MonthLength(int month, int year)
+// Day number of a calendar date of 1600..3999, by whole 400-year cycles of
+// 146097 days and years counted from March (so a leap day ends its year).
+inline TStDate DayNumber(int day, int month, int year)
 {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+    // Counted from 1 March 1200, so every year of the calendar is past it.
+    const int y = year - 1200 - (month <= 2);
+    const int cycle = y / 400;
+    const int yearOfCycle = y - cycle * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfCycle = yearOfCycle * 365 + yearOfCycle / 4 - yearOfCycle / 100 + dayOfYear;
+    return cycle * 146097 + dayOfCycle + 60 - 146097; // 1 March 1600 is day 60
 }
 } // namespace
 
@@ -94,7 +101,7 @@ TStDate TPaymentDateStepper::AddMonths(int months)
     day_ = day;
     month_ = month;
     year_ = year;
-    last_ = DMYtoStDate(day, month, year, 0);
+    last_ = DayNumber(day, month, year);
     return last_;
 }
 

@@ -13,6 +13,42 @@
 
 namespace kelro {
 
+// Days in a month of a year 1600..3999 (month 1..12).
+inline int MonthLength(int month, int year)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Whole years from a fixed calendar date to later (or equal) ones, given as
+// day, month and year: DateDiff(from, to).Years, with its rule that a month's
+// last day counts as day 0 of the month after.
+class TWholeYearsSince {
+public:
+    TWholeYearsSince(int day, int month, int year) : start_(year * 12 + month - 1), day_(day)
+    {
+        if (day == MonthLength(month, year)) {
+            day_ = 0;
+            ++start_;
+        }
+    }
+    int To(int day, int month, int year) const
+    {
+        int end = year * 12 + month - 1;
+        if (day == MonthLength(month, year)) {
+            day = 0;
+            ++end;
+        }
+        if (day < day_)
+            --end;
+        return (end - start_) / 12;
+    }
+
+private:
+    int start_, day_;
+};
+
 class TPaymentDateStepper {
 public:
     // Whether dates of this frequency and weekend adjustment can be stepped

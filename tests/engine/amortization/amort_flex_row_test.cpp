@@ -262,3 +262,39 @@ TEST(FlexAmortRow, ReadsOnlyTheFirstRecordOfALongerBuffer)
     EXPECT_EQ(TFlexAmortRow::Decode(two), a);
     EXPECT_EQ(TFlexAmortRow::Decode(std::span<const uint8_t>(two).subspan(344)).TransNo, 99);
 }
+
+namespace {
+
+// Texts are held as the record holds them: one Windows-1252 byte per
+// character. "Müller & Söhne" is 14 characters; ü is 0xFC and ö 0xF6 in
+// Windows-1252 (its code chart).
+TEST(FlexAmortRow, TextsKeepTheirWindows1252Characters)
+{
+    TFlexAmortRow row;
+    row.Comment = "Müller & Söhne";
+    EXPECT_EQ(row.Comment.size(), 14u);
+    EXPECT_EQ(row.Comment, "Müller & Söhne");
+    const auto bytes = row.Encode();
+    EXPECT_EQ(bytes[312], 14);
+    EXPECT_EQ(bytes[313 + 1], 0xFC);
+    EXPECT_EQ(bytes[313 + 10], 0xF6);
+    EXPECT_EQ(TFlexAmortRow::Decode(bytes).Comment.str(), "Müller & Söhne");
+    // A character Windows-1252 lacks is stored as '?'.
+    row.UserID = "日本";
+    EXPECT_EQ(row.UserID, "??");
+}
+
+// A byte the code page leaves undefined (0x81) survives a read and a write:
+// rows pass through the program without their texts being altered.
+TEST(FlexAmortRow, UndefinedBytesSurviveAReadAndAWrite)
+{
+    auto bytes = TFlexAmortRow{}.Encode();
+    bytes[303] = 2; // ClientRef
+    bytes[304] = 0x81;
+    bytes[305] = 'A';
+    const auto row = TFlexAmortRow::Decode(bytes);
+    EXPECT_EQ(row.ClientRef.size(), 2u);
+    EXPECT_EQ(row.Encode(), bytes);
+}
+
+} // namespace

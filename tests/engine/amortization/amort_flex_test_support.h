@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "engine/amortization/amort_flex_schd.h"
+#include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 
 namespace kelro::flextest {

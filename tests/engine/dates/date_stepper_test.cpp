@@ -105,6 +105,17 @@ TEST(PaymentDateStepper, StepsWhatItCanAndLeavesTheRest)
     EXPECT_FALSE(TPaymentDateStepper::Steps(11, 0));
 }
 
+// The first months of the calendar step like any others.
+TEST(PaymentDateStepper, FromTheFirstDaysOfTheCalendar)
+{
+    for (const uint8_t frequency : {1, 2, 6, 7, 10}) {
+        TcalcDateMath math;
+        TPaymentDateStepper stepper(frequency, false);
+        for (TStDate date = 0; date < 120; ++date)
+            ASSERT_EQ(stepper.Next(date), math.NextPaymentDate(frequency, date, 0, 0)) << int(frequency);
+    }
+}
+
 // Hand-checked steps: 31 January plus a month is 3 March in a common year
 // (the day runs over), 2 March in a leap year; month-end steps clip instead.
 TEST(PaymentDateStepper, MonthStepsRunOverOrClip)
@@ -115,6 +126,28 @@ TEST(PaymentDateStepper, MonthStepsRunOverOrClip)
     TPaymentDateStepper ends(6, true);
     EXPECT_EQ(ends.Next(DMYtoStDate(31, 1, 2024)), DMYtoStDate(29, 2, 2024));
     EXPECT_EQ(ends.Next(DMYtoStDate(29, 2, 2024)), DMYtoStDate(31, 3, 2024));
+}
+
+// The whole years of the calendar difference, from calendar parts, over
+// random pairs and over every month end and day around an anniversary.
+TEST(WholeYearsSince, AgreesWithDateDiff)
+{
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<TStDate> any(0, MaxDate);
+    auto check = [](TStDate a, TStDate b) {
+        if (a > b)
+            std::swap(a, b);
+        int d1, m1, y1, d2, m2, y2;
+        StDateToDMY(a, d1, m1, y1);
+        StDateToDMY(b, d2, m2, y2);
+        ASSERT_EQ(TWholeYearsSince(d1, m1, y1).To(d2, m2, y2), DateDiff(a, b).Years) << a << " to " << b;
+    };
+    for (int k = 0; k < 20000; ++k)
+        check(any(rng), any(rng));
+    for (const TStDate first : {DMYtoStDate(31, 1, 2024), DMYtoStDate(29, 2, 2024), DMYtoStDate(28, 2, 2025),
+                                DMYtoStDate(30, 4, 2025), DMYtoStDate(15, 6, 2025)})
+        for (TStDate date = first; date < first + 3 * 366; ++date)
+            check(first, date);
 }
 
 } // namespace
