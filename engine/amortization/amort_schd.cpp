@@ -115,30 +115,48 @@ void TschSimpleBaseAmort::CopyRow(const TSimpleAmortRow& src, TSimpleAmortRow* d
     *dst = src;
 }
 
-TSimpleAmortRow TschSimpleBaseAmort::InitRow()
+void TschSimpleBaseAmort::ConvertRate()
 {
-    TSimpleAmortRow row;
-    row.Payment = Payment;
-    row.Amount = 0;
-    row.AnnualRate = Rate;
-    row.PeriodicRate = rate_.PeriodicRate(PaymentFrequency, Compounding, Rate, RateBasis);
-    row.DailyRate = rate_.PeriodicRate(pfDaily, Compounding, Rate, RateBasis);
-    return row;
+    annual_ = Rate;
+    periodic_ = rate_.PeriodicRate(PaymentFrequency, Compounding, annual_, RateBasis);
+    daily_ = rate_.PeriodicRate(pfDaily, Compounding, annual_, RateBasis);
+    periodYears_ = TequRate::PeriodsToYears(1, PaymentFrequency, RateBasis);
 }
 
-long double TschSimpleBaseAmort::PeriodInterest(const TSimpleAmortRow& prev, TSimpleAmortRow& row)
+void TschSimpleBaseAmort::BuildRows()
+{
+    rows_.clear();
+    rows_.reserve(Term);
+    ConvertRate();
+    for (;;) {
+        TSimpleAmortRow& row = rows_.emplace_back();
+        row.Payment = Payment;
+        row.Amount = 0;
+        row.AnnualRate = annual_;
+        row.PeriodicRate = periodic_;
+        row.DailyRate = daily_;
+        const TSimpleAmortRow* prev = rows_.size() > 1 ? &rows_[rows_.size() - 2] : nullptr;
+        row.Period = prev ? prev->Period + 1 : 1;
+        row.Year = YearOf(row.Period);
+        FillRow(prev, row);
+        if (LastRow(row))
+            break;
+    }
+    LastYear = rows_.back().Year;
+    CloseRows();
+}
+
+long double TschSimpleBaseAmort::PeriodInterest(long double balance, TSimpleAmortRow& row)
 {
     if (row.AnnualRate == 0)
         return 0;
-    if (Compounding >= 1 && Compounding <= kCompoundSimple) {
-        row.PeriodicRate = rate_.PeriodicRate(PaymentFrequency, Compounding, row.AnnualRate, RateBasis);
-        row.DailyRate = row.PeriodicRate;
-        fv_.LumpFV(1, Compounding == kCompoundSimple, static_cast<double>(row.PeriodicRate), prev.Balance);
-    } else {
-        const long double years = TequRate::PeriodsToYears(1, PaymentFrequency, RateBasis);
-        fv_.ContinuousFV(static_cast<double>(row.AnnualRate), years, prev.Balance);
+    if (Compounding == kCompoundContinuous) {
+        fv_.ContinuousFV(static_cast<double>(row.AnnualRate), periodYears_, balance);
+        return fv_.Interest;
     }
-    return fv_.Interest;
+    row.PeriodicRate = periodic_;
+    row.DailyRate = periodic_;
+    return growth_.LumpInterest(1, Compounding == kCompoundSimple, static_cast<double>(periodic_), balance);
 }
 
 int16_t TschSimpleBaseAmort::YearOf(int32_t period) const
@@ -171,52 +189,35 @@ double TschSimpleBaseAmort::InterestPV(int32_t index)
 
 // --------------------------------------------------------------- the kinds
 
-void TschSimpleNormalAmort::BuildRows()
+void TschSimpleNormalAmort::FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row)
 {
-    rows_.clear();
-    for (;;) {
-        TSimpleAmortRow row = InitRow();
-        TSimpleAmortRow opening; // the first row in arrears is its own previous row
-        const TSimpleAmortRow* prev = nullptr;
-        if (!rows_.empty()) {
-            prev = &rows_.back();
-            row.Period = prev->Period + 1;
-            row.Balance = prev->Balance;
-            row.Interest = 0;
-        } else {
-            row.Period = 1;
-            row.Balance = Amount;
-            row.Amount = Amount;
-            row.Interest = 0;
-            if (FeesHow == kFeesWithFirstPayment) {
-                row.Interest = Fees;
-                row.Payment += Fees;
-            } else {
-                row.Balance += Fees;
-            }
-            if (!Advance) {
-                opening = row;
-                prev = &opening;
-            }
-        }
-        row.Year = YearOf(row.Period);
-        if (prev)
-            row.Interest += static_cast<double>(PeriodInterest(*prev, row));
+    if (prev) {
+        row.Interest = static_cast<double>(PeriodInterest(prev->Balance, row));
         row.Principal = row.Payment - row.Interest;
-        if (prev) {
-            row.Balance = prev->Balance + row.Interest - row.Payment;
-            Accumulate(prev, row);
-        } else {
-            row.Balance = row.Balance + row.Interest - row.Payment;
-            Accumulate(nullptr, row);
-        }
-        rows_.push_back(row);
-        if (row.Period == Term || row.Balance <= 0)
-            break;
+        row.Balance = prev->Balance + row.Interest - row.Payment;
+        Accumulate(prev, row);
+        return;
     }
-    LastYear = rows_.back().Year;
-    TotalInterest = rows_.back().CumInterest;
+    row.Balance = Amount;
+    row.Amount = Amount;
+    row.Interest = 0;
+    if (FeesHow == kFeesWithFirstPayment) {
+        row.Interest = Fees;
+        row.Payment += Fees;
+    } else {
+        row.Balance += Fees;
+    }
+    // In arrears the first payment pays interest on the opening balance; in
+    // advance it is made at once and carries none.
+    const double opening = row.Balance;
+    if (!Advance)
+        row.Interest += static_cast<double>(PeriodInterest(opening, row));
+    row.Principal = row.Payment - row.Interest;
+    row.Balance = opening + row.Interest - row.Payment;
+    Accumulate(nullptr, row);
 }
+
+void TschSimpleNormalAmort::CloseRows() { TotalInterest = rows_.back().CumInterest; }
 
 void TschSimpleCanadianAmort::SetParameters(uint16_t term, uint8_t paymentFrequency, double amount, double payment,
                                             float rate, uint8_t compounding, uint8_t method, bool advance,
@@ -231,32 +232,14 @@ void TschSimpleCanadianAmort::SetParameters(uint16_t term, uint8_t paymentFreque
                                          rateBasis, feesHow, lastPeriodAdjust, usRule, fees);
 }
 
-void TschSimpleIntOnlyAmort::BuildRows()
+void TschSimpleIntOnlyAmort::FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row)
 {
-    rows_.clear();
-    for (;;) {
-        TSimpleAmortRow row = InitRow();
-        const bool first = rows_.empty();
-        TSimpleAmortRow prev;
-        if (first) {
-            row.Period = 1;
-            row.Balance = Amount;
-            prev = row;
-        } else {
-            prev = rows_.back();
-            row.Period = prev.Period + 1;
-        }
-        row.Year = YearOf(row.Period);
-        row.Interest = static_cast<double>(PeriodInterest(prev, row));
-        row.Payment = row.Interest;
-        row.Principal = 0;
-        row.Balance = prev.Balance;
-        Accumulate(first ? nullptr : &prev, row);
-        rows_.push_back(row);
-        if (row.Period == Term)
-            break;
-    }
-    LastYear = rows_.back().Year;
+    const double opening = prev ? prev->Balance : Amount;
+    row.Interest = static_cast<double>(PeriodInterest(opening, row));
+    row.Payment = row.Interest;
+    row.Principal = 0;
+    row.Balance = opening;
+    Accumulate(prev, row);
 }
 
 void TschSimpleFixPrinAmort::SetParameters(uint16_t term, uint8_t paymentFrequency, double amount, double payment,
@@ -269,54 +252,27 @@ void TschSimpleFixPrinAmort::SetParameters(uint16_t term, uint8_t paymentFrequen
     FixedPrincipal = static_cast<double>(RoundTo(MoneyDecimals, Amount / Term));
 }
 
-void TschSimpleFixPrinAmort::BuildRows()
+void TschSimpleFixPrinAmort::FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row)
 {
-    rows_.clear();
-    for (;;) {
-        TSimpleAmortRow row = InitRow();
-        const bool first = rows_.empty();
-        TSimpleAmortRow prev;
-        if (first) {
-            row.Period = 1;
-            row.Balance = Amount;
-            prev = row;
-        } else {
-            prev = rows_.back();
-            row.Period = prev.Period + 1;
-        }
-        row.Year = YearOf(row.Period);
-        row.Interest = static_cast<double>(PeriodInterest(prev, row));
-        row.Principal = FixedPrincipal;
-        row.Payment = FixedPrincipal + row.Interest;
-        row.Balance = prev.Balance + row.Interest - row.Payment;
-        Accumulate(first ? nullptr : &prev, row);
-        rows_.push_back(row);
-        if (row.Period == Term || row.Balance <= 0)
-            break;
-    }
-    LastYear = rows_.back().Year;
+    const double opening = prev ? prev->Balance : Amount;
+    row.Interest = static_cast<double>(PeriodInterest(opening, row));
+    row.Principal = FixedPrincipal;
+    row.Payment = FixedPrincipal + row.Interest;
+    row.Balance = opening + row.Interest - row.Payment;
+    Accumulate(prev, row);
 }
 
-void TschSimpleRules78Amort::BuildRows()
+void TschSimpleRules78Amort::FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row)
 {
-    rows_.clear();
-    const long double financeCharge = static_cast<long double>(Term) * Payment - Amount;
-    const long double digits = static_cast<long double>(Term) * (Term + 1) / 2;
-    for (;;) {
-        TSimpleAmortRow row = InitRow();
-        const TSimpleAmortRow* prev = rows_.empty() ? nullptr : &rows_.back();
-        row.Period = prev ? prev->Period + 1 : 1;
-        const double opening = prev ? prev->Balance : Amount;
-        row.Year = YearOf(row.Period);
-        row.Interest = static_cast<double>((Term - row.Period + 1) * financeCharge / digits);
-        row.Principal = row.Payment - row.Interest;
-        row.Balance = opening + row.Interest - row.Payment;
-        Accumulate(prev, row);
-        rows_.push_back(row);
-        if (row.Period == Term || row.Balance <= 0)
-            break;
+    if (!prev) {
+        financeCharge_ = static_cast<long double>(Term) * Payment - Amount;
+        digits_ = static_cast<long double>(Term) * (Term + 1) / 2;
     }
-    LastYear = rows_.back().Year;
+    const double opening = prev ? prev->Balance : Amount;
+    row.Interest = static_cast<double>((Term - row.Period + 1) * financeCharge_ / digits_);
+    row.Principal = row.Payment - row.Interest;
+    row.Balance = opening + row.Interest - row.Payment;
+    Accumulate(prev, row);
 }
 
 } // namespace kelro

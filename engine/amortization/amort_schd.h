@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/tvm/finance_equations.h"
+#include "engine/amortization/period_growth.h"
 #include "engine/amortization/schedule_errors.h"
+#include "engine/tvm/finance_equations.h"
 
 namespace kelro {
 
@@ -110,6 +111,10 @@ public:
 
     // BuildRows, remember the final balance, FinishSchedule.
     void Calculate() override;
+    // The rows, one loop for every kind: each row numbered, given its
+    // figures by the kind (FillRow) and checked against the kind's stop rule
+    // (LastRow); the rate is converted once for all of them.
+    void BuildRows() override;
     // Sets LastPeriod; with an adjusting option and a final balance of a cent
     // or more either way, the last row absorbs it (Increase Payment changes
     // the payment, Reduce Interest the interest of a balance left over; an
@@ -147,26 +152,40 @@ public:
 protected:
     std::vector<TSimpleAmortRow> rows_;
 
-    // A new row with the regular payment and the rates of the schedule.
-    TSimpleAmortRow InitRow();
-    // Interest of one period on prev.Balance, rounded to cents; stores the
-    // rates used in row.
-    long double PeriodInterest(const TSimpleAmortRow& prev, TSimpleAmortRow& row);
+    // The kind's figures of `row` (numbered, with the regular payment and the
+    // schedule's rates); `prev` is null for the first row.
+    virtual void FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row) = 0;
+    // Whether `row` ends the schedule: the term reached or the balance paid.
+    virtual bool LastRow(const TSimpleAmortRow& row) const { return row.Period == Term || row.Balance <= 0; }
+    // What the kind does once the rows are built.
+    virtual void CloseRows() {}
+
+    // Interest of one period on `balance`, rounded to cents; stores the rates
+    // used in row.
+    long double PeriodInterest(long double balance, TSimpleAmortRow& row);
     int16_t YearOf(int32_t period) const;
     const TSimpleAmortRow& RowAt(int32_t index, int code) const;
     // Running totals: the previous row's plus this row's own values.
     static void Accumulate(const TSimpleAmortRow* prev, TSimpleAmortRow& row);
     // The error a term of 0 raises for this kind.
     virtual int ZeroTermCode() const { return 201; }
+
+private:
+    // The rates of every row, converted once per build.
+    void ConvertRate();
+
+    long double annual_ = 0, periodic_ = 0, daily_ = 0, periodYears_ = 0;
+    TPeriodGrowth growth_;
 };
 
+// Level payments; in arrears the first row pays interest on the opening
+// balance, in advance it pays none. Fees are paid with the first payment or
+// financed as FeesHow says. Stops at the term or when the balance is paid,
+// which may leave an overpayment on the last row.
 class TschSimpleNormalAmort : public TschSimpleBaseAmort {
-public:
-    // Level payments; in arrears the first row pays interest on the opening
-    // balance, in advance it pays none. Fees are paid with the first payment
-    // or financed as FeesHow says. Stops at the term or when the balance is
-    // paid, which may leave an overpayment on the last row.
-    void BuildRows() override;
+protected:
+    void FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row) override;
+    void CloseRows() override;
 };
 
 // The normal schedule restricted to monthly payments with semiannual
@@ -180,10 +199,12 @@ public:
                        uint8_t lastPeriodAdjust, bool usRule, double fees) override;
 };
 
+// Every payment is the period's interest; the balance never falls, so only
+// the term ends the schedule.
 class TschSimpleIntOnlyAmort : public TschSimpleBaseAmort {
-public:
-    // Every payment is the period's interest; the balance never falls.
-    void BuildRows() override;
+protected:
+    void FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row) override;
+    bool LastRow(const TSimpleAmortRow& row) const override { return row.Period == Term; }
 };
 
 class TschSimpleFixPrinAmort : public TschSimpleBaseAmort {
@@ -193,19 +214,21 @@ public:
     void SetParameters(uint16_t term, uint8_t paymentFrequency, double amount, double payment, float rate,
                        uint8_t compounding, uint8_t method, bool advance, uint8_t rateBasis, uint8_t feesHow,
                        uint8_t lastPeriodAdjust, bool usRule, double fees) override;
-    // Every payment is the fixed principal plus the period's interest.
-    void BuildRows() override;
 
 protected:
+    // Every payment is the fixed principal plus the period's interest.
+    void FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row) override;
     int ZeroTermCode() const override { return 234; }
 };
 
+// Level payments; the finance charge Term x Payment - Amount is spread by the
+// sum of the digits: row k carries (Term - k + 1) / (Term (Term + 1) / 2) of it.
 class TschSimpleRules78Amort : public TschSimpleBaseAmort {
-public:
-    // Level payments; the finance charge Term x Payment - Amount is spread by
-    // the sum of the digits: row k carries (Term - k + 1) / (Term (Term + 1) / 2)
-    // of it.
-    void BuildRows() override;
+protected:
+    void FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row) override;
+
+private:
+    long double financeCharge_ = 0, digits_ = 1;
 };
 
 } // namespace kelro
