@@ -203,6 +203,10 @@ void TschFlexAmort::SolveWithoutBalloon(long double periodicRate)
         Payment = Currency();
     TequLoan loan;
     Unknown = loan.SetInputs(Term, PaymentsInAdvance, Amount, static_cast<double>(periodicRate), Payment, Method);
+    // With nothing left at zero the loan solver takes the payment for the
+    // unknown; a payment the user typed is theirs, so there is no unknown.
+    if (Unknown == luPayment && std::llabs(Payment.Raw()) >= 100)
+        Unknown = 0;
     // Interest-only periods come first; the level payment amortizes the rest.
     if (Unknown != luTerm)
         loan.SetTerm(Term - InterestOnlyPeriods);
@@ -224,10 +228,7 @@ void TschFlexAmort::SolveWithoutBalloon(long double periodicRate)
             Rate = static_cast<double>(TequRate::ConvertNominalBack(m, n, p) * 100 * m);
         break;
     }
-    case luPayment:
-        if (Payment.Raw() < 100 || ForcePayment)
-            Payment = loan.GetPayment();
-        break;
+    case luPayment: Payment = loan.GetPayment(); break;
     default: break;
     }
 

@@ -135,7 +135,10 @@ public:
                                uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow, uint8_t twiceMonthlyRule,
                                uint8_t usRule, bool forcePayment, bool optimizePayments, bool recalcAfterZeroPmt);
 
-    // Solves the unknown and builds the schedule. Raises 228 (optimising with
+    // Solves the unknown (the field left at zero; a payment the user gave is
+    // never solved again, so with every field given there is none, Unknown
+    // is 0 and no row is marked CalcPmt) and builds the schedule. Only a
+    // solved payment is optimised. Raises 228 (optimising with
     // a method other than Normal or Canadian), 235 (a balloon with such a
     // method), 216 (Half Monthly without monthly payments), 231 (interest-only
     // periods with a balloon), the balloon solver's 211, 230, 232, 238, the

@@ -100,22 +100,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FlexAmortOptimise, ASearchThatCannotReachZeroEndsWith236)
 {
-    // A given payment of 1.00 on 100 million over 24 months at 1% a month
-    // (the level payment is PMT(1%; 24; -1e8) = 4707347.22): each of the five
-    // steps (100, 10, 1, 0.1, 0.01) gives up after 1001 tries, so the search
-    // builds at most 5005 schedules and reaches 1.00 + 1001 x 111.11 =
-    // 111222.11; the balance still left under Increase Payment earns one
-    // more cent, and that payment stays with error 236.
+    // Rows after the first that neither charge interest nor take a payment:
+    // only the first payment moves the final balance, so the search cannot
+    // bring 100 million near zero. The solved payment is PMT(1%; 24; -1e8) =
+    // 4707347.22; each of the five steps (100, 10, 1, 0.1, 0.01) gives up
+    // after 1001 tries, so the search builds at most 5005 schedules and
+    // reaches 4707347.22 + 1001 x 111.11 = 4818568.33; the balance still left
+    // under Increase Payment earns one more cent, and that payment stays with
+    // error 236.
+    struct Unmovable : TschNormalAmort {
+        void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override
+        {
+            row.Interest = 0;
+            row.Pmt = 0;
+            row.Principal = 0;
+            row.PrinBal = prev.PrinBal;
+            RunTotals(prev, row);
+        }
+    } s;
+    Loan l;
+    l.amount = 1e8;
+    l.term = 24;
+    l.optimizePayments = true;
+    Apply(s, l);
+    EXPECT_SCHEDULE_ERROR(s.Calculate(), 236);
+    EXPECT_FALSE(s.Optimizing);
+    EXPECT_NEAR(Money(s.Payment), 4818568.34, 1e-9);
+    EXPECT_EQ(s.RowCount(), 25u);
+}
+
+// A payment the user gave is theirs: the optimisation moves only a solved one.
+TEST(FlexAmortOptimise, AGivenPaymentIsLeftAlone)
+{
     Loan l;
     l.amount = 1e8;
     l.term = 24;
     l.payment = 1;
     l.optimizePayments = true;
-    auto s = Configured(l);
-    EXPECT_SCHEDULE_ERROR(s->Calculate(), 236);
-    EXPECT_FALSE(s->Optimizing);
-    EXPECT_NEAR(Money(s->Payment), 111222.12, 1e-9);
-    EXPECT_EQ(s->RowCount(), 25u);
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Unknown, 0);
+    EXPECT_NEAR(Money(s->Payment), 1, 1e-9);
 }
 
 TEST(FlexAmortOptimise, ABalloonIsLeftAlone)

@@ -202,6 +202,42 @@ TEST(FlexAmortSchedule, ForcePaymentSolvesTheGivenPaymentAgain)
     EXPECT_NEAR(Money(s->Payment), 888.49, 1e-9); // PMT(1%; 12; -10000)
 }
 
+// A payment the user typed is the user's: with nothing left at zero there is
+// no unknown, no row is marked for the payment to be solved again, and the
+// optimisation (which nudges a solved payment) leaves it alone.
+TEST(FlexAmortSchedule, AGivenPaymentIsNotSolvedAgain)
+{
+    Loan l;
+    l.payment = 900;
+    l.optimizePayments = true;
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Unknown, 0);
+    EXPECT_NEAR(Money(s->Payment), 900, 1e-9);
+    const auto& rows = s->Rows();
+    for (const auto& r : rows)
+        EXPECT_FALSE(r.CalcPmt);
+    for (size_t k = 1; k + 1 < rows.size(); ++k)
+        EXPECT_NEAR(rows[k].Pmt, 900, 1e-9);
+    ExpectInvariants(*s);
+}
+
+// With the payment given, the Rule of 78's spreads the charge the payments
+// make: F = 12 x 900 - 10000 = 800, so payment 1 carries 12/78 of it,
+// 123.0769..., and payment 12 carries 1/78, 10.2564... (hand calculation).
+TEST(FlexAmortSchedule, AGivenPaymentSetsTheRule78FinanceCharge)
+{
+    Loan l;
+    l.method = 5;
+    l.payment = 900;
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Unknown, 0);
+    const auto& rows = s->Rows();
+    ASSERT_EQ(rows.size(), 13u);
+    EXPECT_NEAR(rows[1].Interest, 800.0 * 12 / 78, 1e-9);
+    EXPECT_NEAR(rows[12].Interest, 800.0 / 78, 1e-9);
+    EXPECT_NEAR(rows[12].RunInterest, 800, 1e-6);
+}
+
 TEST(FlexAmortSchedule, PaymentsInAdvanceCarryNoFirstInterest)
 {
     Loan l;
