@@ -16,6 +16,8 @@ constexpr uint8_t kMonthly = 6, kBiWeekly = 3;
 constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 // Amount and money thresholds of the solver set-up, in Currency counts.
 constexpr int64_t kNonZeroMoney = 90; // 0.009
+// The most days a row's 16-bit DaysSince holds.
+constexpr int64_t kMaxRowDays = 32767;
 
 Currency Money(long double value) { return Currency::FromDouble(value); }
 
@@ -61,11 +63,18 @@ void TschFlexAmort::CheckAndStore(int32_t term, int32_t originationDate, Currenc
                                   bool optimizePayments, bool recalcAfterZeroPmt)
 {
     // Codes index tables and dates feed the calendar: refuse what would read
-    // outside a table or step from a date that does not exist.
+    // outside a table or step from a date that does not exist. No loan has a
+    // negative amount, rate, payment, points or balloon: refuse those rather
+    // than build a schedule of them.
     if (!IsPaymentFrequency(paymentFrequency) || !IsCompounding(compounding) || rateBasis > rbActualActual ||
         twiceMonthlyRule > 12 || weekendAdjust > 3 || term < 0 || balloonPeriod < 0 || interestOnlyPeriods < 0 ||
         !std::isfinite(rate) || !std::isfinite(points) || !IsValidStDate(originationDate) ||
-        !IsValidStDate(firstPaymentDate))
+        !IsValidStDate(firstPaymentDate) || amount.Raw() < 0 || rate < 0 || payment.Raw() < 0 || points < 0 ||
+        balloonAmount.Raw() < 0)
+        RaiseScheduleError(ScheduleInputOutOfRange);
+    // A row counts its days in 16 bits: a first period longer than that
+    // would wrap to a negative count.
+    if (static_cast<int64_t>(firstPaymentDate) - originationDate > kMaxRowDays)
         RaiseScheduleError(ScheduleInputOutOfRange);
     if (method > kLastAmortMethod)
         RaiseScheduleError(215);

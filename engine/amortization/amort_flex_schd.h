@@ -122,8 +122,10 @@ public:
 
     // Stores every value and returns PaymentsInAdvance. Raises
     // ScheduleInputOutOfRange for a code outside its table, a negative term,
-    // balloon period or interest-only count, a rate or points that is not
-    // finite or a date that is not a valid day number; 215 for a method code
+    // balloon period, interest-only count, amount, rate, payment, points or
+    // balloon amount, a rate or points that is not finite, a date that is not
+    // a valid day number, or a first payment more than 32767 days after the
+    // origination (more than a row counts); 215 for a method code
     // above 5; 218 when the first payment is before the origination; 204 when
     // the US rule is set and compounding is more frequent than payments.
     virtual bool SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
@@ -154,9 +156,10 @@ public:
     // cut after the row that pays it off; reaching LimitDate while appending
     // ends the schedule quietly. Results are read as after Calculate.
     // Raises 229 for null rows, ScheduleInputOutOfRange (before anything
-    // changes) for a date that is not a day number or comes before the row
-    // above it, or a payment, extra payment, rate, principal or balance that
-    // is not finite; each kind adds its own errors.
+    // changes) for a date that is not a day number, comes before the row
+    // above it or more than 32767 days after it, or a payment, extra payment,
+    // rate, principal or balance that is not finite; each kind adds its own
+    // errors.
     virtual void LoadTransactions(const TFlexAmortRows* rows) = 0;
 
     // Replaces *dest with copies of every row in order; nothing happens when

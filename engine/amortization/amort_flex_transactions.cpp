@@ -4,6 +4,7 @@
 // amort_flex_methods.cpp.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/amortization/amort_flex_schd.h"
 
@@ -33,11 +34,13 @@ void TschFlexAmort::BeginLoad(const TFlexAmortRows* rows)
     if (rows == nullptr)
         RaiseScheduleError(229);
     // Rows come back from case files and the loan database: refuse, before
-    // anything changes, dates that do not exist or run backwards and figures
-    // that are not numbers.
+    // anything changes, dates that do not exist, run backwards or lie further
+    // apart than a row's 16-bit day count holds, and figures that are not
+    // numbers.
     for (size_t k = 0; k < rows->size(); ++k) {
         const TFlexAmortRow& r = (*rows)[k];
-        if (!IsValidStDate(r.TransDate) || (k > 0 && r.TransDate < (*rows)[k - 1].TransDate) ||
+        const int64_t gap = k > 0 ? static_cast<int64_t>(r.TransDate) - (*rows)[k - 1].TransDate : 0;
+        if (!IsValidStDate(r.TransDate) || gap < 0 || gap > std::numeric_limits<int16_t>::max() ||
             !std::isfinite(r.Pmt) || !std::isfinite(r.ExtraPmt) || !std::isfinite(r.Rate) ||
             !std::isfinite(r.AccrualRt) || !std::isfinite(r.PrinBal) || !std::isfinite(r.Principal))
             RaiseScheduleError(ScheduleInputOutOfRange);

@@ -659,6 +659,22 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"rate_nan", [](Loan& l) { l.rate = std::numeric_limits<double>::quiet_NaN(); },
                   ScheduleInputOutOfRange, false},
         ErrorCase{"invalid_date", [](Loan& l) { l.origination = -5; }, ScheduleInputOutOfRange, false},
+        // Figures no loan has: refused instead of built into a schedule.
+        ErrorCase{"negative_amount", [](Loan& l) { l.amount = -10000; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"rate_minus_100", [](Loan& l) { l.rate = -100; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"negative_rate", [](Loan& l) { l.rate = -0.5; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"negative_payment", [](Loan& l) { l.payment = -888.49; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"negative_points", [](Loan& l) { l.points = -1; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"negative_balloon", [](Loan& l) { l.balloonAmount = -5000; }, ScheduleInputOutOfRange, false},
+        ErrorCase{"negative_interest_only", [](Loan& l) { l.interestOnly = -2; }, ScheduleInputOutOfRange, false},
+        // A first period longer than the days a row can count (32767, some 89
+        // years) would wrap to a negative count and charge the wrong interest.
+        ErrorCase{"first_payment_33000_days_on",
+                  [](Loan& l) {
+                      l.origination = D(1950, 1, 1);
+                      l.first = l.origination + 33000;
+                  },
+                  ScheduleInputOutOfRange, false},
         ErrorCase{"canadian_monthly_compounding", [](Loan& l) { l.method = 1; l.frequency = 8; }, 202, false},
         ErrorCase{"canadian_quarterly", [](Loan& l) { l.method = 1; l.compounding = 9; l.frequency = 8; }, 203,
                   false},

@@ -364,7 +364,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadRowCase{"date_not_a_day", [](TFlexAmortRows& r) { r[4].TransDate = -7; }},
                       BadRowCase{"dates_backwards", [](TFlexAmortRows& r) { r[5].TransDate = r[3].TransDate; }},
                       BadRowCase{"payment_nan", [](TFlexAmortRows& r) { r[2].Pmt = std::nan(""); }},
-                      BadRowCase{"rate_infinite", [](TFlexAmortRows& r) { r[2].AccrualRt = INFINITY; }}),
+                      BadRowCase{"rate_infinite", [](TFlexAmortRows& r) { r[2].AccrualRt = INFINITY; }},
+                      // Two rows 33,000 days apart: more days than a row counts
+                      // (32767), which would wrap to a negative count.
+                      BadRowCase{"rows_33000_days_apart",
+                                 [](TFlexAmortRows& r) {
+                                     for (size_t k = 5; k < r.size(); ++k)
+                                         r[k].TransDate += 33000;
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlexAmortTransactions, MethodsKeepEditedExtraPaymentsAndRates)
