@@ -519,7 +519,10 @@ void TschFlexAmort::ResetStepping()
     const int32_t dayOfMonth = dates_.DayOfMonth;
     dates_ = TcalcDateMath{};
     dates_.DayOfMonth = dayOfMonth;
-    monthEndSteps_ = LastDayOfMonth == 1 && dates_.IsMonthEnd(FirstPaymentDate);
+    // The month-end rule keeps month-end payments on month ends; a daily
+    // step moves one day whatever day it starts from (a month-end step of a
+    // day would not move at all).
+    monthEndSteps_ = LastDayOfMonth == 1 && PaymentFrequency != pfDaily && dates_.IsMonthEnd(FirstPaymentDate);
     if (IsValidStDate(FirstPaymentDate)) {
         int day, month, year;
         StDateToDMY(FirstPaymentDate, day, month, year);

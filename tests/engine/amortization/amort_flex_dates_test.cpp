@@ -110,6 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                       return l;
                   }(),
                   {D(2025, 1, 15), D(2025, 1, 29), D(2025, 2, 12), D(2025, 2, 26)}},
+        // Daily payments from a month end with the month-end rule: a day
+        // apart, as without it (a month-end step would leave every payment
+        // on 31 January).
+        DatesCase{"daily_from_a_month_end",
+                  [] {
+                      Loan l = Monthly(D(2025, 1, 30), D(2025, 1, 31), 4, 0, 1);
+                      l.frequency = l.compounding = 1;
+                      return l;
+                  }(),
+                  {D(2025, 1, 31), D(2025, 2, 1), D(2025, 2, 2), D(2025, 2, 3)}},
         // Twice monthly on the 1st and 15th.
         DatesCase{"twice_monthly_1st_15th",
                   [] {

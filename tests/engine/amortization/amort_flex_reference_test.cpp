@@ -91,7 +91,7 @@ private:
         row.PmtNo = static_cast<int16_t>(prev.PmtNo + 1);
         row.PrinBal = prev.PrinBal;
         const uint8_t f = this->PaymentFrequency;
-        if (this->LastDayOfMonth == 1 && dates_.IsMonthEnd(this->FirstPaymentDate)) {
+        if (this->LastDayOfMonth == 1 && f != pfDaily && dates_.IsMonthEnd(this->FirstPaymentDate)) {
             TStDate from = prev.TransDate;
             if (this->WeekendAdjust != 0 && IsMonthFrequency(f)) {
                 int d, m, y;
