@@ -128,6 +128,10 @@ void TschSimpleBaseAmort::BuildRows()
     rows_.clear();
     rows_.reserve(Term);
     ConvertRate();
+    // Year = Period div payments per year, counted up rather than divided.
+    const int32_t perYear = PaymentsPerYear[PaymentFrequency];
+    int16_t year = YearOf(1);
+    int32_t intoYear = 1 % perYear;
     for (;;) {
         TSimpleAmortRow& row = rows_.emplace_back();
         row.Payment = Payment;
@@ -136,8 +140,12 @@ void TschSimpleBaseAmort::BuildRows()
         row.PeriodicRate = periodic_;
         row.DailyRate = daily_;
         const TSimpleAmortRow* prev = rows_.size() > 1 ? &rows_[rows_.size() - 2] : nullptr;
+        if (prev && ++intoYear == perYear) {
+            intoYear = 0;
+            ++year;
+        }
         row.Period = prev ? prev->Period + 1 : 1;
-        row.Year = YearOf(row.Period);
+        row.Year = year;
         FillRow(prev, row);
         if (LastRow(row))
             break;

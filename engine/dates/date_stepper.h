@@ -17,8 +17,9 @@ namespace kelro {
 inline int MonthLength(int month, int year)
 {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
+    if (month != 2)
+        return kDays[month - 1];
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
 }
 
 // Whole years from a fixed calendar date to later (or equal) ones, given as
