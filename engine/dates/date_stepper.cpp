@@ -4,19 +4,6 @@ namespace kelro {
 
 namespace {
 constexpr uint8_t kTwiceMonthly = 4;
-
-// Day number of a calendar date of 1600..3999, by whole 400-year cycles of
-// 146097 days and years counted from March (so a leap day ends its year).
-inline TStDate DayNumber(int day, int month, int year)
-{
-    // Counted from 1 March 1200, so every year of the calendar is past it.
-    const int y = year - 1200 - (month <= 2);
-    const int cycle = y / 400;
-    const int yearOfCycle = y - cycle * 400;
-    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int dayOfCycle = yearOfCycle * 365 + yearOfCycle / 4 - yearOfCycle / 100 + dayOfYear;
-    return cycle * 146097 + dayOfCycle + 60 - 146097; // 1 March 1600 is day 60
-}
 } // namespace
 
 bool TPaymentDateStepper::Steps(uint8_t frequency, uint8_t weekendAdjust)
@@ -98,10 +85,19 @@ TStDate TPaymentDateStepper::AddMonths(int months)
         if (year > MaxYear)
             return Fail();
     }
+    // The day number moves by the lengths of the months passed.
+    int64_t next = static_cast<int64_t>(last_) - day_ + day;
+    for (int m = month_, y = year_; m != month || y != year;) {
+        next += MonthLength(m, y);
+        if (++m > 12) {
+            m = 1;
+            ++y;
+        }
+    }
     day_ = day;
     month_ = month;
     year_ = year;
-    last_ = DayNumber(day, month, year);
+    last_ = static_cast<TStDate>(next);
     return last_;
 }
 

@@ -6,7 +6,8 @@
 // little arithmetic on the calendar parts instead of a conversion from a day
 // number to a calendar date and back (the costly direction is from the day
 // number; it is taken only when a step starts from a date the stepper did
-// not return itself).
+// not return itself). TWholeYearsSince gives the whole years from a fixed
+// date to such dates from their parts, as DateDiff counts them.
 #include <cstdint>
 
 #include "engine/dates/st_date.h"
