@@ -1,6 +1,7 @@
 #include "engine/amortization/amort_flex_schd.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "engine/dates/clock.h"
@@ -458,8 +459,28 @@ int TschFlexAmort::YearOf(TStDate date) const
 void TschFlexAmort::LabelRows() const
 {
     for (std::size_t k = unlabelledFrom_; k < rows_.size(); ++k)
-        rows_[k].PmtNoYr = dates_.PeriodLabel(rows_[k].TransNo, rows_[k].NumYears, true, '0', '/');
+        LabelRow(rows_[k]);
     unlabelledFrom_ = kNoRow;
+}
+
+void TschFlexAmort::LabelRow(TFlexAmortRow& row)
+{
+    // TcalcDateMath::PeriodLabel(TransNo, NumYears, pad on, '0', '/'), written
+    // straight into the row: each number cut to 5 characters, the year padded
+    // to two digits, the whole cut to the field.
+    char text[16];
+    char* end = text;
+    auto put = [&end](int value) {
+        char digits[12];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        end = std::copy(digits, std::min(written, digits + 5), end);
+    };
+    put(row.TransNo);
+    *end++ = '/';
+    if (row.NumYears < 10)
+        *end++ = '0';
+    put(row.NumYears);
+    row.PmtNoYr.AssignBytes({text, static_cast<std::size_t>(end - text)});
 }
 
 double TschFlexAmort::OddDaysInterestOf(TFlexAmortRow& o)

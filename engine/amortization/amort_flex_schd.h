@@ -323,6 +323,7 @@ private:
     int YearOf(TStDate date) const;
     // Labels the rows stepped since the last call.
     void LabelRows() const;
+    static void LabelRow(TFlexAmortRow& row);
 
     // Rows from this index on were stepped without their label (npos: none).
     mutable std::size_t unlabelledFrom_ = static_cast<std::size_t>(-1);
