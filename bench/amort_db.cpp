@@ -5,7 +5,7 @@
 
 #include <QTemporaryDir>
 
-#include "engine/amortization/amort_flex_schd.h"
+#include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 #include "loans/amort_dm.h"
 

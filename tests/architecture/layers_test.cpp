@@ -54,10 +54,7 @@ TEST(Layers, EveryIncludePointsDownOrStaysInItsFolder)
 
 // Circles known and being taken apart in work under way. Each must still be
 // found, so an entry goes as soon as its circle does.
-const std::set<std::string> kCirclesBeingTakenApart = {
-    "engine/amortization/amort_flex_methods -> engine/amortization/amort_flex_schd -> "
-    "engine/amortization/amort_flex_methods",
-};
+const std::set<std::string> kCirclesBeingTakenApart = {};
 
 // "a -> b (a.cpp:3) -> a (b.cpp:5)" without the places: "a -> b -> a".
 std::string ModulesOf(const std::string& circle)
