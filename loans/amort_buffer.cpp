@@ -16,6 +16,7 @@
 #include "engine/loans/loan_equations.h"
 #include "engine/loans/loan_errors.h"
 #include "engine/schedules/finance_schd.h"
+#include "engine/tvm/apr_actuarial.h"
 #include "engine/tvm/finance_equations.h"
 #include "shell/case_file.h"
 #include "shell/settings_store.h"
@@ -942,6 +943,8 @@ void TbufFlexAmort::LoadFromBytes(std::span<const uint8_t> bytes)
     LoanRecord() = loan;
     UnpackLoanRecord();
     Lines = std::move(lines);
+    // A loaded loan solved nothing here.
+    SolvedUnknown = suNone;
 }
 
 // ---------------------------------------------------------------------------
@@ -1073,6 +1076,102 @@ void TbufFlexAmort::ReadOptions()
     ReadCombo(s, name(Opt.lDefaultShortInterestCalcMthd), Opt.DefaultShortCalc);
     ReadCombo(s, name(Opt.lDefaultAmortMthd), Opt.DefaultMethod);
     Opt.DefaultPoints = ReadSingle(s, name(Opt.lDefaultPoints), Opt.DefaultPoints);
+}
+
+// ---------------------------------------------------------------------------
+// Annual percentage rate and disclosure
+
+double TbufFlexAmort::AmountFinanced() const
+{
+    if (Lines.empty())
+        return Rec.Amount - PointsAmount.ToDouble() - OneTimeFees.ToDouble();
+    const TFlexAmortRow& origination = Lines.front();
+    return origination.Advance - origination.Pmt - OneTimeFees.ToDouble();
+}
+
+double TbufFlexAmort::TotalOfPayments() const
+{
+    double total = 0;
+    for (size_t k = 1; k < Lines.size(); ++k)
+        total += Lines[k].Pmt + Lines[k].ExtraPmt;
+    return total;
+}
+
+double TbufFlexAmort::FinanceCharge() const { return TotalOfPayments() - AmountFinanced(); }
+
+void TbufFlexAmort::BuildAprFlows()
+{
+    AprFlows.clear();
+    if (Lines.empty())
+        return;
+    AprFlows.push_back({Lines.front().TransDate, -AmountFinanced()});
+    for (size_t k = 1; k < Lines.size(); ++k)
+        AprFlows.push_back({Lines[k].TransDate, Lines[k].Pmt + Lines[k].ExtraPmt});
+}
+
+void TbufFlexAmort::CalculateAPR()
+{
+    BuildAprFlows();
+    // The unit period is the period the lines are paid in (Half Monthly
+    // acceleration pays every two weeks).
+    const uint8_t frequency = Lines.size() > 1 ? Lines[1].PmtFreq : PaymentFrequency;
+    APR = TequAPR::Solve(AprFlows, frequency, WidenSingle(Rec.Rate));
+}
+
+void TbufFlexAmort::BuildAprPaymentSchedule(std::vector<TAprPmtRec>& list) const
+{
+    list.clear();
+    for (size_t k = 1; k < Lines.size(); ++k) {
+        const TFlexAmortRow& line = Lines[k];
+        const double paid = static_cast<double>(RoundTo(2, line.Pmt + line.ExtraPmt));
+        if (!list.empty() && list.back().Amount == paid) {
+            ++list.back().Count;
+            continue;
+        }
+        const uint8_t f = IsPaymentFrequency(line.PmtFreq) ? line.PmtFreq : PaymentFrequency;
+        const std::string period = IsPaymentFrequency(f) ? std::string(PaymentFrequencyNames[f - 1]) : std::string();
+        list.push_back({1, paid, period + " Beginning " + AmortDateText(line.TransDate)});
+    }
+}
+
+TrptAPRDisclosure TbufFlexAmort::DisclosureStatement()
+{
+    CalculateAPR();
+    TrptAPRDisclosure statement;
+    BuildAprPaymentSchedule(statement.PaymentSchedule);
+    TAprDisclosureInfo info = DisclosureInfo;
+    info.LateChargeKind = LateChargeKind;
+    statement.SetData(info, {static_cast<float>(APR), FinanceCharge(), AmountFinanced(), TotalOfPayments()});
+    return statement;
+}
+
+void TbufFlexAmort::PrintAprDisclosure() { DisclosureStatement().Print(); }
+
+// ---------------------------------------------------------------------------
+// Report and clipboard
+
+ReportPageSetup TbufFlexAmort::PageSetup() const
+{
+    ReportPageSetup s;
+    s.Copies = 1;
+    s.FirstPage = 1;
+    s.LastPage = 9999;
+    s.LinesPerInch = 6;
+    s.MarginTop = 0.5;
+    s.MarginBottom = 0.5;
+    s.MarginLeft = 0.75;
+    s.MarginRight = 0.75;
+    return s;
+}
+
+std::string TbufFlexAmort::MarkedLabel(const TFlexAmortRow& line)
+{
+    std::string label = line.PmtNoYr.str();
+    if (line.RateChng)
+        label += "\u2021";
+    if (std::fabs(line.ExtraPmt) > 0.001)
+        label += "\u2020";
+    return label;
 }
 
 } // namespace kelro

@@ -4,8 +4,10 @@
 // page; it solves the one unknown input and builds the dated schedule
 // (engine/amortization/amort_flex_methods.h), keeps the schedule lines and
 // the figures of the last calculation, totals fiscal years for the year
-// tabs, answers the summary's figure queries, and keeps the loan in the
-// .amo case file, the 400-byte loan record and the registry.
+// tabs, answers the summary's figure queries, keeps the loan in the .amo
+// case file, the 400-byte loan record and the registry, and gives the
+// annual percentage rate, the disclosure statement, the schedule report and
+// the clipboard text.
 //
 // Lines are the dated schedule's rows (TFlexAmortRow): Pmt is the payment,
 // TransDate the date, PmtNoYr the label, Rate and AccrualRt the annual
@@ -22,6 +24,9 @@
 #include "engine/amortization/amort_account_rec.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/amortization/amort_loan_rec.h"
+#include "engine/tvm/cash_flow.h"
+#include "loans/apr_disclosure_buffer.h"
+#include "loans/apr_disclosure_report.h"
 #include "loans/loan_buffer_base.h"
 
 namespace kelro {
@@ -122,6 +127,7 @@ public:
     double FractionToFirstPayment = 0;
     int32_t DaysToFirstPayment = 0;
     int32_t LoanDays = 0;
+    long double APR = 0; // percent
 
     // ---- fiscal-year totals (CalcYearTotals, SelectAllYears) -------------------
     int32_t YearFirstPeriod = 0, YearLastPeriod = 0;
@@ -131,6 +137,12 @@ public:
     // ---- lists ------------------------------------------------------------------
     TFlexAmortRows Lines;     // the schedule
     TFlexAmortRows BaseLines; // the loan again without payment changes and extra payments
+    TCashFlowList AprFlows;   // the APR's dated flows
+
+    // ---- disclosure and report -------------------------------------------------
+    TAprDisclosureInfo DisclosureInfo;
+    uint8_t LateChargeKind = 0; // 0 a fixed amount, 1 a percent of the payment
+    bool PrintDetails = false;  // the report prints the loan details and "Prepared For"
 
     TbufFlexAmort();
     ~TbufFlexAmort() override;
@@ -273,6 +285,47 @@ public:
     void WriteOptions() override;
     void ReadOptions() override;
 
+    // ---- annual percentage rate and disclosure ------------------------------------------
+    // Money reaching the borrower at origination, net of what is paid then
+    // (points and odd-days interest paid with the origination, one-time
+    // fees): the amount financed.
+    double AmountFinanced() const;
+    // What the payments of lines 1 on (with their extra payments) add up to.
+    double TotalOfPayments() const;
+    // Total of payments less the amount financed: interest, points and fees.
+    double FinanceCharge() const;
+    // Flow 0 on the origination date: minus the amount financed; then each
+    // line's date and payment with its extra payment.
+    void BuildAprFlows();
+    // The actuarial APR of the flows, unit period the payment period.
+    // Raises 410 when no rate balances them; APR keeps its value then.
+    void CalculateAPR();
+    // Runs of lines 1 on with the same payment, described by the payment
+    // period, " Beginning " and the run's first date.
+    void BuildAprPaymentSchedule(std::vector<TAprPmtRec>& list) const;
+    void SetDisclosureInfo(const TAprDisclosureInfo& info)
+    {
+        DisclosureInfo = info;
+        LateChargeKind = info.LateChargeKind;
+    }
+    // The statement with its figures, ready to print.
+    TrptAPRDisclosure DisclosureStatement();
+    // CalculateAPR, then the statement through the report runner.
+    void PrintAprDisclosure();
+
+    // ---- schedule report and clipboard (amort_buffer_report.cpp) ----------------------
+    // The report opens with a title page (inputs, settings, and with
+    // PrintDetails the collateral and "Prepared For"), then lists every line
+    // under a page header with each fiscal year's totals (extra payments
+    // counted as payments). Printed through the preview.
+    ReportPageSetup PageSetup() const override;
+    ReportDelivery Delivery() const override { return ReportDelivery::Preview; }
+    void OnPrint(TReport& report) override;
+    std::string ClipboardText() override;
+    // The grid's and clipboard's label of a line: its label, a double
+    // dagger when its rate changed, a dagger when it has an extra payment.
+    static std::string MarkedLabel(const TFlexAmortRow& line);
+
     // ---- codes read from the input record ----------------------------------------------
     uint8_t PaymentFrequencyOfInputs() const { return Code(Rec.PaymentPeriod.ItemIndex + 1); }
     uint8_t PeriodsPerYear() const;
@@ -295,5 +348,12 @@ private:
 // A date in the date mask (a four-digit year when century is set); empty
 // for a date that is no day number.
 std::string AmortDateText(TStDate date, bool century = true);
+
+// True when the phone text, without its first two '-' and trimmed, holds
+// anything.
+bool HasPhoneDigits(const std::string& text);
+
+// "First I. Last": the parts the contact has.
+std::string ContactName(const std::string& first, const std::string& initial, const std::string& last);
 
 } // namespace kelro
