@@ -241,6 +241,27 @@ TEST_F(AmortBuffer, CanadianLoansAreMonthlyWithSemiannualCompounding)
     EXPECT_NEAR(b.Rec.Payment, 1252.80, 0.001);
 }
 
+TEST_F(AmortBuffer, HalfMonthlyKeepsTheMonthlyFiguresInTheInputs)
+{
+    // Half the monthly payment every two weeks: the lines are biweekly at
+    // 1264.14 / 2 = 632.07, the payment field keeps the monthly 1264.14.
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Acceleration = 1;
+    b.OptimizePayments = false;
+    b.Calculate();
+    EXPECT_NEAR(b.Rec.Payment, 1264.14, 0.001);
+    EXPECT_EQ(b.Rec.Periods, 360);
+    EXPECT_NEAR(b.GetLine(2).Pmt, 632.07, 0.001);
+    EXPECT_EQ(b.GetLine(2).PmtFreq, 3);
+    // 26 half payments a year pay the loan off years early.
+    EXPECT_LT(b.LastPaymentNumber, 720);
+    const int32_t last = b.LastPaymentNumber;
+    b.Recalculate();
+    EXPECT_EQ(b.LastPaymentNumber, last);
+    EXPECT_NEAR(b.GetLine(2).Pmt, 632.07, 0.001);
+}
+
 TEST_F(AmortBuffer, NoInterestTakesTheRateAsZero)
 {
     TbufFlexAmort b;
