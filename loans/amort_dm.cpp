@@ -318,7 +318,7 @@ TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TFlexAmo
     row.SetInteger("TRANSNO", l.TransNo);
     row.SetInteger("NUMYEARS", std::abs(int(l.NumYears)));
     row.SetInteger("PMTNO", l.PmtNo);
-    row.SetString("PMTNOYR", l.PmtNoYr);
+    row.SetString("PMTNOYR", l.PmtNoYr.str());
     if (!IsValidStDate(l.DueDate))
         RaiseAmortDBError(302);
     row.SetDate("DUEDATE", l.DueDate);
@@ -362,8 +362,8 @@ TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TFlexAmo
     row.SetString("USERID", CutUtf8(l.UserID, 2));
     row.SetDate("RECDATE", IsValidStDate(today) ? today : BadDate);
     row.SetString("RECTIME", time);
-    row.SetString("CLIENTREF", l.ClientRef);
-    row.SetString("COMMENT", l.Comment);
+    row.SetString("CLIENTREF", l.ClientRef.str());
+    row.SetString("COMMENT", l.Comment.str());
     return row;
 }
 

@@ -41,6 +41,7 @@ public:
     void DrawText(double x, double baseline, const std::string& text, const ReportFont& font) override
     {
         painter_.setFont(Font(font));
+        painter_.setPen(Qt::black);
         painter_.drawText(QPointF(x * resolution_, baseline * resolution_), QString::fromStdString(text));
     }
 
@@ -56,6 +57,21 @@ public:
         painter_.setBrush(Qt::NoBrush);
         painter_.drawRect(QRectF(QPointF(left * resolution_, top * resolution_),
                                  QPointF(right * resolution_, bottom * resolution_)));
+    }
+
+    void FillBox(double left, double top, double right, double bottom, uint32_t rgb) override
+    {
+        painter_.setPen(Pen());
+        painter_.setBrush(QColor::fromRgb(rgb));
+        painter_.drawRect(QRectF(QPointF(left * resolution_, top * resolution_),
+                                 QPointF(right * resolution_, bottom * resolution_)));
+        painter_.setBrush(Qt::NoBrush);
+    }
+
+    void DrawColorLine(double x1, double y1, double x2, double y2, uint32_t rgb, double points) override
+    {
+        painter_.setPen(QPen(QColor::fromRgb(rgb), points * resolution_ / 72.0));
+        painter_.drawLine(QPointF(x1 * resolution_, y1 * resolution_), QPointF(x2 * resolution_, y2 * resolution_));
     }
 
     double TextWidth(const std::string& text, const ReportFont& font) override

@@ -140,7 +140,7 @@ inline TFlexAmortRow AsStored(TFlexAmortRow l)
     l.EscrowBal = l.PenBal = 0;
     l.RunPmt = l.RunExtra = l.RunPrincipal = l.RunInterest = l.RunAccrued = 0;
     l.TransFlag = 0;
-    l.UserID = l.UserID.substr(0, 2);
+    l.UserID = l.UserID.str().substr(0, 2);
     return l;
 }
 

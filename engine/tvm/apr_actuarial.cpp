@@ -1,0 +1,202 @@
+#include "engine/tvm/apr_actuarial.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/finance_errors.h"
+#include "engine/core/global_types.h"
+#include "engine/core/root_finding.h"
+#include "engine/tvm/finance_equations.h"
+
+namespace kelro {
+
+namespace {
+
+void CheckFrequency(uint8_t frequency)
+{
+    if (!IsPaymentFrequency(frequency))
+        RaiseFinanceError(FinanceCodeOutOfRange);
+}
+
+// Days of the unit period of the week-based frequencies; 0 for the others.
+int32_t UnitDays(uint8_t frequency)
+{
+    switch (frequency) {
+    case pfDaily: return 1;
+    case pfWeekly: return 7;
+    case pfBiWeekly: return 14;
+    case pfEvery4Weeks: return 28;
+    default: return 0;
+    }
+}
+
+// The date `months` calendar months before date: the same day, clipped to
+// the month's end, and a month-end date kept on month ends.
+TStDate MonthsBack(TStDate date, int32_t months)
+{
+    int day, month, year;
+    StDateToDMY(date, day, month, year);
+    const bool monthEnd = day == DaysInMonth(month, year);
+    const int index = year * 12 + (month - 1) - months;
+    if (index < 1600 * 12)
+        return BadDate;
+    const int y = index / 12;
+    const int m = index % 12 + 1;
+    const int last = DaysInMonth(m, y);
+    return DMYtoStDate(monthEnd ? last : std::min(day, last), m, y);
+}
+
+// Whole months counted back from date that stay on or after start.
+int32_t WholeMonthsBack(TStDate start, TStDate date)
+{
+    int d1, m1, y1, d2, m2, y2;
+    StDateToDMY(start, d1, m1, y1);
+    StDateToDMY(date, d2, m2, y2);
+    int32_t months = (y2 - y1) * 12 + (m2 - m1) + 1;
+    while (months > 0) {
+        const TStDate back = MonthsBack(date, months);
+        if (back != BadDate && back >= start)
+            break;
+        --months;
+    }
+    return months;
+}
+
+struct Flow {
+    double Amount;
+    TAprTime Time;
+};
+
+// The value of the flows at rate i a unit period, and its slope.
+ValueAndSlope Balance(const std::vector<Flow>& flows, long double i)
+{
+    ValueAndSlope r;
+    for (const Flow& f : flows) {
+        const long double odd = 1 + f.Time.Fraction * i;
+        const long double growth = std::pow(1 + i, static_cast<long double>(f.Time.Whole));
+        const long double v = f.Amount / (odd * growth);
+        r.Value += v;
+        r.Slope -= v * (f.Time.Fraction / odd + f.Time.Whole / (1 + i));
+    }
+    return r;
+}
+
+constexpr long double kLowest = -0.99L;  // a unit period
+constexpr long double kHighest = 10.0L;
+constexpr long double kTolerance = 1e-13L;
+
+long double SolveUnitRate(const std::vector<Flow>& flows, long double start)
+{
+    const DifferentiableFunction f = [&flows](long double i) { return Balance(flows, i); };
+    const RootResult newton = Newton(f, start, kTolerance, 100, IterateFloor{kLowest, kLowest / 2});
+    if (newton.Converged && std::isfinite(static_cast<double>(newton.X)) && newton.X > kLowest &&
+        newton.X < kHighest)
+        return newton.X;
+    // Newton wandered: find a change of sign on a grid and close in on it.
+    std::vector<long double> grid;
+    for (long double x = kLowest; x < kHighest; x += x < 0.5L ? 0.0025L : 0.05L)
+        grid.push_back(x);
+    grid.push_back(kHighest);
+    const RealFunction value = [&flows](long double i) { return Balance(flows, i).Value; };
+    long double lo, hi;
+    if (!BracketOnGrid(value, grid, start, lo, hi))
+        RaiseFinanceError(410);
+    if (lo == hi)
+        return lo;
+    const RootResult b = Bisection(value, lo, hi, kTolerance, 200);
+    if (!b.Converged)
+        RaiseFinanceError(410);
+    return b.X;
+}
+
+} // namespace
+
+double TequAPR::UnitPeriodsPerYear(uint8_t frequency)
+{
+    CheckFrequency(frequency);
+    return PaymentsPerYear[frequency];
+}
+
+TAprTime TequAPR::TimeBetween(TStDate start, TStDate date, uint8_t frequency)
+{
+    CheckFrequency(frequency);
+    if (!IsValidStDate(start) || !IsValidStDate(date) || date < start)
+        RaiseFinanceError(411);
+    TAprTime t;
+    if (const int32_t unit = UnitDays(frequency)) {
+        const int32_t days = date - start;
+        t.Whole = days / unit;
+        t.Fraction = static_cast<double>(days % unit) / unit;
+        return t;
+    }
+    const int32_t months = WholeMonthsBack(start, date);
+    if (frequency == pfTwiceMonthly) {
+        int32_t days = MonthsBack(date, months) - start;
+        t.Whole = 2 * months;
+        if (days >= 15) {
+            ++t.Whole;
+            days -= 15;
+        }
+        t.Fraction = days / 15.0;
+        return t;
+    }
+    const int32_t perUnit = MonthsPerPeriod[frequency];
+    t.Whole = months / perUnit;
+    const TStDate unitStart = MonthsBack(date, t.Whole * perUnit);
+    if (frequency == pfAnnually) {
+        // A remainder of whole months is counted in twelfths.
+        const int32_t rest = months - t.Whole * perUnit;
+        if (MonthsBack(date, months) == start)
+            t.Fraction = rest / 12.0;
+        else
+            t.Fraction = (unitStart - start) / 365.0;
+        return t;
+    }
+    t.Fraction = (unitStart - start) / (30.0 * perUnit);
+    return t;
+}
+
+double TequAPR::Solve(std::span<const TCashFlowNode> flows, uint8_t frequency, double guess)
+{
+    CheckFrequency(frequency);
+    for (const TCashFlowNode& n : flows)
+        if (!std::isfinite(n.Amount))
+            RaiseFinanceError(401);
+    if (flows.size() < 2)
+        RaiseFinanceError(410);
+    const TStDate start = flows.front().Date;
+
+    double perYear = UnitPeriodsPerYear(frequency);
+    std::vector<Flow> timed;
+    timed.reserve(flows.size());
+    const TStDate end = flows.back().Date;
+    const int32_t termMonths = flows.size() == 2 && end >= start ? WholeMonthsBack(start, end) : 0;
+    if (flows.size() == 2 && end > start && termMonths < 12 && IncDate(start, 0, 0, 1) > end) {
+        // One payment within the year: the whole term is the unit period.
+        if (termMonths > 0 && MonthsBack(end, termMonths) == start)
+            perYear = 12.0 / termMonths;
+        else
+            perYear = 365.0 / (end - start);
+        timed.push_back({flows[0].Amount, {}});
+        timed.push_back({flows[1].Amount, {1, 0.0}});
+    } else {
+        for (const TCashFlowNode& n : flows)
+            timed.push_back({n.Amount, TimeBetween(start, n.Date, frequency)});
+    }
+
+    bool negative = false, positive = false;
+    for (const Flow& f : timed) {
+        negative = negative || f.Amount < 0;
+        positive = positive || f.Amount > 0;
+    }
+    if (!negative || !positive)
+        RaiseFinanceError(410);
+
+    const long double startRate = guess > 0 && std::isfinite(guess) ? guess / 100.0L / perYear : 0.01L;
+    const long double i = SolveUnitRate(timed, startRate);
+    return static_cast<double>(i * perYear * 100.0L);
+}
+
+} // namespace kelro

@@ -1,0 +1,54 @@
+#pragma once
+// The annual percentage rate of a closed-end loan by the actuarial method of
+// the United States consumer-credit rules (Regulation Z, Appendix J): the
+// rate i per unit period at which every advance and payment, discounted from
+// its date to the start of the term, balances to zero,
+//
+//     sum_j  A_j / ((1 + f_j i) (1 + i)^t_j) = 0,
+//
+// t_j being the whole unit periods and f_j the fraction of one from the
+// start of the term to flow j, counted back from flow j's date; the APR is
+// i times the unit periods in a year. The unit period is the loan's payment
+// period: days, weeks and multiples of weeks are counted in days; months,
+// semimonths and multiples of months in calendar months back from the later
+// date (a month-end date stays on month ends), the days left over divided by
+// 15 for a semimonth or by 30 per month of the unit period; a year as twelve
+// months, a remainder of whole months in twelfths, else in days of 365.
+// A single payment less than a year after the advance is one unit period,
+// the year holding 12 / months of them (whole months) or 365 / days.
+#include <cstdint>
+#include <span>
+
+#include "engine/dates/st_date.h"
+#include "engine/tvm/cash_flow.h"
+
+namespace kelro {
+
+// Time of a flow from the start of the term.
+struct TAprTime {
+    int32_t Whole = 0;   // full unit periods
+    double Fraction = 0; // fraction of one unit period (the odd part, at the start)
+};
+
+class TequAPR {
+public:
+    // Unit periods in a year of a payment frequency code 1..10
+    // (365, 52, 26, 24, 13, 12, 6, 4, 2, 1).
+    static double UnitPeriodsPerYear(uint8_t frequency);
+    // Time from start to date (not before start) in unit periods of the
+    // frequency. Raises FinanceCodeOutOfRange for a bad frequency, 411 for a
+    // date before start or an invalid date.
+    static TAprTime TimeBetween(TStDate start, TStDate date, uint8_t frequency);
+
+    // Annual percentage rate, percent, of flows: node 0 the start of the
+    // term, then the other flows in date order; advances negative, payments
+    // positive (flow 0 is normally the amount financed, negative). guess:
+    // an annual percent to start from (the note rate), 0 for none.
+    // Raises 410 when no rate balances the flows (fewer than two flows, no
+    // change of sign, no root between -99 % and +1000 % a unit period), 411
+    // for a flow dated before flow 0, FinanceCodeOutOfRange for a bad
+    // frequency, 401 for an amount that is not finite.
+    static double Solve(std::span<const TCashFlowNode> flows, uint8_t frequency, double guess);
+};
+
+} // namespace kelro
