@@ -1,5 +1,7 @@
 #include "advisors/advisors_modules.h"
 
+#include "advisors/break_even_calc.h"
+
 namespace kelro {
 
 // One line per calculator module of this folder, in the order of the launch
@@ -7,6 +9,7 @@ namespace kelro {
 // menu item disabled.
 void RegisterAdvisorsModules()
 {
+    break_even_calc::RegisterModule();
 }
 
 } // namespace kelro

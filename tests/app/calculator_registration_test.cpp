@@ -25,7 +25,7 @@ using Id = TCalculatorId;
 // line in its folder's <folder>_modules.cpp and its removal from here.
 const std::set<Id> kKnowinglyAbsent = {
     Id::Amort,                                                             // schedules and cash flows
-    Id::BreakEven, Id::Refinance, Id::LeaseBuy, Id::LoanComp,             // advisors
+    Id::Refinance, Id::LeaseBuy, Id::LoanComp,                             // advisors
 };
 
 void Settle()

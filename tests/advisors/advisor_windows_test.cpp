@@ -1,0 +1,249 @@
+// The advisor windows, offscreen: opened
+// from the main window's buttons, driven page by page, calculated, printed,
+// copied, saved, loaded and reopened; the wizard's steps on buttons, menu
+// items and tab clicks.
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "advisors/break_even_calc.h"
+#include "platform/clipboard.h"
+#include "platform/file_dialogs.h"
+#include "platform/table_grid.h"
+#include "tests/advisors/advisor_windows.h"
+
+namespace kelro::advisortest {
+namespace {
+
+using break_even_calc::TadvBreakEven;
+
+QString TabCaptions(const TAdvisorFrame* w)
+{
+    QStringList captions;
+    for (int i = 0; i < w->PageControl1->count(); ++i)
+        captions << w->PageControl1->tabText(i);
+    return captions.join("|");
+}
+
+QString Counter(const TAdvisorFrame* w, int page)
+{
+    const QString name = w->PageControl1->widget(page)->objectName();
+    for (QLabel* l : w->PageControl1->widget(page)->findChildren<QLabel*>())
+        if (l->objectName() == "lCounter" + name || l->objectName() == "Label5")
+            return l->isHidden() ? QString() : l->text();
+    return {};
+}
+
+// Types text into a grid cell through its editor and leaves the cell.
+void EditCell(TTableGrid* grid, int row, int column, const QString& text)
+{
+    grid->setFocus();
+    grid->SetActiveCell(row, column);
+    ASSERT_TRUE(grid->StartEdit());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    editor->setModified(true);
+    ASSERT_TRUE(grid->CommitEdit());
+}
+
+// ---------------------------------------------------------------- the frame
+
+struct FrameCase {
+    const char* name;
+    const char* button;
+    TCalculatorId id;
+    const char* caption;
+    const char* tabs;
+    std::vector<const char*> counters; // of the pages in order; "" for none
+    std::vector<const char*> menus;    // captions on the menu bar
+};
+
+class AdvisorFrame : public AdvisorWindows, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(AdvisorFrame, OpensAsAWizardOfFixedSize)
+{
+    const FrameCase& c = GetParam();
+    auto* w = Open<TAdvisorFrame>(c.button, c.id);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
+    EXPECT_EQ(w->width(), TAdvisorFrame::ClientWidth);
+    EXPECT_EQ(w->height() - w->MainMenu->height(), TAdvisorFrame::ClientHeight);
+    EXPECT_EQ(TabCaptions(w).toStdString(), c.tabs);
+    for (size_t i = 0; i < c.counters.size(); ++i)
+        EXPECT_EQ(Counter(w, static_cast<int>(i)).toStdString(), c.counters[i]) << i;
+    QStringList menus;
+    for (QAction* a : w->MainMenu->actions())
+        menus << a->text();
+    QStringList want;
+    for (const char* m : c.menus)
+        want << m;
+    EXPECT_EQ(menus, want);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(w->btnPrior->isEnabled());
+    EXPECT_TRUE(w->btnNext->isEnabled());
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Advisors, AdvisorFrame,
+    ::testing::Values(
+        FrameCase{"BreakEven", "btnBreakEven", TCalculatorId::BreakEven, "Break Even Point Calculator 1",
+                  "Selling Price|Fixed Costs|Variable Costs|Component Costs|Results|Options",
+                  {"1/5", "2/5", "3/5", "4/5", "5/5"},
+                  {"&File", "&Reports", "&Navigate", "&Help"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Prior and Next wrap at the ends (through the Navigate menu, whose items are
+// never disabled); a tab click runs the leaving and entering steps as well.
+TEST_F(AdvisorWindows, PriorAndNextWrapAndTabClicksRunTheSteps)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    w->MenuItem("mnuPrior")->trigger();
+    EXPECT_EQ(w->CurrentPage(), w->pgOptions);
+    // Entering Options locks every button but Help and Close.
+    for (QPushButton* b : {w->btnPrint, w->btnCopy, w->btnReset, w->btnUndo, w->btnPrior, w->btnNext})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(w->btnHelp->isEnabled());
+    w->MenuItem("mnuNext")->trigger();
+    EXPECT_EQ(w->CurrentPage(), w->pgSellingPrice);
+    EXPECT_TRUE(w->btnReset->isEnabled());
+
+    // A tab click: the price typed on the first page reaches the record by
+    // the leaving step.
+    Type(w, "oedPrice", "12.5");
+    w->PageControl1->setCurrentWidget(w->pgUnitCosts);
+    EXPECT_EQ(w->Buf().Rec.oedPrice, 12.5);
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    EXPECT_TRUE(w->btnPrior->isEnabled());
+    w->PageControl1->setCurrentWidget(w->pgOptions);
+    EXPECT_FALSE(w->btnPrint->isEnabled());
+    // An option changed on the page reaches the registry when the page is left.
+    w->rbDefaults->click();
+    w->PageControl1->setCurrentWidget(w->pgResults);
+    TStRegIniEx& store = SettingsStore();
+    store.SetCurSubKey(ProductKey + "\\Break Even Advisor");
+    EXPECT_TRUE(store.ReadBoolean("DefaultDefaults", false));
+    EXPECT_TRUE(w->btnPrint->isEnabled());
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
+// ---------------------------------------------------------------- break-even
+
+// Price 10, component 6, fixed 1,000, variable 200: by hand 300 units and
+// 3,000 of sales; 33.3 %, 6.7 % and 60 % of sales.
+TEST_F(AdvisorWindows, BreakEvenEndToEnd)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedPrice", "10");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgFixedCosts);
+    EditCell(w->tblFixedCosts, 1, 1, "Rent");
+    EditCell(w->tblFixedCosts, 1, 2, "1000");
+    w->tblFixedCosts->Move(GridCommand::Down); // leaving the row totals the list
+    auto* fixedTotal = w->findChild<QLabel*>("strTotalFixedCosts");
+    EXPECT_EQ(fixedTotal->text(), "$1,000.00");
+    EXPECT_NE(fixedTotal->styleSheet().indexOf("rgb(0, 128, 0)"), -1);
+    w->btnNext->click();
+    EditCell(w->tblVariableCosts, 1, 2, "200");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgUnitCosts);
+    EditCell(w->tblUnitCosts, 1, 2, "6");
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgResults);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_NEAR(ValueOf(w, "oedUnitBrkEven"), 300, 1e-9);
+    EXPECT_NEAR(ValueOf(w, "oedSaleBrkEven"), 3000, 1e-9);
+    EXPECT_NEAR(ValueOf(w, "oedFixCostSal"), 33.3, 0.05);
+    EXPECT_NEAR(ValueOf(w, "oedVarCostSal"), 6.7, 0.05);
+    EXPECT_NEAR(ValueOf(w, "oedMatCostSal"), 60, 0.05);
+    EXPECT_EQ(w->findChild<QLabel*>("lMatCostSal")->text(), "$1,800.00 in material costs as % of sales:");
+    EXPECT_TRUE(w->lNoBreakEven->text().isEmpty());
+    EXPECT_EQ(TCalcFrame::LastCalculatedRecord(TbufBreakEven::kTitle), &w->Buffer());
+
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 1u);
+    EXPECT_EQ(reports_.Runs()[0].Job.Delivery, ReportDelivery::Direct);
+    const auto lines = reports_.Last().TextLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Break Even Point Calculator 1"), lines.end());
+    w->btnCopy->click();
+    EXPECT_NE(ClipboardText().find("Sales @ Break-Even:"), std::string::npos);
+
+    // Save, then close and reopen: the last calculation comes back from
+    // last.brk with its rows.
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/case"});
+        w->MenuItem("mnuSave")->trigger();
+    }
+    EXPECT_EQ(ReadWholeFile(Path("case.brk")).size(), 15271u);
+    w->close();
+    Settle();
+    auto* again = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Buf().FixedCosts[0].Description, "Rent");
+    EXPECT_EQ(ValueOf(again, "oedPrice"), 10);
+    EXPECT_EQ(again->tblFixedCosts->CellText(1, 2), "$1,000.00");
+    EXPECT_EQ(ReadWholeFile(Path("last.brk")), ReadWholeFile(Path("case.brk")));
+}
+
+TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    w->Buf().FixedCosts[0] = {"Rent", 1000};
+    w->Buf().ComponentCosts[0] = {"Parts", 6};
+    Type(w, "oedPrice", "10");
+    w->ShowPage(w->pgUnitCosts);
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgResults);
+    EXPECT_NEAR(ValueOf(w, "oedUnitBrkEven"), 250, 1e-9);
+
+    w->ShowPage(w->pgUnitCosts);
+    EditCell(w->tblUnitCosts, 1, 2, "12");
+    boxes_.SetAnswer(MsgResult::Ok);
+    w->btnNext->click();
+    ASSERT_FALSE(boxes_.Messages().empty());
+    EXPECT_EQ(boxes_.Messages().back().Text.toStdString(),
+              "'Selling Price' must be greater than total of component costs.");
+    EXPECT_EQ(w->CurrentPage(), w->pgUnitCosts);
+    EXPECT_EQ(ValueOf(w, "oedUnitBrkEven"), 0);
+    EXPECT_EQ(ValueOf(w, "oedSaleBrkEven"), 0);
+    EXPECT_EQ(w->findChild<QLabel*>("lFixCostSal")->text(), "Fixed Costs as % of Sales:");
+}
+
+TEST_F(AdvisorWindows, BreakEvenSaysWhenThereIsNoBreakEvenPoint)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    w->Buf().FixedCosts[0] = {"Rent", 1000};
+    w->Buf().ComponentCosts[0] = {"Parts", 10};
+    Type(w, "oedPrice", "10");
+    w->ShowPage(w->pgUnitCosts);
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgResults);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_EQ(ValueOf(w, "oedUnitBrkEven"), 0);
+    EXPECT_EQ(w->lNoBreakEven->text().toStdString(),
+              "There is no break-even point: the selling price only covers the component costs.");
+}
+
+TEST_F(AdvisorWindows, BreakEvenShowsAllFiftyRows)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->tblFixedCosts->LastRow(), 50);
+    w->Buf().FixedCosts[49] = {"Last row", 7};
+    w->tblFixedCosts->Refresh();
+    EXPECT_EQ(w->tblFixedCosts->CellText(50, 0), "50)");
+    EXPECT_EQ(w->tblFixedCosts->CellText(50, 1), "Last row");
+}
+
+} // namespace
+} // namespace kelro::advisortest
