@@ -1,6 +1,8 @@
 #include "advisors/advisors_modules.h"
 
 #include "advisors/break_even_calc.h"
+#include "advisors/loan_compare_calc.h"
+#include "advisors/refinance_calc.h"
 
 namespace kelro {
 
@@ -10,6 +12,8 @@ namespace kelro {
 void RegisterAdvisorsModules()
 {
     break_even_calc::RegisterModule();
+    refinance_calc::RegisterModule();
+    loan_compare_calc::RegisterModule();
 }
 
 } // namespace kelro

@@ -1,4 +1,4 @@
-// The advisor windows, offscreen: opened
+// The break-even, loan comparison and refinance windows, offscreen: opened
 // from the main window's buttons, driven page by page, calculated, printed,
 // copied, saved, loaded and reopened; the wizard's steps on buttons, menu
 // items and tab clicks.
@@ -10,6 +10,8 @@
 #include <QTabWidget>
 
 #include "advisors/break_even_calc.h"
+#include "advisors/loan_compare_calc.h"
+#include "advisors/refinance_calc.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
 #include "platform/table_grid.h"
@@ -19,6 +21,8 @@ namespace kelro::advisortest {
 namespace {
 
 using break_even_calc::TadvBreakEven;
+using loan_compare_calc::TadvLoanComp;
+using refinance_calc::TadvRefinance;
 
 QString TabCaptions(const TAdvisorFrame* w)
 {
@@ -49,6 +53,8 @@ void EditCell(TTableGrid* grid, int row, int column, const QString& text)
     editor->setModified(true);
     ASSERT_TRUE(grid->CommitEdit());
 }
+
+std::string Narrative(const QPlainTextEdit* memo) { return memo->toPlainText().toStdString(); }
 
 // ---------------------------------------------------------------- the frame
 
@@ -94,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"BreakEven", "btnBreakEven", TCalculatorId::BreakEven, "Break Even Point Calculator 1",
                   "Selling Price|Fixed Costs|Variable Costs|Component Costs|Results|Options",
                   {"1/5", "2/5", "3/5", "4/5", "5/5"},
+                  {"&File", "&Reports", "&Navigate", "&Help"}},
+        FrameCase{"LoanComparison", "btnLoanComp", TCalculatorId::LoanComp, "Loan Comparison Advisor 1",
+                  "Inputs|Results|Options", {"1/1", ""}, {"&File", "&Help"}},
+        FrameCase{"Refinance", "btnRefinance", TCalculatorId::Refinance, "Refinance Advisor 1",
+                  "General Information|Current Financing|Possible Financing|Results|Options",
+                  {"1/3", "2/3", "3/3", ""},
                   {"&File", "&Reports", "&Navigate", "&Help"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -243,6 +255,176 @@ TEST_F(AdvisorWindows, BreakEvenShowsAllFiftyRows)
     w->tblFixedCosts->Refresh();
     EXPECT_EQ(w->tblFixedCosts->CellText(50, 0), "50)");
     EXPECT_EQ(w->tblFixedCosts->CellText(50, 1), "Last row");
+}
+
+// ----------------------------------------------------------- loan comparison
+
+void TypeTwoLoans(QWidget* w)
+{
+    Type(w, "oedPV1", "100000");
+    Type(w, "oedNumPmts1", "360");
+    Type(w, "oedRate1", "6");
+    Type(w, "oedPV2", "100000");
+    Type(w, "oedNumPmts2", "180");
+    Type(w, "oedRate2", "5.5");
+    Type(w, "oedSoldAfter", "30");
+}
+
+// PMT(0.005;360;-100000) = 599.55 and 360 x 599.55 - 100,000 = 115,838.00
+// (LibreOffice Calc).
+TEST_F(AdvisorWindows, LoanComparisonEndToEnd)
+{
+    auto* w = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(w, nullptr);
+    TypeTwoLoans(w);
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_NE(Narrative(w->Memo1).find("$599.55"), std::string::npos);
+    EXPECT_NE(Narrative(w->Memo1).find("$115,838.00"), std::string::npos);
+    EXPECT_FALSE(w->btnNext->isEnabled());
+
+    // The second window copies the first's inputs but not its narrative.
+    auto* second = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->windowTitle(), "Loan Comparison Advisor 2");
+    EXPECT_EQ(ValueOf(second, "oedNumPmts2"), 180);
+    EXPECT_TRUE(second->Memo1->toPlainText().isEmpty());
+
+    // A calculation that fails leaves no old conclusion behind.
+    Type(w, "oedPV2", "0");
+    w->ShowPage(w->pgInputs);
+    w->btnNext->click();
+    EXPECT_EQ(FirstMessage(), "Loan amount can't be zero.");
+    EXPECT_EQ(w->CurrentPage(), w->pgInputs);
+    EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(AdvisorWindows, LoanComparisonSavesLoadsAndRefusesOtherFiles)
+{
+    auto* w = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(w, nullptr);
+    TypeTwoLoans(w);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/two"});
+        w->MenuItem("mnuSave")->trigger();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].Filters.front(), "Points Calculator (*.lcm)");
+    }
+    const auto saved = ReadWholeFile(Path("two.lcm"));
+    EXPECT_EQ(saved.size(), 5229u);
+
+    auto* r = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(r, nullptr);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/ref"});
+        r->MenuItem("mnuSave")->trigger();
+    }
+    Type(w, "oedPV1", "5000");
+    w->Buf().Rec.oedPV1 = 5000;
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/ref.ref"});
+        w->MenuItem("mnuLoad")->trigger();
+        EXPECT_EQ(answers.Requests()[0].Filters.front(), "Loan Compare Calculator (*.lcm)");
+    }
+    EXPECT_EQ(FirstMessage(), "Version Mismatch."); // the error box ends the text with a full stop
+    EXPECT_EQ(ValueOf(w, "oedPV1"), 5000);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/two.lcm"});
+        w->MenuItem("mnuLoad")->trigger();
+    }
+    EXPECT_EQ(ValueOf(w, "oedPV1"), 100000);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/again"});
+        w->MenuItem("mnuSave")->trigger();
+    }
+    EXPECT_EQ(ReadWholeFile(Path("again.lcm")), saved);
+}
+
+TEST_F(AdvisorWindows, LoanComparisonReopensWithTheLastCalculation)
+{
+    auto* w = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(w, nullptr);
+    TypeTwoLoans(w);
+    w->btnNext->click();
+    w->close();
+    Settle();
+    auto* again = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ValueOf(again, "oedRate2"), 5.5);
+    EXPECT_EQ(ValueOf(again, "oedSoldAfter"), 30);
+}
+
+// ---------------------------------------------------------------- refinance
+
+void TypeRefinance(TadvRefinance* w)
+{
+    Type(w, "oedAsset", "Home");
+    Type(w, "oedSoldAfter", "7");
+    Type(w, "oedProTaxBracket", "28");
+    Type(w, "oedDiscountRate", "5");
+    w->btnNext->click();
+    Type(w, "oedCurrentLender", "First Bank");
+    Type(w, "oedCurrentloanbalance", "150000");
+    Type(w, "oedPmtsRemaining", "300");
+    Type(w, "oedCurrentRate", "8");
+    w->btnNext->click();
+    Type(w, "oedPossibleLender", "Second Bank");
+    Type(w, "oedNewPV", "150000");
+    Type(w, "oedNumPmts", "360");
+    Type(w, "oedPossibleRate", "6");
+}
+
+TEST_F(AdvisorWindows, RefinanceEndToEnd)
+{
+    auto* w = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(w, nullptr);
+    TypeRefinance(w);
+    ASSERT_EQ(w->CurrentPage(), w->pgPossible);
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_FALSE(w->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(w->btnNext->text(), "Ne&xt");
+    EXPECT_FALSE(w->btnNext->isEnabled());
+
+    // Reports are titled without the window number.
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 1u);
+    EXPECT_EQ(reports_.Last().TextLines().front(), "Refinance Advisor");
+    w->btnCopy->click();
+    EXPECT_EQ(ClipboardText().rfind("Refinance Advisor\r\n\r\nGeneral Information: \r\n\r\n", 0), 0u);
+
+    // 492 months left is over 40 years: the error, and no old narrative.
+    w->ShowPage(w->pgCurrent);
+    Type(w, "oedPmtsRemaining", "492");
+    w->ShowPage(w->pgPossible);
+    w->btnNext->click();
+    EXPECT_EQ(FirstMessage(), "Original mortgage over maximum number of years.");
+    EXPECT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+    // 480 months is accepted again.
+    w->ShowPage(w->pgCurrent);
+    Type(w, "oedPmtsRemaining", "480");
+    w->ShowPage(w->pgPossible);
+    w->btnNext->click();
+    EXPECT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_FALSE(w->Memo1->toPlainText().isEmpty());
+}
+
+// "Options" in the Navigate menu does nothing; the tab still works.
+TEST_F(AdvisorWindows, RefinanceOptionsItemHasNoAction)
+{
+    auto* w = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(w, nullptr);
+    w->MenuItem("mnuOptions")->trigger();
+    EXPECT_EQ(w->CurrentPage(), w->pgGeneral);
+    w->MenuItem("mnuNarrativeRpt")->trigger();
+    EXPECT_EQ(w->CurrentPage(), w->pgNarrative);
+    w->PageControl1->setCurrentWidget(w->pgOptions);
+    EXPECT_FALSE(w->btnPrint->isEnabled());
 }
 
 } // namespace
