@@ -234,7 +234,7 @@ void TAdvisorFrame::RunMenuItem(const TAdvisorMenuItem& item)
     case Does::Prior: btnPriorClick(); break;
     case Does::Next: btnNextClick(); break;
     case Does::Charts: ChartsClick(); break;
-    case Does::Help: ShowHelpContext(MainHelpContext(), this); break;
+    case Does::Help: btnHelpClick(); break;
     case Does::Nothing:
     case Does::Separator: break;
     }

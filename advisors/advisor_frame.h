@@ -40,7 +40,7 @@ struct TAdvisorMenuItem {
         Prior,
         Next,
         Charts,
-        Help,      // the advisor's help context
+        Help,      // as the Help button
         Nothing,   // an item without an action
         Separator,
     };

@@ -1,6 +1,7 @@
 #include "advisors/advisors_modules.h"
 
 #include "advisors/break_even_calc.h"
+#include "advisors/lease_buy_calc.h"
 #include "advisors/loan_compare_calc.h"
 #include "advisors/refinance_calc.h"
 
@@ -13,6 +14,7 @@ void RegisterAdvisorsModules()
 {
     break_even_calc::RegisterModule();
     refinance_calc::RegisterModule();
+    lease_buy_calc::RegisterModule();
     loan_compare_calc::RegisterModule();
 }
 

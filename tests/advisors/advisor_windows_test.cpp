@@ -7,11 +7,17 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "advisors/break_even_calc.h"
+#include "advisors/lease_buy_calc.h"
+#include "advisors/ls_buy_charts_form.h"
 #include "advisors/loan_compare_calc.h"
 #include "advisors/refinance_calc.h"
+#include "platform/chart_view.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
 #include "platform/table_grid.h"
@@ -21,6 +27,7 @@ namespace kelro::advisortest {
 namespace {
 
 using break_even_calc::TadvBreakEven;
+using lease_buy_calc::TadvLeaseBuy;
 using loan_compare_calc::TadvLoanComp;
 using refinance_calc::TadvRefinance;
 
@@ -106,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"Refinance", "btnRefinance", TCalculatorId::Refinance, "Refinance Advisor 1",
                   "General Information|Current Financing|Possible Financing|Results|Options",
                   {"1/3", "2/3", "3/3", ""},
-                  {"&File", "&Reports", "&Navigate", "&Help"}}),
+                  {"&File", "&Reports", "&Navigate", "&Help"}},
+        FrameCase{"LeaseVersusBuy", "btnLeaseBuy", TCalculatorId::LeaseBuy, "Lease v. Buy Advisor 1",
+                  "General Info|Purchase|Lease|Business Rules|Results|Cash Flows|Options",
+                  {"1/4", "2/4", "3/4", "4/4", "", ""},
+                  {"&File", "&Reports", "&Navigate", "Charts...", "&Help"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Prior and Next wrap at the ends (through the Navigate menu, whose items are
@@ -425,6 +436,211 @@ TEST_F(AdvisorWindows, RefinanceOptionsItemHasNoAction)
     EXPECT_EQ(w->CurrentPage(), w->pgNarrative);
     w->PageControl1->setCurrentWidget(w->pgOptions);
     EXPECT_FALSE(w->btnPrint->isEnabled());
+}
+
+// ------------------------------------------------------------ lease versus buy
+
+// The van of the buffer tests: 25,000 with 5,000 down, 36 payments at 8 %,
+// or 36 lease payments of 450.
+void TypeVan(TadvLeaseBuy* w)
+{
+    Type(w, "oedAsset", "Delivery van");
+    Type(w, "oedDiscountRate", "8");
+    Type(w, "oedBusinessUsePercent", "100");
+    Type(w, "oedTaxRate", "30");
+    w->btnNext->click();
+    Type(w, "oedPrice", "25000");
+    Type(w, "oedPurchaseDeposit", "5000");
+    Type(w, "oedPurchaseRate", "8");
+    Type(w, "oedPurchaseNumPmts", "36");
+    w->btnNext->click();
+    Type(w, "oedLeasePmt", "450");
+    Type(w, "oedLeaseNumPmts", "36");
+    Type(w, "oedLeaseEndOptionPrice", "10000");
+    w->btnNext->click();
+    Type(w, "oedDepreciate", "Y");
+    Type(w, "oedLife", "5");
+}
+
+// Runs check on the modal charts window once it is open, then closes it.
+void WhenChartsOpen(const std::function<void(TfrmLeaseBuyCharts*)>& check)
+{
+    QTimer::singleShot(0, [check] {
+        auto* charts = qobject_cast<TfrmLeaseBuyCharts*>(QApplication::activeModalWidget());
+        ASSERT_NE(charts, nullptr);
+        check(charts);
+        charts->btnClose->click();
+    });
+}
+
+TEST_F(AdvisorWindows, LeaseBuyEndToEnd)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->btnCharts->isEnabled());
+    TypeVan(w);
+    ASSERT_EQ(w->CurrentPage(), w->pgBusiness);
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    EXPECT_EQ(w->MenuItem("mnuNext")->text(), "&Calc");
+    // Printing from an input page prints nothing.
+    w->btnPrint->click();
+    EXPECT_TRUE(reports_.Runs().empty());
+
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_EQ(w->FNarrative->toPlainText().left(20), "In analyzing whether");
+    EXPECT_EQ(w->btnNext->text(), "&More");
+    EXPECT_TRUE(w->btnCharts->isEnabled());
+    // The resale values the analysis worked out are shown: 7,200 (IRS
+    // Table A-1 after three years).
+    EXPECT_EQ(ValueOf(w, "oedPurchaseEndValue"), 7200);
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 1u);
+    EXPECT_EQ(reports_.Last().TextLines().front(), "Lease v. Buy Advisor");
+
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgCashFlows);
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    EXPECT_EQ(w->OvcTable1->model()->headerData(1, Qt::Horizontal).toString(), "Origination");
+    EXPECT_EQ(w->OvcTable1->model()->headerData(2, Qt::Horizontal).toString(), "1");
+    EXPECT_EQ(w->OvcTable1->CellText(5, 2), "$5,000"); // depreciation, year 1
+    EXPECT_EQ(w->OvcTable1->CellText(1, 0), "Adjusted Basis:");
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 2u);
+    EXPECT_NE(reports_.Last().TextLines().front().find("Lease v. Buy Advisor Cashflows"), std::string::npos);
+    w->btnCopy->click();
+    EXPECT_EQ(ClipboardText().rfind("Lease v. Buy Advisor\r\n\r\nGeneral Information: ", 0), 0u);
+
+    // The loan-rate chart at 8 %: twelve points from 4 to 11.41, the bottom
+    // axis from 3.6 to 12.3.
+    std::vector<QPointF> points;
+    std::pair<double, double> axis;
+    WhenChartsOpen([&](TfrmLeaseBuyCharts* charts) {
+        EXPECT_EQ(charts->windowTitle(), "Lease v. Buy Charts");
+        points = charts->chtLoanRateVaries->Points(0);
+        axis = charts->chtLoanRateVaries->BottomRange();
+        std::vector<TChartPrintJob> jobs;
+        const auto previous = SetChartPrintRunner([&](const TChartPrintJob& j) { jobs.push_back(j); });
+        charts->PageControl1->setCurrentIndex(1);
+        charts->btnPrint->click();
+        SetChartPrintRunner(previous);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].Chart, charts->chtLoanRateVaries);
+    });
+    w->btnCharts->click();
+    ASSERT_EQ(points.size(), 12u);
+    EXPECT_NEAR(points.front().x(), 4, 1e-9);
+    EXPECT_NEAR(points[1].x(), 4.4, 1e-9);
+    EXPECT_NEAR(points.back().x(), 11.41, 0.005);
+    EXPECT_NEAR(axis.first, 3.6, 1e-9);
+    EXPECT_NEAR(axis.second, 12.3, 1e-9);
+
+    // Save and load: the window returns to "General Info".
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/van"});
+        w->MenuItem("mnuSave")->trigger();
+    }
+    EXPECT_EQ(ReadWholeFile(Path("van.lb")).size(), 238u);
+    Type(w, "oedLeasePmt", "1");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/van.lb"});
+        w->MenuItem("mnuLoad")->trigger();
+    }
+    EXPECT_EQ(w->CurrentPage(), w->pgGeneral);
+    EXPECT_EQ(ValueOf(w, "oedLeasePmt"), 450);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
+TEST_F(AdvisorWindows, LeaseBuyChartsBeforeACalculationSay125)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->MenuItem("mnuCharts")->isEnabled());
+    // The results page reached through the menu shows the last results
+    // without calculating: there are none yet.
+    w->MenuItem("mnuNarrativeRpt")->trigger();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    ASSERT_TRUE(w->MenuItem("mnuCharts")->isEnabled());
+    w->MenuItem("mnuCharts")->trigger();
+    EXPECT_EQ(FirstMessage(), "Lease v Buy not calculated.");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A zero lease payment still calculates, and its chart is empty rather
+// than endless.
+TEST_F(AdvisorWindows, LeaseBuyZeroLeasePaymentFinishes)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    TypeVan(w);
+    Type(w, "oedLeaseEndExpense", "0");
+    w->ShowPage(w->pgLease);
+    Type(w, "oedLeasePmt", "0");
+    Type(w, "oedLeaseDeposit", "500");
+    Type(w, "oedLeaseMiscExpense", "600");
+    w->ShowPage(w->pgBusiness);
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    size_t leasePoints = 99;
+    WhenChartsOpen([&](TfrmLeaseBuyCharts* charts) { leasePoints = charts->chtLeasePmtVaries->Points(1).size(); });
+    w->btnCharts->click();
+    EXPECT_EQ(leasePoints, 0u);
+}
+
+TEST_F(AdvisorWindows, LeaseBuyFailedCalculationClearsTheResults)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    TypeVan(w);
+    w->btnNext->click();
+    ASSERT_FALSE(w->FNarrative->toPlainText().isEmpty());
+    w->ShowPage(w->pgLease);
+    auto* frequency = w->findChild<QComboBox*>("cbxLeasePmtPYR");
+    frequency->setCurrentIndex(7);
+    w->ShowPage(w->pgBusiness);
+    w->btnNext->click();
+    EXPECT_EQ(FirstMessage(), "Purchase and Lease frequency must be equal.");
+    EXPECT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(w->FNarrative->toPlainText().isEmpty());
+    EXPECT_TRUE(w->OvcTable1->CellText(1, 1).isEmpty());
+    EXPECT_EQ(w->OvcTable1->model()->headerData(1, Qt::Horizontal).toString(), "");
+}
+
+TEST_F(AdvisorWindows, LeaseBuyOverrideBoxesAndEntryLimits)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    auto* resale = Field(w, "oedPurchaseEndValue");
+    EXPECT_FALSE(resale->isEnabled());
+    EXPECT_EQ(w->OverrideEndPurchase->toolTip(), "Check to enter your own\nresale value...");
+    w->OverrideEndPurchase->click();
+    EXPECT_TRUE(resale->isEnabled());
+    EXPECT_EQ(w->OverrideEndPurchase->toolTip(), "Uncheck and program will\ncalculate a resale value...");
+    // Business use is a percentage: 150 is refused and the last good value stays.
+    Type(w, "oedBusinessUsePercent", "80");
+    EXPECT_EQ(ValueOf(w, "oedBusinessUsePercent"), 80);
+    Type(w, "oedBusinessUsePercent", "150");
+    EXPECT_EQ(ValueOf(w, "oedBusinessUsePercent"), 80);
+}
+
+// Reset with "Publisher's" brings back the built-in values.
+TEST_F(AdvisorWindows, LeaseBuyResetWithPublishersRestoresTheBuiltInValues)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->pgOptions);
+    w->rbDefaults->click();
+    w->rbPublisher->click();
+    w->PageControl1->setCurrentWidget(w->pgGeneral);
+    Type(w, "oedDiscountRate", "8");
+    w->OverrideEndPurchase->click();
+    w->btnReset->click();
+    EXPECT_EQ(ValueOf(w, "oedDiscountRate"), 0);
+    EXPECT_FALSE(w->OverrideEndPurchase->isChecked());
+    EXPECT_FALSE(Field(w, "oedPurchaseEndValue")->isEnabled());
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
 }
 
 } // namespace

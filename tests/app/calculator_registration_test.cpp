@@ -25,7 +25,6 @@ using Id = TCalculatorId;
 // line in its folder's <folder>_modules.cpp and its removal from here.
 const std::set<Id> kKnowinglyAbsent = {
     Id::Amort,                                                             // schedules and cash flows
-    Id::LeaseBuy,                                                          // advisors
 };
 
 void Settle()
