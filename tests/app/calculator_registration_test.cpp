@@ -24,7 +24,6 @@ using Id = TCalculatorId;
 // The calculators whose windows are not built yet. Building one means one
 // line in its folder's <folder>_modules.cpp and its removal from here.
 const std::set<Id> kKnowinglyAbsent = {
-    Id::BreakEven, Id::Refinance, Id::LeaseBuy, Id::LoanComp,             // advisors
 };
 
 void Settle()

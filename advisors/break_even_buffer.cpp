@@ -1,0 +1,422 @@
+#include "advisors/break_even_buffer.h"
+
+#include <filesystem>
+
+#include "engine/advisors/cost_row_codec.h"
+#include "engine/core/binary_io.h"
+#include "engine/core/text_format.h"
+#include "shell/case_file.h"
+#include "shell/registry_keys.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+
+namespace {
+
+// The Last file shares the case file's format; only its name differs.
+const TCalculatorRec kLastRec = {"brk", 1, 1, "brk", "", TbufBreakEven::kLastFile, 0};
+
+constexpr const char* kNoBreakEven = "There is no break-even point: the price only covers the component costs.";
+
+const char* const kOptionNames[] = {"DefaultLast entered calculation", "DefaultDefaults", "DefaultLocal",
+                                    "DefaultGlobal", "DefaultPublisher's"};
+
+bool* OptionFlags(TOpenChoice& open, int i)
+{
+    bool* flags[] = {&open.rbLastCalc, &open.rbDefaults, &open.rbLocal, &open.rbGlobal, &open.rbPublisher};
+    return flags[i];
+}
+
+std::vector<TCostRow> BuiltInRows(const char* description)
+{
+    return std::vector<TCostRow>(TbufBreakEven::CostRows, TCostRow{description, 0});
+}
+
+std::string Money(long double value) { return Format("%m", {value}); }
+
+} // namespace
+
+TbufBreakEven::TbufBreakEven() : TAdvisorBuffer(kTitle)
+{
+    InitCostLists();
+    InitInputs();
+    InitOptions();
+}
+
+TTransferList TbufBreakEven::MainRecord()
+{
+    TTransferList l;
+    l.Label("lPrice", Rec.lPrice).Label("lSellingInfo1", Rec.lSellingInfo1).Label("lSellingInfo2", Rec.lSellingInfo2);
+    l.Label("lSellingInfo3", Rec.lSellingInfo3).Label("lSellingInfo5", Rec.lSellingInfo5);
+    l.Label("lSellingInfo4", Rec.lSellingInfo4);
+    l.Double("oedPrice", Rec.oedPrice);
+    l.Label("lFixedInfo1", Rec.lFixedInfo1).Label("lFixedInfo3", Rec.lFixedInfo3).Label("lFixedInfo4", Rec.lFixedInfo4);
+    l.Label("lFixedInfo2", Rec.lFixedInfo2).Label("lFixedCost", Rec.lFixedCost);
+    l.Label("lTotalFixedCosts", Rec.lTotalFixedCosts).Label("strTotalFixedCosts", Rec.strTotalFixedCosts);
+    l.Label("lVariableInfo1", Rec.lVariableInfo1).Label("lVariableInfo2", Rec.lVariableInfo2);
+    l.Label("lVariableInfo3", Rec.lVariableInfo3).Label("lVariableInfo4", Rec.lVariableInfo4);
+    l.Label("lVariableCosts", Rec.lVariableCosts).Label("lTotalVariableCosts", Rec.lTotalVariableCosts);
+    l.Label("strTotalVariableCosts", Rec.strTotalVariableCosts);
+    l.Label("IUnitInfo1", Rec.IUnitInfo1).Label("lUnitInfo2", Rec.lUnitInfo2).Label("lUnitInfo3", Rec.lUnitInfo3);
+    l.Label("lUnitInfo4", Rec.lUnitInfo4).Label("lUnitCost", Rec.lUnitCost);
+    l.Label("lTotalUnitCost", Rec.lTotalUnitCost).Label("strTotalUnitCost", Rec.strTotalUnitCost);
+    l.Label("lResultInfo1", Rec.lResultInfo1).Label("lResultInfo2", Rec.lResultInfo2);
+    l.Label("lResultInfo3", Rec.lResultInfo3).Label("lResultInfo4", Rec.lResultInfo4);
+    l.Label("lUnitBrkEven", Rec.lUnitBrkEven).Label("lSaleBrkEven", Rec.lSaleBrkEven);
+    l.Label("lFixCostSal", Rec.lFixCostSal).Label("lVarCostSal", Rec.lVarCostSal).Label("lMatCostSal", Rec.lMatCostSal);
+    l.Double("oedUnitBrkEven", Rec.oedUnitBrkEven).Double("oedSaleBrkEven", Rec.oedSaleBrkEven);
+    l.Single("oedFixCostSal", Rec.oedFixCostSal).Single("oedVarCostSal", Rec.oedVarCostSal);
+    l.Single("oedMatCostSal", Rec.oedMatCostSal);
+    return l;
+}
+
+TTransferList TbufBreakEven::OptionsRecord()
+{
+    TTransferList l;
+    l.Radio("rbLastCalc", Open.rbLastCalc).Radio("rbDefaults", Open.rbDefaults).Radio("rbLocal", Open.rbLocal);
+    l.Radio("rbGlobal", Open.rbGlobal).Radio("rbPublisher", Open.rbPublisher);
+    return l;
+}
+
+void TbufBreakEven::InitInputs()
+{
+    Rec.lPrice = "Enter the selling price per unit:";
+    Rec.lSellingInfo1 = "This Advisor will calculate the number of units of a product or service";
+    Rec.lSellingInfo2 = "which need to be sold to simply break even.";
+    Rec.lSellingInfo3 =
+        "If you are selling a service, you can enter a rate per hour or day. The resulting break even point";
+    Rec.lSellingInfo5 = "You may press [F1] any time for more detailed help.";
+    Rec.lSellingInfo4 = "will be the number of hours or days which must be billed to break even.";
+    Rec.oedPrice = 0;
+    Rec.lFixedInfo1 =
+        "Enter all expenses using a consistent base. If one expense is for a month, all expenses must be monthly.";
+    Rec.lFixedInfo3 = "Please note that any values entered after a 0(Zero) value will be ignored.";
+    Rec.lFixedInfo4 = "You may press [F1] for more information and examples of common'Fixed Costs'.";
+    Rec.lFixedInfo2 = "Fixed costs are those costs associated with expenses which must be paid. ";
+    Rec.lFixedCost = "Now, enter all fixed costs:";
+    Rec.lTotalFixedCosts = "Total fixed costs:";
+    Rec.strTotalFixedCosts.clear();
+    Rec.lVariableInfo1 = "Variable costs are those costs associated with expenses";
+    Rec.lVariableInfo2 = "which are more or less discretionary in nature.";
+    Rec.lVariableInfo3 = "Please note that any values entered after a 0 (Zero) value will be ignored.";
+    Rec.lVariableInfo4 = "You may press [F1] for an explanation of 'Variable Costs'.";
+    Rec.lVariableCosts = "Enter all variable costs:";
+    Rec.lTotalVariableCosts = "Total variable costs:";
+    Rec.strTotalVariableCosts.clear();
+    Rec.IUnitInfo1 =
+        "If you are manufacturing a product, enter the cost of the components which go into making the item.";
+    Rec.lUnitInfo2 = "Or if you are reselling products, enter your whole sale cost for the item or items.";
+    Rec.lUnitInfo3 = "Please note that any values entered after a 0 (Zero) value will be ignored.";
+    Rec.lUnitInfo4 = "You may press [F1] for an explanation of 'Unit Costs'.";
+    Rec.lUnitCost = "Enter all component costs:";
+    Rec.lTotalUnitCost = "Total component costs:";
+    Rec.strTotalUnitCost.clear();
+    Rec.lResultInfo1 = "A profit will be not be realized until the units sold exceed ";
+    Rec.lResultInfo2 = "the number of units needed to break even.";
+    Rec.lResultInfo3 = "If you are selling a service you can use the copy feature to copy the inputs ";
+    Rec.lResultInfo4 =
+        "and results to the clipboard. Then you can paste them to a word processor to edit as needed.";
+    Rec.lUnitBrkEven = "Units to Break Even  (#):";
+    Rec.lSaleBrkEven = "Sales @ Break-Even:";
+    ClearResults();
+}
+
+void TbufBreakEven::ClearResults()
+{
+    Rec.lFixCostSal = "Fixed Costs as % of Sales:";
+    Rec.lVarCostSal = "Variable Costs as % of Sales:";
+    Rec.lMatCostSal = "Material Costs as % of Sales:";
+    Rec.oedUnitBrkEven = 0;
+    Rec.oedSaleBrkEven = 0;
+    Rec.oedFixCostSal = 0;
+    Rec.oedVarCostSal = 0;
+    Rec.oedMatCostSal = 0;
+    noBreakEven_ = false;
+}
+
+void TbufBreakEven::InitOptions() { Open = TOpenChoice{}; }
+
+void TbufBreakEven::InitCostLists()
+{
+    FixedCosts = BuiltInRows("Fixed Costs?:");
+    VariableCosts = BuiltInRows("Variable Costs?:");
+    ComponentCosts = BuiltInRows("Component Costs?:");
+}
+
+std::span<const TCostRow> TbufBreakEven::Counted(const std::vector<TCostRow>& rows)
+{
+    size_t n = 0;
+    while (n < rows.size() && rows[n].Amount != 0)
+        ++n;
+    return {rows.data(), n};
+}
+
+TadvBreakEven TbufBreakEven::Run()
+{
+    TadvBreakEven be;
+    be.Calculate(Counted(FixedCosts), Counted(VariableCosts), Currency::FromDouble(Rec.oedPrice),
+                 Counted(ComponentCosts));
+    return be;
+}
+
+void TbufBreakEven::Calculate()
+{
+    const TadvBreakEven be = Run();
+    Rec.oedUnitBrkEven = be.BreakEvenUnits;
+    Rec.oedSaleBrkEven = be.BreakEvenSales.ToDouble();
+    Rec.oedFixCostSal = static_cast<float>(be.FixedPct);
+    Rec.oedVarCostSal = static_cast<float>(be.VariablePct);
+    Rec.oedMatCostSal = static_cast<float>(be.ComponentPct);
+    Rec.strTotalFixedCosts = Money(be.FixedTotal.ToExtended());
+    Rec.strTotalVariableCosts = Money(be.VariableTotal.ToExtended());
+    // The material cost at the break-even volume.
+    Rec.strTotalUnitCost = Money(Currency::FromDouble(be.ComponentTotal.ToExtended() * be.BreakEvenUnits).ToExtended());
+    Rec.lFixCostSal = Rec.strTotalFixedCosts + " in fixed costs as % of sales:";
+    Rec.lVarCostSal = Rec.strTotalVariableCosts + " in variable costs as % of sales:";
+    Rec.lMatCostSal = Rec.strTotalUnitCost + " in material costs as % of sales:";
+    noBreakEven_ = be.ComponentTotal == Currency::FromDouble(Rec.oedPrice);
+}
+
+double TbufBreakEven::TotalFixedCosts()
+{
+    const TadvBreakEven be = Run();
+    Rec.strTotalFixedCosts = Money(be.FixedTotal.ToExtended());
+    return be.FixedTotal.ToDouble();
+}
+
+double TbufBreakEven::TotalVariableCosts()
+{
+    const TadvBreakEven be = Run();
+    Rec.strTotalVariableCosts = Money(be.VariableTotal.ToExtended());
+    return be.VariableTotal.ToDouble();
+}
+
+double TbufBreakEven::TotalComponentCosts()
+{
+    const TadvBreakEven be = Run();
+    Rec.strTotalUnitCost = Money(be.ComponentTotal.ToExtended());
+    return be.ComponentTotal.ToDouble();
+}
+
+// ---- clipboard and report --------------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> TbufBreakEven::ResultLines() const
+{
+    // Each result once: its directive serves the report and the clipboard.
+    std::vector<std::pair<std::string, std::string>> lines = {
+        {Rec.lUnitBrkEven, Format("%-45s %16.1n", {Rec.lUnitBrkEven, Rec.oedUnitBrkEven})},
+        {Rec.lSaleBrkEven, Format("%-45s %16.2m", {Rec.lSaleBrkEven, Rec.oedSaleBrkEven})},
+        {Rec.lFixCostSal, Format("%-45s %16.1n", {Rec.lFixCostSal, Rec.oedFixCostSal})},
+        {Rec.lVarCostSal, Format("%-45s %16.1n", {Rec.lVarCostSal, Rec.oedVarCostSal})},
+        {Rec.lMatCostSal, Format("%-45s %16.1n", {Rec.lMatCostSal, Rec.oedMatCostSal})},
+    };
+    if (noBreakEven_)
+        lines.push_back({"", kNoBreakEven});
+    return lines;
+}
+
+std::string TbufBreakEven::ClipboardText()
+{
+    std::string text = ClipboardHeader();
+    text += "Selling Price\r\n\r\n";
+    text += Format("%-45s %16.2m\r\n\r\n", {"Selling price per unit: ", Rec.oedPrice});
+    const std::pair<const char*, const std::vector<TCostRow>*> lists[] = {
+        {"Fixed Costs", &FixedCosts}, {"Variable Costs", &VariableCosts}, {"Component Costs", &ComponentCosts}};
+    for (const auto& [heading, rows] : lists) {
+        text += std::string(heading) + "\r\n";
+        for (const TCostRow& row : Counted(*rows))
+            text += Format("%-45s %16.2m\r\n", {row.Description, row.Amount});
+        text += "\r\n\r\n";
+    }
+    text += "Results\r\n";
+    for (const auto& line : ResultLines())
+        text += line.second + "\r\n";
+    return text;
+}
+
+ReportPageSetup TbufBreakEven::PageSetup() const
+{
+    ReportPageSetup s;
+    s.MarginLeft = 0.3;
+    s.MarginRight = 0.2;
+    return s;
+}
+
+void TbufBreakEven::PrintHeading(TReport& report) const
+{
+    report.NewLine();
+    report.NewLine();
+    report.PrintRight(Format("Page: %d", {report.CurrentPage()}), 8.0);
+    for (int i = 0; i < 3; ++i)
+        report.NewLine();
+    report.SetBold(true);
+    report.PrintCenter(Title(), 4.25);
+    report.SetBold(false);
+    report.NewLine();
+}
+
+void TbufBreakEven::PrintCostList(TReport& report, const char* heading, const std::vector<TCostRow>& rows,
+                                  const std::string& totalLine) const
+{
+    constexpr int kKeepLines = 7;
+    report.SetBold(true);
+    report.PrintLeft(heading, 0.5);
+    report.SetBold(false);
+    report.NewLine();
+    for (const TCostRow& row : Counted(rows)) {
+        report.PrintLeft(Format("%-45s %16.2m", {row.Description, row.Amount}), 1.0);
+        report.NewLine();
+        if (report.LinesLeft() < kKeepLines)
+            report.NewPage();
+    }
+    report.PrintLeft(totalLine, 1.0);
+    report.NewLine();
+    if (report.LinesLeft() < kKeepLines) {
+        report.NewPage();
+        PrintHeading(report);
+    }
+}
+
+void TbufBreakEven::OnPrint(TReport& report)
+{
+    PrintHeading(report);
+    report.NewLine();
+    report.NewLine();
+    report.SetBold(true);
+    report.PrintLeft(Format("%-45s", {"Selling price per unit: "}), 0.5);
+    report.SetBold(false);
+    report.PrintLeft(Format("%62.2m", {Rec.oedPrice}), 1.0);
+    report.NewLine();
+    report.NewLine();
+    PrintCostList(report, "Fixed Costs", FixedCosts,
+                  Format("%-45s %16s", {"Total Fixed Costs", Rec.strTotalFixedCosts}));
+    report.NewLine();
+    report.NewLine();
+    PrintCostList(report, "Variable Costs", VariableCosts,
+                  Format("%-45s %16s", {"Total Variable Costs", Rec.strTotalVariableCosts}));
+    report.NewLine();
+    report.NewLine();
+    Currency components;
+    for (const TCostRow& row : Counted(ComponentCosts))
+        components += Currency::FromDouble(row.Amount);
+    PrintCostList(report, "Component Costs", ComponentCosts,
+                  Format("%-45s %16.2m", {"Total Component Costs", components.ToExtended()}));
+    report.NewLine();
+    report.NewLine();
+    report.SetBold(true);
+    report.PrintLeft("Results", 0.5);
+    report.SetBold(false);
+    report.NewLine();
+    report.NewLine();
+    for (const auto& line : ResultLines()) {
+        report.PrintLeft(line.second, 1.0);
+        report.NewLine();
+    }
+}
+
+// ---- files -------------------------------------------------------------------------
+
+const TCalculatorRec* TbufBreakEven::FileRec() const { return &BreakEvenCalcRec; }
+
+void TbufBreakEven::RefuseFile(const std::string&) { RaiseAdvisorError(124); }
+
+std::vector<uint8_t> TbufBreakEven::FileImage()
+{
+    ByteWriter w(FileBytes);
+    const auto header = TCalcFileHeader::For(BreakEvenCalcRec).Encode();
+    w.Bytes(header);
+    w.Bytes(MainRecord().Image());
+    // Row i of the three lists in turn: variable, fixed, component.
+    for (int i = 0; i < CostRows; ++i) {
+        WriteCostRow(w, VariableCosts[static_cast<size_t>(i)]);
+        WriteCostRow(w, FixedCosts[static_cast<size_t>(i)]);
+        WriteCostRow(w, ComponentCosts[static_cast<size_t>(i)]);
+    }
+    return w.Take();
+}
+
+void TbufBreakEven::SaveToFile(const std::string& path) { WriteFileAtomically(path, FileImage()); }
+
+void TbufBreakEven::LoadFromFile(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    CheckHeader(bytes, BreakEvenCalcRec, [this](const std::string& why) { RefuseFile(why); });
+    if (bytes.size() != FileBytes)
+        RefuseFile("the file is not " + std::to_string(FileBytes) + " bytes long");
+    const std::span<const uint8_t> record(bytes.data() + TCalcFileHeader::Size, RecordBytes);
+    std::vector<TCostRow> fixed, variable, component;
+    try {
+        ByteReader r(std::span<const uint8_t>(bytes).subspan(TCalcFileHeader::Size + RecordBytes));
+        for (int i = 0; i < CostRows; ++i) {
+            variable.push_back(ReadCostRow(r));
+            fixed.push_back(ReadCostRow(r));
+            component.push_back(ReadCostRow(r));
+        }
+        // Checks every field, then takes the record over whole.
+        MainRecord().SetImage(record);
+    } catch (const EBinaryFormat& e) {
+        RefuseFile(e.what());
+    }
+    FixedCosts = std::move(fixed);
+    VariableCosts = std::move(variable);
+    ComponentCosts = std::move(component);
+    const Currency price = Currency::FromDouble(Rec.oedPrice);
+    Currency components;
+    for (const TCostRow& row : Counted(ComponentCosts))
+        components += Currency::FromDouble(row.Amount);
+    noBreakEven_ = price.Raw() != 0 && price == components && Rec.oedUnitBrkEven == 0;
+}
+
+void TbufBreakEven::SaveLast() { SaveToFile(LastFilePath(kLastRec)); }
+
+void TbufBreakEven::LoadLast()
+{
+    const std::string path = LastFilePath(kLastRec);
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
+        LoadFromFile(path);
+}
+
+void TbufBreakEven::WriteOptions()
+{
+    TStRegIniEx& store = SettingsStore();
+    const QString key = ProductKey + "\\" + kOptionsKey;
+    for (int i = 0; i < 5; ++i) {
+        store.SetCurSubKey(key);
+        store.WriteBoolean(kOptionNames[i], *OptionFlags(Open, i));
+    }
+}
+
+void TbufBreakEven::ReadOptions()
+{
+    TStRegIniEx& store = SettingsStore();
+    store.SetCurSubKey(ProductKey + "\\" + kOptionsKey);
+    for (int i = 0; i < 5; ++i)
+        *OptionFlags(Open, i) = store.ReadBoolean(kOptionNames[i], *OptionFlags(Open, i));
+}
+
+void TbufBreakEven::CopyInputsFrom(TCalcBuffer& source)
+{
+    auto* other = dynamic_cast<TbufBreakEven*>(&source);
+    if (!other)
+        RaiseAdvisorError(123);
+    const Record& from = other->Rec;
+    Rec.oedPrice = from.oedPrice;
+    Rec.oedUnitBrkEven = from.oedUnitBrkEven;
+    Rec.oedSaleBrkEven = from.oedSaleBrkEven;
+    Rec.oedFixCostSal = from.oedFixCostSal;
+    Rec.oedVarCostSal = from.oedVarCostSal;
+    Rec.oedMatCostSal = from.oedMatCostSal;
+    Rec.strTotalFixedCosts = from.strTotalFixedCosts;
+    Rec.strTotalVariableCosts = from.strTotalVariableCosts;
+    Rec.strTotalUnitCost = from.strTotalUnitCost;
+    Rec.lTotalFixedCosts = from.lTotalFixedCosts;
+    Rec.lTotalVariableCosts = from.lTotalVariableCosts;
+    Rec.lTotalUnitCost = from.lTotalUnitCost;
+    Rec.lFixCostSal = from.lFixCostSal;
+    Rec.lVarCostSal = from.lVarCostSal;
+    Rec.lMatCostSal = from.lMatCostSal;
+    noBreakEven_ = other->noBreakEven_;
+}
+
+} // namespace kelro

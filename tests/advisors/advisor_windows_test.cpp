@@ -1,0 +1,647 @@
+// The break-even, loan comparison and refinance windows, offscreen: opened
+// from the main window's buttons, driven page by page, calculated, printed,
+// copied, saved, loaded and reopened; the wizard's steps on buttons, menu
+// items and tab clicks.
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "advisors/break_even_calc.h"
+#include "advisors/lease_buy_calc.h"
+#include "advisors/ls_buy_charts_form.h"
+#include "advisors/loan_compare_calc.h"
+#include "advisors/refinance_calc.h"
+#include "platform/chart_view.h"
+#include "platform/clipboard.h"
+#include "platform/file_dialogs.h"
+#include "platform/table_grid.h"
+#include "tests/advisors/advisor_windows.h"
+
+namespace kelro::advisortest {
+namespace {
+
+using break_even_calc::TadvBreakEven;
+using lease_buy_calc::TadvLeaseBuy;
+using loan_compare_calc::TadvLoanComp;
+using refinance_calc::TadvRefinance;
+
+QString TabCaptions(const TAdvisorFrame* w)
+{
+    QStringList captions;
+    for (int i = 0; i < w->PageControl1->count(); ++i)
+        captions << w->PageControl1->tabText(i);
+    return captions.join("|");
+}
+
+QString Counter(const TAdvisorFrame* w, int page)
+{
+    const QString name = w->PageControl1->widget(page)->objectName();
+    for (QLabel* l : w->PageControl1->widget(page)->findChildren<QLabel*>())
+        if (l->objectName() == "lCounter" + name || l->objectName() == "Label5")
+            return l->isHidden() ? QString() : l->text();
+    return {};
+}
+
+// Types text into a grid cell through its editor and leaves the cell.
+void EditCell(TTableGrid* grid, int row, int column, const QString& text)
+{
+    grid->setFocus();
+    grid->SetActiveCell(row, column);
+    ASSERT_TRUE(grid->StartEdit());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    editor->setModified(true);
+    ASSERT_TRUE(grid->CommitEdit());
+}
+
+std::string Narrative(const QPlainTextEdit* memo) { return memo->toPlainText().toStdString(); }
+
+// ---------------------------------------------------------------- the frame
+
+struct FrameCase {
+    const char* name;
+    const char* button;
+    TCalculatorId id;
+    const char* caption;
+    const char* tabs;
+    std::vector<const char*> counters; // of the pages in order; "" for none
+    std::vector<const char*> menus;    // captions on the menu bar
+};
+
+class AdvisorFrame : public AdvisorWindows, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(AdvisorFrame, OpensAsAWizardOfFixedSize)
+{
+    const FrameCase& c = GetParam();
+    auto* w = Open<TAdvisorFrame>(c.button, c.id);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
+    EXPECT_EQ(w->width(), TAdvisorFrame::ClientWidth);
+    EXPECT_EQ(w->height() - w->MainMenu->height(), TAdvisorFrame::ClientHeight);
+    EXPECT_EQ(TabCaptions(w).toStdString(), c.tabs);
+    for (size_t i = 0; i < c.counters.size(); ++i)
+        EXPECT_EQ(Counter(w, static_cast<int>(i)).toStdString(), c.counters[i]) << i;
+    QStringList menus;
+    for (QAction* a : w->MainMenu->actions())
+        menus << a->text();
+    QStringList want;
+    for (const char* m : c.menus)
+        want << m;
+    EXPECT_EQ(menus, want);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(w->btnPrior->isEnabled());
+    EXPECT_TRUE(w->btnNext->isEnabled());
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Advisors, AdvisorFrame,
+    ::testing::Values(
+        FrameCase{"BreakEven", "btnBreakEven", TCalculatorId::BreakEven, "Break Even Point Calculator 1",
+                  "Selling Price|Fixed Costs|Variable Costs|Component Costs|Results|Options",
+                  {"1/5", "2/5", "3/5", "4/5", "5/5"},
+                  {"&File", "&Reports", "&Navigate", "&Help"}},
+        FrameCase{"LoanComparison", "btnLoanComp", TCalculatorId::LoanComp, "Loan Comparison Advisor 1",
+                  "Inputs|Results|Options", {"1/1", ""}, {"&File", "&Help"}},
+        FrameCase{"Refinance", "btnRefinance", TCalculatorId::Refinance, "Refinance Advisor 1",
+                  "General Information|Current Financing|Possible Financing|Results|Options",
+                  {"1/3", "2/3", "3/3", ""},
+                  {"&File", "&Reports", "&Navigate", "&Help"}},
+        FrameCase{"LeaseVersusBuy", "btnLeaseBuy", TCalculatorId::LeaseBuy, "Lease v. Buy Advisor 1",
+                  "General Info|Purchase|Lease|Business Rules|Results|Cash Flows|Options",
+                  {"1/4", "2/4", "3/4", "4/4", "", ""},
+                  {"&File", "&Reports", "&Navigate", "Charts...", "&Help"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Prior and Next wrap at the ends (through the Navigate menu, whose items are
+// never disabled); a tab click runs the leaving and entering steps as well.
+TEST_F(AdvisorWindows, PriorAndNextWrapAndTabClicksRunTheSteps)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    w->MenuItem("mnuPrior")->trigger();
+    EXPECT_EQ(w->CurrentPage(), w->pgOptions);
+    // Entering Options locks every button but Help and Close.
+    for (QPushButton* b : {w->btnPrint, w->btnCopy, w->btnReset, w->btnUndo, w->btnPrior, w->btnNext})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(w->btnHelp->isEnabled());
+    w->MenuItem("mnuNext")->trigger();
+    EXPECT_EQ(w->CurrentPage(), w->pgSellingPrice);
+    EXPECT_TRUE(w->btnReset->isEnabled());
+
+    // A tab click: the price typed on the first page reaches the record by
+    // the leaving step.
+    Type(w, "oedPrice", "12.5");
+    w->PageControl1->setCurrentWidget(w->pgUnitCosts);
+    EXPECT_EQ(w->Buf().Rec.oedPrice, 12.5);
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    EXPECT_TRUE(w->btnPrior->isEnabled());
+    w->PageControl1->setCurrentWidget(w->pgOptions);
+    EXPECT_FALSE(w->btnPrint->isEnabled());
+    // An option changed on the page reaches the registry when the page is left.
+    w->rbDefaults->click();
+    w->PageControl1->setCurrentWidget(w->pgResults);
+    TStRegIniEx& store = SettingsStore();
+    store.SetCurSubKey(ProductKey + "\\Break Even Advisor");
+    EXPECT_TRUE(store.ReadBoolean("DefaultDefaults", false));
+    EXPECT_TRUE(w->btnPrint->isEnabled());
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
+// ---------------------------------------------------------------- break-even
+
+// Price 10, component 6, fixed 1,000, variable 200: by hand 300 units and
+// 3,000 of sales; 33.3 %, 6.7 % and 60 % of sales.
+TEST_F(AdvisorWindows, BreakEvenEndToEnd)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedPrice", "10");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgFixedCosts);
+    EditCell(w->tblFixedCosts, 1, 1, "Rent");
+    EditCell(w->tblFixedCosts, 1, 2, "1000");
+    w->tblFixedCosts->Move(GridCommand::Down); // leaving the row totals the list
+    auto* fixedTotal = w->findChild<QLabel*>("strTotalFixedCosts");
+    EXPECT_EQ(fixedTotal->text(), "$1,000.00");
+    EXPECT_NE(fixedTotal->styleSheet().indexOf("rgb(0, 128, 0)"), -1);
+    w->btnNext->click();
+    EditCell(w->tblVariableCosts, 1, 2, "200");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgUnitCosts);
+    EditCell(w->tblUnitCosts, 1, 2, "6");
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgResults);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_NEAR(ValueOf(w, "oedUnitBrkEven"), 300, 1e-9);
+    EXPECT_NEAR(ValueOf(w, "oedSaleBrkEven"), 3000, 1e-9);
+    EXPECT_NEAR(ValueOf(w, "oedFixCostSal"), 33.3, 0.05);
+    EXPECT_NEAR(ValueOf(w, "oedVarCostSal"), 6.7, 0.05);
+    EXPECT_NEAR(ValueOf(w, "oedMatCostSal"), 60, 0.05);
+    EXPECT_EQ(w->findChild<QLabel*>("lMatCostSal")->text(), "$1,800.00 in material costs as % of sales:");
+    EXPECT_TRUE(w->lNoBreakEven->text().isEmpty());
+    EXPECT_EQ(TCalcFrame::LastCalculatedRecord(TbufBreakEven::kTitle), &w->Buffer());
+
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 1u);
+    EXPECT_EQ(reports_.Runs()[0].Job.Delivery, ReportDelivery::Direct);
+    const auto lines = reports_.Last().TextLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Break Even Point Calculator 1"), lines.end());
+    w->btnCopy->click();
+    EXPECT_NE(ClipboardText().find("Sales @ Break-Even:"), std::string::npos);
+
+    // Save, then close and reopen: the last calculation comes back from
+    // last.brk with its rows.
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/case"});
+        w->MenuItem("mnuSave")->trigger();
+    }
+    EXPECT_EQ(ReadWholeFile(Path("case.brk")).size(), 15271u);
+    w->close();
+    Settle();
+    auto* again = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Buf().FixedCosts[0].Description, "Rent");
+    EXPECT_EQ(ValueOf(again, "oedPrice"), 10);
+    EXPECT_EQ(again->tblFixedCosts->CellText(1, 2), "$1,000.00");
+    EXPECT_EQ(ReadWholeFile(Path("last.brk")), ReadWholeFile(Path("case.brk")));
+}
+
+TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    w->Buf().FixedCosts[0] = {"Rent", 1000};
+    w->Buf().ComponentCosts[0] = {"Parts", 6};
+    Type(w, "oedPrice", "10");
+    w->ShowPage(w->pgUnitCosts);
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgResults);
+    EXPECT_NEAR(ValueOf(w, "oedUnitBrkEven"), 250, 1e-9);
+
+    w->ShowPage(w->pgUnitCosts);
+    EditCell(w->tblUnitCosts, 1, 2, "12");
+    boxes_.SetAnswer(MsgResult::Ok);
+    w->btnNext->click();
+    ASSERT_FALSE(boxes_.Messages().empty());
+    EXPECT_EQ(boxes_.Messages().back().Text.toStdString(),
+              "'Selling Price' must be greater than total of component costs.");
+    EXPECT_EQ(w->CurrentPage(), w->pgUnitCosts);
+    EXPECT_EQ(ValueOf(w, "oedUnitBrkEven"), 0);
+    EXPECT_EQ(ValueOf(w, "oedSaleBrkEven"), 0);
+    EXPECT_EQ(w->findChild<QLabel*>("lFixCostSal")->text(), "Fixed Costs as % of Sales:");
+}
+
+TEST_F(AdvisorWindows, BreakEvenSaysWhenThereIsNoBreakEvenPoint)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    w->Buf().FixedCosts[0] = {"Rent", 1000};
+    w->Buf().ComponentCosts[0] = {"Parts", 10};
+    Type(w, "oedPrice", "10");
+    w->ShowPage(w->pgUnitCosts);
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgResults);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_EQ(ValueOf(w, "oedUnitBrkEven"), 0);
+    EXPECT_EQ(w->lNoBreakEven->text().toStdString(),
+              "There is no break-even point: the selling price only covers the component costs.");
+}
+
+TEST_F(AdvisorWindows, BreakEvenShowsAllFiftyRows)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->tblFixedCosts->LastRow(), 50);
+    w->Buf().FixedCosts[49] = {"Last row", 7};
+    w->tblFixedCosts->Refresh();
+    EXPECT_EQ(w->tblFixedCosts->CellText(50, 0), "50)");
+    EXPECT_EQ(w->tblFixedCosts->CellText(50, 1), "Last row");
+}
+
+// ----------------------------------------------------------- loan comparison
+
+void TypeTwoLoans(QWidget* w)
+{
+    Type(w, "oedPV1", "100000");
+    Type(w, "oedNumPmts1", "360");
+    Type(w, "oedRate1", "6");
+    Type(w, "oedPV2", "100000");
+    Type(w, "oedNumPmts2", "180");
+    Type(w, "oedRate2", "5.5");
+    Type(w, "oedSoldAfter", "30");
+}
+
+// PMT(0.005;360;-100000) = 599.55 and 360 x 599.55 - 100,000 = 115,838.00
+// (LibreOffice Calc).
+TEST_F(AdvisorWindows, LoanComparisonEndToEnd)
+{
+    auto* w = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(w, nullptr);
+    TypeTwoLoans(w);
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_NE(Narrative(w->Memo1).find("$599.55"), std::string::npos);
+    EXPECT_NE(Narrative(w->Memo1).find("$115,838.00"), std::string::npos);
+    EXPECT_FALSE(w->btnNext->isEnabled());
+
+    // The second window copies the first's inputs but not its narrative.
+    auto* second = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->windowTitle(), "Loan Comparison Advisor 2");
+    EXPECT_EQ(ValueOf(second, "oedNumPmts2"), 180);
+    EXPECT_TRUE(second->Memo1->toPlainText().isEmpty());
+
+    // A calculation that fails leaves no old conclusion behind.
+    Type(w, "oedPV2", "0");
+    w->ShowPage(w->pgInputs);
+    w->btnNext->click();
+    EXPECT_EQ(FirstMessage(), "Loan amount can't be zero.");
+    EXPECT_EQ(w->CurrentPage(), w->pgInputs);
+    EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(AdvisorWindows, LoanComparisonSavesLoadsAndRefusesOtherFiles)
+{
+    auto* w = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(w, nullptr);
+    TypeTwoLoans(w);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/two"});
+        w->MenuItem("mnuSave")->trigger();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].Filters.front(), "Points Calculator (*.lcm)");
+    }
+    const auto saved = ReadWholeFile(Path("two.lcm"));
+    EXPECT_EQ(saved.size(), 5229u);
+
+    auto* r = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(r, nullptr);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/ref"});
+        r->MenuItem("mnuSave")->trigger();
+    }
+    Type(w, "oedPV1", "5000");
+    w->Buf().Rec.oedPV1 = 5000;
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/ref.ref"});
+        w->MenuItem("mnuLoad")->trigger();
+        EXPECT_EQ(answers.Requests()[0].Filters.front(), "Loan Compare Calculator (*.lcm)");
+    }
+    EXPECT_EQ(FirstMessage(), "Version Mismatch."); // the error box ends the text with a full stop
+    EXPECT_EQ(ValueOf(w, "oedPV1"), 5000);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/two.lcm"});
+        w->MenuItem("mnuLoad")->trigger();
+    }
+    EXPECT_EQ(ValueOf(w, "oedPV1"), 100000);
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/again"});
+        w->MenuItem("mnuSave")->trigger();
+    }
+    EXPECT_EQ(ReadWholeFile(Path("again.lcm")), saved);
+}
+
+TEST_F(AdvisorWindows, LoanComparisonReopensWithTheLastCalculation)
+{
+    auto* w = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(w, nullptr);
+    TypeTwoLoans(w);
+    w->btnNext->click();
+    w->close();
+    Settle();
+    auto* again = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ValueOf(again, "oedRate2"), 5.5);
+    EXPECT_EQ(ValueOf(again, "oedSoldAfter"), 30);
+}
+
+// ---------------------------------------------------------------- refinance
+
+void TypeRefinance(TadvRefinance* w)
+{
+    Type(w, "oedAsset", "Home");
+    Type(w, "oedSoldAfter", "7");
+    Type(w, "oedProTaxBracket", "28");
+    Type(w, "oedDiscountRate", "5");
+    w->btnNext->click();
+    Type(w, "oedCurrentLender", "First Bank");
+    Type(w, "oedCurrentloanbalance", "150000");
+    Type(w, "oedPmtsRemaining", "300");
+    Type(w, "oedCurrentRate", "8");
+    w->btnNext->click();
+    Type(w, "oedPossibleLender", "Second Bank");
+    Type(w, "oedNewPV", "150000");
+    Type(w, "oedNumPmts", "360");
+    Type(w, "oedPossibleRate", "6");
+}
+
+TEST_F(AdvisorWindows, RefinanceEndToEnd)
+{
+    auto* w = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(w, nullptr);
+    TypeRefinance(w);
+    ASSERT_EQ(w->CurrentPage(), w->pgPossible);
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_FALSE(w->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(w->btnNext->text(), "Ne&xt");
+    EXPECT_FALSE(w->btnNext->isEnabled());
+
+    // Reports are titled without the window number.
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 1u);
+    EXPECT_EQ(reports_.Last().TextLines().front(), "Refinance Advisor");
+    w->btnCopy->click();
+    EXPECT_EQ(ClipboardText().rfind("Refinance Advisor\r\n\r\nGeneral Information: \r\n\r\n", 0), 0u);
+
+    // 492 months left is over 40 years: the error, and no old narrative.
+    w->ShowPage(w->pgCurrent);
+    Type(w, "oedPmtsRemaining", "492");
+    w->ShowPage(w->pgPossible);
+    w->btnNext->click();
+    EXPECT_EQ(FirstMessage(), "Original mortgage over maximum number of years.");
+    EXPECT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+    // 480 months is accepted again.
+    w->ShowPage(w->pgCurrent);
+    Type(w, "oedPmtsRemaining", "480");
+    w->ShowPage(w->pgPossible);
+    w->btnNext->click();
+    EXPECT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_FALSE(w->Memo1->toPlainText().isEmpty());
+}
+
+// "Options" in the Navigate menu does nothing; the tab still works.
+TEST_F(AdvisorWindows, RefinanceOptionsItemHasNoAction)
+{
+    auto* w = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(w, nullptr);
+    w->MenuItem("mnuOptions")->trigger();
+    EXPECT_EQ(w->CurrentPage(), w->pgGeneral);
+    w->MenuItem("mnuNarrativeRpt")->trigger();
+    EXPECT_EQ(w->CurrentPage(), w->pgNarrative);
+    w->PageControl1->setCurrentWidget(w->pgOptions);
+    EXPECT_FALSE(w->btnPrint->isEnabled());
+}
+
+// ------------------------------------------------------------ lease versus buy
+
+// The van of the buffer tests: 25,000 with 5,000 down, 36 payments at 8 %,
+// or 36 lease payments of 450.
+void TypeVan(TadvLeaseBuy* w)
+{
+    Type(w, "oedAsset", "Delivery van");
+    Type(w, "oedDiscountRate", "8");
+    Type(w, "oedBusinessUsePercent", "100");
+    Type(w, "oedTaxRate", "30");
+    w->btnNext->click();
+    Type(w, "oedPrice", "25000");
+    Type(w, "oedPurchaseDeposit", "5000");
+    Type(w, "oedPurchaseRate", "8");
+    Type(w, "oedPurchaseNumPmts", "36");
+    w->btnNext->click();
+    Type(w, "oedLeasePmt", "450");
+    Type(w, "oedLeaseNumPmts", "36");
+    Type(w, "oedLeaseEndOptionPrice", "10000");
+    w->btnNext->click();
+    Type(w, "oedDepreciate", "Y");
+    Type(w, "oedLife", "5");
+}
+
+// Runs check on the modal charts window once it is open, then closes it.
+void WhenChartsOpen(const std::function<void(TfrmLeaseBuyCharts*)>& check)
+{
+    QTimer::singleShot(0, [check] {
+        auto* charts = qobject_cast<TfrmLeaseBuyCharts*>(QApplication::activeModalWidget());
+        ASSERT_NE(charts, nullptr);
+        check(charts);
+        charts->btnClose->click();
+    });
+}
+
+TEST_F(AdvisorWindows, LeaseBuyEndToEnd)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->btnCharts->isEnabled());
+    TypeVan(w);
+    ASSERT_EQ(w->CurrentPage(), w->pgBusiness);
+    EXPECT_EQ(w->btnNext->text(), "&Calc");
+    EXPECT_EQ(w->MenuItem("mnuNext")->text(), "&Calc");
+    // Printing from an input page prints nothing.
+    w->btnPrint->click();
+    EXPECT_TRUE(reports_.Runs().empty());
+
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_EQ(w->FNarrative->toPlainText().left(20), "In analyzing whether");
+    EXPECT_EQ(w->btnNext->text(), "&More");
+    EXPECT_TRUE(w->btnCharts->isEnabled());
+    // The resale values the analysis worked out are shown: 7,200 (IRS
+    // Table A-1 after three years).
+    EXPECT_EQ(ValueOf(w, "oedPurchaseEndValue"), 7200);
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 1u);
+    EXPECT_EQ(reports_.Last().TextLines().front(), "Lease v. Buy Advisor");
+
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgCashFlows);
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    EXPECT_EQ(w->OvcTable1->model()->headerData(1, Qt::Horizontal).toString(), "Origination");
+    EXPECT_EQ(w->OvcTable1->model()->headerData(2, Qt::Horizontal).toString(), "1");
+    EXPECT_EQ(w->OvcTable1->CellText(5, 2), "$5,000"); // depreciation, year 1
+    EXPECT_EQ(w->OvcTable1->CellText(1, 0), "Adjusted Basis:");
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 2u);
+    EXPECT_NE(reports_.Last().TextLines().front().find("Lease v. Buy Advisor Cashflows"), std::string::npos);
+    w->btnCopy->click();
+    EXPECT_EQ(ClipboardText().rfind("Lease v. Buy Advisor\r\n\r\nGeneral Information: ", 0), 0u);
+
+    // The loan-rate chart at 8 %: twelve points from 4 to 11.41, the bottom
+    // axis from 3.6 to 12.3.
+    std::vector<QPointF> points;
+    std::pair<double, double> axis;
+    WhenChartsOpen([&](TfrmLeaseBuyCharts* charts) {
+        EXPECT_EQ(charts->windowTitle(), "Lease v. Buy Charts");
+        points = charts->chtLoanRateVaries->Points(0);
+        axis = charts->chtLoanRateVaries->BottomRange();
+        std::vector<TChartPrintJob> jobs;
+        const auto previous = SetChartPrintRunner([&](const TChartPrintJob& j) { jobs.push_back(j); });
+        charts->PageControl1->setCurrentIndex(1);
+        charts->btnPrint->click();
+        SetChartPrintRunner(previous);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].Chart, charts->chtLoanRateVaries);
+    });
+    w->btnCharts->click();
+    ASSERT_EQ(points.size(), 12u);
+    EXPECT_NEAR(points.front().x(), 4, 1e-9);
+    EXPECT_NEAR(points[1].x(), 4.4, 1e-9);
+    EXPECT_NEAR(points.back().x(), 11.41, 0.005);
+    EXPECT_NEAR(axis.first, 3.6, 1e-9);
+    EXPECT_NEAR(axis.second, 12.3, 1e-9);
+
+    // Save and load: the window returns to "General Info".
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/van"});
+        w->MenuItem("mnuSave")->trigger();
+    }
+    EXPECT_EQ(ReadWholeFile(Path("van.lb")).size(), 238u);
+    Type(w, "oedLeasePmt", "1");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/van.lb"});
+        w->MenuItem("mnuLoad")->trigger();
+    }
+    EXPECT_EQ(w->CurrentPage(), w->pgGeneral);
+    EXPECT_EQ(ValueOf(w, "oedLeasePmt"), 450);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
+TEST_F(AdvisorWindows, LeaseBuyChartsBeforeACalculationSay125)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->MenuItem("mnuCharts")->isEnabled());
+    // The results page reached through the menu shows the last results
+    // without calculating: there are none yet.
+    w->MenuItem("mnuNarrativeRpt")->trigger();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    ASSERT_TRUE(w->MenuItem("mnuCharts")->isEnabled());
+    w->MenuItem("mnuCharts")->trigger();
+    EXPECT_EQ(FirstMessage(), "Lease v Buy not calculated.");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A zero lease payment still calculates, and its chart is empty rather
+// than endless.
+TEST_F(AdvisorWindows, LeaseBuyZeroLeasePaymentFinishes)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    TypeVan(w);
+    Type(w, "oedLeaseEndExpense", "0");
+    w->ShowPage(w->pgLease);
+    Type(w, "oedLeasePmt", "0");
+    Type(w, "oedLeaseDeposit", "500");
+    Type(w, "oedLeaseMiscExpense", "600");
+    w->ShowPage(w->pgBusiness);
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    size_t leasePoints = 99;
+    WhenChartsOpen([&](TfrmLeaseBuyCharts* charts) { leasePoints = charts->chtLeasePmtVaries->Points(1).size(); });
+    w->btnCharts->click();
+    EXPECT_EQ(leasePoints, 0u);
+}
+
+TEST_F(AdvisorWindows, LeaseBuyFailedCalculationClearsTheResults)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    TypeVan(w);
+    w->btnNext->click();
+    ASSERT_FALSE(w->FNarrative->toPlainText().isEmpty());
+    w->ShowPage(w->pgLease);
+    auto* frequency = w->findChild<QComboBox*>("cbxLeasePmtPYR");
+    frequency->setCurrentIndex(7);
+    w->ShowPage(w->pgBusiness);
+    w->btnNext->click();
+    EXPECT_EQ(FirstMessage(), "Purchase and Lease frequency must be equal.");
+    EXPECT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_TRUE(w->FNarrative->toPlainText().isEmpty());
+    EXPECT_TRUE(w->OvcTable1->CellText(1, 1).isEmpty());
+    EXPECT_EQ(w->OvcTable1->model()->headerData(1, Qt::Horizontal).toString(), "");
+}
+
+TEST_F(AdvisorWindows, LeaseBuyOverrideBoxesAndEntryLimits)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    auto* resale = Field(w, "oedPurchaseEndValue");
+    EXPECT_FALSE(resale->isEnabled());
+    EXPECT_EQ(w->OverrideEndPurchase->toolTip(), "Check to enter your own\nresale value...");
+    w->OverrideEndPurchase->click();
+    EXPECT_TRUE(resale->isEnabled());
+    EXPECT_EQ(w->OverrideEndPurchase->toolTip(), "Uncheck and program will\ncalculate a resale value...");
+    // Business use is a percentage: 150 is refused and the last good value stays.
+    Type(w, "oedBusinessUsePercent", "80");
+    EXPECT_EQ(ValueOf(w, "oedBusinessUsePercent"), 80);
+    Type(w, "oedBusinessUsePercent", "150");
+    EXPECT_EQ(ValueOf(w, "oedBusinessUsePercent"), 80);
+}
+
+// Reset with "Publisher's" brings back the built-in values.
+TEST_F(AdvisorWindows, LeaseBuyResetWithPublishersRestoresTheBuiltInValues)
+{
+    auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->pgOptions);
+    w->rbDefaults->click();
+    w->rbPublisher->click();
+    w->PageControl1->setCurrentWidget(w->pgGeneral);
+    Type(w, "oedDiscountRate", "8");
+    w->OverrideEndPurchase->click();
+    w->btnReset->click();
+    EXPECT_EQ(ValueOf(w, "oedDiscountRate"), 0);
+    EXPECT_FALSE(w->OverrideEndPurchase->isChecked());
+    EXPECT_FALSE(Field(w, "oedPurchaseEndValue")->isEnabled());
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
+} // namespace
+} // namespace kelro::advisortest
