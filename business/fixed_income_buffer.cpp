@@ -628,8 +628,10 @@ uint8_t TbufFixedIncome::CalculateTBill(Record& r)
 
 std::string TbufFixedIncome::BondMoney(double value, int decimals)
 {
+    // Below zero in parentheses, as all money text; a value that rounds to
+    // nothing shows no sign at all.
     const std::string text = FormatMoney(std::fabs(value), decimals);
-    return value < 0 && text.find_first_of("123456789") != std::string::npos ? "-" + text : text;
+    return value < 0 && text.find_first_of("123456789") != std::string::npos ? "(" + text + ")" : text;
 }
 
 TResultRows TbufFixedIncome::PageRows(int page) const

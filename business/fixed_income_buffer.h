@@ -167,8 +167,8 @@ public:
     // Raises 420 for an index outside its list.
     static int FrequencyCode(const TComboSlot& combo);
     static int BasisCode(const TComboSlot& combo);
-    // Money as the bond texts write it: a negative amount has its minus sign
-    // before the currency symbol ("-$1.25").
+    // Money as the bond texts write it: a negative amount in parentheses
+    // ("($1.25)"), a value that rounds to nothing without a sign.
     static std::string BondMoney(double value, int decimals);
 
 private:

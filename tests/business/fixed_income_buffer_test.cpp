@@ -560,7 +560,7 @@ TEST_F(BondBuffer, TBillClipboardAndReportLines)
     EXPECT_EQ(lines.back(), "$984.50");
 }
 
-TEST_F(BondBuffer, NegativePriceChangeHasItsSignBeforeTheCurrencySymbol)
+TEST_F(BondBuffer, NegativePriceChangeIsInParentheses)
 {
     TbufFixedIncome b;
     CouponBond(b, 0, 6.5);
@@ -568,13 +568,13 @@ TEST_F(BondBuffer, NegativePriceChangeHasItsSignBeforeTheCurrencySymbol)
     b.Calculate(TbufFixedIncome::CouponBond);
     b.LastPage = TbufFixedIncome::CouponBond;
     const std::string text = b.ClipboardText();
-    EXPECT_NE(text.find("Anticipated price change per 50 basis point change:\r\n-$3.39"), std::string::npos) << text;
+    EXPECT_NE(text.find("Anticipated price change per 50 basis point change:\r\n($3.39"), std::string::npos) << text;
     EXPECT_NE(text.find(" or -3.6%\r\n\r\n\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Present value of 100.0 bonds:\r\n$9,463.44 or with accrued interest $9,607.19\r\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Current Price?:"), std::string::npos); // "&" removed
-    EXPECT_EQ(TbufFixedIncome::BondMoney(-1234.5, 2), "-$1,234.50");
+    EXPECT_EQ(TbufFixedIncome::BondMoney(-1234.5, 2), "($1,234.50)");
     EXPECT_EQ(TbufFixedIncome::BondMoney(-0.000001, 2), "$0.00");
 }
 
