@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "platform/help.h"
+#include "shell/application_error.h"
+#include "shell/settings_store.h"
 
 namespace kelro {
 
@@ -22,19 +24,19 @@ TChartData Frame(std::vector<std::string> title, const char* left, double from, 
 {
     TChartData c;
     c.Title = std::move(title);
-    c.BottomTitle = "Year";
-    c.LeftTitle = left;
-    c.BottomMin = from;
-    c.BottomMax = to;
+    c.Bottom.Title = "Year";
+    c.Bottom.SetRange(from, to);
+    c.Left.Title = left;
     return c;
 }
 
-TChartSeries Series(const char* title, TChartSeries::Kind kind, uint32_t color)
+TChartSeries Series(const char* name, const char* title, TChartSeries::Kind kind, uint32_t color)
 {
     TChartSeries s;
     s.Title = title;
     s.Type = kind;
     s.Color = color;
+    s.Name = name;
     return s;
 }
 
@@ -47,9 +49,9 @@ TChartData AllocationChart(const TFlexAmortRows& lines, int perYear)
     perYear = std::max(perYear, 1);
     TChartData c = Frame({"Amount of Payment Allocated to Principal & Interest Per Year"}, "Amount", 1,
                          Years(lines, perYear));
-    TChartSeries interest = Series("Interest", TChartSeries::Kind::Bar, kRed);
-    TChartSeries principal = Series("Principal", TChartSeries::Kind::Bar, kGreen);
-    TChartSeries payment = Series("Payment", TChartSeries::Kind::Line, kYellow);
+    TChartSeries interest = Series("Series1", "Interest", TChartSeries::Kind::Bar, kRed);
+    TChartSeries principal = Series("Series2", "Principal", TChartSeries::Kind::Bar, kGreen);
+    TChartSeries payment = Series("Series3", "Payment", TChartSeries::Kind::Line, kYellow);
     for (size_t i = 1; i < lines.size(); ++i) {
         if (i % static_cast<size_t>(perYear) != 0)
             continue;
@@ -67,9 +69,9 @@ TChartData AllocationPercentChart(const TFlexAmortRows& lines, int perYear)
     perYear = std::max(perYear, 1);
     TChartData c =
         Frame({"Interest & Principal as a Percentage of the Payment"}, "Percentage", 0, Years(lines, perYear));
-    TChartSeries interest = Series("Interest", TChartSeries::Kind::Line, kRed);
-    TChartSeries principal = Series("Principal", TChartSeries::Kind::Line, kGreen);
-    TChartSeries payment = Series("Payment", TChartSeries::Kind::Line, kYellow);
+    TChartSeries interest = Series("Series4", "Interest", TChartSeries::Kind::Line, kRed);
+    TChartSeries principal = Series("Series5", "Principal", TChartSeries::Kind::Line, kGreen);
+    TChartSeries payment = Series("Series8", "Payment", TChartSeries::Kind::Line, kYellow);
     for (size_t i = 0; i < lines.size(); i += static_cast<size_t>(perYear)) {
         const TFlexAmortRow& l = lines[i];
         if (!(l.Pmt > 0))
@@ -88,9 +90,9 @@ TChartData RunningTotalsChart(const TFlexAmortRows& lines, int perYear)
     perYear = std::max(perYear, 1);
     TChartData c = Frame({"Cumulative Payment Allocation of Principal & Interest Since Loan Origination", ""},
                          "Amount", 1, Years(lines, perYear));
-    TChartSeries interest = Series("Interest", TChartSeries::Kind::Bar, kRed);
-    TChartSeries principal = Series("Principal", TChartSeries::Kind::Bar, kGreen);
-    TChartSeries payment = Series("Payment", TChartSeries::Kind::Line, kYellow);
+    TChartSeries interest = Series("Series6", "Interest", TChartSeries::Kind::Bar, kRed);
+    TChartSeries principal = Series("Series7", "Principal", TChartSeries::Kind::Bar, kGreen);
+    TChartSeries payment = Series("Series9", "Payment", TChartSeries::Kind::Line, kYellow);
     for (size_t i = 1; i < lines.size(); ++i) {
         if (i % static_cast<size_t>(perYear) != 0)
             continue;
@@ -191,7 +193,11 @@ void TfrmCharts::btnPrintClick()
 {
     const TChartPanel* shown[] = {chtPIAllocation, chtPIAllocationPct, chtRunningTotals};
     const int page = std::clamp(PageControl1->currentIndex(), 0, 2);
-    RunReport(ChartReportJob(kCaption, shown[page]->Data()));
+    try {
+        RunReport(ChartReportJob(kCaption, SettingsStore().SelectedPrinter().toStdString(), shown[page]->Data()));
+    } catch (const std::exception& e) {
+        ShowApplicationError(e, this);
+    }
 }
 
 void TfrmCharts::btnHelpClick() { ShowHelpContext(kHelpContext, this); }

@@ -1,47 +1,20 @@
 #pragma once
-// Charts of the calculator windows: bar and line series over a numbered
-// x axis. The chart is plain data (TChartData); TChartPanel shows it with
-// Qt Charts, DrawChart draws it on a report page, so a chart prints,
-// previews and goes to PDF through the report printer like every report.
+// Charts of the calculator windows. A chart is plain data (chart_data.h);
+// TChartPanel shows it with Qt Charts, and the report printer prints it
+// with the same drawing (PaintChart), so the paper looks like the screen
+// and a chart prints, previews and goes to PDF like every report.
 #include <QChartView>
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "platform/chart_data.h"
 #include "platform/report.h"
+
+class QPainter;
 
 namespace kelro {
 
-struct TChartPoint {
-    double X = 0;
-    double Y = 0;
-};
-
-struct TChartSeries {
-    enum class Kind { Bar, Line };
-    std::string Title;
-    Kind Type = Kind::Line;
-    uint32_t Color = 0; // 0xRRGGBB
-    std::vector<TChartPoint> Points;
-
-    void Add(double x, double y) { Points.push_back({x, y}); }
-};
-
-struct TChartData {
-    std::vector<std::string> Title; // one line each
-    std::string BottomTitle;
-    std::string LeftTitle;
-    // The x axis runs over the whole numbers BottomMin .. BottomMax; bars
-    // stand on them, lines join their points.
-    double BottomMin = 0;
-    double BottomMax = 0;
-    std::vector<TChartSeries> Series;
-
-    // Bars of series index (0 for a line series).
-    size_t BarCount(size_t index) const;
-};
-
-// A chart on the screen; the legend sits below the plot.
+// A chart on the screen: the title lines centred above the plot (a line
+// too wide for the panel takes a smaller face), the legend below it.
 class TChartPanel : public QChartView {
     Q_OBJECT
 public:
@@ -51,16 +24,24 @@ public:
     void SetChart(const TChartData& data);
     const TChartData& Data() const { return data_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     TChartData data_;
 };
 
-// Draws the chart inside the rectangle (inches) of the current page: the
-// title lines, the axes with their ticks and titles, the bars as filled
-// boxes, the lines, and the legend under the plot.
-void DrawChart(TReport& report, const TChartData& chart, double left, double top, double right, double bottom);
+// A new Qt chart of the data, owned by the caller.
+QChart* BuildChart(const TChartData& data);
 
-// A one-page report of the chart, titled title, delivered to the preview.
-TReportJob ChartReportJob(const std::string& title, const TChartData& chart);
+// Paints the chart into target (in the painter's device units), laid out
+// as the panel would lay out a chart of that size in inches, so its texts
+// keep their point sizes.
+void PaintChart(QPainter& painter, const QRectF& target, const TChartData& chart);
+
+// A report of one landscape page filled with the chart: printed on the
+// named printer without asking, or shown in the preview when no printer is
+// installed (see RunReportOnPrinter).
+TReportJob ChartReportJob(const std::string& title, const std::string& printerName, const TChartData& chart);
 
 } // namespace kelro

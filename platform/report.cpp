@@ -189,18 +189,11 @@ void TReport::Box(double left, double top, double right, double bottom)
         canvas_.DrawBox(left, top, right, bottom);
 }
 
-void TReport::FillBox(double left, double top, double right, double bottom, uint32_t rgb)
+void TReport::Chart(const TChartData& chart, double left, double top, double right, double bottom)
 {
     EnsurePage();
     if (PageShown())
-        canvas_.FillBox(left, top, right, bottom, rgb);
-}
-
-void TReport::ColorLine(double x1, double y1, double x2, double y2, uint32_t rgb, double points)
-{
-    EnsurePage();
-    if (PageShown())
-        canvas_.DrawColorLine(x1, y1, x2, y2, rgb, points);
+        canvas_.DrawChart(chart, left, top, right, bottom);
 }
 
 void TReport::Finish()

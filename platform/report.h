@@ -7,10 +7,11 @@
 //
 // Units are inches from the paper's top-left corner. The vertical position
 // (YPos) is the baseline of the current line. Texts are UTF-8.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/chart_data.h"
 
 namespace kelro {
 
@@ -57,16 +58,9 @@ public:
     virtual void DrawText(double x, double baseline, const std::string& text, const ReportFont& font) = 0;
     virtual void DrawLine(double x1, double y1, double x2, double y2) = 0;
     virtual void DrawBox(double left, double top, double right, double bottom) = 0;
-    // A box filled with a colour (0xRRGGBB) and a coloured line `points`
-    // wide, for charts; a canvas without colour draws them plainly.
-    virtual void FillBox(double left, double top, double right, double bottom, uint32_t /*rgb*/)
-    {
-        DrawBox(left, top, right, bottom);
-    }
-    virtual void DrawColorLine(double x1, double y1, double x2, double y2, uint32_t /*rgb*/, double /*points*/)
-    {
-        DrawLine(x1, y1, x2, y2);
-    }
+    // A whole chart filling the rectangle: on paper it looks as the chart
+    // does on the screen.
+    virtual void DrawChart(const TChartData& chart, double left, double top, double right, double bottom) = 0;
     virtual double TextWidth(const std::string& text, const ReportFont& font) = 0;
     virtual double PageWidth() const = 0;
     virtual double PageHeight() const = 0;
@@ -124,8 +118,7 @@ public:
 
     void Line(double x1, double y1, double x2, double y2);
     void Box(double left, double top, double right, double bottom);
-    void FillBox(double left, double top, double right, double bottom, uint32_t rgb);
-    void ColorLine(double x1, double y1, double x2, double y2, uint32_t rgb, double points);
+    void Chart(const TChartData& chart, double left, double top, double right, double bottom);
 
     int CurrentPage() const { return page_; }
     double PageWidth() const;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/charts.h"
 #include "platform/message_box.h"
 
 namespace kelro {
@@ -59,19 +60,14 @@ public:
                                  QPointF(right * resolution_, bottom * resolution_)));
     }
 
-    void FillBox(double left, double top, double right, double bottom, uint32_t rgb) override
+    void DrawChart(const TChartData& chart, double left, double top, double right, double bottom) override
     {
-        painter_.setPen(Pen());
-        painter_.setBrush(QColor::fromRgb(rgb));
-        painter_.drawRect(QRectF(QPointF(left * resolution_, top * resolution_),
-                                 QPointF(right * resolution_, bottom * resolution_)));
-        painter_.setBrush(Qt::NoBrush);
-    }
-
-    void DrawColorLine(double x1, double y1, double x2, double y2, uint32_t rgb, double points) override
-    {
-        painter_.setPen(QPen(QColor::fromRgb(rgb), points * resolution_ / 72.0));
-        painter_.drawLine(QPointF(x1 * resolution_, y1 * resolution_), QPointF(x2 * resolution_, y2 * resolution_));
+        painter_.save();
+        PaintChart(painter_,
+                   QRectF(QPointF(left * resolution_, top * resolution_),
+                          QPointF(right * resolution_, bottom * resolution_)),
+                   chart);
+        painter_.restore();
     }
 
     double TextWidth(const std::string& text, const ReportFont& font) override

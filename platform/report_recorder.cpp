@@ -45,38 +45,37 @@ void TReportRecorder::EndPage()
 
 void TReportRecorder::DrawText(double x, double baseline, const std::string& text, const ReportFont& font)
 {
-    RecordedItem item;
-    item.What = RecordedItem::Kind::Text;
-    item.Page = current_;
-    item.X = x;
-    item.Y = baseline;
+    RecordedItem& item = Record(RecordedItem::Kind::Text, x, baseline, 0.0, 0.0);
     item.Text = text;
     item.Font = font;
+}
+
+RecordedItem& TReportRecorder::Record(RecordedItem::Kind what, double x, double y, double x2, double y2)
+{
+    RecordedItem item;
+    item.What = what;
+    item.Page = current_;
+    item.X = x;
+    item.Y = y;
+    item.X2 = x2;
+    item.Y2 = y2;
     items_.push_back(item);
+    return items_.back();
 }
 
 void TReportRecorder::DrawLine(double x1, double y1, double x2, double y2)
 {
-    RecordedItem item;
-    item.What = RecordedItem::Kind::Line;
-    item.Page = current_;
-    item.X = x1;
-    item.Y = y1;
-    item.X2 = x2;
-    item.Y2 = y2;
-    items_.push_back(item);
+    Record(RecordedItem::Kind::Line, x1, y1, x2, y2);
 }
 
 void TReportRecorder::DrawBox(double left, double top, double right, double bottom)
 {
-    RecordedItem item;
-    item.What = RecordedItem::Kind::Box;
-    item.Page = current_;
-    item.X = left;
-    item.Y = top;
-    item.X2 = right;
-    item.Y2 = bottom;
-    items_.push_back(item);
+    Record(RecordedItem::Kind::Box, left, top, right, bottom);
+}
+
+void TReportRecorder::DrawChart(const TChartData& chart, double left, double top, double right, double bottom)
+{
+    Record(RecordedItem::Kind::Chart, left, top, right, bottom).Chart = std::make_shared<const TChartData>(chart);
 }
 
 double TReportRecorder::TextWidth(const std::string& text, const ReportFont& font)

@@ -11,13 +11,14 @@
 namespace kelro {
 
 struct RecordedItem {
-    enum class Kind { Text, Line, Box };
+    enum class Kind { Text, Line, Box, Chart };
     Kind What = Kind::Text;
     int Page = 0;
     double X = 0.0, Y = 0.0;   // text: left end and baseline
-    double X2 = 0.0, Y2 = 0.0; // line end, box corner
+    double X2 = 0.0, Y2 = 0.0; // line end, box or chart corner
     std::string Text;
     ReportFont Font;
+    std::shared_ptr<const TChartData> Chart; // what a chart item showed
 };
 
 class TReportRecorder : public TReportCanvas {
@@ -30,6 +31,7 @@ public:
     void DrawText(double x, double baseline, const std::string& text, const ReportFont& font) override;
     void DrawLine(double x1, double y1, double x2, double y2) override;
     void DrawBox(double left, double top, double right, double bottom) override;
+    void DrawChart(const TChartData& chart, double left, double top, double right, double bottom) override;
     double TextWidth(const std::string& text, const ReportFont& font) override;
     double PageWidth() const override { return pageWidth_; }
     double PageHeight() const override { return pageHeight_; }
@@ -42,6 +44,9 @@ public:
     std::vector<std::string> TextLines(int page = 0) const;
 
 private:
+    // A new item of the current page with its two corners (or ends).
+    RecordedItem& Record(RecordedItem::Kind what, double x, double y, double x2, double y2);
+
     double pageWidth_, pageHeight_;
     int current_ = 0;
     bool open_ = false;

@@ -320,6 +320,7 @@ TEST_F(AmortWindow, ChartsOfAThirtyYearLoanHaveThirtyBars)
     ASSERT_NE(w, nullptr);
     TypeMortgage(w);
     w->btnCalc->click();
+    settings_->Store().SetSelectedPrinter("Office Printer");
     ScopedReportRecorder reports;
     size_t bars[2] = {0, 0};
     size_t percentPoints = 0;
@@ -342,13 +343,31 @@ TEST_F(AmortWindow, ChartsOfAThirtyYearLoanHaveThirtyBars)
     // Lines 12, 24, ..., 360: the origination line has no payment.
     EXPECT_EQ(percentPoints, 30u);
     EXPECT_EQ(firstPercentX, 1);
+
+    // The page shown, the amount chart, goes to the chosen printer with
+    // its 2 x 30 bars and the payment line.
     ASSERT_EQ(reports.Runs().size(), 1u);
-    size_t boxes = 0;
+    const TReportJob& job = reports.Runs()[0].Job;
+    EXPECT_EQ(job.Title, "Loan Amortization Charts");
+    EXPECT_EQ(job.PrinterName, "Office Printer");
+    EXPECT_EQ(job.Delivery, ReportDelivery::Direct);
+    std::vector<const RecordedItem*> printed;
     for (const RecordedItem& item : reports.Last().Items())
-        if (item.What == RecordedItem::Kind::Box)
-            ++boxes;
-    // The plot's frame, 2 x 30 bars and two legend swatches.
-    EXPECT_EQ(boxes, 63u);
+        if (item.What == RecordedItem::Kind::Chart)
+            printed.push_back(&item);
+    ASSERT_EQ(printed.size(), 1u);
+    const TChartData& paper = *printed[0]->Chart;
+    EXPECT_EQ(paper.Title, std::vector<std::string>{"Amount of Payment Allocated to Principal & Interest Per Year"});
+    EXPECT_EQ(paper.BarCount(0), 30u);
+    EXPECT_EQ(paper.BarCount(1), 30u);
+    EXPECT_EQ(paper.Categories().size(), 30u);
+    ASSERT_EQ(paper.Series.size(), 3u);
+    EXPECT_EQ(paper.Series[2].Points.size(), 30u);
+    const QString pdf = dir_.filePath("chart.pdf");
+    PrintReportToPdf(job, pdf.toStdString());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
 }
 
 TEST_F(AmortWindow, TheOptionsPageSuspendsTheMenus)
