@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "advisors/lease_buy_charts.h"
-#include "platform/chart_view.h"
+#include "platform/charts.h"
 #include "shell/application_error.h"
 #include "shell/settings_store.h"
 
@@ -14,34 +14,80 @@ namespace kelro {
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 128, 0);
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x008000;
 
-TChartView* AddChart(QTabWidget* pages, const char* name, const QString& tab, const QStringList& title,
-                     const QString& bottom, const QString& left, const char* purchase, const char* lease,
-                     const char* bottomFormat)
+// One chart's texts and the object names of its two series.
+struct ChartText {
+    const char* name;
+    const char* tab;
+    std::vector<std::string> title;
+    const char* bottom;
+    const char* left;
+    const char* bottomFormat;
+    const char* purchase;
+    const char* lease;
+};
+
+const ChartText kAssetPrice{
+    "chtAssetPxVaries",
+    "&Asset Price Varies",
+    {"Break Even Point as Asset Price Varies",
+     "Negotiate for an asset price (bottom axis) so that financing equals leasing."},
+    "Financed Asset Price",
+    "Total Net Lease Cost",
+    "%.0f",
+    "Series1",
+    "Series2"};
+const ChartText kLoanRate{
+    "chtLoanRateVaries",
+    "&Loan Rate Varies",
+    {"Break Even Point as Loan Interest Rate Varies",
+     "Negotiate for an interest rate (bottom axis) so that financing equals leasing. "},
+    "Finance Interest Rate",
+    "Total Net Lease Cost",
+    "%.2f",
+    "Series3",
+    "Series4"};
+const ChartText kLeasePayment{
+    "chtLeasePmtVaries",
+    "Lease Payment &Varies",
+    {"Break Even Point as Lease Payment Varies",
+     "Negotiate for a periodic lease payment amount (bottom axis) so that leasing equals financing."},
+    "Periodic Lease Payment Amounts",
+    "Net Financiing Cost",
+    "%.2f",
+    "Series5",
+    "Series6"};
+
+// The chart with its titles and two line series; points and ranges from
+// figures when given.
+TChartData Chart(const ChartText& text, const TLeaseBuyChart* figures = nullptr)
 {
-    auto* chart = new TChartView(name);
-    QFont font = chart->chart()->titleFont();
-    font.setPointSizeF(font.pointSizeF() * 0.85); // the long second title line fits the width
-    chart->chart()->setTitleFont(font);
-    chart->SetTitleLines(title);
-    chart->SetAxisTitles(bottom, left);
-    chart->SetLabelFormats(bottomFormat, "%.0f");
-    chart->AddLineSeries("Net Purchase Cost", kRed, purchase);
-    chart->AddLineSeries("Net Lease Cost", kGreen, lease);
-    pages->addTab(chart, tab);
-    return chart;
+    TChartData c;
+    c.Title = text.title;
+    c.Bottom.Title = text.bottom;
+    c.Bottom.LabelFormat = text.bottomFormat;
+    c.Left.Title = text.left;
+    TChartSeries purchase{"Net Purchase Cost", TChartSeries::Kind::Line, kRed, text.purchase, {}};
+    TChartSeries lease{"Net Lease Cost", TChartSeries::Kind::Line, kGreen, text.lease, {}};
+    if (figures) {
+        c.Bottom.SetRange(figures->BottomMin, figures->BottomMax);
+        c.Left.SetRange(figures->LeftMin, figures->LeftMax);
+        for (const auto& [x, y] : figures->Purchase)
+            purchase.Add(x, y);
+        for (const auto& [x, y] : figures->Lease)
+            lease.Add(x, y);
+    }
+    c.Series = {purchase, lease};
+    return c;
 }
 
-void Plot(TChartView* chart, const TLeaseBuyChart& data)
+TChartPanel* AddChart(QTabWidget* pages, const ChartText& text)
 {
-    chart->SetBottomRange(data.BottomMin, data.BottomMax);
-    chart->SetLeftRange(data.LeftMin, data.LeftMax);
-    for (const auto& [x, y] : data.Purchase)
-        chart->AddPoint(0, x, y);
-    for (const auto& [x, y] : data.Lease)
-        chart->AddPoint(1, x, y);
+    auto* chart = new TChartPanel(text.name);
+    chart->SetChart(Chart(text));
+    pages->addTab(chart, text.tab);
+    return chart;
 }
 
 } // namespace
@@ -55,21 +101,9 @@ TfrmLeaseBuyCharts::TfrmLeaseBuyCharts(QWidget* owner) : QDialog(owner)
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     layout->addWidget(PageControl1, 1);
-    chtAssetPxVaries = AddChart(
-        PageControl1, "chtAssetPxVaries", "&Asset Price Varies",
-        {"Break Even Point as Asset Price Varies",
-         "Negotiate for an asset price (bottom axis) so that financing equals leasing."},
-        "Financed Asset Price", "Total Net Lease Cost", "Series1", "Series2", "%.0f");
-    chtLoanRateVaries = AddChart(
-        PageControl1, "chtLoanRateVaries", "&Loan Rate Varies",
-        {"Break Even Point as Loan Interest Rate Varies",
-         "Negotiate for an interest rate (bottom axis) so that financing equals leasing. "},
-        "Finance Interest Rate", "Total Net Lease Cost", "Series3", "Series4", "%.2f");
-    chtLeasePmtVaries = AddChart(
-        PageControl1, "chtLeasePmtVaries", "Lease Payment &Varies",
-        {"Break Even Point as Lease Payment Varies",
-         "Negotiate for a periodic lease payment amount (bottom axis) so that leasing equals financing."},
-        "Periodic Lease Payment Amounts", "Net Financiing Cost", "Series5", "Series6", "%.2f");
+    chtAssetPxVaries = AddChart(PageControl1, kAssetPrice);
+    chtLoanRateVaries = AddChart(PageControl1, kLoanRate);
+    chtLeasePmtVaries = AddChart(PageControl1, kLeasePayment);
     PageControl1->setCurrentIndex(0);
 
     auto* buttons = new QHBoxLayout;
@@ -103,9 +137,11 @@ void TfrmLeaseBuyCharts::FormShow()
     in.NetLeaseCost = NetLeaseCost;
     in.TotalLoanInterest = TotalLoanInterest;
     CheckChartInputs(in);
-    Plot(chtAssetPxVaries, AssetPriceChart(in));
-    Plot(chtLoanRateVaries, LoanRateChart(in));
-    Plot(chtLeasePmtVaries, LeasePaymentChart(in));
+    const TLeaseBuyChart assetPrice = AssetPriceChart(in), loanRate = LoanRateChart(in),
+                         leasePayment = LeasePaymentChart(in);
+    chtAssetPxVaries->SetChart(Chart(kAssetPrice, &assetPrice));
+    chtLoanRateVaries->SetChart(Chart(kLoanRate, &loanRate));
+    chtLeasePmtVaries->SetChart(Chart(kLeasePayment, &leasePayment));
     if (ShowButtonHints) {
         btnPrint->setToolTip("Print this chart");
         btnHelp->setToolTip("Help [F1]");
@@ -115,11 +151,12 @@ void TfrmLeaseBuyCharts::FormShow()
 
 void TfrmLeaseBuyCharts::btnPrintClick()
 {
-    auto* chart = qobject_cast<TChartView*>(PageControl1->currentWidget());
+    auto* chart = qobject_cast<TChartPanel*>(PageControl1->currentWidget());
     if (!chart)
         return;
     try {
-        PrintChart({chart, windowTitle().toStdString(), SettingsStore().SelectedPrinter().toStdString()});
+        RunReport(ChartReportJob(windowTitle().toStdString(), SettingsStore().SelectedPrinter().toStdString(),
+                                 chart->Data()));
     } catch (const std::exception& e) {
         ShowApplicationError(e, this);
     }

@@ -12,7 +12,7 @@ class QTabWidget;
 
 namespace kelro {
 
-class TChartView;
+class TChartPanel;
 
 class TfrmLeaseBuyCharts : public QDialog {
     Q_OBJECT
@@ -32,9 +32,9 @@ public:
     void btnPrintClick();
 
     QTabWidget* PageControl1 = nullptr;
-    TChartView* chtAssetPxVaries = nullptr;
-    TChartView* chtLoanRateVaries = nullptr;
-    TChartView* chtLeasePmtVaries = nullptr;
+    TChartPanel* chtAssetPxVaries = nullptr;
+    TChartPanel* chtLoanRateVaries = nullptr;
+    TChartPanel* chtLeasePmtVaries = nullptr;
     QPushButton* btnPrint = nullptr;
     QPushButton* btnHelp = nullptr;
     QPushButton* btnClose = nullptr;

@@ -17,7 +17,7 @@
 #include "advisors/ls_buy_charts_form.h"
 #include "advisors/loan_compare_calc.h"
 #include "advisors/refinance_calc.h"
-#include "platform/chart_view.h"
+#include "platform/charts.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
 #include "platform/table_grid.h"
@@ -513,28 +513,43 @@ TEST_F(AdvisorWindows, LeaseBuyEndToEnd)
     EXPECT_EQ(ClipboardText().rfind("Lease v. Buy Advisor\r\n\r\nGeneral Information: ", 0), 0u);
 
     // The loan-rate chart at 8 %: twelve points from 4 to 11.41, the bottom
-    // axis from 3.6 to 12.3.
-    std::vector<QPointF> points;
+    // axis from 3.6 to 12.3. Print prints the chart of the page shown, with
+    // its two line series, on the chosen printer.
+    settings_->Store().SetSelectedPrinter("Office Printer");
+    std::vector<TChartPoint> points;
     std::pair<double, double> axis;
+    const size_t printedBefore = reports_.Runs().size();
     WhenChartsOpen([&](TfrmLeaseBuyCharts* charts) {
         EXPECT_EQ(charts->windowTitle(), "Lease v. Buy Charts");
-        points = charts->chtLoanRateVaries->Points(0);
-        axis = charts->chtLoanRateVaries->BottomRange();
-        std::vector<TChartPrintJob> jobs;
-        const auto previous = SetChartPrintRunner([&](const TChartPrintJob& j) { jobs.push_back(j); });
+        const TChartData& shown = charts->chtLoanRateVaries->Data();
+        points = shown.Series.at(0).Points;
+        axis = {shown.Bottom.Min, shown.Bottom.Max};
         charts->PageControl1->setCurrentIndex(1);
         charts->btnPrint->click();
-        SetChartPrintRunner(previous);
-        ASSERT_EQ(jobs.size(), 1u);
-        EXPECT_EQ(jobs[0].Chart, charts->chtLoanRateVaries);
     });
     w->btnCharts->click();
     ASSERT_EQ(points.size(), 12u);
-    EXPECT_NEAR(points.front().x(), 4, 1e-9);
-    EXPECT_NEAR(points[1].x(), 4.4, 1e-9);
-    EXPECT_NEAR(points.back().x(), 11.41, 0.005);
+    EXPECT_NEAR(points.front().X, 4, 1e-9);
+    EXPECT_NEAR(points[1].X, 4.4, 1e-9);
+    EXPECT_NEAR(points.back().X, 11.41, 0.005);
     EXPECT_NEAR(axis.first, 3.6, 1e-9);
     EXPECT_NEAR(axis.second, 12.3, 1e-9);
+    ASSERT_EQ(reports_.Runs().size(), printedBefore + 1);
+    const TReportJob& job = reports_.Runs().back().Job;
+    EXPECT_EQ(job.Title, "Lease v. Buy Charts");
+    EXPECT_EQ(job.PrinterName, "Office Printer");
+    const TChartData* paper = nullptr;
+    for (const RecordedItem& item : reports_.Last().Items())
+        if (item.What == RecordedItem::Kind::Chart)
+            paper = item.Chart.get();
+    ASSERT_NE(paper, nullptr);
+    ASSERT_EQ(paper->Title.size(), 2u);
+    EXPECT_EQ(paper->Title[0], "Break Even Point as Loan Interest Rate Varies");
+    ASSERT_EQ(paper->Series.size(), 2u);
+    EXPECT_EQ(paper->Series[0].Title, "Net Purchase Cost");
+    EXPECT_EQ(paper->Series[1].Title, "Net Lease Cost");
+    EXPECT_EQ(paper->Series[0].Points.size(), 12u);
+    EXPECT_EQ(paper->Series[1].Points.size(), 12u);
 
     // Save and load: the window returns to "General Info".
     {
@@ -584,7 +599,8 @@ TEST_F(AdvisorWindows, LeaseBuyZeroLeasePaymentFinishes)
     ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
     EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
     size_t leasePoints = 99;
-    WhenChartsOpen([&](TfrmLeaseBuyCharts* charts) { leasePoints = charts->chtLeasePmtVaries->Points(1).size(); });
+    WhenChartsOpen(
+        [&](TfrmLeaseBuyCharts* charts) { leasePoints = charts->chtLeasePmtVaries->Data().Series.at(1).Points.size(); });
     w->btnCharts->click();
     EXPECT_EQ(leasePoints, 0u);
 }
