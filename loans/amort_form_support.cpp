@@ -1,0 +1,67 @@
+#include "loans/amort_form_support.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "engine/core/masks.h"
+#include "shell/calc_frame.h"
+#include "shell/registry_keys.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+
+namespace {
+
+bool UnitedStates() { return GlobalMasks().CountryCode == 1; }
+
+} // namespace
+
+std::string AmortMoneyMask() { return UnitedStates() ? "$###,###,###.##" : GlobalMasks().GetCurrencyMask(); }
+
+std::string AmortRateMask() { return UnitedStates() ? "##.####" : GlobalMasks().GetRateMask(); }
+
+std::string AmortCountMask() { return UnitedStates() ? "ii,iii" : GlobalMasks().GetCountMask(); }
+
+std::string AmortDateMask()
+{
+    const std::string mask = GlobalMasks().GetDateMask(true);
+    return mask.empty() ? "mm/dd/yyyy" : mask;
+}
+
+std::string WithoutAccelerator(const std::string& caption)
+{
+    std::string text = caption;
+    if (const size_t at = text.find('&'); at != std::string::npos)
+        text.erase(at, 1);
+    return text;
+}
+
+QLabel* AddLabelledField(QGridLayout* grid, int row, int column, const char* label, QWidget* field, int span)
+{
+    auto* l = new QLabel(grid->parentWidget());
+    l->setObjectName(label);
+    l->setBuddy(field);
+    grid->addWidget(l, row, column);
+    grid->addWidget(field, row, column + 1, 1, span);
+    return l;
+}
+
+QPushButton* DialogButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+void CreateAmortDialogKeys()
+{
+    CreateCalculatorKeys("Amortization Schedule Settings");
+    TStRegIniEx& store = SettingsStore();
+    store.SetCurSubKey(ProductKey);
+    for (const char* key : {"Amortization Summary", "Annual Percentage Rate", "APR Disclosure Information"})
+        store.CreateKey(ProductKey + "\\" + key);
+}
+
+} // namespace kelro
