@@ -20,7 +20,7 @@
 
 #include "engine/core/text_format.h"
 #include "loans/amort_charts_form.h"
-#include "loans/apr_disclosure_buffer.h"
+#include "loans/amort_form_support.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
 #include "platform/table_grid.h"
@@ -60,6 +60,7 @@ TcalcAmort::TcalcAmort(QWidget* owner) : TLoanWindow(std::make_unique<TbufFlexAm
     BuildOptionsPage();
     BuildMenus();
     ConnectInputs();
+    ConnectDialogCommands();
     SetMainHelpContext(kWindowHelp);
     SetHelpContext(btnHelp, kWindowHelp);
     SetHelpContext(pgOptions, kOptionsHelp);
@@ -721,6 +722,10 @@ void TcalcAmort::btnSaveClick()
 {
     if (!Buf().HasSchedule())
         return;
+    // A case file keeps the loan's collateral and property with it; the
+    // answer does not matter, the file is saved either way.
+    if (Buf().QuickSaveLoad)
+        EditLoanDetails();
     TLoanWindow::btnSaveClick();
 }
 
@@ -807,21 +812,6 @@ void TcalcAmort::mnuQuickSaveLoadClick()
     MenuItem("mnuDatabasePath")->setEnabled(!item->isChecked());
 }
 
-void TcalcAmort::mnuAPRDisclosureClick()
-{
-    if (!Buf().HasSchedule())
-        return;
-    // The borrower and creditor as the disclosure information dialog starts
-    // from them: the account contact and the creditor last entered.
-    Guarded([this] {
-        TbufAprInfo info;
-        info.SetLoanRecord(&Buf().LoanRecord());
-        info.Init();
-        Buf().SetDisclosureInfo(info.Info());
-        Buf().PrintAprDisclosure();
-    });
-}
-
 void TcalcAmort::EnableMenus(bool on)
 {
     for (QMenu* m : menus_)
@@ -840,6 +830,7 @@ void RegisterModule()
 {
     RegisterCalculatorModule(TCalculatorId::Amort, CalculatorModuleOf<TcalcAmort>());
     CreateCalculatorKeys(AmortTitle);
+    CreateAmortDialogKeys();
 }
 } // namespace amort_calc
 

@@ -63,6 +63,19 @@ public:
     // Any input change: the schedule is no longer the inputs'.
     void Invalidate();
 
+    // ---- the dialogs' commands (amort_calc_dialogs.cpp) ---------------------------
+    void mnuLoanSettingsClick();
+    void mnuOneTimeFeesClick();
+    void mnuIntialInterestOnlyClick();
+    void mnuBalloonInfoClick();
+    // The eight adjust items: kind 0 regular payments, 1 extra payments,
+    // 2 rates, 3 accrual rates; byPeriod for "Periodic Adjust".
+    void mnuAdjustClick(uint8_t kind, bool byPeriod);
+    // Period details of the grid's active line.
+    void grdTransDblClick();
+    void mnuSummaryClick();
+    void mnuAPRDetailClick();
+
     // ---- controls ----------------------------------------------------------------
     TTableGrid* grdTrans = nullptr;
     QTabBar* Years = nullptr;
@@ -91,15 +104,18 @@ protected:
     void AfterCalc() override;
     void AfterLoad() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Before printing: the loan and contact details the report prints (true)
-    // or leaves out. No details dialog yet: the details held are printed.
-    virtual bool EditLoanDetails() { return true; }
+    // Before printing: the loan and contact details dialog; true (OK) when
+    // the report prints them.
+    virtual bool EditLoanDetails();
 
 private:
     void BuildCalculatorPage();
     void BuildOptionsPage();
     void BuildMenus();
     void ConnectInputs();
+    void ConnectDialogCommands();
+    // Lines of the schedule in a year (its payments a year).
+    int32_t LinesPerYear() const;
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
 
     // Window steps.

@@ -29,6 +29,9 @@
 #include "platform/table_grid.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "loans/amort_details_form.h"
+#include "loans/apr_disclosure_form.h"
+#include "tests/loans/amort_dialogs/amort_dialog_support.h"
 
 namespace kelro {
 namespace {
@@ -248,6 +251,8 @@ TEST_F(AmortWindow, SaveAndOpenACaseFile)
     w->btnCalc->click();
     const QString path = dir_.filePath("mortgage.amo");
     {
+        // The loan details come first; skipped, the file is saved all the same.
+        amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
         ScopedFileDialogAnswers answers({path});
         w->btnSave->click();
     }
@@ -292,6 +297,7 @@ TEST_F(AmortWindow, PrintCopyAndTheDisclosureStatement)
     ASSERT_NE(w, nullptr);
     TypeMortgage(w);
     w->btnCalc->click();
+    amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
     w->btnPrint->click();
     ASSERT_EQ(reports.Runs().size(), 1u);
     EXPECT_EQ(reports.Runs()[0].Job.Delivery, ReportDelivery::Preview);
@@ -304,6 +310,11 @@ TEST_F(AmortWindow, PrintCopyAndTheDisclosureStatement)
     w->btnCopy->click();
     EXPECT_EQ(ClipboardText().rfind("Amortization Schedule 1\r\n\r\n", 0), 0u);
 
+    amort_dialogs_test::OnModal<TfrmAprInfo>([](TfrmAprInfo* d) {
+        d->Field("oedFName")->setText("Ann");
+        d->Field("oedFName")->setModified(true);
+        d->btnOKClick();
+    });
     w->MenuItem("mnuAPRDisclosure")->trigger();
     ASSERT_EQ(reports.Runs().size(), 2u);
     EXPECT_EQ(reports.Runs()[1].Job.Title, TrptAPRDisclosure::kTitle);
