@@ -240,7 +240,8 @@ TfrmAdjustments::TfrmAdjustments(QWidget* owner)
     connect(btnCopy, &QPushButton::clicked, this, [this] { btnCopyClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
 
-    resize(640, 380);
+    // Wide enough for a full date in each of the three Date columns.
+    resize(800, 400);
 }
 
 TfrmAdjustments::~TfrmAdjustments() = default;
@@ -297,10 +298,22 @@ void TfrmAdjustments::showEvent(QShowEvent* event)
 void TfrmAdjustments::FormShow()
 {
     TransferToForm(this, captions_.List());
-    // Period, Date and Amount take 8, 11 and 14 hundredths of the width of
-    // the table inside its scroll bar.
-    tblAdjustments->SizeColumnsByFraction({0.08, 0.11, 0.14, 0.08, 0.11, 0.14, 0.08, 0.11, 0.14});
+    SizeColumns();
     tblAdjustments->setFocus();
+}
+
+void TfrmAdjustments::SizeColumns()
+{
+    // Period, Date and Amount take 8, 11 and 14 hundredths of the width of
+    // the table inside its scroll bar, whatever size the dialog is given.
+    tblAdjustments->SizeColumnsByFraction({0.08, 0.11, 0.14, 0.08, 0.11, 0.14, 0.08, 0.11, 0.14});
+}
+
+void TfrmAdjustments::resizeEvent(QResizeEvent* event)
+{
+    TShellDialog::resizeEvent(event);
+    if (shown_)
+        SizeColumns();
 }
 
 bool TfrmAdjustments::Editable(int column) const

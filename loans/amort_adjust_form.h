@@ -124,9 +124,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormShow();
+    void SizeColumns();
     void ActiveCellMoving(TCellMove& m);
     bool Editable(int column) const;
     void ShowRangeRefused();

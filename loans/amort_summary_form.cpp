@@ -34,6 +34,7 @@ namespace {
 
 constexpr const char* kCourier = "Courier New";
 constexpr double kCentre = 4.25;
+constexpr double kDateRight = 5.85;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -176,10 +177,12 @@ void PrintSummary(TReport& r, const TbufAmortSum::Record& Rec, const std::string
     r.NewLine();
     r.NewLine();
     r.PrintLeft(WithoutAccelerator(Rec.lperiod), 3.1);
-    r.PrintRight(WithoutAccelerator(Rec.lDate), 5.35);
+    // The period's caption runs to about 5.2 inches: the date stands clear
+    // of it.
+    r.PrintRight(WithoutAccelerator(Rec.lDate), kDateRight);
     r.NewLine();
     r.PrintLeft(Format("%d", {static_cast<int>(Rec.oedPeriod)}), 3.1);
-    r.PrintRight(AmortDateText(Rec.oedDate, true), 5.35);
+    r.PrintRight(AmortDateText(Rec.oedDate, true), kDateRight);
     r.NewLine();
     r.NewLine();
     r.PrintCenter(Format("%-22s %15n", {WithoutAccelerator(Rec.lDiscountRate), WidenSingle(Rec.oedDiscountRate)}),
@@ -196,8 +199,14 @@ void PrintSummary(TReport& r, const TbufAmortSum::Record& Rec, const std::string
         {&Rec.lNetInt, Rec.NetInterest},              {&Rec.lTaxSavings, Rec.TaxSavings},
         {&Rec.lDiscountedFuturePmts, Rec.DiscountedFuturePayments},
     };
+    // Captions longer than 34 characters widen every line alike, so that
+    // the centred lines keep their amounts in one column.
+    size_t captionWidth = 34;
+    for (const auto& [label, value] : results)
+        captionWidth = std::max(captionWidth, label->size());
+    const std::string resultFormat = "%-" + std::to_string(captionWidth) + "s %16m";
     for (const auto& [label, value] : results) {
-        r.PrintCenter(Format("%-34s %16m", {*label, value}), kCentre);
+        r.PrintCenter(Format(resultFormat, {*label, value}), kCentre);
         r.NewLine();
     }
 }

@@ -3,6 +3,7 @@
 // its page and clipboard text) and the APR detail dialog's figures, page
 // and clipboard text.
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include "loans/amort_summary_form.h"
@@ -148,7 +149,15 @@ TEST_F(AmortSummary, PageAndClipboardShowTheFigures)
     ASSERT_EQ(reports.Runs().size(), 1u);
     const auto lines = reports.Last().TextLines();
     EXPECT_TRUE(Contains(lines, "Summarize This Loan Through")) << ::testing::PrintToString(lines);
-    EXPECT_TRUE(Contains(lines, "Taxes Saved Due to Interest Paid:           $280.00"));
+    // Every result line is as wide as the longest caption's, so that the
+    // centred lines keep their amounts in one column.
+    std::vector<size_t> widths;
+    for (const std::string& l : lines)
+        if (l.find("$") != std::string::npos)
+            widths.push_back(l.size());
+    ASSERT_EQ(widths.size(), 11u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), widths[0]), 11) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(lines, "$280.00"));
     EXPECT_TRUE(Contains(lines, "02/01/2024"));
     f.btnClose->click();
 }
