@@ -200,6 +200,21 @@ TEST_F(AmortPeriodDetails, TheAccrualRateBoxFollowsTheShownLine)
     f.reject();
 }
 
+// A value typed but not yet stored is kept when a copy refreshes the form.
+TEST_F(AmortPeriodDetails, ACopyKeepsWhatWasTypedInTheOtherFields)
+{
+    TfrmAmortDetail f;
+    f.Setup(&b_.Lines, 5, 12, false);
+    f.show();
+    f.Field("oedExtraPmt")->SetValue(250);
+    f.ApplyCopy(TfrmAmortDetail::CopyKind::Payment, 5, 8, 0, 400);
+    EXPECT_EQ(f.Field("oedExtraPmt")->Value(), 250);
+    EXPECT_EQ(f.Field("oedPayment")->Value(), 400);
+    f.btnOKClick();
+    EXPECT_EQ(b_.Lines[5].ExtraPmt, 250);
+    EXPECT_EQ(b_.Lines[8].Pmt, 400);
+}
+
 TEST_F(AmortPeriodDetails, CancelAfterMovesAndCopiesLeavesTheLines)
 {
     const TFlexAmortRows before = b_.Lines;

@@ -77,6 +77,28 @@ TEST_F(AmortSummary, AtNoDiscountRateTheRemainingPaymentsSumPlainly)
     EXPECT_NEAR(s.Rec.DiscountedFuturePayments, 92115.12, 0.05);
 }
 
+TEST_F(AmortSummary, ThroughTheLastPeriodTheInterestBeforeIsTheWholeLongerSchedules)
+{
+    b_.Lines[1].ExtraPmt = 10000;
+    b_.Recalculate();
+    ASSERT_LT(b_.LastPaymentNumber, 12);
+    TbufAmortSum s;
+    s.Init(&b_);
+    s.Rec.oedPeriod = static_cast<int16_t>(b_.LastPaymentNumber);
+    s.Calculate();
+    // Hand (interest at 1 % a month rounded to the cent, 11 payments of
+    // 8,884.88 and the balance with the 12th): 6,618.53 without the extra
+    // payment.
+    EXPECT_NEAR(s.Rec.InterestBefore, 6618.53, 0.005);
+    EXPECT_NEAR(s.Rec.InterestAfter, b_.TotalInterest.ToDouble(), 0.005);
+    EXPECT_NEAR(s.Rec.InterestSaved, 6618.53 - s.Rec.InterestAfter, 0.005);
+    EXPECT_GT(s.Rec.InterestSaved, 1000); // 10,000 less owed for 10 months at 1 %
+    // At no rate the extra payments are worth what was paid.
+    EXPECT_EQ(s.Rec.TotalExtraPayments, 10000);
+    EXPECT_EQ(s.Rec.ExtraPaymentsFV, 10000);
+    EXPECT_NEAR(s.Rec.RemainingBalance, 0, 0.005);
+}
+
 TEST_F(AmortSummary, ADateBetweenPaymentsGivesThePayoffAndTheEarlierPeriod)
 {
     TbufAmortSum s;

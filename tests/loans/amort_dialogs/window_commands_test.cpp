@@ -105,6 +105,16 @@ TEST_F(AmortWindowDialogs, LoanSettingsApplyOnlyWhenAListChanged)
     EXPECT_EQ(w->Buf().PointsPaidHow, 1);
     EXPECT_TRUE(w->Calculated());
 
+    // The close box after a change is a Cancel too: the schedule, with any
+    // lines the user edited, stays.
+    OnModal<TfrmAmortSettings>([](TfrmAmortSettings* d) {
+        d->Combo("cbxWeekendAdjust")->setCurrentIndex(2);
+        d->close();
+    });
+    w->MenuItem("mnuLoanSettings")->trigger();
+    EXPECT_EQ(w->Buf().WeekendAdjust, 0);
+    EXPECT_TRUE(w->Calculated());
+
     // Points paid "Amortized" is stored as 3 and the short period
     // "Prorated" as 1 (both count from 1); the schedule is gone until the
     // next Calc.
