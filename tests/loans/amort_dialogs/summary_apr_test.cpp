@@ -234,5 +234,20 @@ TEST_F(AmortAprDetail, PrintedRatesHaveTwoDecimalsAndCopiedRatesFour)
     d.btnClose->click();
 }
 
+TEST_F(AmortAprDetail, TheDialogReopensWhereItWasClosed)
+{
+    {
+        TfrmAPRDetail d;
+        d.SetFigures(AprFiguresOf(b_));
+        d.show();
+        d.move(123, 87);
+        d.btnClose->click();
+    }
+    TfrmAPRDetail again;
+    again.show();
+    EXPECT_EQ(again.pos(), QPoint(123, 87));
+    again.btnClose->click();
+}
+
 } // namespace
 } // namespace kelro::amort_dialogs_test
