@@ -19,6 +19,7 @@
 #include "loans/apr_detail_form.h"
 #include "loans/apr_disclosure_form.h"
 #include "platform/entry_fields.h"
+#include "shell/copy_dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/report_recorder.h"
 #include "platform/table_grid.h"
@@ -199,6 +200,38 @@ TEST_F(AmortWindowDialogs, AnnualAdjustFromTheTwelfthLineListsEveryTwelfthLine)
     Settle();
     EXPECT_EQ(w->Buf().Lines[12].Pmt, 350);
     EXPECT_EQ(w->Buf().Lines[23].Pmt, 350);
+}
+
+// The Copy button of the periodic payment table through the amount copy
+// dialog: 100 over periods 1 to 3 at 12 % a year grows 1 % a month
+// (factor 1 + 12 / 12 / 100): 100, 101, 101 x 1.01 = 102.01.
+TEST_F(AmortWindowDialogs, APeriodicCopyGrowsByTheMonthsShareOfTheYearlyIncrease)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    w->grdTrans->SetActiveCell(2, 0); // line 1
+    bool copied = false;
+    OnModal<TfrmAdjustments>([&](TfrmAdjustments* d) {
+        d->tblAdjustments->SetActiveCell(1, 5); // line 1's payment
+        OnModal<TfrmCopyAmount>(
+            [](TfrmCopyAmount* c) {
+                for (const auto& [name, value] :
+                     {std::pair{"oedExtraAmt", 100.0}, {"oedAnnualIncrease", 12.0}, {"oedCopyFrom", 1.0},
+                      {"oedCopyTo", 3.0}})
+                    c->findChild<TEntryField*>(name)->SetValue(value);
+                c->accept();
+            },
+            &copied);
+        d->btnCopy->click();
+        d->btnClose->click();
+    });
+    w->MenuItem("mnuPmtPeriodicAdjust")->trigger();
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(w->Buf().Lines[1].Pmt, 100);
+    EXPECT_EQ(w->Buf().Lines[2].Pmt, 101);
+    EXPECT_NEAR(w->Buf().Lines[3].Pmt, 102.01, 1e-9);
+    EXPECT_FALSE(w->Buf().Lines[3].CalcPmt);
+    EXPECT_NEAR(w->Buf().Lines[4].Pmt, 304.22, 1e-9);
 }
 
 TEST_F(AmortWindowDialogs, AdjustmentsAreRefusedWithoutAScheduleAndUnderRuleOf78s)
