@@ -10,42 +10,22 @@
 namespace kelro {
 
 namespace {
-
-// Values whose rounded text is sure to fit and whose scaled value is far
-// from a half are answered by arithmetic alone; the result is the same long
-// double the text round trip gives (an exact integer divided by an exact
-// power of ten, correctly rounded, is the nearest value to that decimal).
-constexpr long double kFastLimit = 1e10L;
 constexpr uint8_t kFastDecimals = 4;
 constexpr long double kPowersOfTen[kFastDecimals + 1] = {1, 10, 100, 1000, 10000};
-
-bool RoundFast(uint8_t decimals, long double value, long double& result)
-{
-    if (decimals > kFastDecimals || !(std::fabs(value) < kFastLimit))
-        return false;
-    const long double scale = kPowersOfTen[decimals];
-    const long double scaled = std::fabs(value) * scale;
-    const long double whole = std::floor(scaled);
-    // Reading the value as 15 significant digits may move it by up to half a
-    // unit of the 15th digit; near a half that could decide the rounding, so
-    // such values take the text path.
-    const long double margin = scaled * 1e-13L + 1e-9L;
-    if (std::fabs(scaled - whole - 0.5L) <= margin)
-        return false;
-    const long double r = scaled - whole > 0.5L ? whole + 1 : whole;
-    result = std::copysign(r / scale, value);
-    return true;
-}
-
 } // namespace
 
 long double RoundTo(uint8_t decimals, long double value)
 {
+    long double fast = 0;
+    if (decimals <= kFastDecimals && round_to_detail::RoundFast(kPowersOfTen[decimals], value, fast))
+        return fast;
+    return RoundToByText(decimals, value);
+}
+
+long double RoundToByText(uint8_t decimals, long double value)
+{
     if (!std::isfinite(value))
         RaiseFinanceError(401);
-    long double fast = 0;
-    if (RoundFast(decimals, value, fast))
-        return fast;
     // Work on the shortest decimal text of the double, so 2.675 (stored as
     // 2.67499999...) rounds the way a person reading "2.675" expects.
     char digits[64];

@@ -269,7 +269,7 @@ long double TequPV::LumpPV(int32_t periods, bool simple, double rate, long doubl
 
 // ---------------------------------------------------------------- future values
 
-long double TequFV::RoundFVToCents(long double value)
+long double TequFV::RoundUncommonFVToCents(long double value)
 {
     if (!std::isfinite(value))
         RaiseFinanceError(401);

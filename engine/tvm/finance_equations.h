@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/core/round_to.h"
 #include "engine/core/finance_errors.h"
 #include "engine/dates/st_date.h"
 
@@ -137,10 +138,17 @@ public:
     // The cent rounding of every future value: once, half away from zero, on
     // the value itself (RoundTo with 2 decimals; by arithmetic from 1e13 on,
     // where that text no longer fits). Raises 401 for a value that is not
-    // finite.
-    static long double RoundFVToCents(long double value);
+    // finite. Schedules call it on every row: the common case is answered
+    // inline.
+    static long double RoundFVToCents(long double value)
+    {
+        long double cents;
+        return round_to_detail::RoundFast(100, value, cents) ? cents : RoundUncommonFVToCents(value);
+    }
 
 private:
+    // Values near a half cent, wide values and values that are not finite.
+    static long double RoundUncommonFVToCents(long double value);
     long double Finish(long double pv, long double fv);
 };
 

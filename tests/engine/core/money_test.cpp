@@ -4,12 +4,15 @@
 #include <iomanip>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/currency.h"
 #include "engine/core/finance_errors.h"
 #include "engine/core/round_to.h"
+#include "engine/tvm/finance_equations.h"
 
 using namespace kelro;
 
@@ -119,6 +122,98 @@ TEST(RoundTo, AgreesWithDecimalRoundingOfTheFifteenDigitValue)
             << std::setprecision(20) << static_cast<double>(v) << " to " << decimals;
     }
 }
+
+// RoundTo answers most values by arithmetic and leaves values near a tie,
+// wide values and values that are not finite to the text rounding. The two
+// must give the very same long double (sign of zero included) or the same
+// error: schedules that took either path would otherwise differ by a cent
+// somewhere. The table stresses the cases where arithmetic could slip:
+// exact halves of the last kept digit and their neighbours a few units of
+// the last place away, decimal halves stored as doubles (2.675 is
+// 2.67499999... in binary), negatives, zeros, tiny values, values around the
+// arithmetic's 1e10 limit, values too wide for the text, and values just
+// outside the band around a half that arithmetic declines.
+std::vector<long double> RoundingStressValues(int decimals, std::mt19937_64& gen)
+{
+    std::vector<long double> values{0.0L, -0.0L, 1e-300L, -1e-4000L, 0.5L, 9999999999.995L, 9999999999.9949L,
+                                    1e10L, 1e10L - 0.005L, 123456789012.345L, 9999999999999.995L, 1e15L};
+    const long double scale = std::pow(10.0L, decimals);
+    std::uniform_real_distribution<double> magnitude(-6, 13);
+    for (int k = 0; k < 12000; ++k) {
+        const long double v = std::pow(10.0L, magnitude(gen));
+        const long double half = (std::floor(v * scale) + 0.5L) / scale;
+        values.push_back(v);
+        values.push_back(static_cast<double>(v));
+        values.push_back(half);
+        values.push_back(static_cast<double>(half));
+        long double up = half, down = half;
+        for (int step = 0; step < 3; ++step) {
+            up = std::nextafter(up, INFINITY);
+            down = std::nextafter(down, -INFINITY);
+            values.push_back(up);
+            values.push_back(down);
+        }
+        // Just outside the band around a half that arithmetic leaves to the
+        // text (1e-13 of the scaled value and 1e-9): the closest calls the
+        // arithmetic makes.
+        const long double scaledHalf = half * scale;
+        for (long double beyond : {1.0001L, 1.5L, 4.0L}) {
+            const long double offset = beyond * (scaledHalf * 1e-13L + 1e-9L);
+            values.push_back((scaledHalf + offset) / scale);
+            values.push_back((scaledHalf - offset) / scale);
+        }
+        // The half as a person types it, read from its decimal text.
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0Lf5e-%d", std::floor(v * scale), decimals + 1);
+        values.push_back(std::strtold(text, nullptr));
+        values.push_back(std::strtod(text, nullptr));
+    }
+    const std::size_t positives = values.size();
+    for (std::size_t k = 0; k < positives; ++k)
+        values.push_back(-values[k]);
+    return values;
+}
+
+// The rounding of `value` by `round`, or the finance error it raised.
+template <class Round>
+std::pair<long double, int> Outcome(Round round, long double value)
+{
+    try {
+        return {round(value), 0};
+    } catch (const EFinanceException& e) {
+        return {0, e.Code()};
+    }
+}
+
+class RoundToPathsTest : public ::testing::TestWithParam<int> {};
+TEST_P(RoundToPathsTest, ArithmeticGivesTheTextResultExactly)
+{
+    const int decimals = GetParam();
+    std::mt19937_64 gen(20261214 + decimals);
+    int answeredByArithmetic = 0;
+    for (long double v : RoundingStressValues(decimals, gen)) {
+        const auto d = static_cast<uint8_t>(decimals);
+        const auto fast = Outcome([d](long double x) { return RoundTo(d, x); }, v);
+        const auto text = Outcome([d](long double x) { return RoundToByText(d, x); }, v);
+        ASSERT_EQ(fast.second, text.second) << std::setprecision(21) << v;
+        ASSERT_EQ(fast.first, text.first) << std::setprecision(21) << v;
+        ASSERT_EQ(std::signbit(fast.first), std::signbit(text.first)) << std::setprecision(21) << v;
+        // Future values take the same arithmetic inline, below the width
+        // where they stop using the text.
+        if (decimals == 2 && std::fabs(v) < 1e13L) {
+            const auto fv = Outcome([](long double x) { return TequFV::RoundFVToCents(x); }, v);
+            ASSERT_EQ(fv.second, text.second) << std::setprecision(21) << v;
+            ASSERT_EQ(fv.first, text.first) << std::setprecision(21) << v;
+            ASSERT_EQ(std::signbit(fv.first), std::signbit(text.first)) << std::setprecision(21) << v;
+        }
+        long double unused;
+        if (round_to_detail::RoundFast(std::pow(10.0L, decimals), v, unused))
+            ++answeredByArithmetic;
+    }
+    // Otherwise the comparison above would prove nothing about the arithmetic.
+    EXPECT_GT(answeredByArithmetic, 50000);
+}
+INSTANTIATE_TEST_SUITE_P(Decimals, RoundToPathsTest, ::testing::Range(0, 5));
 
 TEST(FinanceErrors, UnknownCodeText)
 {
