@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/finance_errors.h"
+#include "engine/core/round_to.h"
 
 namespace kelro {
 
@@ -11,7 +12,14 @@ Currency Currency::FromDouble(long double value)
 {
     if (!std::isfinite(value))
         RaiseFinanceError(401);
-    const long double scaled = std::nearbyint(value * Scale); // default rounding: half to even
+    const long double product = value * Scale;
+    // Half to even. Below 2^62 adding and taking away 1.5 x 2^63 leaves the
+    // nearest integer (ties to even) exactly, as nearbyint does, without the
+    // library call and its rounding-mode handling that cost more than a
+    // schedule row.
+    const long double scaled = std::fabs(product) < 0x1p62L
+                                   ? (product + round_to_detail::kShift) - round_to_detail::kShift
+                                   : std::nearbyint(product);
     constexpr long double lo = static_cast<long double>(std::numeric_limits<int64_t>::min());
     constexpr long double hi = static_cast<long double>(std::numeric_limits<int64_t>::max());
     if (scaled < lo || scaled >= hi)

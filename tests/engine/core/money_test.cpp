@@ -24,6 +24,25 @@ TEST(Currency, RoundsHalfToEven)
     EXPECT_DOUBLE_EQ(Currency::FromDouble(599.55).ToDouble(), 599.55);
 }
 
+// FromDouble rounds by arithmetic below 2^62 ten-thousandths and by the
+// library above; both must be the library's half-to-even rounding.
+TEST(Currency, RoundsAsNearbyintOnEitherSideOfItsArithmeticLimit)
+{
+    std::mt19937_64 gen(1214);
+    std::uniform_real_distribution<double> magnitude(-6, 14.9);
+    std::vector<long double> values{0.00005L, 0.00015L, -0.00025L, 0x1p62L / 10000, -0x1p62L / 10000,
+                                    std::nextafter(0x1p62L, 0.0L) / 10000, 0x1p62L / 10000 + 0.5L};
+    for (int k = 0; k < 20000; ++k) {
+        const long double v = std::pow(10.0L, magnitude(gen));
+        values.push_back(v);
+        values.push_back((std::floor(v * 10000) + 0.5L) / 10000); // a tie, where it is representable
+    }
+    for (long double v : values)
+        for (long double signed_ : {v, -v})
+            ASSERT_EQ(Currency::FromDouble(signed_).Raw(), static_cast<int64_t>(std::nearbyint(signed_ * 10000)))
+                << std::setprecision(21) << signed_;
+}
+
 TEST(Currency, RefusesNonFiniteAndOverflow)
 {
     for (long double bad : {(long double)NAN, (long double)INFINITY, -(long double)INFINITY, 1e16L, -1e16L}) {
