@@ -120,7 +120,12 @@ void TschSimpleBaseAmort::ConvertRate()
     annual_ = Rate;
     periodic_ = rate_.PeriodicRate(PaymentFrequency, Compounding, annual_, RateBasis);
     daily_ = rate_.PeriodicRate(pfDaily, Compounding, annual_, RateBasis);
-    periodYears_ = TequRate::PeriodsToYears(1, PaymentFrequency, RateBasis);
+    // Without dates Actual/Actual has no year of its own: the periodic rates
+    // above take it as 365 days, and so must the years continuous growth
+    // runs over (PeriodsToYears answers -1 for it, which would discount a
+    // year instead of growing by a period).
+    const uint8_t yearsBasis = RateBasis == rbActualActual ? rbActual365 : RateBasis;
+    periodYears_ = TequRate::PeriodsToYears(1, PaymentFrequency, yearsBasis);
 }
 
 void TschSimpleBaseAmort::BuildRows()

@@ -268,6 +268,37 @@ TEST(SimpleSchedule, ContinuousCompounding)
     EXPECT_DOUBLE_EQ(s.GetInterest(0), 501.25);
 }
 
+// Without dates the Actual bases count one period as one day, and the rows
+// show the daily rate of a 365-day year for Actual/Actual (e^(r/365) - 1 when
+// continuous). Continuous interest must grow the balance by that same rate,
+// for a negative rate too. Hand calculation, x = 0.06 / 365 = 0.000164383562:
+// 100000 (e^x - 1) = 100000 (x + x^2/2 + x^3/6) = 16.4397 -> 16.44;
+// 100000 (e^-x - 1) = 100000 (-x + x^2/2 - x^3/6) = -16.4370 -> -16.44.
+struct UndatedActualCase {
+    float rate;
+    double interest;
+};
+class SimpleContinuousActualActual : public ::testing::TestWithParam<UndatedActualCase> {};
+TEST_P(SimpleContinuousActualActual, GrowsByOneDayOfA365DayYear)
+{
+    TschSimpleNormalAmort s;
+    s.SetParameters(12, pfMonthly, 100000, 9000, GetParam().rate, kCompoundContinuous, 0, false, rbActualActual,
+                    kFeesWithFirstPayment, lpIncreasePayment, false, 0);
+    s.Calculate();
+    EXPECT_NEAR(s.GetInterest(0), GetParam().interest, 1e-9);
+    const auto rows = Rows(s);
+    EXPECT_NEAR(static_cast<double>(rows[0].PeriodicRate), std::expm1(static_cast<double>(GetParam().rate) / 365),
+                1e-12);
+    // The same day's growth as Actual/365, which has a year of its own.
+    TschSimpleNormalAmort actual365;
+    actual365.SetParameters(12, pfMonthly, 100000, 9000, GetParam().rate, kCompoundContinuous, 0, false,
+                            rbActual365, kFeesWithFirstPayment, lpIncreasePayment, false, 0);
+    actual365.Calculate();
+    EXPECT_EQ(s.GetInterest(0), actual365.GetInterest(0));
+}
+INSTANTIATE_TEST_SUITE_P(Rates, SimpleContinuousActualActual,
+                         ::testing::Values(UndatedActualCase{0.06f, 16.44}, UndatedActualCase{-0.06f, -16.44}));
+
 TEST(SimpleSchedule, AdvanceFirstRowCarriesNoInterest)
 {
     // In advance the first 596.57 is all principal: 100000 - 596.57 =
