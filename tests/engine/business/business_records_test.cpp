@@ -92,12 +92,17 @@ TEST(ItemRec, CutsALongDescriptionToItsField)
     EXPECT_EQ(ReadItemRec(in).Description, std::string(27, 'a'));
 }
 
-struct BadRow {
+namespace {
+
+// Kept local: every test file links into one program per folder.
+struct BadItemRow {
     const char* name;
     size_t offset; // where a NaN goes, or 0 to cut the row short
 };
 
-class ItemRecRefuses : public ::testing::TestWithParam<BadRow> {};
+class ItemRecRefuses : public ::testing::TestWithParam<BadItemRow> {};
+
+} // namespace
 
 TEST_P(ItemRecRefuses, NonFiniteAmountsAndShortRows)
 {
@@ -113,8 +118,8 @@ TEST_P(ItemRecRefuses, NonFiniteAmountsAndShortRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ItemRecRefuses,
-                         ::testing::Values(BadRow{"CutShort", 0}, BadRow{"UnitCost", 40}, BadRow{"UnitPrice", 48},
-                                           BadRow{"TotalCost", 56}, BadRow{"TotalPrice", 64}),
+                         ::testing::Values(BadItemRow{"CutShort", 0}, BadItemRow{"UnitCost", 40}, BadItemRow{"UnitPrice", 48},
+                                           BadItemRow{"TotalCost", 56}, BadItemRow{"TotalPrice", 64}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InflationRec, RoundTripsThePackedRow)
