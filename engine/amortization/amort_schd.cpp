@@ -117,7 +117,9 @@ void TschSimpleBaseAmort::CopyRow(const TSimpleAmortRow& src, TSimpleAmortRow* d
 
 void TschSimpleBaseAmort::ConvertRate()
 {
-    annual_ = Rate;
+    // The rate arrives in single precision; figure with the decimal typed
+    // (11.315 % is 0.11315, not 0.1131500006, which moves a cent now and then).
+    annual_ = WidenSingle(Rate);
     periodic_ = rate_.PeriodicRate(PaymentFrequency, Compounding, annual_, RateBasis);
     daily_ = rate_.PeriodicRate(pfDaily, Compounding, annual_, RateBasis);
     // Without dates Actual/Actual has no year of its own: the periodic rates

@@ -79,7 +79,7 @@ public:
     // Inputs, stored by SetParameters.
     double Amount = 0;
     double Payment = 0;
-    float Rate = 0; // annual rate as a fraction
+    float Rate = 0; // annual rate as a fraction, figured as the decimal typed (WidenSingle)
     uint16_t Term = 0;
     uint8_t PaymentFrequency = 6;
     uint8_t Compounding = 6;

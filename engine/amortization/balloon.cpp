@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/root_finding.h"
+#include "engine/core/round_to.h"
 #include "engine/amortization/schedule_errors.h"
 
 namespace kelro {
@@ -14,6 +15,26 @@ namespace {
 constexpr long double kCent = 0.01L;
 // Bounds of the annual-rate search, as fractions.
 constexpr long double kLowestRate = 0.0001L, kHighestRate = 2.0L;
+
+// The verdicts of a search over a money value the schedule takes as a
+// double. Once trials have fallen on both sides of the target and a midpoint
+// is the double tried last, the bracket holds a step of what is owed that no
+// trial can split: that midpoint is accepted (verdict 0).
+class StepSearch {
+public:
+    int Note(long double mid, int verdict)
+    {
+        const double tried = static_cast<double>(mid);
+        const bool unresolved = tried == last_ && below_ && above_;
+        last_ = tried;
+        (verdict < 0 ? below_ : above_) = true;
+        return unresolved ? 0 : verdict;
+    }
+
+private:
+    double last_ = -1;
+    bool below_ = false, above_ = false;
+};
 } // namespace
 
 uint8_t TequBalloonPmt::SetInputs(int32_t term, int32_t balloonPeriod, Currency amount, double rate, Currency payment,
@@ -130,15 +151,22 @@ void TequBalloonPmt::SolvePayment()
     const long double balloon = BalloonAmount.ToExtended();
     if (balloon < full)
         RaiseScheduleError(238);
+    // Each row's interest is rounded to the cent, so what is owed moves in
+    // steps as the payment moves; where several roundings turn at once the
+    // step can jump over the cent around the balloon. A midpoint the schedule
+    // cannot tell from the last one (it takes the payment as a double) is
+    // then as close as the search can get, once trials on both sides of the
+    // balloon have closed in on it (a balloon out of reach still fails).
+    StepSearch step;
     auto verdict = [&](long double mid) {
         BuildSchedule(BalloonPeriod, Amount.ToExtended(), mid, Rate / 100.0L);
         // Paid off before the balloon is due: the payment is too high.
         if (schedule_.GetLastPeriodNumber() < BalloonPeriod)
-            return 1;
+            return step.Note(mid, 1);
         const long double owed = FinalPayment(BalloonPeriod);
         if (std::fabs(owed - balloon) < kCent)
             return 0;
-        return balloon > owed ? 1 : -1;
+        return step.Note(mid, balloon > owed ? 1 : -1);
     };
     const RootResult r = BisectionByVerdict(verdict, 0.01L, full, kBalloonMaxTries + 1);
     if (!r.Converged || r.Iterations > kBalloonMaxTries) {
@@ -155,15 +183,17 @@ void TequBalloonPmt::SolveAmount()
     const long double balloon = BalloonAmount.ToExtended();
     // The amount the payments alone would repay, plus the balloon, bounds it.
     const long double hi = loan_.GetAmount().ToExtended() + balloon;
+    // As for the payment: what is owed moves in cent steps.
+    StepSearch step;
     auto verdict = [&](long double mid) {
         BuildSchedule(BalloonPeriod, mid, Payment.ToExtended(), Rate / 100.0L);
         // Paid off before the balloon is due: the amount is too low.
         if (schedule_.GetLastPeriodNumber() < BalloonPeriod)
-            return -1;
+            return step.Note(mid, -1);
         const long double owed = FinalPayment(BalloonPeriod);
         if (std::fabs(owed - balloon) < kCent)
             return 0;
-        return balloon >= owed ? -1 : 1;
+        return step.Note(mid, balloon >= owed ? -1 : 1);
     };
     const RootResult r = BisectionByVerdict(verdict, 0, hi, kBalloonMaxTries + 1);
     if (!r.Converged || r.Iterations > kBalloonMaxTries) {
@@ -178,10 +208,11 @@ void TequBalloonPmt::SolveAmount()
 void TequBalloonPmt::SolveRate()
 {
     const long double balloon = BalloonAmount.ToExtended();
-    // The schedule keeps its rate in single precision: one step of that can
-    // move the balloon by more than a cent, so a midpoint the schedule cannot
-    // tell from the last one is as close as the search can get.
-    float lastTried = -1;
+    // The schedule keeps its rate in single precision and figures with its
+    // 7 significant digits: one step of that can move the balloon by more
+    // than a cent, so a midpoint the schedule cannot tell from the last one
+    // is as close as the search can get.
+    double lastTried = -1;
     auto verdict = [&](long double mid) {
         Rate = static_cast<double>(mid);
         BuildSchedule(BalloonPeriod, Amount.ToExtended(), Payment.ToExtended(), mid, Method);
@@ -189,8 +220,9 @@ void TequBalloonPmt::SolveRate()
         if (schedule_.GetLastPeriodNumber() < BalloonPeriod)
             return -1;
         const long double owed = FinalPayment(BalloonPeriod);
-        const bool unresolved = static_cast<float>(mid) == lastTried;
-        lastTried = static_cast<float>(mid);
+        const double seen = WidenSingle(static_cast<float>(mid));
+        const bool unresolved = seen == lastTried;
+        lastTried = seen;
         if (std::fabs(owed - balloon) < kCent || unresolved)
             return 0;
         return balloon >= owed ? -1 : 1;

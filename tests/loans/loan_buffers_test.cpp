@@ -377,16 +377,16 @@ TEST_P(BalloonTest, SolvesTheValueLeftAtZero)
 // interest. The closed formula gives 93188.0034 x 1.005 = 93653.94; the
 // schedule rounds each period's balance with interest to the cent (half away
 // from zero, as Calc's ROUND(x; 2)), and a hand simulation of that (Python,
-// 60 rows, at the single-precision 6 % the schedule keeps) gives 93653.91.
+// decimal arithmetic, 60 rows at 6 % as typed, 0.5 % a month) gives 93653.92.
 INSTANTIATE_TEST_SUITE_P(
     Balloon, BalloonTest,
-    ::testing::Values(BalloonCase{"BalloonAmount", 100000, 6, 60, 599.55, 0, buBalloonAmount, 93653.91, 0.005},
+    ::testing::Values(BalloonCase{"BalloonAmount", 100000, 6, 60, 599.55, 0, buBalloonAmount, 93653.92, 0.005},
                       // The same loan read backwards: the payment that leaves
-                      // a balloon of 93653.91 is 599.55 to the cent.
-                      BalloonCase{"Payment", 100000, 6, 60, 0, 93653.91, buPayment, 599.55, 0.011},
+                      // a balloon of 93653.92 is 599.55 to the cent.
+                      BalloonCase{"Payment", 100000, 6, 60, 0, 93653.92, buPayment, 599.55, 0.011},
                       // And the amount those payments and balloon repay.
-                      BalloonCase{"Amount", 0, 6, 60, 599.55, 93653.91, buAmount, 100000, 0.02},
-                      BalloonCase{"Rate", 100000, 0, 60, 599.55, 93653.91, buRate, 6, 0.001}),
+                      BalloonCase{"Amount", 0, 6, 60, 599.55, 93653.92, buAmount, 100000, 0.02},
+                      BalloonCase{"Rate", 100000, 0, 60, 599.55, 93653.92, buRate, 6, 0.001}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BalloonBuffer, TotalInterestToTheBalloon)
@@ -397,9 +397,10 @@ TEST(BalloonBuffer, TotalInterestToTheBalloon)
     b.Rec.oedPeriodDue = 60;
     b.Rec.oedPmt = 599.55;
     b.Calculate();
-    // The interest of the 60 cent-rounded rows (hand simulation as above);
-    // the closed formula, 59 x 599.55 + 93653.9435 - 100000, gives 29027.39.
-    EXPECT_NEAR(b.Rec.oedInterest, 29027.36, 0.005);
+    // The interest of the 60 cent-rounded rows (hand simulation as above:
+    // 59 x 599.55 + 93653.92 - 100000 = 29027.37); the closed formula,
+    // 59 x 599.55 + 93653.9435 - 100000, gives 29027.39.
+    EXPECT_NEAR(b.Rec.oedInterest, 29027.37, 0.005);
 }
 
 struct BalloonErrorCase {
@@ -444,7 +445,7 @@ TEST(BalloonBuffer, ASecondWindowTakesTheInputsButNotTheInterest)
     first.Calculate();
     TbufBalloonPmt second;
     second.CopyInputsFrom(first);
-    EXPECT_NEAR(second.Rec.oedFV, 93653.91, 0.005);
+    EXPECT_NEAR(second.Rec.oedFV, 93653.92, 0.005);
     EXPECT_EQ(second.Rec.oedPeriodDue, 60);
     EXPECT_EQ(second.Rec.oedInterest, 0);
 }
@@ -487,9 +488,9 @@ INSTANTIATE_TEST_SUITE_P(
         // -FV(0.5%;60;-599.55;100000) = 93054.39 by the closed formula; the
         // schedule rounds each period's balance with interest to the cent
         // (half away from zero, as Calc's ROUND(x; 2)): a hand simulation of
-        // its 60 rows (Python, at the single-precision 6 % the schedule
-        // keeps) gives 93054.36.
-        RemCase{"AfterPayment60", 360, 60, 5, 6, 0, 599.55, 93054.36, 5, 6},
+        // its 60 rows (Python, decimal arithmetic, at 6 % as typed) gives
+        // 93054.37.
+        RemCase{"AfterPayment60", 360, 60, 5, 6, 0, 599.55, 93054.37, 5, 6},
         // The last payment is adjusted to leave nothing.
         RemCase{"AfterTheLastPayment", 360, 360, 5, 6, 0, 599.55, 0, 5, 6},
         // Canadian: weekly payments with daily compounding become monthly

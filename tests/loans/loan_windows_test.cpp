@@ -161,15 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {"oedNumPmts", "360"}, {"oedPercentIncome", "28"}},
                      {{"oedPV", 190796.89}, {"oedAffordableAmount", 210796.89}}},
         // Balance after payment 59 plus a month's interest, from the
-        // cent-rounded schedule (see the buffer tests): 93653.91.
+        // cent-rounded schedule (see the buffer tests): 93653.92.
         EndToEndCase{"Balloon", "btnBallPmt", TCalculatorId::BallPmt, "Balloon Payment Calculator 1",
                      {{"oedPV", "100000"}, {"oedRate", "6"}, {"oedPeriodDue", "60"}, {"oedPmt", "599.55"}},
-                     {{"oedFV", 93653.91}}},
+                     {{"oedFV", 93653.92}}},
         // Payment PMT(0.5%;360;-100000) = 599.55 and the balance after 60
-        // payments from the cent-rounded schedule: 93054.36.
+        // payments from the cent-rounded schedule: 93054.37.
         EndToEndCase{"RemainingBalance", "btnRemBal", TCalculatorId::RemBal, "Remaining Balance Calculator 1",
                      {{"oedPV", "100000"}, {"oedNumPmts", "360"}, {"oedRate", "6"}, {"oedBalAfter", "60"}},
-                     {{"oedPmt", 599.55}, {"oedFV", 93054.36}}},
+                     {{"oedPmt", 599.55}, {"oedFV", 93054.37}}},
         // 200000 - 20000 - 150000 = 30000; PMT(7%/12;360;-150000) = 997.95;
         // 30000 x 10 % / 12 = 250.
         EndToEndCase{"BridgeLoan", "btnBridgeLoan", TCalculatorId::SecMortgage, "Bridge Loan Calculator 1",

@@ -65,9 +65,10 @@ private:
         TSimpleAmortRow row;
         row.Payment = l_.payment;
         row.Amount = 0;
-        row.AnnualRate = l_.rate;
-        row.PeriodicRate = rate_.PeriodicRate(l_.frequency, l_.compounding, l_.rate, l_.rateBasis);
-        row.DailyRate = rate_.PeriodicRate(pfDaily, l_.compounding, l_.rate, l_.rateBasis);
+        // The single-precision rate stands for the decimal typed.
+        row.AnnualRate = WidenSingle(l_.rate);
+        row.PeriodicRate = rate_.PeriodicRate(l_.frequency, l_.compounding, row.AnnualRate, l_.rateBasis);
+        row.DailyRate = rate_.PeriodicRate(pfDaily, l_.compounding, row.AnnualRate, l_.rateBasis);
         return row;
     }
 
@@ -80,7 +81,9 @@ private:
             row.DailyRate = row.PeriodicRate;
             fv_.LumpFV(1, l_.compounding == kCompoundSimple, static_cast<double>(row.PeriodicRate), prev.Balance);
         } else {
-            const long double years = TequRate::PeriodsToYears(1, l_.frequency, l_.rateBasis);
+            // Without dates Actual/Actual years are 365 days, as its rates are.
+            const uint8_t basis = l_.rateBasis == rbActualActual ? rbActual365 : l_.rateBasis;
+            const long double years = TequRate::PeriodsToYears(1, l_.frequency, basis);
             fv_.ContinuousFV(static_cast<double>(row.AnnualRate), years, prev.Balance);
         }
         return fv_.Interest;

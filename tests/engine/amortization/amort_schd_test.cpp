@@ -96,11 +96,10 @@ TEST_F(ThirtyYearLoan, LastRowTakesTheResidue)
     // 100000) = 0.5275 (Calc) owing after payment 360 with exact interest.
     // Each row's interest is rounded to cents, half away from zero, as Calc's
     // ROUND(x; 2); simulating the 360 rows by hand (Python, decimal
-    // arithmetic, with the rate as the schedule keeps it, the single-precision
-    // 0.06 = 0.0599999986588955) leaves 0.42.
+    // arithmetic, at 0.06 as typed, 0.005 a month) leaves 0.45.
     EXPECT_EQ(s.RowCount(), 360u);
     EXPECT_EQ(s.LastPeriod, 360);
-    EXPECT_NEAR(s.UnadjustedFinalBalance, 0.42, 1e-6);
+    EXPECT_NEAR(s.UnadjustedFinalBalance, 0.45, 1e-6);
     EXPECT_EQ(s.GetFinalBalance(), 0);
     EXPECT_NEAR(s.GetPayment(359), 599.55 + s.UnadjustedFinalBalance, 1e-9);
     // Total interest 360 x 599.55 - 100000 = 115838.00 plus the residue.
@@ -276,7 +275,7 @@ TEST(SimpleSchedule, ContinuousCompounding)
 // 100000 (e^-x - 1) = 100000 (-x + x^2/2 - x^3/6) = -16.4370 -> -16.44.
 struct UndatedActualCase {
     float rate;
-    double interest;
+    double typed, interest;
 };
 class SimpleContinuousActualActual : public ::testing::TestWithParam<UndatedActualCase> {};
 TEST_P(SimpleContinuousActualActual, GrowsByOneDayOfA365DayYear)
@@ -287,7 +286,7 @@ TEST_P(SimpleContinuousActualActual, GrowsByOneDayOfA365DayYear)
     s.Calculate();
     EXPECT_NEAR(s.GetInterest(0), GetParam().interest, 1e-9);
     const auto rows = Rows(s);
-    EXPECT_NEAR(static_cast<double>(rows[0].PeriodicRate), std::expm1(static_cast<double>(GetParam().rate) / 365),
+    EXPECT_NEAR(static_cast<double>(rows[0].PeriodicRate), std::expm1(GetParam().typed / 365),
                 1e-12);
     // The same day's growth as Actual/365, which has a year of its own.
     TschSimpleNormalAmort actual365;
@@ -297,7 +296,20 @@ TEST_P(SimpleContinuousActualActual, GrowsByOneDayOfA365DayYear)
     EXPECT_EQ(s.GetInterest(0), actual365.GetInterest(0));
 }
 INSTANTIATE_TEST_SUITE_P(Rates, SimpleContinuousActualActual,
-                         ::testing::Values(UndatedActualCase{0.06f, 16.44}, UndatedActualCase{-0.06f, -16.44}));
+                         ::testing::Values(UndatedActualCase{0.06f, 0.06, 16.44},
+                                           UndatedActualCase{-0.06f, -0.06, -16.44}));
+
+// The rate arrives in single precision and is figured as the decimal typed:
+// 100013.61 at 11.315 % / 12 earns 100013.61 x 0.11315 / 12 = 943.044997625
+// -> 943.04 in the first month (hand); the single-precision 0.1131500006
+// would earn 943.0450024 -> 943.05.
+TEST(SimpleSchedule, RateIsTheDecimalTyped)
+{
+    TschSimpleNormalAmort s;
+    Build(s, 12, 100013.61, 9000, 0.11315f);
+    EXPECT_EQ(Rows(s)[0].AnnualRate, static_cast<long double>(0.11315));
+    EXPECT_NEAR(s.GetInterest(0), 943.04, 1e-9);
+}
 
 TEST(SimpleSchedule, AdvanceFirstRowCarriesNoInterest)
 {

@@ -37,12 +37,12 @@ TEST(TequBalloonPmt, SolvesTheBalloonAmount)
     // a month's interest. Calc: -FV(0.08/12; 59; -1000; 100000) x (1 + 0.08/12)
     // = 76507.71 with exact interest; simulating the rows by hand (Python) with
     // each interest rounded to cents half away from zero (Calc's ROUND(x; 2)),
-    // at the single-precision 0.08 the schedule keeps, gives 76507.72.
+    // at 8 % as typed, gives 76507.73.
     TequBalloonPmt b;
     EXPECT_EQ(Inputs(b, 100000, 8, 1000, 60, 0), buBalloonAmount);
     b.Calculate();
     EXPECT_TRUE(b.Solved);
-    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.72, 1e-4);
+    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.73, 1e-4);
     // Interest through period 60 by the balance chain: 59 x 1000 + balloon
     // repay 100,000 plus the interest, so interest = balloon - 41,000.
     EXPECT_NEAR(b.TotalInterest.ToDouble(), b.BalloonAmount.ToDouble() - 41000, 1e-4);
@@ -122,6 +122,36 @@ TEST(TequBalloonPmt, WithoutABalloonSolvesOnlyThePayment)
     EXPECT_EQ(ScheduleCode([&] { b.Calculate(); }), 232);
 }
 
+// The rate reaches the schedule in single precision; it must figure with the
+// decimal typed. 100013.61 at 11.315 % / 12: the first month's interest is
+// 100013.61 x 0.11315 / 12 = 943.044997625 -> 943.04 (single precision,
+// 0.1131500006, gives 943.0450024 -> 943.05); after a payment of 1000 the
+// balance is 99956.65, whose month's interest 942.5078 -> 942.51 makes the
+// balloon at payment 2 99956.65 + 942.51 = 100899.16 (hand; 100899.17 at
+// single precision).
+TEST(TequBalloonPmt, FiguresWithTheRateAsTyped)
+{
+    TequBalloonPmt b;
+    b.SetInputs(0, 2, Money(100013.61L), 11.315, Money(1000), Money(0), pfMonthly, 6, false, 0);
+    b.Calculate();
+    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 100899.16, 1e-4);
+}
+
+// What is owed moves in cent steps as the payment moves, and here one step
+// jumps over the cent around the balloon: at 8 %, a payment of 1000 leaves
+// 76507.73 (above), 1000.0000662 leaves 76507.72 and the next double above
+// it 76507.70, so no payment owes 76507.71 within a cent. The search stops
+// where it can no longer tell its trials apart instead of running out of
+// tries (a balloon out of reach still fails: see the error table).
+TEST(TequBalloonPmt, PaymentSearchStopsAtAStepOverTheBalloon)
+{
+    TequBalloonPmt b;
+    EXPECT_EQ(Inputs(b, 100000, 8, 0, 60, 76507.71L), buPayment);
+    b.Calculate();
+    EXPECT_NEAR(b.Payment.ToDouble(), 1000, 0.005);
+    EXPECT_NEAR(b.TotalInterest.ToDouble() + 41000, 76507.71, 0.03);
+}
+
 TEST(TequBalloonPmt, KeepsThePreviousUnknown)
 {
     TequBalloonPmt fresh;
@@ -135,7 +165,7 @@ TEST(TequBalloonPmt, KeepsThePreviousUnknown)
     // Calc again with every value given: the balloon amount is solved again.
     EXPECT_EQ(Inputs(b, 100000, 8, 1000, 60, 12345), buBalloonAmount);
     b.Calculate();
-    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.72, 1e-4);
+    EXPECT_NEAR(b.BalloonAmount.ToDouble(), 76507.73, 1e-4);
 }
 
 struct BalloonErrorCase {
