@@ -76,16 +76,22 @@ TEST(LoanCompareBuffer, PaymentsAndInterestHeldToTheEnd)
     EXPECT_NE(all.find("$115,838.00"), std::string::npos);
 }
 
-// Held 5 years: CUMIPMT(0.005;360;100000;1;60;0) = 29,027.39 in Calc, and
-// 29,027.36 from a schedule that pays 599.55 and rounds each month's
-// interest to the cent; the advisor's schedule lies within cents of both.
+// Held 5 years: the advisor adds up the interest of the loan's schedule,
+// which pays 599.55 and rounds each month's balance with interest to the
+// cent, half away from zero. By hand (Python, decimal arithmetic, 6 % as
+// typed, 0.005 a month):
+//   balance = 100000; total = 0
+//   60 times: interest = round_half_up(balance x 1.005, 2) - balance
+//             total += interest; balance += interest - 599.55
+// gives 29,027.37. (Calc's CUMIPMT(0.005;360;100000;1;60;0) = 29,027.39 has
+// the exact payment 599.550525 and no rounding; the single-precision 6 %,
+// 0.0599999986588955, gave 29,027.36.)
 TEST(LoanCompareBuffer, InterestOfTheFirstFiveYears)
 {
     TbufLoanCompare b;
     TwoLoans(b, 5);
     b.Calculate();
-    EXPECT_NEAR(b.Results().InterestPaid1, 29027.36, 0.10);
-    EXPECT_NEAR(b.Results().InterestPaid1, 29027.39, 0.10);
+    EXPECT_NEAR(b.Results().InterestPaid1, 29027.37, 0.005);
 }
 
 struct ErrorCase {
