@@ -5,12 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <filesystem>
-#include <unistd.h>
 
 #include "engine/core/binary_io.h"
+#include "platform/atomic_file.h"
 #include "platform/transfer.h"
 
 namespace kelro {
@@ -57,34 +55,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        throw ECaseFile("Cannot write " + path + ": " + std::strerror(errno) + ".");
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        ok = w > 0;
-        if (ok)
-            done += static_cast<size_t>(w);
-    }
-    const int savedErrno = errno;
-    ok = ok && ::fsync(fd) == 0;
-    ::fchmod(fd, 0644);
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        throw ECaseFile("Cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : errno) + ".");
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        throw ECaseFile("Cannot write " + path + ": " + std::strerror(e) + ".");
+    try {
+        SaveFileAtomically(path, bytes);
+    } catch (const EFileWrite& e) {
+        throw ECaseFile(e.what());
     }
 }
 

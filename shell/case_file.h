@@ -29,7 +29,8 @@ constexpr size_t kMaxCaseFileBytes = 64u << 20;
 // than kMaxCaseFileBytes.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // Writes bytes to a temporary file beside path, flushes it and renames it
-// into place. Raises ECaseFile; the old file is untouched then.
+// into place, through a symbolic link and keeping the old file's permissions
+// (platform/atomic_file.h). Raises ECaseFile; the old file is untouched then.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 // Raises the calculator family's "unsupported file" error; given the reason.

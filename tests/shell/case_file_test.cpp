@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/core/binary_io.h"
 #include "engine/core/finance_errors.h"
@@ -123,6 +126,109 @@ TEST(CaseFile, FailedWriteKeepsTheOldFile)
     EXPECT_THROW(WriteFileAtomically(dir.filePath("taken").toStdString(), std::vector<uint8_t>{9}), ECaseFile);
     EXPECT_EQ(ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A save replaces the contents, never what the user made of the file: its
+// permission bits stay.
+class KeptMode : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(KeptMode, SaveKeepsTheOldFilesPermissions)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("case.irr").toStdString();
+    Record saved;
+    SaveRecordFile(path, kRec, saved.List());
+    ASSERT_EQ(::chmod(path.c_str(), GetParam()), 0);
+    saved.oedAmount = 99;
+    SaveRecordFile(path, kRec, saved.List());
+    EXPECT_EQ(ModeOf(path), GetParam());
+    Record loaded;
+    LoadRecordFile(path, kRec, loaded.List(), {});
+    EXPECT_EQ(loaded.oedAmount, 99.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CaseFile, KeptMode, ::testing::Values(0600u, 0640u, 0660u, 0664u));
+
+TEST(CaseFile, NewFileIsReadableByOthersAsUsual)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("new.irr").toStdString();
+    WriteFileAtomically(path, std::vector<uint8_t>{1});
+    EXPECT_EQ(ModeOf(path), 0644u);
+}
+
+// A case file reached through a symbolic link: the link stays and the file
+// it names gets the new contents.
+struct LinkCase {
+    const char* name;
+    // Makes the link chain in dir; returns the path the user saves to and
+    // the file that must receive the contents.
+    std::function<std::pair<QString, QString>(const QDir&)> make;
+};
+class ThroughLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(ThroughLink, SaveWritesTheTargetAndKeepsTheLink)
+{
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    d.mkpath("real");
+    const auto [saved, target] = GetParam().make(d);
+    WriteFileAtomically(saved.toStdString(), std::vector<uint8_t>{4, 5, 6});
+    EXPECT_TRUE(QFileInfo(saved).isSymLink());
+    EXPECT_EQ(ReadWholeFile(target.toStdString()), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_EQ(ReadWholeFile(saved.toStdString()), (std::vector<uint8_t>{4, 5, 6}));
+}
+
+void Put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CaseFile, ThroughLink,
+    ::testing::Values(
+        LinkCase{"Relative",
+                 [](const QDir& d) {
+                     Put(d.filePath("real/case.irr"), "old");
+                     QFile::link("real/case.irr", d.filePath("case.irr"));
+                     return std::make_pair(d.filePath("case.irr"), d.filePath("real/case.irr"));
+                 }},
+        LinkCase{"Absolute",
+                 [](const QDir& d) {
+                     Put(d.filePath("real/case.irr"), "old");
+                     QFile::link(d.filePath("real/case.irr"), d.filePath("case.irr"));
+                     return std::make_pair(d.filePath("case.irr"), d.filePath("real/case.irr"));
+                 }},
+        LinkCase{"Chain",
+                 [](const QDir& d) {
+                     Put(d.filePath("real/case.irr"), "old");
+                     QFile::link("case.irr", d.filePath("real/middle.irr"));
+                     QFile::link("real/middle.irr", d.filePath("case.irr"));
+                     return std::make_pair(d.filePath("case.irr"), d.filePath("real/case.irr"));
+                 }},
+        LinkCase{"TargetNotYetThere",
+                 [](const QDir& d) {
+                     QFile::link("real/case.irr", d.filePath("case.irr"));
+                     return std::make_pair(d.filePath("case.irr"), d.filePath("real/case.irr"));
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CaseFile, LoopOfLinksIsRefusedAndNothingIsWritten)
+{
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    QFile::link("b.irr", d.filePath("a.irr"));
+    QFile::link("a.irr", d.filePath("b.irr"));
+    EXPECT_THROW(WriteFileAtomically(d.filePath("a.irr").toStdString(), std::vector<uint8_t>{1}), ECaseFile);
+    EXPECT_EQ(d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 2);
 }
 
 TEST(CaseFile, MissingFileAndFolderAreRefused)

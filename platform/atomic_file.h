@@ -1,0 +1,35 @@
+#pragma once
+// Replacing a file in one step: the new contents go to a temporary file in
+// the folder of the file they replace, which is then renamed over it, so a
+// reader sees the old file or the new one, never half of either.
+//
+// The file keeps what the user gave it: a symbolic link is written through to
+// the file it names (the link stays a link), and an existing file keeps its
+// permission bits (a 0600 file stays 0600). A new file gets 0644.
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace kelro {
+
+// A file that could not be written; the old file is as it was.
+class EFileWrite : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The file a path finally names: symbolic links followed (also a link whose
+// target does not exist yet); the path itself when it is no link. Raises
+// EFileWrite for a loop of links.
+std::string FinalTargetOf(const std::string& path);
+
+// Writes bytes in place of path as described above. Raises EFileWrite with
+// the reason; the old file (or its absence) is untouched then.
+void SaveFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+// Moves a finished temporary file (in the target's folder) over path with
+// the same rules: link followed, old permissions kept. Removes the temporary
+// file and raises EFileWrite when it cannot.
+void ReplaceFileWith(const std::string& temporary, const std::string& path);
+
+} // namespace kelro
