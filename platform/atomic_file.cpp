@@ -20,7 +20,7 @@ constexpr mode_t kNewFileMode = 0644;
 
 [[noreturn]] void Fail(const std::string& path, int error)
 {
-    throw EFileWrite("Cannot write " + path + ": " + std::strerror(error) + ".");
+    throw EFileWrite(path, std::strerror(error));
 }
 
 // The permission bits the replacement must carry: those of the file it

@@ -15,7 +15,16 @@ namespace kelro {
 
 // A file that could not be written; the old file is as it was.
 class EFileWrite : public std::runtime_error {
-    using std::runtime_error::runtime_error;
+public:
+    EFileWrite(const std::string& path, const std::string& reason)
+        : std::runtime_error("Cannot write " + path + ": " + reason + "."), reason_(reason)
+    {
+    }
+    // Why, without the file's name ("Permission denied").
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // The file a path finally names: symbolic links followed (also a link whose

@@ -1,14 +1,22 @@
 #include "platform/registry.h"
 
+#include "platform/atomic_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QStringTokenizer>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace kelro {
 
@@ -122,17 +130,138 @@ bool RegValue::operator==(const RegValue& o) const
     return false;
 }
 
+// One key of the tree. Sub-keys and values keep the order they were first
+// written in; past a handful of them a hash of the folded names finds them,
+// so a key with many sub-keys or values costs no more per lookup than a
+// small one. Keys live in their registry's pool and are kept small: a file
+// may hold hundreds of thousands of them (one key a megabyte deep).
 struct TRegistry::Key {
-    QString Path;    // as first written
-    QString Folded;  // for lookups
-    std::vector<std::pair<QString, RegValue>> Values;
+    struct Value {
+        QString Name;  // as first written
+        RegValue Data;
+    };
+    // Built once a key has many sub-keys or values.
+    struct Index {
+        QHash<QString, Key*> Children;
+        QHash<QString, size_t> Values;
+    };
 
-    std::pair<QString, RegValue>* FindValue(const QString& name)
+    QString Name;  // this key's own part of the path, as first written
+    Key* FirstChild = nullptr;
+    Key* LastChild = nullptr;
+    Key* Next = nullptr;  // next sibling
+    uint32_t ChildCount = 0;
+    std::unique_ptr<std::vector<Value>> Values;  // most keys have none
+    mutable std::unique_ptr<Index> index_;
+
+    static constexpr uint32_t kIndexFrom = 16;
+
+    size_t ValueCount() const { return Values ? Values->size() : 0; }
+
+    Key* Child(QStringView name) const
     {
-        const QString f = Fold(name);
-        for (auto& v : Values)
-            if (Fold(v.first) == f) return &v;
+        if (ChildCount >= kIndexFrom) {
+            BuildIndex();
+            return index_->Children.value(name.toString().toCaseFolded(), nullptr);
+        }
+        for (Key* c = FirstChild; c; c = c->Next)
+            if (c->Name.compare(name, Qt::CaseInsensitive) == 0) return c;
         return nullptr;
+    }
+
+    void AddChild(Key* child)
+    {
+        (LastChild ? LastChild->Next : FirstChild) = child;
+        LastChild = child;
+        ++ChildCount;
+        if (index_) index_->Children.insert(Fold(child->Name), child);
+    }
+
+    void RemoveChild(Key* child)
+    {
+        Key* before = nullptr;
+        for (Key* c = FirstChild; c && c != child; c = c->Next) before = c;
+        (before ? before->Next : FirstChild) = child->Next;
+        if (LastChild == child) LastChild = before;
+        child->Next = nullptr;
+        --ChildCount;
+        index_.reset();
+    }
+
+    Value* FindValue(const QString& name)
+    {
+        if (!Values) return nullptr;
+        if (Values->size() >= kIndexFrom) {
+            BuildIndex();
+            const auto it = index_->Values.constFind(Fold(name));
+            return it == index_->Values.constEnd() ? nullptr : &(*Values)[it.value()];
+        }
+        for (auto& v : *Values)
+            if (v.Name.compare(name, Qt::CaseInsensitive) == 0) return &v;
+        return nullptr;
+    }
+
+    void SetValue(const QString& name, const RegValue& data)
+    {
+        if (Value* v = FindValue(name)) {
+            v->Data = data;  // the name keeps the spelling it was first written with
+            return;
+        }
+        if (!Values) Values = std::make_unique<std::vector<Value>>();
+        Values->push_back(Value{name, data});
+        if (index_) index_->Values.insert(Fold(name), Values->size() - 1);
+    }
+
+    bool RemoveValue(const QString& name)
+    {
+        if (!Values) return false;
+        const auto before = Values->size();
+        std::erase_if(*Values, [&](const Value& v) { return v.Name.compare(name, Qt::CaseInsensitive) == 0; });
+        index_.reset();
+        return Values->size() != before;
+    }
+
+private:
+    void BuildIndex() const
+    {
+        if (index_) return;
+        index_ = std::make_unique<Index>();
+        index_->Children.reserve(qsizetype(ChildCount));
+        for (Key* c = FirstChild; c; c = c->Next) index_->Children.insert(Fold(c->Name), c);
+        if (Values) {
+            index_->Values.reserve(qsizetype(Values->size()));
+            for (size_t i = 0; i < Values->size(); ++i) index_->Values.insert(Fold((*Values)[i].Name), i);
+        }
+    }
+};
+
+// Keys are made in blocks that grow as the tree does and are freed with the
+// registry (a deleted key's block stays until then). Names are shared: a
+// name met before takes no memory of its own.
+struct TRegistry::KeyPool {
+    std::vector<std::unique_ptr<Key[]>> Blocks;
+    size_t BlockSize = 0;
+    size_t Used = 0;
+    // The views point into the names they map to, which never change.
+    std::unordered_map<std::u16string_view, QString> Names;
+
+    Key* New(QStringView name)
+    {
+        if (Used == BlockSize) {
+            BlockSize = std::min<size_t>(BlockSize ? BlockSize * 2 : 16, 4096);
+            Blocks.emplace_back(new Key[BlockSize]);
+            Used = 0;
+        }
+        Key* k = &Blocks.back()[Used++];
+        const std::u16string_view view(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
+        auto it = Names.find(view);
+        if (it == Names.end()) {
+            QString owned = name.toString();
+            const std::u16string_view key(reinterpret_cast<const char16_t*>(owned.utf16()), size_t(owned.size()));
+            it = Names.emplace(key, std::move(owned)).first;
+        }
+        k->Name = it->second;
+        return k;
     }
 };
 
@@ -142,29 +271,38 @@ QString NormalRegistryPath(const QString& path)
     return parts.join('\\');
 }
 
-TRegistry::TRegistry(const QString& filePath) : filePath_(filePath) {}
+TRegistry::TRegistry(const QString& filePath) : filePath_(filePath) { Clear(); }
 TRegistry::~TRegistry() = default;
+
+void TRegistry::Clear()
+{
+    pool_ = std::make_unique<KeyPool>();
+    root_ = pool_->New(QStringView());
+}
 
 TRegistry::Key* TRegistry::Find(const QString& path) const
 {
-    const QString f = Fold(NormalRegistryPath(path));
-    for (const auto& k : keys_)
-        if (k->Folded == f) return k.get();
-    return nullptr;
+    Key* k = root_;
+    for (const QStringView part : QStringTokenizer(path, u'\\', Qt::SkipEmptyParts)) {
+        k = k->Child(part);
+        if (!k) return nullptr;
+    }
+    return k;
 }
 
-TRegistry::Key* TRegistry::Ensure(const QString& path)
+TRegistry::Key* TRegistry::Ensure(QStringView path)
 {
-    const QString normal = NormalRegistryPath(path);
-    if (Key* k = Find(normal)) return k;
-    // Parents first, so the file lists a key after the keys above it.
-    const qsizetype cut = normal.lastIndexOf('\\');
-    if (cut > 0) Ensure(normal.left(cut));
-    auto key = std::make_unique<Key>();
-    key->Path = normal;
-    key->Folded = Fold(normal);
-    keys_.push_back(std::move(key));
-    return keys_.back().get();
+    Key* k = root_;
+    // Parents first: every part of the path becomes a key.
+    for (const QStringView part : QStringTokenizer(path, u'\\', Qt::SkipEmptyParts)) {
+        Key* child = k->Child(part);
+        if (!child) {
+            child = pool_->New(part);
+            k->AddChild(child);
+        }
+        k = child;
+    }
+    return k;
 }
 
 bool TRegistry::KeyExists(const QString& path) const { return Find(path) != nullptr; }
@@ -178,28 +316,22 @@ void TRegistry::CreateKey(const QString& path)
 
 bool TRegistry::DeleteKey(const QString& path)
 {
-    const QString f = Fold(NormalRegistryPath(path));
-    if (f.isEmpty()) return false;
-    const QString prefix = f + '\\';
-    const auto before = keys_.size();
-    std::erase_if(keys_, [&](const std::unique_ptr<Key>& k) {
-        return k->Folded == f || k->Folded.startsWith(prefix);
-    });
-    if (keys_.size() == before) return false;
+    const QString normal = NormalRegistryPath(path);
+    if (normal.isEmpty()) return false;
+    Key* k = Find(normal);
+    if (!k) return false;
+    const qsizetype cut = normal.lastIndexOf('\\');
+    Key* parent = cut < 0 ? root_ : Find(normal.left(cut));
+    parent->RemoveChild(k);
     Save();
     return true;
 }
 
 QStringList TRegistry::SubKeys(const QString& path) const
 {
-    const QString f = Fold(NormalRegistryPath(path));
-    const QString prefix = f.isEmpty() ? QString() : f + '\\';
     QStringList out;
-    for (const auto& k : keys_) {
-        if (!k->Folded.startsWith(prefix) || k->Folded == f) continue;
-        const QString rest = k->Path.mid(prefix.size());
-        if (!rest.contains('\\')) out << rest;
-    }
+    if (Key* k = Find(path))
+        for (Key* c = k->FirstChild; c; c = c->Next) out << c->Name;
     return out;
 }
 
@@ -207,7 +339,8 @@ QStringList TRegistry::ValueNames(const QString& path) const
 {
     QStringList out;
     if (Key* k = Find(path))
-        for (const auto& v : k->Values) out << v.first;
+        if (k->Values)
+            for (const auto& v : *k->Values) out << v.Name;
     return out;
 }
 
@@ -215,7 +348,7 @@ std::optional<RegValue> TRegistry::Read(const QString& path, const QString& name
 {
     Key* k = Find(path);
     if (!k) return std::nullopt;
-    if (auto* v = k->FindValue(name)) return v->second;
+    if (auto* v = k->FindValue(name)) return v->Data;
     return std::nullopt;
 }
 
@@ -223,21 +356,14 @@ void TRegistry::Write(const QString& path, const QString& name, const RegValue& 
 {
     Key* k = Ensure(path);
     ++writeCount_;
-    if (auto* v = k->FindValue(name))
-        v->second = value;  // the name keeps the spelling it was first written with
-    else
-        k->Values.emplace_back(name, value);
+    k->SetValue(name, value);
     Save();
 }
 
 bool TRegistry::DeleteValue(const QString& path, const QString& name)
 {
     Key* k = Find(path);
-    if (!k) return false;
-    const QString f = Fold(name);
-    const auto before = k->Values.size();
-    std::erase_if(k->Values, [&](const auto& v) { return Fold(v.first) == f; });
-    if (k->Values.size() == before) return false;
+    if (!k || !k->RemoveValue(name)) return false;
     Save();
     return true;
 }
@@ -245,24 +371,51 @@ bool TRegistry::DeleteValue(const QString& path, const QString& name)
 QString TRegistry::ToText() const
 {
     QString out = QString(kHeader) + "\n";
-    for (const auto& k : keys_) {
-        out += "\n[" + QString(RegistryRootName);
-        if (!k->Path.isEmpty()) out += "\\" + k->Path;
-        out += "]\n";
-        for (const auto& [name, v] : k->Values) {
-            out += Quote(name) + "=";
-            switch (v.Kind) {
-            case RegKind::String: out += Quote(v.Text); break;
-            case RegKind::DWord: out += QString("dword:%1").arg(v.DWord, 8, 16, QChar('0')); break;
+    auto writeKey = [&out](const QString& path, const Key* k) {
+        out += "\n[" + path + "]\n";
+        if (!k->Values) return;
+        for (const auto& v : *k->Values) {
+            out += Quote(v.Name) + "=";
+            switch (v.Data.Kind) {
+            case RegKind::String: out += Quote(v.Data.Text); break;
+            case RegKind::DWord: out += QString("dword:%1").arg(v.Data.DWord, 8, 16, QChar('0')); break;
             case RegKind::Binary: {
-                QStringList bytes;
-                for (char b : v.Bytes) bytes << QString("%1").arg(uint8_t(b), 2, 16, QChar('0'));
-                out += "hex:" + bytes.join(',');
+                static const char digits[] = "0123456789abcdef";
+                out += "hex:";
+                for (qsizetype i = 0; i < v.Data.Bytes.size(); ++i) {
+                    const auto b = uint8_t(v.Data.Bytes[i]);
+                    if (i > 0) out += ',';
+                    out += QChar(digits[b >> 4]);
+                    out += QChar(digits[b & 15]);
+                }
                 break;
             }
             }
             out += "\n";
         }
+    };
+    QString path = RegistryRootName;
+    if (root_->ValueCount() > 0) writeKey(path, root_);
+    // Depth first without recursion (a tree may be a megabyte deep); the path
+    // grows and shrinks with the walk.
+    struct Step {
+        const Key* Next;  // next child to visit
+        qsizetype PathLength;
+    };
+    std::vector<Step> walk{{root_->FirstChild, path.size()}};
+    while (!walk.empty()) {
+        Step& step = walk.back();
+        if (!step.Next) {
+            walk.pop_back();
+            if (!walk.empty()) path.truncate(walk.back().PathLength);
+            continue;
+        }
+        const Key* child = step.Next;
+        step.Next = child->Next;
+        path += '\\';
+        path += child->Name;
+        if (child->ValueCount() > 0 || !child->FirstChild) writeKey(path, child);
+        walk.push_back({child->FirstChild, path.size()});
     }
     return out;
 }
@@ -271,48 +424,59 @@ void TRegistry::FromText(const QString& text)
 {
     // Parse into a fresh tree and take it only when the whole text is sound.
     TRegistry parsed;
-    QStringList lines = text.split('\n');
     Key* current = nullptr;
     bool headerSeen = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const int lineNo = i + 1;
-        QString line = lines[i];
-        if (line.endsWith('\r')) line.chop(1);
-        // Long binary values may continue on the next line after a "\".
-        while (line.endsWith('\\') && line.contains("=hex:", Qt::CaseInsensitive) && i + 1 < lines.size()) {
-            line.chop(1);
-            QString next = lines[++i];
-            if (next.endsWith('\r')) next.chop(1);
-            line += next.trimmed();
+    const QString root = RegistryRootName;
+    int lineNo = 0;
+    QStringTokenizer lines(text, u'\n');
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        ++lineNo;
+        const int firstLine = lineNo;
+        QStringView line = *it;
+        if (line.endsWith(u'\r')) line.chop(1);
+        // Long binary values may continue on the next lines after a "\".
+        QString joined;
+        if (line.endsWith(u'\\') && line.contains(u"=hex:", Qt::CaseInsensitive)) {
+            joined = line.toString();
+            while (joined.endsWith('\\')) {
+                auto next = it;
+                if (++next == lines.end()) break;
+                it = next;
+                ++lineNo;
+                QStringView more = *it;
+                if (more.endsWith(u'\r')) more.chop(1);
+                joined.chop(1);
+                joined += more.trimmed();
+            }
+            line = joined;
         }
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(';')) continue;
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u';')) continue;
         if (!headerSeen) {
-            if (trimmed != kHeader) Fail(lineNo, "this is not a settings file");
+            if (trimmed != QLatin1String(kHeader)) Fail(firstLine, "this is not a settings file");
             headerSeen = true;
             continue;
         }
-        if (trimmed.startsWith('[')) {
-            if (!trimmed.endsWith(']')) Fail(lineNo, "a key line is not closed by \"]\"");
-            const QString inner = trimmed.mid(1, trimmed.size() - 2);
-            const QString root = RegistryRootName;
-            QString path;
-            if (inner.compare(root, Qt::CaseInsensitive) == 0) path.clear();
+        if (trimmed.startsWith(u'[')) {
+            if (!trimmed.endsWith(u']')) Fail(firstLine, "a key line is not closed by \"]\"");
+            const QStringView inner = trimmed.mid(1, trimmed.size() - 2);
+            QStringView path;
+            if (inner.compare(root, Qt::CaseInsensitive) == 0) path = QStringView();
             else if (inner.startsWith(root + "\\", Qt::CaseInsensitive)) path = inner.mid(root.size() + 1);
-            else Fail(lineNo, "a key lies outside " + root);
+            else Fail(firstLine, "a key lies outside " + root);
             current = parsed.Ensure(path);
             continue;
         }
-        if (!current) Fail(lineNo, "a value stands before any key");
+        if (!current) Fail(firstLine, "a value stands before any key");
+        const QString value = trimmed.toString();
         qsizetype pos = 0;
-        const QString name = ParseQuoted(trimmed, pos, lineNo);
-        if (pos >= trimmed.size() || trimmed[pos] != '=') Fail(lineNo, "\"=\" is missing after the value name");
-        const RegValue value = ParseData(trimmed.mid(pos + 1), lineNo);
-        if (auto* v = current->FindValue(name)) v->second = value;
-        else current->Values.emplace_back(name, value);
+        const QString name = ParseQuoted(value, pos, firstLine);
+        if (pos >= value.size() || value[pos] != '=') Fail(firstLine, "\"=\" is missing after the value name");
+        current->SetValue(name, ParseData(value.mid(pos + 1), firstLine));
     }
     if (!headerSeen) Fail(1, "this is not a settings file");
-    keys_ = std::move(parsed.keys_);
+    std::swap(pool_, parsed.pool_);
+    std::swap(root_, parsed.root_);
 }
 
 namespace {
@@ -334,20 +498,32 @@ QString ReadWholeFile(const QString& path)
     return text;
 }
 
-void WriteWholeFile(const QString& path, const QByteArray& bytes)
+} // namespace
+
+void TRegistry::WriteFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw ERegistryError(QString("The settings could not be saved to \"%1\": %2").arg(path, f.errorString()));
+    try {
+        SaveFileAtomically(path.toStdString(),
+                           std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+    } catch (const EFileWrite& e) {
+        throw ERegistryError(QString::fromStdString(e.Reason()));
+    }
 }
 
-} // namespace
+bool TRegistry::MoveFile(const QString& from, const QString& to, QString& why)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+    why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
 
 void TRegistry::Load()
 {
     loadProblem_.clear();
-    keys_.clear();
+    saveProblem_.clear();
+    problemTold_ = false;
+    Clear();
     if (filePath_.isEmpty()) return;
     const QString backup = filePath_ + ".bak";
     const bool mainExists = QFileInfo::exists(filePath_);
@@ -361,23 +537,35 @@ void TRegistry::Load()
         // Keep the damaged file for the user, under a name no save will reuse.
         QString aside = filePath_ + ".damaged";
         for (int n = 1; QFileInfo::exists(aside); ++n) aside = filePath_ + ".damaged." + QString::number(n);
-        QFile::rename(filePath_, aside);
-        loadProblem_ += QString("\nThe damaged file was kept as \"%1\".").arg(aside);
+        QString why;
+        if (MoveFile(filePath_, aside, why))
+            loadProblem_ += QString("\nThe damaged file was kept as \"%1\".").arg(aside);
+        else
+            loadProblem_ += QString("\nThe damaged file could not be kept aside as \"%1\" (%2); it stays where it is.")
+                                .arg(aside, why);
     }
-    if (QFileInfo::exists(backup)) {
-        try {
-            FromText(ReadWholeFile(backup));
-            if (mainExists) loadProblem_ += "\nThe last good copy of the settings is used.";
-            // Put the good copy back in place so the next start reads it.
-            WriteWholeFile(filePath_, ToText().toUtf8());
-            return;
-        } catch (const ERegistryError& e) {
-            keys_.clear();
-            if (mainExists) loadProblem_ += "\nThe copy kept beside it cannot be read either; defaults are used.";
-            else loadProblem_ = QString::fromStdString(e.what());
-        }
-    } else if (mainExists) {
-        loadProblem_ += "\nDefaults are used.";
+    if (!QFileInfo::exists(backup)) {
+        if (mainExists) loadProblem_ += "\nDefaults are used.";
+        return;
+    }
+    try {
+        FromText(ReadWholeFile(backup));
+    } catch (const ERegistryError& e) {
+        Clear();
+        if (mainExists) loadProblem_ += "\nThe copy kept beside it cannot be read either; defaults are used.";
+        else loadProblem_ = QString::fromStdString(e.what());
+        return;
+    }
+    if (mainExists) loadProblem_ += QString("\nThe last good copy of the settings, \"%1\", is used.").arg(backup);
+    // Put the good copy back in place so the next start reads it. When that
+    // fails the good values are still the ones in force.
+    try {
+        WriteFile(filePath_, ToText().toUtf8());
+    } catch (const ERegistryError& e) {
+        // With a damaged file this is said once, with the rest of what happened.
+        problemTold_ = mainExists;
+        SaveFailed(QString::fromStdString(e.what()));
+        if (mainExists) loadProblem_ += "\n" + saveProblem_;
     }
 }
 
@@ -387,8 +575,36 @@ void TRegistry::Save()
     // The file first, then the same text as the copy kept beside it: each
     // rename is atomic, so at any moment at least one of the two is whole.
     const QByteArray bytes = ToText().toUtf8();
-    WriteWholeFile(filePath_, bytes);
-    WriteWholeFile(filePath_ + ".bak", bytes);
+    try {
+        WriteFile(filePath_, bytes);
+        WriteFile(filePath_ + ".bak", bytes);
+    } catch (const ERegistryError& e) {
+        SaveFailed(QString::fromStdString(e.what()));
+        return;
+    }
+    saveProblem_.clear();
+    problemTold_ = false;
+}
+
+void TRegistry::SaveFailed(const QString& why)
+{
+    saveProblem_ = QString("The settings cannot be saved to \"%1\" (%2).\nThe program goes on with the settings it "
+                           "has; changes made now last only until it ends.")
+                       .arg(filePath_, why);
+    if (!problemTold_ && problemHandler_) {
+        problemTold_ = true;
+        problemHandler_(saveProblem_);
+    }
+}
+
+void TRegistry::SetSaveProblemHandler(ProblemHandler handler)
+{
+    problemHandler_ = std::move(handler);
+    // A problem met before anyone listened is told now.
+    if (!saveProblem_.isEmpty() && !problemTold_ && problemHandler_) {
+        problemTold_ = true;
+        problemHandler_(saveProblem_);
+    }
 }
 
 namespace {

@@ -14,14 +14,21 @@
 //   "Rate"=hex:00,00,00,00,00,00,f0,3f
 //
 // Every change is saved at once: a temporary file in the same folder is
-// written and renamed over the old one, and the same text is kept beside it
-// as "<file>.bak". A file that cannot be read whole is refused: it
-// is moved aside as "<file>.damaged" (never deleted) and the last good copy is
-// loaded instead.
+// written and renamed over the old one (through a symbolic link, keeping the
+// file's permissions), and the same text is kept beside it as "<file>.bak".
+// A file that cannot be read whole is refused: it is moved aside as
+// "<file>.damaged" (never deleted) and the last good copy is loaded instead.
+//
+// A save that fails (a read-only or full folder) loses nothing in memory:
+// the tree keeps the change for the rest of the run, SaveProblem() says why
+// the file is behind, and the problem handler is told once. Reading costs
+// time in proportion to the file's size whatever its shape (deep keys, keys
+// with many values, long binary values).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -56,16 +63,25 @@ class TRegistry {
 public:
     // An empty file path keeps the tree in memory only (never saved).
     explicit TRegistry(const QString& filePath = QString());
-    ~TRegistry();
+    virtual ~TRegistry();
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
     // Reads the file (absent file: empty tree). A damaged file is refused as
-    // described above; the message of the refusal is kept in LoadProblem().
+    // described above; what happened is kept in LoadProblem().
     void Load();
     // Empty when the last Load() read the file cleanly.
     const QString& LoadProblem() const { return loadProblem_; }
     const QString& FilePath() const { return filePath_; }
+
+    // Empty while the file holds every change. Otherwise why it does not,
+    // and that changes last only until the program ends; cleared by the next
+    // save that succeeds.
+    const QString& SaveProblem() const { return saveProblem_; }
+    // Told the SaveProblem() text once when saving starts failing, and once
+    // more only after a save succeeded in between.
+    using ProblemHandler = std::function<void(const QString& message)>;
+    void SetSaveProblemHandler(ProblemHandler handler);
 
     // Key paths are relative to HKEY_CURRENT_USER, parts separated by "\".
     bool KeyExists(const QString& path) const;
@@ -76,8 +92,7 @@ public:
     QStringList ValueNames(const QString& path) const;
 
     std::optional<RegValue> Read(const QString& path, const QString& name) const;
-    // Creates the key when needed. Raises ERegistryError when the file cannot
-    // be saved (the old file stays intact).
+    // Creates the key when needed, then saves (see SaveProblem()).
     void Write(const QString& path, const QString& name, const RegValue& value);
     bool DeleteValue(const QString& path, const QString& name);
 
@@ -85,21 +100,38 @@ public:
     // see that unchanged settings are not written.
     int WriteCount() const { return writeCount_; }
 
-    // The whole tree in file form.
+    // The whole tree in file form. A key without values is written only when
+    // it has no sub-keys: the sub-keys' lines bring it back.
     QString ToText() const;
     // Parses text in file form; raises ERegistryError with the line number of
     // the first fault.
     void FromText(const QString& text);
 
+protected:
+    // The file system, as the registry uses it; a test replaces these to
+    // meet a folder that refuses writes whoever runs it.
+    // Writes the whole file atomically; raises ERegistryError.
+    virtual void WriteFile(const QString& path, const QByteArray& bytes);
+    // Renames a file; false with the reason when it cannot.
+    virtual bool MoveFile(const QString& from, const QString& to, QString& why);
+
 private:
     struct Key;
+    struct KeyPool;
+
+    void Clear();
     Key* Find(const QString& path) const;
-    Key* Ensure(const QString& path);
+    Key* Ensure(QStringView path);
     void Save();
+    void SaveFailed(const QString& why);
 
     QString filePath_;
     QString loadProblem_;
-    std::vector<std::unique_ptr<Key>> keys_;  // flat list of keys, full paths
+    QString saveProblem_;
+    bool problemTold_ = false;
+    ProblemHandler problemHandler_;
+    std::unique_ptr<KeyPool> pool_;
+    Key* root_ = nullptr;  // HKEY_CURRENT_USER itself
     int writeCount_ = 0;
 };
 

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelro {
@@ -222,6 +224,278 @@ TEST(Registry, SavesLeaveNoTemporaryFiles)
     again.Load();
     EXPECT_EQ(again.Read(kKey, "n")->DWord, 4u);
 }
+
+// A folder that refuses every write, whoever runs the test (tests may run
+// as root, whom permission bits do not stop): the file operations fail as on
+// a read-only or full disk.
+class TRefusingRegistry : public TRegistry {
+public:
+    using TRegistry::TRegistry;
+    int Writes = 0;
+
+protected:
+    void WriteFile(const QString&, const QByteArray&) override
+    {
+        ++Writes;
+        throw ERegistryError("Read-only file system");
+    }
+    bool MoveFile(const QString&, const QString&, QString& why) override
+    {
+        why = "Read-only file system";
+        return false;
+    }
+};
+
+TEST(Registry, FailedSaveKeepsTheChangeAndIsToldOnceUntilASaveWorksAgain)
+{
+    QTemporaryDir dir;
+    // The settings folder's place is taken by a file: nothing can be saved.
+    const QString folder = dir.path() + "/config";
+    WriteBytes(folder, "not a folder");
+    TRegistry reg(folder + "/reg.reg");
+    QStringList told;
+    reg.SetSaveProblemHandler([&](const QString& m) { told << m; });
+    reg.Load();
+    reg.Write(kKey, "Run times", RegValue::FromDWord(1));
+    reg.Write(kKey, "Preparer", RegValue::FromString("Pat"));
+    reg.CreateKey(kKey + "\\Loan Calculator 1");
+
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(folder + "/reg.reg")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("Not a directory")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("last only until")) << told[0].toStdString();
+    EXPECT_EQ(reg.SaveProblem(), told[0]);
+    // The program goes on with what it was given.
+    EXPECT_EQ(reg.Read(kKey, "Preparer")->Text, "Pat");
+
+    // Once the folder can be made, the next change saves everything.
+    QFile::remove(folder);
+    reg.Write(kKey, "Run times", RegValue::FromDWord(2));
+    EXPECT_TRUE(reg.SaveProblem().isEmpty());
+    TRegistry again(folder + "/reg.reg");
+    again.Load();
+    EXPECT_EQ(again.Read(kKey, "Preparer")->Text, "Pat");
+    EXPECT_EQ(again.Read(kKey, "Run times")->DWord, 2u);
+    EXPECT_TRUE(again.KeyExists(kKey + "\\Loan Calculator 1"));
+
+    // A new failure after a good save is told again.
+    QDir(folder).removeRecursively();
+    WriteBytes(folder, "not a folder");
+    reg.Write(kKey, "Run times", RegValue::FromDWord(3));
+    EXPECT_EQ(told.size(), 2);
+}
+
+TEST(Registry, ProblemMetBeforeAnyoneListensIsToldWhenAHandlerComes)
+{
+    TRefusingRegistry reg(QDir::tempPath() + "/never/reg.reg");
+    reg.Write(kKey, "Run times", RegValue::FromDWord(1));
+    EXPECT_FALSE(reg.SaveProblem().isEmpty());
+    int told = 0;
+    reg.SetSaveProblemHandler([&](const QString&) { ++told; });
+    EXPECT_EQ(told, 1);
+    reg.Write(kKey, "Run times", RegValue::FromDWord(2));
+    EXPECT_EQ(told, 1);
+}
+
+TEST(Registry, DamagedFileWithGoodCopyInAFolderThatRefusesWrites)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/reg.reg";
+    {
+        TRegistry reg(file);
+        reg.Write(kKey, "Preparer", RegValue::FromString("Good"));
+        reg.Write(kKey, "Run times", RegValue::FromDWord(4));
+    }
+    const QByteArray damaged("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"Evil\"=dword:xyz\n");
+    WriteBytes(file, damaged);
+
+    TRefusingRegistry reg(file);
+    int told = 0;
+    reg.SetSaveProblemHandler([&](const QString&) { ++told; });
+    reg.Load();
+    // The good copy's values are the ones in force.
+    ASSERT_TRUE(reg.Read(kKey, "Preparer").has_value());
+    EXPECT_EQ(reg.Read(kKey, "Preparer")->Text, "Good");
+    EXPECT_EQ(reg.Read(kKey, "Run times")->DWord, 4u);
+    // What happened, truthfully: no ".damaged" file was made, the damaged
+    // file stays, the copy is used but could not be put back.
+    const QString problem = reg.LoadProblem();
+    EXPECT_FALSE(problem.contains("was kept as")) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("could not be kept aside")) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("is used")) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("cannot be saved")) << problem.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file + ".damaged"));
+    EXPECT_EQ(ReadBytes(file), damaged);
+    // Said once, with the load problem; later failing saves say nothing new.
+    reg.Write(kKey, "Preparer", RegValue::FromString("Pat"));
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(reg.Read(kKey, "Preparer")->Text, "Pat");
+}
+
+TEST(Registry, SaveWritesThroughALinkAndKeepsThePermissions)
+{
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    d.mkpath("dotfiles");
+    const QString real = d.filePath("dotfiles/reg.reg");
+    {
+        TRegistry reg(real);
+        reg.Write(kKey, "Preparer", RegValue::FromString("Old"));
+    }
+    ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::link("dotfiles/reg.reg", d.filePath("reg.reg")));
+
+    TRegistry reg(d.filePath("reg.reg"));
+    reg.Load();
+    reg.Write(kKey, "Preparer", RegValue::FromString("New"));
+    EXPECT_TRUE(reg.SaveProblem().isEmpty());
+    EXPECT_TRUE(QFileInfo(d.filePath("reg.reg")).isSymLink());
+    EXPECT_EQ(QFile::permissions(real), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    TRegistry again(real);
+    again.Load();
+    EXPECT_EQ(again.Read(kKey, "Preparer")->Text, "New");
+}
+
+// Settings files of hostile shapes, each about a megabyte: every one must be
+// read whole, in time that grows with its size only (the benchmark
+// bench_registry_load measures it), and must survive a save and a reload.
+constexpr int kHostileBytes = 1 << 20;
+const QByteArray kFileHeader = "Windows Registry Editor Version 5.00\n\n";
+
+QByteArray Repeat(const QByteArray& unit, int bytes)
+{
+    QByteArray out;
+    out.reserve(bytes + unit.size());
+    while (out.size() < bytes) out += unit;
+    return out;
+}
+
+QString DeepPath(int depth) { return QStringList(depth, "a").join('\\'); }
+
+struct ShapeCase {
+    const char* name;
+    std::function<QByteArray()> make;
+    std::function<void(const TRegistry&)> check;
+};
+class RegistryShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(RegistryShapes, LoadWholeAndSurviveSaveAndReload)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/reg.reg";
+    const QByteArray bytes = GetParam().make();
+    ASSERT_GE(bytes.size(), kHostileBytes);
+    WriteBytes(file, bytes);
+
+    TRegistry reg(file);
+    reg.Load();
+    ASSERT_TRUE(reg.LoadProblem().isEmpty()) << reg.LoadProblem().toStdString();
+    GetParam().check(reg);
+
+    // A change is saved with everything else, and the next start sees both.
+    reg.Write(kKey, "Run times", RegValue::FromDWord(7));
+    ASSERT_TRUE(reg.SaveProblem().isEmpty()) << reg.SaveProblem().toStdString();
+    TRegistry again(file);
+    again.Load();
+    ASSERT_TRUE(again.LoadProblem().isEmpty()) << again.LoadProblem().toStdString();
+    GetParam().check(again);
+    EXPECT_EQ(again.Read(kKey, "Run times")->DWord, 7u);
+    EXPECT_EQ(again.ToText(), reg.ToText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, RegistryShapes,
+    ::testing::Values(
+        // One key half a million levels deep (the path "a\a\a...").
+        ShapeCase{"OneDeepKey",
+                  [] {
+                      return kFileHeader + "[HKEY_CURRENT_USER\\" + Repeat("a\\", kHostileBytes).chopped(1) +
+                             "]\n\"bottom\"=dword:00000001\n";
+                  },
+                  [](const TRegistry& reg) {
+                      const QString path = DeepPath(kHostileBytes / 2);
+                      ASSERT_TRUE(reg.Read(path, "bottom").has_value());
+                      EXPECT_EQ(reg.Read(path, "bottom")->DWord, 1u);
+                      EXPECT_EQ(reg.SubKeys(DeepPath(1000)), QStringList{"a"});
+                  }},
+        // Many keys 2,000 levels deep, each spelled in full.
+        ShapeCase{"ManyDeepKeys",
+                  [] {
+                      QByteArray out = kFileHeader;
+                      for (int i = 0; out.size() < kHostileBytes; ++i)
+                          out += "[HKEY_CURRENT_USER\\" + Repeat("b\\", 4000).chopped(1) + QByteArray::number(i) +
+                                 "]\n\"v\"=dword:00000002\n";
+                      return out;
+                  },
+                  [](const TRegistry& reg) {
+                      const QString parent = QStringList(2000, "b").join('\\');
+                      EXPECT_EQ(reg.Read(parent + "0", "v")->DWord, 2u);
+                      EXPECT_GE(reg.SubKeys(QStringList(1999, "b").join('\\')).size(), 100);
+                  }},
+        // One key with fifty thousand values.
+        ShapeCase{"KeyWithManyValues",
+                  [] {
+                      QByteArray out = kFileHeader + "[HKEY_CURRENT_USER\\Many]\n";
+                      for (int i = 0; out.size() < kHostileBytes; ++i)
+                          out += "\"value " + QByteArray::number(i) + "\"=dword:" +
+                                 QByteArray::number(i, 16).rightJustified(8, '0') + "\n";
+                      return out;
+                  },
+                  [](const TRegistry& reg) {
+                      EXPECT_GE(reg.ValueNames("Many").size(), 30000);
+                      EXPECT_EQ(reg.Read("Many", "VALUE 29999")->DWord, 29999u);
+                  }},
+        // Fifty thousand sibling keys.
+        ShapeCase{"ManySiblingKeys",
+                  [] {
+                      QByteArray out = kFileHeader;
+                      for (int i = 0; out.size() < kHostileBytes; ++i)
+                          out += "[HKEY_CURRENT_USER\\Wide\\k" + QByteArray::number(i) + "]\n";
+                      return out;
+                  },
+                  [](const TRegistry& reg) {
+                      EXPECT_GE(reg.SubKeys("Wide").size(), 30000);
+                      EXPECT_TRUE(reg.KeyExists("WIDE\\K29999"));
+                  }},
+        // The same key and value written over and over, names in any case.
+        ShapeCase{"OneValueRepeated",
+                  [] {
+                      QByteArray out = kFileHeader;
+                      for (int i = 0; out.size() < kHostileBytes; ++i)
+                          out += (i % 2 ? "[HKEY_CURRENT_USER\\Same]\n\"N\"=" : "[hkey_current_user\\SAME]\n\"n\"=") +
+                                 QByteArray("dword:") + QByteArray::number(i % 256, 16).rightJustified(8, '0') + "\n";
+                      return out;
+                  },
+                  [](const TRegistry& reg) {
+                      EXPECT_EQ(reg.ValueNames("same").size(), 1);
+                      EXPECT_TRUE(reg.Read("same", "n").has_value());
+                  }},
+        // A binary value of a third of a megabyte over a hundred thousand
+        // continued lines.
+        ShapeCase{"LongContinuedBinary",
+                  [] {
+                      return kFileHeader + "[HKEY_CURRENT_USER\\Bin]\n\"b\"=hex:" +
+                             Repeat("0f,\\\n  ", kHostileBytes) + "0f\n";
+                  },
+                  [](const TRegistry& reg) {
+                      const QByteArray b = reg.Read("Bin", "b")->Bytes;
+                      EXPECT_GE(b.size(), kHostileBytes / 8);
+                      EXPECT_EQ(b.count('\x0f'), b.size());
+                  }},
+        // One line of binary, one of text full of escapes, one very long name.
+        ShapeCase{"LongLines",
+                  [] {
+                      return kFileHeader + "[HKEY_CURRENT_USER\\Long]\n\"b\"=hex:" + Repeat("ab,", kHostileBytes / 3) +
+                             "ab\n\"t\"=\"" + Repeat("\\\\\\\"\\n", kHostileBytes / 3) + "\"\n\"" +
+                             Repeat("n", kHostileBytes / 3) + "\"=dword:00000003\n";
+                  },
+                  [](const TRegistry& reg) {
+                      EXPECT_GE(reg.Read("Long", "b")->Bytes.size(), kHostileBytes / 9);
+                      const QString t = reg.Read("Long", "t")->Text;
+                      EXPECT_TRUE(t.startsWith("\\\"\n\\\"\n"));
+                      EXPECT_EQ(reg.Read("Long", QString(kHostileBytes / 3, 'N'))->DWord, 3u);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro
