@@ -109,6 +109,10 @@ TGlobalClasses::TGlobalClasses(const TStartupEnvironment& environment)
     }
     previousRegistry_ = SetRegistry(registry_);
     if (!registry_->LoadProblem().isEmpty()) ShowApplicationError(registry_->LoadProblem());
+    // Settings that cannot be saved (a read-only or full folder) do not stop
+    // the program: it says so once and goes on with them in memory.
+    registry_->SetSaveProblemHandler(
+        [](const QString& message) { ShowMessage(nullptr, ApplicationTitle, message, MsgIcon::Warning); });
     SetSettingsStore(std::make_unique<TStRegIniEx>(*registry_, environment.Store));
     if (!SettingsStore().RefusedValues().isEmpty())
         ShowMessage(nullptr, ApplicationTitle,
@@ -132,6 +136,7 @@ void TGlobalClasses::Finish()
 
 TGlobalClasses::~TGlobalClasses()
 {
+    registry_->SetSaveProblemHandler({});
     SetPrinterFont(nullptr);
     SetSettingsStore(nullptr);
     SetRegistry(previousRegistry_);

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -558,6 +559,45 @@ TEST(RunCounter, CountsOnlyOrderlyEnds)
         EXPECT_EQ(SettingsStore().Preparer(), "Pat");
     }
     EXPECT_TRUE(boxes.Messages().empty());
+}
+
+// First run with a settings folder that cannot be written (its place is
+// taken by a file, which stops root as well as anyone): the program starts on
+// its defaults, says once why settings cannot be saved, and goes on.
+TEST(Startup, SettingsFolderThatCannotBeWrittenStartsOnDefaultsAndSaysSoOnce)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/config";
+    {
+        QFile f(folder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TStartupEnvironment env;
+    env.Registry = std::make_shared<TRegistry>(folder + "/registry.reg");
+    env.Registry->Load();
+    env.Store.DocumentsFolder = dir.path() + "/Docs";
+    env.Store.AppDataFolder = dir.path() + "/AppData";
+    env.Store.RegisteredOwner = [] { return QString("Pat"); };
+    env.Store.RegisteredOrganization = [] { return QString(); };
+    env.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    ScopedMessageRecorder boxes;
+    {
+        std::unique_ptr<TGlobalClasses> globals;
+        ASSERT_NO_THROW(globals = std::make_unique<TGlobalClasses>(env));
+        EXPECT_EQ(SettingsStore().RunTimes(), 0);
+        EXPECT_EQ(SettingsStore().Preparer(), "Pat");
+        EXPECT_EQ(SettingsStore().DataFolder(), dir.path() + "/Docs/Kelvaro");
+        EXPECT_EQ(PrinterFont().Name(), "Courier New");
+        // Later changes stay for this run without another box.
+        SettingsStore().SetPreparer("Lee");
+        PrinterFont().Assign(QFont("Liberation Serif", 12));
+        EXPECT_EQ(SettingsStore().Preparer(), "Lee");
+        globals->Finish();
+    }
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Warning);
+    EXPECT_TRUE(boxes.Messages()[0].Text.contains("cannot be saved")) << boxes.Messages()[0].Text.toStdString();
+    EXPECT_TRUE(boxes.Messages()[0].Text.contains("Not a directory")) << boxes.Messages()[0].Text.toStdString();
 }
 
 TEST(Startup, MasksComeFromTheLocale)

@@ -2,6 +2,7 @@
 #include "shell/settings_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -411,6 +412,114 @@ TEST(ScopedSettingsStore, InstallsAndReopens)
     }
     EXPECT_FALSE(HasSettingsStore());
 }
+
+// A folder that refuses every write (a read-only or full disk), whoever
+// runs the test.
+class TRefusingRegistry : public TRegistry {
+public:
+    using TRegistry::TRegistry;
+
+protected:
+    void WriteFile(const QString&, const QByteArray&) override { throw ERegistryError("No space left on device"); }
+    bool MoveFile(const QString&, const QString&, QString& why) override
+    {
+        why = "No space left on device";
+        return false;
+    }
+};
+
+TEST(SettingsStore, FirstRunOnAFolderThatRefusesWritesKeepsTheValuesAndSaysSoOnce)
+{
+    QTemporaryDir dir;
+    TRefusingRegistry reg(dir.path() + "/registry.reg");
+    QStringList told;
+    reg.SetSaveProblemHandler([&](const QString& m) { told << m; });
+    reg.Load();
+    std::unique_ptr<TStRegIniEx> store;
+    ASSERT_NO_THROW(store = std::make_unique<TStRegIniEx>(reg, TestEnvironment(dir.path())));
+    EXPECT_EQ(store->RunTimes(), 0);
+    EXPECT_EQ(store->Preparer(), "Pat Doe");
+    EXPECT_EQ(store->DataFolder(), dir.path() + "/Docs/Kelvaro");
+    EXPECT_EQ(store->PaymentPeriod(), 5);
+    // A change the file cannot take is kept for the run, and the user has
+    // been told that changes last only until the program ends.
+    store->SetAnnualRate(7.5f);
+    EXPECT_EQ(store->AnnualRate(), 7.5f);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("No space left on device")) << told[0].toStdString();
+    EXPECT_EQ(reg.SaveProblem(), told[0]);
+}
+
+// Settings files of hostile shapes under the product key itself: the store
+// opens on them (first run, so it writes its defaults through them) and the
+// foreign keys and values survive its saves.
+struct HostileStoreCase {
+    const char* name;
+    std::function<QByteArray()> make;
+    std::function<void(const TRegistry&)> check;
+};
+class HostileStoreFiles : public ::testing::TestWithParam<HostileStoreCase> {};
+
+TEST_P(HostileStoreFiles, StoreOpensWithDefaultsAndKeepsWhatItDoesNotKnow)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/registry.reg";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Windows Registry Editor Version 5.00\n\n" + GetParam().make());
+    }
+    auto reg = std::make_shared<TRegistry>(file);
+    reg->Load();
+    ASSERT_TRUE(reg->LoadProblem().isEmpty()) << reg->LoadProblem().toStdString();
+    TStRegIniEx store(*reg, TestEnvironment(dir.path()));
+    EXPECT_EQ(store.Preparer(), "Pat Doe");
+    EXPECT_EQ(store.CompoundingPeriod(), 6);
+    EXPECT_TRUE(reg->SaveProblem().isEmpty());
+
+    TRegistry again(file);
+    again.Load();
+    ASSERT_TRUE(again.LoadProblem().isEmpty());
+    TStRegIni ini(again);
+    ini.SetCurSubKey(kProduct);
+    EXPECT_EQ(ini.ReadString("Preparer", QString()), "Pat Doe");
+    GetParam().check(again);
+}
+
+QByteArray DeepKeyUnderProduct(int depth)
+{
+    QByteArray path = "[HKEY_CURRENT_USER\\Software\\Wendmoor Software\\Kelvaro! v5.5";
+    for (int i = 0; i < depth; ++i) path += "\\k";
+    return path + "]\n\"deep\"=dword:00000001\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HostileStoreFiles,
+    ::testing::Values(
+        // About 4 KB: one key 2,000 levels deep.
+        HostileStoreCase{"KeyTwoThousandLevelsDeep", [] { return DeepKeyUnderProduct(2000); },
+                         [](const TRegistry& reg) {
+                             EXPECT_EQ(reg.Read(kProduct + QString("\\k").repeated(2000), "deep")->DWord, 1u);
+                         }},
+        // About a megabyte: one key half a million levels deep.
+        HostileStoreCase{"KeyAMegabyteDeep", [] { return DeepKeyUnderProduct(500000); },
+                         [](const TRegistry& reg) {
+                             EXPECT_EQ(reg.Read(kProduct + QString("\\k").repeated(500000), "deep")->DWord, 1u);
+                         }},
+        // The product key itself with ten thousand values beside the store's.
+        HostileStoreCase{"ProductKeyWithTenThousandValues",
+                         [] {
+                             QByteArray out = "[HKEY_CURRENT_USER\\Software\\Wendmoor Software\\Kelvaro! v5.5]\n";
+                             for (int i = 0; i < 10000; ++i)
+                                 out += "\"extra " + QByteArray::number(i) + "\"=\"" + QByteArray::number(i) + "\"\n";
+                             return out;
+                         },
+                         [](const TRegistry& reg) {
+                             // Beside them the first run's "Data", "Database", "Name" and "Preparer".
+                             EXPECT_EQ(reg.ValueNames(kProduct).size(), 10000 + 4);
+                             EXPECT_EQ(reg.Read(kProduct, "EXTRA 9999")->Text, "9999");
+                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro
