@@ -99,6 +99,7 @@ TEntryField::TEntryField(const QString& name, FieldType type, QWidget* parent) :
         decimals_ = 0;
     if (IsNumericType(type))
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
     Show();
 }
 
@@ -191,6 +192,7 @@ QString TEntryField::TextForDate(TStDate date) const
 
 void TEntryField::Show()
 {
+    edited_ = false;
     switch (type_) {
     case FieldType::Date: setText(TextForDate(date_)); break;
     case FieldType::YesNo: setText(yesNo_ ? "Y" : "N"); break;
@@ -298,7 +300,7 @@ bool TEntryField::ParseDate(const QString& text, TStDate& out, QString& why) con
 
 bool TEntryField::Commit()
 {
-    if (!isModified())
+    if (!Modified())
         return true;
     QString why;
     bool ok = true;

@@ -69,8 +69,14 @@ public:
     void SetStringValue(const std::string& text);
 
     // True from the user's first keystroke until the edit is taken over.
-    bool Modified() const { return isModified(); }
-    void ClearModified() { setModified(false); }
+    // (QLineEdit forgets its own flag whenever a validator reshapes the
+    // text, as an upper-case picture does with every key.)
+    bool Modified() const { return isModified() || edited_; }
+    void ClearModified()
+    {
+        setModified(false);
+        edited_ = false;
+    }
 
     // Takes over the typed text. False when it was refused.
     bool Commit();
@@ -106,6 +112,7 @@ private:
     TStDate date_ = BadDate;
     bool yesNo_ = false;
     std::string text_;
+    bool edited_ = false;
 };
 
 // A number shaped by a picture mask; selects its text on entry.

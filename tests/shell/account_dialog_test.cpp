@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -235,6 +236,46 @@ TEST_F(AccountDialogTest, EditAccountInfoIsFalseAfterSkip)
         d->btnCancelClick();
     });
     EXPECT_FALSE(EditAccountInfo());
+}
+
+// Typed key by key, as a user does: each field keeps all it may hold, the
+// account and the registry get it, and the dialog shows it when it opens
+// again.
+TEST_F(AccountDialogTest, EveryCharacterTypedReachesTheAccountTheRegistryAndTheNextDialog)
+{
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* kept;
+        const char* value;
+    } typed[] = {
+        {"oedFName", "Pat", "Pat", "Account First Name"},
+        {"oedInitial", "q", "q", "Account Initial"},
+        {"oedState", "ca", "CA", "Account State"},
+        {"oedZip", "90210", "90210", "Account Zip"},
+        {"oedPhone1", "5551234567", "555-123-4567", "Account Phone 1"},
+        {"oedExtn", "12345", "1234", "Account Extn"},
+    };
+    {
+        TfrmAccountInfo d;
+        d.show();
+        for (const auto& t : typed) {
+            d.Field(t.field)->setFocus();
+            QTest::keyClicks(d.Field(t.field), t.typed);
+        }
+        d.btnOKClick();
+        ASSERT_EQ(d.result(), QDialog::Accepted);
+    }
+    for (const auto& t : typed) {
+        const auto stored = store->Registry().Read(kProduct, t.value);
+        ASSERT_TRUE(stored.has_value()) << t.value;
+        EXPECT_EQ(stored->Text, t.kept) << t.value;
+    }
+    EXPECT_EQ(DefaultAccount().State, "CA");
+    TfrmAccountInfo again;
+    again.show();
+    for (const auto& t : typed)
+        EXPECT_EQ(again.Field(t.field)->text(), t.kept) << t.field;
 }
 
 // Text pictures: digits, upper case, any character, literals put in place.
