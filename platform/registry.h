@@ -197,12 +197,14 @@ class QWidget;
 
 namespace kelro {
 
-// A window's position under the current sub-key of store: a negative Left or
-// Top is first set to 1 (moving the window there), then both are written as
-// "Left" and "Top".
+// A window's position under the current sub-key of store, as the top-left
+// corner of its client area (the part inside the window manager's frame).
+// A frame reaching past the left or top edge is first moved to 1 (moving the
+// window there); then "Left" and "Top" are written.
 void SaveFormPosition(QWidget* form, TStRegIni& store);
-// Left and Top from "Left" and "Top" of the current sub-key, the window's
-// current position as default.
+// Puts the client area at "Left" and "Top" of the current sub-key, the
+// window's current position as default; the size is left as it is. With
+// neither value stored the window is left for the window manager to place.
 void RestoreFormPosition(QWidget* control, TStRegIni& store);
 
 } // namespace kelro

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,79 @@ TEST(FormPosition, RestoreKeepsTheCurrentPositionWhenNothingIsStored)
     w.move(40, 50);
     RestoreFormPosition(&w, ini);
     EXPECT_EQ(w.pos(), QPoint(40, 50));
+}
+
+// Shown windows have a frame (the offscreen platform gives every window a
+// margin, as a window manager gives a title bar and border). A saved position
+// is the client area's, so that a restore puts the window back exactly,
+// cycle after cycle, whenever in the window's life it happens: before the
+// native window exists, after it exists but before it is shown (where a
+// frame position is taken as the client's on X11), or once it is shown.
+enum class RestoreAt { BeforeNativeWindow, BeforeShow, AfterShow };
+class FramedPosition : public ::testing::TestWithParam<RestoreAt> {};
+
+TEST_P(FramedPosition, SavedAndRestoredWindowKeepsItsGeometry)
+{
+    TRegistry reg;
+    TStRegIni ini(reg);
+    ini.SetCurSubKey("Software\\Wendmoor Software\\Kelvaro! v5.5\\Loan Calculator 1");
+    const QPoint client(300, 200);
+    QRect frameSeen;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        QWidget w(nullptr, Qt::Window);
+        w.resize(220, 120);
+        if (cycle == 0) {
+            w.setGeometry(QRect(client, w.size()));
+            w.show();
+        } else if (GetParam() == RestoreAt::BeforeNativeWindow) {
+            RestoreFormPosition(&w, ini);
+            w.show();
+        } else if (GetParam() == RestoreAt::BeforeShow) {
+            w.winId();
+            RestoreFormPosition(&w, ini);
+            w.show();
+        } else {
+            w.show();
+            RestoreFormPosition(&w, ini);
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_NE(w.frameGeometry().topLeft(), w.geometry().topLeft()) << "the window has no frame";
+        if (cycle == 0) frameSeen = w.frameGeometry();
+        EXPECT_EQ(w.geometry().topLeft(), client) << "cycle " << cycle;
+        EXPECT_EQ(w.frameGeometry(), frameSeen) << "cycle " << cycle;
+        EXPECT_EQ(w.size(), QSize(220, 120));
+        SaveFormPosition(&w, ini);
+        EXPECT_EQ(QPoint(ini.ReadInteger("Left", -1), ini.ReadInteger("Top", -1)), client);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FramedPosition,
+                         ::testing::Values(RestoreAt::BeforeNativeWindow, RestoreAt::BeforeShow, RestoreAt::AfterShow));
+
+TEST(FramedPosition, FrameOffTheTopLeftIsBroughtBackWholeAndItsClientStored)
+{
+    TRegistry reg;
+    TStRegIni ini(reg);
+    ini.SetCurSubKey("Software\\X");
+    QWidget w(nullptr, Qt::Window);
+    w.resize(220, 120);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.move(-50, -10);  // the frame's corner
+    const QPoint frameToClient = w.geometry().topLeft() - w.frameGeometry().topLeft();
+    SaveFormPosition(&w, ini);
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(1, 1));
+    EXPECT_EQ(QPoint(ini.ReadInteger("Left", -1), ini.ReadInteger("Top", -1)), QPoint(1, 1) + frameToClient);
+}
+
+TEST(FormPosition, NewWindowWithNothingStoredIsLeftToTheWindowManager)
+{
+    TRegistry reg;
+    TStRegIni ini(reg);
+    ini.SetCurSubKey("Software\\X");
+    QWidget w(nullptr, Qt::Window);
+    RestoreFormPosition(&w, ini);
+    EXPECT_FALSE(w.testAttribute(Qt::WA_Moved));
 }
 
 struct OwnerCase {

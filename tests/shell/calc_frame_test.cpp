@@ -284,15 +284,17 @@ TEST_F(FrameTest, CloseSavesTheLastCalculationAndThePosition)
     TcalcTest* w = Open(2);
     Type(w, "oedPV", "1234.5");
     w->btnCalc->click();
-    w->move(-40, 55);
+    w->move(-40, 55);  // the frame's corner, partly off the screen
+    const QPoint frameToClient = w->geometry().topLeft() - w->frameGeometry().topLeft();
     Close(w);
 
     Store().SetCurSubKey(CalcKey());
     EXPECT_DOUBLE_EQ(Store().ReadFloat("&Amount?:", 0), 1234.5);
     EXPECT_EQ(Store().ReadInteger("Compounding Perio&d?:", -9), 2);
     Store().SetCurSubKey(CalcKey() + " 2");
-    EXPECT_EQ(Store().ReadInteger("Left", 0), 1); // a negative Left is saved as 1
-    EXPECT_EQ(Store().ReadInteger("Top", 0), 55);
+    // The frame is brought back to 1; the client area's corner is stored.
+    EXPECT_EQ(Store().ReadInteger("Left", 0), 1 + frameToClient.x());
+    EXPECT_EQ(Store().ReadInteger("Top", 0), 55 + frameToClient.y());
     EXPECT_TRUE(cells_[1].isNull());
 }
 

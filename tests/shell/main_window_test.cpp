@@ -386,13 +386,15 @@ TEST_F(MainWindow, ClosingSavesPositionAndClosesCalculatorsThroughTheirOwnHandli
     TfrmKelroMain w;
     w.Launch(TCalculatorId::Loan);
     w.Launch(TCalculatorId::Loan);
-    w.move(-30, 40);
+    w.move(-30, 40);  // the frame's corner, partly off the screen
+    const QPoint frameToClient = w.geometry().topLeft() - w.frameGeometry().topLeft();
     w.close();
     Settle();
     EXPECT_EQ(test_calc::Log().Closes, 2);
     EXPECT_TRUE(w.Launcher().OpenWindows().isEmpty());
-    EXPECT_EQ(settings->Registry().Read(kProduct, "Left")->DWord, 1u);
-    EXPECT_EQ(settings->Registry().Read(kProduct, "Top")->DWord, 40u);
+    // The frame is brought back to 1; the client area's corner is stored.
+    EXPECT_EQ(settings->Registry().Read(kProduct, "Left")->DWord, uint32_t(1 + frameToClient.x()));
+    EXPECT_EQ(settings->Registry().Read(kProduct, "Top")->DWord, uint32_t(40 + frameToClient.y()));
 }
 
 TEST_F(MainWindow, ShowRestoresTheSavedPosition)
@@ -402,7 +404,7 @@ TEST_F(MainWindow, ShowRestoresTheSavedPosition)
     settings->Store().WriteInteger("Top", 150);
     TfrmKelroMain w;
     w.show();
-    EXPECT_EQ(w.pos(), QPoint(200, 150));
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(200, 150));  // the client area's corner
     w.close();
 }
 
