@@ -104,16 +104,20 @@ void Configure(QPrinter& printer, const TReportJob& job)
 
 } // namespace
 
+QString InstalledFaceOf(const QString& name)
+{
+    if (name.compare("Courier New", Qt::CaseInsensitive) == 0 || name.compare("Courier", Qt::CaseInsensitive) == 0)
+        return "Liberation Mono";
+    if (name.compare("Times New Roman", Qt::CaseInsensitive) == 0)
+        return "Liberation Serif";
+    if (name.compare("Arial", Qt::CaseInsensitive) == 0)
+        return "Liberation Sans";
+    return name;
+}
+
 QFont ReportQFont(const ReportFont& font)
 {
-    QString family = QString::fromStdString(font.Name);
-    if (family.compare("Courier New", Qt::CaseInsensitive) == 0 || family.compare("Courier", Qt::CaseInsensitive) == 0)
-        family = "Liberation Mono";
-    else if (family.compare("Times New Roman", Qt::CaseInsensitive) == 0)
-        family = "Liberation Serif";
-    else if (family.compare("Arial", Qt::CaseInsensitive) == 0)
-        family = "Liberation Sans";
-    QFont f(family, font.Size > 0 ? font.Size : 10);
+    QFont f(InstalledFaceOf(QString::fromStdString(font.Name)), font.Size > 0 ? font.Size : 10);
     f.setBold(font.Bold);
     f.setItalic(font.Italic);
     f.setUnderline(font.Underline);

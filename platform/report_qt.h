@@ -2,6 +2,7 @@
 // The printer backend of reports: paints a report job on a QPrinter (a
 // named printer, or a PDF file) and shows the print preview window.
 #include <QFont>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,12 @@ class QWidget;
 
 namespace kelro {
 
-// The Qt font for a report font; the Windows faces map to their
-// metric-compatible Liberation twins.
+// The face a font name prints with here: the Windows faces "Courier New"
+// (and "Courier"), "Times New Roman" and "Arial" are their metric-compatible
+// Liberation twins; any other name is itself.
+QString InstalledFaceOf(const QString& name);
+
+// The Qt font for a report font, its face as InstalledFaceOf gives it.
 QFont ReportQFont(const ReportFont& font);
 
 // Names of the installed printers.

@@ -4,6 +4,7 @@
 #include "platform/links.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/report_qt.h"
 #include "shell/application_error.h"
 #include "shell/font_ex.h"
 #include "shell/settings_store.h"
@@ -503,9 +504,20 @@ void TfrmKelroMain::WhatsNew()
 
 void TfrmKelroMain::PrinterFontDialog()
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, PrinterFont(), this, "Printer Font");
-    if (ok) PrinterFont().Assign(chosen);
+    TFontEx& stored = PrinterFont();
+    // The dialog lists the faces installed here: it opens on the face the
+    // stored one prints with ("Courier New" prints as Liberation Mono), not
+    // on whatever it falls back to for a name it does not list.
+    QFont shown(stored);
+    shown.setFamily(InstalledFaceOf(stored.Name()));
+    QFontDialog dialog(shown, this);
+    dialog.setObjectName("dlgPrinterFont");
+    dialog.setWindowTitle("Printer Font");
+    if (dialog.exec() != QDialog::Accepted) return;
+    QFont chosen = dialog.selectedFont();
+    // The face left as it was keeps the name it is stored under.
+    if (chosen.family() == shown.family()) chosen.setFamily(stored.Name());
+    stored.Assign(chosen);
 }
 
 } // namespace kelro

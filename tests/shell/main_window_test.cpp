@@ -9,6 +9,9 @@
 #include "test_calculator_module.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QFontDialog>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -407,6 +410,57 @@ TEST_F(MainWindow, ShowRestoresTheSavedPosition)
     EXPECT_EQ(w.geometry().topLeft(), QPoint(200, 150));  // the client area's corner
     w.close();
 }
+
+// Preferences > Printer Font: the dialog opens on the face the stored font
+// prints with (the Windows faces print as their Liberation twins), and OK
+// without a change stores the font as it was; a face chosen is stored.
+struct PrinterFontCase {
+    const char* label;
+    const char* stored;
+    int size;
+    bool bold;
+    const char* shown;    // the face the dialog opens on
+    const char* chosen;   // the face the user picks; nullptr: no change
+    const char* written;  // "Font Name" after OK
+};
+class PrinterFontMenu : public MainWindow, public ::testing::WithParamInterface<PrinterFontCase> {};
+
+TEST_P(PrinterFontMenu, OpensOnTheStoredFaceAndStoresWhatOkConfirms)
+{
+    const PrinterFontCase& c = GetParam();
+    QFont start(c.stored, c.size);
+    start.setBold(c.bold);
+    PrinterFont().Assign(start);
+    TfrmKelroMain w;
+    QFont seen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = dialog->currentFont();
+        if (c.chosen) dialog->setCurrentFont(QFont(c.chosen, c.size));
+        dialog->accept();
+    });
+    w.findChild<QAction*>("mnuPrinterFont")->trigger();
+    EXPECT_EQ(seen.family(), c.shown);
+    EXPECT_EQ(seen.pointSize(), c.size);
+    TStRegIni ini(settings->Registry());
+    ini.SetCurSubKey(ProductKey + "\\Printer");
+    EXPECT_EQ(ini.ReadString("Font Name", QString()), c.written);
+    EXPECT_EQ(ini.ReadInteger("Font Size", 0), c.size);
+    EXPECT_EQ(PrinterFont().Name(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, PrinterFontMenu,
+    ::testing::Values(
+        PrinterFontCase{"CourierNewUnchanged", "Courier New", 10, false, "Liberation Mono", nullptr, "Courier New"},
+        PrinterFontCase{"TimesBoldUnchanged", "Times New Roman", 12, true, "Liberation Serif", nullptr,
+                        "Times New Roman"},
+        PrinterFontCase{"InstalledFaceUnchanged", "Liberation Sans", 9, false, "Liberation Sans", nullptr,
+                        "Liberation Sans"},
+        PrinterFontCase{"OtherFaceChosen", "Courier New", 10, false, "Liberation Mono", "Liberation Serif",
+                        "Liberation Serif"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MainWindow, HelpOnHelpSaysHelpIsNotInstalled)
 {
