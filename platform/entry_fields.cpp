@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
+#include <QValidator>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +69,109 @@ QString Number(long double v)
     return QString::number(static_cast<double>(v), 'g', 12);
 }
 
+struct NumberCheck {
+    QValidator::State State = QValidator::Acceptable;
+    QString Why;
+};
+
+NumberCheck Refused(const QString& why) { return {QValidator::Invalid, why}; }
+
+// Checks text against the shape of a number as a picture takes it: a sign
+// or "(" and the currency symbol first, then digits with thousands
+// separators, a point and decimals, and ")" or "%" last. While the user
+// types (typing true) the decimals are held to the picture too; a finished
+// text with more decimals is rounded to them instead.
+NumberCheck CheckNumberText(const QString& text, const NumberRoom& room, bool typing)
+{
+    enum class Part { Lead, Integer, Fraction, Tail } part = Part::Lead;
+    bool sign = false, parenthesis = false, closed = false, anyDigit = false;
+    int integerDigits = 0, decimals = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (part == Part::Integer || part == Part::Fraction) part = Part::Tail;
+        } else if (c == '-' || c == '+' || c == '(') {
+            if (part != Part::Lead || sign) return Refused("A sign can stand only before the number.");
+            sign = true;
+            parenthesis = c == '(';
+        } else if (c == '$') {
+            if (part != Part::Lead) return Refused("The currency symbol can stand only before the number.");
+        } else if (c.isDigit()) {
+            if (part == Part::Tail) return Refused("Digits cannot follow the end of the number.");
+            if (part == Part::Lead) part = Part::Integer;
+            anyDigit = true;
+            if (part == Part::Fraction) ++decimals;
+            else if (integerDigits > 0 || c != '0') ++integerDigits;  // leading zeros take no room
+        } else if (c == ',') {
+            if (part != Part::Integer) return Refused("A thousands separator can stand only between digits.");
+        } else if (c == '.') {
+            if (room.Decimals == 0 && typing) return Refused("This field takes whole numbers only.");
+            if (part == Part::Fraction || part == Part::Tail) return Refused("A number has one decimal point.");
+            part = Part::Fraction;
+        } else if (c == ')') {
+            if (!parenthesis || closed) return Refused("\")\" closes only an opening \"(\".");
+            closed = true;
+            part = Part::Tail;
+        } else if (c == '%') {
+            part = Part::Tail;
+        } else {
+            return Refused(QString("\"%1\" cannot be part of a number.").arg(c));
+        }
+    }
+    if (room.IntegerDigits >= 0 && integerDigits > room.IntegerDigits)
+        return Refused(room.IntegerDigits == 0
+                           ? QString("This field takes no digits before the decimal point.")
+                           : QString("This field takes at most %1 digit%2 before the decimal point.")
+                                 .arg(room.IntegerDigits)
+                                 .arg(room.IntegerDigits == 1 ? "" : "s"));
+    if (typing && decimals > room.Decimals)
+        return Refused(QString("This field takes at most %1 decimal%2.").arg(room.Decimals).arg(room.Decimals == 1 ? "" : "s"));
+    // A sign, symbol or "(" alone, or an open "(", is a number still being typed.
+    if ((!anyDigit && !text.trimmed().isEmpty()) || (parenthesis && !closed))
+        return {QValidator::Intermediate, QString("\"%1\" is not a valid number.").arg(text.trimmed())};
+    return {};
+}
+
+// Refuses, key by key, what the field's picture cannot hold, and keeps the
+// reason for the field to show.
+class TNumberValidator : public QValidator {
+public:
+    explicit TNumberValidator(TEntryField* field) : QValidator(field), field_(field) {}
+    State validate(QString& input, int&) const override
+    {
+        const NumberCheck check = CheckNumberText(input, field_->Room(), true);
+        why_ = check.Why;
+        return check.State;
+    }
+    const QString& Why() const { return why_; }
+
+private:
+    TEntryField* field_;
+    mutable QString why_;
+};
+
+// A date takes digits and the separators of its picture.
+class TDateValidator : public QValidator {
+public:
+    explicit TDateValidator(TEntryField* field) : QValidator(field), field_(field) {}
+    State validate(QString& input, int&) const override
+    {
+        const std::string mask = field_->Mask().empty() ? "mm/dd/yyyy" : field_->Mask();
+        for (const QChar c : input) {
+            const bool separator = !c.isLetterOrNumber() && QString::fromStdString(mask).contains(c);
+            if (!c.isDigit() && !c.isSpace() && !separator) {
+                why_ = QString("\"%1\" cannot be part of a date (%2).").arg(c).arg(QString::fromStdString(mask));
+                return Invalid;
+            }
+        }
+        return Acceptable;
+    }
+    const QString& Why() const { return why_; }
+
+private:
+    TEntryField* field_;
+    mutable QString why_;
+};
+
 } // namespace
 
 bool IsNumericType(FieldType type)
@@ -100,7 +205,49 @@ TEntryField::TEntryField(const QString& name, FieldType type, QWidget* parent) :
     if (IsNumericType(type))
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+    if (IsNumericType(type))
+        setValidator(new TNumberValidator(this));
+    else if (type == FieldType::Date)
+        setValidator(new TDateValidator(this));
+    // A key the field cannot take is refused where the user types it.
+    connect(this, &QLineEdit::inputRejected, this, [this] { KeyRefused(); });
     Show();
+}
+
+NumberRoom TEntryField::Room() const
+{
+    NumberRoom room;
+    room.Decimals = DecimalsShown();
+    if (!mask_.empty())
+        room.IntegerDigits = ShapeOf(EngineMask(mask_)).IntegerDigits;
+    return room;
+}
+
+void TEntryField::KeyRefused()
+{
+    // Only the user's own typing, pasting or dropping is answered; text the
+    // program puts in is checked when it is taken over.
+    if (userEditing_ == 0 || showing_)
+        return;
+    QString why;
+    if (const auto* v = dynamic_cast<const TNumberValidator*>(validator()))
+        why = v->Why();
+    else if (const auto* d = dynamic_cast<const TDateValidator*>(validator()))
+        why = d->Why();
+    else if (maxLength() > 0 && text().size() >= maxLength())
+        why = QString("This field holds at most %1 character%2.").arg(maxLength()).arg(maxLength() == 1 ? "" : "s");
+    else
+        why = "That character does not fit this field.";
+    Refuse(why);
+}
+
+void TEntryField::Refuse(const QString& why)
+{
+    QApplication::beep();
+    // Beside the field, where the user is looking, in dialogs and
+    // calculators alike.
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this, QRect(), 5000);
+    emit invalidEntry(why);
 }
 
 void TEntryField::SetMask(const std::string& mask)
@@ -193,12 +340,14 @@ QString TEntryField::TextForDate(TStDate date) const
 void TEntryField::Show()
 {
     edited_ = false;
+    showing_ = true;
     switch (type_) {
     case FieldType::Date: setText(TextForDate(date_)); break;
     case FieldType::YesNo: setText(yesNo_ ? "Y" : "N"); break;
     case FieldType::String: setText(QString::fromStdString(text_)); break;
     default: setText(TextFor(number_)); break;
     }
+    showing_ = false;
 }
 
 bool TEntryField::ParseNumber(const QString& text, long double& out, QString& why) const
@@ -207,12 +356,12 @@ bool TEntryField::ParseNumber(const QString& text, long double& out, QString& wh
     if (typed.empty()) {
         out = 0.0L;
     } else {
-        // Only digits, signs, separators and the picture's own literals may
-        // appear; anything else is a typing error, not a number.
-        static const QRegularExpression allowed(R"(^[\s0-9.,$()+\-%]*$)");
+        // What the picture cannot hold is refused, as it is key by key.
+        const NumberCheck check = CheckNumberText(text, Room(), false);
         auto parsed = ParseThroughMask(typed);
-        if (!parsed || !allowed.match(text).hasMatch()) {
-            why = QString("\"%1\" is not a valid number.").arg(text.trimmed());
+        if (check.State != QValidator::Acceptable || !parsed) {
+            why = check.State == QValidator::Invalid ? check.Why
+                                                     : QString("\"%1\" is not a valid number.").arg(text.trimmed());
             return false;
         }
         out = *parsed;
@@ -335,7 +484,7 @@ bool TEntryField::Commit()
     }
     Show(); // the value as taken over, or the last good one
     if (!ok)
-        emit invalidEntry(why);
+        Refuse(why);
     else
         emit committed();
     return ok;
@@ -422,8 +571,37 @@ void TEntryField::mousePressEvent(QMouseEvent* event)
     }
 }
 
+namespace {
+// Marks the time the user edits the field (keys, input method, paste from
+// the context menu, drop) for KeyRefused.
+struct TUserEdit {
+    explicit TUserEdit(int& depth) : depth_(depth) { ++depth_; }
+    ~TUserEdit() { --depth_; }
+    int& depth_;
+};
+} // namespace
+
+void TEntryField::inputMethodEvent(QInputMethodEvent* event)
+{
+    TUserEdit edit(userEditing_);
+    QLineEdit::inputMethodEvent(event);
+}
+
+void TEntryField::contextMenuEvent(QContextMenuEvent* event)
+{
+    TUserEdit edit(userEditing_);
+    QLineEdit::contextMenuEvent(event);
+}
+
+void TEntryField::dropEvent(QDropEvent* event)
+{
+    TUserEdit edit(userEditing_);
+    QLineEdit::dropEvent(event);
+}
+
 void TEntryField::keyPressEvent(QKeyEvent* event)
 {
+    TUserEdit edit(userEditing_);
     if (type_ == FieldType::Date && !isReadOnly() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
         const TStDate d = DateValue();
         const TStDate start = d == BadDate ? 0 : d;

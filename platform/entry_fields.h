@@ -13,6 +13,13 @@
 
 namespace kelro {
 
+// What a number field's picture can hold: digits before the point (-1: as
+// many as the type allows) and after it.
+struct NumberRoom {
+    int IntegerDigits = -1;
+    int Decimals = 0;
+};
+
 // The data type decides the value range and the bytes of the field's slot
 // in a transfer record.
 enum class FieldType {
@@ -84,7 +91,12 @@ public:
     QString TextFor(long double value) const;
     QString TextForDate(TStDate date) const;
 
+    // Digits a number field's picture holds before and after the point.
+    NumberRoom Room() const;
+
 signals:
+    // Something typed was refused, with the reason (also shown beside the
+    // field, with a beep).
     void invalidEntry(const QString& message);
     void committed();
 
@@ -92,10 +104,15 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void Show();
+    void KeyRefused();
+    void Refuse(const QString& why);
     bool ParseNumber(const QString& text, long double& out, QString& why) const;
     bool ParseDate(const QString& text, TStDate& out, QString& why) const;
     long double Rounded(long double value) const;
@@ -113,6 +130,8 @@ private:
     bool yesNo_ = false;
     std::string text_;
     bool edited_ = false;
+    bool showing_ = false;
+    int userEditing_ = 0;
 };
 
 // A number shaped by a picture mask; selects its text on entry.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -61,6 +65,81 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"ShortIntPastItsLimit", FieldType::ShortInt, "", "128", false, 7.0L},
         NumberCase{"LongIntLarge", FieldType::LongInt, "", "2000000000", true, 2000000000.0L}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- keys the picture refuses -------------------------------------------------
+
+// Typed key by key over the whole text, as a user does: a key the picture
+// cannot hold is refused where it is typed, with its reason beside the field
+// (a tooltip, with a beep) and through invalidEntry for a status bar.
+struct KeyCase {
+    const char* name;
+    FieldType type;
+    const char* mask;
+    const char* keys;
+    const char* shown;   // the text after the keys
+    const char* reason;  // part of the reason given; nullptr: nothing refused
+};
+class RefusedKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(RefusedKeys, KeyThePictureCannotHoldIsRefusedAndSaidBesideTheField)
+{
+    const KeyCase& c = GetParam();
+    TEntryField* field = c.type == FieldType::Date ? static_cast<TEntryField*>(new TDateField("oedX"))
+                                                   : new TNumericField("oedX", c.type, c.mask);
+    std::unique_ptr<TEntryField> owner(field);
+    if (c.type == FieldType::Date) field->SetMask(c.mask);
+    field->show();
+    QStringList reasons;
+    QObject::connect(field, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+    field->selectAll();
+    QTest::keyClicks(field, c.keys);
+    EXPECT_EQ(field->text(), c.shown);
+    if (!c.reason) {
+        EXPECT_TRUE(reasons.isEmpty()) << reasons.join(" | ").toStdString();
+        return;
+    }
+    ASSERT_EQ(reasons.size(), 1) << reasons.join(" | ").toStdString();
+    EXPECT_TRUE(reasons[0].contains(c.reason)) << reasons[0].toStdString();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), reasons[0]);
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryFields, RefusedKeys,
+    ::testing::Values(
+        // "##.####": two digits before the point, four after.
+        KeyCase{"RateThirdIntegerDigit", FieldType::Single, "##.####", "123", "12", "at most 2 digits before"},
+        KeyCase{"RateFifthDecimal", FieldType::Single, "##.####", "8.12345", "8.1234", "at most 4 decimals"},
+        KeyCase{"RateLetter", FieldType::Single, "##.####", "8x", "8", "\"x\" cannot be part of a number"},
+        KeyCase{"RateNegative", FieldType::Single, "##.####", "-5.25", "-5.25", nullptr},
+        KeyCase{"MoneyLetter", FieldType::Double, "$###,###,###.##", "12a3", "123", "\"a\" cannot be part"},
+        KeyCase{"MoneyAsShown", FieldType::Double, "$###,###,###.##", "$1,234.56", "$1,234.56", nullptr},
+        KeyCase{"MoneyInParentheses", FieldType::Double, "$###,###,###.##", "($12.50)", "($12.50)", nullptr},
+        KeyCase{"MoneyTenthIntegerDigit", FieldType::Double, "$###,###,###.##", "1234567890", "123456789",
+                "at most 9 digits before"},
+        KeyCase{"SignAfterDigits", FieldType::Double, "$###,###,###.##", "5-", "5", "only before the number"},
+        KeyCase{"WholeNumbersOnly", FieldType::Integer, "iii", "1.5", "15", "whole numbers only"},
+        KeyCase{"CountSeventhDigit", FieldType::LongInt, "iii,iii", "1234567", "123456", "at most 6 digits"},
+        KeyCase{"DateLetter", FieldType::Date, "mm/dd/yyyy", "12/3x1/2026", "12/31/2026",
+                "\"x\" cannot be part of a date"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryFields, ValueBeyondThePictureIsRefusedWhenTakenOver)
+{
+    // Text that did not come from the keyboard is held to the picture too.
+    TNumericField field("oedRate", FieldType::Single, "##.####");
+    field.SetValue(8);
+    QStringList reasons;
+    QObject::connect(&field, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+    field.setText("123.4568");
+    field.setModified(true);
+    EXPECT_FALSE(field.Commit());
+    EXPECT_EQ(field.Value(), 8.0L);
+    EXPECT_EQ(field.text(), "8.0000");
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains("at most 2 digits before the decimal point")) << reasons[0].toStdString();
+}
 
 TEST(EntryFields, RangeOfTheFieldIsEnforced)
 {

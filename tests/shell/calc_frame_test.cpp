@@ -234,7 +234,7 @@ TEST_F(FrameTest, UnreadableEntryIsRefusedAndNamedInTheStatusBar)
     TcalcTest* w = Open();
     Type(w, "oedPV", "12x");
     w->btnCalc->click();
-    EXPECT_TRUE(w->StatusBar1->currentMessage().contains("not a valid number"));
+    EXPECT_TRUE(w->StatusBar1->currentMessage().contains("\"x\" cannot be part of a number"));
     EXPECT_EQ(Text(w, "oedPV"), "$1,000.00"); // the last good value came back and was used
     EXPECT_EQ(Text(w, "oedFV"), "$1,647.01"); // 1000 x (1 + 0.05/12)^120
     EXPECT_TRUE(Messages().empty());

@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace kelro {
@@ -180,6 +182,26 @@ TEST_F(GlobalSettingsTest, TypedValueIsStoredOnOk)
     g.btnOKClick();
     EXPECT_FLOAT_EQ(SettingsStore().DiscountRate(), 6.5f);
     ASSERT_TRUE(Stored("&Discount Rate? (%):"));
+}
+
+// A dialog has no status bar: what a field refuses is said beside it, and
+// the rate keeps what its picture holds.
+TEST_F(GlobalSettingsTest, KeysTheRatePictureRefusesAreSaidBesideTheField)
+{
+    TfrmGlobalSettings g;
+    g.show();
+    auto* rate = g.findChild<TEntryField*>("oedDefaultRate");
+    ASSERT_NE(rate, nullptr);
+    rate->setFocus();
+    rate->selectAll();
+    QTest::keyClicks(rate, "1x");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("\"x\" cannot be part of a number")) << QToolTip::text().toStdString();
+    QTest::keyClicks(rate, "23.45678");
+    EXPECT_EQ(rate->text(), "12.4567");
+    QToolTip::hideText();
+    g.btnOKClick();
+    EXPECT_FLOAT_EQ(SettingsStore().AnnualRate(), 12.4567f);
 }
 
 TEST_F(GlobalSettingsTest, BrowseFillsTheFieldAndStoresOnlyOnOk)
