@@ -78,7 +78,8 @@ NumberCheck Refused(const QString& why) { return {QValidator::Invalid, why}; }
 
 // Checks text against the shape of a number as a picture takes it: a sign
 // or "(" and the currency symbol first, then digits with thousands
-// separators, a point and decimals, and ")" or "%" last. While the user
+// separators, a point and decimals, and ")", "%" or the currency symbol
+// last. While the user
 // types (typing true) the decimals are held to the picture too; a finished
 // text with more decimals is rounded to them instead.
 NumberCheck CheckNumberText(const QString& text, const NumberRoom& room, bool typing)
@@ -94,7 +95,8 @@ NumberCheck CheckNumberText(const QString& text, const NumberRoom& room, bool ty
             sign = true;
             parenthesis = c == '(';
         } else if (c == '$') {
-            if (part != Part::Lead) return Refused("The currency symbol can stand only before the number.");
+            // Before the number, or after it where the country puts it there.
+            if (part != Part::Lead) part = Part::Tail;
         } else if (c.isDigit()) {
             if (part == Part::Tail) return Refused("Digits cannot follow the end of the number.");
             if (part == Part::Lead) part = Part::Integer;
@@ -305,8 +307,16 @@ long double TEntryField::Rounded(long double value) const
 QString TEntryField::TextFor(long double value) const
 {
     if (!mask_.empty()) {
-        if (auto text = FormatThroughMask(value, EngineMask(mask_), "$"))
+        // Money below zero reads "($1,234.56)", as reports and the clipboard
+        // show it; other numbers keep their minus sign.
+        const bool money = mask_.find_first_of("$Cc") != std::string::npos;
+        const bool negative = value < 0 && Rounded(value) != 0;
+        if (money && negative) {
+            if (auto text = FormatThroughMask(-value, EngineMask(mask_), "$"))
+                return "(" + QString::fromStdString(*text) + ")";
+        } else if (auto text = FormatThroughMask(value, EngineMask(mask_), "$")) {
             return QString::fromStdString(*text);
+        }
     }
     return QString::fromStdString(FormatFixed(value, DecimalsShown(), false));
 }

@@ -163,6 +163,38 @@ TEST(EntryFields, ValueIsShownThroughTheMask)
     EXPECT_EQ(count.text(), "360");
 }
 
+// Money below zero is shown in parentheses, as "%m" shows it in reports:
+// "($8,106.64)", never "$-8,106.64"; other numbers keep the minus.
+struct ShownCase {
+    const char* name;
+    FieldType type;
+    const char* mask;
+    long double value;
+    const char* shown;
+};
+class ShownValue : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownValue, IsShownAsTheMaskAndTheMoneyFormWant)
+{
+    const ShownCase& c = GetParam();
+    TNumericField field("oedX", c.type, c.mask);
+    field.SetValue(c.value);
+    EXPECT_EQ(field.text(), c.shown);
+    // What is shown reads back as the same value.
+    field.setModified(true);
+    EXPECT_TRUE(field.Commit());
+    EXPECT_NEAR(double(field.Value()), double(c.value), 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryFields, ShownValue,
+    ::testing::Values(ShownCase{"NegativeMoney", FieldType::Double, "$###,###,###.##", -8106.64L, "($8,106.64)"},
+                      ShownCase{"PositiveMoney", FieldType::Double, "$###,###,###.##", 8106.64L, "$8,106.64"},
+                      ShownCase{"MoneyRoundingToZero", FieldType::Double, "$###,###,###.##", -0.004L, "$0.00"},
+                      ShownCase{"MoneyAbroad", FieldType::Double, "##,###,###.##CC", -12.5L, "(12.50$)"},
+                      ShownCase{"NegativeRate", FieldType::Single, "##.####", -5.25L, "-5.2500"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- dates and the per-field epoch ------------------------------------------
 
 struct DateCase {
