@@ -7,10 +7,7 @@
 int main(int argc, char** argv)
 {
     kelro::TApplication app(argc, argv);
-    // These name the per-user folders of the settings and data files.
-    QCoreApplication::setOrganizationName("Wendmoor Software");
-    QCoreApplication::setApplicationName("kelro55");
-    QGuiApplication::setApplicationDisplayName(kelro::ApplicationTitle);
+    kelro::SetApplicationNames();
 
     // The shared dialogs first: start-up seeds the default account through them.
     kelro::RegisterShellDialogs();

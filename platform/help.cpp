@@ -2,7 +2,6 @@
 
 #include "platform/message_box.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 
 namespace kelro {
@@ -17,7 +16,7 @@ QString TitleOf(QWidget* window)
 
 void Tell(QWidget* window, int context)
 {
-    ShowMessage(window, QGuiApplication::applicationDisplayName(), HelpNotInstalledText(TitleOf(window), context),
+    ShowMessage(window, ApplicationCaption(), HelpNotInstalledText(TitleOf(window), context),
                 MsgIcon::Information);
 }
 

@@ -3,7 +3,6 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 
-#include <QGuiApplication>
 #include <QDesktopServices>
 
 namespace kelro {
@@ -59,7 +58,7 @@ bool OpenLink(const QUrl& url, QWidget* parent)
 {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || !(scheme == "http" || scheme == "https" || scheme == "mailto")) {
-        ShowMessage(parent, QGuiApplication::applicationDisplayName(),
+        ShowMessage(parent, ApplicationCaption(),
                     QString("The address \"%1\" is not a web page or e-mail address and was not opened.")
                         .arg(url.toString()),
                     MsgIcon::Warning);

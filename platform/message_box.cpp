@@ -39,6 +39,17 @@ MsgResult ShowReal(const MessageRequest& r)
 }
 } // namespace
 
+namespace {
+QString& Caption()
+{
+    static QString caption;
+    return caption;
+}
+} // namespace
+
+void SetApplicationCaption(const QString& caption) { Caption() = caption; }
+const QString& ApplicationCaption() { return Caption(); }
+
 MsgResult ShowMessage(const MessageRequest& request)
 {
     if (auto& h = Handler())

@@ -23,6 +23,10 @@ struct MessageRequest {
 
 using MessageHandler = std::function<MsgResult(const MessageRequest&)>;
 
+// The caption of the program's own boxes (its title), set once at start-up.
+void SetApplicationCaption(const QString& caption);
+const QString& ApplicationCaption();
+
 MsgResult ShowMessage(const MessageRequest& request);
 // Convenience: an OK box.
 void ShowMessage(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon = MsgIcon::Information);

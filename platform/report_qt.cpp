@@ -202,7 +202,7 @@ void PreviewReport(const TReportJob& job, QWidget* parent)
                          try {
                              PaintReport(job, *target);
                          } catch (const std::exception& e) {
-                             ShowMessage(&dialog, QApplication::applicationName(), QString::fromStdString(e.what()),
+                             ShowMessage(&dialog, ApplicationCaption(), QString::fromStdString(e.what()),
                                          MsgIcon::Error);
                          }
                      });

@@ -143,9 +143,19 @@ TGlobalClasses::~TGlobalClasses()
     SetGlobalMasks(TMasks());
 }
 
+void SetApplicationNames()
+{
+    QCoreApplication::setOrganizationName("Wendmoor Software");
+    QCoreApplication::setApplicationName("kelro55");
+    // Empty, not the application title: the window system appends a display
+    // name to every window's title, and a title is the window's caption.
+    QGuiApplication::setApplicationDisplayName(QString());
+    // The program's boxes carry its title instead.
+    SetApplicationCaption(ApplicationTitle);
+}
+
 int RunMainWindow(int screenWidth)
 {
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
     if (screenWidth < 0) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         screenWidth = screen ? screen->geometry().width() : 800;

@@ -68,6 +68,11 @@ private:
 using DefaultAccountSeeder = std::function<void(const TStRegIniEx&)>;
 void SetDefaultAccountSeeder(DefaultAccountSeeder seeder);
 
+// The organisation and program names, which name the per-user folders of
+// the settings and data files; no display name, so that every window's
+// title is exactly its caption.
+void SetApplicationNames();
+
 // After the process-wide objects exist: the application title, the
 // low-resolution notice (screenWidth < 0: the primary screen's width), the main
 // window shown, the event loop. Returns the loop's exit code; Finish() is the

@@ -3,6 +3,7 @@
 #include "platform/help.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QVariant>
 
 namespace kelro {
@@ -12,7 +13,28 @@ namespace {
 constexpr const char* kHelpContextProperty = "kelroHelpContext";
 } // namespace
 
-TShellDialog::TShellDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+namespace {
+// A dialog border: a title, the system menu and the close box, and never a
+// minimise or maximise box.
+Qt::WindowFlags DialogBorder(Qt::WindowFlags asked)
+{
+    return (asked | Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+            Qt::CustomizeWindowHint) &
+           ~Qt::WindowMinMaxButtonsHint;
+}
+} // namespace
+
+TShellDialog::TShellDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, DialogBorder(flags)) {}
+
+void TShellDialog::showEvent(QShowEvent* event)
+{
+    // A dialog border cannot be resized (so no window manager offers to
+    // maximise it): a dialog that did not fix its size is as large as its
+    // contents.
+    if (minimumSize() != maximumSize() && layout())
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    QDialog::showEvent(event);
+}
 
 void TShellDialog::SetHelpContext(QWidget* control, int context)
 {

@@ -1,6 +1,8 @@
 #pragma once
-// Base of the shell's small modal dialogs: help contexts per control and the
-// F1 key, which shows the topic of the focused control (or of the dialog).
+// Base of the shell's small modal dialogs: a dialog border (title and close
+// box, not resizable, no minimise or maximise box), help contexts per
+// control and the F1 key, which shows the topic of the focused control (or
+// of the dialog).
 #include <QDialog>
 
 namespace kelro {
@@ -17,6 +19,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace kelro

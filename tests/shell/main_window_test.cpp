@@ -1,6 +1,7 @@
 #include "shell/kelro55_main.h"
 
 #include "engine/core/masks.h"
+#include "platform/help.h"
 #include "platform/links.h"
 #include "platform/message_box.h"
 #include "shell/font_ex.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -654,6 +656,26 @@ TEST(Startup, SettingsFolderThatCannotBeWrittenStartsOnDefaultsAndSaysSoOnce)
     EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Warning);
     EXPECT_TRUE(boxes.Messages()[0].Text.contains("cannot be saved")) << boxes.Messages()[0].Text.toStdString();
     EXPECT_TRUE(boxes.Messages()[0].Text.contains("Not a directory")) << boxes.Messages()[0].Text.toStdString();
+}
+
+// The window system appends the application's display name to every title
+// it shows ("Loan Calculator 1 — Kelvaro!, The Financial Calculator") unless
+// the display name is empty: titles must be exactly the captions.
+TEST(Startup, NoDisplayNameIsAddedToTheTitles)
+{
+    const QString organisation = QCoreApplication::organizationName();
+    const QString name = QCoreApplication::applicationName();
+    SetApplicationNames();
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty());
+    EXPECT_EQ(QCoreApplication::organizationName(), "Wendmoor Software");
+    EXPECT_EQ(QCoreApplication::applicationName(), "kelro55");
+    // The program's boxes still carry its title.
+    ScopedMessageRecorder boxes;
+    ShowHelpContext(18);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Caption, ApplicationTitle);
+    QCoreApplication::setOrganizationName(organisation);
+    QCoreApplication::setApplicationName(name);
 }
 
 TEST(Startup, MasksComeFromTheLocale)

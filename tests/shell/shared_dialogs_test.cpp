@@ -1,8 +1,10 @@
 #include "platform/entry_fields.h"
 #include "platform/message_box.h"
 #include "shell/about_box.h"
+#include "shell/account_dialog.h"
 #include "shell/copy_dialogs.h"
 #include "shell/folder_browser.h"
+#include "shell/global_settings_dialog.h"
 #include "shell/kelro55_main.h"
 #include "shell/main_true.h"
 #include "shell/printer_dialog.h"
@@ -25,11 +27,53 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
 namespace kelro {
 namespace {
+
+// ---- every dialog ------------------------------------------------------------------
+
+// Dialogs have a dialog border: a title, a close box and no way to be
+// resized, so no window manager offers to maximise or minimise them.
+struct DialogCase {
+    const char* name;
+    std::function<QDialog*()> make;
+};
+class DialogBorder : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(DialogBorder, HasNoMaximiseOrMinimiseAndCannotBeResized)
+{
+    QTemporaryDir dir;
+    ScopedSettingsStore settings(dir.path());
+    std::unique_ptr<QDialog> dialog(GetParam().make());
+    dialog->show();
+    QApplication::processEvents();
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_EQ(dialog->size(), dialog->minimumSize());
+    dialog->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, DialogBorder,
+    ::testing::Values(DialogCase{"AccountInformation", [] { return new TfrmAccountInfo; }},
+                      DialogCase{"About", [] { return new TAboutBox; }},
+                      DialogCase{"TipOfTheDay", [] { return new TQvTipDialogFm; }},
+                      DialogCase{"CopyAmount", [] { return new TfrmCopyAmount; }},
+                      DialogCase{"CopyRate", [] { return new TfrmCopyRate; }},
+                      DialogCase{"GlobalSettings", [] { return new TfrmGlobalSettings; }},
+                      DialogCase{"SetPrinter", [] { return new TfrmSetPrinter; }},
+                      DialogCase{"DatabaseFolder", [] { return new TfrmPathBrowser; }},
+                      DialogCase{"Progress", [] { return new TfrmProgress(TDatabaseMaintenance{}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- copy dialogs ------------------------------------------------------------------
 
