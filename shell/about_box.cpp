@@ -7,6 +7,7 @@
 #include "shell/application_error.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -238,6 +239,27 @@ void TAboutBox::PlaceButtons(bool showMore)
     }
 }
 
+void TAboutBox::FitTexts()
+{
+    // The design's widths are those of another platform's fonts: a line that
+    // would be cut at its right edge widens the box instead.
+    int widen = 0;
+    const auto labels = notebook_->widget(0)->findChildren<QLabel*>();
+    for (const QLabel* l : labels)
+        if (!l->wordWrap() && !l->text().isEmpty())
+            widen = std::max(widen, l->sizeHint().width() - l->width());
+    if (widen <= 0)
+        return;
+    for (QLabel* l : labels)
+        if (l->geometry().right() >= notebook_->width() - 16)  // the labels that reach the right side
+            l->resize(l->width() + widen, l->height());
+    for (QWidget* w : notebook_->widget(0)->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<QLabel*>(w))
+            w->resize(w->width() + widen, w->height());
+    notebook_->resize(notebook_->width() + widen, notebook_->height());
+    setFixedSize(width() + widen, height());
+}
+
 void TAboutBox::MoreBTNClick()
 {
     if (notebook_->currentIndex() == 0) {
@@ -271,7 +293,6 @@ bool TAboutBoxDlg::Execute(const QStringList& extraLines, QWidget* owner)
     TAboutBox form(owner);
     form_ = &form;
     form.Notebook()->setCurrentIndex(0);
-    form.PlaceButtons(ShowMore);
 
     MoreInfo.append(QString());
     QStringList lines = MoreInfo;
@@ -292,6 +313,8 @@ bool TAboutBoxDlg::Execute(const QStringList& extraLines, QWidget* owner)
     if (icon.isNull())
         icon = form.style()->standardIcon(QStyle::SP_ComputerIcon);
     form.Value("ProgramIcon")->setPixmap(icon.pixmap(32, 32));
+    form.FitTexts();
+    form.PlaceButtons(ShowMore);
 
     const int result = form.exec();
     form_ = nullptr;

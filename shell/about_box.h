@@ -87,6 +87,8 @@ public:
     QPlainTextEdit* Memo() const { return memo_; }
     QLabel* Value(const char* name) const;
 
+    // Widens the box when a line of the first page would not fit whole.
+    void FitTexts();
     // Places OK and More: both centred about the middle, or OK alone centred.
     void PlaceButtons(bool showMore);
     void MoreBTNClick();

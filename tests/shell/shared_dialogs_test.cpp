@@ -496,6 +496,58 @@ TEST(AboutBox, PagesTextsAndFacts)
     EXPECT_EQ(moreAgain, "Mo&re");
 }
 
+// Lines longer than the design's columns (an operating system's full name,
+// a company's) are shown whole: the box grows, the buttons stay centred.
+TEST(AboutBox, LongLinesAreShownWhole)
+{
+    TAboutBoxDlg about;
+    about.ProductName = "Kelvaro!, The Financial Calculator";
+    about.Version = "Version: 5.5A     03/05/2004     64-bit";
+    about.SystemInfo = [] {
+        TSystemInfo s;
+        s.UserName = "Pat Doe";
+        s.CompanyName = "Wendmoor Software Accounting and Consulting Services";
+        s.DosVersion = "Debian GNU/Linux 12 (bookworm)";
+        s.FreeMemory = "22,305,044 of 24,682,156 in KB";
+        return s;
+    };
+    QStringList cut;
+    int okLeftGap = -1, moreRightGap = -1;
+    QTimer::singleShot(0, [&] {
+        TAboutBox* f = about.Form();
+        for (const QLabel* l : f->findChildren<QLabel*>()) {
+            if (l->wordWrap() || l->text().isEmpty() || !l->isVisibleTo(f)) continue;
+            const int right = l->mapTo(f, QPoint(l->width(), 0)).x();
+            if (l->sizeHint().width() > l->width() || right > f->width()) cut << l->objectName();
+        }
+        okLeftGap = f->OkButton()->x();
+        moreRightGap = f->width() - (f->MoreButton()->x() + f->MoreButton()->width());
+        f->OkButton()->click();
+    });
+    EXPECT_TRUE(about.Execute());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+    EXPECT_NEAR(okLeftGap, moreRightGap, 1);
+}
+
+// The version line says what this build is: a 64-bit program says 64-bit.
+TEST(AboutBox, VersionLineNamesThisBuildsWordSize)
+{
+    QTemporaryDir dir;
+    ScopedSettingsStore settings(dir.path());
+    QString version, title;
+    QTimer::singleShot(0, [&] {
+        auto* f = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        version = f->Value("Version")->text();
+        title = f->windowTitle();
+        f->OkButton()->click();
+    });
+    ShowAboutBox(nullptr);
+    EXPECT_EQ(version, sizeof(void*) == 8 ? "Version: 5.5A     03/05/2004     64-bit"
+                                          : "Version: 5.5A     03/05/2004     32-bit");
+    EXPECT_EQ(title, "About");
+}
+
 // ---- wiring -------------------------------------------------------------------------------
 
 TEST(ShellDialogHooks, EveryMainWindowItemGetsItsDialog)
