@@ -12,9 +12,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
-#include <filesystem>
 #include <stdexcept>
 
+#include "platform/atomic_file.h"
 #include "platform/charts.h"
 #include "platform/message_box.h"
 
@@ -125,6 +125,50 @@ QFont ReportQFont(const ReportFont& font)
     return f;
 }
 
+QPageSize PaperOfLocale(const QString& localeName)
+{
+    // Territories whose paper is US Letter (Unicode CLDR, supplemental
+    // measurement data, "paperSize").
+    static const QStringList letter = {"BZ", "CA", "CL", "CO", "CR", "GT", "MX",
+                                       "NI", "PA", "PH", "PR", "SV", "US", "VE"};
+    // language[_TERRITORY][.codeset][@modifier]
+    QString name = localeName.section('@', 0, 0).section('.', 0, 0);
+    const QString territory = name.contains('_') ? name.section('_', 1).toUpper() : QString();
+    if (territory.isEmpty() || letter.contains(territory))
+        return QPageSize(QPageSize::Letter);
+    return QPageSize(QPageSize::A4);
+}
+
+QString PaperLocaleName()
+{
+    for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+QPageSize ReportPaper(const QPageSize& printerPaper, const QString& localeName)
+{
+    return printerPaper.isValid() ? printerPaper : PaperOfLocale(localeName);
+}
+
+namespace {
+// The chosen printer's own paper, or the locale's for a PDF file or when no
+// printer is there.
+void UseReportPaper(QPrinter& printer)
+{
+    QPageSize own;
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        const QPrinterInfo info(printer);
+        if (!info.isNull())
+            own = info.defaultPageSize();
+    }
+    printer.setPageSize(ReportPaper(own));
+}
+} // namespace
+
 std::vector<std::string> PrinterNames()
 {
     std::vector<std::string> names;
@@ -166,9 +210,10 @@ void PaintReport(const TReportJob& job, QPrinter& printer)
     painter.end();
 }
 
-void PrintReportToPdf(const TReportJob& job, const std::string& path)
+void PrintReportToPdf(const TReportJob& job, const std::string& path, const QString& localeName)
 {
-    const QFileInfo info(QString::fromStdString(path));
+    // Beside the file the path finally names, so the rename replaces that.
+    const QFileInfo info(QString::fromStdString(FinalTargetOf(path)));
     QTemporaryFile temp(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
     if (!temp.open())
         throw std::runtime_error("Cannot write " + path + ".");
@@ -176,22 +221,23 @@ void PrintReportToPdf(const TReportJob& job, const std::string& path)
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageSize(ReportPaper(QPageSize(), localeName));
         printer.setOutputFileName(temp.fileName());
         PaintReport(job, printer);
     }
-    // rename() replaces the target in one step.
-    std::error_code error;
-    std::filesystem::rename(temp.fileName().toStdString(), path, error);
-    if (error)
-        throw std::runtime_error("Cannot write " + path + ": " + error.message());
     temp.setAutoRemove(false);
+    try {
+        ReplaceFileWith(temp.fileName().toStdString(), path);
+    } catch (const EFileWrite& e) {
+        throw std::runtime_error(e.what());
+    }
 }
 
 void PreviewReport(const TReportJob& job, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     SelectPrinter(printer, job.PrinterName);
+    UseReportPaper(printer);
     Configure(printer, job);
     QPrintPreviewDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
     dialog.setWindowTitle(QString::fromStdString(job.Title));
@@ -214,6 +260,7 @@ void RunReportOnPrinter(const TReportJob& job)
     if (job.Delivery == ReportDelivery::Direct) {
         QPrinter printer(QPrinter::HighResolution);
         if (SelectPrinter(printer, job.PrinterName)) {
+            UseReportPaper(printer);
             PaintReport(job, printer);
             return;
         }

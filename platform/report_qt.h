@@ -2,6 +2,7 @@
 // The printer backend of reports: paints a report job on a QPrinter (a
 // named printer, or a PDF file) and shows the print preview window.
 #include <QFont>
+#include <QPageSize>
 #include <QString>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ QString InstalledFaceOf(const QString& name);
 // The Qt font for a report font, its face as InstalledFaceOf gives it.
 QFont ReportQFont(const ReportFont& font);
 
+// The paper of the country a locale name ("en_US.UTF-8") gives: US Letter
+// where that is the paper in use (the United States, Canada, Mexico, parts of
+// Central and South America, the Philippines) and when the name gives no
+// country ("C", "POSIX", empty); A4 everywhere else.
+QPageSize PaperOfLocale(const QString& localeName);
+// The locale that decides the paper, as the C library takes it: LC_ALL,
+// else LC_PAPER, else LANG.
+QString PaperLocaleName();
+// The paper a report is laid out on: the printer's own when it names one,
+// otherwise (a PDF file, no printer) the locale's.
+QPageSize ReportPaper(const QPageSize& printerPaper, const QString& localeName = PaperLocaleName());
+
 // Names of the installed printers.
 std::vector<std::string> PrinterNames();
 // Points printer at the printer called name; "Default Printer", an empty
@@ -34,10 +47,12 @@ bool SelectPrinter(QPrinter& printer, const std::string& name);
 // cannot start.
 void PaintReport(const TReportJob& job, QPrinter& printer);
 
-// Writes the job to a PDF file on Letter paper. The file is written beside
-// the target and renamed into place, so a failure leaves an older file
-// intact. Throws std::runtime_error on failure.
-void PrintReportToPdf(const TReportJob& job, const std::string& path);
+// Writes the job to a PDF file on the locale's paper (ReportPaper). The
+// file is written beside the target and renamed into place (through a
+// symbolic link, keeping the old file's permissions), so a failure leaves an
+// older file intact. Throws std::runtime_error on failure.
+void PrintReportToPdf(const TReportJob& job, const std::string& path,
+                      const QString& localeName = PaperLocaleName());
 
 // The preview window with its page set-up and print buttons (modal).
 void PreviewReport(const TReportJob& job, QWidget* parent = nullptr);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -220,6 +224,82 @@ TEST(Report, PdfFileReadsBackWithTheExpectedLines)
     EXPECT_EQ(lines, (QStringList{"Loan Calculator 1", "Amount of Loan?: $100,000.00", "Total Periods? (#): 360",
                                   "Second page end"}));
     EXPECT_EQ(text.count('\f'), 2); // two pages
+}
+
+// Paper by the locale's country: Letter where Unicode CLDR's measurement
+// data lists US-Letter (BZ CA CL CO CR GT MX NI PA PH PR SV US VE), A4
+// elsewhere, Letter when the locale names no country.
+struct PaperCase {
+    const char* locale;
+    QPageSize::PageSizeId paper;
+};
+class LocalePaper : public ::testing::TestWithParam<PaperCase> {};
+
+TEST_P(LocalePaper, FollowsTheCountry)
+{
+    EXPECT_EQ(PaperOfLocale(GetParam().locale).id(), GetParam().paper) << GetParam().locale;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, LocalePaper,
+    ::testing::Values(PaperCase{"en_US.UTF-8", QPageSize::Letter}, PaperCase{"en_US", QPageSize::Letter},
+                      PaperCase{"es_US.UTF-8", QPageSize::Letter}, PaperCase{"en_CA.UTF-8", QPageSize::Letter},
+                      PaperCase{"fr_CA.UTF-8", QPageSize::Letter}, PaperCase{"es_MX.UTF-8", QPageSize::Letter},
+                      PaperCase{"en_PH.UTF-8", QPageSize::Letter}, PaperCase{"de_DE.UTF-8", QPageSize::A4},
+                      PaperCase{"en_GB.UTF-8", QPageSize::A4}, PaperCase{"fr_FR@euro", QPageSize::A4},
+                      PaperCase{"sr_RS.UTF-8@latin", QPageSize::A4}, PaperCase{"ja_JP.eucJP", QPageSize::A4},
+                      PaperCase{"C", QPageSize::Letter}, PaperCase{"C.UTF-8", QPageSize::Letter},
+                      PaperCase{"POSIX", QPageSize::Letter}, PaperCase{"", QPageSize::Letter},
+                      PaperCase{"en", QPageSize::Letter}));
+
+TEST(Report, ChosenPrintersPaperComesBeforeTheLocales)
+{
+    EXPECT_EQ(ReportPaper(QPageSize(QPageSize::A5), "en_US.UTF-8").id(), QPageSize::A5);
+    EXPECT_EQ(ReportPaper(QPageSize(QPageSize::Legal), "de_DE.UTF-8").id(), QPageSize::Legal);
+    EXPECT_EQ(ReportPaper(QPageSize(), "en_US.UTF-8").id(), QPageSize::Letter);
+    EXPECT_EQ(ReportPaper(QPageSize(), "de_DE.UTF-8").id(), QPageSize::A4);
+}
+
+// A PDF's page is the locale's paper: 612 x 792 points for Letter (8.5 x 11
+// inches), 595 x 842 for A4 (210 x 297 mm), as the file's media box says.
+struct PdfPaperCase {
+    const char* locale;
+    const char* mediaBox;
+};
+class PdfPaper : public ::testing::TestWithParam<PdfPaperCase> {};
+
+TEST_P(PdfPaper, PdfPageIsTheLocalesPaper)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("report.pdf").toStdString();
+    PrintReportToPdf(Job([](TReport& r) { r.PrintLn("hello"); }), path, GetParam().locale);
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    const qsizetype at = pdf.indexOf("/MediaBox");
+    EXPECT_TRUE(pdf.contains(GetParam().mediaBox)) << GetParam().locale << ": " << pdf.mid(at, 40).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, PdfPaper,
+                         ::testing::Values(PdfPaperCase{"en_US.UTF-8", "/MediaBox [0 0 612.000000 792.000000]"},
+                                           PdfPaperCase{"C", "/MediaBox [0 0 612.000000 792.000000]"},
+                                           PdfPaperCase{"de_DE.UTF-8", "/MediaBox [0 0 595.000000 842.000000]"}));
+
+TEST(Report, PdfSavedThroughALinkKeepsTheLinkAndThePermissions)
+{
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    d.mkpath("out");
+    {
+        QFile f(d.filePath("out/report.pdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(d.filePath("out/report.pdf"), QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::link("out/report.pdf", d.filePath("report.pdf")));
+    PrintReportToPdf(Job([](TReport& r) { r.PrintLn("hello"); }), d.filePath("report.pdf").toStdString(), "C");
+    EXPECT_TRUE(QFileInfo(d.filePath("report.pdf")).isSymLink());
+    EXPECT_GT(QFileInfo(d.filePath("out/report.pdf")).size(), 0);
+    EXPECT_EQ(QFile::permissions(d.filePath("out/report.pdf")) & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
 } // namespace
