@@ -346,7 +346,7 @@ TEST_F(ScheduleWindows, LoadRebuildsTheYearTabsAndTheRowCount)
     ASSERT_TRUE(boxes_.Messages().empty());
     EXPECT_EQ(w.Years->count(), 13); // "All" and 2004 to 2015
     EXPECT_EQ(w.tblCF->RowLimit(), 141);
-    EXPECT_EQ(Text(&w, "oedWithdrawal"), "$-1,000.00");
+    EXPECT_EQ(Text(&w, "oedWithdrawal"), "($1,000.00)");
 }
 
 TEST_F(ScheduleWindows, ScheduleIsPrintedAfterTheAccountDialogAndTheSummaryWithout)

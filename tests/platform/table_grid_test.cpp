@@ -485,10 +485,11 @@ TEST(TableGrid, TypedAmountReachesTheOwnerParsedByTheMask)
     ASSERT_EQ(edited->size(), 1u);
     EXPECT_EQ((*edited)[0].Row, 2);
     EXPECT_EQ((*edited)[0].Column, 2);
-    // Two decimals of "###,###,###,###.##": 1234.567 -> 1234.57.
-    EXPECT_NEAR(static_cast<double>((*edited)[0].Value.Number), 1234.57, 1e-9);
-    EXPECT_DOUBLE_EQ(f.At(2, 2).Amount, 1234.57);
-    EXPECT_EQ(f.grid->CellText(2, 2), "1,234.57");
+    // Two decimals of "###,###,###,###.##": the third typed decimal is
+    // refused, 1234.56 is taken.
+    EXPECT_NEAR(static_cast<double>((*edited)[0].Value.Number), 1234.56, 1e-9);
+    EXPECT_DOUBLE_EQ(f.At(2, 2).Amount, 1234.56);
+    EXPECT_EQ(f.grid->CellText(2, 2), "1,234.56");
     EXPECT_EQ(f.grid->ActiveRow(), 3);
 }
 
