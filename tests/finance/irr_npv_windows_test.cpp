@@ -185,7 +185,7 @@ TEST_F(FromMainWindow, IRRCalculatesCopiesPrintsSavesAndComesBackFromItsLastFile
     Enter(w, "oedStartDate", "01/01/2008");
     Enter(w, "oedPV", "10000");
     static_cast<TcalcIRR*>(w)->oedPVExit();
-    EXPECT_EQ(Text(w, "oedPV"), "$-10,000.00");
+    EXPECT_EQ(Text(w, "oedPV"), "($10,000.00)");
     Enter(w, "oedNumPmts", "5");
     EXPECT_EQ(w->tblCashFlows->RowLimit(), 4);
     EXPECT_EQ(Cell(w, 3, 1), "01/01/2013");
@@ -256,7 +256,7 @@ TEST_F(FromMainWindow, NPVCalculatesAndCopies)
     EXPECT_EQ(messages_.Messages().back().Text,
               "Note: no negative cash flows (investments) found.\r\rTherefore, 'Initial Amount' is being set to "
               "negative.");
-    EXPECT_EQ(Text(w, "oedPV"), "$-1,000.00");
+    EXPECT_EQ(Text(w, "oedPV"), "($1,000.00)");
     EXPECT_EQ(Text(w, "oedNetPV"), "-5.26");
     EXPECT_EQ(Text(w, "oedNetReturn"), "$200.00");
     w->btnCopy->click();
@@ -526,7 +526,7 @@ TEST_F(GridWindowTest, RefusedFileLeavesTheWindowAsItWas)
     EXPECT_EQ(messages_.Messages()[0].Text,
               "Data file was created with an unsupported version.\r\rOr unrecognized file type.");
     EXPECT_EQ(Text(w, "oedNumPmts"), "3");
-    EXPECT_EQ(Text(w, "oedPV"), "$-500.00");
+    EXPECT_EQ(Text(w, "oedPV"), "($500.00)");
     EXPECT_EQ(Cell(w, 2, 2), "77.00");
     EXPECT_EQ(w->tblCashFlows->LastRow(), 2);
 }
