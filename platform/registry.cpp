@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -272,7 +273,12 @@ QString NormalRegistryPath(const QString& path)
 }
 
 TRegistry::TRegistry(const QString& filePath) : filePath_(filePath) { Clear(); }
-TRegistry::~TRegistry() = default;
+TRegistry::~TRegistry()
+{
+    // Nobody is left to tell: a failure only stays in SaveProblem().
+    problemHandler_ = {};
+    Flush();
+}
 
 void TRegistry::Clear()
 {
@@ -311,7 +317,7 @@ void TRegistry::CreateKey(const QString& path)
 {
     if (Find(path)) return;
     Ensure(path);
-    Save();
+    Changed();
 }
 
 bool TRegistry::DeleteKey(const QString& path)
@@ -323,7 +329,7 @@ bool TRegistry::DeleteKey(const QString& path)
     const qsizetype cut = normal.lastIndexOf('\\');
     Key* parent = cut < 0 ? root_ : Find(normal.left(cut));
     parent->RemoveChild(k);
-    Save();
+    Changed();
     return true;
 }
 
@@ -357,14 +363,14 @@ void TRegistry::Write(const QString& path, const QString& name, const RegValue& 
     Key* k = Ensure(path);
     ++writeCount_;
     k->SetValue(name, value);
-    Save();
+    Changed();
 }
 
 bool TRegistry::DeleteValue(const QString& path, const QString& name)
 {
     Key* k = Find(path);
     if (!k || !k->RemoveValue(name)) return false;
-    Save();
+    Changed();
     return true;
 }
 
@@ -520,6 +526,8 @@ bool TRegistry::MoveFile(const QString& from, const QString& to, QString& why)
 
 void TRegistry::Load()
 {
+    // The file's tree replaces whatever was changed before.
+    savePending_ = false;
     loadProblem_.clear();
     saveProblem_.clear();
     problemTold_ = false;
@@ -569,9 +577,30 @@ void TRegistry::Load()
     }
 }
 
+void TRegistry::Changed()
+{
+    if (filePath_.isEmpty()) return;
+    if (!QCoreApplication::instance()) {
+        Save();
+        return;
+    }
+    if (savePending_) return;
+    savePending_ = true;
+    if (!burstContext_) burstContext_ = std::make_unique<QObject>();
+    QMetaObject::invokeMethod(burstContext_.get(), [this] { Flush(); }, Qt::QueuedConnection);
+}
+
+void TRegistry::Flush()
+{
+    if (!savePending_) return;
+    savePending_ = false;
+    Save();
+}
+
 void TRegistry::Save()
 {
     if (filePath_.isEmpty()) return;
+    ++saveCount_;
     // The file first, then the same text as the copy kept beside it: each
     // rename is atomic, so at any moment at least one of the two is whole.
     const QByteArray bytes = ToText().toUtf8();

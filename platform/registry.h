@@ -13,9 +13,16 @@
 //   "Count"=dword:0000002a
 //   "Rate"=hex:00,00,00,00,00,00,f0,3f
 //
-// Every change is saved at once: a temporary file in the same folder is
-// written and renamed over the old one (through a symbolic link, keeping the
-// file's permissions), and the same text is kept beside it as "<file>.bak".
+// Changes are saved in bursts: the first change made while the program's
+// event loop runs asks for one save when control returns to the loop, and
+// every change made until then goes with it (a window that opens or closes
+// sets dozens of values; each save writes the whole file twice). Flush()
+// saves at once what is waiting, as window close and program end do, and
+// the registry's destructor saves what is still waiting. Without an
+// application object (tools, benchmarks) every change is saved at once. A
+// save writes a temporary file in the same folder and renames it over the
+// old one (through a symbolic link, keeping the file's permissions), and
+// keeps the same text beside it as "<file>.bak".
 // A file that cannot be read whole is refused: it is moved aside as
 // "<file>.damaged" (never deleted) and the last good copy is loaded instead.
 //
@@ -25,6 +32,7 @@
 // time in proportion to the file's size whatever its shape (deep keys, keys
 // with many values, long binary values).
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -74,12 +82,13 @@ public:
     const QString& LoadProblem() const { return loadProblem_; }
     const QString& FilePath() const { return filePath_; }
 
-    // Empty while the file holds every change. Otherwise why it does not,
-    // and that changes last only until the program ends; cleared by the next
-    // save that succeeds.
+    // Empty while the last save succeeded. Otherwise why the file is
+    // behind, and that changes last only until the program ends; cleared by
+    // the next save that succeeds.
     const QString& SaveProblem() const { return saveProblem_; }
     // Told the SaveProblem() text once when saving starts failing, and once
-    // more only after a save succeeded in between.
+    // more only after a save succeeded in between. Never told from the
+    // destructor.
     using ProblemHandler = std::function<void(const QString& message)>;
     void SetSaveProblemHandler(ProblemHandler handler);
 
@@ -92,13 +101,22 @@ public:
     QStringList ValueNames(const QString& path) const;
 
     std::optional<RegValue> Read(const QString& path, const QString& name) const;
-    // Creates the key when needed, then saves (see SaveProblem()).
+    // Creates the key when needed; the change is saved with its burst.
     void Write(const QString& path, const QString& name, const RegValue& value);
     bool DeleteValue(const QString& path, const QString& name);
 
     // Number of value writes that reached the tree since creation; lets tests
     // see that unchanged settings are not written.
     int WriteCount() const { return writeCount_; }
+
+    // Saves now the changes waiting for their burst to end (see the top of
+    // this file); nothing happens when none are waiting. A failure is kept
+    // in SaveProblem() and told as any other.
+    void Flush();
+    bool SavePending() const { return savePending_; }
+    // Number of saves tried since creation (each writes the file and its
+    // copy); lets tests see that a burst of changes is saved once.
+    int SaveCount() const { return saveCount_; }
 
     // The whole tree in file form. A key without values is written only when
     // it has no sub-keys: the sub-keys' lines bring it back.
@@ -109,7 +127,9 @@ public:
 
 protected:
     // The file system, as the registry uses it; a test replaces these to
-    // meet a folder that refuses writes whoever runs it.
+    // meet a folder that refuses writes whoever runs it. The base destructor
+    // can only reach its own versions: a class replacing them calls Flush()
+    // in its destructor.
     // Writes the whole file atomically; raises ERegistryError.
     virtual void WriteFile(const QString& path, const QByteArray& bytes);
     // Renames a file; false with the reason when it cannot.
@@ -122,6 +142,7 @@ private:
     void Clear();
     Key* Find(const QString& path) const;
     Key* Ensure(QStringView path);
+    void Changed();
     void Save();
     void SaveFailed(const QString& why);
 
@@ -133,6 +154,11 @@ private:
     std::unique_ptr<KeyPool> pool_;
     Key* root_ = nullptr;  // HKEY_CURRENT_USER itself
     int writeCount_ = 0;
+    int saveCount_ = 0;
+    bool savePending_ = false;
+    // Receives the queued end-of-burst save; with it dies any save still
+    // queued for a registry that is gone.
+    std::unique_ptr<QObject> burstContext_;
 };
 
 // Normalises a key path: blank parts and leading/trailing "\" removed.

@@ -725,6 +725,9 @@ void TCalcFrame::FormClose()
         *cell_ = nullptr;
     if (menuItem_)
         delete menuItem_.data();
+    // What the window stored on its way out reaches the file now, whatever
+    // happens to the program next.
+    SettingsStore().Backend().Flush();
 }
 
 } // namespace kelro

@@ -401,6 +401,7 @@ void TfrmKelroMain::closeEvent(QCloseEvent* event)
         store.SetCurSubKey(ProductKey);
         SaveFormPosition(this, store);
     }
+    SettingsStore().Backend().Flush();
     event->accept();
 }
 

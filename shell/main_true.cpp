@@ -132,10 +132,14 @@ void TGlobalClasses::Finish()
     SetPrinterFont(nullptr);
     TStRegIniEx& store = SettingsStore();
     store.SetRunTimes(store.RunTimes() + 1);
+    // The event loop has ended: nothing else would save the count.
+    registry_->Flush();
 }
 
 TGlobalClasses::~TGlobalClasses()
 {
+    // Changes still waiting are saved while the user can be told of a failure.
+    registry_->Flush();
     registry_->SetSaveProblemHandler({});
     SetPrinterFont(nullptr);
     SetSettingsStore(nullptr);

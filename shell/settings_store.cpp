@@ -391,6 +391,8 @@ TStRegIniEx::TStRegIniEx(TRegistry& registry, const TStoreEnvironment& environme
     SetCurSubKey(ProductKey);
 }
 
+TStRegIniEx::~TStRegIniEx() { Backend().Flush(); }
+
 void TStRegIniEx::InitFirstRun()
 {
     SetCurSubKey(ProductKey);
@@ -502,6 +504,8 @@ void ScopedSettingsStore::Reopen()
 {
     SetPrinterFont(nullptr);
     SetSettingsStore(nullptr);
+    // The next start reads the file: what this run changed is in it first.
+    registry_->Flush();
     registry_ = std::make_shared<TRegistry>(folder_ + "/registry.reg");
     registry_->Load();
     SetRegistry(registry_);

@@ -62,6 +62,8 @@ public:
     // Ends with the product key current.
     explicit TStRegIniEx(TRegistry& registry,
                          const TStoreEnvironment& environment = TStoreEnvironment::System());
+    // Saves the changes still waiting for their burst to end.
+    ~TStRegIniEx() override;
 
     // Values that were present but unusable (wrong range, not finite) and
     // were replaced by their defaults, one line each; empty normally.

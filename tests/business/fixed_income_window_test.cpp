@@ -318,5 +318,21 @@ TEST_F(BondWindow, OptionsAreKeptOnCalcAndHelpFollowsThePage)
     EXPECT_TRUE(boxes_.Messages()[1].Text.contains("(topic 223)"));
 }
 
+// Closing stores some fifty values (options, last calculation, position);
+// they reach the file in one save, not one save of the whole file each.
+TEST_F(BondWindow, OpeningAndClosingSaveTheSettingsOnceEach)
+{
+    TRegistry& reg = settings_->Registry();
+    const int beforeOpen = reg.SaveCount();
+    TcalcFixedIncome* w = Open();
+    ASSERT_NE(w, nullptr);
+    const int opened = reg.SaveCount(), writesBeforeClose = reg.WriteCount();
+    EXPECT_LE(opened - beforeOpen, 1);
+    w->close();
+    Settle();
+    EXPECT_GT(reg.WriteCount() - writesBeforeClose, 1);
+    EXPECT_EQ(reg.SaveCount(), opened + 1);
+}
+
 } // namespace
 } // namespace kelro

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -217,7 +218,10 @@ TEST(Registry, SavesLeaveNoTemporaryFiles)
     const QString file = dir.path() + "/reg.reg";
     TRegistry reg(file);
     reg.Load();
-    for (int i = 0; i < 5; ++i) reg.Write(kKey, "n", RegValue::FromDWord(uint32_t(i)));
+    for (int i = 0; i < 5; ++i) {
+        reg.Write(kKey, "n", RegValue::FromDWord(uint32_t(i)));
+        reg.Flush();
+    }
     const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, (QStringList{"reg.reg", "reg.reg.bak"}));
     TRegistry again(file);
@@ -232,6 +236,8 @@ class TRefusingRegistry : public TRegistry {
 public:
     using TRegistry::TRegistry;
     int Writes = 0;
+    // The base destructor would save through the real file operations.
+    ~TRefusingRegistry() override { Flush(); }
 
 protected:
     void WriteFile(const QString&, const QByteArray&) override
@@ -259,6 +265,7 @@ TEST(Registry, FailedSaveKeepsTheChangeAndIsToldOnceUntilASaveWorksAgain)
     reg.Write(kKey, "Run times", RegValue::FromDWord(1));
     reg.Write(kKey, "Preparer", RegValue::FromString("Pat"));
     reg.CreateKey(kKey + "\\Loan Calculator 1");
+    reg.Flush();
 
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(folder + "/reg.reg")) << told[0].toStdString();
@@ -271,6 +278,7 @@ TEST(Registry, FailedSaveKeepsTheChangeAndIsToldOnceUntilASaveWorksAgain)
     // Once the folder can be made, the next change saves everything.
     QFile::remove(folder);
     reg.Write(kKey, "Run times", RegValue::FromDWord(2));
+    reg.Flush();
     EXPECT_TRUE(reg.SaveProblem().isEmpty());
     TRegistry again(folder + "/reg.reg");
     again.Load();
@@ -282,6 +290,7 @@ TEST(Registry, FailedSaveKeepsTheChangeAndIsToldOnceUntilASaveWorksAgain)
     QDir(folder).removeRecursively();
     WriteBytes(folder, "not a folder");
     reg.Write(kKey, "Run times", RegValue::FromDWord(3));
+    reg.Flush();
     EXPECT_EQ(told.size(), 2);
 }
 
@@ -289,11 +298,13 @@ TEST(Registry, ProblemMetBeforeAnyoneListensIsToldWhenAHandlerComes)
 {
     TRefusingRegistry reg(QDir::tempPath() + "/never/reg.reg");
     reg.Write(kKey, "Run times", RegValue::FromDWord(1));
+    reg.Flush();
     EXPECT_FALSE(reg.SaveProblem().isEmpty());
     int told = 0;
     reg.SetSaveProblemHandler([&](const QString&) { ++told; });
     EXPECT_EQ(told, 1);
     reg.Write(kKey, "Run times", RegValue::FromDWord(2));
+    reg.Flush();
     EXPECT_EQ(told, 1);
 }
 
@@ -328,8 +339,86 @@ TEST(Registry, DamagedFileWithGoodCopyInAFolderThatRefusesWrites)
     EXPECT_EQ(ReadBytes(file), damaged);
     // Said once, with the load problem; later failing saves say nothing new.
     reg.Write(kKey, "Preparer", RegValue::FromString("Pat"));
+    reg.Flush();
     EXPECT_EQ(told, 0);
     EXPECT_EQ(reg.Read(kKey, "Preparer")->Text, "Pat");
+}
+
+// A window that opens or closes sets dozens of values; each save writes the
+// whole file and its copy. The changes of one burst are saved once, when
+// control returns to the event loop, and all of them reach the file.
+TEST(Registry, ABurstOfChangesIsSavedOnceWhenControlReturnsToTheLoop)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/reg.reg";
+    TRegistry reg(file);
+    reg.Load();
+    for (int i = 0; i < 120; ++i) reg.Write(kKey, "v" + QString::number(i), RegValue::FromDWord(uint32_t(i)));
+    reg.DeleteValue(kKey, "v0");
+    reg.CreateKey(kKey + "\\Loan Calculator 1");
+    EXPECT_EQ(reg.SaveCount(), 0);
+    EXPECT_TRUE(reg.SavePending());
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reg.SaveCount(), 1);
+    EXPECT_FALSE(reg.SavePending());
+    TRegistry again(file);
+    again.Load();
+    ASSERT_TRUE(again.LoadProblem().isEmpty());
+    EXPECT_EQ(again.Read(kKey, "v119")->DWord, 119u);
+    EXPECT_FALSE(again.Read(kKey, "v0").has_value());
+    EXPECT_TRUE(again.KeyExists(kKey + "\\Loan Calculator 1"));
+
+    // The next burst is a save of its own; a flush leaves nothing for the
+    // loop to save again.
+    reg.Write(kKey, "v1", RegValue::FromDWord(100));
+    reg.Flush();
+    EXPECT_EQ(reg.SaveCount(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reg.SaveCount(), 2);
+    // Unchanged: nothing waits, nothing is saved.
+    reg.Flush();
+    EXPECT_EQ(reg.SaveCount(), 2);
+}
+
+// The program may end before the loop runs again: what is waiting is saved
+// when the registry goes.
+TEST(Registry, ChangesStillWaitingAreSavedWhenTheRegistryGoes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/reg.reg";
+    {
+        TRegistry reg(file);
+        reg.Load();
+        reg.Write(kKey, "Preparer", RegValue::FromString("Pat"));
+        ASSERT_TRUE(reg.SavePending());
+    }
+    TRegistry again(file);
+    again.Load();
+    ASSERT_TRUE(again.Read(kKey, "Preparer").has_value());
+    EXPECT_EQ(again.Read(kKey, "Preparer")->Text, "Pat");
+    // And its copy beside it.
+    TRegistry copy(file + ".bak");
+    copy.Load();
+    EXPECT_EQ(copy.Read(kKey, "Preparer")->Text, "Pat");
+}
+
+// A burst whose save fails is told once, however many changes it held, and
+// every change stays in force for the run.
+TEST(Registry, AFailedBurstIsToldOnceAndKeepsEveryChange)
+{
+    TRefusingRegistry reg(QDir::tempPath() + "/never/reg.reg");
+    QStringList told;
+    reg.SetSaveProblemHandler([&](const QString& m) { told << m; });
+    for (int i = 0; i < 50; ++i) reg.Write(kKey, "v" + QString::number(i), RegValue::FromDWord(uint32_t(i)));
+    EXPECT_TRUE(told.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(reg.Writes, 1);  // the file's write failed; its copy was not tried
+    EXPECT_TRUE(told[0].contains("last only until")) << told[0].toStdString();
+    EXPECT_EQ(reg.SaveProblem(), told[0]);
+    EXPECT_EQ(reg.Read(kKey, "v49")->DWord, 49u);
 }
 
 TEST(Registry, SaveWritesThroughALinkAndKeepsThePermissions)
@@ -348,6 +437,7 @@ TEST(Registry, SaveWritesThroughALinkAndKeepsThePermissions)
     TRegistry reg(d.filePath("reg.reg"));
     reg.Load();
     reg.Write(kKey, "Preparer", RegValue::FromString("New"));
+    reg.Flush();
     EXPECT_TRUE(reg.SaveProblem().isEmpty());
     EXPECT_TRUE(QFileInfo(d.filePath("reg.reg")).isSymLink());
     EXPECT_EQ(QFile::permissions(real), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
@@ -394,6 +484,7 @@ TEST_P(RegistryShapes, LoadWholeAndSurviveSaveAndReload)
 
     // A change is saved with everything else, and the next start sees both.
     reg.Write(kKey, "Run times", RegValue::FromDWord(7));
+    reg.Flush();
     ASSERT_TRUE(reg.SaveProblem().isEmpty()) << reg.SaveProblem().toStdString();
     TRegistry again(file);
     again.Load();

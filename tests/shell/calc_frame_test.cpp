@@ -298,6 +298,32 @@ TEST_F(FrameTest, CloseSavesTheLastCalculationAndThePosition)
     EXPECT_TRUE(cells_[1].isNull());
 }
 
+// Closing stores the last calculation, the options and the position: one
+// save for all of them, made before the window is gone, so a program that
+// ends next loses none of it.
+TEST_F(FrameTest, CloseSavesWhatItStoredOnceAndAtOnce)
+{
+    TRegistry& reg = store_->Registry();
+    const int beforeOpen = reg.SaveCount();
+    TcalcTest* w = Open(2);
+    const int opened = reg.SaveCount();
+    EXPECT_LE(opened - beforeOpen, 1);
+    Type(w, "oedPV", "4321");
+    w->btnCalc->click();
+    w->move(120, 80);
+    w->close();
+    EXPECT_EQ(reg.SaveCount(), opened + 1);
+    EXPECT_FALSE(reg.SavePending());
+    QApplication::processEvents();
+    EXPECT_EQ(reg.SaveCount(), opened + 1);
+
+    store_->Reopen();
+    Store().SetCurSubKey(CalcKey());
+    EXPECT_DOUBLE_EQ(Store().ReadFloat("&Amount?:", 0), 4321);
+    Store().SetCurSubKey(CalcKey() + " 2");
+    EXPECT_TRUE(Store().ValueExists("Left"));
+}
+
 TEST_F(FrameTest, WithoutSavePositionsNothingIsStoredOnClose)
 {
     TCalculatorFlags flags;

@@ -604,6 +604,8 @@ TEST(RunCounter, CountsOnlyOrderlyEnds)
         EXPECT_EQ(SettingsStore().RunTimes(), 0);  // first run: 0 throughout
         EXPECT_TRUE(HasPrinterFont());
         globals.Finish();
+        // The loop has ended: the count is in the file already.
+        EXPECT_FALSE(Registry().SavePending());
     }
     EXPECT_FALSE(HasSettingsStore());
     {

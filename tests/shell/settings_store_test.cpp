@@ -1,6 +1,7 @@
 #include "shell/font_ex.h"
 #include "shell/settings_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -413,11 +414,72 @@ TEST(ScopedSettingsStore, InstallsAndReopens)
     EXPECT_FALSE(HasSettingsStore());
 }
 
+// The account dialog's OK sets every last-used contact string at once: one
+// save for all of them, and the next start reads each.
+TEST(ScopedSettingsStore, ABurstOfSetsIsSavedOnceAndSurvivesAReopen)
+{
+    QTemporaryDir dir;
+    ScopedSettingsStore scoped(dir.path());
+    QCoreApplication::processEvents();
+    TRegistry& reg = scoped.Registry();
+    const int before = reg.SaveCount();
+    TStRegIniEx& s = scoped.Store();
+    s.SetAccountFirstName("Pat");
+    s.SetAccountLastName("Doe");
+    s.SetAccountAddress1("1 Main Street");
+    s.SetAccountCity("Fresno");
+    s.SetAccountState("CA");
+    s.SetAccountZip("93650");
+    s.SetAnnualRate(7.25f);
+    s.SetPaymentPeriod(3);
+    s.SetSelectedPrinter("Office");
+    s.SetRunTimes(12);
+    EXPECT_EQ(reg.SaveCount(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reg.SaveCount(), before + 1);
+
+    scoped.Reopen();
+    TStRegIniEx& again = scoped.Store();
+    EXPECT_EQ(again.AccountFirstName(), "Pat");
+    EXPECT_EQ(again.AccountLastName(), "Doe");
+    EXPECT_EQ(again.AccountAddress1(), "1 Main Street");
+    EXPECT_EQ(again.AccountCity(), "Fresno");
+    EXPECT_EQ(again.AccountState(), "CA");
+    EXPECT_EQ(again.AccountZip(), "93650");
+    EXPECT_EQ(again.AnnualRate(), 7.25f);
+    EXPECT_EQ(again.PaymentPeriod(), 3);
+    EXPECT_EQ(again.SelectedPrinter(), "Office");
+    EXPECT_EQ(again.RunTimes(), 12);
+}
+
+// The store may go before the event loop runs again (the program's end):
+// what it set is in the file all the same.
+TEST(SettingsStore, ValuesSetJustBeforeTheStoreGoesAreSaved)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/registry.reg";
+    auto reg = std::make_shared<TRegistry>(file);
+    reg->Load();
+    {
+        TStRegIniEx store(*reg, TestEnvironment(dir.path()));
+        store.SetPreparer("Sam Roe");
+        ASSERT_TRUE(reg->SavePending());
+    }
+    EXPECT_FALSE(reg->SavePending());
+    TRegistry again(file);
+    again.Load();
+    TStRegIni ini(again);
+    ini.SetCurSubKey(kProduct);
+    EXPECT_EQ(ini.ReadString("Preparer", QString()), "Sam Roe");
+}
+
 // A folder that refuses every write (a read-only or full disk), whoever
 // runs the test.
 class TRefusingRegistry : public TRegistry {
 public:
     using TRegistry::TRegistry;
+    // The base destructor would save through the real file operations.
+    ~TRefusingRegistry() override { Flush(); }
 
 protected:
     void WriteFile(const QString&, const QByteArray&) override { throw ERegistryError("No space left on device"); }
@@ -444,6 +506,7 @@ TEST(SettingsStore, FirstRunOnAFolderThatRefusesWritesKeepsTheValuesAndSaysSoOnc
     // A change the file cannot take is kept for the run, and the user has
     // been told that changes last only until the program ends.
     store->SetAnnualRate(7.5f);
+    reg.Flush();
     EXPECT_EQ(store->AnnualRate(), 7.5f);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains("No space left on device")) << told[0].toStdString();
@@ -475,6 +538,7 @@ TEST_P(HostileStoreFiles, StoreOpensWithDefaultsAndKeepsWhatItDoesNotKnow)
     TStRegIniEx store(*reg, TestEnvironment(dir.path()));
     EXPECT_EQ(store.Preparer(), "Pat Doe");
     EXPECT_EQ(store.CompoundingPeriod(), 6);
+    reg->Flush();
     EXPECT_TRUE(reg->SaveProblem().isEmpty());
 
     TRegistry again(file);
