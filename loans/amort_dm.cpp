@@ -486,6 +486,43 @@ std::string TdmAmort::Now() const
     return TimeOfDay ? TimeOfDay() : LocalTimeOfDay();
 }
 
+namespace {
+
+// The fields a table of the current layout holds, by the table's name.
+TDbfStructure CurrentStructureOf(const std::string& tableName)
+{
+    const std::string name = AsciiUpper(tableName);
+    if (name == AsciiUpper(AccntsTable))
+        return AccntsStructure();
+    if (name == AsciiUpper(LoansTable))
+        return LoansStructure();
+    if (name == AsciiUpper(TransTable))
+        return TransStructure();
+    if (name == AsciiUpper(XrefTable))
+        return XrefStructure();
+    return SysinfoStructure();
+}
+
+// A table that lacks a field the views and the windows read, or holds it as
+// another type, is refused whole: otherwise every control bound to the field
+// would fail on its own, or a loan would be read without it.
+void CheckFields(const TDbfStructure& found, const std::string& tableName, const std::string& path)
+{
+    const TDbfStructure expected = CurrentStructureOf(tableName);
+    for (const TDbfFieldDef& f : expected.Fields()) {
+        const int at = found.FindField(f.Name);
+        if (at < 0 || found.Field(size_t(at)).Type != f.Type)
+            throw EDbfError(path + " is not a table of this loan database: it has no " +
+                            (f.Type == TDbfFieldType::Character ? "character"
+                             : f.Type == TDbfFieldType::Numeric ? "numeric"
+                             : f.Type == TDbfFieldType::Date    ? "date"
+                                                                : "logical") +
+                            " field " + f.Name + ".");
+    }
+}
+
+} // namespace
+
 void TdmAmort::OpenTables()
 {
     for (TDbfTable* t : NamedTables()) {
@@ -494,7 +531,16 @@ void TdmAmort::OpenTables()
         t->DatabaseFolder = DataPath;
         t->Exclusive = false;
         try {
-            t->Open();
+            try {
+                t->Open();
+            } catch (const EDbfError&) {
+                // An index tag over a missing field fails first: say which
+                // table lacks what.
+                if (const auto file = TDbfFile::Open(t->FilePath(), TDbfShare::Shared))
+                    CheckFields(*file->Structure(), t->TableName, t->FilePath());
+                throw;
+            }
+            CheckFields(t->Structure(), t->TableName, t->FilePath());
         } catch (...) {
             CloseTables();  // all or none
             throw;

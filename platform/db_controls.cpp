@@ -97,7 +97,17 @@ void TDbEdit::ReadField()
             if (!display_)
                 setMaxLength(s.Field(s.FieldIndex(field_)).Width);
             const TDbfRecord r = t.Current();
-            text = display_ ? display_(r) : QString::fromStdString(r.GetString(field_));
+            if (!display_) {
+                text = QString::fromStdString(r.GetString(field_));
+                return;
+            }
+            // A figure that cannot be read shows empty, as the grid shows
+            // it; what needs the value (a load, a save) reports it once.
+            try {
+                text = display_(r);
+            } catch (const std::exception&) {
+                text.clear();
+            }
         });
     }
     setReadOnly(display_ || !row);
