@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -20,10 +21,17 @@
 
 #include "engine/core/text_format.h"
 #include "loans/amort_charts_form.h"
+#include "loans/amort_data_form.h"
 #include "loans/amort_form_support.h"
+#include "loans/loan_db_hooks.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/file_dialogs.h"
 #include "platform/table_grid.h"
+#include "shell/folder_browser.h"
+#include "shell/progress_window.h"
+#include "shell/settings_store.h"
 
 namespace kelro {
 
@@ -37,6 +45,12 @@ constexpr const char* kQuickSaveWarning =
     "is good for 90%\r\rplus of this program's users. See 'Help'\r\rfor more details.\r\rNote: If a loan is saved to "
     "the database\r\rit can't be retrieved using the 'Quick'\r\rmethod and visa versa.\r\rClick 'OK' to change. "
     "'Cancel' to leave unchanged";
+constexpr const char* kUnsavedLoan = "There is an active unsaved loan.\r\rDo you want to save it?\r\r";
+constexpr const char* kInvalidFileName = "Invalid file name.\r\rSchedule not saved.";
+constexpr const char* kNotSaved = "This loan was not saved.";
+constexpr const char* kPackQuestion =
+    "This step packs and re-indexes the database.\r\rIt should only be run if you are having database "
+    "problems.\r\rAre you experiencing problems?";
 constexpr const char* kMonths[] = {"&January", "&February", "&March",     "&April",   "Ma&y",     "J&une",
                                    "Ju&ly",    "Augu&st",   "S&eptember", "&October", "&November", "&December"};
 
@@ -315,8 +329,10 @@ void TcalcAmort::BuildMenus()
     connect(AddItem(file, "mnuPrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P)), &QAction::triggered, this,
             [this] { btnPrintClick(); });
     file->addSeparator();
-    AddItem(file, "mnuDatabasePath", "Set database path...");
-    AddItem(file, "mnuPack", "Pack && Reindex database...");
+    connect(AddItem(file, "mnuDatabasePath", "Set database path..."), &QAction::triggered, this,
+            [this] { mnuDatabasePathClick(); });
+    connect(AddItem(file, "mnuPack", "Pack && Reindex database..."), &QAction::triggered, this,
+            [this] { mnuPackClick(); });
     file->addSeparator();
     connect(AddItem(file, "mnuExit", "E&xit"), &QAction::triggered, this, [this] { btnCloseClick(); });
 
@@ -722,11 +738,59 @@ void TcalcAmort::btnSaveClick()
 {
     if (!Buf().HasSchedule())
         return;
-    // A case file keeps the loan's collateral and property with it; the
-    // answer does not matter, the file is saved either way.
+    if (!Guarded([this] { TransferFromForm(); }))
+        return;
+    // The schedule stays on show throughout: a save that is cancelled or
+    // fails leaves the loan as it was.
     if (Buf().QuickSaveLoad)
-        EditLoanDetails();
-    TLoanWindow::btnSaveClick();
+        QuickSave();
+    else
+        SaveToDatabase();
+    ShowResults(true);
+    calculated_ = true;
+    UpdateSolvedMarker();
+}
+
+void TcalcAmort::QuickSave()
+{
+    EditLoanDetails();  // what it answers does not stop the save
+    TStRegIniEx& store = SettingsStore();
+    const QString ext = QString::fromStdString(std::string(AmortCalcRec.Ext));
+    const QString filter = QString::fromStdString(Buf().FileFilter()) + "|*." + ext + "|All files (*.*)|*.*";
+    const QString name = SaveDataFileDialog(ext, filter, store.DataFolder(), this);
+    if (name.isEmpty()) {
+        ShowMessage(this, windowTitle(), Text(kInvalidFileName), MsgIcon::Information);
+        return;
+    }
+    store.SetDataFolder(QFileInfo(name).absolutePath() + "/");
+    bool saved = false;
+    {
+        TBusyCursor busy;
+        saved = Guarded([&] { Buf().SaveToFile(name.toStdString()); });
+    }
+    if (!saved)
+        ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
+}
+
+void TcalcAmort::SaveToDatabase()
+{
+    TbufFlexAmort& b = Buf();
+    bool declined = false;
+    bool saved = false;
+    Guarded([&] {
+        b.PrepareLoanRecord();
+        std::unique_ptr<TfrmAmortDb> db;
+        {
+            TBusyCursor busy;
+            db = std::make_unique<TfrmAmortDb>(this);
+            declined = !db->Open(&b.AccountRecord(), &b.LoanRecord(), amSave, &b.Lines);
+        }
+        // An upgrade declined or just made has said so already.
+        if (!declined)
+            saved = db->exec() == QDialog::Accepted;
+    });
+    if (!declined && !saved)
+        ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
 }
 
 void TcalcAmort::mnuSaveClick()
@@ -739,7 +803,60 @@ void TcalcAmort::mnuSaveClick()
         btnSaveClick();
 }
 
-void TcalcAmort::btnLoadClick() { TLoanWindow::btnLoadClick(); }
+void TcalcAmort::btnLoadClick()
+{
+    if (Buf().HasSchedule()) {
+        MessageRequest r;
+        r.Parent = this;
+        r.Caption = windowTitle();
+        r.Text = Text(kUnsavedLoan);
+        r.Icon = MsgIcon::Warning;
+        r.Buttons = MsgButtons::YesNo;
+        if (ShowMessage(r) == MsgResult::Yes)
+            btnSaveClick();
+    }
+    // Nothing is cleared until a loan has been chosen and read whole: a
+    // cancelled or refused open leaves the window as it was.
+    if (Buf().QuickSaveLoad)
+        TLoanWindow::btnLoadClick();
+    else
+        OpenFromDatabase();
+}
+
+void TcalcAmort::OpenFromDatabase()
+{
+    TbufFlexAmort& b = Buf();
+    // The database window fills copies; the window's loan is replaced only
+    // by a loan that was read and checked.
+    TAmortAccountRec account = b.AccountRecord();
+    TAmortLoanRec loan = b.LoanRecord();
+    TFlexAmortRows lines;
+    bool got = false;
+    Guarded([&] {
+        std::unique_ptr<TfrmAmortDb> db;
+        {
+            TBusyCursor busy;
+            db = std::make_unique<TfrmAmortDb>(this);
+            if (!db->Open(&account, &loan, amGet, &lines))
+                return;
+        }
+        if (db->exec() != QDialog::Accepted)
+            return;
+        loan.LineCount = static_cast<int32_t>(lines.size());
+        const std::string why = TbufFlexAmort::CheckLoanRecord(loan);
+        if (!why.empty())
+            throw EDbfError("The loan " + loan.LoanNumber + " cannot be loaded: " + why + ".");
+        got = true;
+    });
+    if (!got)
+        return;
+    b.AccountRecord() = account;
+    b.LoanRecord() = loan;
+    b.ApplyLoanRecord();
+    b.Lines = std::move(lines);
+    Guarded([this] { TransferToForm(); });
+    AfterLoad();
+}
 
 void TcalcAmort::AfterLoad()
 {
@@ -810,6 +927,35 @@ void TcalcAmort::mnuQuickSaveLoadClick()
         item->setChecked(Buf().QuickSaveLoad);
     MenuItem("mnuPack")->setEnabled(!item->isChecked());
     MenuItem("mnuDatabasePath")->setEnabled(!item->isChecked());
+}
+
+void TcalcAmort::mnuDatabasePathClick()
+{
+    TStRegIniEx& store = SettingsStore();
+    TfrmPathBrowser browser(this);
+    browser.SetPath(store.DatabaseFolder());
+    if (browser.exec() == QDialog::Accepted)
+        store.SetDatabaseFolder(browser.GetPath());
+}
+
+void TcalcAmort::mnuPackClick()
+{
+    MessageRequest r;
+    r.Parent = this;
+    r.Caption = windowTitle();
+    r.Text = Text(kPackQuestion);
+    r.Icon = MsgIcon::Information;
+    r.Buttons = MsgButtons::YesNo;
+    if (ShowMessage(r) != MsgResult::Yes)
+        return;
+    // The window of an earlier run is freed by this window, which made it.
+    delete findChild<TfrmProgress*>();
+    auto* progress = new TfrmProgress(LoanDatabaseMaintenance(SettingsStore().DatabaseFolder()), this);
+    progress->show();
+    Guarded([progress] {
+        progress->PackTables();
+        progress->CreateIndexes();
+    });
 }
 
 void TcalcAmort::EnableMenus(bool on)

@@ -9,7 +9,7 @@
 // the grid; Calc and ReCalc show their errors and keep what was shown;
 // every input change hides the schedule until the next Calc; the Options
 // page suspends the menus; Open and Save keep the loan as a .amo case file
-// and recalculate what they load.
+// or in the loan database, and recalculate what they load.
 #include <QPointer>
 
 #include "loans/amort_buffer.h"
@@ -60,6 +60,8 @@ public:
     void mnuQuickSaveLoadClick();
     void mnuSaveClick();
     void mnuAPRDisclosureClick();
+    void mnuDatabasePathClick();
+    void mnuPackClick();
     // Any input change: the schedule is no longer the inputs'.
     void Invalidate();
 
@@ -109,6 +111,12 @@ protected:
     virtual bool EditLoanDetails();
 
 private:
+    // Open and Save by way of the loan database window, and Save to a case
+    // file.
+    void OpenFromDatabase();
+    void SaveToDatabase();
+    void QuickSave();
+
     void BuildCalculatorPage();
     void BuildOptionsPage();
     void BuildMenus();
