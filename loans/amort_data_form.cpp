@@ -985,6 +985,8 @@ void TfrmAmortDb::oedSearchStrChange(const QString& text)
         }
         const size_t n = std::min<size_t>(typed.Text.size(), 255);
         typed.Text.resize(n);
+        // From the top: text that matches nothing leaves the first account.
+        t.First();
         t.Locate(t.Compile("LEFT(UPPER(" + std::string(kSearchTags[key]) + "), " + std::to_string(n) + ") = ?",
                            {typed}));
     });

@@ -259,6 +259,7 @@ TEST_P(AmortDataFormSearch, FollowsTheTyping)
     AddAccount("Adams", "Smitty", "ZED-1");
     auto f = Form(amGet);
     f->cboSearch->setCurrentIndex(GetParam().key);
+    f->oedSearchStr->setText("o");  // somewhere else first
     f->oedSearchStr->setText(QString::fromUtf8(GetParam().text));
     EXPECT_EQ(f->Field("dbeAccountNo")->text().toStdString(), GetParam().account);
     EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
