@@ -17,12 +17,15 @@
 #include <functional>
 
 #include "amort_db_test_support.h"
+#include "amort_db_v1_fixture.h"
 #include "engine/dates/clock.h"
 #include "loans/amort_calc.h"
+#include "loans/amort_details_form.h"
 #include "loans/amort_data_form.h"
 #include "loans/loan_db_hooks.h"
 #include "platform/db_controls.h"
 #include "platform/entry_fields.h"
+#include "platform/file_dialogs.h"
 #include "platform/dbf/dbf_files.h"
 #include "platform/message_box.h"
 #include "platform/table_grid.h"
@@ -287,6 +290,61 @@ TEST_F(AmortDatabaseCommands, CancelSavesNothingAndLoadsNothing)
     EXPECT_TRUE(w->Calculated());
     EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
     EXPECT_EQ(w->grdTrans->RowLimit(), 362);
+}
+
+TEST_F(AmortDatabaseCommands, AnOldDatabaseNotUpgradedEndsTheSaveQuietly)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    dbtest::V1Database v1;
+    v1.Write();
+    settings_->Store().SetDatabaseFolder(QString::fromStdString(v1.Folder()));
+    const auto before = v1.Snapshot();
+    answers_ = {MsgResult::No};
+    bool windowShown = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { db->btnCancel->click(); }, &windowShown);
+    w->btnSave->click();
+    Settle();
+    // The question and the answer to No, and nothing after them.
+    EXPECT_EQ(Texts(), (QStringList{UpgradeQuestionText, NotUpgradedText}));
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(v1.Snapshot(), before);
+    EXPECT_TRUE(w->Calculated());
+}
+
+TEST_F(AmortDatabaseCommands, QuickSaveWithoutAFileNameSaysSo)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    w->MenuItem("mnuQuickSaveLoad")->trigger();  // back to case files
+    ASSERT_TRUE(w->Buf().QuickSaveLoad);
+    CalculateMortgage(w);
+    boxes_.clear();
+    // The loan details come first; what they answer does not stop the save.
+    bool details = false;
+    InModal<TfrmAmortDetails>(waits_, [](TfrmAmortDetails* d) { d->SkipButton()->click(); }, &details);
+    {
+        ScopedFileDialogAnswers none({QString()});
+        w->btnSave->click();
+    }
+    EXPECT_TRUE(details);
+    EXPECT_EQ(Texts(), QStringList{"Invalid file name.\r\rSchedule not saved."});
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Information);
+    EXPECT_TRUE(w->Calculated());
+
+    // A folder that cannot take the file: the error, then the loan is said
+    // not to be saved.
+    boxes_.clear();
+    InModal<TfrmAmortDetails>(waits_, [](TfrmAmortDetails* d) { d->SkipButton()->click(); }, &details);
+    {
+        ScopedFileDialogAnswers missing({dir_.filePath("no such folder/loan.amo")});
+        w->btnSave->click();
+    }
+    ASSERT_EQ(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[1].Text, "This loan was not saved.");
+    EXPECT_EQ(boxes_[1].Icon, MsgIcon::Warning);
+    EXPECT_TRUE(w->Calculated());
 }
 
 // A table the window needs, damaged in ways a crash, a stray copy or
