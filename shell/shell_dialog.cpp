@@ -29,10 +29,14 @@ TShellDialog::TShellDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(par
 void TShellDialog::showEvent(QShowEvent* event)
 {
     // A dialog border cannot be resized (so no window manager offers to
-    // maximise it): a dialog that did not fix its size is as large as its
-    // contents.
-    if (minimumSize() != maximumSize() && layout())
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // maximise it). A dialog that chose its size keeps it (never smaller than
+    // its contents need); one that did not is as large as its contents.
+    if (minimumSize() != maximumSize()) {
+        if (testAttribute(Qt::WA_Resized))
+            setFixedSize(size().expandedTo(minimumSizeHint()));
+        else if (layout())
+            layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
     QDialog::showEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include "shell/printer_dialog.h"
 #include "shell/progress_window.h"
 #include "shell/settings_store.h"
+#include "shell/shell_dialog.h"
 #include "shell/shell_dialog_hooks.h"
 #include "shell/tip_of_the_day.h"
 
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -74,6 +76,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogCase{"DatabaseFolder", [] { return new TfrmPathBrowser; }},
                       DialogCase{"Progress", [] { return new TfrmProgress(TDatabaseMaintenance{}); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A dialog that sizes itself (a wide table, say) keeps that size when it is
+// fixed, and still never shrinks below what its contents need.
+TEST(DialogBorderSize, ADialogGivenItsSizeKeepsIt)
+{
+    TShellDialog wide;
+    auto* layout = new QVBoxLayout(&wide);
+    layout->addWidget(new QLabel("A short line"));
+    wide.resize(800, 400);
+    wide.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wide.size(), QSize(800, 400));
+    EXPECT_EQ(wide.minimumSize(), wide.maximumSize());
+
+    TShellDialog narrow;
+    auto* content = new QLabel("A line of text much wider than the ten pixels asked for");
+    (new QVBoxLayout(&narrow))->addWidget(content);
+    narrow.resize(10, 10);
+    narrow.show();
+    QApplication::processEvents();
+    EXPECT_GE(narrow.width(), content->sizeHint().width());
+    EXPECT_EQ(narrow.minimumSize(), narrow.maximumSize());
+}
 
 // ---- copy dialogs ------------------------------------------------------------------
 
