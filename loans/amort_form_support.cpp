@@ -11,6 +11,21 @@
 
 namespace kelro {
 
+TReportJob AmortDialogReportJob(const std::string& title)
+{
+    TReportJob job;
+    job.Title = title;
+    job.PrinterName = SettingsStore().SelectedPrinter().toStdString();
+    job.Setup.Copies = 1;
+    job.Setup.FirstPage = 1;
+    job.Setup.LastPage = 9999;
+    job.Setup.LinesPerInch = 6;
+    job.Font.Name = kAmortReportFont;
+    job.Font.Size = 10;
+    job.Delivery = ReportDelivery::Direct;
+    return job;
+}
+
 namespace {
 
 bool UnitedStates() { return GlobalMasks().CountryCode == 1; }

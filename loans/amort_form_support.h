@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+#include "platform/report.h"
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -27,6 +29,14 @@ QLabel* AddLabelledField(QGridLayout* grid, int row, int column, const char* lab
 
 // A push button that is no default button unless made so.
 QPushButton* DialogButton(QWidget* parent, const char* name, const QString& caption);
+
+// The fixed-pitch face the dialogs' reports print in.
+inline constexpr const char* kAmortReportFont = "Courier New";
+
+// A report of a dialog printed straight to the chosen printer: every page,
+// one copy, six lines an inch, in kAmortReportFont at 10 points; the caller
+// sets the body and any margins.
+TReportJob AmortDialogReportJob(const std::string& title);
 
 // The registry keys of the dialogs, made when the window's module
 // registers: "Amortization Schedule Settings" with " 1" and " 2",

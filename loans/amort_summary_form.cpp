@@ -32,7 +32,6 @@ namespace kelro {
 
 namespace {
 
-constexpr const char* kCourier = "Courier New";
 constexpr double kCentre = 4.25;
 constexpr double kDateRight = 5.85;
 
@@ -166,7 +165,7 @@ namespace {
 
 void PrintSummary(TReport& r, const TbufAmortSum::Record& Rec, const std::string& title_)
 {
-    r.SetFont(kCourier, 10);
+    r.SetFont(kAmortReportFont, 10);
     r.SetYPos(1.5);
     r.SetBold(true);
     r.PrintCenter(title_, kCentre);
@@ -238,16 +237,7 @@ std::string TbufAmortSum::ClipboardText() const
 
 TReportJob TbufAmortSum::PrintJob() const
 {
-    TReportJob job;
-    job.Title = title_;
-    job.PrinterName = SettingsStore().SelectedPrinter().toStdString();
-    job.Setup.Copies = 1;
-    job.Setup.FirstPage = 1;
-    job.Setup.LastPage = 9999;
-    job.Setup.LinesPerInch = 6;
-    job.Font.Name = kCourier;
-    job.Font.Size = 10;
-    job.Delivery = ReportDelivery::Direct;
+    TReportJob job = AmortDialogReportJob(title_);
     job.Body = [rec = Rec, title = title_](TReport& report) { PrintSummary(report, rec, title); };
     return job;
 }

@@ -23,8 +23,6 @@ namespace kelro {
 
 namespace {
 
-constexpr const char* kCourier = "Courier New";
-
 TStRegIniEx& AprDetailStore()
 {
     TStRegIniEx& s = SettingsStore();
@@ -214,7 +212,7 @@ TTransferList TbufAmortApr::List()
 
 void TbufAmortApr::OnPrint(TReport& r) const
 {
-    r.SetFont(kCourier, 10);
+    r.SetFont(kAmortReportFont, 10);
     r.SetYPos(1.5);
     r.SetBold(true);
     r.PrintCenter(title_, 4.25);
@@ -260,20 +258,11 @@ std::string TbufAmortApr::ClipboardText() const
 
 TReportJob TbufAmortApr::PrintJob() const
 {
-    TReportJob job;
-    job.Title = title_;
-    job.PrinterName = SettingsStore().SelectedPrinter().toStdString();
-    job.Setup.Copies = 1;
-    job.Setup.FirstPage = 1;
-    job.Setup.LastPage = 9999;
-    job.Setup.LinesPerInch = 6;
+    TReportJob job = AmortDialogReportJob(title_);
     job.Setup.MarginLeft = 0.3;
     job.Setup.MarginTop = 0.5;
     job.Setup.MarginBottom = 1;
     job.Setup.MarginRight = 0;
-    job.Font.Name = kCourier;
-    job.Font.Size = 10;
-    job.Delivery = ReportDelivery::Direct;
     job.Body = [copy = *this](TReport& report) { copy.OnPrint(report); };
     return job;
 }
