@@ -190,6 +190,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // -------------------------------------------------------------- the kinds
 
+// A long daily loan shows any bias in the cent rounding: half a cent too
+// often rounded up adds up over 10,000 rows. 200,000 at 6.5 % a year, daily
+// payments and compounding (6.5 % / 365 a day), 10,950 payments of 41.53
+// (PMT = 41.525460..., Calc PMT). Expected: Python decimal, 50 digits, each
+// day's interest = balance x 0.065/365 rounded to the cent half away from
+// zero, balance += interest - 41.53, 10,000 times: balance 36,164.04,
+// interest paid 251,464.04.
+TEST(SimpleSchedule, DailyThirtyYearsDoesNotDrift)
+{
+    TschSimpleNormalAmort s;
+    s.SetParameters(10950, pfDaily, 200000, 41.53, 0.065f, pfDaily, 0, false, 0, kFeesWithFirstPayment,
+                    lpIncreasePayment, false, 0);
+    s.Calculate();
+    EXPECT_NEAR(200000 - s.GetCumPrincipal(9999), 36164.04, 0.001);
+    EXPECT_NEAR(s.GetCumInterest(9999), 251464.04, 0.001);
+}
+
 TEST(SimpleSchedule, CanadianMonthlyRate)
 {
     // 6 % compounded semiannually paid monthly: the monthly rate is
