@@ -265,6 +265,9 @@ void TrptAPRDisclosure::PrintInsurance(TReport& r) const
 {
     const TAprInfoRecord& c = info_.Apr;
     r.SetFont(kCourier, 8);
+    // The block is drawn at fixed offsets (2.45 inch deep): it must start on
+    // a page with room for all of it, or its boxes fall off the paper.
+    BreakUnless(r, 15);
     r.SetYPos(r.YPos() + 0.15);
     r.SetBold(true);
     r.PrintLeft("Insurance", 0.5);
@@ -387,6 +390,9 @@ void TrptAPRDisclosure::PrintPrepayment(TReport& r) const
 void TrptAPRDisclosure::PrintClosing(TReport& r) const
 {
     r.SetFont(kCourier, 8);
+    // 1.3 inch down to its last line; otherwise that line would land at the
+    // very top edge of the next sheet.
+    BreakUnless(r, 8);
     r.SetYPos(r.YPos() + 0.7);
     r.PrintLeft("See your contract documents for any additional information about nonpayment, default any required",
                 0.5);
@@ -403,7 +409,8 @@ void TrptAPRDisclosure::PrintItemization(TReport& r) const
     if (!info_.Apr.rbamtYes)
         return;
     r.SetFont(kCourier, 8);
-    BreakUnless(r, 9);
+    // The form reaches 4.1 inch below where it starts.
+    BreakUnless(r, 25);
     r.SetYPos(r.YPos() + 1.0);
     r.SetUnderline(true);
     r.PrintLeft("Itemization of Amount Financed ", 0.5);
