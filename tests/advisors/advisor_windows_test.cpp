@@ -63,6 +63,10 @@ void EditCell(TTableGrid* grid, int row, int column, const QString& text)
 
 std::string Narrative(const QPlainTextEdit* memo) { return memo->toPlainText().toStdString(); }
 
+// Text padded to a column's width, as the clipboard lays it out.
+std::string Left(const std::string& s, size_t width) { return s + std::string(width - std::min(width, s.size()), ' '); }
+std::string Right(const std::string& s, size_t width) { return std::string(width - std::min(width, s.size()), ' ') + s; }
+
 // ---------------------------------------------------------------- the frame
 
 struct FrameCase {
@@ -296,6 +300,37 @@ TEST_F(AdvisorWindows, LoanComparisonEndToEnd)
     EXPECT_NE(Narrative(w->Memo1).find("$115,838.00"), std::string::npos);
     EXPECT_FALSE(w->btnNext->isEnabled());
 
+    // Print and Copy carry the same loans and figures. Loan 2 by Python
+    // decimal: 100,000 x r / (1 - (1 + r)^-180), r = 0.055 / 12, is 817.083.
+    w->btnPrint->click();
+    ASSERT_EQ(reports_.Runs().size(), 1u);
+    const auto lines = reports_.Last().TextLines();
+    ASSERT_GE(lines.size(), 10u);
+    // Titled with the window's caption.
+    EXPECT_EQ(lines[0], "Loan Comparison Advisor 1");
+    EXPECT_EQ(lines[2], "Amount of loan? ($):\t$100,000.00\t$100,000.00");
+    EXPECT_EQ(lines[3], "Term, Number of Periods? (#):\t360\t180");
+    EXPECT_EQ(lines[4], "Annual Interest rate? (%):\t6.00\t5.50");
+    EXPECT_EQ(lines[9], "Property sold after how many years? (#)?\t30");
+    const auto printed = [&](const std::string& text) {
+        return std::any_of(lines.begin() + 10, lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(printed("$599.55"));
+    EXPECT_TRUE(printed("$115,838.00"));
+    EXPECT_TRUE(printed("$817.08"));
+    w->btnCopy->click();
+    const std::string copied = ClipboardText();
+    EXPECT_EQ(copied.rfind("Loan Comparison Advisor 1\r\n\r\n", 0), 0u);
+    EXPECT_NE(copied.find(Left("Amount of loan? ($):", 32) + " " + Right("$100,000.00", 16) + " " +
+                          Right("$100,000.00", 20)),
+              std::string::npos);
+    EXPECT_NE(copied.find(Left("Term, Number of Periods? (#):", 32) + " " + Right("360", 16) + " " + Right("180", 20)),
+              std::string::npos);
+    EXPECT_NE(copied.find("$599.55"), std::string::npos);
+    EXPECT_NE(copied.find("$115,838.00"), std::string::npos);
+    EXPECT_NE(copied.find("$817.08"), std::string::npos);
+
     // The second window copies the first's inputs but not its narrative.
     auto* second = Open<TadvLoanComp>("btnLoanComp", TCalculatorId::LoanComp);
     ASSERT_NE(second, nullptr);
@@ -423,6 +458,70 @@ TEST_F(AdvisorWindows, RefinanceEndToEnd)
     w->btnNext->click();
     EXPECT_EQ(boxes_.Messages().size(), 1u);
     EXPECT_FALSE(w->Memo1->toPlainText().isEmpty());
+}
+
+// The loans TypeRefinance entered.
+void ExpectRefinanceInputs(TadvRefinance* w)
+{
+    EXPECT_EQ(Field(w, "oedAsset")->text(), "Home");
+    EXPECT_EQ(ValueOf(w, "oedSoldAfter"), 7);
+    EXPECT_EQ(Field(w, "oedCurrentLender")->text(), "First Bank");
+    EXPECT_EQ(ValueOf(w, "oedCurrentloanbalance"), 150000);
+    EXPECT_EQ(ValueOf(w, "oedPmtsRemaining"), 300);
+    EXPECT_EQ(ValueOf(w, "oedCurrentRate"), 8);
+    EXPECT_EQ(ValueOf(w, "oedNewPV"), 150000);
+    EXPECT_EQ(ValueOf(w, "oedNumPmts"), 360);
+    EXPECT_EQ(ValueOf(w, "oedPossibleRate"), 6);
+}
+
+// Calculates from the last input page and returns the narrative.
+std::string Recalculated(TadvRefinance* w)
+{
+    w->ShowPage(w->pgPossible);
+    w->btnNext->click();
+    EXPECT_EQ(w->CurrentPage(), w->pgNarrative);
+    return Narrative(w->Memo1);
+}
+
+TEST_F(AdvisorWindows, RefinanceReopensWithTheLastCalculationAndLoadsItsFile)
+{
+    auto* w = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(w, nullptr);
+    TypeRefinance(w);
+    const std::string narrative = Recalculated(w);
+    ASSERT_FALSE(narrative.empty());
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/home"});
+        w->MenuItem("mnuSave")->trigger();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].Filters.front(), "Refinance Advisor (*.ref)");
+    }
+    ASSERT_FALSE(ReadWholeFile(Path("home.ref")).empty());
+
+    // Closed and opened again: the last calculation's loans come back and
+    // calculate to the same conclusion. (The new window may take the
+    // closed one's address.)
+    opened_.removeAll(w);
+    w->close();
+    Settle();
+    auto* again = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(again, nullptr);
+    ExpectRefinanceInputs(again);
+    EXPECT_EQ(Recalculated(again), narrative);
+
+    // The saved file loaded into a second window whose loan was changed.
+    auto* fresh = Open<TadvRefinance>("btnRefinance", TCalculatorId::Refinance);
+    ASSERT_NE(fresh, nullptr);
+    Type(fresh, "oedCurrentloanbalance", "1");
+    Type(fresh, "oedPossibleRate", "9");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/home.ref"});
+        fresh->MenuItem("mnuLoad")->trigger();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+    }
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    ExpectRefinanceInputs(fresh);
+    EXPECT_EQ(Recalculated(fresh), narrative);
 }
 
 // "Options" in the Navigate menu does nothing; the tab still works.
