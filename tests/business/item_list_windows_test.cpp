@@ -228,6 +228,54 @@ TEST_F(ItemListWindows, WeightedAverageEndToEndFromTheMainWindow)
     EXPECT_TRUE(std::filesystem::exists(Path("last.avg")));
 }
 
+// The rows of WeightedAverageEndToEnd, saved from one window and loaded into
+// another: by hand the averages 1.50 and 2.75 come back with the rows, and
+// saving the loaded case again writes the same bytes.
+TEST_F(ItemListWindows, WeightedAverageSavesAndLoadsThroughTheWindow)
+{
+    auto* w = Open<TcalcWtAvg>(TCalculatorId::WtAvg);
+    ASSERT_NE(w, nullptr);
+    TypeCell(w->Grid(), 1, 1, "Nails");
+    TypeCell(w->Grid(), 1, 2, "2");
+    TypeCell(w->Grid(), 1, 3, "3");
+    TypeCell(w->Grid(), 1, 4, "5");
+    TypeCell(w->Grid(), 2, 2, "6");
+    TypeCell(w->Grid(), 2, 3, "1");
+    TypeCell(w->Grid(), 2, 4, "2");
+    w->btnCalc->click();
+    EXPECT_EQ(Text(w, "oedWtAvgCost"), "$1.50");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/stock"});
+        w->btnSave->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_TRUE(answers.Requests()[0].Filters.filter("(*.avg)").size() == 1) << answers.Requests()[0].Filters.join("|").toStdString();
+    }
+    const auto saved = ReadWholeFile(Path("stock.avg"));
+    ASSERT_FALSE(saved.empty());
+
+    auto* other = Open<TcalcWtAvg>(TCalculatorId::WtAvg);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->windowTitle(), "Weighted Average Calculator 2");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/stock.avg"});
+        other->btnLoad->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+    }
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(other->Grid()->CellText(1, 1), "Nails");
+    EXPECT_EQ(other->Grid()->CellText(2, 2), "6");
+    EXPECT_EQ(other->Grid()->CellText(2, 6), "12.00");
+    EXPECT_EQ(Text(other, "oedTotalCost"), "$12.00");
+    EXPECT_EQ(Text(other, "oedTotalSale"), "$22.00");
+    EXPECT_EQ(Text(other, "oedWtAvgCost"), "$1.50");
+    EXPECT_EQ(Text(other, "oedWtAvgSale"), "$2.75");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/again"});
+        other->btnSave->click();
+    }
+    EXPECT_EQ(ReadWholeFile(Path("again.avg")), saved);
+}
+
 // A second window of a calculator that has calculated starts from the
 // first window's totals over its own empty rows.
 TEST_F(ItemListWindows, SecondWindowTakesTheFirstWindowsTotals)

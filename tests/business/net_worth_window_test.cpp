@@ -24,6 +24,7 @@
 #include "platform/message_box.h"
 #include "platform/report_recorder.h"
 #include "shell/account_dialog.h"
+#include "shell/case_file.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 
@@ -272,6 +273,51 @@ TEST_F(NetWorthWindow, PromptFileFieldStaysDisabled)
     EXPECT_FALSE(w->rbLocal->isEnabled());
     EXPECT_FALSE(w->rbGlobal->isEnabled());
     EXPECT_TRUE(w->rbPublisher->isEnabled());
+}
+
+// A good case file saved by one window and loaded into another whose
+// amounts differ: by hand assets 10,000 + 2,500 = 12,500, liabilities
+// 1,200, net worth 11,300; saved again, the same bytes.
+TEST_F(NetWorthWindow, GoodCaseFileLoadsThroughTheWindow)
+{
+    TcalcNetWorth* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedIRA", "10000");
+    Type(w, "oedResidence", "2500");
+    Type(w, "oedCreditCards", "1200");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/home"});
+        w->btnSave->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+    }
+    const auto saved = ReadWholeFile(Path("home.nwt"));
+    ASSERT_FALSE(saved.empty());
+
+    TcalcNetWorth* other = Open();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->windowTitle(), "Net Worth Calculator 2");
+    Type(other, "oedIRA", "1");
+    Type(other, "oedAutos", "9000");
+    Type(other, "oedCreditCards", "7");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/home.nwt"});
+        other->btnLoad->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_TRUE(answers.Requests()[0].Filters.contains("Net Worth Calculator (*.nwt)"));
+    }
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(Field(other, "oedIRA")->text(), "$10,000.00");
+    EXPECT_EQ(Field(other, "oedResidence")->text(), "$2,500.00");
+    EXPECT_EQ(Field(other, "oedAutos")->text(), "$0.00");
+    EXPECT_EQ(Field(other, "oedCreditCards")->text(), "$1,200.00");
+    EXPECT_EQ(LabelText(other, "strTotalAssets"), "      $12,500.00");
+    EXPECT_EQ(LabelText(other, "strTotalLiabilities"), "       $1,200.00");
+    EXPECT_EQ(LabelText(other, "strNetWorth"), "      $11,300.00");
+    {
+        ScopedFileDialogAnswers answers({dir_.path() + "/again"});
+        other->btnSave->click();
+    }
+    EXPECT_EQ(ReadWholeFile(Path("again.nwt")), saved);
 }
 
 TEST_F(NetWorthWindow, RefusedCaseFileLeavesTheWindowAsItWas)
