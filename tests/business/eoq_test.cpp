@@ -252,5 +252,71 @@ TEST_F(EOQ, OpensFromTheMainWindowCalculatesCopiesAndPassesItsInputsOn)
     EXPECT_DOUBLE_EQ(store.ReadFloat("Purcha&se Price?:", 0), 200);
 }
 
+// The window's Print, then close and reopen from the main window: the
+// registry gives back the last calculation's inputs. By hand:
+// carrying cost 10 % x (200 / 10) = 2.00 a unit, EOQ = sqrt(2 x 50 x 1200 /
+// 2) = 244.95 units, 24 lots of 10.
+TEST_F(EOQ, WindowPrintsItsLinesAndReopensWithTheLastCalculation)
+{
+    ScopedMessageRecorder boxes;
+    eoq_calc::RegisterModule();
+    {
+        TfrmKelroMain main;
+        QPushButton* button = main.Button(TCalculatorId::EOQ);
+        ASSERT_TRUE(button && button->isEnabled());
+        const int cell = 2 * static_cast<int>(TCalculatorId::EOQ) - 1;
+        const auto open = [&] {
+            button->click();
+            Settle();
+            return qobject_cast<TcalcEOQ*>(main.Launcher().Cell(cell).data());
+        };
+        TcalcEOQ* w = open();
+        ASSERT_NE(w, nullptr);
+        for (auto [name, text] : {std::pair{"oedCostToWrite", "50"}, {"oedAnnualUnits", "1200"},
+                                  {"oedPrice", "200"}, {"oedUnitLotSize", "10"}, {"oedRate", "10"}}) {
+            auto* f = w->findChild<TEntryField*>(name);
+            ASSERT_NE(f, nullptr) << name;
+            f->setText(text);
+            f->setModified(true);
+        }
+        w->btnCalc->click();
+        ASSERT_TRUE(boxes.Messages().empty());
+
+        ScopedReportRecorder reports;
+        w->btnPrint->click();
+        ASSERT_EQ(reports.Runs().size(), 1u);
+        const std::vector<std::string> want = {"Economic Ordering Quantity Calculator 1",
+                                               "Cost to Write PO?:\t$50.00",
+                                               "Annual Units Used? (#):\t1,200.00",
+                                               "Purchase Price?:\t$200.00",
+                                               "Price is Per # of Units?:\t10",
+                                               "Annual Interest Rate?:\t10.00",
+                                               "Per Unit Carrying Cost:\t$2.00",
+                                               "Economic Ordering Quantity:\t244.95",
+                                               "Price Per Unit:\t$20.00",
+                                               "Order 24 lots of 10 units."};
+        EXPECT_EQ(reports.Last().TextLines(), want);
+
+        w->close();
+        Settle();
+        TcalcEOQ* again = open();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->windowTitle(), "Economic Ordering Quantity Calculator 1");
+        EXPECT_EQ(again->findChild<TEntryField*>("oedCostToWrite")->text(), "$50.00");
+        EXPECT_EQ(again->findChild<TEntryField*>("oedPrice")->text(), "$200.00");
+        EXPECT_EQ(again->findChild<TEntryField*>("oedUnitLotSize")->text(), "10");
+        EXPECT_EQ(again->findChild<TEntryField*>("oedRate")->text().toDouble(), 10);
+        // Only the inputs are kept: the results wait for Calc.
+        EXPECT_FALSE(again->lOrderUnitLots->isVisible());
+        again->btnCalc->click();
+        EXPECT_EQ(again->findChild<TEntryField*>("oedEOQ")->text(), "244.95");
+        EXPECT_EQ(again->findChild<TEntryField*>("oedUnitPrice")->text(), "$20.00");
+        EXPECT_EQ(again->lOrderUnitLots->text(), "Order 24 lots of 10 units.");
+        main.Launcher().CloseAll();
+        Settle();
+    }
+    UnregisterCalculatorModule(TCalculatorId::EOQ);
+}
+
 } // namespace
 } // namespace kelro

@@ -281,6 +281,29 @@ TEST_F(BondWindow, TheNextWindowOpensOnThePageTheLastOneClosedOn)
     EXPECT_EQ(again->PageControl1->currentWidget(), again->pgTBill);
 }
 
+// Closed after a calculation and opened again, the window shows that
+// calculation from the registry: the bond and its price, Calc's
+// PRICE(DATE(2008;2;15);DATE(2017;11;15);0.0575;0.065;100;2;0) = 94.634361621322.
+TEST_F(BondWindow, ReopenedAfterCloseShowsTheLastCalculation)
+{
+    TcalcFixedIncome* w = Open();
+    ASSERT_NE(w, nullptr);
+    PriceHelpBond(w);
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty());
+    w->close();
+    Settle();
+    TcalcFixedIncome* again = Open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->windowTitle(), "Fixed Income/Bond Calculator 1");
+    EXPECT_EQ(F(again, "oedPV")->text(), "$94.63436162");
+    EXPECT_EQ(F(again, "oedYieldMaturity")->text().toDouble(), 6.5);
+    EXPECT_EQ(F(again, "oedRate")->text().toDouble(), 5.75);
+    EXPECT_EQ(F(again, "oedSettlementDate")->text(), "02/15/2008");
+    EXPECT_EQ(F(again, "oedMaturityDate")->text(), "11/15/2017");
+    EXPECT_EQ(F(again, "oedCallDate")->text(), "11/15/2013");
+}
+
 TEST_F(BondWindow, ASecondWindowTakesTheFirstWindowsCalculation)
 {
     TcalcFixedIncome* w = Open();
