@@ -5,6 +5,7 @@
 // are enabled; message boxes and reports are recorded.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -92,7 +93,8 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<ScopedSettingsStore> settings_;
     std::unique_ptr<TfrmKelroMain> main_;
-    QList<QWidget*> opened_;
+    // Guarded: a closed window's address may be reused by the next one opened.
+    QList<QPointer<QWidget>> opened_;
     ScopedMessageRecorder boxes_;
     ScopedReportRecorder reports_;
 };

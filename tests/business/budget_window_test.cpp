@@ -3,6 +3,7 @@
 // clipboard, the two dialogs, and the last calculation.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -132,7 +133,8 @@ protected:
 
     BudgetEnvironment env_;
     std::unique_ptr<TfrmKelroMain> main_;
-    QList<QWidget*> opened_;
+    // Guarded: a closed window's address may be reused by the next one opened.
+    QList<QPointer<QWidget>> opened_;
     ScopedMessageRecorder boxes_;
     ScopedReportRecorder reports_;
 };

@@ -4,6 +4,7 @@
 // printing, the clipboard, the charts and the disclosure statement.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -116,7 +117,8 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<ScopedSettingsStore> settings_;
     std::unique_ptr<TfrmKelroMain> main_;
-    QList<QWidget*> opened_;
+    // Guarded: a closed window's address may be reused by the next one opened.
+    QList<QPointer<QWidget>> opened_;
     ScopedMessageRecorder boxes_;
     TAmortAccountRec savedAccount_;
 };

@@ -3,6 +3,7 @@
 // clipboard, two windows and the last calculation.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -110,7 +111,8 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<ScopedSettingsStore> settings_;
     std::unique_ptr<TfrmKelroMain> main_;
-    QList<QWidget*> opened_;
+    // Guarded: a closed window's address may be reused by the next one opened.
+    QList<QPointer<QWidget>> opened_;
     ScopedMessageRecorder boxes_;
 };
 
