@@ -24,7 +24,10 @@ Currency Currency::FromDouble(long double value)
     constexpr long double hi = static_cast<long double>(std::numeric_limits<int64_t>::max());
     if (scaled < lo || scaled >= hi)
         RaiseFinanceError(401);
-    return FromRaw(static_cast<int64_t>(scaled));
+    // scaled is whole already: llrint converts it in the current rounding mode,
+    // where a cast would switch the x87 unit to truncation and back, which
+    // stalls it and cost several times a whole schedule row.
+    return FromRaw(std::llrint(scaled));
 }
 
 Currency Currency::operator+(Currency o) const

@@ -23,7 +23,7 @@ Currency AddRounded(Currency sum, double amount)
     constexpr long double hi = static_cast<long double>(std::numeric_limits<int64_t>::max());
     if (rounded < lo || rounded >= hi)
         RaiseFinanceError(401);
-    return Currency::FromRaw(static_cast<int64_t>(rounded));
+    return Currency::FromRaw(std::llrint(rounded)); // whole already; no switch to truncation (see Currency)
 }
 
 void CheckPeriodsPerYear(double periodsPerYear)
