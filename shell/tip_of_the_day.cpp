@@ -90,11 +90,12 @@ TQvTipDialogFm::TQvTipDialogFm(QWidget* parent)
     : TShellDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle("Tip of the Day");
-    setFixedSize(410, 200);
+    // Tall enough for the longest tip in full at the narrower width the text takes under the title.
+    setFixedSize(410, 250);
 
     auto* panel = new QFrame(this);
     panel->setObjectName("pnlTip");
-    panel->setGeometry(8, 8, 289, 157);
+    panel->setGeometry(8, 8, 289, 207);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setAutoFillBackground(true);
@@ -120,7 +121,7 @@ TQvTipDialogFm::TQvTipDialogFm(QWidget* parent)
     tip_->setObjectName("lblTip");
     tip_->setWordWrap(true);
     tip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    tip_->setGeometry(10, 56, 270, 94);
+    tip_->setGeometry(10, 56, 270, 144);
 
     auto button = [this](const QString& caption, const char* name, int top) {
         auto* b = new QPushButton(caption, this);
@@ -139,7 +140,7 @@ TQvTipDialogFm::TQvTipDialogFm(QWidget* parent)
 
     show_ = new QCheckBox("&Show Tips at Startup", this);
     show_->setObjectName("chkShowTips");
-    show_->setGeometry(8, 172, 289, 22);
+    show_->setGeometry(8, 222, 289, 22);
 }
 
 void TQvTipDialogFm::HelpContextClick(QPushButton* button)

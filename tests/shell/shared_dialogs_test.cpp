@@ -393,6 +393,26 @@ TEST(TipOfTheDay, NextAfterTheLastTipWrapsToTheFirstFromASeededStart)
     EXPECT_FALSE(tips.ShowAtStartup);
 }
 
+TEST(TipOfTheDay, EveryTipFitsItsPanelWhole)
+{
+    TQvTipDialog tips;
+    std::vector<int> cut;
+    QTimer::singleShot(0, [&] {
+        TQvTipDialogFm* f = tips.Form();
+        ASSERT_NE(f, nullptr);
+        QLabel* text = f->TipText();
+        for (int i = 0; i < BuiltInTips().size(); ++i) {
+            text->setText(BuiltInTips()[i]);
+            if (text->heightForWidth(text->width()) > text->height())
+                cut.push_back(i);
+        }
+        EXPECT_LE(text->geometry().bottom(), text->parentWidget()->height());
+        f->accept();
+    });
+    tips.Execute();
+    EXPECT_TRUE(cut.empty()) << "first tip cut off: " << (cut.empty() ? -1 : cut.front());
+}
+
 TEST(TipOfTheDay, AnyTipCanComeFirst)
 {
     std::set<int> first;
