@@ -242,7 +242,22 @@ void TcalcAmort::BuildCalculatorPage()
     connect(btnReCalc, &QPushButton::clicked, this, [this] { btnReCalcClick(); });
 
     // The four panels of the status bar.
-    const int panelWidths[] = {245, 150, 70, 0};
+    // At least as wide as the longest text each panel shows: the design
+    // widths were made for a smaller font than the system's.
+    auto widest = [](NameList names, const QString& tail) {
+        QStringList texts;
+        for (const auto& n : names)
+            texts << QString::fromUtf8(n.data(), static_cast<int>(n.size())) + tail;
+        return texts;
+    };
+    const QStringList panelTexts[] = {widest(RateBasisNames, "") << kZeroHint,
+                                      widest(LoanAccelerationNames, " method."), {"Last: 99999"}, {}};
+    int panelWidths[] = {245, 150, 70, 0};
+    for (int i = 0; i < 3; ++i) {
+        const QFontMetrics fm(StatusBar1->font());
+        for (const QString& t : panelTexts[i])
+            panelWidths[i] = std::max(panelWidths[i], fm.horizontalAdvance(t) + 8);
+    }
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(StatusBar1);
         panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));

@@ -157,6 +157,33 @@ TEST_F(AmortWindow, CalcSolvesThePaymentAndShowsTheSchedule)
     EXPECT_EQ(w->StatusPanel(3), QString::fromUtf8("Extra Pmt: \u2020 Rate Change: \u2021"));
 }
 
+TEST_F(AmortWindow, StatusPanelsShowTheirTextsWhole)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto fits = [w](int index) {
+        auto* panel = w->findChild<QLabel*>(QString("StatusPanel%1").arg(index));
+        if (!panel)
+            return ::testing::AssertionFailure() << "no panel " << index;
+        const int room = panel->contentsRect().width();
+        const int text = panel->fontMetrics().horizontalAdvance(panel->text());
+        if (text <= room)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "panel " << index << " \"" << panel->text().toStdString() << "\" needs "
+                                             << text << " of " << room;
+    };
+    w->findChild<TEntryField*>("oedPV")->setFocus();
+    w->show();
+    Settle();
+    ASSERT_EQ(w->StatusPanel(0), "Enter '0' (Zero) if this is an unknown value.");
+    EXPECT_TRUE(fits(0));
+    TypeMortgage(w);
+    w->btnCalc->click();
+    Settle();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(fits(i));
+}
+
 TEST_F(AmortWindow, AnInputChangeHidesTheScheduleAndTurnsTheMarkerRed)
 {
     TcalcAmort* w = Open();
