@@ -34,8 +34,13 @@ void TShellDialog::showEvent(QShowEvent* event)
     if (minimumSize() != maximumSize()) {
         if (testAttribute(Qt::WA_Resized))
             setFixedSize(size().expandedTo(minimumSizeHint()));
-        else if (layout())
+        else if (layout()) {
             layout()->setSizeConstraint(QLayout::SetFixedSize);
+            // Take that size now, not on the next layout pass: the dialog is
+            // placed over its owner next, and placed at a stale size it can
+            // end up partly off the screen.
+            layout()->activate();
+        }
     }
     QDialog::showEvent(event);
 }

@@ -26,6 +26,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,48 @@ TEST(DialogBorderSize, ADialogGivenItsSizeKeepsIt)
     QApplication::processEvents();
     EXPECT_GE(narrow.width(), content->sizeHint().width());
     EXPECT_EQ(narrow.minimumSize(), narrow.maximumSize());
+}
+
+// A dialog as large as its contents, whose contents grow as it opens (a form
+// that fills its fields on first show), has its final size when it is placed
+// over its owner, so the placement keeps all of it on the screen.
+class GrowingDialog : public TShellDialog {
+public:
+    GrowingDialog(QWidget* owner, QSize grown) : TShellDialog(owner), grown_(grown)
+    {
+        content_ = new QWidget;
+        content_->setMinimumSize(100, 100);
+        (new QVBoxLayout(this))->addWidget(content_);
+    }
+    QRect placed;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        content_->setMinimumSize(grown_);
+        TShellDialog::showEvent(event);
+        placed = geometry();
+    }
+
+private:
+    QWidget* content_ = nullptr;
+    QSize grown_;
+};
+
+TEST(DialogBorderSize, ADialogSizedByItsContentsIsPlacedWholeOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(screen.right() - 120, screen.top() + 40, 100, 100);
+    owner.show();
+    QApplication::processEvents();
+    GrowingDialog dialog(&owner, QSize(screen.width() / 2, screen.height() / 2));
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.placed.size(), dialog.size());
+    EXPECT_GE(dialog.width(), screen.width() / 2);
+    EXPECT_TRUE(screen.contains(dialog.placed))
+        << dialog.placed.x() << "," << dialog.placed.y() << " " << dialog.placed.width() << "x" << dialog.placed.height();
 }
 
 // ---- copy dialogs ------------------------------------------------------------------
