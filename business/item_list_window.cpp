@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
+#include <cmath>
 
 #include "platform/message_box.h"
 #include "shell/application_error.h"
@@ -159,6 +161,20 @@ void TItemListWindow::Clearcashflows1Click()
 
 void TItemListWindow::FormShow()
 {
+    // Wide enough that each column's share shows the largest amount its
+    // mask takes: the shares were made for a narrower font than the grid's.
+    const QFont cellFont = grid_->model()->index(0, 0).data(Qt::FontRole).value<QFont>();
+    const QFontMetrics fm(cellFont);
+    int width = kGridWidth;
+    for (int c = 1; c < grid_->ColumnCount() && c < static_cast<int>(kColumnFractions.size()); ++c) {
+        QString widest = QString::fromStdString(grid_->Column(c).Mask);
+        widest.replace(QRegularExpression("[#i9]"), "9");
+        if (widest.isEmpty())
+            continue;
+        const int needed = fm.horizontalAdvance(widest) + 8;
+        width = std::max(width, static_cast<int>(std::ceil(needed / kColumnFractions[static_cast<size_t>(c)])) + 22);
+    }
+    grid_->setFixedWidth(width);
     TCalcFrame::FormShow();
     const bool tab = TabSetting();
     mnuTabSetting->setChecked(tab);

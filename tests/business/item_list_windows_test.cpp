@@ -104,6 +104,35 @@ protected:
     ScopedMessageRecorder boxes_{MsgResult::Yes};
 };
 
+// The largest amounts the money masks take (999,999,999.99) show whole in
+// the grid's columns, in both windows.
+template <class Window>
+void ExpectAmountsShowWhole(Window* w)
+{
+    ASSERT_NE(w, nullptr);
+    w->show();
+    Settle();
+    TTableGrid* grid = w->Grid();
+    TypeCell(grid, 1, 1, "Presses");
+    TypeCell(grid, 1, 2, "1000");
+    TypeCell(grid, 1, 3, "999999.99");
+    TypeCell(grid, 1, 4, "999999.99");
+    ASSERT_EQ(grid->CellText(1, 5), "999,999,990.00");
+    const QFont cellFont = grid->model()->index(1, 5).data(Qt::FontRole).value<QFont>();
+    const QFontMetrics fm(cellFont);
+    for (int c = 2; c < grid->ColumnCount(); ++c) {
+        const QString text = grid->CellText(1, c);
+        EXPECT_LE(fm.horizontalAdvance(text) + 6, grid->columnWidth(c))
+            << w->windowTitle().toStdString() << " column " << c << " \"" << text.toStdString() << "\"";
+    }
+}
+
+TEST_F(ItemListWindows, LargestAmountsShowWholeInTheGrid)
+{
+    ExpectAmountsShowWhole(Open<TcalcGrossProfit>(TCalculatorId::GrossProfit));
+    ExpectAmountsShowWhole(Open<TcalcWtAvg>(TCalculatorId::WtAvg));
+}
+
 // Three rows typed in, by hand: sale 4 x 25 + 10 x 2.50 = 125, cost
 // 4 x 12.50 + 10 x 1 = 60, gross profit 65, margin 65 / 125 = 52.0 %,
 // return 65 / 60 = 108.3 %, quantity 14.
