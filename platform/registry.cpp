@@ -746,6 +746,7 @@ void TStRegIni::DeleteKey(const QString& path) { registry_.DeleteKey(path); }
 
 } // namespace kelro
 
+#include <QScreen>
 #include <QWidget>
 
 namespace kelro {
@@ -785,6 +786,19 @@ void RestoreFormPosition(QWidget* control, TStRegIni& store)
     const bool resized = control->testAttribute(Qt::WA_Resized);
     control->setGeometry(QRect(client, now.size()));
     control->setAttribute(Qt::WA_Resized, resized);
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    if (!window || !window->screen()) return;
+    const QRect free = window->screen()->availableGeometry();
+    QRect g = window->geometry();
+    if (g.right() > free.right()) g.moveRight(free.right());
+    if (g.bottom() > free.bottom()) g.moveBottom(free.bottom());
+    if (g.left() < free.left()) g.moveLeft(free.left());
+    if (g.top() < free.top()) g.moveTop(free.top());
+    if (g != window->geometry())
+        window->setGeometry(g);
 }
 
 } // namespace kelro

@@ -232,5 +232,9 @@ void SaveFormPosition(QWidget* form, TStRegIni& store);
 // window's current position as default; the size is left as it is. With
 // neither value stored the window is left for the window manager to place.
 void RestoreFormPosition(QWidget* control, TStRegIni& store);
+// Moves a window whose client area reaches past the right or bottom edge of
+// its screen's free area back inside it (the left and top edges win when it
+// is larger than the screen); a window inside is left where it is.
+void KeepOnScreen(QWidget* window);
 
 } // namespace kelro

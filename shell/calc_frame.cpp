@@ -463,6 +463,10 @@ void TCalcFrame::showEvent(QShowEvent* event)
             FormShow();
         }
     });
+    // A position restored from an earlier session was that of the window at
+    // its size then; grown since, it may reach past the screen.
+    if (testAttribute(Qt::WA_Moved))
+        KeepOnScreen(this);
 }
 
 void TCalcFrame::FinishLayout()

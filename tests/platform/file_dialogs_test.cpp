@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -213,6 +214,32 @@ TEST(FramedPosition, FrameOffTheTopLeftIsBroughtBackWholeAndItsClientStored)
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(1, 1));
     EXPECT_EQ(QPoint(ini.ReadInteger("Left", -1), ini.ReadInteger("Top", -1)), QPoint(1, 1) + frameToClient);
 }
+
+// A window restored where it was when it was smaller (a wider grid, a
+// longer caption since) is brought back inside the screen's free area.
+struct OnScreenCase {
+    int dx, dy; // client position against the free area's bottom-right corner
+    bool moves;
+};
+class KeepOnScreenCase : public ::testing::TestWithParam<OnScreenCase> {};
+
+TEST_P(KeepOnScreenCase, WindowEndsInsideTheFreeArea)
+{
+    QWidget w(nullptr, Qt::Window);
+    w.resize(220, 120);
+    const QRect free = w.screen()->availableGeometry();
+    const QPoint at(free.right() - 219 + GetParam().dx, free.bottom() - 119 + GetParam().dy);
+    w.setGeometry(QRect(at, w.size()));
+    KeepOnScreen(&w);
+    EXPECT_TRUE(free.contains(w.geometry()));
+    EXPECT_EQ(w.geometry().topLeft() != at, GetParam().moves);
+    EXPECT_EQ(w.size(), QSize(220, 120));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, KeepOnScreenCase,
+                         ::testing::Values(OnScreenCase{-10, -10, false}, OnScreenCase{0, 0, false},
+                                           OnScreenCase{1, 0, true}, OnScreenCase{150, 0, true}, OnScreenCase{0, 90, true},
+                                           OnScreenCase{300, 200, true}));
 
 TEST(FormPosition, NewWindowWithNothingStoredIsLeftToTheWindowManager)
 {
