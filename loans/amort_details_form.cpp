@@ -24,23 +24,6 @@ std::string Cut(const std::string& text, size_t chars) { return CutUtf8(text, ch
 std::string Cut(const QString& text, size_t chars) { return CutUtf8(text.toStdString(), chars); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The button row of the account dialog, where Clear joins OK and Skip.
-QHBoxLayout* ButtonRow(QLayout* layout, QWidget* button)
-{
-    if (!layout)
-        return nullptr;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayout* child = layout->itemAt(i)->layout();
-        if (!child)
-            continue;
-        if (child->indexOf(button) >= 0)
-            return qobject_cast<QHBoxLayout*>(child);
-        if (QHBoxLayout* found = ButtonRow(child, button))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // ---- the buffer ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "loans/amort_form_support.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -10,6 +11,22 @@
 #include "shell/settings_store.h"
 
 namespace kelro {
+
+QHBoxLayout* ButtonRow(QLayout* layout, QWidget* button)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayout* child = layout->itemAt(i)->layout();
+        if (!child)
+            continue;
+        if (child->indexOf(button) >= 0)
+            return qobject_cast<QHBoxLayout*>(child);
+        if (QHBoxLayout* found = ButtonRow(child, button))
+            return found;
+    }
+    return nullptr;
+}
 
 TReportJob AmortDialogReportJob(const std::string& title)
 {

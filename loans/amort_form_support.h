@@ -9,6 +9,8 @@
 #include "platform/report.h"
 
 class QGridLayout;
+class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -26,6 +28,11 @@ std::string WithoutAccelerator(const std::string& caption);
 // A label named label at (row, column) with field beside it, spanning span
 // columns; the label is the field's buddy.
 QLabel* AddLabelledField(QGridLayout* grid, int row, int column, const char* label, QWidget* field, int span = 1);
+
+// The row of layout (searched through its nested layouts) that holds
+// button, or nullptr: where the account-based dialogs add their own buttons
+// beside OK.
+QHBoxLayout* ButtonRow(QLayout* layout, QWidget* button);
 
 // A push button that is no default button unless made so.
 QPushButton* DialogButton(QWidget* parent, const char* name, const QString& caption);

@@ -28,23 +28,6 @@ TEntryField* TextField(QWidget* parent, const char* name, int chars, const QStri
     return f;
 }
 
-// The button row of the account dialog, where Reset joins OK and Cancel.
-QHBoxLayout* ButtonRow(QLayout* layout, QWidget* button)
-{
-    if (!layout)
-        return nullptr;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayout* child = layout->itemAt(i)->layout();
-        if (!child)
-            continue;
-        if (child->indexOf(button) >= 0)
-            return qobject_cast<QHBoxLayout*>(child);
-        if (QHBoxLayout* found = ButtonRow(child, button))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TfrmAprInfo::TfrmAprInfo(QWidget* owner) : TfrmAccountInfo(owner, std::make_unique<TbufAprInfo>())
