@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
@@ -241,6 +242,12 @@ void PreviewReport(const TReportJob& job, QWidget* parent)
     Configure(printer, job);
     QPrintPreviewDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
     dialog.setWindowTitle(QString::fromStdString(job.Title));
+    // Qt's preview opens at a size where a page shows at a third of its
+    // size; most of the screen lets a page be read whole.
+    if (const QScreen* screen = dialog.screen()) {
+        const QRect area = screen->availableGeometry();
+        dialog.resize(area.width() * 3 / 4, area.height() * 9 / 10);
+    }
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&job, &dialog](QPrinter* target) {
                          // Nothing may leave a slot: a failing page is

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
+#include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 
@@ -300,6 +304,27 @@ TEST(Report, PdfSavedThroughALinkKeepsTheLinkAndThePermissions)
     EXPECT_TRUE(QFileInfo(d.filePath("report.pdf")).isSymLink());
     EXPECT_GT(QFileInfo(d.filePath("out/report.pdf")).size(), 0);
     EXPECT_EQ(QFile::permissions(d.filePath("out/report.pdf")) & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+// The preview opens large enough to read a page: most of the screen.
+TEST(Report, PreviewOpensOverMostOfTheScreen)
+{
+    QSize seen;
+    QRect area;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(w)) {
+            seen = preview->size();
+            area = preview->screen()->availableGeometry();
+            preview->reject();
+        } else if (w) {
+            w->close();
+        }
+    });
+    PreviewReport(Job([](TReport& r) { r.PrintLn("hello"); }));
+    ASSERT_TRUE(seen.isValid());
+    EXPECT_GE(seen.width(), area.width() * 7 / 10);
+    EXPECT_GE(seen.height(), area.height() * 8 / 10);
 }
 
 } // namespace
