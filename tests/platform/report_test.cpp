@@ -311,16 +311,17 @@ TEST(Report, PreviewOpensOverMostOfTheScreen)
 {
     QSize seen;
     QRect area;
-    QTimer::singleShot(0, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(w)) {
+    // Polls until the modal preview is up, so the test cannot hang on it.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
             seen = preview->size();
             area = preview->screen()->availableGeometry();
             preview->reject();
-        } else if (w) {
-            w->close();
         }
     });
+    poll.start(10);
     PreviewReport(Job([](TReport& r) { r.PrintLn("hello"); }));
     ASSERT_TRUE(seen.isValid());
     EXPECT_GE(seen.width(), area.width() * 7 / 10);
