@@ -19,25 +19,15 @@
 #include "shell/case_file.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro::advisortest {
 
-inline void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
 inline TEntryField* Field(QWidget* w, const char* name) { return w->findChild<TEntryField*>(name); }
 
-inline void Type(QWidget* w, const char* name, const QString& text)
-{
-    TEntryField* f = Field(w, name);
-    ASSERT_NE(f, nullptr) << name;
-    f->setText(text);
-    f->setModified(true);
-}
+using wintest::Type;
 
 inline double ValueOf(QWidget* w, const char* name) { return static_cast<double>(Field(w, name)->Value()); }
 

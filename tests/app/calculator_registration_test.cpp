@@ -15,6 +15,7 @@
 #include "shell/calc_frame.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
@@ -26,11 +27,7 @@ using Id = TCalculatorId;
 const std::set<Id> kKnowinglyAbsent = {
 };
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using wintest::Settle;
 
 class Registration : public ::testing::Test {
 protected:

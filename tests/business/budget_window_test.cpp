@@ -33,6 +33,7 @@
 #include "platform/message_box.h"
 #include "platform/report_recorder.h"
 #include "shell/kelro55_main.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
@@ -49,12 +50,7 @@ void Type(QWidget* root, const char* name, const QString& text)
     f->setModified(true);
 }
 
-void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
 class BudgetWindow : public ::testing::Test {
 protected:

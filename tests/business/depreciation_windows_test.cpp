@@ -26,16 +26,12 @@
 #include "platform/report_recorder.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
-void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
 struct WindowCase {
     const char* name;

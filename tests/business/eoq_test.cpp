@@ -22,6 +22,7 @@
 #include "platform/report_recorder.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
@@ -36,12 +37,7 @@ int CodeOf(const std::function<void()>& f)
     return 0;
 }
 
-void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
 class EOQ : public ::testing::Test {
 protected:

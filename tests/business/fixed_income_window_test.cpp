@@ -22,18 +22,14 @@
 #include "platform/report_recorder.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
 TStDate D(int y, int m, int d) { return DMYtoStDate(d, m, y, 0); }
 
-void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
 class BondWindow : public ::testing::Test {
 protected:

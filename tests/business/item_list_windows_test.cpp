@@ -25,16 +25,12 @@
 #include "shell/case_file.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
-void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
 TEntryField* Field(QWidget* w, const char* name) { return w->findChild<TEntryField*>(name); }
 QString Text(QWidget* w, const char* name) { return Field(w, name)->text(); }

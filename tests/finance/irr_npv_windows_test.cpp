@@ -29,17 +29,14 @@
 #include "shell/case_file.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
 using C = TCashFlowGridCalc;
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using wintest::Settle;
 
 class GridWindowTest : public ::testing::Test {
 protected:

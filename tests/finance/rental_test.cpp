@@ -33,6 +33,7 @@
 #include "shell/account_dialog.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
@@ -41,11 +42,7 @@ using L = TbufRentalAnalysis::Label;
 
 TStDate D(int y, int m, int d) { return DMYtoStDate(d, m, y, 0); }
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using wintest::Settle;
 
 std::vector<uint8_t> Bytes(const std::string& path)
 {

@@ -27,23 +27,14 @@
 #include "shell/account_dialog.h"
 #include "shell/copy_dialogs.h"
 #include "shell/kelro55_main.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using wintest::Settle;
 
-void Type(QWidget* w, const char* name, const QString& text)
-{
-    auto* f = w->findChild<TEntryField*>(name);
-    ASSERT_NE(f, nullptr) << name;
-    f->setText(text);
-    f->setModified(true);
-}
+using wintest::Type;
 
 QString Text(QWidget* w, const char* name) { return w->findChild<TEntryField*>(name)->text(); }
 

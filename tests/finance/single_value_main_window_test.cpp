@@ -20,15 +20,12 @@
 #include "platform/message_box.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using wintest::Settle;
 
 struct EndToEndCase {
     const char* name;

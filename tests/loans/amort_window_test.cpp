@@ -33,24 +33,14 @@
 #include "loans/amort_details_form.h"
 #include "loans/apr_disclosure_form.h"
 #include "tests/loans/amort_dialogs/amort_dialog_support.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
-void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
-void Type(QWidget* w, const char* name, const QString& text)
-{
-    auto* f = w->findChild<TEntryField*>(name);
-    ASSERT_NE(f, nullptr) << name;
-    f->setText(text);
-    f->setModified(true);
-}
+using wintest::Type;
 
 double ValueOf(QWidget* w, const char* name)
 {

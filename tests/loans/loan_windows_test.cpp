@@ -32,26 +32,16 @@
 #include "platform/report_recorder.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
-void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
 TEntryField* Field(QWidget* w, const char* name) { return w->findChild<TEntryField*>(name); }
 
-void Type(QWidget* w, const char* name, const QString& text)
-{
-    TEntryField* f = Field(w, name);
-    ASSERT_NE(f, nullptr) << name;
-    f->setText(text);
-    f->setModified(true);
-}
+using wintest::Type;
 
 double ValueOf(QWidget* w, const char* name) { return static_cast<double>(Field(w, name)->Value()); }
 

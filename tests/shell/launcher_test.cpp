@@ -1,4 +1,5 @@
 #include "shell/launcher.h"
+#include "support/window_test.h"
 
 #include "platform/message_box.h"
 #include "test_calculator_module.h"
@@ -12,11 +13,7 @@ namespace kelro {
 namespace {
 
 // Runs deferred deletions so closed windows are gone, as after the event loop.
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using wintest::Settle;
 
 QStringList MenuCaptions(const QMenu& menu)
 {

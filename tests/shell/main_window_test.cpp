@@ -1,4 +1,5 @@
 #include "shell/kelro55_main.h"
+#include "support/window_test.h"
 
 #include "engine/core/masks.h"
 #include "platform/help.h"
@@ -32,11 +33,7 @@ namespace {
 
 const QString kProduct = "Software\\Wendmoor Software\\Kelvaro! v5.5";
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using wintest::Settle;
 
 // A settings store in a temporary folder on its second run (no first-run
 // maintenance), with every dialog hook cleared.

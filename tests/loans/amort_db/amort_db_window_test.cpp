@@ -34,26 +34,16 @@
 #include "shell/kelro55_main.h"
 #include "shell/progress_window.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
 
 using dbtest::ReadBytes;
 
-void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
-void Type(QWidget* w, const char* name, const QString& text)
-{
-    auto* f = w->findChild<TEntryField*>(name);
-    ASSERT_NE(f, nullptr) << name;
-    f->setText(text);
-    f->setModified(true);
-}
+using wintest::Type;
 
 double ValueOf(QWidget* w, const char* name)
 {

@@ -16,6 +16,7 @@
 #include "loans/amort_buffer.h"
 #include "platform/message_box.h"
 #include "shell/settings_store.h"
+#include "support/window_test.h"
 
 namespace kelro::amort_dialogs_test {
 
@@ -31,12 +32,7 @@ inline int CodeOf(const std::function<void()>& f)
     return 0;
 }
 
-inline void Settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using wintest::Settle;
 
 // Once a modal dialog of type T shows, runs act on it. A dialog of another
 // type, or none within a second, is rejected so that the test fails

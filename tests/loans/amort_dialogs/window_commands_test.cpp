@@ -25,17 +25,12 @@
 #include "platform/table_grid.h"
 #include "shell/kelro55_main.h"
 #include "tests/loans/amort_dialogs/amort_dialog_support.h"
+#include "support/window_test.h"
 
 namespace kelro::amort_dialogs_test {
 namespace {
 
-void Type(QWidget* w, const char* name, const QString& text)
-{
-    auto* f = w->findChild<TEntryField*>(name);
-    ASSERT_NE(f, nullptr) << name;
-    f->setText(text);
-    f->setModified(true);
-}
+using wintest::Type;
 
 class AmortWindowDialogs : public AmortDialogs {
 protected:
