@@ -626,21 +626,13 @@ uint8_t TbufFixedIncome::CalculateTBill(Record& r)
 
 // ---- report and clipboard ---------------------------------------------------------
 
-std::string TbufFixedIncome::BondMoney(double value, int decimals)
-{
-    // Below zero in parentheses, as all money text; a value that rounds to
-    // nothing shows no sign at all.
-    const std::string text = FormatMoney(std::fabs(value), decimals);
-    return value < 0 && text.find_first_of("123456789") != std::string::npos ? "(" + text + ")" : text;
-}
-
 TResultRows TbufFixedIncome::PageRows(int page) const
 {
     const Record& r = Rec;
     TResultRows rows;
     // One value line: its report format, the empty report lines after it
     // and its clipboard format (which carries its own line ends). Money
-    // goes in as text (BondMoney), so "%21.8m" is written "%21s".
+    // goes in as text (FormatMoney), so "%21.8m" is written "%21s".
     const auto line = [&](std::string_view report, std::string_view clipboard, const std::string& label,
                           const FormatArg& value, int emptyLines = 0) {
         rows.Line(report, clipboard, {Caption(label), value});
@@ -651,14 +643,14 @@ TResultRows TbufFixedIncome::PageRows(int page) const
     // the report, eight on the clipboard.
     const auto price = [&](const std::string& label, double value, int emptyLines = 0,
                            std::string_view clipboard = "%-35s %16s\r\n") {
-        rows.Line("\t%-24s\t%21s", clipboard, {Caption(label), BondMoney(value, 8)});
+        rows.Line("\t%-24s\t%21s", clipboard, {Caption(label), FormatMoney(value, 8)});
         for (int i = 0; i < emptyLines; ++i)
             rows.ReportLine("");
     };
     const auto amount = [&](const std::string& label, double value) {
         const std::string caption = Caption(label);
-        rows.ReportLine("\t%-24s\t%21s", {caption, BondMoney(value, 2)});
-        rows.ClipboardLine("%-35s %16s\r\n", {caption, BondMoney(value, 8)});
+        rows.ReportLine("\t%-24s\t%21s", {caption, FormatMoney(value, 2)});
+        rows.ClipboardLine("%-35s %16s\r\n", {caption, FormatMoney(value, 8)});
     };
     const auto date = [&](const std::string& label, TStDate value) {
         line("\t%-10s\t%21s", "%-35s %16s\r\n", label, CaseDateText(value));
@@ -673,9 +665,9 @@ TResultRows TbufFixedIncome::PageRows(int page) const
     };
     const auto withAccrual = [&](double presentValue, double accrualTotal) {
         rows.Line("\t%s %3s %s", "%s %3s %s\r\n",
-                  {BondMoney(presentValue, 2), "or with accrued interest", BondMoney(accrualTotal, 2)});
+                  {FormatMoney(presentValue, 2), "or with accrued interest", FormatMoney(accrualTotal, 2)});
     };
-    const auto presentValue = [&](double value) { rows.Line("\t%s", "%s\r\n", {BondMoney(value, 2)}); };
+    const auto presentValue = [&](double value) { rows.Line("\t%s", "%s\r\n", {FormatMoney(value, 2)}); };
 
     switch (page) {
     case CouponBond:
@@ -703,7 +695,7 @@ TResultRows TbufFixedIncome::PageRows(int page) const
         rows.Line("\t%s %d %s", "%s %d %s\r\n",
                   {Caption(r.lPriceChangePer), static_cast<int>(r.oedBasisChange), Caption(r.lBasisPointChange)});
         rows.Line("\t%s %s %0.1n%s", "%s %s %0.1n%s\r\n\r\n\r\n",
-                  {BondMoney(r.oedPriceChange, 8), Caption(r.lOr), r.oedPctChange, "%"});
+                  {FormatMoney(r.oedPriceChange, 8), Caption(r.lOr), r.oedPctChange, "%"});
         rows.ReportLine("");
         rows.ReportLine("");
         quantity(r.lPresentValueOf, r.oedQuantity, r.lBonds);

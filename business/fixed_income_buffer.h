@@ -167,9 +167,6 @@ public:
     // Raises 420 for an index outside its list.
     static int FrequencyCode(const TComboSlot& combo);
     static int BasisCode(const TComboSlot& combo);
-    // Money as the bond texts write it: a negative amount in parentheses
-    // ("($1.25)"), a value that rounds to nothing without a sign.
-    static std::string BondMoney(double value, int decimals);
 
 private:
     // True to solve the rate or yield, false to solve the price.

@@ -16,6 +16,7 @@
 
 #include "engine/core/global_types.h"
 #include "engine/core/masks.h"
+#include "engine/core/text_format.h"
 #include "platform/date_spinner.h"
 #include "platform/entry_fields.h"
 #include "platform/message_box.h"
@@ -521,7 +522,7 @@ void TcalcFixedIncome::AfterCalc()
     const int page = PageControl1->currentIndex();
     if (page == TbufFixedIncome::DiscountBond) {
         lDiscountInCurrency->setText("The discount expressed as an amount is: " +
-                                     QString::fromStdString(TbufFixedIncome::BondMoney(b.DiscountAmount, 8)));
+                                     QString::fromStdString(FormatMoney(b.DiscountAmount, 8)));
     } else if (page == kCouponPage) {
         const auto& r = b.Rec;
         QString note;

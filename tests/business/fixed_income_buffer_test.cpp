@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "business/fixed_income_buffer.h"
+#include "engine/core/text_format.h"
 #include "engine/core/coded_error.h"
 #include "engine/core/masks.h"
 #include "engine/dates/clock.h"
@@ -574,8 +575,8 @@ TEST_F(BondBuffer, NegativePriceChangeIsInParentheses)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Current Price?:"), std::string::npos); // "&" removed
-    EXPECT_EQ(TbufFixedIncome::BondMoney(-1234.5, 2), "($1,234.50)");
-    EXPECT_EQ(TbufFixedIncome::BondMoney(-0.000001, 2), "$0.00");
+    EXPECT_EQ(FormatMoney(-1234.5, 2), "($1,234.50)");
+    EXPECT_EQ(FormatMoney(-0.000001, 2), "$0.00");
 }
 
 TEST_F(BondBuffer, TheOptionsPageCopiesAndPrintsTheTitleAlone)
