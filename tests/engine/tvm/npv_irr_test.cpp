@@ -229,6 +229,21 @@ TEST(PeriodicIRR, NearMinusOneHundredIsExact)
     EXPECT_NEAR(TequIRR::SolveDated(Dated({-1000, 2}, {{1, 1, 2021}, {1, 1, 2022}}), 0), -99.8, 1e-11);
 }
 
+// Within 1e-10 of -100 % a step of 1e-11 is no sign of a root: the search
+// stopped at -99.99999999998 %, where the value is still 4 million. Flows:
+// -500,000 on 1 January 2021, 1000 every 15 days for 90 days; the root,
+// found by bisection on 1 + r in 60-digit arithmetic (Python mpmath), is
+// 1 + r = 8.0119359808047e-11, -99.999999991988064 %.
+TEST(DatedIRR, RootWithinATenBillionthOfMinusOneHundred)
+{
+    TCashFlowList list;
+    const TStDate start = DMYtoStDate(1, 1, 2021);
+    list.push_back({start, -500000});
+    for (int day = 15; day <= 90; day += 15)
+        list.push_back({start + day, 1000});
+    EXPECT_NEAR(TequIRR::SolveDated(list, 0), -99.999999991988064, 1e-12);
+}
+
 // A hundred thousand flows converge (they failed with 410 after seconds).
 // Periodic: -166,666.67 now and 99,999 monthly flows of 1000, whose value
 // is 0 at 0.6 % a period, since 1000 (1 - 1.006^-99999) / 0.006 =
