@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -206,8 +205,6 @@ void TCalcFrame::BuildPages()
     for (QRadioButton* r : {rbLastCalc, rbDefaults, rbLocal, rbGlobal, rbPublisher})
         connect(r, &QRadioButton::clicked, this, [this] { OptionPageClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { PageControl1Change(index); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] { btnCloseClick(); });
     SetHelpContext(btnHelp, kHelpButtonContext);
 }
 
@@ -670,6 +667,13 @@ void TCalcFrame::keyPressEvent(QKeyEvent* event)
         if (context == 0 || context == kHelpButtonContext)
             context = mainHelpContext_;
         ShowHelpContext(context, this);
+        return;
+    }
+    // Close is the window's cancel button. Esc reaches the window only when
+    // the control that had it left it alone: an open drop-down list or a
+    // cell being edited takes its own Esc, and what was typed stays.
+    if (event->matches(QKeySequence::Cancel)) {
+        btnCloseClick();
         return;
     }
     QWidget::keyPressEvent(event);
