@@ -146,8 +146,8 @@ void TadvLeaseBuy::Compute()
     LoanPayment = -loan_.LoanPayment(in.LoanPayments, FinancedAmount, static_cast<double>(periodic));
     const double payment = -LoanPayment.ToDouble();
     schedule_.SetParameters(static_cast<uint16_t>(in.LoanPayments), in.LoanFrequency, FinancedAmount.ToDouble(),
-                            payment, in.LoanRate / 100.0f, in.LoanFrequency, 0, false, 0, kFeesWithFirstPayment,
-                            lpIncreasePayment, false, 0);
+                            payment, SingleRateFraction(in.LoanRate), in.LoanFrequency, 0, false, 0,
+                            kFeesWithFirstPayment, lpIncreasePayment, false, 0);
     schedule_.Calculate();
     {
         int32_t y = 1, inYear = 0;

@@ -201,6 +201,28 @@ TEST(LeaseBuyTest, ShorterTermLimitsTheAnalysis)
 
 // Automobile lease inclusion from the ordinary (B) or electric (A) table for
 // the price, times business use: row (19000, 21000] holds 20000.
+// A loan rate with decimals that single precision does not hold: 500,000
+// financed at 7.03 % over 360 months. Interest from a LibreOffice Calc sheet
+// of the schedule: payment ROUND(PMT(0.0703/12; 360; -500000); 2) = 3336.59,
+// each month's interest ROUND(balance * 0.0703/12; 2): 701175.10 over the
+// whole loan, 4094.00 in year 29 (payments 337 to 348). A rate divided in
+// single precision charged about 0.50 more.
+TEST(LeaseBuyTest, LoanRateIsTheDecimalTyped)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    TLeaseBuyInputs in = PlainCase();
+    in.Price = Money(510000);
+    in.DownPayment = Money(10000);
+    in.LoanRate = 7.03f;
+    in.LoanPayments = 360;
+    in.LeasePayments = 360;
+    lb.Calculate(in);
+    EXPECT_DOUBLE_EQ(lb.LoanPayment.ToDouble(), -3336.59);
+    EXPECT_NEAR(lb.InterestYear[29], 4094.00, 0.005);
+    EXPECT_NEAR(lb.TotalInterest.ToDouble(), 701175.10, 0.005);
+}
+
 TEST(LeaseBuyTest, AutomobileLeaseInclusion)
 {
     FixedClock clock;
