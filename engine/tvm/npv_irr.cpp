@@ -1,5 +1,6 @@
 #include "engine/tvm/npv_irr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -343,7 +344,11 @@ double TequIRR::SolveDated(std::span<const TCashFlowNode> list, double guess)
 {
     if (!list.empty())
         CheckDatesInOrder(list);
-    if (!HasBothSigns(list))
+    // Flows that all fall on one day are worth their sum at every rate: no
+    // rate, or (summing to zero) every rate, is a root.
+    const bool oneDay = std::all_of(list.begin(), list.end(),
+                                    [&](const TCashFlowNode& n) { return n.Date == list.front().Date; });
+    if (!HasBothSigns(list) || oneDay)
         RaiseFinanceError(410);
     DatedPlan plan(list);
     const long double start = StartValue(list, guess, [&](size_t i) { return plan.Years(i); });
