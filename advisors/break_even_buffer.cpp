@@ -1,9 +1,11 @@
 #include "advisors/break_even_buffer.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/advisors/cost_row_codec.h"
 #include "engine/core/binary_io.h"
+#include "engine/core/coded_error.h"
 #include "engine/core/text_format.h"
 #include "shell/case_file.h"
 #include "shell/registry_keys.h"
@@ -34,6 +36,21 @@ std::vector<TCostRow> BuiltInRows(const char* description)
 
 std::string Money(long double value) { return Format("%m", {value}); }
 
+// Whether the calculation can take the price and add up any of the rows:
+// their sizes together fit a currency amount.
+bool Computable(double price, const std::vector<TCostRow>& rows)
+{
+    try {
+        Currency::FromDouble(price);
+        Currency sizes;
+        for (const TCostRow& row : rows)
+            sizes += Currency::FromDouble(std::fabs(row.Amount));
+        return true;
+    } catch (const ECodedError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 TbufBreakEven::TbufBreakEven() : TAdvisorBuffer(kTitle)
@@ -43,30 +60,32 @@ TbufBreakEven::TbufBreakEven() : TAdvisorBuffer(kTitle)
     InitOptions();
 }
 
-TTransferList TbufBreakEven::MainRecord()
+TTransferList TbufBreakEven::MainRecord() { return RecordList(Rec); }
+
+TTransferList TbufBreakEven::RecordList(Record& rec)
 {
     TTransferList l;
-    l.Label("lPrice", Rec.lPrice).Label("lSellingInfo1", Rec.lSellingInfo1).Label("lSellingInfo2", Rec.lSellingInfo2);
-    l.Label("lSellingInfo3", Rec.lSellingInfo3).Label("lSellingInfo5", Rec.lSellingInfo5);
-    l.Label("lSellingInfo4", Rec.lSellingInfo4);
-    l.Double("oedPrice", Rec.oedPrice);
-    l.Label("lFixedInfo1", Rec.lFixedInfo1).Label("lFixedInfo3", Rec.lFixedInfo3).Label("lFixedInfo4", Rec.lFixedInfo4);
-    l.Label("lFixedInfo2", Rec.lFixedInfo2).Label("lFixedCost", Rec.lFixedCost);
-    l.Label("lTotalFixedCosts", Rec.lTotalFixedCosts).Label("strTotalFixedCosts", Rec.strTotalFixedCosts);
-    l.Label("lVariableInfo1", Rec.lVariableInfo1).Label("lVariableInfo2", Rec.lVariableInfo2);
-    l.Label("lVariableInfo3", Rec.lVariableInfo3).Label("lVariableInfo4", Rec.lVariableInfo4);
-    l.Label("lVariableCosts", Rec.lVariableCosts).Label("lTotalVariableCosts", Rec.lTotalVariableCosts);
-    l.Label("strTotalVariableCosts", Rec.strTotalVariableCosts);
-    l.Label("IUnitInfo1", Rec.IUnitInfo1).Label("lUnitInfo2", Rec.lUnitInfo2).Label("lUnitInfo3", Rec.lUnitInfo3);
-    l.Label("lUnitInfo4", Rec.lUnitInfo4).Label("lUnitCost", Rec.lUnitCost);
-    l.Label("lTotalUnitCost", Rec.lTotalUnitCost).Label("strTotalUnitCost", Rec.strTotalUnitCost);
-    l.Label("lResultInfo1", Rec.lResultInfo1).Label("lResultInfo2", Rec.lResultInfo2);
-    l.Label("lResultInfo3", Rec.lResultInfo3).Label("lResultInfo4", Rec.lResultInfo4);
-    l.Label("lUnitBrkEven", Rec.lUnitBrkEven).Label("lSaleBrkEven", Rec.lSaleBrkEven);
-    l.Label("lFixCostSal", Rec.lFixCostSal).Label("lVarCostSal", Rec.lVarCostSal).Label("lMatCostSal", Rec.lMatCostSal);
-    l.Double("oedUnitBrkEven", Rec.oedUnitBrkEven).Double("oedSaleBrkEven", Rec.oedSaleBrkEven);
-    l.Single("oedFixCostSal", Rec.oedFixCostSal).Single("oedVarCostSal", Rec.oedVarCostSal);
-    l.Single("oedMatCostSal", Rec.oedMatCostSal);
+    l.Label("lPrice", rec.lPrice).Label("lSellingInfo1", rec.lSellingInfo1).Label("lSellingInfo2", rec.lSellingInfo2);
+    l.Label("lSellingInfo3", rec.lSellingInfo3).Label("lSellingInfo5", rec.lSellingInfo5);
+    l.Label("lSellingInfo4", rec.lSellingInfo4);
+    l.Double("oedPrice", rec.oedPrice);
+    l.Label("lFixedInfo1", rec.lFixedInfo1).Label("lFixedInfo3", rec.lFixedInfo3).Label("lFixedInfo4", rec.lFixedInfo4);
+    l.Label("lFixedInfo2", rec.lFixedInfo2).Label("lFixedCost", rec.lFixedCost);
+    l.Label("lTotalFixedCosts", rec.lTotalFixedCosts).Label("strTotalFixedCosts", rec.strTotalFixedCosts);
+    l.Label("lVariableInfo1", rec.lVariableInfo1).Label("lVariableInfo2", rec.lVariableInfo2);
+    l.Label("lVariableInfo3", rec.lVariableInfo3).Label("lVariableInfo4", rec.lVariableInfo4);
+    l.Label("lVariableCosts", rec.lVariableCosts).Label("lTotalVariableCosts", rec.lTotalVariableCosts);
+    l.Label("strTotalVariableCosts", rec.strTotalVariableCosts);
+    l.Label("IUnitInfo1", rec.IUnitInfo1).Label("lUnitInfo2", rec.lUnitInfo2).Label("lUnitInfo3", rec.lUnitInfo3);
+    l.Label("lUnitInfo4", rec.lUnitInfo4).Label("lUnitCost", rec.lUnitCost);
+    l.Label("lTotalUnitCost", rec.lTotalUnitCost).Label("strTotalUnitCost", rec.strTotalUnitCost);
+    l.Label("lResultInfo1", rec.lResultInfo1).Label("lResultInfo2", rec.lResultInfo2);
+    l.Label("lResultInfo3", rec.lResultInfo3).Label("lResultInfo4", rec.lResultInfo4);
+    l.Label("lUnitBrkEven", rec.lUnitBrkEven).Label("lSaleBrkEven", rec.lSaleBrkEven);
+    l.Label("lFixCostSal", rec.lFixCostSal).Label("lVarCostSal", rec.lVarCostSal).Label("lMatCostSal", rec.lMatCostSal);
+    l.Double("oedUnitBrkEven", rec.oedUnitBrkEven).Double("oedSaleBrkEven", rec.oedSaleBrkEven);
+    l.Single("oedFixCostSal", rec.oedFixCostSal).Single("oedVarCostSal", rec.oedVarCostSal);
+    l.Single("oedMatCostSal", rec.oedMatCostSal);
     return l;
 }
 
@@ -344,6 +363,7 @@ void TbufBreakEven::LoadFromFile(const std::string& path)
     if (bytes.size() != FileBytes)
         RefuseFile("the file is not " + std::to_string(FileBytes) + " bytes long");
     const std::span<const uint8_t> record(bytes.data() + TCalcFileHeader::Size, RecordBytes);
+    Record loaded = Rec;
     std::vector<TCostRow> fixed, variable, component;
     try {
         ByteReader r(std::span<const uint8_t>(bytes).subspan(TCalcFileHeader::Size + RecordBytes));
@@ -352,11 +372,17 @@ void TbufBreakEven::LoadFromFile(const std::string& path)
             fixed.push_back(ReadCostRow(r));
             component.push_back(ReadCostRow(r));
         }
-        // Checks every field, then takes the record over whole.
-        MainRecord().SetImage(record);
+        // Checks every field of the record into a copy.
+        RecordList(loaded).SetImage(record);
     } catch (const EBinaryFormat& e) {
         RefuseFile(e.what());
     }
+    // The price and every list must also be amounts the calculation can add
+    // up, or the window would show a file it cannot use and save it again.
+    if (!Computable(loaded.oedPrice, fixed) || !Computable(loaded.oedPrice, variable) ||
+        !Computable(loaded.oedPrice, component))
+        RefuseFile("an amount is too large");
+    Rec = std::move(loaded);
     FixedCosts = std::move(fixed);
     VariableCosts = std::move(variable);
     ComponentCosts = std::move(component);

@@ -94,6 +94,7 @@ public:
     void CopyInputsFrom(TCalcBuffer& source) override;
 
 private:
+    static TTransferList RecordList(Record& record);
     TadvBreakEven Run();
     void PrintHeading(TReport& report) const;
     void PrintCostList(TReport& report, const char* heading, const std::vector<TCostRow>& rows,

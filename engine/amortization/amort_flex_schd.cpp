@@ -170,10 +170,7 @@ void TschFlexAmort::PrepareBuild()
         Points = 0;
     PointsAmount = Points > 0 ? Money(Points / 100.0L * Amount.ToExtended()) : Currency();
 
-    int day, month, year;
-    StDateToDMY(FirstPaymentDate, day, month, year);
-    dates_ = TcalcDateMath{};
-    dates_.DayOfMonth = day;
+    dates_ = TcalcDateMath::ForSeries(FirstPaymentDate);
 
     switch (RateBasis) {
     case 3: PeriodRateBasis = 2; break;
@@ -552,7 +549,7 @@ void TschFlexAmort::ResetStepping()
         yearsSinceFirst_ = TWholeYearsSince(day, month, year);
     }
     steppedByStepper_ = TPaymentDateStepper::Steps(PaymentFrequency, WeekendAdjust);
-    stepper_ = TPaymentDateStepper(PaymentFrequency, monthEndSteps_);
+    stepper_ = TPaymentDateStepper(PaymentFrequency, monthEndSteps_, dayOfMonth);
 }
 
 void TschFlexAmort::AddOriginationRow()

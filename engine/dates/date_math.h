@@ -31,13 +31,17 @@ public:
     int32_t OddDays = 0;          // days beyond the whole periods
     int32_t WholePeriods = 0;
 
-    // Remembered by month-based stepping with weekend adjustment. A schedule
-    // sets DayOfMonth to its first payment date's day before stepping; one
-    // instance serves one schedule at a time.
+    // The day of the month a month-based series keeps (its first payment
+    // date's day), which a caller sets before stepping; also what stepping
+    // with weekend adjustment rebuilds the unadjusted date from. One instance
+    // serves one series at a time.
     int32_t DayOfMonth = 1;
     int32_t LastMonth = 0; // month of the last unadjusted date NextPaymentDate produced
 
     TcalcDateMath() = default;
+    // Fresh stepping for a series whose first date is `first`: month-based
+    // steps keep its day of the month (DayOfMonth; 1 for an invalid date).
+    static TcalcDateMath ForSeries(TStDate first);
 
     // Saturday -> Monday under mode 3, else Friday; Sunday -> Friday under
     // mode 2, else Monday. Weekdays (and BadDate) come back unchanged. Callers
@@ -87,18 +91,22 @@ public:
     TStDate AddYears(TStDate date, int16_t years) const;
 
     // Next payment date for the frequency: +1 day (1 and unknown codes), +7,
-    // +14, twice-monthly by rule (4), +28, +1, 2, 3, 6 months or +1 year with
-    // day overflow. For month-based frequencies with weekend adjustment the
-    // step is taken from the unadjusted date (rebuilt from DayOfMonth and
-    // LastMonth) and the result is weekend-adjusted; LastMonth is updated.
+    // +14, twice-monthly by rule (4), +28, or +1, 2, 3, 6 months or a year on
+    // the series' day: DayOfMonth for a date of the series (on that day, or
+    // on the last day of a month too short for it), a shorter month's last
+    // day, so 31 January steps to 28 February and then to 31 March; a date
+    // off the series keeps its own day. For month-based frequencies with
+    // weekend adjustment the step is taken from the unadjusted date (rebuilt
+    // from DayOfMonth and LastMonth) and the result is weekend-adjusted;
+    // LastMonth is updated.
     TStDate NextPaymentDate(uint8_t frequency, TStDate date, uint8_t rule, uint8_t weekendAdjust);
     // As NextPaymentDate, but month-based steps land on the last day of the
     // month reached (truncated addition) and nothing is remembered; daily
     // (and unknown codes) return Date. Weekend-adjusted when the mode is not 0.
     TStDate NextMonthEndDate(uint8_t frequency, TStDate date, uint8_t rule, uint8_t weekendAdjust) const;
     // One period back (-7, -14, twice-monthly backward, -28, months or a year
-    // back with day overflow; daily and unknown codes return Date), then
-    // weekend-adjusted when the mode is not 0.
+    // back on the series' day as NextPaymentDate steps forward; daily and
+    // unknown codes return Date), then weekend-adjusted when the mode is not 0.
     TStDate PreviousPaymentDate(uint8_t frequency, TStDate date, uint8_t rule, uint8_t weekendAdjust) const;
     // Next (Forward) or previous twice-monthly payment date by rule:
     // 0 1st & 15th, 1 1st & 16th (a date moved back to Friday by weekend

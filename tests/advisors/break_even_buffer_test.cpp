@@ -265,6 +265,8 @@ struct BadFile {
     std::function<void(std::vector<uint8_t>&)> spoil;
 };
 
+void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
+
 class BreakEvenRefusedFile : public BreakEvenFiles, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(BreakEvenRefusedFile, Raises124AndChangesNothing)
@@ -284,6 +286,10 @@ TEST_P(BreakEvenRefusedFile, Raises124AndChangesNothing)
     EXPECT_EQ(b.FileImage(), before);
 }
 
+// The rows start after the header and the record; each group of three is
+// variable, fixed, component; the amount is at byte 32 of a row.
+constexpr size_t kRows = 19 + 9252;
+
 void PutDouble(std::vector<uint8_t>& bytes, size_t offset, double value)
 {
     ByteWriter w;
@@ -302,7 +308,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NaNPrice", [](auto& b) { PutDouble(b, 19 + 1536, std::numeric_limits<double>::quiet_NaN()); }},
         // The last component row's amount: the last 8 bytes.
         BadFile{"InfiniteLastRow",
-                [](auto& b) { PutDouble(b, b.size() - 8, std::numeric_limits<double>::infinity()); }}),
+                [](auto& b) { PutDouble(b, b.size() - 8, std::numeric_limits<double>::infinity()); }},
+        // Finite amounts no currency amount holds (its limit is
+        // 2^63 / 10,000 = 922,337,203,685,477.5807): the rows are read
+        // before anything is taken, wherever they stand in a list.
+        BadFile{"HugePrice", [](auto& b) { PutDouble(b, 19 + 1536, 1e300); }},
+        BadFile{"HugeFirstComponent", [](auto& b) { PutDouble(b, kRows + 2 * 40 + 32, 1e300); }},
+        BadFile{"HugeFixedAfterAZero", [](auto& b) { PutDouble(b, kRows + 10 * 120 + 40 + 32, -1e15); }},
+        // Fifty variable rows of 2e13 each fit alone but add up to 1e15.
+        BadFile{"VariableListAddsUpPastTheLimit",
+                [](auto& b) {
+                    for (size_t i = 0; i < 50; ++i)
+                        PutDouble(b, kRows + i * 120 + 32, 2e13);
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BreakEvenBuffer, CopyInputsTakesPriceAndResultsButNotTheRows)

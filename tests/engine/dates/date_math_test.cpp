@@ -349,30 +349,77 @@ TEST(WeekdayName, EnglishNames)
 
 // ---------------------------------------------------------- payment dates
 
-// Steps counted on the calendar; month steps overflow past short months.
-struct StepCase { uint8_t f; TStDate from; TStDate expected; const char* why; };
+// Steps counted on the calendar. Month steps keep the series' day
+// (DayOfMonth): a shorter month gets its last day, and the month after is
+// back on the day; a date off the series keeps its own day.
+struct StepCase { uint8_t f; int day; TStDate from; TStDate expected; const char* why; };
 class NextPaymentTest : public ::testing::TestWithParam<StepCase> {};
 TEST_P(NextPaymentTest, StepsOnePeriod)
 {
     const auto& c = GetParam();
     TcalcDateMath dm;
+    dm.DayOfMonth = c.day;
     EXPECT_EQ(Iso(dm.NextPaymentDate(c.f, c.from, 0, 0)), Iso(c.expected)) << c.why;
 }
 INSTANTIATE_TEST_SUITE_P(
     Calendar, NextPaymentTest,
-    ::testing::Values(StepCase{1, D(2027, 12, 31), D(2028, 1, 1), "daily"},
-                      StepCase{2, D(2027, 12, 28), D(2028, 1, 4), "weekly over the year end"},
-                      StepCase{3, D(2028, 2, 20), D(2028, 3, 5), "biweekly over 29 Feb"},
-                      StepCase{4, D(2027, 3, 14), D(2027, 3, 15), "twice monthly, rule 0"},
-                      StepCase{5, D(2027, 2, 1), D(2027, 3, 1), "every 4 weeks: 28 days in Feb 2027"},
-                      StepCase{6, D(2027, 1, 31), D(2027, 3, 3), "monthly: 28 Feb + 3"},
-                      StepCase{6, D(2027, 3, 3), D(2027, 4, 3), "monthly from the overflowed date"},
-                      StepCase{7, D(2027, 12, 31), D(2028, 3, 2), "bimonthly: 28 Feb 2028 + 3"},
-                      StepCase{8, D(2027, 8, 31), D(2027, 12, 1), "quarterly: 28 Nov + 3"},
-                      StepCase{9, D(2027, 8, 31), D(2028, 3, 2), "semiannually: 28 Feb 2028 + 3"},
-                      StepCase{10, D(2028, 2, 29), D(2029, 3, 1), "annually: 28 Feb 2029 + 1"},
-                      StepCase{0, D(2027, 1, 1), D(2027, 1, 2), "unknown code steps a day"},
-                      StepCase{6, D(2078, 12, 15), D(2079, 1, 15), "over 1 January 2079"}));
+    ::testing::Values(StepCase{1, 1, D(2027, 12, 31), D(2028, 1, 1), "daily"},
+                      StepCase{2, 1, D(2027, 12, 28), D(2028, 1, 4), "weekly over the year end"},
+                      StepCase{3, 1, D(2028, 2, 20), D(2028, 3, 5), "biweekly over 29 Feb"},
+                      StepCase{4, 1, D(2027, 3, 14), D(2027, 3, 15), "twice monthly, rule 0"},
+                      StepCase{5, 1, D(2027, 2, 1), D(2027, 3, 1), "every 4 weeks: 28 days in Feb 2027"},
+                      StepCase{6, 31, D(2027, 1, 31), D(2027, 2, 28), "monthly on the 31st: February's last day"},
+                      StepCase{6, 31, D(2027, 2, 28), D(2027, 3, 31), "and back on the 31st"},
+                      StepCase{6, 30, D(2027, 2, 28), D(2027, 3, 30), "on the 30th after February"},
+                      StepCase{6, 29, D(2027, 2, 28), D(2027, 3, 29), "on the 29th after a common February"},
+                      StepCase{6, 28, D(2027, 2, 28), D(2027, 3, 28), "on the 28th 28 February is no month end"},
+                      StepCase{6, 15, D(2027, 1, 31), D(2027, 2, 28), "a date off the series keeps its own day"},
+                      StepCase{7, 31, D(2027, 12, 31), D(2028, 2, 29), "bimonthly: leap February"},
+                      StepCase{7, 31, D(2028, 2, 29), D(2028, 4, 30), "bimonthly: April's last day"},
+                      StepCase{8, 31, D(2027, 8, 31), D(2027, 11, 30), "quarterly: November's last day"},
+                      StepCase{9, 31, D(2027, 8, 31), D(2028, 2, 29), "semiannually: 29 Feb 2028"},
+                      StepCase{10, 29, D(2028, 2, 29), D(2029, 2, 28), "annually from 29 Feb: 28 Feb 2029"},
+                      StepCase{10, 29, D(2031, 2, 28), D(2032, 2, 29), "and 29 Feb again in a leap year"},
+                      StepCase{0, 1, D(2027, 1, 1), D(2027, 1, 2), "unknown code steps a day"},
+                      StepCase{6, 15, D(2078, 12, 15), D(2079, 1, 15), "over 1 January 2079"}));
+
+// Series across February in common and leap years, step after step: the
+// day is never lost to a short month.
+struct SeriesCase {
+    const char* name;
+    uint8_t f;
+    std::vector<TStDate> dates; // the first date, then each step
+};
+class MonthSeries : public ::testing::TestWithParam<SeriesCase> {};
+TEST_P(MonthSeries, KeepTheirDay)
+{
+    const auto& c = GetParam();
+    TcalcDateMath dm;
+    int d, m, y;
+    StDateToDMY(c.dates.front(), d, m, y);
+    dm.DayOfMonth = d;
+    for (size_t k = 1; k < c.dates.size(); ++k)
+        EXPECT_EQ(Iso(dm.NextPaymentDate(c.f, c.dates[k - 1], 0, 0)), Iso(c.dates[k])) << "step " << k;
+    // One period back from each date gives the one before it.
+    for (size_t k = c.dates.size() - 1; k > 0; --k)
+        EXPECT_EQ(Iso(dm.PreviousPaymentDate(c.f, c.dates[k], 0, 0)), Iso(c.dates[k - 1])) << "back from " << k;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, MonthSeries,
+    ::testing::Values(
+        SeriesCase{"the31stCommonYear", 6,
+                   {D(2025, 1, 31), D(2025, 2, 28), D(2025, 3, 31), D(2025, 4, 30), D(2025, 5, 31)}},
+        SeriesCase{"the31stLeapYear", 6, {D(2024, 1, 31), D(2024, 2, 29), D(2024, 3, 31), D(2024, 4, 30)}},
+        SeriesCase{"the29thCommonYear", 6, {D(2025, 1, 29), D(2025, 2, 28), D(2025, 3, 29), D(2025, 4, 29)}},
+        SeriesCase{"the29thLeapYear", 6, {D(2024, 1, 29), D(2024, 2, 29), D(2024, 3, 29)}},
+        SeriesCase{"the30thCommonYear", 6, {D(2025, 1, 30), D(2025, 2, 28), D(2025, 3, 30), D(2025, 4, 30)}},
+        SeriesCase{"the30thLeapYear", 6, {D(2024, 1, 30), D(2024, 2, 29), D(2024, 3, 30)}},
+        SeriesCase{"quarterlyOnThe31st", 8,
+                   {D(2025, 8, 31), D(2025, 11, 30), D(2026, 2, 28), D(2026, 5, 31), D(2026, 8, 31)}},
+        SeriesCase{"semiannualOnThe30th", 9, {D(2027, 8, 30), D(2028, 2, 29), D(2028, 8, 30), D(2029, 2, 28)}},
+        SeriesCase{"annualFrom29February", 10,
+                   {D(2024, 2, 29), D(2025, 2, 28), D(2026, 2, 28), D(2027, 2, 28), D(2028, 2, 29)}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Monthly with weekend adjustment "Closest Day" and payments on the 1st:
 // Saturday 1 June 2024 is paid on Friday 31 May; the next step still starts
@@ -421,6 +468,7 @@ TEST(NextPaymentDate, WeekendAdjustmentOnlyMovesThePlainSchedule)
         for (const uint8_t f : {6, 7, 8, 9, 10})
             for (uint8_t mode = 1; mode <= 3; ++mode) {
                 TcalcDateMath plain, adjusted;
+                plain.DayOfMonth = day;
                 adjusted.DayOfMonth = day;
                 TStDate p = D(2026, 1, day), a = p;
                 for (int k = 0; k < 80; ++k) {
@@ -432,7 +480,8 @@ TEST(NextPaymentDate, WeekendAdjustmentOnlyMovesThePlainSchedule)
             }
 }
 
-// Previous payment: one period back with day overflow, then the weekend rule.
+// Previous payment: one period back (a month back keeps the date's day, or
+// takes a shorter month's last day), then the weekend rule.
 struct PrevCase { uint8_t f; TStDate from; uint8_t mode; TStDate expected; const char* why; };
 class PreviousPaymentTest : public ::testing::TestWithParam<PrevCase> {};
 TEST_P(PreviousPaymentTest, StepsOnePeriodBack)
@@ -448,9 +497,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PrevCase{4, D(2027, 3, 15), 0, D(2027, 3, 1), "twice monthly, rule 0"},
                       PrevCase{5, D(2028, 3, 1), 0, D(2028, 2, 2), "every 4 weeks over 29 Feb"},
                       PrevCase{6, D(2027, 3, 15), 0, D(2027, 2, 15), "monthly"},
-                      PrevCase{6, D(2027, 3, 31), 0, D(2027, 3, 3), "monthly back from 31 Mar: 28 Feb + 3"},
+                      PrevCase{6, D(2027, 3, 31), 0, D(2027, 2, 28), "monthly back from 31 Mar: 28 Feb"},
                       PrevCase{8, D(2027, 1, 15), 0, D(2026, 10, 15), "quarterly over the year end"},
-                      PrevCase{10, D(2028, 2, 29), 0, D(2027, 3, 1), "annually: 28 Feb 2027 + 1"},
+                      PrevCase{10, D(2028, 2, 29), 0, D(2027, 2, 28), "annually from 29 Feb: 28 Feb 2027"},
                       PrevCase{6, D(2027, 4, 7), 1, D(2027, 3, 8), "Sunday 7 Mar -> Monday"},
                       PrevCase{6, D(2027, 4, 7), 2, D(2027, 3, 5), "Sunday 7 Mar forced to Friday"},
                       PrevCase{2, D(2027, 3, 13), 3, D(2027, 3, 8), "Saturday 6 Mar forced to Monday"}));
