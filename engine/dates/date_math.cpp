@@ -214,7 +214,14 @@ int32_t TcalcDateMath::DayCount(TStDate start, TStDate end, uint8_t method) cons
         return end - start;
     const Dmy a = Decode(start), b = Decode(end);
     int d1 = a.d, d2 = b.d;
-    if (d1 == 31 || (method == 3 && a.m == 2 && d1 == DaysInMonth(2, a.y, 0)))
+    const bool februaryEnd1 = a.m == 2 && d1 == DaysInMonth(2, a.y, 0);
+    const bool februaryEnd2 = b.m == 2 && d2 == DaysInMonth(2, b.y, 0);
+    // US 30/360 counts the last day of February as the 30th (the end date
+    // only when the start is a February end too), so a February-end coupon
+    // period is a whole 180 days.
+    if (method == 1 && februaryEnd1 && februaryEnd2)
+        d2 = 30;
+    if (d1 == 31 || ((method == 1 || method == 3) && februaryEnd1))
         d1 = 30;
     if (d2 == 31 && (method != 1 || d1 >= 30))
         d2 = 30;

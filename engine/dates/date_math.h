@@ -62,8 +62,10 @@ public:
     // The coupon date after PreviousCouponDate.
     TStDate NextCouponDate(TStDate settlement, TStDate maturity, uint8_t frequency) const;
 
-    // Method 0 actual days (End - Start); 1 30/360 NASD; 2 30/360 European;
-    // 3 30/360 Old European. Any other method counts actual days.
+    // Method 0 actual days (End - Start); 1 30/360 NASD (US: the last day
+    // of February counts as the 30th, at the end only after a February-end
+    // start); 2 30/360 European; 3 30/360 Old European. Any other method
+    // counts actual days.
     int32_t DayCount(TStDate start, TStDate end, uint8_t method) const;
     // Day count by the bond basis's method: 0 -> NASD, 1..3 -> actual,
     // 4 -> European, 5 -> Old European, other codes -> actual.

@@ -124,10 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         DayCountCase{D(2027, 1, 15), D(2027, 3, 31), 2, 75, "European: D2 -> 30: 60 + 15"},
         DayCountCase{D(2027, 1, 15), D(2027, 3, 31), 3, 75, "Old European: D2 -> 30: 60 + 15"},
         DayCountCase{D(2026, 2, 28), D(2026, 3, 31), 3, 30, "Old European: D1 Feb end -> 30, D2 -> 30"},
-        DayCountCase{D(2026, 2, 28), D(2026, 3, 31), 1, 33, "NASD: 30 + (31 - 28)"},
+        DayCountCase{D(2026, 2, 28), D(2026, 3, 31), 1, 30, "NASD: D1 Feb end -> 30, so D2 31 -> 30: 30 + 0"},
         DayCountCase{D(2026, 2, 28), D(2026, 3, 31), 2, 32, "European: 30 + (30 - 28)"},
         DayCountCase{D(2028, 2, 29), D(2028, 8, 31), 3, 180, "Old European leap Feb end: 6x30 + 0"},
-        DayCountCase{D(2028, 2, 29), D(2028, 3, 31), 1, 32, "NASD: 30 + (31 - 29)"},
+        DayCountCase{D(2028, 2, 29), D(2028, 3, 31), 1, 30, "NASD leap Feb end -> 30: 30 + 0"},
+        DayCountCase{D(2028, 2, 29), D(2028, 8, 31), 1, 180, "NASD February-end coupon period: 6x30"},
+        DayCountCase{D(2027, 8, 31), D(2028, 2, 29), 1, 179, "NASD: D2 Feb end kept after D1 31 -> 30: 180 - 1"},
+        DayCountCase{D(2023, 2, 28), D(2024, 2, 29), 1, 360, "NASD: both Feb ends -> 30: 360"},
+        DayCountCase{D(2027, 2, 28), D(2027, 6, 14), 1, 104, "NASD: D1 Feb end -> 30: 4x30 - 16"},
         DayCountCase{D(2028, 2, 28), D(2028, 3, 31), 3, 32, "28 Feb 2028 is no month end: 30 + 2"},
         DayCountCase{D(2026, 1, 31), D(2026, 2, 28), 3, 28, "Old European: D1 -> 30, D2 Feb end kept: 30 - 2"},
         DayCountCase{D(2026, 1, 31), D(2026, 2, 28), 1, 28, "NASD: D1 -> 30: 30 - 2"},
@@ -138,10 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         DayCountCase{D(2028, 1, 15), D(2028, 3, 31), 0, 76, "actual, leap February: 16 + 29 + 31"}));
 
 // LibreOffice Calc's DAYS360 (fixture from make_lo_fixture.py): its European
-// method is the European 30E/360 here; its US method also moves a start on
-// the last day of February to the 30th, which the NASD rule does not, so
-// those rows are compared with the Old European count instead, whose
-// February start rule is the same and whose end rule agrees when D1 is 30.
+// method is the European 30E/360 here, its US method the NASD count, which
+// moves a start on the last day of February to the 30th. From one February
+// end to another DAYS360 keeps the end's own day where US 30/360 counts the
+// 30th as well; Calc's YEARFRAC basis 0 (times 360) does, so those rows are
+// compared with it. (YEARFRAC also keeps an end on the 31st after a start on
+// the last day of February, where DAYS360 and US 30/360 take the 30th.)
 TEST(DayCount, AgreesWithCalcDays360)
 {
     TcalcDateMath dm;
@@ -150,18 +156,16 @@ TEST(DayCount, AgreesWithCalcDays360)
     for (const auto& r : rows) {
         const TStDate a = FromIso(r[0]), b = FromIso(r[1]);
         EXPECT_EQ(dm.DayCount(a, b, 2), std::stoi(r[2])) << r[0] << " " << r[1];
-        if (dm.IsFebruaryEnd(a))
-            EXPECT_EQ(dm.DayCount(a, b, 3), std::stoi(r[3])) << r[0] << " " << r[1];
-        else
-            EXPECT_EQ(dm.DayCount(a, b, 1), std::stoi(r[3])) << r[0] << " " << r[1];
+        const bool betweenFebruaryEnds = dm.IsFebruaryEnd(a) && dm.IsFebruaryEnd(b);
+        EXPECT_EQ(dm.DayCount(a, b, 1), std::stoi(r[betweenFebruaryEnds ? 7 : 3])) << r[0] << " " << r[1];
     }
 }
 
 TEST(DayCount, BasisMapsToItsMethod)
 {
     TcalcDateMath dm;
-    const TStDate a = D(2026, 2, 28), b = D(2026, 3, 31); // 31 actual days; NASD 33, European 32, Old European 30
-    EXPECT_EQ(dm.BasisDayCount(a, b, 0), 33);
+    const TStDate a = D(2026, 2, 28), b = D(2026, 3, 31); // 31 actual days; NASD 30, European 32, Old European 30
+    EXPECT_EQ(dm.BasisDayCount(a, b, 0), 30);
     EXPECT_EQ(dm.BasisDayCount(a, b, 1), 31);
     EXPECT_EQ(dm.BasisDayCount(a, b, 2), 31);
     EXPECT_EQ(dm.BasisDayCount(a, b, 3), 31);
@@ -200,7 +204,7 @@ TEST(YearFraction, ThirtyDayBases)
 {
     TcalcDateMath dm;
     const TStDate a = D(2026, 2, 28), b = D(2026, 3, 31);
-    EXPECT_DOUBLE_EQ(double(dm.YearFraction(a, b, a, b, 9, 0)), 33.0 / 360.0);
+    EXPECT_DOUBLE_EQ(double(dm.YearFraction(a, b, a, b, 9, 0)), 30.0 / 360.0);
     EXPECT_DOUBLE_EQ(double(dm.YearFraction(a, b, a, b, 9, 5)), 30.0 / 360.0);
 }
 
