@@ -297,8 +297,13 @@ bool TScheduleCalc::RecalcFromRows()
 
 void TScheduleCalc::btnCalcClick()
 {
+    // Away from the inputs the button reads "Inputs...": it brings them
+    // back and leaves the schedule as it is, edited periods included.
+    if (PageControl1->currentWidget() != pgCalculator) {
+        ShowPage(pgCalculator);
+        return;
+    }
     CalculateAndShow();
-    ShowPage(pgCalculator);
 }
 
 void TScheduleCalc::btnScheduleClick() { ShowPage(pgSchedule); }

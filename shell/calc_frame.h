@@ -147,6 +147,9 @@ protected:
     virtual void ReadOptionsToForm();
     virtual void WriteOptionsFromForm();
     virtual void EnableOptionGroups();
+    // Why an entry field or grid cell refused what was typed goes to the
+    // status bar; run once the controls are built.
+    void ShowEntryMessages();
     // Runs after a Calc whose calculation succeeded (solved-field marks ...).
     virtual void AfterCalc() {}
     // Runs after a Load that succeeded (grid refresh ...).

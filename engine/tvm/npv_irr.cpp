@@ -127,7 +127,7 @@ public:
         : list_(list), days_(list.size()), gapIndex_(list.size())
     {
         bool inOrder = true;
-        int64_t previous = 0;
+        int64_t previous = 0, latest = 0;
         // The last two gaps seen (a monthly series alternates between two
         // most of the time) are found without a search.
         int64_t lastGap = -1, otherGap = -1;
@@ -148,9 +148,11 @@ public:
             }
             days[i] = static_cast<double>(t); // whole days, exact in a double
             gapIndex[i] = chained ? lastIndex : ~lastIndex;
+            latest = std::max(latest, t);
             previous = t;
         }
         inOrder_ = inOrder;
+        oneDay_ = latest == 0;
         // A pass of its own (with a local) keeps the running sums in
         // registers: the loop above may call out, which spills them.
         FlowSummary summary;
@@ -204,6 +206,8 @@ public:
     // Whether the flows come in date order (a change of sign counted down
     // the list is then one in time).
     bool InOrder() const { return inOrder_; }
+    // Whether every flow falls on the first one's day.
+    bool OneDay() const { return oneDay_; }
     // The flows' summary, with times in days.
     const FlowSummary& Summary() const { return summary_; }
 
@@ -261,6 +265,7 @@ private:
     // comes before the one above it and is discounted from the first flow.
     std::vector<int32_t> gapIndex_;
     bool inOrder_ = true;
+    bool oneDay_ = true;
     FlowSummary summary_;
     std::vector<int64_t> gaps_;
     std::vector<int32_t> byGap_;
@@ -474,6 +479,10 @@ void TequNPV::Calculate()
 double TequIRR::SolveDated(std::span<const TCashFlowNode> list, double guess)
 {
     DatedPlan plan(list);
+    // Flows that all fall on one day are worth their sum at every rate: no
+    // rate, or (summing to zero) every rate, is a root.
+    if (plan.OneDay())
+        RaiseFinanceError(410);
     const RateStart start = StartValue(plan.Summary(), guess, plan.InOrder(), 365);
     return static_cast<double>(SolveRate([&](long double x) { return plan.Evaluate<long double>(x); },
                                          [&](long double x) { return plan.Evaluate<double>(x); },

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTabWidget>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include "advisors/break_even_calc.h"
@@ -88,7 +90,7 @@ TEST_P(AdvisorFrame, OpensAsAWizardOfFixedSize)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
     EXPECT_EQ(w->width(), TAdvisorFrame::ClientWidth);
-    EXPECT_EQ(w->height() - w->MainMenu->height(), TAdvisorFrame::ClientHeight);
+    EXPECT_EQ(w->height() - w->MainMenu->height() - w->StatusBar1->height(), TAdvisorFrame::ClientHeight);
     EXPECT_EQ(TabCaptions(w).toStdString(), c.tabs);
     for (size_t i = 0; i < c.counters.size(); ++i)
         EXPECT_EQ(Counter(w, static_cast<int>(i)).toStdString(), c.counters[i]) << i;
@@ -123,6 +125,78 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1/4", "2/4", "3/4", "4/4", "", ""},
                   {"&File", "&Reports", "&Navigate", "Charts...", "&Help"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An entry a field refuses when the user leaves it: the field keeps its last
+// good value, and the reason stays in the window's status bar after the
+// focus has moved on (the tip beside the field goes with the focus change).
+struct RefusedEntry {
+    const char* name;
+    const char* button;
+    TCalculatorId id;
+    const char* field;
+    const char* good;
+    const char* typed;
+    const char* why;
+};
+void PrintTo(const RefusedEntry& c, std::ostream* os) { *os << c.name; }
+
+class AdvisorRefusedEntry : public AdvisorWindows, public ::testing::WithParamInterface<RefusedEntry> {};
+
+TEST_P(AdvisorRefusedEntry, KeepsTheLastGoodValueAndSaysWhyInTheStatusBar)
+{
+    const RefusedEntry& c = GetParam();
+    auto* w = Open<TAdvisorFrame>(c.button, c.id);
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    TEntryField* field = Field(w, c.field);
+    ASSERT_NE(field, nullptr);
+    for (QWidget* p = field; p; p = p->parentWidget())
+        if (w->PageControl1->indexOf(p) >= 0)
+            w->ShowPage(p);
+    Settle();
+    field->setFocus();
+    Type(w, c.field, c.good);
+    QTest::keyClick(field, Qt::Key_Tab);
+    field->setFocus();
+    Type(w, c.field, c.typed);
+    QTest::keyClick(field, Qt::Key_Tab); // leaves the field
+    Settle();
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(ValueOf(w, c.field), QString(c.good).toDouble());
+    EXPECT_TRUE(w->StatusBar1->isVisible());
+    EXPECT_EQ(w->StatusBar1->currentMessage().toStdString(), c.why);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Advisors, AdvisorRefusedEntry,
+    ::testing::Values(
+        RefusedEntry{"LeaseBuyBusinessUse", "btnLeaseBuy", TCalculatorId::LeaseBuy, "oedBusinessUsePercent", "100",
+                     "150", "The value must be between 0 and 100."},
+        RefusedEntry{"LoanComparisonTerm", "btnLoanComp", TCalculatorId::LoanComp, "oedNumPmts1", "360", "40000",
+                     "The value must be between -32768 and 32767."},
+        RefusedEntry{"RefinancePaymentsLeft", "btnRefinance", TCalculatorId::Refinance, "oedPmtsRemaining", "300",
+                     "99999", "The value must be between -32768 and 32767."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cost cell of the break-even grids that cannot hold what was typed says
+// so in the status bar too.
+TEST_F(AdvisorWindows, BreakEvenRefusedCostSaysWhyInTheStatusBar)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgFixedCosts);
+    w->tblFixedCosts->setFocus();
+    w->tblFixedCosts->SetActiveCell(1, 2);
+    ASSERT_TRUE(w->tblFixedCosts->StartEdit());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("1234567890");
+    editor->setModified(true);
+    EXPECT_FALSE(w->tblFixedCosts->CommitEdit());
+    EXPECT_FALSE(w->StatusBar1->currentMessage().isEmpty());
+    EXPECT_TRUE(w->StatusBar1->isVisible());
+}
 
 // Prior and Next wrap at the ends (through the Navigate menu, whose items are
 // never disabled); a tab click runs the leaving and entering steps as well.

@@ -301,6 +301,7 @@ struct NoRootCase {
     std::vector<double> amounts;
     bool dated;
     const char* why;
+    int gap = 30; // days between dated flows
 };
 class IRRWithoutRoot : public ::testing::TestWithParam<NoRootCase> {};
 TEST_P(IRRWithoutRoot, Raises410AndLeavesIRRZero)
@@ -308,7 +309,7 @@ TEST_P(IRRWithoutRoot, Raises410AndLeavesIRRZero)
     const auto& c = GetParam();
     TCashFlowList list = Periodic(c.amounts);
     for (size_t i = 0; i < list.size(); ++i)
-        list[i].Date = DMYtoStDate(1, 1, 2021) + static_cast<TStDate>(30 * i);
+        list[i].Date = DMYtoStDate(1, 1, 2021) + static_cast<TStDate>(c.gap * i);
     TequIRR irr;
     irr.SetInputs(12, list, 0, 0, c.dated);
     irr.IRR = 55;
@@ -323,7 +324,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NoRootCase{{-1000}, true, "a single flow"},
                       // 100 - 300 v + 250 v^2 has a negative discriminant (90000 - 100000): no real root.
                       NoRootCase{{100, -300, 250}, false, "two sign changes, no real root"},
-                      NoRootCase{{100, -300, 250}, true, "two sign changes, no real root"}));
+                      NoRootCase{{100, -300, 250}, true, "two sign changes, no real root"},
+                      // Flows all on one day are worth their sum at any rate:
+                      // summing to zero every rate would do, else none does.
+                      NoRootCase{{-1000, 400, 600}, true, "one day, summing to zero", 0},
+                      NoRootCase{{-1000, 400, 500}, true, "one day, summing to -100", 0}));
 
 TEST(IRR, SumsStayAfterAFailure)
 {
