@@ -19,6 +19,9 @@ struct MessageRequest {
     QString Text;
     MsgIcon Icon = MsgIcon::None;
     MsgButtons Buttons = MsgButtons::Ok;
+    // Set: the box has a Help button besides, which runs this (a topic of
+    // the help service) and leaves the question open.
+    std::function<void()> Help;
 };
 
 using MessageHandler = std::function<MsgResult(const MessageRequest&)>;
