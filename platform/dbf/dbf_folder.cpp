@@ -156,6 +156,11 @@ void TDbfFolder::MakeLockFile(const std::string& lockPath)
         return;
     }
     try {
+        // Every program and user that may open the tables must open it too:
+        // the permissions a file made with open() would have.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
         std::vector<uint8_t> bytes(kMappedBytes, 0);
         std::memcpy(bytes.data(), kMark, sizeof kMark);
         dbfdisk::WriteAt(fd, 0, bytes, lockPath);
