@@ -398,7 +398,9 @@ void TbufPVSeries::PrintRow(TReport& report, const TPVScheduleRow& row) const
 
 void TbufPVSeries::SaveToFile(const std::string& path)
 {
-    if (static_cast<int>(Schedule.size()) != Rec.oedNumPmts + 1)
+    // Without a schedule (nothing calculated yet) the file holds the inputs
+    // alone, as the loader reads it.
+    if (!Schedule.empty() && static_cast<int>(Schedule.size()) != Rec.oedNumPmts + 1)
         Calculate();
     const int16_t frequency = static_cast<int16_t>(Rec.cbxPYR.ItemIndex);
     const int16_t compounding = static_cast<int16_t>(Rec.cbxCmpPYR.ItemIndex);

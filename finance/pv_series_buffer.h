@@ -73,8 +73,9 @@ public:
     const TCalculatorRec* FileRec() const override { return &PVSeriesCalcRec; }
     // A schedule whose row count disagrees with Total Periods (the field was
     // changed after the last calculation) is calculated afresh first, so the
-    // file always holds Total Periods + 1 rows; when that calculation fails
-    // nothing is written.
+    // file holds Total Periods + 1 rows; when that calculation fails
+    // nothing is written. Without a schedule the file holds the inputs
+    // alone.
     void SaveToFile(const std::string& path) override;
     // The whole file is checked (header, counts, every field and row) before
     // anything changes; a file that fails raises finance error 412. The rate
