@@ -164,6 +164,14 @@ void TbufPVSeries::Calculate()
     TakeResults();
 }
 
+void TbufPVSeries::ClearResults()
+{
+    EmptySchedule();
+    Rec.oedPV = 0;
+    Rec.oedTotCF = 0;
+    Rec.oedTotalYears = 0;
+}
+
 void TbufPVSeries::Recalculate()
 {
     if (Schedule.empty())

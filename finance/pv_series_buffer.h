@@ -51,6 +51,8 @@ public:
     // Builds the schedule from the inputs. Raises 507 for no periods, 510 for
     // an amount of 0, 509 for a rate below 0.01 (cash-flow errors).
     void Calculate() override;
+    // No rows and no totals: what an earlier calculation built.
+    void ClearResults() override;
     // Recomputes the rows as they are (amounts and dates kept) with the
     // rate, frequency, compounding and basis of the inputs; the inputs are
     // checked as for Calculate, and no rows raise 517.

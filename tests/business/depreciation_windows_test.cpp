@@ -287,7 +287,9 @@ TEST_F(MacrsWindow, QualifiedAssetNoteAndAMissingAutomobileLimit)
     w->btnCalc->click();
     ASSERT_EQ(boxes_.Messages().size(), 1u);
     EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("auto.bin file is missing")) << boxes_.Messages()[0].Text.toStdString();
-    EXPECT_TRUE(w->ScheduleLabels().size() == 6u); // the grid as it was
+    // The schedule of the calculation before belongs to other inputs.
+    EXPECT_TRUE(w->ScheduleLabels().empty());
+    EXPECT_FALSE(w->DepreciationBuffer().Calculated());
 }
 
 TEST_F(MacrsWindow, DefaultsWithLocalApplyTheFlagsOnOpening)
