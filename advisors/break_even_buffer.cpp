@@ -15,6 +15,12 @@ namespace kelro {
 
 namespace {
 
+// The note under each cost list: a row with a 0 amount is a blank line.
+constexpr const char* kZeroRowNote = "Please note that rows with a 0 (Zero) amount are skipped.";
+constexpr const char* kOldZeroRowNote = "Please note that any values entered after a 0(Zero) value will be ignored.";
+constexpr const char* kOldZeroRowNoteSpaced =
+    "Please note that any values entered after a 0 (Zero) value will be ignored.";
+
 // The Last file shares the case file's format; only its name differs.
 const TCalculatorRec kLastRec = {"brk", 1, 1, "brk", "", TbufBreakEven::kLastFile, 0};
 
@@ -109,7 +115,7 @@ void TbufBreakEven::InitInputs()
     Rec.oedPrice = 0;
     Rec.lFixedInfo1 =
         "Enter all expenses using a consistent base. If one expense is for a month, all expenses must be monthly.";
-    Rec.lFixedInfo3 = "Please note that any values entered after a 0(Zero) value will be ignored.";
+    Rec.lFixedInfo3 = kZeroRowNote;
     Rec.lFixedInfo4 = "You may press [F1] for more information and examples of common'Fixed Costs'.";
     Rec.lFixedInfo2 = "Fixed costs are those costs associated with expenses which must be paid. ";
     Rec.lFixedCost = "Now, enter all fixed costs:";
@@ -117,7 +123,7 @@ void TbufBreakEven::InitInputs()
     Rec.strTotalFixedCosts.clear();
     Rec.lVariableInfo1 = "Variable costs are those costs associated with expenses";
     Rec.lVariableInfo2 = "which are more or less discretionary in nature.";
-    Rec.lVariableInfo3 = "Please note that any values entered after a 0 (Zero) value will be ignored.";
+    Rec.lVariableInfo3 = kZeroRowNote;
     Rec.lVariableInfo4 = "You may press [F1] for an explanation of 'Variable Costs'.";
     Rec.lVariableCosts = "Enter all variable costs:";
     Rec.lTotalVariableCosts = "Total variable costs:";
@@ -125,7 +131,7 @@ void TbufBreakEven::InitInputs()
     Rec.IUnitInfo1 =
         "If you are manufacturing a product, enter the cost of the components which go into making the item.";
     Rec.lUnitInfo2 = "Or if you are reselling products, enter your whole sale cost for the item or items.";
-    Rec.lUnitInfo3 = "Please note that any values entered after a 0 (Zero) value will be ignored.";
+    Rec.lUnitInfo3 = kZeroRowNote;
     Rec.lUnitInfo4 = "You may press [F1] for an explanation of 'Unit Costs'.";
     Rec.lUnitCost = "Enter all component costs:";
     Rec.lTotalUnitCost = "Total component costs:";
@@ -162,12 +168,12 @@ void TbufBreakEven::InitCostLists()
     ComponentCosts = BuiltInRows("Component Costs?:");
 }
 
-std::span<const TCostRow> TbufBreakEven::Counted(const std::vector<TCostRow>& rows)
+std::vector<TCostRow> TbufBreakEven::Counted(const std::vector<TCostRow>& rows)
 {
-    size_t n = 0;
-    while (n < rows.size() && rows[n].Amount != 0)
-        ++n;
-    return {rows.data(), n};
+    std::vector<TCostRow> counted;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(counted),
+                 [](const TCostRow& row) { return row.Amount != 0; });
+    return counted;
 }
 
 TadvBreakEven TbufBreakEven::Run()
@@ -382,6 +388,11 @@ void TbufBreakEven::LoadFromFile(const std::string& path)
     if (!Computable(loaded.oedPrice, fixed) || !Computable(loaded.oedPrice, variable) ||
         !Computable(loaded.oedPrice, component))
         RefuseFile("an amount is too large");
+    // Files saved before blank rows were skipped carry a note that says
+    // otherwise; it would mislead under the lists it describes.
+    for (std::string* note : {&loaded.lFixedInfo3, &loaded.lVariableInfo3, &loaded.lUnitInfo3})
+        if (*note == kOldZeroRowNote || *note == kOldZeroRowNoteSpaced)
+            *note = kZeroRowNote;
     Rec = std::move(loaded);
     FixedCosts = std::move(fixed);
     VariableCosts = std::move(variable);

@@ -22,6 +22,16 @@ long double Sum(const TadvLeaseBuy::Column& c)
     return s;
 }
 
+// Present value of the yearly flows of years 0 to last: each discounted by
+// its own year at the annual rate (a fraction); at 0 % the plain sum.
+long double PresentValue(const TadvLeaseBuy::Column& flows, int32_t last, double rate)
+{
+    long double pv = 0;
+    for (int32_t y = 0; y <= last; ++y)
+        pv += TequPV::LumpPV(y, false, rate, flows[static_cast<std::size_t>(y)]);
+    return pv;
+}
+
 } // namespace
 
 TadvLeaseBuy::TadvLeaseBuy(const std::filesystem::path& dataFolder) : macrs_(dataFolder) {}
@@ -193,8 +203,7 @@ void TadvLeaseBuy::Compute()
         PurchaseSaleTax = Money(-WidenSingle(in.SaleTaxRate) / 100.0L * gain);
         PurchaseCashFlow[E] += PurchaseSaleTax.ToDouble();
     }
-    // The whole total discounted once over the term by simple interest.
-    PurchasePV = Money(TequPV::LumpPV(E, true, WidenSingle(in.DiscountRate) / 100.0, Sum(PurchaseCashFlow)));
+    PurchasePV = Money(PresentValue(PurchaseCashFlow, E, WidenSingle(in.DiscountRate) / 100.0));
 
     // --------------------------------------------------------------- lease
     LeaseSalesTax = Money(WidenSingle(in.LeaseSalesTaxRate) / 100.0L * in.Price.ToExtended());
@@ -265,7 +274,7 @@ void TadvLeaseBuy::Compute()
     for (int32_t y = 1; y <= E; ++y)
         LeaseCashFlow[y] = LeasePaymentsYear[y] + LeaseTaxSavings[y] - misc + LeasePropertyTax[y];
     LeaseCashFlow[E] += optionGain + LeaseSaleTax.ToDouble() + in.RefundableDeposit.ToDouble() - fee - taxAtEnd;
-    LeasePV = Money(TequPV::LumpPV(E, true, WidenSingle(in.DiscountRate) / 100.0, Sum(LeaseCashFlow)));
+    LeasePV = Money(PresentValue(LeaseCashFlow, E, WidenSingle(in.DiscountRate) / 100.0));
 }
 
 } // namespace kelro

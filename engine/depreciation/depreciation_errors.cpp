@@ -20,6 +20,9 @@ std::string DepreciationErrorText(int code)
     case 313: return "Business use must exceed 50% if 179 deduction is claimed.";
     case 314: return "There is no special consideration for Qualified or \r\rLiberty Zone assets before this date 09/12/01";
     case 315: return "Invalid period specified.";
+    case 316: return "Book value can't be negative.";
+    case 317: return "Salvage value can't be negative.";
+    case 318: return "179 deduction can't be negative.";
     default: return "Unknown error in depreciation unit.";
     }
 }

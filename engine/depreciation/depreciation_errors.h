@@ -1,5 +1,5 @@
 #pragma once
-// The depreciation error family (codes 301-315), shared by the MACRS and the
+// The depreciation error family (codes 301-318), shared by the MACRS and the
 // book-depreciation schedules and by the depreciation case-file readers.
 #include <string>
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/finance_errors.h"
 #include "engine/core/global_types.h"
@@ -30,6 +31,46 @@ long double Rounded(uint8_t decimals, long double value)
     }
 }
 
+// Shares of the basis, year by year, of straight-line property under the
+// mid-month convention, as the IRS percentage tables print them (thousandths
+// of a percent). Each year after the first takes the basis still to recover
+// over the recovery period still to run, rounded to the table's three
+// decimals; the year with a year or less to run takes the rest, so every
+// column adds up to 100 % (Table A-6, 27.5 years; Table A-7, 31.5 years).
+// The 39-year table was built otherwise: 2.564 % for each middle year and
+// 0.214 % for each month of the first and the last year (Table A-7a).
+std::vector<long double> MidMonthStraightLineShares(float recoveryYears, int month)
+{
+    constexpr int64_t Whole = 100000; // 100 % in thousandths of a percent
+    const auto rounded = [](int64_t numerator, int64_t denominator) {
+        return (2 * numerator + denominator) / (2 * denominator); // half up; both positive
+    };
+    std::vector<int64_t> parts;
+    const int64_t tenths = std::llround(static_cast<long double>(recoveryYears) * 10);
+    const int64_t halfMonths = 25 - 2 * month; // months in service in the first year, doubled
+    if (tenths == 390) {
+        constexpr int64_t year = 2564, perMonth = 214;
+        parts.push_back(halfMonths * perMonth / 2);
+        parts.insert(parts.end(), 38, year);
+        parts.push_back((2 * month - 1) * perMonth / 2);
+    } else {
+        // Time still to run in 240ths of a year, so the first year's
+        // 12.5 - month months and a period in tenths of a year are exact.
+        int64_t left = Whole;
+        int64_t toRun = 24 * tenths - 10 * halfMonths;
+        parts.push_back(std::min(left, rounded(1000000 * halfMonths, 24 * tenths)));
+        left -= parts.back();
+        for (; left > 0 && toRun > 0; toRun -= 240) {
+            parts.push_back(toRun <= 240 ? left : std::min(left, rounded(left * 240, toRun)));
+            left -= parts.back();
+        }
+    }
+    std::vector<long double> shares;
+    for (int64_t part : parts)
+        shares.push_back(static_cast<long double>(part) / Whole);
+    return shares;
+}
+
 // What every year of a schedule needs to know.
 struct Plan {
     int firstYear = 0;
@@ -40,6 +81,9 @@ struct Plan {
     long double w = 0;     // declining-balance rate
     long double s5 = 0;    // straight-line rate rounded to 5 decimals
     bool straightLine = false;
+    // Straight line under the mid-month convention: each year's share of
+    // the basis, first year first.
+    std::vector<long double> shares;
 };
 
 Plan MakePlan(TStDate placedInService, float recoveryYears, uint8_t method, uint8_t convention)
@@ -55,17 +99,34 @@ Plan MakePlan(TStDate placedInService, float recoveryYears, uint8_t method, uint
     if (!p.straightLine)
         p.w = DecliningBalanceRates.at(method) / 100.0L / p.R;
     p.s5 = Rounded(5, 1 / p.R);
+    if (p.straightLine && convention == TequMACRSDep::MidMonth)
+        p.shares = MidMonthStraightLineShares(recoveryYears, month);
     return p;
+}
+
+// Depreciation of the first year on the basis B, before any dollar limit
+// (declining balance as each builder has always multiplied it out).
+long double FirstYear(const Plan& p, long double B, bool limited)
+{
+    if (!p.shares.empty())
+        return B * p.shares.front();
+    if (p.straightLine)
+        return B * p.s5 * p.cf3;
+    return limited ? B * (p.cf * p.w) : B * p.w * p.cf;
 }
 
 // Depreciation of recovery year i (1..n) on the book value V, before any
 // dollar limit. The straight-line share uses the recovery period itself, so a
 // half-year period (27.5, 39.5) ends when its last half year does; no year
-// ever takes more than what is left.
-long double RecoveryYear(const Plan& p, int i, long double V)
+// ever takes more than what is left. Mid-month straight line takes the
+// year's share of the basis B, and its last year what is left.
+long double RecoveryYear(const Plan& p, int i, long double V, long double B)
 {
     long double d;
-    if (p.straightLine) {
+    if (!p.shares.empty()) {
+        const auto year = static_cast<size_t>(i);
+        d = year >= p.shares.size() ? 0 : year + 1 == p.shares.size() ? V : B * p.shares[year];
+    } else if (p.straightLine) {
         const long double remaining = p.R - i + 1 - p.cf3;
         d = remaining <= 0 ? V : V * Rounded(5, 1 / remaining);
     } else if (i < p.n) {
@@ -170,6 +231,10 @@ void TequMACRSDep::Calculate()
         throw std::logic_error("TequMACRSDep::Calculate called before SetInputs");
     if (!(businessUse_ >= 0.01 && businessUse_ <= 1))
         RaiseDepreciationError(305);
+    if (cost_ < 0)
+        RaiseDepreciationError(316);
+    if (section179_ < 0)
+        RaiseDepreciationError(318);
     if (cost_ < section179_)
         RaiseDepreciationError(308);
     // A stale allowance from an earlier asset must never be shown for this one.
@@ -196,12 +261,12 @@ TDepreciationRows TequMACRSDep::BuildStandard()
         B -= A;
         bonusAmount_ = static_cast<double>(A);
     }
-    long double d1 = p.straightLine ? B * p.s5 * p.cf3 : B * p.w * p.cf;
-    d1 = std::min(d1, B); // a very short period must not take more than the basis
+    // A very short period must not take more than the basis.
+    const long double d1 = std::min(FirstYear(p, B, false), B);
     long double V = B - d1;
     out.push_back(Row(p.firstYear, d1 + A, V));
     for (int i = 1; i <= p.n; ++i) {
-        const long double d = RecoveryYear(p, i, V);
+        const long double d = RecoveryYear(p, i, V, B);
         V -= d;
         out.push_back(Row(p.firstYear + i, d, V));
     }
@@ -245,8 +310,7 @@ TDepreciationRows TequMACRSDep::BuildLimited()
         h -= A;
         bonusAmount_ = static_cast<double>(A);
     }
-    long double d1 = p.straightLine ? B * p.s5 * p.cf3 : B * (p.cf * p.w);
-    d1 = std::min({d1, h, B});
+    const long double d1 = std::min({FirstYear(p, B, true), h, B});
     long double V = B - d1;
     out.push_back(Row(p.firstYear, d1 + A, V));
 
@@ -255,7 +319,7 @@ TDepreciationRows TequMACRSDep::BuildLimited()
     int t = 1;
     for (int i = 1; i <= p.n; ++i) {
         t = i + 1;
-        const long double d = std::min(RecoveryYear(p, i, V), cap(t));
+        const long double d = std::min(RecoveryYear(p, i, V, B), cap(t));
         V -= d;
         out.push_back(Row(p.firstYear + i, d, V));
     }

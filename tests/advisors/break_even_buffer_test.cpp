@@ -1,9 +1,10 @@
-// The break-even buffer: the calculation on the counted rows, the totals,
+// The break-even buffer: the calculation on the rows with an amount, the totals,
 // the clipboard text and report, the .brk / last.brk file byte by byte and
 // the files it refuses.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -69,22 +70,43 @@ TEST(BreakEvenBuffer, TextbookCase)
     EXPECT_FALSE(b.NoBreakEvenPoint());
 }
 
-// Rows after the first zero amount are ignored (3rd row zero: 600 + 400
-// count, the 5,000 after it does not): units 1,200 / 4 = 300 as above.
-TEST(BreakEvenBuffer, RowsAfterAZeroAmountAreIgnored)
+// A row with a zero amount is a blank line: skipped, never the end of the
+// list. Fixed 600 + 400 + (blank) + 800 = 1,800 with the textbook's variable
+// 200 and price 10 less component 6: units 2,000 / 4 = 500 (by hand). The
+// row after the blank is in the total, the clipboard and the report.
+TEST(BreakEvenBuffer, BlankRowIsSkipped)
 {
     TbufBreakEven b;
     Textbook(b);
     b.FixedCosts[0] = {"Rent", 600};
     b.FixedCosts[1] = {"Insurance", 400};
-    b.FixedCosts[3] = {"Ignored", 5000};
-    EXPECT_EQ(TbufBreakEven::Counted(b.FixedCosts).size(), 2u);
+    b.FixedCosts[3] = {"Salaries", 800};
+    ASSERT_EQ(TbufBreakEven::Counted(b.FixedCosts).size(), 3u);
+    EXPECT_EQ(TbufBreakEven::Counted(b.FixedCosts)[2].Description, "Salaries");
     b.Calculate();
-    EXPECT_NEAR(b.Rec.oedUnitBrkEven, 300, 1e-9);
-    EXPECT_EQ(b.TotalFixedCosts(), 1000);
+    EXPECT_NEAR(b.Rec.oedUnitBrkEven, 500, 1e-9);
+    EXPECT_EQ(b.TotalFixedCosts(), 1800);
     const std::string clip = b.ClipboardText();
-    EXPECT_NE(clip.find("Insurance"), std::string::npos);
-    EXPECT_EQ(clip.find("Ignored"), std::string::npos);
+    EXPECT_NE(clip.find(Line("Salaries", "$800.00")), std::string::npos) << clip;
+    // The blank row itself is not listed.
+    EXPECT_EQ(clip.find(Line("Fixed Costs?:", "$0.00")), std::string::npos) << clip;
+    TReportRecorder canvas;
+    TReportJob job;
+    job.Setup = b.PageSetup();
+    job.Body = [&](TReport& r) { b.OnPrint(r); };
+    RenderReport(job, canvas);
+    const std::vector<std::string> lines = canvas.TextLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Line("Salaries", "$800.00")), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Line("Total Fixed Costs", "$1,800.00")), lines.end());
+}
+
+// The note under each list says what a blank row does, also for a file
+// saved with the earlier note.
+TEST(BreakEvenBuffer, ZeroRowNote)
+{
+    TbufBreakEven b;
+    EXPECT_EQ(b.Rec.lFixedInfo3, "Please note that rows with a 0 (Zero) amount are skipped.");
+    EXPECT_EQ(b.Rec.lUnitInfo3, b.Rec.lFixedInfo3);
 }
 
 // All 50 rows count when none is zero: 50 x 20 = 1,000 fixed.

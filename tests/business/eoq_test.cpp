@@ -108,11 +108,16 @@ TEST_F(EOQ, RefusedInputsKeepThePreviousResults)
     // Lot size 0: "Too many unknown values."
     b.Rec.oedUnitLotSize = 0;
     EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 604);
-    // A rate left at 0 gives no carrying cost; negative units no root.
+    // Each missing or impossible figure has its own message: a rate or
+    // price of 0, negative units, no order cost.
     Inputs(b, 50, 1200, 20, 1, 0);
-    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 604);
+    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 608);
+    Inputs(b, 50, 1200, 0, 1, 10);
+    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 607);
     Inputs(b, 50, -1200, 20, 1, 10);
-    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 604);
+    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 606);
+    Inputs(b, 0, 1200, 20, 100, 10);
+    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 605);
     EXPECT_EQ(b.Rec.oedEOQ, eoq);
     EXPECT_EQ(b.Rec.lOrderUnitLots, "Order 245 units.");
 }

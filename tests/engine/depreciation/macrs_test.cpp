@@ -3,6 +3,7 @@
 #include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -92,9 +93,8 @@ int ErrorCode(const std::function<void()>& f)
 // ) or 3 decimals and the IRS evens out the last digit so a
 // column adds up to 100, so an entry may sit up to one unit of its last
 // digit from the exact share (7-year straight line prints 14.28 for
-// 14.2857). The straight-line schedule also rounds its rate to 5 decimals
-// and the first-year convention factor to 3 decimals, which moves a
-// 27.5-year first year by at most 0.002 (3.4833 against 3.4848).
+// 14.2857). Mid-month straight line takes the table's own percentages, so
+// Table A-6 holds to half a unit of its last digit.
 struct IrsCase {
     const char* name;
     float recovery;
@@ -172,12 +172,142 @@ INSTANTIATE_TEST_SUITE_P(
         // Table A-6, residential rental property, 27.5 years, mid-month
         // convention: placed in service in January, July and December.
         IrsCase{"A6_Jan", 27.5f, SL, MM, 1,
-                Join({{3.485}, Repeat(3.636, 8), Alternating(3.637, 3.636, 18), {1.970, 0.0}}), 0.003},
+                Join({{3.485}, Repeat(3.636, 8), Alternating(3.637, 3.636, 18), {1.970, 0.0}}), 0.0005},
         IrsCase{"A6_Jul", 27.5f, SL, MM, 7,
-                Join({{1.667}, Repeat(3.636, 8), Alternating(3.637, 3.636, 19), {0.152}}), 0.003},
+                Join({{1.667}, Repeat(3.636, 8), Alternating(3.636, 3.637, 19), {0.152}}), 0.0005},
         IrsCase{"A6_Dec", 27.5f, SL, MM, 12,
-                Join({{0.152}, Repeat(3.636, 8), Alternating(3.637, 3.636, 19), {1.667}}), 0.003}),
+                Join({{0.152}, Repeat(3.636, 8), Alternating(3.636, 3.637, 19), {1.667}}), 0.0005}),
     [](const ::testing::TestParamInfo<IrsCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Straight line under the mid-month convention against the IRS tables as
+// printed, every month placed in service and every year, to the tables'
+// precision: half a unit of their last digit (0.0005 %) times the basis.
+// Sources: IRS Publication 946, Table A-6 (residential rental property, 27.5
+// years) and Table A-7a (nonresidential real property, 39 years); rows are
+// recovery years, columns the month placed in service.
+const char* const kTableA6[] = {
+    "3.485 3.182 2.879 2.576 2.273 1.970 1.667 1.364 1.061 0.758 0.455 0.152", // 1
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 2
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 3
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 4
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 5
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 6
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 7
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 8
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 9
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 10
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 11
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 12
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 13
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 14
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 15
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 16
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 17
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 18
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 19
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 20
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 21
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 22
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 23
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 24
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 25
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 26
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 27
+    "1.970 2.273 2.576 2.879 3.182 3.485 3.636 3.636 3.636 3.636 3.636 3.636", // 28
+    "0.000 0.000 0.000 0.000 0.000 0.000 0.152 0.455 0.758 1.061 1.364 1.667", // 29
+};
+// Table A-7a prints years 2 to 39 as one row.
+const char* const kTableA7aYear1 = "2.461 2.247 2.033 1.819 1.605 1.391 1.177 0.963 0.749 0.535 0.321 0.107";
+const char* const kTableA7aYears2To39 = "2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564";
+const char* const kTableA7aYear40 = "0.107 0.321 0.535 0.749 0.963 1.177 1.391 1.605 1.819 2.033 2.247 2.461";
+
+double Column(const char* row, int month)
+{
+    std::istringstream in(row);
+    double v = 0;
+    for (int m = 1; m <= month; ++m)
+        in >> v;
+    return v;
+}
+
+std::vector<double> PublishedColumn(float recovery, int month)
+{
+    std::vector<double> out;
+    if (recovery == 27.5f) {
+        for (const char* row : kTableA6)
+            out.push_back(Column(row, month));
+    } else {
+        out.push_back(Column(kTableA7aYear1, month));
+        for (int y = 2; y <= 39; ++y)
+            out.push_back(Column(kTableA7aYears2To39, month));
+        out.push_back(Column(kTableA7aYear40, month));
+    }
+    return out;
+}
+
+struct MidMonthCase {
+    float recovery;
+    int month;
+};
+class MidMonthStraightLine : public ::testing::TestWithParam<MidMonthCase> {};
+TEST_P(MidMonthStraightLine, EveryYearIsThePrintedPercentage)
+{
+    const auto [recovery, month] = GetParam();
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.cost = 1000000;
+    a.placed = Date(20, month, 2011);
+    a.recovery = recovery;
+    a.method = TequMACRSDep::MethodStraightLine;
+    a.convention = TequMACRSDep::MidMonth;
+    const auto rows = Schedule(eq, a);
+    const std::vector<double> percents = PublishedColumn(recovery, month);
+    ASSERT_EQ(rows.size(), percents.size());
+    const double halfUnit = 0.0005 / 100 * a.cost;
+    double book = a.cost;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].Depreciation, percents[i] / 100 * a.cost, halfUnit) << "year " << i + 1;
+        book -= rows[i].Depreciation;
+        EXPECT_NEAR(rows[i].BookValue, book, 1e-6) << "year " << i + 1;
+    }
+    EXPECT_NEAR(rows.back().BookValue, 0.0, 1e-6);
+}
+std::vector<MidMonthCase> EveryMonthOf(std::initializer_list<float> periods)
+{
+    std::vector<MidMonthCase> out;
+    for (float r : periods)
+        for (int m = 1; m <= 12; ++m)
+            out.push_back({r, m});
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(Pub946, MidMonthStraightLine, ::testing::ValuesIn(EveryMonthOf({27.5f, 39.0f})),
+                         [](const ::testing::TestParamInfo<MidMonthCase>& info) {
+                             return (info.param.recovery == 27.5f ? std::string("A6_") : std::string("A7a_")) +
+                                    std::to_string(info.param.month);
+                         });
+
+// The section 179 deduction comes off the basis first; the table's shares
+// apply to what is left. 39 years from January on 200,000 less 50,000:
+// Table A-7a's 2.461 % of 150,000 is 3,691.50, its 2.564 % is 3,846.00 and
+// its last 0.107 % is 160.50.
+TEST(MidMonthStraightLineBasis, SharesApplyToTheBasisAfterSection179)
+{
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.cost = 200000;
+    a.section179 = 50000;
+    a.placed = Date(3, 1, 2012);
+    a.recovery = 39;
+    a.method = TequMACRSDep::MethodStraightLine;
+    a.convention = TequMACRSDep::MidMonth;
+    const auto rows = Schedule(eq, a);
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_NEAR(rows[0].Depreciation, 3691.50, 1e-6);
+    EXPECT_NEAR(rows[1].Depreciation, 3846.00, 1e-6);
+    EXPECT_NEAR(rows[39].Depreciation, 160.50, 1e-6);
+    EXPECT_NEAR(rows[39].BookValue, 0.0, 1e-6);
+}
 
 // ---------------------------------------------------------------------------
 // First-year convention factors (half year; mid quarter by quarter; mid
@@ -231,6 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
         InputErrorCase{"AllowanceOn11Sep2001",
                        With([](Asset& a) { a.special = true; a.placed = Date(11, 9, 2001); }), 314},
         InputErrorCase{"CostBelowSection179", With([](Asset& a) { a.cost = 1000; a.section179 = 1000.01; }), 308},
+        // A negative cost was answered "179 deduction must be less than book value."
+        InputErrorCase{"NegativeCost", With([](Asset& a) { a.cost = -1000; }), 316},
+        InputErrorCase{"NegativeSection179", With([](Asset& a) { a.section179 = -500; }), 318},
         InputErrorCase{"CostNotFinite", With([](Asset& a) { a.cost = INFINITY; }), 312},
         InputErrorCase{"MethodOutOfRange", With([](Asset& a) { a.method = 3; }), 312},
         InputErrorCase{"InvalidDate", With([](Asset& a) { a.placed = BadDate; }), 312}),
