@@ -546,10 +546,10 @@ const TFlexAmortRow& TbufFlexAmort::GetLine(int32_t index) const
     return Lines[static_cast<size_t>(index)];
 }
 
-uint8_t TbufFlexAmort::PeriodsPerYear() const
+int32_t TbufFlexAmort::PeriodsPerYear() const
 {
     const uint8_t f = IsPaymentFrequency(PaymentFrequency) ? PaymentFrequency : kMonthlyFrequency;
-    return static_cast<uint8_t>(std::min<int32_t>(PaymentsPerYear[f], 255));
+    return PaymentsPerYear[f];
 }
 
 // ---------------------------------------------------------------------------

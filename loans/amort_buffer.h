@@ -335,7 +335,8 @@ public:
 
     // ---- codes read from the input record ----------------------------------------------
     uint8_t PaymentFrequencyOfInputs() const { return Code(Rec.PaymentPeriod.ItemIndex + 1); }
-    uint8_t PeriodsPerYear() const;
+    // Payment periods a year of the payment period (365 for daily).
+    int32_t PeriodsPerYear() const;
 
 private:
     std::unique_ptr<TschFlexAmort> MakeSchedule(uint8_t method);

@@ -536,6 +536,8 @@ long double TcalcDateMath::PeriodsAndOddDays(TStDate start, TStDate end, uint8_t
         case pfTwiceMonthly:
             OddDays = odd % 15;
             result = (odd % 15) / 15.0 + 2.0 * months + odd / 15;
+            // Half a month is 15 days, as the odd days count it.
+            DaysToLastPeriod = d - q;
             break;
         case pfMonthly:
             OddDays = odd;

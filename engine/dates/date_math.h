@@ -122,8 +122,10 @@ public:
 
     // Payment periods from Start to End for frequency 1..10 as a fraction
     // (whole periods plus odd days over DaysPerPeriod); fills TotalDays,
-    // DaysToLastPeriod, OddDays and WholePeriods. End before Start gives the
-    // negated figures of End to Start (DaysToLastPeriod 0).
+    // DaysToLastPeriod (the days before the last period ending on End: a
+    // month or more back on the calendar, 7, 14, 15 or 28 days, 0 for daily),
+    // OddDays and WholePeriods. End before Start gives the negated figures of
+    // End to Start (DaysToLastPeriod 0).
     long double PeriodsAndOddDays(TStDate start, TStDate end, uint8_t frequency);
 
     // First, SepChar, PadChar when PadFlag is set and Second is below 10,
