@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/dates/clock.h"
@@ -285,6 +286,28 @@ TEST(LeaseBuyTest, AutomobileLeaseInclusion)
     } catch (const EDepreciation& e) {
         EXPECT_EQ(e.Code(), 311);
     }
+}
+
+// An automobile placed in service today (2026) takes the shipped tables'
+// last limits, those of 2004, and the narrative says so; an asset that is
+// no automobile has no such sentence.
+TEST(LeaseBuyTest, AutomobileAfterTheTablesIsNamedInTheNarrative)
+{
+    FixedClock clock;
+    const auto shipped = LoadAutoTables(std::filesystem::path(KELRO_BINARY_DIR) / AutoTablesFileName);
+    ASSERT_TRUE(shipped.has_value());
+    TadvLeaseBuy lb(shipped);
+    auto in = TaxedCase();
+    in.Price = Money(20000);
+    in.IsAuto = true;
+    lb.Calculate(in);
+    EXPECT_EQ(lb.LaterYearLimits, 2004);
+    const std::string sentence = "The automobile limits used are those of 2004, the last year the tables hold. ";
+    EXPECT_NE(lb.Texts[0].find(sentence), std::string::npos) << lb.Texts[0];
+    in.IsAuto = false;
+    lb.Calculate(in);
+    EXPECT_EQ(lb.LaterYearLimits, 0);
+    EXPECT_EQ(lb.Texts[0].find("automobile limits"), std::string::npos);
 }
 
 struct LeaseBuyError {
