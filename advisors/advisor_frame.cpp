@@ -15,7 +15,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -49,7 +48,6 @@ TAdvisorFrame::TAdvisorFrame(std::unique_ptr<TAdvisorBuffer> buffer, QWidget* ow
     delete pgCalculator;
     pgCalculator = nullptr;
     switching_ = false;
-    StatusBar1->hide();
     SetHelpContext(pgOptions, OptionsHelpContext);
     gbxLocalDefaults->setTitle(" &Local Defaults ");
     SetHelpContext(btnCopy, 27);
@@ -375,14 +373,6 @@ void TAdvisorFrame::CheckRecords()
         throw std::logic_error("The window does not match its records:\n" + all);
 }
 
-void TAdvisorFrame::ShowEntryMessages()
-{
-    for (TEntryField* f : findChildren<TEntryField*>())
-        connect(f, &TEntryField::invalidEntry, this, [f](const QString& message) {
-            QToolTip::showText(f->mapToGlobal(QPoint(0, f->height())), message, f);
-        });
-}
-
 void TAdvisorFrame::FallBackToLocalDefaults()
 {
     TOpenChoice& open = Buffer().Open;
@@ -457,8 +447,9 @@ void TAdvisorFrame::FormShow()
             chain << w;
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+    // The status bar below the client area says why an entry was refused.
     const int menuHeight = MainMenu ? MainMenu->sizeHint().height() : 0;
-    setFixedSize(ClientWidth, ClientHeight + menuHeight);
+    setFixedSize(ClientWidth, ClientHeight + menuHeight + StatusBar1->sizeHint().height());
     layout()->activate();
     AfterFormShow();
 }

@@ -165,7 +165,6 @@ private:
     void RunMenuItem(const TAdvisorMenuItem& item);
     void FallBackToLocalDefaults();
     void CheckRecords();
-    void ShowEntryMessages();
     void Switch(QWidget* page);
     QGroupBox* AddPage(const char* page, const QString& caption, const char* group, const QString& groupTitle,
                        const QString& counter, const char* counterName, int index);

@@ -1,9 +1,11 @@
 #include "advisors/break_even_buffer.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/advisors/cost_row_codec.h"
 #include "engine/core/binary_io.h"
+#include "engine/core/coded_error.h"
 #include "engine/core/text_format.h"
 #include "shell/case_file.h"
 #include "shell/registry_keys.h"
@@ -12,6 +14,12 @@
 namespace kelro {
 
 namespace {
+
+// The note under each cost list: a row with a 0 amount is a blank line.
+constexpr const char* kZeroRowNote = "Please note that rows with a 0 (Zero) amount are skipped.";
+constexpr const char* kOldZeroRowNote = "Please note that any values entered after a 0(Zero) value will be ignored.";
+constexpr const char* kOldZeroRowNoteSpaced =
+    "Please note that any values entered after a 0 (Zero) value will be ignored.";
 
 // The Last file shares the case file's format; only its name differs.
 const TCalculatorRec kLastRec = {"brk", 1, 1, "brk", "", TbufBreakEven::kLastFile, 0};
@@ -34,6 +42,21 @@ std::vector<TCostRow> BuiltInRows(const char* description)
 
 std::string Money(long double value) { return Format("%m", {value}); }
 
+// Whether the calculation can take the price and add up any of the rows:
+// their sizes together fit a currency amount.
+bool Computable(double price, const std::vector<TCostRow>& rows)
+{
+    try {
+        Currency::FromDouble(price);
+        Currency sizes;
+        for (const TCostRow& row : rows)
+            sizes += Currency::FromDouble(std::fabs(row.Amount));
+        return true;
+    } catch (const ECodedError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 TbufBreakEven::TbufBreakEven() : TAdvisorBuffer(kTitle)
@@ -43,30 +66,32 @@ TbufBreakEven::TbufBreakEven() : TAdvisorBuffer(kTitle)
     InitOptions();
 }
 
-TTransferList TbufBreakEven::MainRecord()
+TTransferList TbufBreakEven::MainRecord() { return RecordList(Rec); }
+
+TTransferList TbufBreakEven::RecordList(Record& rec)
 {
     TTransferList l;
-    l.Label("lPrice", Rec.lPrice).Label("lSellingInfo1", Rec.lSellingInfo1).Label("lSellingInfo2", Rec.lSellingInfo2);
-    l.Label("lSellingInfo3", Rec.lSellingInfo3).Label("lSellingInfo5", Rec.lSellingInfo5);
-    l.Label("lSellingInfo4", Rec.lSellingInfo4);
-    l.Double("oedPrice", Rec.oedPrice);
-    l.Label("lFixedInfo1", Rec.lFixedInfo1).Label("lFixedInfo3", Rec.lFixedInfo3).Label("lFixedInfo4", Rec.lFixedInfo4);
-    l.Label("lFixedInfo2", Rec.lFixedInfo2).Label("lFixedCost", Rec.lFixedCost);
-    l.Label("lTotalFixedCosts", Rec.lTotalFixedCosts).Label("strTotalFixedCosts", Rec.strTotalFixedCosts);
-    l.Label("lVariableInfo1", Rec.lVariableInfo1).Label("lVariableInfo2", Rec.lVariableInfo2);
-    l.Label("lVariableInfo3", Rec.lVariableInfo3).Label("lVariableInfo4", Rec.lVariableInfo4);
-    l.Label("lVariableCosts", Rec.lVariableCosts).Label("lTotalVariableCosts", Rec.lTotalVariableCosts);
-    l.Label("strTotalVariableCosts", Rec.strTotalVariableCosts);
-    l.Label("IUnitInfo1", Rec.IUnitInfo1).Label("lUnitInfo2", Rec.lUnitInfo2).Label("lUnitInfo3", Rec.lUnitInfo3);
-    l.Label("lUnitInfo4", Rec.lUnitInfo4).Label("lUnitCost", Rec.lUnitCost);
-    l.Label("lTotalUnitCost", Rec.lTotalUnitCost).Label("strTotalUnitCost", Rec.strTotalUnitCost);
-    l.Label("lResultInfo1", Rec.lResultInfo1).Label("lResultInfo2", Rec.lResultInfo2);
-    l.Label("lResultInfo3", Rec.lResultInfo3).Label("lResultInfo4", Rec.lResultInfo4);
-    l.Label("lUnitBrkEven", Rec.lUnitBrkEven).Label("lSaleBrkEven", Rec.lSaleBrkEven);
-    l.Label("lFixCostSal", Rec.lFixCostSal).Label("lVarCostSal", Rec.lVarCostSal).Label("lMatCostSal", Rec.lMatCostSal);
-    l.Double("oedUnitBrkEven", Rec.oedUnitBrkEven).Double("oedSaleBrkEven", Rec.oedSaleBrkEven);
-    l.Single("oedFixCostSal", Rec.oedFixCostSal).Single("oedVarCostSal", Rec.oedVarCostSal);
-    l.Single("oedMatCostSal", Rec.oedMatCostSal);
+    l.Label("lPrice", rec.lPrice).Label("lSellingInfo1", rec.lSellingInfo1).Label("lSellingInfo2", rec.lSellingInfo2);
+    l.Label("lSellingInfo3", rec.lSellingInfo3).Label("lSellingInfo5", rec.lSellingInfo5);
+    l.Label("lSellingInfo4", rec.lSellingInfo4);
+    l.Double("oedPrice", rec.oedPrice);
+    l.Label("lFixedInfo1", rec.lFixedInfo1).Label("lFixedInfo3", rec.lFixedInfo3).Label("lFixedInfo4", rec.lFixedInfo4);
+    l.Label("lFixedInfo2", rec.lFixedInfo2).Label("lFixedCost", rec.lFixedCost);
+    l.Label("lTotalFixedCosts", rec.lTotalFixedCosts).Label("strTotalFixedCosts", rec.strTotalFixedCosts);
+    l.Label("lVariableInfo1", rec.lVariableInfo1).Label("lVariableInfo2", rec.lVariableInfo2);
+    l.Label("lVariableInfo3", rec.lVariableInfo3).Label("lVariableInfo4", rec.lVariableInfo4);
+    l.Label("lVariableCosts", rec.lVariableCosts).Label("lTotalVariableCosts", rec.lTotalVariableCosts);
+    l.Label("strTotalVariableCosts", rec.strTotalVariableCosts);
+    l.Label("IUnitInfo1", rec.IUnitInfo1).Label("lUnitInfo2", rec.lUnitInfo2).Label("lUnitInfo3", rec.lUnitInfo3);
+    l.Label("lUnitInfo4", rec.lUnitInfo4).Label("lUnitCost", rec.lUnitCost);
+    l.Label("lTotalUnitCost", rec.lTotalUnitCost).Label("strTotalUnitCost", rec.strTotalUnitCost);
+    l.Label("lResultInfo1", rec.lResultInfo1).Label("lResultInfo2", rec.lResultInfo2);
+    l.Label("lResultInfo3", rec.lResultInfo3).Label("lResultInfo4", rec.lResultInfo4);
+    l.Label("lUnitBrkEven", rec.lUnitBrkEven).Label("lSaleBrkEven", rec.lSaleBrkEven);
+    l.Label("lFixCostSal", rec.lFixCostSal).Label("lVarCostSal", rec.lVarCostSal).Label("lMatCostSal", rec.lMatCostSal);
+    l.Double("oedUnitBrkEven", rec.oedUnitBrkEven).Double("oedSaleBrkEven", rec.oedSaleBrkEven);
+    l.Single("oedFixCostSal", rec.oedFixCostSal).Single("oedVarCostSal", rec.oedVarCostSal);
+    l.Single("oedMatCostSal", rec.oedMatCostSal);
     return l;
 }
 
@@ -90,7 +115,7 @@ void TbufBreakEven::InitInputs()
     Rec.oedPrice = 0;
     Rec.lFixedInfo1 =
         "Enter all expenses using a consistent base. If one expense is for a month, all expenses must be monthly.";
-    Rec.lFixedInfo3 = "Please note that any values entered after a 0(Zero) value will be ignored.";
+    Rec.lFixedInfo3 = kZeroRowNote;
     Rec.lFixedInfo4 = "You may press [F1] for more information and examples of common'Fixed Costs'.";
     Rec.lFixedInfo2 = "Fixed costs are those costs associated with expenses which must be paid. ";
     Rec.lFixedCost = "Now, enter all fixed costs:";
@@ -98,7 +123,7 @@ void TbufBreakEven::InitInputs()
     Rec.strTotalFixedCosts.clear();
     Rec.lVariableInfo1 = "Variable costs are those costs associated with expenses";
     Rec.lVariableInfo2 = "which are more or less discretionary in nature.";
-    Rec.lVariableInfo3 = "Please note that any values entered after a 0 (Zero) value will be ignored.";
+    Rec.lVariableInfo3 = kZeroRowNote;
     Rec.lVariableInfo4 = "You may press [F1] for an explanation of 'Variable Costs'.";
     Rec.lVariableCosts = "Enter all variable costs:";
     Rec.lTotalVariableCosts = "Total variable costs:";
@@ -106,7 +131,7 @@ void TbufBreakEven::InitInputs()
     Rec.IUnitInfo1 =
         "If you are manufacturing a product, enter the cost of the components which go into making the item.";
     Rec.lUnitInfo2 = "Or if you are reselling products, enter your whole sale cost for the item or items.";
-    Rec.lUnitInfo3 = "Please note that any values entered after a 0 (Zero) value will be ignored.";
+    Rec.lUnitInfo3 = kZeroRowNote;
     Rec.lUnitInfo4 = "You may press [F1] for an explanation of 'Unit Costs'.";
     Rec.lUnitCost = "Enter all component costs:";
     Rec.lTotalUnitCost = "Total component costs:";
@@ -143,12 +168,12 @@ void TbufBreakEven::InitCostLists()
     ComponentCosts = BuiltInRows("Component Costs?:");
 }
 
-std::span<const TCostRow> TbufBreakEven::Counted(const std::vector<TCostRow>& rows)
+std::vector<TCostRow> TbufBreakEven::Counted(const std::vector<TCostRow>& rows)
 {
-    size_t n = 0;
-    while (n < rows.size() && rows[n].Amount != 0)
-        ++n;
-    return {rows.data(), n};
+    std::vector<TCostRow> counted;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(counted),
+                 [](const TCostRow& row) { return row.Amount != 0; });
+    return counted;
 }
 
 TadvBreakEven TbufBreakEven::Run()
@@ -344,6 +369,7 @@ void TbufBreakEven::LoadFromFile(const std::string& path)
     if (bytes.size() != FileBytes)
         RefuseFile("the file is not " + std::to_string(FileBytes) + " bytes long");
     const std::span<const uint8_t> record(bytes.data() + TCalcFileHeader::Size, RecordBytes);
+    Record loaded = Rec;
     std::vector<TCostRow> fixed, variable, component;
     try {
         ByteReader r(std::span<const uint8_t>(bytes).subspan(TCalcFileHeader::Size + RecordBytes));
@@ -352,11 +378,22 @@ void TbufBreakEven::LoadFromFile(const std::string& path)
             fixed.push_back(ReadCostRow(r));
             component.push_back(ReadCostRow(r));
         }
-        // Checks every field, then takes the record over whole.
-        MainRecord().SetImage(record);
+        // Checks every field of the record into a copy.
+        RecordList(loaded).SetImage(record);
     } catch (const EBinaryFormat& e) {
         RefuseFile(e.what());
     }
+    // The price and every list must also be amounts the calculation can add
+    // up, or the window would show a file it cannot use and save it again.
+    if (!Computable(loaded.oedPrice, fixed) || !Computable(loaded.oedPrice, variable) ||
+        !Computable(loaded.oedPrice, component))
+        RefuseFile("an amount is too large");
+    // Files saved before blank rows were skipped carry a note that says
+    // otherwise; it would mislead under the lists it describes.
+    for (std::string* note : {&loaded.lFixedInfo3, &loaded.lVariableInfo3, &loaded.lUnitInfo3})
+        if (*note == kOldZeroRowNote || *note == kOldZeroRowNoteSpaced)
+            *note = kZeroRowNote;
+    Rec = std::move(loaded);
     FixedCosts = std::move(fixed);
     VariableCosts = std::move(variable);
     ComponentCosts = std::move(component);

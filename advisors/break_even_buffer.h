@@ -68,9 +68,9 @@ public:
     double TotalVariableCosts();
     double TotalComponentCosts();
 
-    // The leading rows of a list up to, not including, the first row whose
-    // amount is exactly 0.
-    static std::span<const TCostRow> Counted(const std::vector<TCostRow>& rows);
+    // The rows of a list that have an amount; a row whose amount is exactly
+    // 0 is a blank line, skipped (never the end of the list).
+    static std::vector<TCostRow> Counted(const std::vector<TCostRow>& rows);
 
     std::string ClipboardText() override;
     void OnPrint(TReport& report) override;
@@ -94,6 +94,7 @@ public:
     void CopyInputsFrom(TCalcBuffer& source) override;
 
 private:
+    static TTransferList RecordList(Record& record);
     TadvBreakEven Run();
     void PrintHeading(TReport& report) const;
     void PrintCostList(TReport& report, const char* heading, const std::vector<TCostRow>& rows,

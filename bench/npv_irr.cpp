@@ -1,13 +1,17 @@
 // Net present value and internal rate of return of long cash-flow lists: an
 // outlay, then monthly inflows whose rate of return is 0.6 % a period. Each
-// rate benchmark also times a plain loop (Newton's method with the slope in
-// the same pass, in doubles, from 10 %) on the same list and reports
-// plain_us and ratio = engine / plain.
+// rate benchmark has a plain-loop twin (the ratio is printed after the
+// table): what a programmer writes for the same answer, in doubles, started
+// from the same estimate of the rate the engine starts from, Newton's method
+// with the slope taken in the same pass. Before timing, each twin must reach
+// the engine's root, so the ratio is never against a loop that fails.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "bench/loop_ratio.h"
 #include "engine/tvm/npv_irr.h"
 
 using namespace kelro;
@@ -15,6 +19,8 @@ using namespace kelro;
 namespace {
 
 constexpr double kRoot = 0.006;
+constexpr double kTolerance = 1e-11;
+constexpr int kMaxSteps = 60;
 
 // -X on 1 January 2020, then `count - 1` inflows of 1000 roughly a month
 // apart; X = 1000 (1 - 1.006^-(count-1)) / 0.006 makes 0.6 % a period the
@@ -29,86 +35,103 @@ TCashFlowList MonthlyFlows(int count)
     return list;
 }
 
+// The start both sides use: the rate at which the outflows, gathered at
+// their mean time, grow into the inflows gathered at theirs.
+template <class TimeOf>
+double Estimate(const TCashFlowList& list, TimeOf timeOf)
+{
+    double in = 0, out = 0, inTime = 0, outTime = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const double a = list[i].Amount;
+        if (a > 0) {
+            in += a;
+            inTime += a * timeOf(i);
+        } else {
+            out -= a;
+            outTime -= a * timeOf(i);
+        }
+    }
+    return std::pow(in / out, 1 / (inTime / in - outTime / out)) - 1;
+}
+
+// Periodic: v = 1 / (1 + r), the discount of period i is v^i, stepped.
 double PlainPeriodicIRR(const TCashFlowList& list)
 {
-    double r = 0.1;
-    for (int k = 0; k < 100; ++k) {
+    double r = Estimate(list, [](size_t i) { return static_cast<double>(i); });
+    for (int step = 0; step < kMaxSteps; ++step) {
         const double v = 1 / (1 + r);
-        double f = list[0].Amount, df = 0, factor = 1;
+        double f = list[0].Amount, weighted = 0, factor = 1;
         for (size_t i = 1; i < list.size(); ++i) {
             factor *= v;
-            f += list[i].Amount * factor;
-            df -= static_cast<double>(i) * list[i].Amount * factor * v;
+            const double term = list[i].Amount * factor;
+            f += term;
+            weighted += static_cast<double>(i) * term;
         }
-        const double next = r - f / df;
-        if (std::fabs(next - r) < 1e-11)
+        const double next = r + f / (weighted * v);
+        if (std::fabs(next - r) < kTolerance)
             return next;
         r = next;
     }
-    return r;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
+// Dated: the discount of t days is v^t with v = (1 + r)^(-1/365), stepped
+// from flow to flow by the gap's power, each gap's power taken once per
+// step from a table of v^0 .. v^(largest gap).
 double PlainDatedIRR(const TCashFlowList& list)
 {
-    double r = 0.1;
-    for (int k = 0; k < 100; ++k) {
-        double f = 0, df = 0;
-        for (const auto& node : list) {
-            const double t = (node.Date - list.front().Date) / 365.0;
-            const double d = std::pow(1 + r, -t);
-            f += node.Amount * d;
-            df -= t * node.Amount * d / (1 + r);
+    const size_t n = list.size();
+    std::vector<int> days(n), gaps(n);
+    int largestGap = 0;
+    for (size_t i = 0; i < n; ++i) {
+        days[i] = list[i].Date - list[0].Date;
+        gaps[i] = i == 0 ? 0 : days[i] - days[i - 1];
+        largestGap = std::max(largestGap, gaps[i]);
+    }
+    std::vector<double> powers(static_cast<size_t>(largestGap) + 1);
+    double r = Estimate(list, [&](size_t i) { return days[i] / 365.0; });
+    for (int step = 0; step < kMaxSteps; ++step) {
+        const double v = std::exp(-std::log1p(r) / 365);
+        powers[0] = 1;
+        for (size_t g = 1; g < powers.size(); ++g)
+            powers[g] = powers[g - 1] * v;
+        double f = 0, weighted = 0, factor = 1;
+        for (size_t i = 0; i < n; ++i) {
+            factor *= powers[static_cast<size_t>(gaps[i])];
+            const double term = list[i].Amount * factor;
+            f += term;
+            weighted += days[i] * term;
         }
-        const double next = r - f / df;
-        if (std::fabs(next - r) < 1e-11)
+        const double next = r + f / (weighted / 365 / (1 + r));
+        if (std::fabs(next - r) < kTolerance)
             return next;
         r = next;
     }
-    return r;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
-template <class F>
-double MicrosecondsPerCall(F&& f)
-{
-    int calls = 0;
-    const auto begin = std::chrono::steady_clock::now();
-    auto now = begin;
-    do {
-        benchmark::DoNotOptimize(f());
-        ++calls;
-        now = std::chrono::steady_clock::now();
-    } while (now - begin < std::chrono::milliseconds(200));
-    return std::chrono::duration<double, std::micro>(now - begin).count() / calls;
-}
+// Both roots as a rate a period (the engine answers an annual percent).
+bool SameRoot(double engineRate, double plainRate) { return std::fabs(engineRate - plainRate) < 1e-10; }
 
-template <class Engine, class Plain>
-void RunAgainstPlain(benchmark::State& state, Engine&& engine, Plain&& plain)
+double EnginePeriodic(const TCashFlowList& list) { return TequIRR::SolvePeriodic(list, 0, 12, 0) / 100 / 12; }
+double EngineDated(const TCashFlowList& list) { return TequIRR::SolveDated(list, 0) / 100; }
+
+template <class Solve>
+void RunSolver(benchmark::State& state, Solve solve, double (*reference)(const TCashFlowList&))
 {
-    const auto begin = std::chrono::steady_clock::now();
+    const TCashFlowList list = MonthlyFlows(static_cast<int>(state.range(0)));
+    if (!SameRoot(reference(list), solve(list))) {
+        state.SkipWithError("the plain loop does not reach the engine's root");
+        return;
+    }
     for (auto _ : state)
-        benchmark::DoNotOptimize(engine());
-    const double engineUs =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count() /
-        static_cast<double>(state.iterations());
-    const double plainUs = MicrosecondsPerCall(plain);
-    state.counters["plain_us"] = plainUs;
-    state.counters["ratio"] = engineUs / plainUs;
+        benchmark::DoNotOptimize(solve(list));
 }
 
-void BM_DatedIRR(benchmark::State& state)
-{
-    const TCashFlowList list = MonthlyFlows(static_cast<int>(state.range(0)));
-    RunAgainstPlain(state, [&] { return TequIRR::SolveDated(list, 0); }, [&] { return PlainDatedIRR(list); });
-}
-BENCHMARK(BM_DatedIRR)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-
-void BM_PeriodicIRR(benchmark::State& state)
-{
-    const TCashFlowList list = MonthlyFlows(static_cast<int>(state.range(0)));
-    RunAgainstPlain(state, [&] { return TequIRR::SolvePeriodic(list, 0, 12, 0); },
-                    [&] { return PlainPeriodicIRR(list); });
-}
-BENCHMARK(BM_PeriodicIRR)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+void BM_PeriodicIRR(benchmark::State& state) { RunSolver(state, EnginePeriodic, EnginePeriodic); }
+void BM_PeriodicIRR_PlainLoop(benchmark::State& state) { RunSolver(state, PlainPeriodicIRR, EnginePeriodic); }
+void BM_DatedIRR(benchmark::State& state) { RunSolver(state, EngineDated, EngineDated); }
+void BM_DatedIRR_PlainLoop(benchmark::State& state) { RunSolver(state, PlainDatedIRR, EngineDated); }
 
 void BM_DatedNPV(benchmark::State& state)
 {
@@ -120,6 +143,13 @@ void BM_DatedNPV(benchmark::State& state)
         benchmark::DoNotOptimize(npv.NPV);
     }
 }
-BENCHMARK(BM_DatedNPV)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+BENCHMARK(BM_PeriodicIRR)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeriodicIRR_PlainLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DatedIRR)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DatedIRR_PlainLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DatedNPV)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+KELRO_BENCHMARK_MAIN_WITH_LOOP_RATIOS()

@@ -58,10 +58,11 @@ void TItemListBuffer::RecalcRow(int index)
     }
 }
 
-std::span<const TItemRec> TItemListBuffer::CountedRows() const
+std::vector<TItemRec> TItemListBuffer::CountedRows() const
 {
-    const auto stop = std::find_if(Items.begin(), Items.end(), [](const TItemRec& r) { return r.Quantity == 0; });
-    return std::span<const TItemRec>(Items.data(), static_cast<size_t>(stop - Items.begin()));
+    std::vector<TItemRec> rows;
+    std::copy_if(Items.begin(), Items.end(), std::back_inserter(rows), [](const TItemRec& r) { return r.Quantity != 0; });
+    return rows;
 }
 
 TTransferList TItemListBuffer::OptionsRecord()

@@ -34,8 +34,9 @@ public:
     // unit values; nothing for a missing row.
     void RecalcRow(int index);
     // The rows the totals cover, and so the rows the clipboard and the
-    // report list: those before the first row with quantity 0.
-    std::span<const TItemRec> CountedRows() const;
+    // report list: every row with a quantity (a row with quantity 0 is a
+    // blank line, skipped).
+    std::vector<TItemRec> CountedRows() const;
 
     TTransferList OptionsRecord() override;
     void InitOptions() override;

@@ -113,12 +113,6 @@ bool TcalcAnnuity::EditPeriod(int index, int periodsPerYear, bool datesEditable)
     return EditAnnuityPeriod(Buf().Schedule, index, periodsPerYear, datesEditable, this);
 }
 
-void TcalcAnnuity::btnCalcClick()
-{
-    ShowPage(pgCalculator);
-    CalculateAndShow();
-}
-
 void TcalcAnnuity::btnScheduleClick()
 {
     if (CalculateAndShow())

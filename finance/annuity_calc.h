@@ -13,8 +13,6 @@ public:
     explicit TcalcAnnuity(QWidget* owner = nullptr);
     TbufAnnuity& Buf() { return static_cast<TbufAnnuity&>(Buffer()); }
 
-    // The Calculator page, then the calculation.
-    void btnCalcClick() override;
     // Calculates (showing any error) and, when that worked, shows the
     // schedule.
     void btnScheduleClick() override;

@@ -202,9 +202,10 @@ void TCashFlowGridCalc::BuildGrid()
 {
     tblCashFlows->BeginUpdate();
     const int rows = ApplyRowLimit();
-    dateMath_ = TcalcDateMath{};
     RememberedCount = Periods();
     RememberedDate = oedStartDate->DateValue();
+    // Monthly and longer steps keep the initial date's day of the month.
+    dateMath_ = TcalcDateMath::ForSeries(RememberedDate);
     CashFlowCells.Build(rows, RememberedCount, RememberedDate, [this](TStDate d) { return Next(d); });
     LastAmountRow = 0;
     LoadCashFlowsFromGrid();
@@ -217,9 +218,10 @@ void TCashFlowGridCalc::ResizeGrid()
 {
     tblCashFlows->BeginUpdate();
     const int rows = ApplyRowLimit();
-    dateMath_ = TcalcDateMath{};
     const int periods = Periods();
     RememberedDate = oedStartDate->DateValue();
+    // Monthly and longer steps keep the initial date's day of the month.
+    dateMath_ = TcalcDateMath::ForSeries(RememberedDate);
     CashFlowCells.Resize(rows, periods, RememberedCount, RememberedDate, [this](TStDate d) { return Next(d); });
     RememberedCount = periods;
     // The cell the copy of the prior amount would read may be gone.

@@ -284,6 +284,8 @@ bool TScheduleCalc::CalculateAndShow()
     const bool ok = RunCalculation([this] { ScheduleBuffer().Calculate(); });
     if (ok)
         PublishLastCalculated();
+    else
+        ClearResults(); // the rows and totals were made from other inputs
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
     return ok;
@@ -307,8 +309,13 @@ bool TScheduleCalc::RecalcFromRows()
 
 void TScheduleCalc::btnCalcClick()
 {
+    // Away from the inputs the button reads "Inputs...": it brings them
+    // back and leaves the schedule as it is, edited periods included.
+    if (PageControl1->currentWidget() != pgCalculator) {
+        ShowPage(pgCalculator);
+        return;
+    }
     CalculateAndShow();
-    ShowPage(pgCalculator);
 }
 
 void TScheduleCalc::btnScheduleClick() { ShowPage(pgSchedule); }

@@ -49,6 +49,8 @@ public:
     QAction* mnuLast = nullptr;
 
     // ---- handlers --------------------------------------------------------------------
+    // Calc on the Calculator page; elsewhere "Inputs...", which only shows
+    // the inputs.
     void btnCalcClick() override;
     virtual void btnScheduleClick();
     void btnPrintClick() override;

@@ -28,6 +28,7 @@ namespace {
 constexpr uint8_t kMonthlyFrequency = 6;
 constexpr int32_t kMonthlyIndex = 5;
 constexpr uint8_t kSemiannualCompounding = 9;
+constexpr uint8_t kFifteenthAndLastDay = 2; // twice-monthly rule "15th & Last Day"
 constexpr int32_t kMonthlyCompoundingIndex = 6;
 
 void SetItems(TComboSlot& combo, NameList names, int32_t index)
@@ -545,10 +546,10 @@ const TFlexAmortRow& TbufFlexAmort::GetLine(int32_t index) const
     return Lines[static_cast<size_t>(index)];
 }
 
-uint8_t TbufFlexAmort::PeriodsPerYear() const
+int32_t TbufFlexAmort::PeriodsPerYear() const
 {
     const uint8_t f = IsPaymentFrequency(PaymentFrequency) ? PaymentFrequency : kMonthlyFrequency;
-    return static_cast<uint8_t>(std::min<int32_t>(PaymentsPerYear[f], 255));
+    return PaymentsPerYear[f];
 }
 
 // ---------------------------------------------------------------------------
@@ -1115,7 +1116,23 @@ void TbufFlexAmort::CalculateAPR()
     // The unit period is the period the lines are paid in (Half Monthly
     // acceleration pays every two weeks).
     const uint8_t frequency = Lines.size() > 1 ? Lines[1].PmtFreq : PaymentFrequency;
-    APR = TequAPR::Solve(AprFlows, frequency, WidenSingle(Rec.Rate));
+    APR = TequAPR::Solve(AprFlows, frequency, WidenSingle(Rec.Rate), AprSeriesDay(frequency));
+}
+
+int TbufFlexAmort::AprSeriesDay(uint8_t frequency) const
+{
+    if (frequency == pfTwiceMonthly)
+        return TwiceMonthlyRule == kFifteenthAndLastDay ? 31 : 0;
+    if (!IsMonthFrequency(frequency) || !IsValidStDate(Rec.FirstPaymentDate))
+        return 0;
+    // A schedule whose month-end rule keeps the payments on month ends is a
+    // month-end series, whatever day the first payment falls on.
+    TcalcDateMath dates;
+    if (LastDayOfMonth == 1 && dates.IsMonthEnd(Rec.FirstPaymentDate))
+        return 31;
+    int day = 0, month = 0, year = 0;
+    StDateToDMY(Rec.FirstPaymentDate, day, month, year);
+    return day;
 }
 
 void TbufFlexAmort::BuildAprPaymentSchedule(std::vector<TAprPmtRec>& list) const

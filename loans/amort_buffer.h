@@ -297,9 +297,16 @@ public:
     // Flow 0 on the origination date: minus the amount financed; then each
     // line's date and payment with its extra payment.
     void BuildAprFlows();
-    // The actuarial APR of the flows, unit period the payment period.
+    // The actuarial APR of the flows, unit period the payment period, months
+    // counted back on the day the payments are scheduled (AprSeriesDay).
     // Raises 410 when no rate balances them; APR keeps its value then.
     void CalculateAPR();
+    // The day of the month the schedule's payments of `frequency` fall on,
+    // as the APR counts months: 31 for a schedule kept on month ends (the
+    // month-end rule with a first payment on a month's last day, or twice
+    // monthly on the 15th and last day), the first payment's day for other
+    // monthly and longer periods, 0 where no day applies.
+    int AprSeriesDay(uint8_t frequency) const;
     // Runs of lines 1 on with the same payment, described by the payment
     // period, " Beginning " and the run's first date.
     void BuildAprPaymentSchedule(std::vector<TAprPmtRec>& list) const;
@@ -328,7 +335,8 @@ public:
 
     // ---- codes read from the input record ----------------------------------------------
     uint8_t PaymentFrequencyOfInputs() const { return Code(Rec.PaymentPeriod.ItemIndex + 1); }
-    uint8_t PeriodsPerYear() const;
+    // Payment periods a year of the payment period (365 for daily).
+    int32_t PeriodsPerYear() const;
 
 private:
     std::unique_ptr<TschFlexAmort> MakeSchedule(uint8_t method);

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -30,6 +29,7 @@
 #include "platform/help.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/table_grid.h"
 #include "platform/transfer_qt.h"
 #include "shell/application_error.h"
 #include "shell/settings_store.h"
@@ -206,8 +206,6 @@ void TCalcFrame::BuildPages()
     for (QRadioButton* r : {rbLastCalc, rbDefaults, rbLocal, rbGlobal, rbPublisher})
         connect(r, &QRadioButton::clicked, this, [this] { OptionPageClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { PageControl1Change(index); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] { btnCloseClick(); });
     SetHelpContext(btnHelp, kHelpButtonContext);
 }
 
@@ -482,8 +480,7 @@ void TCalcFrame::FinishLayout()
             chain << b;
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
-    for (TEntryField* f : findChildren<TEntryField*>())
-        connect(f, &TEntryField::invalidEntry, StatusBar1, [this](const QString& m) { StatusBar1->showMessage(m, 8000); });
+    ShowEntryMessages();
     const auto problems = CheckControls(this, buffer_->MainRecord());
     const auto optionProblems = CheckControls(this, buffer_->OptionsRecord());
     std::string all;
@@ -493,6 +490,18 @@ void TCalcFrame::FinishLayout()
         all += p + "\n";
     if (!all.empty())
         throw std::logic_error("The window does not match its records:\n" + all);
+}
+
+void TCalcFrame::ShowEntryMessages()
+{
+    // A refused entry is said beside the field too, but leaving the field
+    // moves the focus, which takes that away at once; the status bar keeps
+    // the reason while the user looks for it.
+    const auto show = [this](const QString& m) { StatusBar1->showMessage(m, 8000); };
+    for (TEntryField* f : findChildren<TEntryField*>())
+        connect(f, &TEntryField::invalidEntry, StatusBar1, show);
+    for (TTableGrid* g : findChildren<TTableGrid*>())
+        connect(g, &TTableGrid::invalidEntry, StatusBar1, show);
 }
 
 void TCalcFrame::FormShow()
@@ -569,17 +578,32 @@ void TCalcFrame::StartRule()
 void TCalcFrame::btnCalcClick()
 {
     // A failed calculation leaves the screen with what the user typed and
-    // the published record as it was.
+    // the published record as it was, and no results of an earlier one.
     const bool ok = Guarded([this] {
         TransferFromForm();
         buffer_->Calculate();
     });
-    if (!ok)
+    if (!ok) {
+        ClearResults();
         return;
+    }
     Guarded([this] {
         TransferToForm();
         PublishLastCalculated();
         AfterCalc();
+    });
+}
+
+void TCalcFrame::ClearResults()
+{
+    Guarded([this] {
+        const TTransferList record = buffer_->MainRecord();
+        const std::vector<uint8_t> before = record.Image();
+        buffer_->ClearResults();
+        // Only what the clearing changed goes to the screen, so no input
+        // is replaced by what the record holds of it.
+        kelro::TransferToForm(this, record.ChangedSince(before));
+        AfterResultsCleared();
     });
 }
 
@@ -670,6 +694,13 @@ void TCalcFrame::keyPressEvent(QKeyEvent* event)
         if (context == 0 || context == kHelpButtonContext)
             context = mainHelpContext_;
         ShowHelpContext(context, this);
+        return;
+    }
+    // Close is the window's cancel button. Esc reaches the window only when
+    // the control that had it left it alone: an open drop-down list or a
+    // cell being edited takes its own Esc, and what was typed stays.
+    if (event->matches(QKeySequence::Cancel)) {
+        btnCloseClick();
         return;
     }
     QWidget::keyPressEvent(event);

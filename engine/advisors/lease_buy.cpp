@@ -22,6 +22,16 @@ long double Sum(const TadvLeaseBuy::Column& c)
     return s;
 }
 
+// Present value of the yearly flows of years 0 to last: each discounted by
+// its own year at the annual rate (a fraction); at 0 % the plain sum.
+long double PresentValue(const TadvLeaseBuy::Column& flows, int32_t last, double rate)
+{
+    long double pv = 0;
+    for (int32_t y = 0; y <= last; ++y)
+        pv += TequPV::LumpPV(y, false, rate, flows[static_cast<std::size_t>(y)]);
+    return pv;
+}
+
 } // namespace
 
 TadvLeaseBuy::TadvLeaseBuy(const std::filesystem::path& dataFolder) : macrs_(dataFolder) {}
@@ -57,6 +67,7 @@ void TadvLeaseBuy::BookValues(Column& depreciation, Column& basis, TDepreciation
     macrs_.SetInputs(Today(), 100, in.Price.ToDouble(), in.DepreciableLife, 0, in.DepreciationMethod,
                      TequMACRSDep::HalfYear, in.IsQualified, in.IsListed, in.IsAuto, in.IsElectric, rows);
     macrs_.Calculate();
+    LaterYearLimits = std::max(LaterYearLimits, macrs_.LaterYearLimits());
     CopyRows(rows, depreciation);
     basis.fill(0);
     basis[0] = in.Price.ToDouble();
@@ -108,6 +119,7 @@ void TadvLeaseBuy::Compute()
     TotalPurchasePropertyTax = LoanPayoff = PurchaseSaleTax = PurchasePV = {};
     LeaseSalesTax = TotalLeasePayments = TotalLeasePropertyTax = LeaseSaleTax = LeasePV = {};
     LeaseInclusionValue = 0;
+    LaterYearLimits = 0;
     const int32_t E = LastYear;
     const double price = in.Price.ToDouble();
 
@@ -129,6 +141,7 @@ void TadvLeaseBuy::Compute()
                          in.Section179.ToDouble(), in.DepreciationMethod, TequMACRSDep::HalfYear, in.IsQualified,
                          in.IsListed, in.IsAuto, in.IsElectric, PurchaseRows);
         macrs_.Calculate();
+        LaterYearLimits = std::max(LaterYearLimits, macrs_.LaterYearLimits());
         CopyRows(PurchaseRows, Depreciation);
         for (int32_t i = E; i < Columns; ++i)
             Depreciation[i] = 0;
@@ -146,8 +159,8 @@ void TadvLeaseBuy::Compute()
     LoanPayment = -loan_.LoanPayment(in.LoanPayments, FinancedAmount, static_cast<double>(periodic));
     const double payment = -LoanPayment.ToDouble();
     schedule_.SetParameters(static_cast<uint16_t>(in.LoanPayments), in.LoanFrequency, FinancedAmount.ToDouble(),
-                            payment, in.LoanRate / 100.0f, in.LoanFrequency, 0, false, 0, kFeesWithFirstPayment,
-                            lpIncreasePayment, false, 0);
+                            payment, SingleRateFraction(in.LoanRate), in.LoanFrequency, 0, false, 0,
+                            kFeesWithFirstPayment, lpIncreasePayment, false, 0);
     schedule_.Calculate();
     {
         int32_t y = 1, inYear = 0;
@@ -193,8 +206,7 @@ void TadvLeaseBuy::Compute()
         PurchaseSaleTax = Money(-WidenSingle(in.SaleTaxRate) / 100.0L * gain);
         PurchaseCashFlow[E] += PurchaseSaleTax.ToDouble();
     }
-    // The whole total discounted once over the term by simple interest.
-    PurchasePV = Money(TequPV::LumpPV(E, true, WidenSingle(in.DiscountRate) / 100.0, Sum(PurchaseCashFlow)));
+    PurchasePV = Money(PresentValue(PurchaseCashFlow, E, WidenSingle(in.DiscountRate) / 100.0));
 
     // --------------------------------------------------------------- lease
     LeaseSalesTax = Money(WidenSingle(in.LeaseSalesTaxRate) / 100.0L * in.Price.ToExtended());
@@ -265,7 +277,7 @@ void TadvLeaseBuy::Compute()
     for (int32_t y = 1; y <= E; ++y)
         LeaseCashFlow[y] = LeasePaymentsYear[y] + LeaseTaxSavings[y] - misc + LeasePropertyTax[y];
     LeaseCashFlow[E] += optionGain + LeaseSaleTax.ToDouble() + in.RefundableDeposit.ToDouble() - fee - taxAtEnd;
-    LeasePV = Money(TequPV::LumpPV(E, true, WidenSingle(in.DiscountRate) / 100.0, Sum(LeaseCashFlow)));
+    LeasePV = Money(PresentValue(LeaseCashFlow, E, WidenSingle(in.DiscountRate) / 100.0));
 }
 
 } // namespace kelro

@@ -63,6 +63,9 @@ void TadvLeaseBuy::BuildNarrative()
         t1 += "The asset will not be used for business. ";
         t1 += "There will be no allowance for depreciation nor will a 179 expense deduction be taken. ";
     }
+    if (LaterYearLimits != 0)
+        t1 += "The automobile limits used are those of " + std::to_string(LaterYearLimits) +
+              ", the last year the tables hold. ";
     if (in.DiscountRate < 0.1)
         t1 += "Since a discount rate was NOT indicated, the conclusion is based upon a Cash Analysis. By not "
               "entering a discount rate, you are indicating that receiving one dollar four years from now is the "

@@ -71,8 +71,9 @@ TadvLoanCompare::LoanResult TadvLoanCompare::ComputeLoan(double amount, int16_t 
     const int32_t held = PaymentsPerYear[frequency] * YearsHeld;
     if (held < term) {
         // Sold before the end: the interest of the payments made until then.
-        schedule_.SetParameters(static_cast<uint16_t>(term), frequency, financed, r.Payment, rate / 100.0f,
-                                compounding, 0, false, 0, pointsPaidHow, lpIncreasePayment, false, 0);
+        schedule_.SetParameters(static_cast<uint16_t>(term), frequency, financed, r.Payment,
+                                SingleRateFraction(rate), compounding, 0, false, 0, pointsPaidHow, lpIncreasePayment,
+                                false, 0);
         schedule_.Calculate();
         r.InterestPaid = schedule_.GetCumInterest(std::min(held - 1, schedule_.LastRowIndex()));
         r.TotalCost = pointsPaidHow == PointsAmortized ? r.InterestPaid : r.InterestPaid + r.PointsAmount;

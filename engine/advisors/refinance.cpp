@@ -141,7 +141,7 @@ void TadvRefinance::ComputeCosts()
         loan_.LoanPayment(CurrentTerm, Currency::FromDouble(CurrentBalance), static_cast<double>(rc)).ToDouble();
     const int32_t nc = std::min<int32_t>(CurrentTerm, AnalysisPeriods);
     schedule_.SetParameters(static_cast<uint16_t>(CurrentTerm), CurrentFrequency, CurrentBalance, CurrentPayment,
-                            CurrentRate / 100.0f, CurrentFrequency, 0, false, 0, kFeesWithFirstPayment,
+                            SingleRateFraction(CurrentRate), CurrentFrequency, 0, false, 0, kFeesWithFirstPayment,
                             lpIncreasePayment, false, 0);
     schedule_.Calculate();
     CurrentCost = ScheduleInterest(nc);
@@ -159,8 +159,9 @@ void TadvRefinance::ComputeCosts()
         NewAmount += PointsAmount;
     NewPayment = loan_.LoanPayment(NewTerm, Currency::FromDouble(NewAmount), static_cast<double>(rn)).ToDouble();
     const int32_t nn = std::min<int32_t>(NewTerm, AnalysisPeriods);
-    schedule_.SetParameters(static_cast<uint16_t>(NewTerm), NewFrequency, NewAmount, NewPayment, NewRate / 100.0f,
-                            NewFrequency, 0, false, 0, kFeesWithFirstPayment, lpIncreasePayment, false, 0);
+    schedule_.SetParameters(static_cast<uint16_t>(NewTerm), NewFrequency, NewAmount, NewPayment,
+                            SingleRateFraction(NewRate), NewFrequency, 0, false, 0, kFeesWithFirstPayment,
+                            lpIncreasePayment, false, 0);
     schedule_.Calculate();
     NewCost = ScheduleInterest(nn);
     InterestDifference -= NewCost;
@@ -187,7 +188,7 @@ void TadvRefinance::ComputeCosts()
         SameAmountPayment =
             loan_.LoanPayment(NewTerm, Currency::FromDouble(CurrentBalance + g), static_cast<double>(rn)).ToDouble();
         schedule_.SetParameters(static_cast<uint16_t>(NewTerm), NewFrequency, CurrentBalance + g, SameAmountPayment,
-                                NewRate / 100.0f, NewFrequency, 0, false, 0, kFeesWithFirstPayment,
+                                SingleRateFraction(NewRate), NewFrequency, 0, false, 0, kFeesWithFirstPayment,
                                 lpIncreasePayment, false, 0);
         schedule_.Calculate();
         if (PointsPaidHow == PointsWithFirstPayment)

@@ -72,9 +72,12 @@ void TschFlexAmort::CheckAndStore(int32_t term, int32_t originationDate, Currenc
     if (!IsPaymentFrequency(paymentFrequency) || !IsCompounding(compounding) || rateBasis > rbActualActual ||
         twiceMonthlyRule > 12 || weekendAdjust > 3 || term < 0 || balloonPeriod < 0 || interestOnlyPeriods < 0 ||
         !std::isfinite(rate) || !std::isfinite(points) || !IsValidStDate(originationDate) ||
-        !IsValidStDate(firstPaymentDate) || amount.Raw() < 0 || rate < 0 || payment.Raw() < 0 || points < 0 ||
+        !IsValidStDate(firstPaymentDate) || amount.Raw() < 0 || payment.Raw() < 0 || points < 0 ||
         balloonAmount.Raw() < 0)
         RaiseScheduleError(ScheduleInputOutOfRange);
+    // A rate below 0 is one a user can type: the loan's rate check says so.
+    if (rate < 0)
+        RaiseLoanError(703);
     // A row counts its days in 16 bits: a first period longer than that
     // would wrap to a negative count.
     if (static_cast<int64_t>(firstPaymentDate) - originationDate > kMaxRowDays)
@@ -170,10 +173,7 @@ void TschFlexAmort::PrepareBuild()
         Points = 0;
     PointsAmount = Points > 0 ? Money(Points / 100.0L * Amount.ToExtended()) : Currency();
 
-    int day, month, year;
-    StDateToDMY(FirstPaymentDate, day, month, year);
-    dates_ = TcalcDateMath{};
-    dates_.DayOfMonth = day;
+    dates_ = TcalcDateMath::ForSeries(FirstPaymentDate);
 
     switch (RateBasis) {
     case 3: PeriodRateBasis = 2; break;
@@ -347,6 +347,8 @@ double TschFlexAmort::PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& r
     if (prev.AccrualRt == 0)
         return 0;
     if (Compounding == kCompoundContinuous) {
+        if (ShortPeriodByMethod(prev, row))
+            return OddPartInterest(ShortPeriodCalc, row.PerSince, row.DaysSince, balance, prev.AccrualRt);
         // By days under the actual bases, else by the periods the row covers
         // (a short, long or advance first period is not a whole one).
         const long double annual = prev.AccrualRt / 100.0L;
@@ -378,10 +380,18 @@ double TschFlexAmort::PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& r
     rate_.YearDays = a.yearDays;
     prev.AccPerRt = a.periodic;
     prev.AccDlyRt = a.daily;
+    if (ShortPeriodByMethod(prev, row))
+        return OddPartInterest(ShortPeriodCalc, row.PerSince, row.DaysSince, balance, prev.AccrualRt);
     const bool simple = Compounding == kCompoundSimple;
     if (ActualBasis(RateBasis))
         return static_cast<double>(growth_.LumpInterest(row.DaysSince, simple, prev.AccPerRt, balance));
     return static_cast<double>(growth_.LumpInterestReal(simple, prev.AccPerRt, row.PerSince, balance));
+}
+
+bool TschFlexAmort::ShortPeriodByMethod(const TFlexAmortRow& prev, const TFlexAmortRow& row) const
+{
+    return FirstPeriodKind == fpShort && prev.TransNo == 0 && row.TransNo == 1 && ShortPeriodCalc >= scProrated &&
+           ShortPeriodCalc <= scSimple365;
 }
 
 double TschFlexAmort::InterestExcludingDeferred(TFlexAmortRow& prev, const TFlexAmortRow& row)
@@ -489,24 +499,30 @@ double TschFlexAmort::OddDaysInterestOf(TFlexAmortRow& o)
 {
     if (FirstPeriodKind != fpLong || OddDaysPaidWhen == opNone)
         return 0;
-    const long double annual = o.AccrualRt / 100.0L;
-    switch (OddDaysCalc) {
+    return OddPartInterest(OddDaysCalc, o.PerSince, o.DaysSince, o.PrinBal, o.AccrualRt);
+}
+
+double TschFlexAmort::OddPartInterest(uint8_t method, double periods, int32_t days, double balance,
+                                      double annualPercent)
+{
+    const long double annual = annualPercent / 100.0L;
+    switch (method) {
     case odProrated:
         fv_.LumpFVReal(false, static_cast<double>(rate_.PeriodicRate(PaymentFrequency, Compounding, annual, 0)),
-                       o.PerSince, o.PrinBal);
+                       periods, balance);
         break;
     case odSimple360:
     case odSimple365: {
-        const uint8_t basis = OddDaysCalc == odSimple360 ? rbActual360 : rbActual365;
-        fv_.LumpFV(o.DaysSince, true, static_cast<double>(rate_.SimplePeriodicRate(PaymentFrequency, basis, annual)),
-                   o.PrinBal);
+        const uint8_t basis = method == odSimple360 ? rbActual360 : rbActual365;
+        fv_.LumpFV(days, true, static_cast<double>(rate_.SimplePeriodicRate(PaymentFrequency, basis, annual)),
+                   balance);
         break;
     }
     case odCompound360:
     case odCompound365: {
-        const uint8_t basis = OddDaysCalc == odCompound360 ? rbActual360 : rbActual365;
-        fv_.LumpFV(o.DaysSince, false,
-                   static_cast<double>(rate_.PeriodicRate(PaymentFrequency, Compounding, annual, basis)), o.PrinBal);
+        const uint8_t basis = method == odCompound360 ? rbActual360 : rbActual365;
+        fv_.LumpFV(days, false, static_cast<double>(rate_.PeriodicRate(PaymentFrequency, Compounding, annual, basis)),
+                   balance);
         break;
     }
     default: return 0;
@@ -552,7 +568,7 @@ void TschFlexAmort::ResetStepping()
         yearsSinceFirst_ = TWholeYearsSince(day, month, year);
     }
     steppedByStepper_ = TPaymentDateStepper::Steps(PaymentFrequency, WeekendAdjust);
-    stepper_ = TPaymentDateStepper(PaymentFrequency, monthEndSteps_);
+    stepper_ = TPaymentDateStepper(PaymentFrequency, monthEndSteps_, dayOfMonth);
 }
 
 void TschFlexAmort::AddOriginationRow()

@@ -47,6 +47,9 @@ enum OddDaysPaidWhens : uint8_t { opNone = 0, opWithOrigination, opWithFirst, op
 enum PointsPaidHows : uint8_t { ppWithOrigination = 1, ppWithFirst = 2, ppFinanced = 3 };
 enum LoanAccelerations : uint8_t { laNone = 0, laHalfMonthly = 1, laPrepaidPrincipal = 2 };
 enum ShortPeriodPaidHows : uint8_t { spNoReduction = 0, spReduceFirst = 1 };
+// Short Period Interest Calculation (counted from 1, as the odd-days methods
+// of the same names); other codes leave the short period to the rate basis.
+enum ShortPeriodCalcs : uint8_t { scProrated = 1, scSimple360 = 2, scSimple365 = 3 };
 // Unknown codes beyond the loan solver's 1-4.
 constexpr uint8_t luBalloonPeriod = 9, luBalloonAmount = 10;
 
@@ -72,7 +75,7 @@ public:
     uint8_t OddDaysPaidWhen = opNone;
     uint8_t PointsPaidHow = 0;     // 1 origination, 2 first payment, 3 financed; else not charged
     uint8_t RateBasis = 0;         // 0..5
-    uint8_t ShortPeriodCalc = 0;   // stored only
+    uint8_t ShortPeriodCalc = 0;   // interest of a short first period (ShortPeriodCalcs)
     uint8_t ShortPeriodPaidHow = spNoReduction;
     uint8_t TwiceMonthlyRule = 0;  // 0..12
     bool USRule = false;           // no interest on deferred interest
@@ -122,10 +125,11 @@ public:
 
     // Stores every value and returns PaymentsInAdvance. Raises
     // ScheduleInputOutOfRange for a code outside its table, a negative term,
-    // balloon period, interest-only count, amount, rate, payment, points or
+    // balloon period, interest-only count, amount, payment, points or
     // balloon amount, a rate or points that is not finite, a date that is not
     // a valid day number, or a first payment more than 32767 days after the
-    // origination (more than a row counts); 215 for a method code
+    // origination (more than a row counts); the loan family's 703 ("Rate less
+    // than '0.00'.") for a negative rate; 215 for a method code
     // above 5; 218 when the first payment is before the origination; 204 when
     // the US rule is set and compounding is more frequent than payments.
     virtual bool SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
@@ -275,11 +279,17 @@ protected:
     // odd part on the origination row.
     void SetFirstPeriod(TFlexAmortRow& origination);
     // Interest from prev's date to row's on `balance`, rounded to cents; sets
-    // prev's periodic and daily accrual rates.
+    // prev's periodic and daily accrual rates. From the origination to the
+    // first payment of a short first period the interest is figured by
+    // ShortPeriodCalc when it names a method (the part of a full period the
+    // first payment row describes, or the whole period).
     double PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& row, double balance);
     double PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& row) {
         return PeriodInterest(prev, row, prev.PrinBal);
     }
+    // Whether prev to row is the short first period and ShortPeriodCalc
+    // names the method its interest is figured by.
+    bool ShortPeriodByMethod(const TFlexAmortRow& prev, const TFlexAmortRow& row) const;
     // Period interest without interest on deferred interest under the US rule.
     double InterestExcludingDeferred(TFlexAmortRow& prev, const TFlexAmortRow& row);
     // Row interest with the interest-only periods and the deferred-interest
@@ -311,6 +321,10 @@ private:
     void SolveWithoutBalloon(long double periodicRate);
     // Odd-days interest of a long first period on the origination balance.
     double OddDaysInterestOf(TFlexAmortRow& origination);
+    // Interest on `balance` at `annualPercent` by an odd-days method
+    // (OddDaysCalcs 1..5) over `periods` payment periods or `days` days,
+    // rounded to cents; 0 for another code.
+    double OddPartInterest(uint8_t method, double periods, int32_t days, double balance, double annualPercent);
     // The level payment again after amortized odd-days interest raised the
     // opening balance.
     void ResolvePaymentOn(double balance);

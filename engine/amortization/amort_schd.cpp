@@ -20,6 +20,8 @@ bool BelowACent(double value) { return std::fabs(value) < 0.01 - 1e-9; }
 
 // ------------------------------------------------------ TschSimpleBaseAmort
 
+float SingleRateFraction(float percent) { return static_cast<float>(WidenSingle(percent) / 100.0); }
+
 void TschSimpleBaseAmort::SetParameters(uint16_t term, uint8_t paymentFrequency, double amount, double payment,
                                         float rate, uint8_t compounding, uint8_t method, bool advance,
                                         uint8_t rateBasis, uint8_t feesHow, uint8_t lastPeriodAdjust, bool usRule,

@@ -74,6 +74,12 @@ enum LastPeriodAdjusting : uint8_t { lpNoAdjustment = 0, lpIncreasePayment = 1, 
 // any other code finances them.
 constexpr uint8_t kFeesWithFirstPayment = 2;
 
+// The annual rate fraction a simple schedule takes, from a rate typed in
+// percent and kept in single precision: the single nearest the typed decimal
+// divided by 100, which the schedule widens back to exactly that decimal.
+// (Dividing in single precision instead moves 7.03 % to 0.07030001.)
+float SingleRateFraction(float percent);
+
 class TschSimpleBaseAmort : public TschBaseAmort {
 public:
     // Inputs, stored by SetParameters.

@@ -32,6 +32,10 @@ std::string BusinessErrorText(int code)
     case 602: return "Period sequence error.\r\rMake sure start period is before last period.";
     case 603: return "Start period too early.\r\r1960 is earliest allowable year.";
     case 604: return "Too many unknown values.";
+    case 605: return "Cost to write PO must be greater than zero.";
+    case 606: return "Annual units used can't be negative.";
+    case 607: return "Purchase price must be greater than zero.";
+    case 608: return "Annual interest rate must be greater than zero.";
     default: return "Unknown schedule error.";
     }
 }
@@ -91,41 +95,42 @@ void TequGrossProfit::Calculate(std::vector<TItemRec>& items)
 {
     TotalSales = TotalCost = GrossProfit = GrossProfitMargin = ReturnOnInvestment = 0;
     TotalQuantity = 0;
+    // A row without a quantity is a blank line in the list, not its end.
     for (TItemRec& item : items) {
         item.TotalCost = item.Quantity * item.UnitCost;
         item.TotalPrice = item.Quantity * item.UnitPrice;
         if (item.Quantity == 0)
-            break;
+            continue;
         TotalSales += item.TotalPrice;
         TotalCost += item.TotalCost;
-        GrossProfit = TotalSales - TotalCost;
         TotalQuantity += item.Quantity;
-        ReturnOnInvestment = TotalCost != 0 ? GrossProfit / TotalCost * 100 : 0;
     }
+    GrossProfit = TotalSales - TotalCost;
+    ReturnOnInvestment = TotalCost != 0 ? GrossProfit / TotalCost * 100 : 0;
     GrossProfitMargin = TotalSales != 0 ? GrossProfit / TotalSales * 100 : 0;
 }
 
 void TequWtAvg::Calculate(const std::vector<TItemRec>& items)
 {
     *this = TequWtAvg{};
-    if (items.empty())
-        return;
-    LowestCost = items.front().UnitCost;
-    LowestSale = items.front().UnitPrice;
     long double quantity = 0;
+    bool first = true;
+    // Rows without a quantity are blank lines: they count for nothing, not
+    // even for the lowest and highest unit values.
     for (const TItemRec& item : items) {
         if (item.Quantity == 0)
-            break;
+            continue;
         TotalCost += item.Quantity * item.UnitCost;
         TotalSale += item.Quantity * item.UnitPrice;
-        if (item.UnitCost < LowestCost)
+        if (first || item.UnitCost < LowestCost)
             LowestCost = item.UnitCost;
-        if (item.UnitPrice < LowestSale)
+        if (first || item.UnitPrice < LowestSale)
             LowestSale = item.UnitPrice;
-        if (item.UnitCost > HighestCost)
+        if (first || item.UnitCost > HighestCost)
             HighestCost = item.UnitCost;
-        if (item.UnitPrice > HighestSale)
+        if (first || item.UnitPrice > HighestSale)
             HighestSale = item.UnitPrice;
+        first = false;
         quantity += item.Quantity;
     }
     if (quantity > 0) {
@@ -162,10 +167,18 @@ int32_t TequEOQ::Calculate()
 {
     if (unitLotSize_ <= 0)
         RaiseBusinessError(604);
+    // Each figure the quantity cannot do without is named; written as
+    // "accept" tests so a value that is not a number is refused too.
+    if (!(costToWritePO_ > 0))
+        RaiseBusinessError(605);
+    if (!(annualUnits_ >= 0))
+        RaiseBusinessError(606);
+    if (!(price_ > 0))
+        RaiseBusinessError(607);
+    if (!(annualRate_ > 0))
+        RaiseBusinessError(608);
     const long double unitPrice = price_ / static_cast<long double>(unitLotSize_);
     const long double carrying = annualRate_ / 100 * unitPrice;
-    // A rate or price left at 0 is a value the user has not given: the
-    // quantity would be a division by zero, not an answer.
     if (!(carrying > 0) || !std::isfinite(carrying))
         RaiseBusinessError(604);
     const long double eoq = std::sqrt(2 * costToWritePO_ * annualUnits_ / carrying);

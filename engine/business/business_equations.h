@@ -2,7 +2,7 @@
 // The small equations of the business calculators: household budget totals,
 // net worth, gross profit and weighted average over an item list,
 // purchasing power over yearly inflation rates, and the economic order
-// quantity. Also the business error family (codes 601-604), which the
+// quantity. Also the business error family (codes 601-608), which the
 // business calculators use for their file and period checks as well.
 #include <array>
 #include <cstdint>
@@ -76,8 +76,8 @@ public:
 
 class TequGrossProfit {
 public:
-    // Walks the items in order, writing each row's totals, and stops at the
-    // first row with quantity 0 (whose totals become 0). Raises nothing.
+    // Writes every row's totals and sums the rows with a quantity (a row
+    // with quantity 0 is skipped, its totals 0). Raises nothing.
     void Calculate(std::vector<TItemRec>& items);
 
     double TotalSales = 0;
@@ -90,10 +90,10 @@ public:
 
 class TequWtAvg {
 public:
-    // Quantity-weighted average unit cost and sale over the items up to the
-    // first row with quantity 0; lowest and highest unit cost and sale. The
-    // lowest values start at the first row's, whatever its quantity. The rows
-    // are not written. Raises nothing.
+    // Quantity-weighted average unit cost and sale over the rows with a
+    // quantity (rows with quantity 0 are skipped); lowest and highest unit
+    // cost and sale of those rows (all 0 when there are none). The rows are
+    // not written. Raises nothing.
     void Calculate(const std::vector<TItemRec>& items);
 
     double TotalSale = 0;
@@ -124,10 +124,11 @@ public:
                    long double annualRatePercent);
     // Economic order quantity sqrt(2 x order cost x annual units / carrying
     // cost per unit), carrying cost = rate / 100 x price / lot size; returns
-    // the number of lots, EOQ / lot size rounded half to even. Raises 604 when
-    // the lot size is 0 or below, when the carrying cost is not positive (a
-    // rate or price left at 0) or the quantity is not a real number (negative
-    // cost or units), and when the lot count does not fit 32 bits.
+    // the number of lots, EOQ / lot size rounded half to even. Raises, before
+    // anything is set: 604 when the lot size is 0 or below; 605 for an order
+    // cost of 0 or below; 606 for negative annual units; 607 for a price of 0
+    // or below; 608 for a rate of 0 or below; 604 when the quantity or the
+    // lot count is out of range.
     int32_t Calculate();
 
     double UnitPrice = 0;

@@ -102,6 +102,27 @@ TStDate NthWeekdayOfMonth(int month, int year, int w, int n)
     return first + e + 7 * (n - 1);
 }
 
+// The day a month-based series keeps: dayOfMonth for a date of the series
+// (on that day, or on the last day of a month too short for it), else the
+// date's own day.
+int SeriesDay(const Dmy& x, int32_t dayOfMonth)
+{
+    const bool onSeries = x.d == dayOfMonth || (dayOfMonth > x.d && x.d == DaysInMonth(x.m, x.y, 0));
+    return dayOfMonth >= 1 && dayOfMonth <= 31 && onSeries ? dayOfMonth : x.d;
+}
+
+// The series' day `months` calendar months after date's month (before it
+// when negative), or that month's last day where the month is shorter: a
+// series on the 31st runs 31 January, 28 February, 31 March, 30 April.
+TStDate StepMonths(TStDate date, int months, int32_t dayOfMonth)
+{
+    const Dmy x = Decode(date);
+    const int index = x.y * 12 + (x.m - 1) + months;
+    if (index < MinYear * 12 || index > MaxYear * 12 + 11)
+        return BadDate;
+    return ClippedDay(SeriesDay(x, dayOfMonth), index % 12 + 1, index / 12);
+}
+
 void NextMonth(int& month, int& year)
 {
     if (++month > 12) {
@@ -132,6 +153,14 @@ bool WeekdayRule(uint8_t rule, int& weekday, int& n)
 constexpr const char* kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
 } // namespace
+
+TcalcDateMath TcalcDateMath::ForSeries(TStDate first)
+{
+    TcalcDateMath dates;
+    if (IsValidStDate(first))
+        dates.DayOfMonth = Decode(first).d;
+    return dates;
+}
 
 TStDate TcalcDateMath::WeekendAdjust(TStDate date, uint8_t mode) const
 {
@@ -185,7 +214,14 @@ int32_t TcalcDateMath::DayCount(TStDate start, TStDate end, uint8_t method) cons
         return end - start;
     const Dmy a = Decode(start), b = Decode(end);
     int d1 = a.d, d2 = b.d;
-    if (d1 == 31 || (method == 3 && a.m == 2 && d1 == DaysInMonth(2, a.y, 0)))
+    const bool februaryEnd1 = a.m == 2 && d1 == DaysInMonth(2, a.y, 0);
+    const bool februaryEnd2 = b.m == 2 && d2 == DaysInMonth(2, b.y, 0);
+    // US 30/360 counts the last day of February as the 30th (the end date
+    // only when the start is a February end too), so a February-end coupon
+    // period is a whole 180 days.
+    if (method == 1 && februaryEnd1 && februaryEnd2)
+        d2 = 30;
+    if (d1 == 31 || ((method == 1 || method == 3) && februaryEnd1))
         d1 = 30;
     if (d2 == 31 && (method != 1 || d1 >= 30))
         d2 = 30;
@@ -282,11 +318,11 @@ TStDate TcalcDateMath::NextPaymentDate(uint8_t frequency, TStDate date, uint8_t 
     case 3: stepped = base + 14; break;
     case 4: stepped = TwiceMonthlyStep(true, base, rule, weekendAdjust); break;
     case 5: stepped = base + 28; break;
-    case 6: stepped = IncDate(base, 0, 1, 0); break;
-    case 7: stepped = IncDate(base, 0, 2, 0); break;
-    case 8: stepped = IncDate(base, 0, 3, 0); break;
-    case 9: stepped = IncDate(base, 0, 6, 0); break;
-    case 10: stepped = IncDate(base, 0, 0, 1); break;
+    case 6: stepped = StepMonths(base, 1, DayOfMonth); break;
+    case 7: stepped = StepMonths(base, 2, DayOfMonth); break;
+    case 8: stepped = StepMonths(base, 3, DayOfMonth); break;
+    case 9: stepped = StepMonths(base, 6, DayOfMonth); break;
+    case 10: stepped = StepMonths(base, 12, DayOfMonth); break;
     default: stepped = base + 1; break;
     }
     if (!IsValidStDate(stepped))
@@ -337,11 +373,11 @@ TStDate TcalcDateMath::PreviousPaymentDate(uint8_t frequency, TStDate date, uint
     case 3: stepped = date - 14; break;
     case 4: stepped = TwiceMonthlyStep(false, date, rule, weekendAdjust); break;
     case 5: stepped = date - 28; break;
-    case 6: stepped = IncDate(date, 0, -1, 0); break;
-    case 7: stepped = IncDate(date, 0, -2, 0); break;
-    case 8: stepped = IncDate(date, 0, -3, 0); break;
-    case 9: stepped = IncDate(date, 0, -6, 0); break;
-    case 10: stepped = IncDate(date, 0, 0, -1); break;
+    case 6: stepped = StepMonths(date, -1, DayOfMonth); break;
+    case 7: stepped = StepMonths(date, -2, DayOfMonth); break;
+    case 8: stepped = StepMonths(date, -3, DayOfMonth); break;
+    case 9: stepped = StepMonths(date, -6, DayOfMonth); break;
+    case 10: stepped = StepMonths(date, -12, DayOfMonth); break;
     default: stepped = date; break;
     }
     if (!IsValidStDate(stepped))
@@ -500,6 +536,8 @@ long double TcalcDateMath::PeriodsAndOddDays(TStDate start, TStDate end, uint8_t
         case pfTwiceMonthly:
             OddDays = odd % 15;
             result = (odd % 15) / 15.0 + 2.0 * months + odd / 15;
+            // Half a month is 15 days, as the odd days count it.
+            DaysToLastPeriod = d - q;
             break;
         case pfMonthly:
             OddDays = odd;

@@ -31,13 +31,17 @@ public:
     int32_t OddDays = 0;          // days beyond the whole periods
     int32_t WholePeriods = 0;
 
-    // Remembered by month-based stepping with weekend adjustment. A schedule
-    // sets DayOfMonth to its first payment date's day before stepping; one
-    // instance serves one schedule at a time.
+    // The day of the month a month-based series keeps (its first payment
+    // date's day), which a caller sets before stepping; also what stepping
+    // with weekend adjustment rebuilds the unadjusted date from. One instance
+    // serves one series at a time.
     int32_t DayOfMonth = 1;
     int32_t LastMonth = 0; // month of the last unadjusted date NextPaymentDate produced
 
     TcalcDateMath() = default;
+    // Fresh stepping for a series whose first date is `first`: month-based
+    // steps keep its day of the month (DayOfMonth; 1 for an invalid date).
+    static TcalcDateMath ForSeries(TStDate first);
 
     // Saturday -> Monday under mode 3, else Friday; Sunday -> Friday under
     // mode 2, else Monday. Weekdays (and BadDate) come back unchanged. Callers
@@ -58,8 +62,10 @@ public:
     // The coupon date after PreviousCouponDate.
     TStDate NextCouponDate(TStDate settlement, TStDate maturity, uint8_t frequency) const;
 
-    // Method 0 actual days (End - Start); 1 30/360 NASD; 2 30/360 European;
-    // 3 30/360 Old European. Any other method counts actual days.
+    // Method 0 actual days (End - Start); 1 30/360 NASD (US: the last day
+    // of February counts as the 30th, at the end only after a February-end
+    // start); 2 30/360 European; 3 30/360 Old European. Any other method
+    // counts actual days.
     int32_t DayCount(TStDate start, TStDate end, uint8_t method) const;
     // Day count by the bond basis's method: 0 -> NASD, 1..3 -> actual,
     // 4 -> European, 5 -> Old European, other codes -> actual.
@@ -85,18 +91,22 @@ public:
     TStDate AddYears(TStDate date, int16_t years) const;
 
     // Next payment date for the frequency: +1 day (1 and unknown codes), +7,
-    // +14, twice-monthly by rule (4), +28, +1, 2, 3, 6 months or +1 year with
-    // day overflow. For month-based frequencies with weekend adjustment the
-    // step is taken from the unadjusted date (rebuilt from DayOfMonth and
-    // LastMonth) and the result is weekend-adjusted; LastMonth is updated.
+    // +14, twice-monthly by rule (4), +28, or +1, 2, 3, 6 months or a year on
+    // the series' day: DayOfMonth for a date of the series (on that day, or
+    // on the last day of a month too short for it), a shorter month's last
+    // day, so 31 January steps to 28 February and then to 31 March; a date
+    // off the series keeps its own day. For month-based frequencies with
+    // weekend adjustment the step is taken from the unadjusted date (rebuilt
+    // from DayOfMonth and LastMonth) and the result is weekend-adjusted;
+    // LastMonth is updated.
     TStDate NextPaymentDate(uint8_t frequency, TStDate date, uint8_t rule, uint8_t weekendAdjust);
     // As NextPaymentDate, but month-based steps land on the last day of the
     // month reached (truncated addition) and nothing is remembered; daily
     // (and unknown codes) return Date. Weekend-adjusted when the mode is not 0.
     TStDate NextMonthEndDate(uint8_t frequency, TStDate date, uint8_t rule, uint8_t weekendAdjust) const;
     // One period back (-7, -14, twice-monthly backward, -28, months or a year
-    // back with day overflow; daily and unknown codes return Date), then
-    // weekend-adjusted when the mode is not 0.
+    // back on the series' day as NextPaymentDate steps forward; daily and
+    // unknown codes return Date), then weekend-adjusted when the mode is not 0.
     TStDate PreviousPaymentDate(uint8_t frequency, TStDate date, uint8_t rule, uint8_t weekendAdjust) const;
     // Next (Forward) or previous twice-monthly payment date by rule:
     // 0 1st & 15th, 1 1st & 16th (a date moved back to Friday by weekend
@@ -112,8 +122,10 @@ public:
 
     // Payment periods from Start to End for frequency 1..10 as a fraction
     // (whole periods plus odd days over DaysPerPeriod); fills TotalDays,
-    // DaysToLastPeriod, OddDays and WholePeriods. End before Start gives the
-    // negated figures of End to Start (DaysToLastPeriod 0).
+    // DaysToLastPeriod (the days before the last period ending on End: a
+    // month or more back on the calendar, 7, 14, 15 or 28 days, 0 for daily),
+    // OddDays and WholePeriods. End before Start gives the negated figures of
+    // End to Start (DaysToLastPeriod 0).
     long double PeriodsAndOddDays(TStDate start, TStDate end, uint8_t frequency);
 
     // First, SepChar, PadChar when PadFlag is set and Second is below 10,

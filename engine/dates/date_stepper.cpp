@@ -11,7 +11,8 @@ bool TPaymentDateStepper::Steps(uint8_t frequency, uint8_t weekendAdjust)
     return weekendAdjust == 0 && frequency >= 1 && frequency <= 10 && frequency != kTwiceMonthly;
 }
 
-TPaymentDateStepper::TPaymentDateStepper(uint8_t frequency, bool monthEnd) : monthEnd_(monthEnd)
+TPaymentDateStepper::TPaymentDateStepper(uint8_t frequency, bool monthEnd, int seriesDay)
+    : monthEnd_(monthEnd), seriesDay_(seriesDay)
 {
     switch (frequency) {
     case 2: days_ = 7; break;
@@ -34,6 +35,11 @@ TStDate TPaymentDateStepper::Restart(TStDate date)
         return Fail();
     StDateToDMY(date, day_, month_, year_);
     last_ = date;
+    // A date of the series (on its day, or on the last day of a month too
+    // short for it) keeps the series' day; any other date its own.
+    const bool onSeries =
+        day_ == seriesDay_ || (seriesDay_ > day_ && day_ == MonthLength(month_, year_));
+    keptDay_ = seriesDay_ >= 1 && seriesDay_ <= 31 && onSeries ? seriesDay_ : day_;
     return months_ != 0 ? AddMonths() : AddDays();
 }
 

@@ -60,12 +60,15 @@ public:
 
     // `monthEnd`: month-based steps land on the last day of the month they
     // reach, and a daily step stays on its date, as NextMonthEndDate has it.
-    TPaymentDateStepper(uint8_t frequency, bool monthEnd);
+    // `seriesDay`: the day of the month month-based steps keep, as
+    // TcalcDateMath's DayOfMonth (0: each date's own day).
+    TPaymentDateStepper(uint8_t frequency, bool monthEnd, int seriesDay = 0);
 
     // The payment date after `date`: NextPaymentDate(frequency, date, rule,
-    // 0), or NextMonthEndDate(frequency, date, rule, 0) when stepping month
-    // ends (the rule only matters for twice monthly, which is not stepped
-    // here). BadDate for an invalid date or a step past 31 December 3999.
+    // 0) with DayOfMonth the series' day, or NextMonthEndDate(frequency,
+    // date, rule, 0) when stepping month ends (the rule only matters for
+    // twice monthly, which is not stepped here). BadDate for an invalid date
+    // or a step past 31 December 3999.
     TStDate Next(TStDate date)
     {
         if (date != last_ || last_ == BadDate)
@@ -113,19 +116,8 @@ private:
         if (year > MaxYear)
             return Fail();
         const int length = MonthLength(month, year);
-        int day = day_;
-        if (monthEnd_) {
-            day = length;
-        } else if (day > length) {
-            // A day the month lacks runs over into the next, as IncDate adds it.
-            day -= length;
-            if (++month > 12) {
-                month = 1;
-                ++year;
-            }
-            if (year > MaxYear)
-                return Fail();
-        }
+        // The series' day, or the last day of a month too short for it.
+        const int day = monthEnd_ || keptDay_ > length ? length : keptDay_;
         // The day number moves by the lengths of the months passed.
         int64_t next = static_cast<int64_t>(last_) - day_ + day;
         for (int m = month_, y = year_; m != month || y != year;) {
@@ -143,7 +135,9 @@ private:
     }
 
     bool monthEnd_;
+    int seriesDay_;
     int days_ = 0, months_ = 0; // the step: days, or months when not 0
+    int keptDay_ = 0;           // the day month-based steps keep
     TStDate last_ = BadDate;
     int day_ = 0, month_ = 0, year_ = 0;
 };

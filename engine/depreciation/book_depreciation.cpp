@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kelro {
 namespace {
@@ -26,6 +27,10 @@ void TequDepreciationBase::CheckAmounts(long double life, long double cost, long
         RaiseDepreciationError(301);
     if (std::fabs(cost) < 1e-5L)
         RaiseDepreciationError(301);
+    if (cost < 0)
+        RaiseDepreciationError(316);
+    if (salvage < 0)
+        RaiseDepreciationError(317);
     if (!(cost > salvage))
         RaiseDepreciationError(302);
 }
@@ -157,25 +162,64 @@ void TequDecliningBalDep::SetInputs(int accelerationPercent, TStDate startDate, 
 void TequDecliningBalDep::Calculate()
 {
     Rows().clear();
-    const long double m = month_;
     const long double w = percent_ / 100.0L / life_;
-    // A high rate on a short life would take more than cost less salvage in
-    // the first year; the book value never goes below the salvage value.
-    long double d = std::min((cost_ - salvage_) * w * (13 - m) / 12, cost_ - salvage_);
-    long double V = cost_ - d;
-    Append(0, d, V);
-    for (int k = 2; k <= years_; ++k) {
-        const long double remaining = life_ - (k - 1) + (m - 1) / 12;
-        d = std::max((V - salvage_) / remaining, (V - salvage_) * w);
-        if (V - d < salvage_)
+    // The schedule is worked in the asset's own years, counted from the day
+    // it was placed in service: each takes the rate on the book value, never
+    // more than leaves the salvage value, until straight line over the
+    // remaining life takes more; from then on that straight-line amount. The
+    // last asset year (a half year for a half-year life) takes what is left.
+    const int assetYears = years_;
+    std::vector<long double> amount(static_cast<size_t>(assetYears));
+    long double V = cost_;
+    long double straight = -1;
+    for (int j = 1; j <= assetYears; ++j) {
+        long double d;
+        if (j == assetYears) {
             d = V - salvage_;
+        } else if (straight >= 0) {
+            d = straight;
+        } else {
+            const long double declining = std::min(V * w, V - salvage_);
+            const long double remaining = (V - salvage_) / (life_ - (j - 1));
+            if (remaining > declining)
+                d = straight = remaining;
+            else
+                d = declining;
+        }
+        amount[static_cast<size_t>(j - 1)] = d;
+        V -= d;
+    }
+    // A first year of fewer than twelve months shifts the asset's years
+    // against the calendar: each calendar year takes its share of the asset
+    // years it overlaps (the first year the months in service), as
+    // LibreOffice's VDB does for periods that do not start on a whole year.
+    const long double first = (13 - month_) / 12.0L;
+    const auto spanOf = [&](int j) { return std::min<long double>(j, life_) - (j - 1); };
+    V = cost_;
+    for (int k = 1;; ++k) {
+        const long double from = k == 1 ? 0 : first + k - 2;
+        const long double to = std::min(first + k - 1, life_);
+        if (from >= life_)
+            break;
+        long double d = 0;
+        for (int j = 1; j <= assetYears; ++j) {
+            const long double overlap = std::min<long double>(to, std::min<long double>(j, life_)) -
+                                        std::max<long double>(from, j - 1);
+            if (overlap > 0)
+                d += overlap * amount[static_cast<size_t>(j - 1)] / spanOf(j);
+        }
+        const bool last = to >= life_;
+        if (last) {
+            // The closing row after a part first year comes only when
+            // something is left, and it leaves exactly the salvage value.
+            if (k > years_ && V - salvage_ < SameMoney)
+                break;
+            d = V - salvage_;
+        }
         V -= d;
         Append(k - 1, d, V);
-    }
-    if (month_ != 1 && std::fabs(V - salvage_) >= SameMoney) {
-        d = V - salvage_;
-        V = salvage_;
-        Append(years_, d, V);
+        if (last)
+            break;
     }
 }
 

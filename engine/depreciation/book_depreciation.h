@@ -20,7 +20,8 @@ public:
 
 protected:
     // 301 when the life or the cost is zero (below 0.00001 in magnitude);
-    // 302 when the cost is not above the salvage value.
+    // 316 for a negative cost, 317 for a negative salvage value; 302 when
+    // the cost is not above the salvage value.
     static void CheckAmounts(long double life, long double cost, long double salvage);
     // 304 unless the life is a positive whole number of years (fraction
     // below 0.09) or a half year (fraction strictly between 0.49 and 0.51)
@@ -48,8 +49,8 @@ private:
 
 class TequStraightLineDep : public TequDepreciationBase {
 public:
-    // Raises, in this order: 301 (zero life or cost), 302 (salvage not below
-    // cost), 305 (business use below 1 % or above 100 %), 304 (life not a
+    // Raises, in this order: 301 (zero life or cost), 316 and 317 (negative
+    // cost or salvage), 302 (salvage not below cost), 305 (business use below 1 % or above 100 %), 304 (life not a
     // whole or half year), 312 (invalid date). Then keeps the inputs and
     // empties rows.
     void SetInputs(int businessUsePercent, TStDate startDate, Currency cost, Currency salvage, Currency life,
@@ -69,13 +70,15 @@ public:
 
 class TequDecliningBalDep : public TequDepreciationBase {
 public:
-    // Raises, in this order: 301, 302, 304, 312 as the straight line, then
-    // 306 when the acceleration percentage is below 100.
+    // Raises, in this order: 301, 316, 317, 302, 304, 312 as the straight
+    // line, then 306 when the acceleration percentage is below 100.
     void SetInputs(int accelerationPercent, TStDate startDate, Currency cost, Currency salvage, double life,
                    TDepreciationRows& rows);
-    // Declining balance on cost less salvage at acceleration / life a year,
-    // switching to the straight-line share of the remaining life when that
-    // is larger. No business-use share applies. Raises nothing.
+    // Declining balance at acceleration / life a year on the book value,
+    // never below the salvage value, switching to straight line over the
+    // remaining life when that is larger; a first year of fewer than twelve
+    // months spreads the asset's years over the calendar years they fall
+    // in. No business-use share applies. Raises nothing.
     void Calculate();
 };
 

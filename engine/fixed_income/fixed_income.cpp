@@ -9,7 +9,7 @@
 
 namespace kelro {
 namespace {
-constexpr long double kStep = 1e-5L;
+constexpr long double kStep = 1e-5L; // finite-difference step of the yield solver
 constexpr long double kTolerance = 1e-5L;
 constexpr int kMaxIterations = 100;
 constexpr long double kYieldFloor = 0.001L;
@@ -127,6 +127,10 @@ long double TequFixedIncome::InterestThisPeriod(TStDate settlement, TStDate matu
     if (couponRate <= 0 || par <= 0)
         RaiseFinanceError(420);
     CheckCodes(frequency, basis);
+    // A 30/360 coupon period is 360 / m days whatever its dates (a
+    // February-end period too), so its coupon is the annual one over m.
+    if (IsThirty360(basis))
+        return par * couponRate / CouponsPerYear[static_cast<size_t>(frequency)];
     const auto f = static_cast<uint8_t>(frequency);
     const TStDate previous = dates_.PreviousCouponDate(settlement, maturity, f);
     const TStDate next = dates_.NextCouponDate(settlement, maturity, f);
@@ -152,12 +156,26 @@ long double TequFixedIncome::Duration(TStDate settlement, TStDate maturity, long
     if (couponRate < 0 || yield < 0)
         RaiseFinanceError(420);
     CheckCodes(frequency, basis);
+    // Macaulay duration: the present-value-weighted time of each payment,
+    // in coupon periods from settlement (the first after e periods, then one
+    // a period, the last with the redemption of 100), divided by the full
+    // price and by m to give years.
     const int m = CouponsPerYear[static_cast<size_t>(frequency)];
-    const long double p0 = FullPrice(settlement, maturity, couponRate, yield, 100, frequency, basis);
-    if (p0 == 0)
+    const long double coupon = couponRate / m * CouponFace;
+    const long double v = 1 / (1 + yield / m);
+    const long double n = dates_.CouponCount(settlement, maturity, static_cast<uint8_t>(frequency));
+    const long double e = PeriodsToNextCoupon(settlement, maturity, frequency, basis);
+    long double price = 0, weighted = 0;
+    for (long double k = 1; k <= n; ++k) {
+        const long double t = e + k - 1;
+        const long double flow = k < n ? coupon : coupon + 100;
+        const long double pv = flow * Pow(v, t);
+        price += pv;
+        weighted += t * pv;
+    }
+    if (price == 0)
         return 0;
-    const long double p1 = FullPrice(settlement, maturity, couponRate, yield + kStep, 100, frequency, basis);
-    return -(1 + yield / m) / p0 * (p1 - p0) / kStep;
+    return weighted / price / m;
 }
 
 long double TequFixedIncome::ModifiedDuration(TStDate settlement, TStDate maturity, long double couponRate,

@@ -32,7 +32,8 @@ public:
                                       long double par, int frequency, int basis);
     // The coupon paid on the next coupon date: the accrual over the whole
     // current period, previous to next coupon date, by the basis's year
-    // fraction (what accrued interest reaches on the day the coupon is paid).
+    // fraction (what accrued interest reaches on the day the coupon is paid);
+    // under the 30/360 bases a period is 360 / m days, so the annual coupon / m.
     // 419 when maturity is not after settlement, 420 for a coupon rate or par
     // of 0 or below or a bad code.
     long double InterestThisPeriod(TStDate settlement, TStDate maturity, long double couponRate, long double par,
@@ -40,7 +41,8 @@ public:
     // Interest accrued from issue on paper paying at maturity. 419, 420.
     long double AccruedInterestAtMaturity(TStDate issue, TStDate settlement, long double rate, long double par,
                                           int basis);
-    // Macaulay duration in years by a forward difference of the full price. 419, 420.
+    // Macaulay duration in years: the price-weighted time of the payments
+    // (coupons and a redemption of 100) over the full price. 419, 420.
     long double Duration(TStDate settlement, TStDate maturity, long double couponRate, long double yield,
                          int frequency, int basis);
     long double ModifiedDuration(TStDate settlement, TStDate maturity, long double couponRate, long double yield,

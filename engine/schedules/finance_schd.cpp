@@ -133,12 +133,13 @@ void TschFV::SetInputs(int32_t periods, TStDate startDate, Currency pv, Currency
     // the previous one untouched.
     RowList rows;
     rows.reserve(std::min<size_t>(static_cast<size_t>(periods) + 1, 1u << 16));
+    TcalcDateMath dates = TcalcDateMath::ForSeries(startDate);
     TStDate date = startDate;
     for (int32_t k = 0; k <= periods; ++k) {
         if (k > 0)
-            date = Step(dates_, paymentFrequency, date, 0);
+            date = Step(dates, paymentFrequency, date, 0);
         TFVScheduleRow row;
-        row.Label = Label(dates_, k, k == 0 ? 1 : WholeYears(startDate, date) + 1, false, TFVScheduleRow::LabelCapacity);
+        row.Label = Label(dates, k, k == 0 ? 1 : WholeYears(startDate, date) + 1, false, TFVScheduleRow::LabelCapacity);
         row.Date = date;
         row.Amount = (k == 0 ? pv : deposit).ToDouble();
         row.Rate = annualRate;
@@ -151,6 +152,7 @@ void TschFV::SetInputs(int32_t periods, TStDate startDate, Currency pv, Currency
     inputsSet_ = true;
     periods_ = periods;
     startDate_ = startDate;
+    dates_ = dates;
     pv_ = pv;
     deposit_ = deposit;
     annualRate_ = annualRate;
@@ -313,11 +315,12 @@ void TschPV::SetInputs(TStDate startDate, int32_t periods, Currency amount, doub
     first.PaymentFrequency = paymentFrequency;
     first.Compounding = compounding;
     rows.push_back(first);
+    TcalcDateMath dates = TcalcDateMath::ForSeries(startDate);
     TStDate date = startDate;
     for (int32_t k = 1; k <= periods; ++k) {
-        date = Step(dates_, paymentFrequency, date, 0);
+        date = Step(dates, paymentFrequency, date, 0);
         TPVScheduleRow row;
-        row.Label = Label(dates_, k, WholeYears(startDate, date) + 1, true, TPVScheduleRow::LabelCapacity);
+        row.Label = Label(dates, k, WholeYears(startDate, date) + 1, true, TPVScheduleRow::LabelCapacity);
         row.Date = date;
         row.Amount = amount.ToDouble();
         row.PaymentFrequency = paymentFrequency;
@@ -328,6 +331,7 @@ void TschPV::SetInputs(TStDate startDate, int32_t periods, Currency amount, doub
 
     inputsSet_ = true;
     startDate_ = startDate;
+    dates_ = dates;
     amount_ = amount;
     annualRate_ = annualRate;
     frequency_ = paymentFrequency;
@@ -400,6 +404,7 @@ void TschAnnuity::SetInputs(TStDate startDate, uint8_t paymentFrequency, Currenc
     rows_.clear();
     inputsSet_ = true;
     startDate_ = startDate;
+    dates_ = TcalcDateMath::ForSeries(startDate);
     frequency_ = paymentFrequency;
     balance_ = balance;
     withdrawal_ = withdrawal;

@@ -32,31 +32,39 @@ int32_t UnitDays(uint8_t frequency)
     }
 }
 
-// The date `months` calendar months before date: the same day, clipped to
-// the month's end, and a month-end date kept on month ends.
-TStDate MonthsBack(TStDate date, int32_t months)
+// The day of the month counting back starts from: the series' day for a
+// date of the series (on that day, or on the last day of a month too short
+// for it), else the date's own day.
+int CountingDay(int day, int month, int year, int seriesDay)
+{
+    const bool onSeries = day == seriesDay || (seriesDay > day && day == DaysInMonth(month, year));
+    return seriesDay >= 1 && seriesDay <= 31 && onSeries ? seriesDay : day;
+}
+
+// The date `months` calendar months before date, on its counting day or the
+// last day of a month too short for it.
+TStDate MonthsBack(TStDate date, int32_t months, int seriesDay)
 {
     int day, month, year;
     StDateToDMY(date, day, month, year);
-    const bool monthEnd = day == DaysInMonth(month, year);
+    const int counting = CountingDay(day, month, year, seriesDay);
     const int index = year * 12 + (month - 1) - months;
     if (index < 1600 * 12)
         return BadDate;
     const int y = index / 12;
     const int m = index % 12 + 1;
-    const int last = DaysInMonth(m, y);
-    return DMYtoStDate(monthEnd ? last : std::min(day, last), m, y);
+    return DMYtoStDate(std::min(counting, DaysInMonth(m, y)), m, y);
 }
 
-// Whole months counted back from date that stay on or after start.
-int32_t WholeMonthsBack(TStDate start, TStDate date)
+// Full months counted back from date that stay on or after start.
+int32_t WholeMonthsBack(TStDate start, TStDate date, int seriesDay)
 {
     int d1, m1, y1, d2, m2, y2;
     StDateToDMY(start, d1, m1, y1);
     StDateToDMY(date, d2, m2, y2);
     int32_t months = (y2 - y1) * 12 + (m2 - m1) + 1;
     while (months > 0) {
-        const TStDate back = MonthsBack(date, months);
+        const TStDate back = MonthsBack(date, months, seriesDay);
         if (back != BadDate && back >= start)
             break;
         --months;
@@ -119,7 +127,7 @@ double TequAPR::UnitPeriodsPerYear(uint8_t frequency)
     return PaymentsPerYear[frequency];
 }
 
-TAprTime TequAPR::TimeBetween(TStDate start, TStDate date, uint8_t frequency)
+TAprTime TequAPR::TimeBetween(TStDate start, TStDate date, uint8_t frequency, int seriesDay)
 {
     CheckFrequency(frequency);
     if (!IsValidStDate(start) || !IsValidStDate(date) || date < start)
@@ -131,34 +139,31 @@ TAprTime TequAPR::TimeBetween(TStDate start, TStDate date, uint8_t frequency)
         t.Fraction = static_cast<double>(days % unit) / unit;
         return t;
     }
-    const int32_t months = WholeMonthsBack(start, date);
+    const int32_t months = WholeMonthsBack(start, date, seriesDay);
+    // The days from start to the first of the full months.
+    const int32_t days = MonthsBack(date, months, seriesDay) - start;
     if (frequency == pfTwiceMonthly) {
-        int32_t days = MonthsBack(date, months) - start;
-        t.Whole = 2 * months;
-        if (days >= 15) {
-            ++t.Whole;
-            days -= 15;
-        }
-        t.Fraction = days / 15.0;
+        t.Whole = 2 * months + (days >= 15 ? 1 : 0);
+        t.Fraction = (days >= 15 ? days - 15 : days) / 15.0;
         return t;
     }
     const int32_t perUnit = MonthsPerPeriod[frequency];
     t.Whole = months / perUnit;
-    const TStDate unitStart = MonthsBack(date, t.Whole * perUnit);
+    const int32_t rest = months - t.Whole * perUnit;
     if (frequency == pfAnnually) {
-        // A remainder of whole months is counted in twelfths.
-        const int32_t rest = months - t.Whole * perUnit;
-        if (MonthsBack(date, months) == start)
+        // A remainder of whole months is counted in twelfths, else in days.
+        if (days == 0)
             t.Fraction = rest / 12.0;
         else
-            t.Fraction = (unitStart - start) / 365.0;
+            t.Fraction = (MonthsBack(date, t.Whole * perUnit, seriesDay) - start) / 365.0;
         return t;
     }
-    t.Fraction = (unitStart - start) / (30.0 * perUnit);
+    // Months that make no whole unit period count 30 days each.
+    t.Fraction = (30.0 * rest + days) / (30.0 * perUnit);
     return t;
 }
 
-double TequAPR::Solve(std::span<const TCashFlowNode> flows, uint8_t frequency, double guess)
+double TequAPR::Solve(std::span<const TCashFlowNode> flows, uint8_t frequency, double guess, int seriesDay)
 {
     CheckFrequency(frequency);
     for (const TCashFlowNode& n : flows)
@@ -172,10 +177,10 @@ double TequAPR::Solve(std::span<const TCashFlowNode> flows, uint8_t frequency, d
     std::vector<Flow> timed;
     timed.reserve(flows.size());
     const TStDate end = flows.back().Date;
-    const int32_t termMonths = flows.size() == 2 && end >= start ? WholeMonthsBack(start, end) : 0;
+    const int32_t termMonths = flows.size() == 2 && end >= start ? WholeMonthsBack(start, end, seriesDay) : 0;
     if (flows.size() == 2 && end > start && termMonths < 12 && IncDate(start, 0, 0, 1) > end) {
         // One payment within the year: the whole term is the unit period.
-        if (termMonths > 0 && MonthsBack(end, termMonths) == start)
+        if (termMonths > 0 && MonthsBack(end, termMonths, seriesDay) == start)
             perYear = 12.0 / termMonths;
         else
             perYear = 365.0 / (end - start);
@@ -183,7 +188,7 @@ double TequAPR::Solve(std::span<const TCashFlowNode> flows, uint8_t frequency, d
         timed.push_back({flows[1].Amount, {1, 0.0}});
     } else {
         for (const TCashFlowNode& n : flows)
-            timed.push_back({n.Amount, TimeBetween(start, n.Date, frequency)});
+            timed.push_back({n.Amount, TimeBetween(start, n.Date, frequency, seriesDay)});
     }
 
     bool negative = false, positive = false;

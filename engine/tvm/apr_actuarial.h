@@ -10,12 +10,21 @@
 // start of the term to flow j, counted back from flow j's date; the APR is
 // i times the unit periods in a year. The unit period is the loan's payment
 // period: days, weeks and multiples of weeks are counted in days; months,
-// semimonths and multiples of months in calendar months back from the later
-// date (a month-end date stays on month ends), the days left over divided by
-// 15 for a semimonth or by 30 per month of the unit period; a year as twelve
-// months, a remainder of whole months in twelfths, else in days of 365.
-// A single payment less than a year after the advance is one unit period,
-// the year holding 12 / months of them (whole months) or 365 / days.
+// semimonths and multiples of months in full calendar months back from the
+// later date, then the days left over: a semimonth is 15 days; a unit period
+// of k months holds the full months that make whole unit periods, and the
+// fraction is (30 x the months left over + the days) / (30 k); a year is
+// twelve months, a remainder of whole months counted in twelfths, else in
+// days of 365. A single payment less than a year after the advance is one
+// unit period, the year holding 12 / months of them (whole months) or
+// 365 / days.
+//
+// Months are counted back on the series' day: a series scheduled on the last
+// day of each month (series day 31) is counted from month end to month end;
+// a series on the 29th or 30th counts from the last day of a February that
+// lacks the day as from that day (28 February of a series on the 30th is a
+// month after 30 January). Other dates, and every date when no series day is
+// given, are counted from their own day of the month.
 #include <cstdint>
 #include <span>
 
@@ -36,19 +45,22 @@ public:
     // (365, 52, 26, 24, 13, 12, 6, 4, 2, 1).
     static double UnitPeriodsPerYear(uint8_t frequency);
     // Time from start to date (not before start) in unit periods of the
-    // frequency. Raises FinanceCodeOutOfRange for a bad frequency, 411 for a
-    // date before start or an invalid date.
-    static TAprTime TimeBetween(TStDate start, TStDate date, uint8_t frequency);
+    // frequency; seriesDay is the day of the month the payment series is
+    // scheduled on (31 for the last day of each month, 0 for none). Raises
+    // FinanceCodeOutOfRange for a bad frequency, 411 for a date before start
+    // or an invalid date.
+    static TAprTime TimeBetween(TStDate start, TStDate date, uint8_t frequency, int seriesDay = 0);
 
     // Annual percentage rate, percent, of flows: node 0 the start of the
     // term, then the other flows in date order; advances negative, payments
     // positive (flow 0 is normally the amount financed, negative). guess:
-    // an annual percent to start from (the note rate), 0 for none.
+    // an annual percent to start from (the note rate), 0 for none; seriesDay
+    // as for TimeBetween.
     // Raises 410 when no rate balances the flows (fewer than two flows, no
     // change of sign, no root between -99 % and +1000 % a unit period), 411
     // for a flow dated before flow 0, FinanceCodeOutOfRange for a bad
     // frequency, 401 for an amount that is not finite.
-    static double Solve(std::span<const TCashFlowNode> flows, uint8_t frequency, double guess);
+    static double Solve(std::span<const TCashFlowNode> flows, uint8_t frequency, double guess, int seriesDay = 0);
 };
 
 } // namespace kelro

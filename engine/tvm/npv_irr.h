@@ -85,7 +85,8 @@ public:
     void Calculate();
 
     // Annual percent rate at which the dated value is zero; `guess` a fraction.
-    // Raises 410 or 411.
+    // Raises 410 when there is none, or when every flow falls on one day
+    // (every rate or none balances them), 411 for a flow before the first.
     static double SolveDated(std::span<const TCashFlowNode> list, double guess);
     // Nominal annual percent (periodic rate x 100 x periods per year) at which
     // the periodic value with `offset` is zero; `guess` in percent. Raises 410.

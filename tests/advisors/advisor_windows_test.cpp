@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTabWidget>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include "advisors/break_even_calc.h"
@@ -88,7 +90,7 @@ TEST_P(AdvisorFrame, OpensAsAWizardOfFixedSize)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
     EXPECT_EQ(w->width(), TAdvisorFrame::ClientWidth);
-    EXPECT_EQ(w->height() - w->MainMenu->height(), TAdvisorFrame::ClientHeight);
+    EXPECT_EQ(w->height() - w->MainMenu->height() - w->StatusBar1->height(), TAdvisorFrame::ClientHeight);
     EXPECT_EQ(TabCaptions(w).toStdString(), c.tabs);
     for (size_t i = 0; i < c.counters.size(); ++i)
         EXPECT_EQ(Counter(w, static_cast<int>(i)).toStdString(), c.counters[i]) << i;
@@ -123,6 +125,78 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1/4", "2/4", "3/4", "4/4", "", ""},
                   {"&File", "&Reports", "&Navigate", "Charts...", "&Help"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An entry a field refuses when the user leaves it: the field keeps its last
+// good value, and the reason stays in the window's status bar after the
+// focus has moved on (the tip beside the field goes with the focus change).
+struct RefusedEntry {
+    const char* name;
+    const char* button;
+    TCalculatorId id;
+    const char* field;
+    const char* good;
+    const char* typed;
+    const char* why;
+};
+void PrintTo(const RefusedEntry& c, std::ostream* os) { *os << c.name; }
+
+class AdvisorRefusedEntry : public AdvisorWindows, public ::testing::WithParamInterface<RefusedEntry> {};
+
+TEST_P(AdvisorRefusedEntry, KeepsTheLastGoodValueAndSaysWhyInTheStatusBar)
+{
+    const RefusedEntry& c = GetParam();
+    auto* w = Open<TAdvisorFrame>(c.button, c.id);
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    TEntryField* field = Field(w, c.field);
+    ASSERT_NE(field, nullptr);
+    for (QWidget* p = field; p; p = p->parentWidget())
+        if (w->PageControl1->indexOf(p) >= 0)
+            w->ShowPage(p);
+    Settle();
+    field->setFocus();
+    Type(w, c.field, c.good);
+    QTest::keyClick(field, Qt::Key_Tab);
+    field->setFocus();
+    Type(w, c.field, c.typed);
+    QTest::keyClick(field, Qt::Key_Tab); // leaves the field
+    Settle();
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(ValueOf(w, c.field), QString(c.good).toDouble());
+    EXPECT_TRUE(w->StatusBar1->isVisible());
+    EXPECT_EQ(w->StatusBar1->currentMessage().toStdString(), c.why);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Advisors, AdvisorRefusedEntry,
+    ::testing::Values(
+        RefusedEntry{"LeaseBuyBusinessUse", "btnLeaseBuy", TCalculatorId::LeaseBuy, "oedBusinessUsePercent", "100",
+                     "150", "The value must be between 0 and 100."},
+        RefusedEntry{"LoanComparisonTerm", "btnLoanComp", TCalculatorId::LoanComp, "oedNumPmts1", "360", "40000",
+                     "The value must be between -32768 and 32767."},
+        RefusedEntry{"RefinancePaymentsLeft", "btnRefinance", TCalculatorId::Refinance, "oedPmtsRemaining", "300",
+                     "99999", "The value must be between -32768 and 32767."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cost cell of the break-even grids that cannot hold what was typed says
+// so in the status bar too.
+TEST_F(AdvisorWindows, BreakEvenRefusedCostSaysWhyInTheStatusBar)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    w->btnNext->click();
+    ASSERT_EQ(w->CurrentPage(), w->pgFixedCosts);
+    w->tblFixedCosts->setFocus();
+    w->tblFixedCosts->SetActiveCell(1, 2);
+    ASSERT_TRUE(w->tblFixedCosts->StartEdit());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("1234567890");
+    editor->setModified(true);
+    EXPECT_FALSE(w->tblFixedCosts->CommitEdit());
+    EXPECT_FALSE(w->StatusBar1->currentMessage().isEmpty());
+    EXPECT_TRUE(w->StatusBar1->isVisible());
+}
 
 // Prior and Next wrap at the ends (through the Navigate menu, whose items are
 // never disabled); a tab click runs the leaving and entering steps as well.
@@ -220,10 +294,10 @@ TEST_F(AdvisorWindows, BreakEvenEndToEnd)
     EXPECT_EQ(ReadWholeFile(Path("last.brk")), ReadWholeFile(Path("case.brk")));
 }
 
-TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
+// Fixed costs 1,000, components 6 and a price of 10, calculated by Next on
+// the last input page: 1,000 / 4 = 250 units (hand).
+void CalculateOneThousandAtFourMargin(TadvBreakEven* w)
 {
-    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
-    ASSERT_NE(w, nullptr);
     w->Buf().FixedCosts[0] = {"Rent", 1000};
     w->Buf().ComponentCosts[0] = {"Parts", 6};
     Type(w, "oedPrice", "10");
@@ -231,6 +305,13 @@ TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
     w->btnNext->click();
     ASSERT_EQ(w->CurrentPage(), w->pgResults);
     EXPECT_NEAR(ValueOf(w, "oedUnitBrkEven"), 250, 1e-9);
+}
+
+TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    CalculateOneThousandAtFourMargin(w);
 
     w->ShowPage(w->pgUnitCosts);
     EditCell(w->tblUnitCosts, 1, 2, "12");
@@ -243,6 +324,43 @@ TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
     EXPECT_EQ(ValueOf(w, "oedUnitBrkEven"), 0);
     EXPECT_EQ(ValueOf(w, "oedSaleBrkEven"), 0);
     EXPECT_EQ(w->findChild<QLabel*>("lFixCostSal")->text(), "Fixed Costs as % of Sales:");
+}
+
+// Results shown and copied are those of the inputs on the pages: the
+// Results tab and Copy calculate as Next and Print do. Fixed costs 1,000
+// and components 6 (hand): at 10 a unit 1,000 / 4 = 250 units and 2,500 of
+// sales; at 11 1,000 / 5 = 200 units and 2,200 of sales.
+TEST_F(AdvisorWindows, BreakEvenResultsAlwaysBelongToTheInputsOnThePages)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    CalculateOneThousandAtFourMargin(w);
+
+    w->PageControl1->setCurrentWidget(w->pgSellingPrice);
+    Type(w, "oedPrice", "11");
+    w->PageControl1->setCurrentWidget(w->pgResults); // the tab
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_NEAR(ValueOf(w, "oedUnitBrkEven"), 200, 1e-9);
+    EXPECT_NEAR(ValueOf(w, "oedSaleBrkEven"), 2200, 1e-9);
+    SetClipboardText("");
+    w->btnCopy->click();
+    EXPECT_NE(ClipboardText().find("$2,200.00"), std::string::npos) << ClipboardText();
+    EXPECT_EQ(ClipboardText().find("$2,500.00"), std::string::npos);
+
+    // Components above the price: the menu item to Results says why and
+    // shows no results; Copy gives out none.
+    w->ShowPage(w->pgUnitCosts);
+    EditCell(w->tblUnitCosts, 1, 2, "12");
+    const size_t before = boxes_.Messages().size();
+    w->ShowPage(w->pgResults);
+    ASSERT_EQ(boxes_.Messages().size(), before + 1);
+    EXPECT_EQ(boxes_.Messages().back().Text.toStdString(),
+              "'Selling Price' must be greater than total of component costs.");
+    EXPECT_EQ(ValueOf(w, "oedUnitBrkEven"), 0);
+    EXPECT_EQ(ValueOf(w, "oedSaleBrkEven"), 0);
+    SetClipboardText("unchanged");
+    w->btnCopy->click();
+    EXPECT_EQ(ClipboardText(), "unchanged");
 }
 
 TEST_F(AdvisorWindows, BreakEvenSaysWhenThereIsNoBreakEvenPoint)

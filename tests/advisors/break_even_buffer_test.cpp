@@ -1,9 +1,10 @@
-// The break-even buffer: the calculation on the counted rows, the totals,
+// The break-even buffer: the calculation on the rows with an amount, the totals,
 // the clipboard text and report, the .brk / last.brk file byte by byte and
 // the files it refuses.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -39,6 +40,17 @@ void Textbook(TbufBreakEven& b)
     b.ComponentCosts[0] = {"Parts", 6};
 }
 
+// The report's lines of text, as printed.
+std::vector<std::string> ReportLines(TbufBreakEven& b)
+{
+    TReportRecorder canvas;
+    TReportJob job;
+    job.Setup = b.PageSetup();
+    job.Body = [&](TReport& r) { b.OnPrint(r); };
+    RenderReport(job, canvas);
+    return canvas.TextLines();
+}
+
 int AdvisorCode(const std::function<void()>& action)
 {
     try {
@@ -69,22 +81,38 @@ TEST(BreakEvenBuffer, TextbookCase)
     EXPECT_FALSE(b.NoBreakEvenPoint());
 }
 
-// Rows after the first zero amount are ignored (3rd row zero: 600 + 400
-// count, the 5,000 after it does not): units 1,200 / 4 = 300 as above.
-TEST(BreakEvenBuffer, RowsAfterAZeroAmountAreIgnored)
+// A row with a zero amount is a blank line: skipped, never the end of the
+// list. Fixed 600 + 400 + (blank) + 800 = 1,800 with the textbook's variable
+// 200 and price 10 less component 6: units 2,000 / 4 = 500 (by hand). The
+// row after the blank is in the total, the clipboard and the report.
+TEST(BreakEvenBuffer, BlankRowIsSkipped)
 {
     TbufBreakEven b;
     Textbook(b);
     b.FixedCosts[0] = {"Rent", 600};
     b.FixedCosts[1] = {"Insurance", 400};
-    b.FixedCosts[3] = {"Ignored", 5000};
-    EXPECT_EQ(TbufBreakEven::Counted(b.FixedCosts).size(), 2u);
+    b.FixedCosts[3] = {"Salaries", 800};
+    ASSERT_EQ(TbufBreakEven::Counted(b.FixedCosts).size(), 3u);
+    EXPECT_EQ(TbufBreakEven::Counted(b.FixedCosts)[2].Description, "Salaries");
     b.Calculate();
-    EXPECT_NEAR(b.Rec.oedUnitBrkEven, 300, 1e-9);
-    EXPECT_EQ(b.TotalFixedCosts(), 1000);
+    EXPECT_NEAR(b.Rec.oedUnitBrkEven, 500, 1e-9);
+    EXPECT_EQ(b.TotalFixedCosts(), 1800);
     const std::string clip = b.ClipboardText();
-    EXPECT_NE(clip.find("Insurance"), std::string::npos);
-    EXPECT_EQ(clip.find("Ignored"), std::string::npos);
+    EXPECT_NE(clip.find(Line("Salaries", "$800.00")), std::string::npos) << clip;
+    // The blank row itself is not listed.
+    EXPECT_EQ(clip.find(Line("Fixed Costs?:", "$0.00")), std::string::npos) << clip;
+    const std::vector<std::string> lines = ReportLines(b);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Line("Salaries", "$800.00")), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Line("Total Fixed Costs", "$1,800.00")), lines.end());
+}
+
+// The note under each list says what a blank row does, also for a file
+// saved with the earlier note.
+TEST(BreakEvenBuffer, ZeroRowNote)
+{
+    TbufBreakEven b;
+    EXPECT_EQ(b.Rec.lFixedInfo3, "Please note that rows with a 0 (Zero) amount are skipped.");
+    EXPECT_EQ(b.Rec.lUnitInfo3, b.Rec.lFixedInfo3);
 }
 
 // All 50 rows count when none is zero: 50 x 20 = 1,000 fixed.
@@ -151,12 +179,7 @@ TEST(BreakEvenBuffer, ReportLines)
     Textbook(b);
     b.FixedCosts[1] = {"Insurance", 250};
     b.Calculate();
-    TReportRecorder canvas;
-    TReportJob job;
-    job.Setup = b.PageSetup();
-    job.Body = [&](TReport& r) { b.OnPrint(r); };
-    RenderReport(job, canvas);
-    const std::vector<std::string> lines = canvas.TextLines();
+    const std::vector<std::string> lines = ReportLines(b);
     const std::vector<std::string> want = {
         "Page: 1",
         "Break Even Point Calculator",
@@ -265,6 +288,8 @@ struct BadFile {
     std::function<void(std::vector<uint8_t>&)> spoil;
 };
 
+void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
+
 class BreakEvenRefusedFile : public BreakEvenFiles, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(BreakEvenRefusedFile, Raises124AndChangesNothing)
@@ -284,6 +309,10 @@ TEST_P(BreakEvenRefusedFile, Raises124AndChangesNothing)
     EXPECT_EQ(b.FileImage(), before);
 }
 
+// The rows start after the header and the record; each group of three is
+// variable, fixed, component; the amount is at byte 32 of a row.
+constexpr size_t kRows = 19 + 9252;
+
 void PutDouble(std::vector<uint8_t>& bytes, size_t offset, double value)
 {
     ByteWriter w;
@@ -302,7 +331,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NaNPrice", [](auto& b) { PutDouble(b, 19 + 1536, std::numeric_limits<double>::quiet_NaN()); }},
         // The last component row's amount: the last 8 bytes.
         BadFile{"InfiniteLastRow",
-                [](auto& b) { PutDouble(b, b.size() - 8, std::numeric_limits<double>::infinity()); }}),
+                [](auto& b) { PutDouble(b, b.size() - 8, std::numeric_limits<double>::infinity()); }},
+        // Finite amounts no currency amount holds (its limit is
+        // 2^63 / 10,000 = 922,337,203,685,477.5807): the rows are read
+        // before anything is taken, wherever they stand in a list.
+        BadFile{"HugePrice", [](auto& b) { PutDouble(b, 19 + 1536, 1e300); }},
+        BadFile{"HugeFirstComponent", [](auto& b) { PutDouble(b, kRows + 2 * 40 + 32, 1e300); }},
+        BadFile{"HugeFixedAfterAZero", [](auto& b) { PutDouble(b, kRows + 10 * 120 + 40 + 32, -1e15); }},
+        // Fifty variable rows of 2e13 each fit alone but add up to 1e15.
+        BadFile{"VariableListAddsUpPastTheLimit",
+                [](auto& b) {
+                    for (size_t i = 0; i < 50; ++i)
+                        PutDouble(b, kRows + i * 120 + 32, 2e13);
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BreakEvenBuffer, CopyInputsTakesPriceAndResultsButNotTheRows)

@@ -7,15 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <memory>
 #include <set>
 
-#include "app/calculator_modules.h"
+#include "registered_calculators.h"
 #include "shell/calc_frame.h"
 #include "shell/kelro55_main.h"
-#include "shell/settings_store.h"
-#include "support/window_test.h"
 
 namespace kelro {
 namespace {
@@ -29,27 +25,9 @@ const std::set<Id> kKnowinglyAbsent = {
 
 using wintest::Settle;
 
-class Registration : public ::testing::Test {
+class Registration : public RegisteredCalculators {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        ShellDialogHooks() = TShellDialogHooks{};
-        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
-        settings_->Store().SetRunTimes(1); // not the first run
-        RegisterBuiltCalculatorModules();
-    }
-    void TearDown() override
-    {
-        for (const TLaunchRow& row : LaunchTable)
-            UnregisterCalculatorModule(row.Id);
-        Settle();
-        settings_.reset();
-    }
     static bool Registered(Id id) { return FindCalculatorModule(id) != nullptr; }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<ScopedSettingsStore> settings_;
 };
 
 TEST_F(Registration, EveryCalculatorHasAModuleOrIsKnowinglyAbsent)

@@ -176,17 +176,16 @@ TEST_F(Depreciation, BusinessUseScalesTheDepreciationShownNotTheBookValue)
     EXPECT_NEAR(sl.Schedule().back().BookValue, 2500, 1e-9);
 }
 
-TEST_F(Depreciation, DecliningBalanceByHand)
+TEST_F(Depreciation, DecliningBalanceIsCalcVDB)
 {
-    // 200 % on (10000 - 1000) over 5 years from January, taking the larger
-    // of the declining-balance and the remaining straight-line share:
-    // 9000 x 0.4 = 3600; 5400 x 0.4 = 2160; 3240 x 0.4 = 1296;
-    // 1944 / 2 = 972; 972 / 1 = 972.
+    // 200 % on the book value over 5 years from January, never below the
+    // 1000 salvage: LibreOffice Calc VDB(10000; 1000; 5; k - 1; k; 2) for
+    // k = 1..5 gives 4000, 2400, 1440, 864, 296.
     TbufDecBal db;
     Book(db, 10000, 1000, 5, 200, D(2026, 1, 10));
     db.Calculate();
     const std::vector<double> got = Amounts(db);
-    const std::vector<double> want{3600, 2160, 1296, 972, 972};
+    const std::vector<double> want{4000, 2400, 1440, 864, 296};
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_NEAR(got[i], want[i], 1e-6) << i;

@@ -108,11 +108,16 @@ TEST_F(EOQ, RefusedInputsKeepThePreviousResults)
     // Lot size 0: "Too many unknown values."
     b.Rec.oedUnitLotSize = 0;
     EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 604);
-    // A rate left at 0 gives no carrying cost; negative units no root.
+    // Each missing or impossible figure has its own message: a rate or
+    // price of 0, negative units, no order cost.
     Inputs(b, 50, 1200, 20, 1, 0);
-    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 604);
+    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 608);
+    Inputs(b, 50, 1200, 0, 1, 10);
+    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 607);
     Inputs(b, 50, -1200, 20, 1, 10);
-    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 604);
+    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 606);
+    Inputs(b, 0, 1200, 20, 100, 10);
+    EXPECT_EQ(CodeOf([&] { b.Calculate(); }), 605);
     EXPECT_EQ(b.Rec.oedEOQ, eoq);
     EXPECT_EQ(b.Rec.lOrderUnitLots, "Order 245 units.");
 }
@@ -230,14 +235,21 @@ TEST_F(EOQ, OpensFromTheMainWindowCalculatesCopiesAndPassesItsInputsOn)
         EXPECT_EQ(w2->findChild<TEntryField*>("oedPrice")->text(), "$200.00");
         EXPECT_EQ(w2->findChild<TEntryField*>("oedEOQ")->text(), "244.95");
 
-        // Lot size 0: the error box, the results stay.
+        // Lot size 0: the error box; the lot size stays as typed, and the
+        // results of the calculation before go from the screen and the
+        // clipboard text.
         auto* lot = w->findChild<TEntryField*>("oedUnitLotSize");
         lot->setText("0");
         lot->setModified(true);
         w->btnCalc->click();
         ASSERT_EQ(boxes.Messages().size(), 1u);
         EXPECT_EQ(boxes.Messages()[0].Text, "Too many unknown values.");
-        EXPECT_EQ(w->findChild<TEntryField*>("oedEOQ")->text(), "244.95");
+        EXPECT_EQ(lot->text(), "0");
+        EXPECT_EQ(w->findChild<TEntryField*>("oedEOQ")->text(), "0.00");
+        EXPECT_TRUE(w->lOrderUnitLots->text().isEmpty());
+        w->btnCopy->click();
+        EXPECT_EQ(ClipboardText().find("244.95"), std::string::npos);
+        EXPECT_EQ(ClipboardText().find("Order 24 lots"), std::string::npos);
         main.Launcher().CloseAll();
         Settle();
     }

@@ -71,23 +71,26 @@ protected:
 
 // ---- gross profit ------------------------------------------------------------------
 
-// By hand: sale 40 + 62.50 + 300 = 402.50, cost 25 + 50 + 200 = 275, gross
-// profit 127.50, margin 127.5 / 402.5 = 31.677 %, return 127.5 / 275 =
-// 46.364 %, quantity 17. Row 5 lies past the empty row 4.
-TEST(GrossProfit, StopsAtTheFirstZeroQuantity)
+// By hand: sale 40 + 62.50 + 300 + 3 = 405.50, cost 25 + 50 + 200 + 3 =
+// 278, gross profit 127.50, margin 127.5 / 405.5 = 31.4427 %, return
+// 127.5 / 278 = 45.8633 %, quantity 20. The empty row 4 is skipped; row 5
+// after it counts.
+TEST(GrossProfit, SkipsTheEmptyRow)
 {
     TbufGrossProfit b;
     Fill(b, kItems);
     b.Calculate();
-    EXPECT_DOUBLE_EQ(b.Rec.oedTotalSale, 402.5);
-    EXPECT_DOUBLE_EQ(b.Rec.oedTotalcost, 275);
+    EXPECT_DOUBLE_EQ(b.Rec.oedTotalSale, 405.5);
+    EXPECT_DOUBLE_EQ(b.Rec.oedTotalcost, 278);
     EXPECT_DOUBLE_EQ(b.Rec.oedGrossProfit, 127.5);
-    EXPECT_NEAR(b.Rec.oedGrossProfitMargin, 31.677018633540, 1e-9);
-    EXPECT_NEAR(b.Rec.oedROI, 46.363636363636, 1e-9);
-    EXPECT_EQ(b.Rec.oedQuantity, 17);
+    EXPECT_NEAR(b.Rec.oedGrossProfitMargin, 127.5 / 405.5 * 100, 1e-9);
+    EXPECT_NEAR(b.Rec.oedROI, 127.5 / 278 * 100, 1e-9);
+    EXPECT_EQ(b.Rec.oedQuantity, 20);
     EXPECT_EQ(b.Items[2].TotalPrice, 300);
-    EXPECT_EQ(b.Items[4].TotalCost, 0); // not reached: left as it was
-    ASSERT_EQ(b.CountedRows().size(), 3u);
+    EXPECT_EQ(b.Items[3].TotalCost, 0);
+    EXPECT_EQ(b.Items[4].TotalCost, 3);
+    ASSERT_EQ(b.CountedRows().size(), 4u);
+    EXPECT_EQ(b.CountedRows()[3].RowNumber, 5);
 }
 
 // Unit costs all 0: the whole sale is profit (margin 100 %), and with no
@@ -127,10 +130,11 @@ TEST(GrossProfit, ClipboardListsTheRowsItTotals)
               "  1                    Bolts    10            2.50            4.00           25.00           40.00\r\n"
               "  2                  Washers     5           10.00           12.50           50.00           62.50\r\n"
               "  3                   Hinges     2          100.00          150.00          200.00          300.00\r\n"
+              "  5                    Spare     3            1.00            1.00            3.00            3.00\r\n"
               "\r\n\r\n"
-              "Total Sale:             $402.50          Total Cost:                       $275.00\r\n"
-              "Gross Profit:           $127.50          Gross Profit Margin (%):            31.68\r\n"
-              "Quantity:                    17          Return on Investment (%):           46.36\r\n");
+              "Total Sale:             $405.50          Total Cost:                       $278.00\r\n"
+              "Gross Profit:           $127.50          Gross Profit Margin (%):            31.44\r\n"
+              "Quantity:                    20          Return on Investment (%):           45.86\r\n");
 }
 
 TEST(GrossProfit, ReportListsEachRowOnTwoLinesThenTheTotals)
@@ -154,9 +158,11 @@ TEST(GrossProfit, ReportListsEachRowOnTwoLinesThenTheTotals)
         "12.50           62.50           12.50",
         "3 Hinges                              2          100.00          200.00",
         "150.00          300.00          100.00",
-        "Total Sale:                    $402.50          Total Cost:                       $275.00",
-        "Gross Profit:                  $127.50          Gross Profit Margin (%):            31.68",
-        "Quantity:                           17          Return on Investment (%):           46.36",
+        "5 Spare                               3            1.00            3.00",
+        "1.00            3.00            0.00",
+        "Total Sale:                    $405.50          Total Cost:                       $278.00",
+        "Gross Profit:                  $127.50          Gross Profit Margin (%):            31.44",
+        "Quantity:                           20          Return on Investment (%):           45.86",
     };
     EXPECT_EQ(recorder.TextLines(), expected);
 }
@@ -187,34 +193,39 @@ TEST(GrossProfit, ReportRepeatsItsHeadingOnEachPage)
 
 // ---- weighted average --------------------------------------------------------------
 
-// By hand: cost 10 x 3 + 5 x 1 + 5 x 2 = 45, sale 10 x 4 + 5 x 2 + 5 x 3 = 65
-// over 20 units: averages 2.25 and 3.25; lowest 1 and 2, highest 3 and 4.
+// By hand: cost 10 x 3 + 5 x 1 + 5 x 2 + 9 x 0.5 = 49.50, sale 10 x 4 +
+// 5 x 2 + 5 x 3 + 9 x 99 = 956 over 29 units (row 4 is empty and skipped,
+// row 5 after it counts): averages 1.7069 and 32.9655; lowest 0.5 and 2,
+// highest 3 and 99.
 TEST(WeightedAverage, WeighsByQuantity)
 {
     TbufWtAvg b;
     Fill(b, {{1, "", 10, 3, 4}, {2, "", 5, 1, 2}, {3, "", 5, 2, 3}, {5, "", 9, 0.5, 99}});
     b.Calculate();
-    EXPECT_EQ(b.Rec.oedTotalCost, 45);
-    EXPECT_EQ(b.Rec.oedTotalSale, 65);
-    EXPECT_EQ(b.Rec.oedWtAvgCost, 2.25);
-    EXPECT_EQ(b.Rec.oedWtAvgSale, 3.25);
-    EXPECT_EQ(b.Rec.oedLowCost, 1);
+    EXPECT_EQ(b.Rec.oedTotalCost, 49.5);
+    EXPECT_EQ(b.Rec.oedTotalSale, 956);
+    EXPECT_NEAR(b.Rec.oedWtAvgCost, 49.5 / 29, 1e-12);
+    EXPECT_NEAR(b.Rec.oedWtAvgSale, 956.0 / 29, 1e-12);
+    EXPECT_EQ(b.Rec.oedLowCost, 0.5);
     EXPECT_EQ(b.Rec.oedLowSale, 2);
     EXPECT_EQ(b.Rec.oedHighCost, 3);
-    EXPECT_EQ(b.Rec.oedHighSale, 4);
+    EXPECT_EQ(b.Rec.oedHighSale, 99);
     EXPECT_EQ(b.Items[0].TotalCost, 0); // the rows' totals are the window's
 }
 
-TEST(WeightedAverage, FirstRowEmptyKeepsItsValuesAsTheLowest)
+// An empty first row (quantity 0, unit values 5 and 6) is skipped: only
+// row 2, 3 x 1 / 1, counts, for the totals and the lowest and highest alike.
+TEST(WeightedAverage, EmptyFirstRowIsSkipped)
 {
     TbufWtAvg b;
     Fill(b, {{1, "", 0, 5, 6}, {2, "", 3, 1, 1}});
     b.Calculate();
-    EXPECT_EQ(b.Rec.oedTotalCost, 0);
-    EXPECT_EQ(b.Rec.oedWtAvgCost, 0);
-    EXPECT_EQ(b.Rec.oedLowCost, 5);
-    EXPECT_EQ(b.Rec.oedLowSale, 6);
-    EXPECT_EQ(b.Rec.oedHighCost, 0);
+    EXPECT_EQ(b.Rec.oedTotalCost, 3);
+    EXPECT_EQ(b.Rec.oedWtAvgCost, 1);
+    EXPECT_EQ(b.Rec.oedLowCost, 1);
+    EXPECT_EQ(b.Rec.oedLowSale, 1);
+    EXPECT_EQ(b.Rec.oedHighCost, 1);
+    EXPECT_EQ(b.Rec.oedHighSale, 1);
 }
 
 // Quantities 4 and -4 sum to 0: no average to state.
@@ -254,12 +265,12 @@ std::vector<uint8_t> GrossProfitFile()
     for (const char* label : {"Total Sale:", "Total Cost:", "Gross Profit:", "Gross Profit Margin (%):", "Quantity:",
                               "Return on Investment (%):"})
         p.Str(label, 255);
-    p.F64(402.5);
-    p.F64(275);
+    p.F64(405.5);
+    p.F64(278);
     p.F64(127.5);
-    p.F64(127.5 / 402.5 * 100);
-    p.I32(17);
-    p.F64(127.5 / 275 * 100);
+    p.F64(127.5 / 405.5 * 100);
+    p.I32(20);
+    p.F64(127.5 / 278 * 100);
     p.I32(50);
     for (int row = 1; row <= 50; ++row) {
         Item it{row, "", 0, 0, 0};
@@ -267,8 +278,8 @@ std::vector<uint8_t> GrossProfitFile()
         for (const Item& k : kItems)
             if (k.Row == row) {
                 it = k;
-                tc = k.Row < 4 ? k.Quantity * k.Cost : 0; // row 5 is past the stop
-                tp = k.Row < 4 ? k.Quantity * k.Price : 0;
+                tc = k.Quantity * k.Cost;
+                tp = k.Quantity * k.Price;
             }
         PackItem(p, it, tc, tp);
     }
@@ -293,7 +304,7 @@ TEST_F(ItemListFiles, GrossProfitReadsItsVersionAndWritesItBackUnchanged)
     b.LoadFromFile(Path("in.grs"));
     EXPECT_EQ(b.Items[1].Description, "Washers");
     EXPECT_EQ(b.Items[4].Quantity, 3);
-    EXPECT_EQ(b.Rec.oedQuantity, 17);
+    EXPECT_EQ(b.Rec.oedQuantity, 20);
     b.SaveToFile(Path("out.grs"));
     EXPECT_EQ(ReadWholeFile(Path("out.grs")), GrossProfitFile());
 }
@@ -372,7 +383,7 @@ TEST_F(ItemListFiles, LastFilesKeepTheirOwnNames)
     TbufGrossProfit again;
     again.LoadLast();
     EXPECT_EQ(again.Items[2].Description, "Hinges");
-    EXPECT_EQ(again.Rec.oedQuantity, 17);
+    EXPECT_EQ(again.Rec.oedQuantity, 20);
     SetLastFileFolder({});
 }
 
@@ -472,7 +483,7 @@ TEST(ItemList, CopyInputsTakesTheWholeRecord)
     a.Calculate();
     b.CopyInputsFrom(a);
     EXPECT_EQ(b.Rec.lQuantity, "Units:");
-    EXPECT_EQ(b.Rec.oedTotalSale, 402.5);
+    EXPECT_EQ(b.Rec.oedTotalSale, 405.5);
     EXPECT_EQ(b.Items[0].Quantity, 0);
 }
 

@@ -390,6 +390,51 @@ TEST_F(GridWindowTest, NewInitialDateRedatesEveryPeriodAndKeepsTheAmounts)
     EXPECT_EQ(Cell(w, 2, 5), "42.00");
 }
 
+// A monthly dated series keeps the initial date's day: a shorter month gets
+// its last day and the month after is back on the day (calendar).
+struct GridSeriesCase {
+    const char* name;
+    const char* start;
+    std::vector<const char*> dates; // periods 1 to 4
+    TStDate fourth;
+};
+class GridDatedSeries : public GridWindowTest, public ::testing::WithParamInterface<GridSeriesCase> {};
+TEST_P(GridDatedSeries, KeepsTheInitialDay)
+{
+    const GridSeriesCase& c = GetParam();
+    for (C* w : std::initializer_list<C*>{Open<TcalcIRR>(1), Open<TcalcNetPV>(2)}) {
+        Enter(w, "oedStartDate", c.start);
+        Enter(w, "oedNumPmts", "4");
+        // Period k: row (k + 1) / 2, the left half for odd k.
+        EXPECT_EQ(Cell(w, 1, 1), c.dates[0]);
+        EXPECT_EQ(Cell(w, 1, 4), c.dates[1]);
+        EXPECT_EQ(Cell(w, 2, 1), c.dates[2]);
+        EXPECT_EQ(Cell(w, 2, 4), c.dates[3]);
+        // The flows the calculation takes carry the same dates.
+        w->btnCopy->click();
+        EXPECT_EQ(w->GridBuffer().GetDate(4), c.fourth);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, GridDatedSeries,
+    ::testing::Values(GridSeriesCase{"From31JanuaryCommonYear",
+                                     "01/31/2001",
+                                     {"02/28/2001", "03/31/2001", "04/30/2001", "05/31/2001"},
+                                     DMYtoStDate(31, 5, 2001, 0)},
+                      GridSeriesCase{"From31JanuaryLeapYear",
+                                     "01/31/2004",
+                                     {"02/29/2004", "03/31/2004", "04/30/2004", "05/31/2004"},
+                                     DMYtoStDate(31, 5, 2004, 0)},
+                      GridSeriesCase{"From29JanuaryCommonYear",
+                                     "01/29/2001",
+                                     {"02/28/2001", "03/29/2001", "04/29/2001", "05/29/2001"},
+                                     DMYtoStDate(29, 5, 2001, 0)},
+                      GridSeriesCase{"From30December",
+                                     "12/30/2000",
+                                     {"01/30/2001", "02/28/2001", "03/30/2001", "04/30/2001"},
+                                     DMYtoStDate(30, 4, 2001, 0)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GridWindowTest, PendingCountEditIsTakenOverBeforeCalc)
 {
     C* w = Open<TcalcIRR>();

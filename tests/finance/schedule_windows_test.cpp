@@ -247,8 +247,8 @@ TEST_F(ScheduleWindows, FailedCalculationShowsTheErrorOnTheCalculatorPage)
     Type(&w, "oedCashFlowAmount", "100");
     Type(&w, "oedNumPmts", "0");
     Type(&w, "oedRate", "12");
-    w.PageControl1->setCurrentWidget(w.pgOptions);
-    w.btnCalc->click();
+    // Entering the schedule with no rows calculates from the inputs.
+    w.PageControl1->setCurrentWidget(w.pgSchedule);
     ASSERT_EQ(boxes_.Messages().size(), 1u);
     EXPECT_EQ(boxes_.Messages()[0].Text, "Total periods can't be 0...");
     EXPECT_EQ(w.PageControl1->currentWidget(), w.pgCalculator);
@@ -301,6 +301,84 @@ TEST_F(ScheduleWindows, SeriesSchedulePageRecomputesTheEditedRows)
     EXPECT_EQ(Text(&w, "oedPV"), "$1,502.33");
     EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 500.0);
 }
+
+TEST_F(ScheduleWindows, InputsButtonOfTheSeriesKeepsThePeriodEdits)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "01/15/2004", 12);
+    w.btnSchedule->click();
+    w.tblCF->SetActiveCell(7, 0); // period 6
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TfrmPVCFDetail*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        Type(d, "oedAmt", "500");
+        d->btnClose->click();
+    });
+    w.tblCFDblClick();
+    ASSERT_EQ(w.btnCalc->text(), "&Inputs...");
+    w.btnCalc->click();
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.pgCalculator);
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 500.0);
+    // LibreOffice Calc: =PV(0.01;12;-100)+400/1.01^6 = 1502.33.
+    EXPECT_EQ(Text(&w, "oedPV"), "$1,502.33");
+    w.btnSchedule->click();
+    EXPECT_EQ(w.tblCF->CellText(7, 2), "500.00");
+    EXPECT_EQ(Text(&w, "oedPV"), "$1,502.33");
+}
+
+// "Inputs..." on the Schedule and Options pages of every schedule window
+// shows the inputs and calculates nothing: the edited rows stay, also when
+// an input typed since would make a calculation fail or rebuild them.
+struct InputsCase {
+    const char* name;
+    std::function<std::unique_ptr<TScheduleCalc>()> make;
+    std::vector<std::pair<const char*, const char*>> typed;
+    std::function<double&(TScheduleCalc&)> editedAmount;
+    std::pair<const char*, const char*> typedAfterEdit;
+};
+void PrintTo(const InputsCase& c, std::ostream* os) { *os << c.name; }
+
+class ScheduleInputsButton : public ScheduleWindows, public ::testing::WithParamInterface<InputsCase> {};
+
+TEST_P(ScheduleInputsButton, ShowsTheInputsAndKeepsTheRows)
+{
+    const InputsCase& c = GetParam();
+    std::unique_ptr<TScheduleCalc> w = c.make();
+    w->show();
+    for (const auto& [name, text] : c.typed)
+        Type(w.get(), name, text);
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty());
+    w->btnSchedule->click();
+    c.editedAmount(*w) = 777;
+    ASSERT_TRUE(w->RecalcFromRows());
+    for (QWidget* page : {w->pgSchedule, w->pgOptions}) {
+        w->ShowPage(page);
+        Type(w.get(), c.typedAfterEdit.first, c.typedAfterEdit.second);
+        w->btnCalc->click();
+        EXPECT_TRUE(boxes_.Messages().empty()) << page->objectName().toStdString();
+        EXPECT_EQ(w->PageControl1->currentWidget(), w->pgCalculator);
+        EXPECT_DOUBLE_EQ(c.editedAmount(*w), 777.0) << page->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ScheduleInputsButton,
+    ::testing::Values(
+        InputsCase{"PresentValueOfASeries", [] { return std::make_unique<TcalcPVSeries>(); },
+                   {{"oedCashFlowAmount", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"}},
+                   [](TScheduleCalc& w) -> double& { return static_cast<TcalcPVSeries&>(w).Buf().Schedule[6].Amount; },
+                   {"oedNumPmts", "0"}},
+        InputsCase{"Annuity", [] { return std::make_unique<TcalcAnnuity>(); },
+                   {{"oedPV", "100000"}, {"oedWithdrawal", "-1000"}, {"oedRate", "6"}},
+                   [](TScheduleCalc& w) -> double& { return static_cast<TcalcAnnuity&>(w).Buf().Schedule[6].Withdrawal; },
+                   {"oedWithdrawal", "-2000"}},
+        InputsCase{"FutureValue", [] { return std::make_unique<TcalcFVSchd>(); },
+                   {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"}},
+                   [](TScheduleCalc& w) -> double& { return static_cast<TcalcFVSchd&>(w).Buf().Schedule[6].Amount; },
+                   {"oedNumPmts", "0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Period Detail and the Adjust menu -----------------------------------------------------
 

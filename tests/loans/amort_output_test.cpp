@@ -108,6 +108,48 @@ TEST_F(AmortOutput, PlainLoanRateIsTheNoteRate)
     EXPECT_NEAR(static_cast<double>(b.APR), 6.0, 0.0002);
 }
 
+// A plain loan with a regular first period has its note rate for APR, but
+// for the rounding of its payments, however its payment days fall in short
+// months: the schedule hands the APR the day its payments are scheduled on,
+// so a payment on 28 February of a series on the 28th, 29th or 30th is a
+// whole month after the one before, and a month-end schedule counts month
+// ends. (Counting every February end as a month end put the APR of the
+// series on the 28th 0.013 points low.)
+struct SeriesLoan {
+    const char* name;
+    TStDate origination, firstPayment;
+    uint8_t periodIndex; // item index of the payment period
+    uint8_t lastDayOfMonth;
+};
+class AmortSeriesApr : public AmortOutput, public ::testing::WithParamInterface<SeriesLoan> {};
+TEST_P(AmortSeriesApr, IsTheNoteRate)
+{
+    const SeriesLoan& c = GetParam();
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Amount = 115091.90;
+    b.Rec.Periods = 15;
+    b.Rec.Rate = 15.5f;
+    b.Rec.OriginationDate = c.origination;
+    b.Rec.FirstPaymentDate = c.firstPayment;
+    b.Rec.PaymentPeriod.Select(c.periodIndex);
+    b.Rec.Compounding.Select(c.periodIndex + 1);
+    b.LastDayOfMonth = c.lastDayOfMonth;
+    b.Calculate();
+    b.CalculateAPR();
+    EXPECT_NEAR(static_cast<double>(b.APR), 15.5, 0.001);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Days, AmortSeriesApr,
+    ::testing::Values(SeriesLoan{"On28th", D(28, 3, 2025), D(28, 4, 2025), 5, 0},
+                      SeriesLoan{"On29th", D(29, 12, 2024), D(29, 1, 2025), 5, 0},
+                      SeriesLoan{"On30th", D(30, 12, 2024), D(30, 1, 2025), 5, 0},
+                      SeriesLoan{"On31st", D(31, 12, 2024), D(31, 1, 2025), 5, 0},
+                      SeriesLoan{"MonthEndRuleFrom30April", D(31, 3, 2025), D(30, 4, 2025), 5, 1},
+                      SeriesLoan{"QuarterlyOn30th", D(30, 8, 2025), D(30, 11, 2025), 7, 0},
+                      SeriesLoan{"SemiannualOn29th", D(29, 8, 2023), D(29, 2, 2024), 8, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AmortOutput, PaymentGroupsStartAtTheFirstPayment)
 {
     TbufFlexAmort b;

@@ -240,6 +240,21 @@ TEST_F(AmortWindow, YearEndingRebuildsTheTabs)
     EXPECT_EQ(w->grdTrans->RowLimit(), 13);
 }
 
+// A negative rate typed in is refused with the rate check's own message and
+// leaves no schedule.
+TEST_F(AmortWindow, NegativeRateSaysWhatIsWrong)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    Type(w, "oedRate", "-6.5");
+    w->btnCalc->click();
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Rate less than '0.00'.")) << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_FALSE(w->Calculated());
+}
+
 TEST_F(AmortWindow, RuleOf78sKeepsRecalcInTheMenuOnly)
 {
     TcalcAmort* w = Open();

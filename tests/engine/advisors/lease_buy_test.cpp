@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/dates/clock.h"
@@ -84,15 +85,15 @@ TLeaseBuyInputs TaxedCase()
 
 } // namespace
 
-// Present values as this analysis defines them: the sum of the yearly cash
-// flows discounted once, by simple interest, over the whole term:
-// PV = sum / (1 + discount x years). Figures computed in Python:
+// Present values: each year's cash flow discounted by its own year at the
+// discount rate, PV = sum over y of flow(y) / (1 + discount)^y. By hand:
 //   loan payment = ROUND(PMT(0.06/12; 12; -9000); 2) = 774.60;
-//   balance after 12 payments = 9000 x 1.005^12 - 774.60 x (1.005^12 - 1) / 0.005 = -0.0263,
-//   so the level payments overpay by that much (the payoff);
-//   purchase flows: -1000 at origination, -12 x 774.60 + 8000 resale - payoff in year 1;
-//   sum -2295.17, PV -2295.17 / 1.1 = -2086.52;
-//   lease: -12 x 500 = -6000, PV -6000 / 1.1 = -5454.5455.
+//   each month's interest rounded to cents as Calc's ROUND(x; 2) totals
+//   295.18, so the level payments overpay by 0.02 (the payoff -0.02);
+//   purchase flows: -1000 at origination, -12 x 774.60 + 8000 resale - payoff = -1295.18 in year 1;
+//   PV -1000 - 1295.18 / 1.1 = -2177.4364 (Calc: -1000 + NPV(0.1; -1295.18));
+//   lease: -12 x 500 = -6000 in year 1, PV -6000 / 1.1 = -5454.5455;
+//   the lease costs 5454.55 - 2177.44 = 3277.11 more.
 TEST(LeaseBuyTest, PlainCasePresentValues)
 {
     FixedClock clock;
@@ -104,14 +105,14 @@ TEST(LeaseBuyTest, PlainCasePresentValues)
     EXPECT_EQ(lb.LoanPayment, Money(-774.60));
     EXPECT_EQ(lb.FinancedAmount, Money(9000));
     EXPECT_NEAR(lb.TotalInterest.ToDouble(), 295.17, 0.06); // cent rounding of each period's interest
-    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -2086.52, 0.06);
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -2177.4364, 1e-4);
     EXPECT_EQ(lb.LeasePV, Money(-5454.5455));
     EXPECT_EQ(lb.PurchaseEndValue, Money(8000));
     EXPECT_EQ(lb.LeaseEndValue, Money(7000));
     // The option price is above the end value: no gain, no tax on it.
     EXPECT_EQ(lb.LeaseSaleTax.Raw(), 0);
-    EXPECT_NE(lb.Texts[3].find("the lease will cost $3,368.02 more than the financing scenario ($5,454.55 vs. "
-                               "$2,086.53)"),
+    EXPECT_NE(lb.Texts[3].find("the lease will cost $3,277.11 more than the financing scenario ($5,454.55 vs. "
+                               "$2,177.44)"),
               std::string::npos)
         << lb.Texts[3];
 }
@@ -133,14 +134,51 @@ TEST(LeaseBuyTest, ZeroDiscountIsPlainSum)
     EXPECT_EQ(lb.LeasePV, Money(-6000));
 }
 
+// A 30,000 asset over 3 years at an 8 % discount rate, no taxes: the loan
+// of 27,000 at 6 % over 36 months pays ROUND(PMT(0.005; 36; -27000); 2) =
+// 821.39 a month; each month's interest rounded to cents (Calc ROUND) totals
+// 2,570.15 and leaves 0.11 unpaid (the payoff); the asset is sold for 15,000.
+// Purchase: -3,000, then -9,856.68 a year, the last year + 15,000 - 0.11:
+// -3000 + NPV(0.08; -9856.68; -9856.68; 5143.21) = -16,494.2240. Lease:
+// 450 a month, -5,400 a year: NPV(0.08; -5400; -5400; -5400) = -13,916.3237.
+// (Discounting the summed flows once by simple interest over the three
+// years gave -14,169.46 and -13,064.52.)
+TEST(LeaseBuyTest, EachYearIsDiscountedByItsOwnYear)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    TLeaseBuyInputs in;
+    in.Price = Money(30000);
+    in.DownPayment = Money(3000);
+    in.LoanRate = 6;
+    in.LoanPayments = 36;
+    in.DiscountRate = 8;
+    in.BusinessUsePct = 100;
+    in.DepreciableLife = 5;
+    in.OverridePurchaseEnd = true;
+    in.PurchaseEndValue = Money(15000);
+    in.LeasePayment = Money(450);
+    in.LeasePayments = 36;
+    in.OverrideLeaseEnd = true;
+    in.LeaseEndValue = Money(15000);
+    in.OptionPrice = Money(15000);
+    lb.Calculate(in);
+    ASSERT_EQ(lb.LastYear, 3);
+    EXPECT_EQ(lb.LoanPayment, Money(-821.39));
+    EXPECT_NEAR(lb.TotalInterest.ToDouble(), 2570.15, 1e-9);
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -16494.2240, 1e-4);
+    EXPECT_EQ(lb.LeasePV, Money(-13916.3237));
+}
+
 // IRS Publication 946 Table A-1 (5-year property, 200 % DB, half year):
 // 20 %, 32 %, 19.2 % -> 2000, 3200, 1920 on 10000; book values 8000, 4800, 2880.
 // Loan: ROUND(PMT(0.005; 36; -10000); 2) = 304.22; interest by year from the
 // closed-form balance: 514.69, 321.28, 115.93. Tax savings 30 % of
 // depreciation + interest. Year 3 adds the resale at book value (no gain).
-// Flows -2896.23, -2594.26, -159.84; sum -5650.33; PV / (1 + 0.08 x 3) = -4556.72.
-// Lease: 36 x 300 less 30 % tax savings = -7560; option gain 2880 - 1880 =
-// 1000 less 20 % tax = +800; sum -6760; PV -6760 / 1.24 = -5451.6129.
+// Flows -2896.23, -2594.26, -159.84; PV at 8 %: Calc NPV(0.08; -2896.23;
+// -2594.26; -159.84) = -5032.73. Lease: 12 x 300 less 30 % tax savings =
+// -2520 a year; option gain 2880 - 1880 = 1000 less 20 % tax = +800 in year 3;
+// PV -2520 / 1.08 - 2520 / 1.08^2 - 1720 / 1.08^3 = -5859.2186 (Calc NPV).
 TEST(LeaseBuyTest, DepreciatedAndTaxedCase)
 {
     FixedClock clock;
@@ -155,17 +193,19 @@ TEST(LeaseBuyTest, DepreciatedAndTaxedCase)
     EXPECT_EQ(lb.LeaseEndValue, Money(2880));
     EXPECT_NEAR(lb.InterestYear[1], 514.69, 0.06);
     EXPECT_NEAR(lb.InterestYear[3], 115.93, 0.06);
-    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -4556.72, 0.1);
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -5032.73, 0.1);
     EXPECT_EQ(lb.LeaseSaleTax, Money(-200));
-    EXPECT_NEAR(lb.LeasePV.ToDouble(), -5451.6129, 1e-4);
+    EXPECT_NEAR(lb.LeasePV.ToDouble(), -5859.2186, 1e-4);
 }
 
 // The purchase side of the case above by hand (Python, decimal arithmetic):
 // payment ROUND(PMT(0.005; 36; -10000); 2) = 304.22; each month's interest
 // rounded half away from zero as Calc's ROUND(x; 2) totals I = 951.88 over
-// the 36 months (514.70, 321.26, 115.92 a year). The flows add up to
-// -36 P + 0.3 (7120 + I) + 2880 - (10000 - 36 P + I) = -4984 - 0.7 I, and
-// discounted once by simple interest over 3 years at 8 %: / 1.24 = -4556.7065.
+// the 36 months (514.70, 321.26, 115.92 a year). Year by year, -12 P + 0.3 x
+// (depreciation + interest), the last year with the resale of 2880 less the
+// payoff 10000 - 36 P + I = -0.04: -2896.23, -2594.262, -159.824; each
+// discounted by its year at 8 %: Calc NPV(0.08; -2896.23; -2594.262;
+// -159.824) = -5032.7294.
 TEST(LeaseBuyTest, PurchasePresentValueByHand)
 {
     FixedClock clock;
@@ -175,7 +215,7 @@ TEST(LeaseBuyTest, PurchasePresentValueByHand)
     EXPECT_NEAR(lb.InterestYear[1], 514.70, 1e-9);
     EXPECT_NEAR(lb.InterestYear[2], 321.26, 1e-9);
     EXPECT_NEAR(lb.InterestYear[3], 115.92, 1e-9);
-    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -4556.7065, 1e-4);
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -5032.7294, 1e-4);
 }
 
 // A loan longer than the lease: the analysis covers the shorter term.
@@ -201,6 +241,28 @@ TEST(LeaseBuyTest, ShorterTermLimitsTheAnalysis)
 
 // Automobile lease inclusion from the ordinary (B) or electric (A) table for
 // the price, times business use: row (19000, 21000] holds 20000.
+// A loan rate with decimals that single precision does not hold: 500,000
+// financed at 7.03 % over 360 months. Interest from a LibreOffice Calc sheet
+// of the schedule: payment ROUND(PMT(0.0703/12; 360; -500000); 2) = 3336.59,
+// each month's interest ROUND(balance * 0.0703/12; 2): 701175.10 over the
+// whole loan, 4094.00 in year 29 (payments 337 to 348). A rate divided in
+// single precision charged about 0.50 more.
+TEST(LeaseBuyTest, LoanRateIsTheDecimalTyped)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    TLeaseBuyInputs in = PlainCase();
+    in.Price = Money(510000);
+    in.DownPayment = Money(10000);
+    in.LoanRate = 7.03f;
+    in.LoanPayments = 360;
+    in.LeasePayments = 360;
+    lb.Calculate(in);
+    EXPECT_DOUBLE_EQ(lb.LoanPayment.ToDouble(), -3336.59);
+    EXPECT_NEAR(lb.InterestYear[29], 4094.00, 0.005);
+    EXPECT_NEAR(lb.TotalInterest.ToDouble(), 701175.10, 0.005);
+}
+
 TEST(LeaseBuyTest, AutomobileLeaseInclusion)
 {
     FixedClock clock;
@@ -224,6 +286,28 @@ TEST(LeaseBuyTest, AutomobileLeaseInclusion)
     } catch (const EDepreciation& e) {
         EXPECT_EQ(e.Code(), 311);
     }
+}
+
+// An automobile placed in service today (2026) takes the shipped tables'
+// last limits, those of 2004, and the narrative says so; an asset that is
+// no automobile has no such sentence.
+TEST(LeaseBuyTest, AutomobileAfterTheTablesIsNamedInTheNarrative)
+{
+    FixedClock clock;
+    const auto shipped = LoadAutoTables(std::filesystem::path(KELRO_BINARY_DIR) / AutoTablesFileName);
+    ASSERT_TRUE(shipped.has_value());
+    TadvLeaseBuy lb(shipped);
+    auto in = TaxedCase();
+    in.Price = Money(20000);
+    in.IsAuto = true;
+    lb.Calculate(in);
+    EXPECT_EQ(lb.LaterYearLimits, 2004);
+    const std::string sentence = "The automobile limits used are those of 2004, the last year the tables hold. ";
+    EXPECT_NE(lb.Texts[0].find(sentence), std::string::npos) << lb.Texts[0];
+    in.IsAuto = false;
+    lb.Calculate(in);
+    EXPECT_EQ(lb.LaterYearLimits, 0);
+    EXPECT_EQ(lb.Texts[0].find("automobile limits"), std::string::npos);
 }
 
 struct LeaseBuyError {
@@ -358,8 +442,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "The total tax savings from, depreciation and the interest deduction is ",
                        "bought and then immediately sold for a profit of $1,000.00. (There will be a tax liability "
                        "of ($200.00) as the result of this sale.) ",
-                       // PVs -5451.6129 and -4556.7065 (see PurchasePresentValueByHand): 894.9064.
-                       "the lease will cost $894.91 more than the financing scenario ($5,451.61 vs. $4,556.71). "
+                       // PVs -5859.2186 (DepreciatedAndTaxedCase) and -5032.7294
+                       // (PurchasePresentValueByHand): 826.4892.
+                       "the lease will cost $826.49 more than the financing scenario ($5,859.22 vs. $5,032.73). "
                        "All things being equal, it seems as if the financing is the best course to follow. "}},
         NarrativeCase{"NamedDiscountOnlyNoDepreciation179", [](TLeaseBuyInputs& in) {
                           in.AssetName = "Truck";
@@ -409,10 +494,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "to ",
                        "The total tax savings from the initial acquisition costs, periodic miscellaneous lease "
                        "expenses, an end-of-lease charge and regular lease payments is "}},
-        // Lease of 36 x 200 less 30 % tax savings = -5040, plus the 800 option gain: -4240;
-        // PV -4240 / 1.24 = -3419.3548; financing -4556.7065 costs 1137.3517 more.
+        // Lease of 12 x 200 less 30 % tax savings = -1680 a year, plus the 800
+        // option gain in year 3: Calc NPV(0.08; -1680; -1680; -880) = -3694.4571;
+        // financing -5032.7294 costs 1338.2723 more.
         NarrativeCase{"FinancingCostsMore", [](TLeaseBuyInputs& in) { in.LeasePayment = Money(200); },
-                      {"the financing will cost $1,137.35 more than leasing ($4,556.71 vs. $3,419.35). All things "
+                      {"the financing will cost $1,338.27 more than leasing ($5,032.73 vs. $3,694.46). All things "
                        "being equal, it seems that leasing is the best course to follow. "}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -99,6 +99,35 @@ TEST(LoanCompareTest, RatesAreTheDecimalsTyped)
     EXPECT_NEAR(lc.InterestPaid1, 814216.40, 1e-6);
 }
 
+// A rate with decimals that single precision does not hold: 7.03 %. The
+// interest of a loan sold early is the schedule's, each month's interest
+// rounded to the cent; expected values from a LibreOffice Calc sheet of the
+// schedule: payment ROUND(PMT(0.0703/12; 360; -500000); 2) = 3336.59, then
+// per month interest ROUND(balance * 0.0703/12; 2) and balance + interest -
+// payment, the interest summed over the payments made. (Calc CUMIPMT(0.0703/12;
+// 360; 500000; 1; h; 0), which pays the unrounded payment, is 171004.0916 for
+// 60 and 699689.4334 for 348 payments.) A rate divided in single precision
+// (0.07030001) charges 0.04 and 0.47 more.
+struct TypedRateCase {
+    const char* name;
+    int16_t years;
+    double interest;
+};
+class LoanCompareTypedRate : public ::testing::TestWithParam<TypedRateCase> {};
+TEST_P(LoanCompareTypedRate, InterestToTheCent)
+{
+    TadvLoanCompare lc;
+    const Loan loan{360, 500000, 6, 6, 7.03, 0, 2};
+    CompareLoans(lc, loan, loan, GetParam().years);
+    EXPECT_DOUBLE_EQ(lc.Payment1, 3336.59);
+    EXPECT_NEAR(lc.InterestPaid1, GetParam().interest, 0.005);
+    EXPECT_NEAR(lc.TotalCost1, GetParam().interest, 0.005);
+}
+INSTANTIATE_TEST_SUITE_P(Calc, LoanCompareTypedRate,
+                         ::testing::Values(TypedRateCase{"FiveYears", 5, 171004.09},
+                                           TypedRateCase{"TwentyNineYears", 29, 699691.04}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LoanCompareTest, CheaperLoanNamedInNarrative)
 {
     TadvLoanCompare lc;

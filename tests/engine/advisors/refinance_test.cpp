@@ -283,6 +283,35 @@ INSTANTIATE_TEST_SUITE_P(Hand, CurrentLoanEndsFirst,
 
 // Negative money in the narratives reads as it does everywhere: in
 // parentheses, never "$-19,708.56".
+// Rates with decimals that single precision does not hold: 7.03 % on both
+// loans, held 29 years (348 payments). Interest from LibreOffice Calc sheets
+// of each schedule: payment ROUND(PMT(0.0703/12; 360; -amount); 2), each
+// month's interest ROUND(balance * 0.0703/12; 2), summed over 348 payments:
+// 500,000 (payment 3336.59) 699691.04; 600,000 (payment 4003.91) 839627.73.
+// (Calc CUMIPMT with the unrounded payment: 699689.43 and 839627.32.) The
+// current loan, the new one and the current balance on the new terms each
+// come from a schedule; a rate divided in single precision charged up to 0.56
+// more.
+TEST(RefinanceFigures, RatesAreTheDecimalsTyped)
+{
+    TadvRefinance rf;
+    Question q;
+    q.years = 29;
+    q.balance = 500000;
+    q.currentTerm = 360;
+    q.currentRate = 7.03f;
+    q.newAmount = 600000;
+    q.newTerm = 360;
+    q.newRate = 7.03f;
+    Ask(rf, q);
+    EXPECT_DOUBLE_EQ(rf.CurrentPayment, 3336.59);
+    EXPECT_DOUBLE_EQ(rf.NewPayment, 4003.91);
+    EXPECT_EQ(rf.AnalysisPeriods, 348);
+    EXPECT_NEAR(rf.CurrentCost, 699691.04, 0.005);
+    EXPECT_NEAR(rf.NewCost, 839627.73, 0.005);
+    EXPECT_NEAR(rf.SameAmountCost, 699691.04, 0.005);
+}
+
 TEST(RefinanceFigures, NegativeMoneyInParentheses)
 {
     EXPECT_EQ(NarrativeMoney(-19708.56), "($19,708.56)");

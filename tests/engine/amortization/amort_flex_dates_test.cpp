@@ -84,11 +84,34 @@ INSTANTIATE_TEST_SUITE_P(
         DatesCase{"month_end",
                   Monthly(D(2024, 12, 31), D(2025, 1, 31), 6, 0, 1),
                   {D(2025, 1, 31), D(2025, 2, 28), D(2025, 3, 31), D(2025, 4, 30), D(2025, 5, 31), D(2025, 6, 30)}},
-        // Without it a month is added with day overflow: 31 January plus a
-        // month is 3 March in a common year, and the 3rd it stays.
+        // Without it the series keeps its day, the 31st, which a shorter
+        // month does not have: its last day is paid instead.
         DatesCase{"month_end_ignored",
                   Monthly(D(2024, 12, 31), D(2025, 1, 31), 4, 0, 0),
-                  {D(2025, 1, 31), D(2025, 3, 3), D(2025, 4, 3), D(2025, 5, 3)}},
+                  {D(2025, 1, 31), D(2025, 2, 28), D(2025, 3, 31), D(2025, 4, 30)}},
+        // The 29th: 28 February in a common year, 29 February in a leap year.
+        DatesCase{"the_29th_common_year",
+                  Monthly(D(2024, 12, 29), D(2025, 1, 29), 4, 0, 0),
+                  {D(2025, 1, 29), D(2025, 2, 28), D(2025, 3, 29), D(2025, 4, 29)}},
+        DatesCase{"the_29th_leap_year",
+                  Monthly(D(2023, 12, 29), D(2024, 1, 29), 3, 0, 0),
+                  {D(2024, 1, 29), D(2024, 2, 29), D(2024, 3, 29)}},
+        // The 30th with closest-day adjustment (calendar: Sun 30 Mar 2025 ->
+        // Mon 31 Mar, Sun 30 Nov -> Mon 1 Dec); each payment is due on the
+        // 30th or February's last day, whatever day the one before was paid.
+        DatesCase{"the_30th_closest_day",
+                  Monthly(D(2024, 12, 30), D(2025, 1, 30), 12, 1, 0),
+                  {D(2025, 1, 30), D(2025, 2, 28), D(2025, 3, 31), D(2025, 4, 30), D(2025, 5, 30), D(2025, 6, 30),
+                   D(2025, 7, 30), D(2025, 8, 29), D(2025, 9, 30), D(2025, 10, 30), D(2025, 12, 1),
+                   D(2025, 12, 30)}},
+        // Quarterly on the 31st, across a common February.
+        DatesCase{"quarterly_on_the_31st",
+                  [] {
+                      Loan l = Monthly(D(2025, 5, 31), D(2025, 8, 31), 4, 0, 0);
+                      l.frequency = l.compounding = 8;
+                      return l;
+                  }(),
+                  {D(2025, 8, 31), D(2025, 11, 30), D(2026, 2, 28), D(2026, 5, 31)}},
         // Month ends with closest-day adjustment: Sat 31 May -> Fri 30 May,
         // Sun 31 Aug -> Mon 1 Sep, Sun 30 Nov -> Mon 1 Dec; the next payment
         // is still the next month's end (30 September, 31 December).
@@ -97,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {D(2025, 1, 31), D(2025, 2, 28), D(2025, 3, 31), D(2025, 4, 30), D(2025, 5, 30), D(2025, 6, 30),
                    D(2025, 7, 31), D(2025, 9, 1), D(2025, 9, 30), D(2025, 10, 31), D(2025, 12, 1),
                    D(2025, 12, 31)}},
-        // The rule needs a month-end first payment: from 30 January a month
-        // with day overflow is 2 March.
+        // The rule needs a month-end first payment: from 30 January the
+        // series stays on the 30th (February's last day in February).
         DatesCase{"month_end_rule_not_a_month_end",
                   Monthly(D(2024, 12, 30), D(2025, 1, 30), 3, 0, 1),
-                  {D(2025, 1, 30), D(2025, 3, 2), D(2025, 4, 2)}},
+                  {D(2025, 1, 30), D(2025, 2, 28), D(2025, 3, 30)}},
         // Every two weeks.
         DatesCase{"biweekly",
                   [] {

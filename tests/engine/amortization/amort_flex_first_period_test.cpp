@@ -126,9 +126,57 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 
+// --- twice monthly (1st and 15th) with a long first period: 240,000.00 at
+// 7 % made 10 March 2025, odd days by Simple 360 paid with the first
+// payment. A half month is 15 days: to a first payment on 1 April the 22 days
+// are one half month and 7 odd days, whose interest is 240000 x 0.07 / 360 x
+// 7 = 326.67; to 1 May the 52 days are three half months and 7 days, and the
+// odd part before the last half month is 37 days: 240000 x 0.07 / 360 x 37
+// = 1726.67. The first payment's own half month charges 240000 x 0.07 / 24
+// = 700.00 (hand calculation).
+struct TwiceMonthlyCase {
+    const char* name;
+    TStDate first;
+    int32_t wholePeriods, originationDays;
+    double oddInterest;
+};
+
+class TwiceMonthlyLongFirstPeriod : public ::testing::TestWithParam<TwiceMonthlyCase> {};
+
+TEST_P(TwiceMonthlyLongFirstPeriod, ChargesTheOddDays)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.amount = 240000;
+    l.rate = 7;
+    l.term = 48;
+    l.frequency = l.compounding = 4;
+    l.twiceMonthlyRule = 0;
+    l.origination = D(2025, 3, 10);
+    l.first = c.first;
+    l.oddDaysCalc = odSimple360;
+    l.oddDaysPaidWhen = opWithFirst;
+    auto s = Calculated(l);
+    ASSERT_EQ(s->FirstPeriodKind, fpLong);
+    EXPECT_EQ(s->OddDays, 7);
+    EXPECT_EQ(s->OddWholePeriods, c.wholePeriods);
+    EXPECT_EQ(s->Rows()[0].DaysSince, c.originationDays);
+    EXPECT_NEAR(Money(s->OddDaysInterest), c.oddInterest, 1e-9);
+    const auto& f = s->Rows()[1];
+    EXPECT_NEAR(f.Interest, 700.00 + c.oddInterest, 1e-9);
+    EXPECT_NEAR(f.Pmt, Money(s->Payment) + c.oddInterest, 1e-9);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hand, TwiceMonthlyLongFirstPeriod,
+                         ::testing::Values(TwiceMonthlyCase{"first_of_april", D(2025, 4, 1), 1, 7, 326.67},
+                                           TwiceMonthlyCase{"first_of_may", D(2025, 5, 1), 3, 37, 1726.67}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- a short first period: 250000 at 12%, 15 January to 1 February (17 days),
 // 12 payments, payment solved. The odd-days method does not apply to a short
-// period; its interest follows the rate basis:
+// period. Without a Short Period Interest Calculation its interest follows
+// the rate basis:
 //   basis 0: 17/30 of a month, 250000 x (1.01^(17/30) - 1) = 1413.61
 //   basis 4 (Actual/365): 17 days at 1.01^(12/365) - 1 a day = 1394.19
 // The payment on basis 0 is 22212.20; on basis 4 the period rate is
@@ -136,10 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Reduce First takes off the interest the short period did not use: a full
 // month (basis 0: 2500.00; basis 4: the 31 days from 1 January,
 // 250000 x (1.01^(12 x 31 / 365) - 1) = 2548.19) less the short interest.
+// The Short Period Interest Calculation figures the short period, and the
+// full month Reduce First compares it with, by its method:
+//   Prorated    17/30 of a month compounded at 1%: 1413.61; full 2500.00
+//   Simple 360  250000 x 0.12 / 360 x 17 = 1416.67; full (30 days) 2500.00
+//   Simple 365  250000 x 0.12 / 365 x 17 = 1397.26; full 30 days 2465.75,
+//               on basis 4 the 31 days from 1 January 2547.95
 
 struct ShortCase {
     const char* name;
-    uint8_t basis, shortHow, oddCalc;
+    uint8_t basis, shortHow, oddCalc, shortCalc;
     double payment, interest, firstPmt;
 };
 
@@ -154,6 +208,7 @@ TEST_P(ShortFirstPeriod, ChargesTheDaysAndReducesTheFirstPaymentWhenAsked)
     l.first = D(2025, 2, 1);
     l.rateBasis = c.basis;
     l.shortPeriodPaidHow = c.shortHow;
+    l.shortPeriodCalc = c.shortCalc;
     l.oddDaysCalc = c.oddCalc;
     l.oddDaysPaidWhen = opWithOrigination;
     auto s = Calculated(l);
@@ -170,21 +225,39 @@ TEST_P(ShortFirstPeriod, ChargesTheDaysAndReducesTheFirstPaymentWhenAsked)
     EXPECT_NEAR(f.Interest, c.interest, 1e-9);
     EXPECT_NEAR(f.Pmt, c.firstPmt, 1e-9);
     ExpectInvariants(*s);
+
+    // Recomputed from its own rows the schedule charges the same.
+    auto again = Configured(l);
+    TFlexAmortRows rows;
+    s->CopyTo(&rows);
+    again->LoadTransactions(&rows);
+    EXPECT_NEAR(again->Rows()[1].Interest, c.interest, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hand, ShortFirstPeriod,
     ::testing::Values(
-        ShortCase{"no_reduction", 0, 0, odNoOddInterest, 22212.20, 1413.61, 22212.20},
-        ShortCase{"reduce_first", 0, 1, odNoOddInterest, 22212.20, 1413.61, 22212.20 - (2500.00 - 1413.61)},
+        ShortCase{"no_reduction", 0, 0, odNoOddInterest, 0, 22212.20, 1413.61, 22212.20},
+        ShortCase{"reduce_first", 0, 1, odNoOddInterest, 0, 22212.20, 1413.61, 22212.20 - (2500.00 - 1413.61)},
         // "Reduce All" is not a reduction of the first payment.
-        ShortCase{"reduce_all_code", 0, 2, odNoOddInterest, 22212.20, 1413.61, 22212.20},
-        ShortCase{"prorated_setting_ignored", 0, 1, odProrated, 22212.20, 1413.61, 21125.81},
-        ShortCase{"simple_365_setting_ignored", 0, 1, odSimple365, 22212.20, 1413.61, 21125.81},
-        ShortCase{"compound_365_setting_ignored", 0, 0, odCompound365, 22212.20, 1413.61, 22212.20},
-        ShortCase{"actual_365", 4, 0, odNoOddInterest, 22192.98, 1394.19, 22192.98},
-        ShortCase{"actual_365_reduce_first", 4, 1, odSimple360, 22192.98, 1394.19,
-                  22192.98 - (2548.19 - 1394.19)}),
+        ShortCase{"reduce_all_code", 0, 2, odNoOddInterest, 0, 22212.20, 1413.61, 22212.20},
+        // The odd-days method is for long first periods only.
+        ShortCase{"odd_days_prorated_ignored", 0, 1, odProrated, 0, 22212.20, 1413.61, 21125.81},
+        ShortCase{"odd_days_simple_365_ignored", 0, 1, odSimple365, 0, 22212.20, 1413.61, 21125.81},
+        ShortCase{"odd_days_compound_365_ignored", 0, 0, odCompound365, 0, 22212.20, 1413.61, 22212.20},
+        ShortCase{"actual_365", 4, 0, odNoOddInterest, 0, 22192.98, 1394.19, 22192.98},
+        ShortCase{"actual_365_reduce_first", 4, 1, odSimple360, 0, 22192.98, 1394.19, 22192.98 - (2548.19 - 1394.19)},
+        ShortCase{"short_prorated", 0, 0, odNoOddInterest, scProrated, 22212.20, 1413.61, 22212.20},
+        ShortCase{"short_prorated_reduce_first", 0, 1, odNoOddInterest, scProrated, 22212.20, 1413.61,
+                  22212.20 - (2500.00 - 1413.61)},
+        ShortCase{"short_simple_360", 0, 0, odNoOddInterest, scSimple360, 22212.20, 1416.67, 22212.20},
+        ShortCase{"short_simple_360_reduce_first", 0, 1, odNoOddInterest, scSimple360, 22212.20, 1416.67,
+                  22212.20 - (2500.00 - 1416.67)},
+        ShortCase{"short_simple_365", 0, 0, odNoOddInterest, scSimple365, 22212.20, 1397.26, 22212.20},
+        ShortCase{"short_simple_365_reduce_first", 0, 1, odNoOddInterest, scSimple365, 22212.20, 1397.26,
+                  22212.20 - (2465.75 - 1397.26)},
+        ShortCase{"actual_365_short_simple_365_reduce_first", 4, 1, odNoOddInterest, scSimple365, 22192.98, 1397.26,
+                  22192.98 - (2547.95 - 1397.26)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- daily payments: every day is a period, and the first payment covers the

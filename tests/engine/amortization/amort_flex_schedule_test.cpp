@@ -661,8 +661,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"invalid_date", [](Loan& l) { l.origination = -5; }, ScheduleInputOutOfRange, false},
         // Figures no loan has: refused instead of built into a schedule.
         ErrorCase{"negative_amount", [](Loan& l) { l.amount = -10000; }, ScheduleInputOutOfRange, false},
-        ErrorCase{"rate_minus_100", [](Loan& l) { l.rate = -100; }, ScheduleInputOutOfRange, false},
-        ErrorCase{"negative_rate", [](Loan& l) { l.rate = -0.5; }, ScheduleInputOutOfRange, false},
         ErrorCase{"negative_payment", [](Loan& l) { l.payment = -888.49; }, ScheduleInputOutOfRange, false},
         ErrorCase{"negative_points", [](Loan& l) { l.points = -1; }, ScheduleInputOutOfRange, false},
         ErrorCase{"negative_balloon", [](Loan& l) { l.balloonAmount = -5000; }, ScheduleInputOutOfRange, false},
@@ -683,6 +681,24 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"balloon_with_interest_only", [](Loan& l) { l.balloonPeriod = 6; l.interestOnly = 2; }, 231,
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A negative rate is refused with the loan's rate check and its message,
+// not as an unknown schedule error.
+TEST(FlexAmortSchedule, NegativeRatesGetTheRateCheck)
+{
+    for (const double rate : {-0.5, -100.0}) {
+        Loan l;
+        l.rate = rate;
+        auto s = TschFlexAmort::Create(l.method);
+        try {
+            Apply(*s, l);
+            ADD_FAILURE() << "no error for " << rate;
+        } catch (const ELoanException& e) {
+            EXPECT_EQ(e.Code(), 703);
+            EXPECT_EQ(std::string(e.what()).rfind("Rate less than '0.00'.", 0), 0u) << e.what();
+        }
+    }
+}
 
 // The two Calculate errors that need a method other than Normal or Canadian
 // set one on a normal schedule: the check reads the stored method code.

@@ -103,23 +103,28 @@ TEST(NetWorth, TotalsByHand)
 // row of quantity 0 that ends the list, then 7 x 1 / 2 that is not counted.
 //   cost 50 + 50 = 100, sales 80 + 80 = 160, profit 60, quantity 14,
 //   margin 60 / 160 = 37.5 %, return on investment 60 / 100 = 60 %.
-TEST(GrossProfit, StopsAtTheFirstZeroQuantity)
+// A row with quantity 0 is a blank line: skipped, and the rows after it
+// still count. By hand: 10 x 5/8, 4 x 12.50/20, (blank), 7 x 1/2: cost 50 +
+// 50 + 7 = 107, sales 80 + 80 + 14 = 174, profit 67, quantity 21, margin
+// 67 / 174 = 38.5057 %, return 67 / 107 = 62.6168 %.
+TEST(GrossProfit, BlankRowIsSkipped)
 {
     std::vector<TItemRec> items = {Item(10, 5, 8), Item(4, 12.5, 20), Item(0, 9, 9), Item(7, 1, 2)};
-    items[3].TotalCost = 99; // a later row keeps what it had
+    items[2].TotalCost = 99; // a blank row's totals are cleared
     TequGrossProfit eq;
     eq.Calculate(items);
-    EXPECT_DOUBLE_EQ(eq.TotalCost, 100);
-    EXPECT_DOUBLE_EQ(eq.TotalSales, 160);
-    EXPECT_DOUBLE_EQ(eq.GrossProfit, 60);
-    EXPECT_EQ(eq.TotalQuantity, 14);
-    EXPECT_DOUBLE_EQ(eq.GrossProfitMargin, 37.5);
-    EXPECT_DOUBLE_EQ(eq.ReturnOnInvestment, 60);
+    EXPECT_DOUBLE_EQ(eq.TotalCost, 107);
+    EXPECT_DOUBLE_EQ(eq.TotalSales, 174);
+    EXPECT_DOUBLE_EQ(eq.GrossProfit, 67);
+    EXPECT_EQ(eq.TotalQuantity, 21);
+    EXPECT_NEAR(eq.GrossProfitMargin, 67.0 / 174 * 100, 1e-12);
+    EXPECT_NEAR(eq.ReturnOnInvestment, 67.0 / 107 * 100, 1e-12);
     EXPECT_DOUBLE_EQ(items[1].TotalCost, 50);
     EXPECT_DOUBLE_EQ(items[1].TotalPrice, 80);
     EXPECT_EQ(items[2].TotalCost, 0);
     EXPECT_EQ(items[2].TotalPrice, 0);
-    EXPECT_EQ(items[3].TotalCost, 99);
+    EXPECT_DOUBLE_EQ(items[3].TotalCost, 7);
+    EXPECT_DOUBLE_EQ(items[3].TotalPrice, 14);
 }
 
 TEST(GrossProfit, EmptyOrFreeItemsGiveZeroPercentages)
@@ -154,16 +159,29 @@ TEST(WeightedAverage, ByHand)
     EXPECT_EQ(items[0].TotalCost, 0); // rows are not written
 }
 
-TEST(WeightedAverage, FirstRowWithoutQuantity)
+// Blank rows count for nothing, not even for the lowest and highest unit
+// values. By hand: (blank 3.50/7.25), 10 x 1/1, (blank), 5 x 4/2: costs 10 +
+// 20 = 30, sales 10 + 10 = 20 over 15 units: averages 2 and 1.3333; lowest
+// cost 1, highest 4; lowest sale 1, highest 2.
+TEST(WeightedAverage, BlankRowsAreSkipped)
 {
-    std::vector<TItemRec> items = {Item(0, 3.5, 7.25), Item(10, 1, 1)};
+    std::vector<TItemRec> items = {Item(0, 3.5, 7.25), Item(10, 1, 1), Item(0, 0, 0), Item(5, 4, 2)};
     TequWtAvg eq;
     eq.Calculate(items);
+    EXPECT_DOUBLE_EQ(eq.TotalCost, 30);
+    EXPECT_DOUBLE_EQ(eq.TotalSale, 20);
+    EXPECT_DOUBLE_EQ(eq.WeightedAverageCost, 2);
+    EXPECT_NEAR(eq.WeightedAverageSale, 20.0 / 15, 1e-15);
+    EXPECT_EQ(eq.LowestCost, 1);
+    EXPECT_EQ(eq.HighestCost, 4);
+    EXPECT_EQ(eq.LowestSale, 1);
+    EXPECT_EQ(eq.HighestSale, 2);
+    // No row with a quantity: nothing to average, nothing lowest or highest.
+    std::vector<TItemRec> blank = {Item(0, 3.5, 7.25), Item(0, 1, 1)};
+    eq.Calculate(blank);
+    EXPECT_EQ(eq.LowestCost, 0);
+    EXPECT_EQ(eq.HighestSale, 0);
     EXPECT_EQ(eq.WeightedAverageCost, 0);
-    EXPECT_EQ(eq.WeightedAverageSale, 0);
-    EXPECT_EQ(eq.LowestCost, 3.5);
-    EXPECT_EQ(eq.LowestSale, 7.25);
-    EXPECT_EQ(eq.HighestCost, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -219,16 +237,45 @@ INSTANTIATE_TEST_SUITE_P(Hand, EconomicOrderQuantity,
                                            // 223.61 units = 2.24 lots -> 2
                                            EoqCase{100, 50, 1000, 1000, 20, 10, 2, 223.61, 2}));
 
-TEST(EconomicOrderQuantity, UnknownValuesRaise604)
+// Each figure the quantity needs is refused with its own message before
+// anything is calculated (a rate or price of 0 answered "Too many unknown
+// values.", an order cost of 0 "Order 0 lots ...").
+struct EoqRefusal {
+    const char* name;
+    int32_t lot;
+    double cost, units, price, rate;
+    int code;
+    const char* text;
+};
+class EconomicOrderQuantityRefusals : public ::testing::TestWithParam<EoqRefusal> {};
+TEST_P(EconomicOrderQuantityRefusals, NameWhatIsWrongAndLeaveTheResults)
 {
+    const auto& c = GetParam();
     TequEOQ eq;
-    struct In { int32_t lot; double cost, units, price, rate; };
-    for (const In& in : {In{0, 50, 1200, 20, 10}, In{-1, 50, 1200, 20, 10}, In{1, 50, 1200, 0, 10},
-                         In{1, 50, 1200, 20, 0}, In{1, 50, -1200, 20, 10}}) {
-        eq.SetInputs(in.lot, in.cost, in.units, in.price, in.rate);
-        EXPECT_EQ(ErrorCode([&] { eq.Calculate(); }), 604);
-    }
-    EXPECT_EQ(BusinessErrorText(604), "Too many unknown values.");
+    eq.SetInputs(1, 50, 1200, 20, 10);
+    eq.Calculate();
+    const double eoq = eq.EconomicOrderQuantity;
+    eq.SetInputs(c.lot, c.cost, c.units, c.price, c.rate);
+    EXPECT_EQ(ErrorCode([&] { eq.Calculate(); }), c.code);
+    EXPECT_EQ(BusinessErrorText(c.code), c.text);
+    EXPECT_EQ(eq.EconomicOrderQuantity, eoq);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Codes, EconomicOrderQuantityRefusals,
+    ::testing::Values(EoqRefusal{"NoLotSize", 0, 50, 1200, 20, 10, 604, "Too many unknown values."},
+                      EoqRefusal{"NegativeLotSize", -1, 50, 1200, 20, 10, 604, "Too many unknown values."},
+                      EoqRefusal{"ZeroOrderCost", 100, 0, 1200, 20, 10, 605,
+                                 "Cost to write PO must be greater than zero."},
+                      EoqRefusal{"NegativeUnits", 1, 50, -1200, 20, 10, 606, "Annual units used can't be negative."},
+                      EoqRefusal{"ZeroPrice", 1, 50, 1200, 0, 10, 607, "Purchase price must be greater than zero."},
+                      EoqRefusal{"ZeroRate", 1, 50, 1200, 20, 0, 608,
+                                 "Annual interest rate must be greater than zero."},
+                      EoqRefusal{"NegativeRate", 1, 50, 1200, 20, -5, 608,
+                                 "Annual interest rate must be greater than zero."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EconomicOrderQuantity, FamilyTexts)
+{
     EXPECT_EQ(BusinessErrorText(602), "Period sequence error.\r\rMake sure start period is before last period.");
     EXPECT_EQ(BusinessErrorText(600), "Unknown schedule error.");
 }

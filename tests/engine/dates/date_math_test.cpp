@@ -124,10 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         DayCountCase{D(2027, 1, 15), D(2027, 3, 31), 2, 75, "European: D2 -> 30: 60 + 15"},
         DayCountCase{D(2027, 1, 15), D(2027, 3, 31), 3, 75, "Old European: D2 -> 30: 60 + 15"},
         DayCountCase{D(2026, 2, 28), D(2026, 3, 31), 3, 30, "Old European: D1 Feb end -> 30, D2 -> 30"},
-        DayCountCase{D(2026, 2, 28), D(2026, 3, 31), 1, 33, "NASD: 30 + (31 - 28)"},
+        DayCountCase{D(2026, 2, 28), D(2026, 3, 31), 1, 30, "NASD: D1 Feb end -> 30, so D2 31 -> 30: 30 + 0"},
         DayCountCase{D(2026, 2, 28), D(2026, 3, 31), 2, 32, "European: 30 + (30 - 28)"},
         DayCountCase{D(2028, 2, 29), D(2028, 8, 31), 3, 180, "Old European leap Feb end: 6x30 + 0"},
-        DayCountCase{D(2028, 2, 29), D(2028, 3, 31), 1, 32, "NASD: 30 + (31 - 29)"},
+        DayCountCase{D(2028, 2, 29), D(2028, 3, 31), 1, 30, "NASD leap Feb end -> 30: 30 + 0"},
+        DayCountCase{D(2028, 2, 29), D(2028, 8, 31), 1, 180, "NASD February-end coupon period: 6x30"},
+        DayCountCase{D(2027, 8, 31), D(2028, 2, 29), 1, 179, "NASD: D2 Feb end kept after D1 31 -> 30: 180 - 1"},
+        DayCountCase{D(2023, 2, 28), D(2024, 2, 29), 1, 360, "NASD: both Feb ends -> 30: 360"},
+        DayCountCase{D(2027, 2, 28), D(2027, 6, 14), 1, 104, "NASD: D1 Feb end -> 30: 4x30 - 16"},
         DayCountCase{D(2028, 2, 28), D(2028, 3, 31), 3, 32, "28 Feb 2028 is no month end: 30 + 2"},
         DayCountCase{D(2026, 1, 31), D(2026, 2, 28), 3, 28, "Old European: D1 -> 30, D2 Feb end kept: 30 - 2"},
         DayCountCase{D(2026, 1, 31), D(2026, 2, 28), 1, 28, "NASD: D1 -> 30: 30 - 2"},
@@ -138,10 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         DayCountCase{D(2028, 1, 15), D(2028, 3, 31), 0, 76, "actual, leap February: 16 + 29 + 31"}));
 
 // LibreOffice Calc's DAYS360 (fixture from make_lo_fixture.py): its European
-// method is the European 30E/360 here; its US method also moves a start on
-// the last day of February to the 30th, which the NASD rule does not, so
-// those rows are compared with the Old European count instead, whose
-// February start rule is the same and whose end rule agrees when D1 is 30.
+// method is the European 30E/360 here, its US method the NASD count, which
+// moves a start on the last day of February to the 30th. From one February
+// end to another DAYS360 keeps the end's own day where US 30/360 counts the
+// 30th as well; Calc's YEARFRAC basis 0 (times 360) does, so those rows are
+// compared with it. (YEARFRAC also keeps an end on the 31st after a start on
+// the last day of February, where DAYS360 and US 30/360 take the 30th.)
 TEST(DayCount, AgreesWithCalcDays360)
 {
     TcalcDateMath dm;
@@ -150,18 +156,16 @@ TEST(DayCount, AgreesWithCalcDays360)
     for (const auto& r : rows) {
         const TStDate a = FromIso(r[0]), b = FromIso(r[1]);
         EXPECT_EQ(dm.DayCount(a, b, 2), std::stoi(r[2])) << r[0] << " " << r[1];
-        if (dm.IsFebruaryEnd(a))
-            EXPECT_EQ(dm.DayCount(a, b, 3), std::stoi(r[3])) << r[0] << " " << r[1];
-        else
-            EXPECT_EQ(dm.DayCount(a, b, 1), std::stoi(r[3])) << r[0] << " " << r[1];
+        const bool betweenFebruaryEnds = dm.IsFebruaryEnd(a) && dm.IsFebruaryEnd(b);
+        EXPECT_EQ(dm.DayCount(a, b, 1), std::stoi(r[betweenFebruaryEnds ? 7 : 3])) << r[0] << " " << r[1];
     }
 }
 
 TEST(DayCount, BasisMapsToItsMethod)
 {
     TcalcDateMath dm;
-    const TStDate a = D(2026, 2, 28), b = D(2026, 3, 31); // 31 actual days; NASD 33, European 32, Old European 30
-    EXPECT_EQ(dm.BasisDayCount(a, b, 0), 33);
+    const TStDate a = D(2026, 2, 28), b = D(2026, 3, 31); // 31 actual days; NASD 30, European 32, Old European 30
+    EXPECT_EQ(dm.BasisDayCount(a, b, 0), 30);
     EXPECT_EQ(dm.BasisDayCount(a, b, 1), 31);
     EXPECT_EQ(dm.BasisDayCount(a, b, 2), 31);
     EXPECT_EQ(dm.BasisDayCount(a, b, 3), 31);
@@ -200,7 +204,7 @@ TEST(YearFraction, ThirtyDayBases)
 {
     TcalcDateMath dm;
     const TStDate a = D(2026, 2, 28), b = D(2026, 3, 31);
-    EXPECT_DOUBLE_EQ(double(dm.YearFraction(a, b, a, b, 9, 0)), 33.0 / 360.0);
+    EXPECT_DOUBLE_EQ(double(dm.YearFraction(a, b, a, b, 9, 0)), 30.0 / 360.0);
     EXPECT_DOUBLE_EQ(double(dm.YearFraction(a, b, a, b, 9, 5)), 30.0 / 360.0);
 }
 
@@ -345,30 +349,77 @@ TEST(WeekdayName, EnglishNames)
 
 // ---------------------------------------------------------- payment dates
 
-// Steps counted on the calendar; month steps overflow past short months.
-struct StepCase { uint8_t f; TStDate from; TStDate expected; const char* why; };
+// Steps counted on the calendar. Month steps keep the series' day
+// (DayOfMonth): a shorter month gets its last day, and the month after is
+// back on the day; a date off the series keeps its own day.
+struct StepCase { uint8_t f; int day; TStDate from; TStDate expected; const char* why; };
 class NextPaymentTest : public ::testing::TestWithParam<StepCase> {};
 TEST_P(NextPaymentTest, StepsOnePeriod)
 {
     const auto& c = GetParam();
     TcalcDateMath dm;
+    dm.DayOfMonth = c.day;
     EXPECT_EQ(Iso(dm.NextPaymentDate(c.f, c.from, 0, 0)), Iso(c.expected)) << c.why;
 }
 INSTANTIATE_TEST_SUITE_P(
     Calendar, NextPaymentTest,
-    ::testing::Values(StepCase{1, D(2027, 12, 31), D(2028, 1, 1), "daily"},
-                      StepCase{2, D(2027, 12, 28), D(2028, 1, 4), "weekly over the year end"},
-                      StepCase{3, D(2028, 2, 20), D(2028, 3, 5), "biweekly over 29 Feb"},
-                      StepCase{4, D(2027, 3, 14), D(2027, 3, 15), "twice monthly, rule 0"},
-                      StepCase{5, D(2027, 2, 1), D(2027, 3, 1), "every 4 weeks: 28 days in Feb 2027"},
-                      StepCase{6, D(2027, 1, 31), D(2027, 3, 3), "monthly: 28 Feb + 3"},
-                      StepCase{6, D(2027, 3, 3), D(2027, 4, 3), "monthly from the overflowed date"},
-                      StepCase{7, D(2027, 12, 31), D(2028, 3, 2), "bimonthly: 28 Feb 2028 + 3"},
-                      StepCase{8, D(2027, 8, 31), D(2027, 12, 1), "quarterly: 28 Nov + 3"},
-                      StepCase{9, D(2027, 8, 31), D(2028, 3, 2), "semiannually: 28 Feb 2028 + 3"},
-                      StepCase{10, D(2028, 2, 29), D(2029, 3, 1), "annually: 28 Feb 2029 + 1"},
-                      StepCase{0, D(2027, 1, 1), D(2027, 1, 2), "unknown code steps a day"},
-                      StepCase{6, D(2078, 12, 15), D(2079, 1, 15), "over 1 January 2079"}));
+    ::testing::Values(StepCase{1, 1, D(2027, 12, 31), D(2028, 1, 1), "daily"},
+                      StepCase{2, 1, D(2027, 12, 28), D(2028, 1, 4), "weekly over the year end"},
+                      StepCase{3, 1, D(2028, 2, 20), D(2028, 3, 5), "biweekly over 29 Feb"},
+                      StepCase{4, 1, D(2027, 3, 14), D(2027, 3, 15), "twice monthly, rule 0"},
+                      StepCase{5, 1, D(2027, 2, 1), D(2027, 3, 1), "every 4 weeks: 28 days in Feb 2027"},
+                      StepCase{6, 31, D(2027, 1, 31), D(2027, 2, 28), "monthly on the 31st: February's last day"},
+                      StepCase{6, 31, D(2027, 2, 28), D(2027, 3, 31), "and back on the 31st"},
+                      StepCase{6, 30, D(2027, 2, 28), D(2027, 3, 30), "on the 30th after February"},
+                      StepCase{6, 29, D(2027, 2, 28), D(2027, 3, 29), "on the 29th after a common February"},
+                      StepCase{6, 28, D(2027, 2, 28), D(2027, 3, 28), "on the 28th 28 February is no month end"},
+                      StepCase{6, 15, D(2027, 1, 31), D(2027, 2, 28), "a date off the series keeps its own day"},
+                      StepCase{7, 31, D(2027, 12, 31), D(2028, 2, 29), "bimonthly: leap February"},
+                      StepCase{7, 31, D(2028, 2, 29), D(2028, 4, 30), "bimonthly: April's last day"},
+                      StepCase{8, 31, D(2027, 8, 31), D(2027, 11, 30), "quarterly: November's last day"},
+                      StepCase{9, 31, D(2027, 8, 31), D(2028, 2, 29), "semiannually: 29 Feb 2028"},
+                      StepCase{10, 29, D(2028, 2, 29), D(2029, 2, 28), "annually from 29 Feb: 28 Feb 2029"},
+                      StepCase{10, 29, D(2031, 2, 28), D(2032, 2, 29), "and 29 Feb again in a leap year"},
+                      StepCase{0, 1, D(2027, 1, 1), D(2027, 1, 2), "unknown code steps a day"},
+                      StepCase{6, 15, D(2078, 12, 15), D(2079, 1, 15), "over 1 January 2079"}));
+
+// Series across February in common and leap years, step after step: the
+// day is never lost to a short month.
+struct SeriesCase {
+    const char* name;
+    uint8_t f;
+    std::vector<TStDate> dates; // the first date, then each step
+};
+class MonthSeries : public ::testing::TestWithParam<SeriesCase> {};
+TEST_P(MonthSeries, KeepTheirDay)
+{
+    const auto& c = GetParam();
+    TcalcDateMath dm;
+    int d, m, y;
+    StDateToDMY(c.dates.front(), d, m, y);
+    dm.DayOfMonth = d;
+    for (size_t k = 1; k < c.dates.size(); ++k)
+        EXPECT_EQ(Iso(dm.NextPaymentDate(c.f, c.dates[k - 1], 0, 0)), Iso(c.dates[k])) << "step " << k;
+    // One period back from each date gives the one before it.
+    for (size_t k = c.dates.size() - 1; k > 0; --k)
+        EXPECT_EQ(Iso(dm.PreviousPaymentDate(c.f, c.dates[k], 0, 0)), Iso(c.dates[k - 1])) << "back from " << k;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, MonthSeries,
+    ::testing::Values(
+        SeriesCase{"the31stCommonYear", 6,
+                   {D(2025, 1, 31), D(2025, 2, 28), D(2025, 3, 31), D(2025, 4, 30), D(2025, 5, 31)}},
+        SeriesCase{"the31stLeapYear", 6, {D(2024, 1, 31), D(2024, 2, 29), D(2024, 3, 31), D(2024, 4, 30)}},
+        SeriesCase{"the29thCommonYear", 6, {D(2025, 1, 29), D(2025, 2, 28), D(2025, 3, 29), D(2025, 4, 29)}},
+        SeriesCase{"the29thLeapYear", 6, {D(2024, 1, 29), D(2024, 2, 29), D(2024, 3, 29)}},
+        SeriesCase{"the30thCommonYear", 6, {D(2025, 1, 30), D(2025, 2, 28), D(2025, 3, 30), D(2025, 4, 30)}},
+        SeriesCase{"the30thLeapYear", 6, {D(2024, 1, 30), D(2024, 2, 29), D(2024, 3, 30)}},
+        SeriesCase{"quarterlyOnThe31st", 8,
+                   {D(2025, 8, 31), D(2025, 11, 30), D(2026, 2, 28), D(2026, 5, 31), D(2026, 8, 31)}},
+        SeriesCase{"semiannualOnThe30th", 9, {D(2027, 8, 30), D(2028, 2, 29), D(2028, 8, 30), D(2029, 2, 28)}},
+        SeriesCase{"annualFrom29February", 10,
+                   {D(2024, 2, 29), D(2025, 2, 28), D(2026, 2, 28), D(2027, 2, 28), D(2028, 2, 29)}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Monthly with weekend adjustment "Closest Day" and payments on the 1st:
 // Saturday 1 June 2024 is paid on Friday 31 May; the next step still starts
@@ -417,6 +468,7 @@ TEST(NextPaymentDate, WeekendAdjustmentOnlyMovesThePlainSchedule)
         for (const uint8_t f : {6, 7, 8, 9, 10})
             for (uint8_t mode = 1; mode <= 3; ++mode) {
                 TcalcDateMath plain, adjusted;
+                plain.DayOfMonth = day;
                 adjusted.DayOfMonth = day;
                 TStDate p = D(2026, 1, day), a = p;
                 for (int k = 0; k < 80; ++k) {
@@ -428,7 +480,8 @@ TEST(NextPaymentDate, WeekendAdjustmentOnlyMovesThePlainSchedule)
             }
 }
 
-// Previous payment: one period back with day overflow, then the weekend rule.
+// Previous payment: one period back (a month back keeps the date's day, or
+// takes a shorter month's last day), then the weekend rule.
 struct PrevCase { uint8_t f; TStDate from; uint8_t mode; TStDate expected; const char* why; };
 class PreviousPaymentTest : public ::testing::TestWithParam<PrevCase> {};
 TEST_P(PreviousPaymentTest, StepsOnePeriodBack)
@@ -444,9 +497,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PrevCase{4, D(2027, 3, 15), 0, D(2027, 3, 1), "twice monthly, rule 0"},
                       PrevCase{5, D(2028, 3, 1), 0, D(2028, 2, 2), "every 4 weeks over 29 Feb"},
                       PrevCase{6, D(2027, 3, 15), 0, D(2027, 2, 15), "monthly"},
-                      PrevCase{6, D(2027, 3, 31), 0, D(2027, 3, 3), "monthly back from 31 Mar: 28 Feb + 3"},
+                      PrevCase{6, D(2027, 3, 31), 0, D(2027, 2, 28), "monthly back from 31 Mar: 28 Feb"},
                       PrevCase{8, D(2027, 1, 15), 0, D(2026, 10, 15), "quarterly over the year end"},
-                      PrevCase{10, D(2028, 2, 29), 0, D(2027, 3, 1), "annually: 28 Feb 2027 + 1"},
+                      PrevCase{10, D(2028, 2, 29), 0, D(2027, 2, 28), "annually from 29 Feb: 28 Feb 2027"},
                       PrevCase{6, D(2027, 4, 7), 1, D(2027, 3, 8), "Sunday 7 Mar -> Monday"},
                       PrevCase{6, D(2027, 4, 7), 2, D(2027, 3, 5), "Sunday 7 Mar forced to Friday"},
                       PrevCase{2, D(2027, 3, 13), 3, D(2027, 3, 8), "Saturday 6 Mar forced to Monday"}));
@@ -627,10 +680,12 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodsCase{D(2027, 3, 1), D(2027, 3, 20), 2, 19.0 / 7, 5, 2, 19, 12, "weekly: 19 = 2x7 + 5"},
         PeriodsCase{D(2027, 3, 1), D(2027, 3, 20), 3, 19.0 / 14, 5, 1, 19, 5, "biweekly: 19 = 14 + 5"},
         PeriodsCase{D(2027, 3, 1), D(2027, 4, 30), 5, 60.0 / 28, 4, 2, 60, 32, "every 4 weeks: 60 = 2x28 + 4"},
-        PeriodsCase{D(2027, 1, 15), D(2027, 4, 25), 4, 6.0 + 10.0 / 15, 10, 6, 100, 0,
-                    "twice monthly: 2x3 months + 10/15"},
-        PeriodsCase{D(2027, 1, 1), D(2027, 3, 20), 4, 5.0 + 4.0 / 15, 4, 5, 79, 0,
-                    "twice monthly: 2 months, 19 odd days = 15 + 4"},
+        PeriodsCase{D(2027, 1, 15), D(2027, 4, 25), 4, 6.0 + 10.0 / 15, 10, 6, 100, 85,
+                    "twice monthly: 2x3 months + 10/15; a half month (15 days) before 25 Apr is 85 days on"},
+        PeriodsCase{D(2027, 1, 1), D(2027, 3, 20), 4, 5.0 + 4.0 / 15, 4, 5, 79, 63,
+                    "twice monthly: 2 months, 19 odd days = 15 + 4; 78 - 15 = 63"},
+        PeriodsCase{D(2025, 3, 10), D(2025, 4, 1), 4, 1.0 + 7.0 / 15, 7, 1, 22, 7,
+                    "twice monthly: 22 days = 15 + 7; 7 days before the half month ending 1 Apr"},
         PeriodsCase{D(2027, 1, 15), D(2027, 8, 25), 8, 2.0 + 40.0 / 90, 40, 2, 220, 130,
                     "quarterly: 7 months 10 days -> 2 quarters, 1x30 + 10 odd; 25 May - 15 Jan = 130"},
         PeriodsCase{D(2025, 3, 1), D(2027, 9, 1), 10, 2.5, 180, 2, 900, 549,

@@ -26,7 +26,8 @@ TStDate Expected(TcalcDateMath& math, const StepCase& c, TStDate date)
 }
 
 // Runs of 400 steps from random dates (many on the 29th to 31st, where month
-// steps overflow or clip), each step compared, with the calendar parts.
+// steps take a shorter month's last day), each step compared, with the
+// calendar parts.
 TEST_P(StepperAgreesWithDateMath, OverLongRunsFromRandomDates)
 {
     const StepCase c = GetParam();
@@ -37,8 +38,10 @@ TEST_P(StepperAgreesWithDateMath, OverLongRunsFromRandomDates)
         int d = run % 2 ? day(rng) : anyDay(rng);
         d = std::min(d, DaysInMonth(m, y));
         TStDate date = DMYtoStDate(d, m, y);
+        // A series that keeps its first date's day.
         TcalcDateMath math;
-        TPaymentDateStepper stepper(c.frequency, c.monthEnd);
+        math.DayOfMonth = d;
+        TPaymentDateStepper stepper(c.frequency, c.monthEnd, d);
         for (int k = 0; k < 400 && date != BadDate; ++k) {
             const TStDate want = Expected(math, c, date);
             const TStDate got = stepper.Next(date);
@@ -55,14 +58,17 @@ TEST_P(StepperAgreesWithDateMath, OverLongRunsFromRandomDates)
     }
 }
 
-// A step from a date the stepper did not return starts afresh from it.
+// A step from a date the stepper did not return starts afresh from it: a
+// date of the series (here on the 30th, or a shorter month's last day) keeps
+// the series' day, any other its own.
 TEST_P(StepperAgreesWithDateMath, FromDatesItDidNotReturn)
 {
     const StepCase c = GetParam();
     std::mt19937 rng(100 + c.frequency);
     std::uniform_int_distribution<TStDate> any(0, MaxDate);
     TcalcDateMath math;
-    TPaymentDateStepper stepper(c.frequency, c.monthEnd);
+    math.DayOfMonth = 30;
+    TPaymentDateStepper stepper(c.frequency, c.monthEnd, 30);
     for (int k = 0; k < 3000; ++k) {
         const TStDate date = any(rng);
         ASSERT_EQ(stepper.Next(date), Expected(math, c, date)) << "from day " << date;
@@ -74,7 +80,8 @@ TEST_P(StepperAgreesWithDateMath, AtTheEndOfTheCalendar)
 {
     const StepCase c = GetParam();
     TcalcDateMath math;
-    TPaymentDateStepper stepper(c.frequency, c.monthEnd);
+    math.DayOfMonth = 31;
+    TPaymentDateStepper stepper(c.frequency, c.monthEnd, 31);
     for (TStDate date = MaxDate - 400; date <= MaxDate; ++date)
         ASSERT_EQ(stepper.Next(date), Expected(math, c, date)) << "from day " << date;
     EXPECT_EQ(stepper.Next(BadDate), BadDate);
@@ -116,16 +123,22 @@ TEST(PaymentDateStepper, FromTheFirstDaysOfTheCalendar)
     }
 }
 
-// Hand-checked steps: 31 January plus a month is 3 March in a common year
-// (the day runs over), 2 March in a leap year; month-end steps clip instead.
-TEST(PaymentDateStepper, MonthStepsRunOverOrClip)
+// Hand-checked steps: a series on the 31st takes February's last day and is
+// back on the 31st in March; on the 29th it takes 28 February in a common
+// year; month-end steps land on month ends whatever the day.
+TEST(PaymentDateStepper, MonthStepsKeepTheSeriesDay)
 {
-    TPaymentDateStepper overflow(6, false);
-    EXPECT_EQ(overflow.Next(DMYtoStDate(31, 1, 2025)), DMYtoStDate(3, 3, 2025));
-    EXPECT_EQ(overflow.Next(DMYtoStDate(31, 1, 2024)), DMYtoStDate(2, 3, 2024));
+    TPaymentDateStepper on31st(6, false, 31);
+    EXPECT_EQ(on31st.Next(DMYtoStDate(31, 1, 2025)), DMYtoStDate(28, 2, 2025));
+    EXPECT_EQ(on31st.Next(DMYtoStDate(28, 2, 2025)), DMYtoStDate(31, 3, 2025));
+    EXPECT_EQ(on31st.Next(DMYtoStDate(31, 1, 2024)), DMYtoStDate(29, 2, 2024));
+    TPaymentDateStepper on29th(6, false, 29);
+    EXPECT_EQ(on29th.Next(DMYtoStDate(29, 1, 2025)), DMYtoStDate(28, 2, 2025));
+    EXPECT_EQ(on29th.Next(DMYtoStDate(28, 2, 2025)), DMYtoStDate(29, 3, 2025));
     TPaymentDateStepper ends(6, true);
     EXPECT_EQ(ends.Next(DMYtoStDate(31, 1, 2024)), DMYtoStDate(29, 2, 2024));
     EXPECT_EQ(ends.Next(DMYtoStDate(29, 2, 2024)), DMYtoStDate(31, 3, 2024));
+    EXPECT_EQ(ends.Next(DMYtoStDate(30, 4, 2024)), DMYtoStDate(31, 5, 2024));
 }
 
 // The whole years of the calendar difference, from calendar parts, over

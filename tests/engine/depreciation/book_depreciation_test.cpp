@@ -177,51 +177,68 @@ TEST(StraightLine, BusinessUseScalesOnlyTheDepreciationShown)
 }
 
 // ---------------------------------------------------------------------------
-// Declining balance on cost less salvage, worked by hand.
-// 200 %, life 5, cost 10,000, salvage 1,000, January: rate 40 %.
-//   year 1: 9,000 x 0.4 = 3,600               -> 6,400
-//   year 2: max(5,400 / 4 = 1,350, 5,400 x 0.4 = 2,160) = 2,160 -> 4,240
-//   year 3: max(3,240 / 3 = 1,080, 1,296) = 1,296 -> 2,944
-//   year 4: max(1,944 / 2 = 972, 777.60) = 972 (the switch) -> 1,972
-//   year 5: max(972 / 1, 388.80) = 972 -> 1,000
-// July: first year 9,000 x 0.4 x 6/12 = 1,800 -> 8,200
-//   year 2: max(7,200 / 4.5 = 1,600, 2,880) = 2,880 -> 5,320
-//   year 3: max(4,320 / 3.5 = 1,234.29, 1,728) = 1,728 -> 3,592
-//   year 4: max(2,592 / 2.5, 1,036.80) = 1,036.80 -> 2,555.20
-//   year 5: max(1,555.20 / 1.5 = 1,036.80, 622.08) = 1,036.80 -> 1,518.40
-//   closing row: 518.40 -> 1,000
-// 150 %, life 4, cost 5,000, salvage 200, January: rate 37.5 %.
-//   year 1: 4,800 x 0.375 = 1,800 -> 3,200
-//   year 2: max(3,000 / 3 = 1,000, 1,125) = 1,125 -> 2,075
-//   year 3: max(1,875 / 2 = 937.50, 703.125) = 937.50 -> 1,137.50
-//   year 4: 937.50 -> 200
+// Declining balance against LibreOffice Calc's VDB (with its switch to
+// straight line), computed in Calc 7.4 and rounded to 6 decimals. The rate
+// applies to the book value and stops at the salvage value. A first year of
+// f = (13 - m) / 12 of a year makes calendar year k the asset-time span
+// from max(0; f + k - 2) to min(f + k - 1; life):
+//   VDB(cost; salvage; life; max(0; f + k - 2); min(f + k - 1; life); acceleration / 100).
+// 10,000 / 1,000 / 5 years / 200 % from January is 4,000, 2,400, 1,440,
+// 864, 296 (DDB gives the same five years).
 struct DecliningCase {
     int acceleration;
     double cost;
     double salvage;
     double life;
     int month;
-    std::vector<double> expected;
+    std::vector<double> vdb;
 };
-class DecliningBalanceByHand : public ::testing::TestWithParam<DecliningCase> {};
-TEST_P(DecliningBalanceByHand, SwitchesToStraightLineWhenLarger)
+class DecliningBalanceVDB : public ::testing::TestWithParam<DecliningCase> {};
+TEST_P(DecliningBalanceVDB, EachCalendarYearIsVDBOfItsSpan)
 {
     const DecliningCase& c = GetParam();
     TDepreciationRows rows;
     TequDecliningBalDep eq;
     eq.SetInputs(c.acceleration, Date(1, c.month, 2021), Money(c.cost), Money(c.salvage), c.life, rows);
     eq.Calculate();
-    ExpectRows(rows, c.expected, c.cost, 2021);
-    EXPECT_NEAR(rows.back().BookValue, c.salvage, 1e-6);
+    // Each figure is Calc's rounded to 6 decimals; the book values add up
+    // to eleven of those roundings.
+    ExpectRows(rows, c.vdb, c.cost, 2021, 1e-5);
+    EXPECT_NEAR(rows.back().BookValue, c.salvage, 1e-9);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Hand, DecliningBalanceByHand,
-    ::testing::Values(DecliningCase{200, 10000, 1000, 5, 1, {3600, 2160, 1296, 972, 972}},
-                      DecliningCase{200, 10000, 1000, 5, 7, {1800, 2880, 1728, 1036.8, 1036.8, 518.4}},
-                      DecliningCase{150, 5000, 200, 4, 1, {1800, 1125, 937.5, 937.5}},
-                      // A rate of 200 % on one year would take 18,000 of a
-                      // 9,000 depreciable amount; the year is held to 9,000.
-                      DecliningCase{200, 10000, 1000, 1, 1, {9000}}));
+    LibreOffice, DecliningBalanceVDB,
+    ::testing::Values(
+        // Whole first years.
+        DecliningCase{200, 10000, 1000, 5, 1, {4000, 2400, 1440, 864, 296}},
+        DecliningCase{150, 5000, 200, 4, 1, {1875, 1171.875, 876.5625, 876.5625}},
+        // 200 % on one year would take 18,000 of 9,000: the year is held to 9,000.
+        DecliningCase{200, 10000, 1000, 1, 1, {9000}},
+        // Part first years.
+        DecliningCase{200, 10000, 1000, 5, 7, {2000, 3200, 1920, 1152, 580, 148}},
+        DecliningCase{150, 25000, 2500, 7, 10,
+                      {1339.285714, 5070.153061, 3983.691691, 3130.043471, 2534.555914, 2342.64369, 2342.64369,
+                       1756.982768}},
+        DecliningCase{200, 8000, 0, 3, 12, {444.444444, 5037.037037, 1703.703704, 814.814815}},
+        DecliningCase{175, 12345.67, 345.67, 6, 2,
+                      {3300.752049, 2638.101069, 1868.654924, 1385.591387, 1347.312274, 1347.312274, 112.276023}},
+        DecliningCase{200, 60000, 5000, 10, 9,
+                      {4000, 11200, 8960, 7168, 5734.4, 4587.52, 3670.016, 2939.697778, 2527.637333, 2527.637333,
+                       1685.091556}},
+        // A half-year life from March: the last calendar year ends with it.
+        DecliningCase{200, 10000, 1000, 5.5, 3,
+                      {3030.30303, 2534.435262, 1612.822439, 1026.341552, 653.126442, 142.971274}}));
+
+// A rate high enough to reach the salvage value early leaves nothing for a
+// closing row: 250 % on 5 years from May, VDB(10000; 1000; 5; 4 + 8/12; 5; 2.5) = 0.
+TEST(DecliningBalance, NoClosingRowWhenNothingIsLeft)
+{
+    TDepreciationRows rows;
+    TequDecliningBalDep eq;
+    eq.SetInputs(250, Date(1, 5, 2021), Money(10000), Money(1000), 5, rows);
+    eq.Calculate();
+    ExpectRows(rows, {10000.0 / 3, 10000.0 / 3, 5000.0 / 3, 1750.0 / 3, 250.0 / 3}, 10000, 2021, 1e-6);
+}
 
 // ---------------------------------------------------------------------------
 // Input checks, in the order they are made.
@@ -261,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BookErrorCase{"ZeroLife", 0, 100, 1000, 0, 0, 301},
                       BookErrorCase{"ZeroCost", 1, 100, 0, -10, 5, 301},
                       BookErrorCase{"SalvageEqualsCost", 2, 200, 1000, 1000, 5, 302},
+                      // A negative cost and salvage made an adjusted basis of ($11,000.00).
+                      BookErrorCase{"NegativeCostAndSalvage", 0, 100, -10000, -20000, 5, 316},
+                      BookErrorCase{"NegativeCostSYD", 1, 100, -10000, 0, 5, 316},
+                      BookErrorCase{"NegativeSalvage", 1, 100, 10000, -1, 5, 317},
+                      BookErrorCase{"NegativeSalvageDecliningBalance", 2, 200, 10000, -500, 5, 317},
+                      BookErrorCase{"NegativeCostBeforeBusinessUse", 0, 0, -1000, 0, 5, 316},
                       BookErrorCase{"ZeroBusinessUse", 0, 0, 1000, 0, 5, 305},
                       BookErrorCase{"BusinessUseAbove100", 1, 101, 1000, 0, 5, 305},
                       BookErrorCase{"BusinessUseBeforeLife", 0, 0, 1000, 0, 5.3, 305},

@@ -3,6 +3,7 @@
 #include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -92,9 +93,8 @@ int ErrorCode(const std::function<void()>& f)
 // ) or 3 decimals and the IRS evens out the last digit so a
 // column adds up to 100, so an entry may sit up to one unit of its last
 // digit from the exact share (7-year straight line prints 14.28 for
-// 14.2857). The straight-line schedule also rounds its rate to 5 decimals
-// and the first-year convention factor to 3 decimals, which moves a
-// 27.5-year first year by at most 0.002 (3.4833 against 3.4848).
+// 14.2857). Mid-month straight line takes the table's own percentages, so
+// Table A-6 holds to half a unit of its last digit.
 struct IrsCase {
     const char* name;
     float recovery;
@@ -172,12 +172,142 @@ INSTANTIATE_TEST_SUITE_P(
         // Table A-6, residential rental property, 27.5 years, mid-month
         // convention: placed in service in January, July and December.
         IrsCase{"A6_Jan", 27.5f, SL, MM, 1,
-                Join({{3.485}, Repeat(3.636, 8), Alternating(3.637, 3.636, 18), {1.970, 0.0}}), 0.003},
+                Join({{3.485}, Repeat(3.636, 8), Alternating(3.637, 3.636, 18), {1.970, 0.0}}), 0.0005},
         IrsCase{"A6_Jul", 27.5f, SL, MM, 7,
-                Join({{1.667}, Repeat(3.636, 8), Alternating(3.637, 3.636, 19), {0.152}}), 0.003},
+                Join({{1.667}, Repeat(3.636, 8), Alternating(3.636, 3.637, 19), {0.152}}), 0.0005},
         IrsCase{"A6_Dec", 27.5f, SL, MM, 12,
-                Join({{0.152}, Repeat(3.636, 8), Alternating(3.637, 3.636, 19), {1.667}}), 0.003}),
+                Join({{0.152}, Repeat(3.636, 8), Alternating(3.636, 3.637, 19), {1.667}}), 0.0005}),
     [](const ::testing::TestParamInfo<IrsCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Straight line under the mid-month convention against the IRS tables as
+// printed, every month placed in service and every year, to the tables'
+// precision: half a unit of their last digit (0.0005 %) times the basis.
+// Sources: IRS Publication 946, Table A-6 (residential rental property, 27.5
+// years) and Table A-7a (nonresidential real property, 39 years); rows are
+// recovery years, columns the month placed in service.
+const char* const kTableA6[] = {
+    "3.485 3.182 2.879 2.576 2.273 1.970 1.667 1.364 1.061 0.758 0.455 0.152", // 1
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 2
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 3
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 4
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 5
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 6
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 7
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 8
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636 3.636", // 9
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 10
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 11
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 12
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 13
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 14
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 15
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 16
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 17
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 18
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 19
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 20
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 21
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 22
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 23
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 24
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 25
+    "3.637 3.637 3.637 3.637 3.637 3.637 3.636 3.636 3.636 3.636 3.636 3.636", // 26
+    "3.636 3.636 3.636 3.636 3.636 3.636 3.637 3.637 3.637 3.637 3.637 3.637", // 27
+    "1.970 2.273 2.576 2.879 3.182 3.485 3.636 3.636 3.636 3.636 3.636 3.636", // 28
+    "0.000 0.000 0.000 0.000 0.000 0.000 0.152 0.455 0.758 1.061 1.364 1.667", // 29
+};
+// Table A-7a prints years 2 to 39 as one row.
+const char* const kTableA7aYear1 = "2.461 2.247 2.033 1.819 1.605 1.391 1.177 0.963 0.749 0.535 0.321 0.107";
+const char* const kTableA7aYears2To39 = "2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564 2.564";
+const char* const kTableA7aYear40 = "0.107 0.321 0.535 0.749 0.963 1.177 1.391 1.605 1.819 2.033 2.247 2.461";
+
+double Column(const char* row, int month)
+{
+    std::istringstream in(row);
+    double v = 0;
+    for (int m = 1; m <= month; ++m)
+        in >> v;
+    return v;
+}
+
+std::vector<double> PublishedColumn(float recovery, int month)
+{
+    std::vector<double> out;
+    if (recovery == 27.5f) {
+        for (const char* row : kTableA6)
+            out.push_back(Column(row, month));
+    } else {
+        out.push_back(Column(kTableA7aYear1, month));
+        for (int y = 2; y <= 39; ++y)
+            out.push_back(Column(kTableA7aYears2To39, month));
+        out.push_back(Column(kTableA7aYear40, month));
+    }
+    return out;
+}
+
+struct MidMonthCase {
+    float recovery;
+    int month;
+};
+class MidMonthStraightLine : public ::testing::TestWithParam<MidMonthCase> {};
+TEST_P(MidMonthStraightLine, EveryYearIsThePrintedPercentage)
+{
+    const auto [recovery, month] = GetParam();
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.cost = 1000000;
+    a.placed = Date(20, month, 2011);
+    a.recovery = recovery;
+    a.method = TequMACRSDep::MethodStraightLine;
+    a.convention = TequMACRSDep::MidMonth;
+    const auto rows = Schedule(eq, a);
+    const std::vector<double> percents = PublishedColumn(recovery, month);
+    ASSERT_EQ(rows.size(), percents.size());
+    const double halfUnit = 0.0005 / 100 * a.cost;
+    double book = a.cost;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].Depreciation, percents[i] / 100 * a.cost, halfUnit) << "year " << i + 1;
+        book -= rows[i].Depreciation;
+        EXPECT_NEAR(rows[i].BookValue, book, 1e-6) << "year " << i + 1;
+    }
+    EXPECT_NEAR(rows.back().BookValue, 0.0, 1e-6);
+}
+std::vector<MidMonthCase> EveryMonthOf(std::initializer_list<float> periods)
+{
+    std::vector<MidMonthCase> out;
+    for (float r : periods)
+        for (int m = 1; m <= 12; ++m)
+            out.push_back({r, m});
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(Pub946, MidMonthStraightLine, ::testing::ValuesIn(EveryMonthOf({27.5f, 39.0f})),
+                         [](const ::testing::TestParamInfo<MidMonthCase>& info) {
+                             return (info.param.recovery == 27.5f ? std::string("A6_") : std::string("A7a_")) +
+                                    std::to_string(info.param.month);
+                         });
+
+// The section 179 deduction comes off the basis first; the table's shares
+// apply to what is left. 39 years from January on 200,000 less 50,000:
+// Table A-7a's 2.461 % of 150,000 is 3,691.50, its 2.564 % is 3,846.00 and
+// its last 0.107 % is 160.50.
+TEST(MidMonthStraightLineBasis, SharesApplyToTheBasisAfterSection179)
+{
+    TequMACRSDep eq{std::optional<TAutoTables>()};
+    Asset a;
+    a.cost = 200000;
+    a.section179 = 50000;
+    a.placed = Date(3, 1, 2012);
+    a.recovery = 39;
+    a.method = TequMACRSDep::MethodStraightLine;
+    a.convention = TequMACRSDep::MidMonth;
+    const auto rows = Schedule(eq, a);
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_NEAR(rows[0].Depreciation, 3691.50, 1e-6);
+    EXPECT_NEAR(rows[1].Depreciation, 3846.00, 1e-6);
+    EXPECT_NEAR(rows[39].Depreciation, 160.50, 1e-6);
+    EXPECT_NEAR(rows[39].BookValue, 0.0, 1e-6);
+}
 
 // ---------------------------------------------------------------------------
 // First-year convention factors (half year; mid quarter by quarter; mid
@@ -231,6 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
         InputErrorCase{"AllowanceOn11Sep2001",
                        With([](Asset& a) { a.special = true; a.placed = Date(11, 9, 2001); }), 314},
         InputErrorCase{"CostBelowSection179", With([](Asset& a) { a.cost = 1000; a.section179 = 1000.01; }), 308},
+        // A negative cost was answered "179 deduction must be less than book value."
+        InputErrorCase{"NegativeCost", With([](Asset& a) { a.cost = -1000; }), 316},
+        InputErrorCase{"NegativeSection179", With([](Asset& a) { a.section179 = -500; }), 318},
         InputErrorCase{"CostNotFinite", With([](Asset& a) { a.cost = INFINITY; }), 312},
         InputErrorCase{"MethodOutOfRange", With([](Asset& a) { a.method = 3; }), 312},
         InputErrorCase{"InvalidDate", With([](Asset& a) { a.placed = BadDate; }), 312}),
@@ -473,8 +606,20 @@ TEST(AutoTables, DecoderRefusesInconsistentTables)
 }
 
 // A limit that is not known is a 0 in the file; the schedule refuses it
-// rather than using 0 as a cap (which would also never reach a book value of 0).
-TEST(MacrsLimits, UnknownLimitRaises311)
+// rather than using 0 as a cap (which would also never reach a book value
+// of 0), naming the table, the limit and the year.
+int ErrorCodeAndText(const std::function<void()>& f, std::string& text)
+{
+    try {
+        f();
+    } catch (const EDepreciation& e) {
+        text = e.what();
+        return e.Code();
+    }
+    return 0;
+}
+
+TEST(MacrsLimits, UnknownLimitIsNamed)
 {
     TAutoTables t = ShippedTables();
     t.AutoLimits[6][4] = 0; // 2003, year 4 onward
@@ -485,25 +630,95 @@ TEST(MacrsLimits, UnknownLimitRaises311)
     a.autoLimits = true;
     TDepreciationRows rows;
     eq.SetInputs(a.placed, 100, a.cost, 5, 0, DB200, HY, false, false, true, false, rows);
-    EXPECT_EQ(ErrorCode([&] { eq.Calculate(); }), 311);
+    std::string text;
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.Calculate(); }, text), 320);
+    EXPECT_EQ(text, "The passenger automobile table has no limit for the fourth and later years\r\r"
+                    "of cars placed in service in 2003.");
     EXPECT_TRUE(rows.empty()); // no half schedule is left behind
 
     t = ShippedTables();
     t.AutoFirstYear[6][1] = 0;
     TequMACRSDep first(t);
-    EXPECT_EQ(ErrorCode([&] { Schedule(first, a); }), 311);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(first, a); }, text), 320);
+    EXPECT_EQ(text, "The passenger automobile table has no limit for the first year\r\rof cars placed in service in 2003.");
 }
 
-// The electric limits of 2003 are only partly published: the years 2 and 3
-// are not known, so such a car cannot be calculated with limits.
-TEST(MacrsLimits, ElectricCarWithUnknownLimitsRaises311)
+// The electric limits of 2003 and 2004 are only partly published, so such
+// cars cannot be calculated with limits; the message names what is missing.
+// A missing or short file is still the file's own message.
+TEST(MacrsLimits, ElectricCarWithUnknownLimitsIsRefused)
 {
     TequMACRSDep eq(BuildDir);
     Asset a;
     a.placed = Date(15, 3, 2003);
     a.autoLimits = true;
     a.electric = true;
-    EXPECT_EQ(ErrorCode([&] { Schedule(eq, a); }), 311);
+    std::string text;
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
+    EXPECT_EQ(text, "The electric automobile table has no limit for the second year\r\rof cars placed in service in 2003.");
+    a.placed = Date(15, 3, 2004);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
+    EXPECT_EQ(text, "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2004.");
+    TequMACRSDep none(MissingDir);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(none, a); }, text), 311);
+    EXPECT_EQ(text, "auto.bin file is missing\r\r or it is corrupted.");
+}
+
+// The published 2004 limits (Rev. Proc. 2004-20): 2,960, 4,800, 2,850, then
+// 1,675 a year; 10,610 in the first year with the special allowance. A
+// 30,000 car on 5-year 200 % DB, half year, takes more than each limit:
+// 2,960 + 4,800 + 2,850 = 10,610, then eleven years of 1,675 = 18,425 and
+// the last 965 (by hand). With the 30 % allowance of 9,000 the first year
+// is held to 10,610 in all.
+void ExpectDepreciation(const TDepreciationRows& rows, const std::vector<double>& expected)
+{
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i].Depreciation, expected[i], 1e-6) << "row " << i;
+}
+
+std::vector<double> Limited2004() { return Join({{2960, 4800, 2850}, Repeat(1675, 11), {965}}); }
+
+TEST(MacrsLimits, PublishedLimitsOf2004)
+{
+    TequMACRSDep eq(BuildDir);
+    Asset a;
+    a.cost = 30000;
+    a.placed = Date(15, 6, 2004);
+    a.autoLimits = true;
+    auto rows = Schedule(eq, a);
+    ExpectDepreciation(rows, Limited2004());
+    EXPECT_EQ(eq.LaterYearLimits(), 0); // the car's own year
+    a.special = true;
+    rows = Schedule(eq, a);
+    EXPECT_NEAR(rows[0].Depreciation, 10610, 1e-6);
+    EXPECT_NEAR(eq.BonusAmount(), 9000, 1e-6);
+    EXPECT_NEAR(rows[1].Depreciation, 4800, 1e-6);
+}
+
+// A car placed in service after the tables takes the limits of their last
+// year, 2004, and the engine says which year stood in; a car placed in
+// service before them has none.
+TEST(MacrsLimits, YearsOutsideTheTables)
+{
+    TequMACRSDep eq(BuildDir);
+    Asset a;
+    a.cost = 30000;
+    a.placed = Date(15, 6, 2025);
+    a.autoLimits = true;
+    const auto rows = Schedule(eq, a);
+    ExpectDepreciation(rows, Limited2004());
+    EXPECT_EQ(rows[0].YearLabel, "2025");
+    EXPECT_EQ(eq.LaterYearLimits(), 2004);
+    // The next calculation, an asset without limits, forgets it.
+    a.autoLimits = false;
+    Schedule(eq, a);
+    EXPECT_EQ(eq.LaterYearLimits(), 0);
+    a.autoLimits = true;
+    a.placed = Date(15, 6, 1995);
+    std::string text;
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 319);
+    EXPECT_EQ(text, "There are no automobile limits for cars placed in service in 1995.\r\rThe tables begin with 1997.");
 }
 
 // Electric car placed in service in 1998, whose limits are all published
@@ -517,11 +732,7 @@ TEST(MacrsLimits, ElectricCar1998)
     a.placed = Date(1, 10, 1998);
     a.autoLimits = true;
     a.electric = true;
-    const auto rows = Schedule(eq, a);
-    const std::vector<double> expected = {9380, 15000, 8950, 5425, 5425, 5425, 5425, 4970};
-    ASSERT_EQ(rows.size(), expected.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_NEAR(rows[i].Depreciation, expected[i], 1e-6);
+    ExpectDepreciation(Schedule(eq, a), {9380, 15000, 8950, 5425, 5425, 5425, 5425, 4970});
 }
 
 // A car whose MACRS amounts stay under the limits is not affected by them:
@@ -579,15 +790,25 @@ INSTANTIATE_TEST_SUITE_P(
         LeaseCase{"ElectricLastKnownRow", true, 205000, 200000, {551, 1208, 1794, 2151, 2484}}),
     [](const ::testing::TestParamInfo<LeaseCase>& info) { return std::string(info.param.name); });
 
-TEST(LeaseLookup, ValuesBeyondTheKnownFiguresRaise311)
+// Values beyond the figures found are refused, saying how far the known
+// amounts reach: the passenger table to $46,000 (its row from $46,000 was
+// only partly found), the electric table to $210,000.
+TEST(LeaseLookup, ValuesBeyondTheKnownFiguresAreRefused)
 {
     TequMACRSDep eq(BuildDir);
     std::array<double, 32> amounts{};
-    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, 46500); }), 311);   // row not published
-    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, 1e6); }), 311);     // far above
-    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableA(amounts, 215000); }), 311);  // row cut short
-    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableA(amounts, 1e9); }), 311);
+    std::string text;
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableB(amounts, 46500); }, text), 321); // row not all published
+    EXPECT_EQ(text, "The passenger automobile lease inclusion table holds amounts up to a value of "
+                    "$46,000.00;\r\rit has none for $46,500.00.");
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableB(amounts, 1e6); }, text), 321); // far above
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableA(amounts, 215000); }, text), 321); // row cut short
+    EXPECT_EQ(text, "The electric automobile lease inclusion table holds amounts up to a value of "
+                    "$210,000.00;\r\rit has none for $215,000.00.");
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableA(amounts, 1e9); }, text), 321);
     EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, NAN); }), 312);
+    TequMACRSDep none(MissingDir);
+    EXPECT_EQ(ErrorCode([&] { none.LeaseTableB(amounts, 30000); }), 311);
 }
 
 // Listed property other than automobiles, Publication 946 Tables A-19 and

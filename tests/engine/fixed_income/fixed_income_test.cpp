@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/finance_errors.h"
+#include "engine/dates/date_math.h"
 #include "engine/fixed_income/fixed_income.h"
 
 using namespace kelro;
@@ -135,17 +136,132 @@ TEST(FixedIncome, MonthEndMaturityKeepsMonthEndCoupons)
     EXPECT_NEAR(static_cast<double>(accrued), 100 * 0.073 * 46 / 365.0, 1e-12);
 }
 
-TEST(FixedIncome, DurationAgainstClosedForm)
+// Schedules with coupons at the end of February, in leap and common years,
+// under 30/360 US (basis 0), against LibreOffice Calc 7.4:
+//   PRICE(settlement; maturity; rate; yield; 100; frequency; 0),
+//   COUPPCD and COUPNCD (the coupon dates), COUPDAYS (the period: always
+//   360 / frequency days, so the coupon paid is rate x 100 / frequency),
+//   ACCRINT(previous coupon; next coupon; settlement; rate; 100; frequency; 0).
+// The last day of February counts as the 30th: 29 February 2024 to
+// 14 June 2024 is 104 days, not 105. After a coupon on 31 August the
+// accrued interest is rate x 100 x COUPDAYBS / 360 (74 and 135 days, as
+// PRICE and DAYS360 count them; Calc's ACCRINT leaves a start on the 31st
+// unmoved there and counts one day less).
+struct FebruaryCase {
+    const char* name;
+    TStDate settlement, maturity;
+    double rate, yield;
+    int perYear;
+    double price;
+    TStDate previous, next;
+    double accrued;
+};
+class FebruaryEndCoupons : public ::testing::TestWithParam<FebruaryCase> {};
+TEST_P(FebruaryEndCoupons, AgreeWithCalc)
 {
-    // Documented DURATION(1-Jan-2008, 1-Jan-2016, 8%, 9%, 2, basis 1) =
-    // 5.993775 and MDURATION = 5.735670. A forward difference of step 1e-5
-    // in yield differs from the closed form by about step x convexity / 2,
-    // well under 1e-3 years here.
+    const auto& c = GetParam();
+    const int frequency = c.perYear == 1 ? 10 : c.perYear == 2 ? 9 : 8;
+    TequFixedIncome fi;
+    TcalcDateMath dm;
+    EXPECT_EQ(dm.PreviousCouponDate(c.settlement, c.maturity, static_cast<uint8_t>(frequency)), c.previous);
+    EXPECT_EQ(dm.NextCouponDate(c.settlement, c.maturity, static_cast<uint8_t>(frequency)), c.next);
+    EXPECT_NEAR(static_cast<double>(fi.CleanPrice(c.settlement, c.maturity, c.rate, c.yield, 100, frequency, kNasd)),
+                c.price, 1e-9);
+    if (c.settlement != c.previous) {
+        EXPECT_NEAR(static_cast<double>(fi.AccruedCouponInterest(c.previous, c.settlement, c.next, c.rate, 100,
+                                                                 frequency, kNasd)),
+                    c.accrued, 1e-12);
+    }
+    EXPECT_NEAR(static_cast<double>(fi.InterestThisPeriod(c.settlement, c.maturity, c.rate, 100, frequency, kNasd)),
+                c.rate * 100 / c.perYear, 1e-12);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calc, FebruaryEndCoupons,
+    ::testing::Values(
+        FebruaryCase{"LeapFebruaryStart", D(2024, 6, 14), D(2031, 2, 28), 0.04, 0.045, 2, 97.1258695269022,
+                     D(2024, 2, 29), D(2024, 8, 31), 1.15555555555556},
+        FebruaryCase{"LeapFebruaryEnd", D(2023, 11, 14), D(2031, 2, 28), 0.04, 0.045, 2, 96.9147055751997,
+                     D(2023, 8, 31), D(2024, 2, 29), 4 * 74 / 360.0},
+        FebruaryCase{"CommonFebruaryStart", D(2025, 6, 14), D(2031, 2, 28), 0.04, 0.045, 2, 97.5009507772553,
+                     D(2025, 2, 28), D(2025, 8, 31), 1.15555555555556},
+        FebruaryCase{"CommonFebruaryEnd", D(2025, 1, 15), D(2031, 2, 28), 0.04, 0.045, 2, 97.3449331827021,
+                     D(2024, 8, 31), D(2025, 2, 28), 4 * 135 / 360.0},
+        FebruaryCase{"OnTheCouponDate", D(2024, 2, 29), D(2031, 2, 28), 0.04, 0.045, 2, 97.0260151911616,
+                     D(2024, 2, 29), D(2024, 8, 31), 0},
+        FebruaryCase{"LeapMaturity", D(2028, 3, 15), D(2032, 2, 29), 0.035, 0.04, 2, 98.1849297796914,
+                     D(2028, 2, 29), D(2028, 8, 31), 0.145833333333333},
+        FebruaryCase{"Annual", D(2025, 3, 1), D(2029, 2, 28), 0.05, 0.0425, 1, 102.704443727595, D(2025, 2, 28),
+                     D(2026, 2, 28), 0.0138888888888889},
+        FebruaryCase{"Quarterly", D(2024, 4, 10), D(2030, 2, 28), 0.06, 0.052, 4, 104.033343088467,
+                     D(2024, 2, 29), D(2024, 5, 31), 0.666666666666667}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Settled on the 31st after a February-end coupon, US 30/360 moves the
+// 31st to the 30th as well (D1 is then 30): 28 February 2025 to 31 May 2025
+// is 90 days, as Calc's DAYS360(...; 0) and QuantLib's 30/360 USA count it
+// (Calc's coupon functions keep the 31st there and count 91).
+TEST(FixedIncome, ThirtyFirstAfterAFebruaryCoupon)
+{
+    TequFixedIncome fi;
+    EXPECT_NEAR(static_cast<double>(
+                    fi.AccruedCouponInterest(D(2025, 2, 28), D(2025, 5, 31), D(2031, 2, 28), 0.04, 100, 9, kNasd)),
+                100 * 0.04 * 90 / 360.0, 1e-12);
+}
+
+// Macaulay and modified duration in closed form against LibreOffice Calc's
+// DURATION(settlement; maturity; coupon; yield; frequency; basis) and
+// MDURATION, to the 15 digits Calc prints. (Calc takes the time to the first
+// coupon from YEARFRAC(settlement; maturity; basis), which for these
+// schedules is the coupon-period fraction the prices use.)
+struct DurationCase {
+    const char* name;
+    TStDate settlement, maturity;
+    double coupon, yield;
+    int frequency, basis;
+    double duration, modified;
+};
+class DurationTest : public ::testing::TestWithParam<DurationCase> {};
+TEST_P(DurationTest, AgreesWithCalc)
+{
+    const auto& c = GetParam();
+    TequFixedIncome fi;
+    EXPECT_NEAR(static_cast<double>(fi.Duration(c.settlement, c.maturity, c.coupon, c.yield, c.frequency, c.basis)),
+                c.duration, 5e-14 * c.duration);
+    EXPECT_NEAR(static_cast<double>(
+                    fi.ModifiedDuration(c.settlement, c.maturity, c.coupon, c.yield, c.frequency, c.basis)),
+                c.modified, 5e-14 * c.modified);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calc, DurationTest,
+    ::testing::Values(
+        DurationCase{"Semiannual", D(2025, 6, 15), D(2033, 11, 15), 0.05, 0.06, 9, kNasd, 6.88281836879361,
+                     6.68234793086758},
+        DurationCase{"Long", D(2025, 2, 10), D(2040, 8, 10), 0.045, 0.052, 9, kNasd, 11.1334762845068,
+                     10.8513414079014},
+        DurationCase{"Quarterly", D(2026, 1, 20), D(2031, 10, 20), 0.07, 0.055, 8, kNasd, 4.82325096922787,
+                     4.75783079578581},
+        DurationCase{"Annual", D(2025, 6, 15), D(2033, 11, 15), 0.05, 0.06, 10, kNasd, 6.81595252574829,
+                     6.43014389221537},
+        DurationCase{"European", D(2025, 6, 15), D(2033, 11, 15), 0.05, 0.06, 9, kEuro, 6.88281836879361,
+                     6.68234793086758},
+        DurationCase{"LowCoupon", D(2025, 5, 15), D(2045, 11, 15), 0.0325, 0.047, 9, kNasd, 14.4209398063419,
+                     14.0898288288636},
+        // No coupon: the one payment is the redemption, 5.5 years away.
+        DurationCase{"ZeroCoupon", D(2025, 4, 1), D(2030, 10, 1), 0.0, 0.05, 9, kNasd, 5.5, 5.36585365853659}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FixedIncome, DurationOfTheDocumentedExample)
+{
+    // The spreadsheet documentation's DURATION(1-Jan-2008; 1-Jan-2016; 8 %;
+    // 9 %; 2; 1) = 5.993775 and MDURATION = 5.735670, to their 6 decimals.
+    // (Calc answers 5.99195 on its basis 1, whose YEARFRAC spreads the
+    // leap days over the eight years; here the settlement is a coupon date
+    // and the first coupon exactly one period away.)
     TequFixedIncome fi;
     EXPECT_NEAR(static_cast<double>(fi.Duration(D(2008, 1, 1), D(2016, 1, 1), 0.08, 0.09, 9, kActAct)), 5.993775,
-                1e-3);
+                5e-7);
     EXPECT_NEAR(static_cast<double>(fi.ModifiedDuration(D(2008, 1, 1), D(2016, 1, 1), 0.08, 0.09, 9, kActAct)),
-                5.735670, 1e-3);
+                5.735670, 5e-7);
     EXPECT_DOUBLE_EQ(static_cast<double>(fi.DurationPriceChange(5, 0.07, 1)), -0.05);
 }
 

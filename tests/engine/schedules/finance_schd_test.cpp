@@ -492,6 +492,33 @@ TEST(AnnuitySchedule, TwiceMonthlyDaysComeFromTheRuleGiven)
     EXPECT_EQ(an.Rows()[1].Date, D(1, 2, 2023));
 }
 
+// Monthly rows from the 31st keep the day: a shorter month's last day, then
+// the 31st again (calendar: 2023 is a common year, 2024 a leap year).
+TEST(CashFlowSchedules, MonthlyRowsKeepTheStartDay)
+{
+    const std::vector<TStDate> common = {D(31, 1, 2023), D(28, 2, 2023), D(31, 3, 2023), D(30, 4, 2023)};
+    const std::vector<TStDate> leap = {D(31, 1, 2024), D(29, 2, 2024), D(31, 3, 2024), D(30, 4, 2024)};
+    TschFV fv;
+    fv.SetInputs(3, common[0], C(1000), C(10), 12, 6, 6, 0, 0, 0, 0);
+    fv.Calculate();
+    TschFV::RowList fvRows;
+    fv.CopyTo(&fvRows);
+    TschPV pv;
+    pv.SetInputs(leap[0], 3, C(100), 12, 6, 6, 0);
+    pv.Calculate();
+    TschAnnuity an;
+    an.SetInputs(leap[0], 6, C(1000), C(-300), 6, 0, 0, 6, 0, 0, 0);
+    an.Calculate();
+    ASSERT_EQ(fvRows.size(), 4u);
+    ASSERT_EQ(pv.Rows().size(), 4u);
+    ASSERT_GE(an.Rows().size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(fvRows[k].Date, common[k]) << k;
+        EXPECT_EQ(pv.Rows()[k].Date, leap[k]) << k;
+        EXPECT_EQ(an.Rows()[k].Date, leap[k]) << k;
+    }
+}
+
 TEST(AnnuitySchedule, RecalculateAfterEditingAWithdrawal)
 {
     TschAnnuity an;

@@ -229,6 +229,21 @@ TEST(PeriodicIRR, NearMinusOneHundredIsExact)
     EXPECT_NEAR(TequIRR::SolveDated(Dated({-1000, 2}, {{1, 1, 2021}, {1, 1, 2022}}), 0), -99.8, 1e-11);
 }
 
+// Within 1e-10 of -100 % a step of 1e-11 is no sign of a root: the search
+// stopped at -99.99999999998 %, where the value is still 4 million. Flows:
+// -500,000 on 1 January 2021, 1000 every 15 days for 90 days; the root,
+// found by bisection on 1 + r in 60-digit arithmetic (Python mpmath), is
+// 1 + r = 8.0119359808047e-11, -99.999999991988064 %.
+TEST(DatedIRR, RootWithinATenBillionthOfMinusOneHundred)
+{
+    TCashFlowList list;
+    const TStDate start = DMYtoStDate(1, 1, 2021);
+    list.push_back({start, -500000});
+    for (int day = 15; day <= 90; day += 15)
+        list.push_back({start + day, 1000});
+    EXPECT_NEAR(TequIRR::SolveDated(list, 0), -99.999999991988064, 1e-12);
+}
+
 // A hundred thousand flows converge (they failed with 410 after seconds).
 // Periodic: -166,666.67 now and 99,999 monthly flows of 1000, whose value
 // is 0 at 0.6 % a period, since 1000 (1 - 1.006^-99999) / 0.006 =
@@ -286,6 +301,7 @@ struct NoRootCase {
     std::vector<double> amounts;
     bool dated;
     const char* why;
+    int gap = 30; // days between dated flows
 };
 class IRRWithoutRoot : public ::testing::TestWithParam<NoRootCase> {};
 TEST_P(IRRWithoutRoot, Raises410AndLeavesIRRZero)
@@ -293,7 +309,7 @@ TEST_P(IRRWithoutRoot, Raises410AndLeavesIRRZero)
     const auto& c = GetParam();
     TCashFlowList list = Periodic(c.amounts);
     for (size_t i = 0; i < list.size(); ++i)
-        list[i].Date = DMYtoStDate(1, 1, 2021) + static_cast<TStDate>(30 * i);
+        list[i].Date = DMYtoStDate(1, 1, 2021) + static_cast<TStDate>(c.gap * i);
     TequIRR irr;
     irr.SetInputs(12, list, 0, 0, c.dated);
     irr.IRR = 55;
@@ -308,7 +324,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NoRootCase{{-1000}, true, "a single flow"},
                       // 100 - 300 v + 250 v^2 has a negative discriminant (90000 - 100000): no real root.
                       NoRootCase{{100, -300, 250}, false, "two sign changes, no real root"},
-                      NoRootCase{{100, -300, 250}, true, "two sign changes, no real root"}));
+                      NoRootCase{{100, -300, 250}, true, "two sign changes, no real root"},
+                      // Flows all on one day are worth their sum at any rate:
+                      // summing to zero every rate would do, else none does.
+                      NoRootCase{{-1000, 400, 600}, true, "one day, summing to zero", 0},
+                      NoRootCase{{-1000, 400, 500}, true, "one day, summing to -100", 0}));
 
 TEST(IRR, SumsStayAfterAFailure)
 {

@@ -211,6 +211,28 @@ TEST_F(AmortAprDetail, ALoanWithoutFeesOrBalloonDisclosesItsNoteRate)
     EXPECT_NEAR(f.QuotedNominalRate, 12.0, 1e-6);
 }
 
+// A daily loan has 365 payment periods a year, more than a byte holds.
+TEST_F(AmortAprDetail, ADailyLoanShows365PaymentsAYear)
+{
+    TbufFlexAmort b;
+    Loan(b, 10000, 7.3f, 90);
+    b.Rec.PaymentPeriod.Select(0);
+    b.Rec.Compounding.Select(1);
+    b.Rec.FirstPaymentDate = D(2, 1, 2024);
+    b.Calculate();
+    b.CalculateAPR();
+    const TAprFigures f = AprFiguresOf(b);
+    EXPECT_EQ(f.PaymentsPerYear, 365);
+    TfrmAPRDetail d;
+    d.SetFigures(f);
+    d.show();
+    EXPECT_EQ(d.Field("oedPaymentsPerYear")->text().trimmed(), "365");
+    d.btnCopyClick();
+    EXPECT_NE(ClipboardText().find("Payments Per Year:                        365\r\n"), std::string::npos)
+        << ClipboardText();
+    d.btnClose->click();
+}
+
 TEST_F(AmortAprDetail, PrintedRatesHaveTwoDecimalsAndCopiedRatesFour)
 {
     ScopedReportRecorder reports;

@@ -1,0 +1,59 @@
+#pragma once
+// The program's calculators registered against a settings store in a
+// temporary folder on its second run (no first-run maintenance), with the
+// shell's dialog hooks cleared, and calculator windows opened from the main
+// window; everything is closed and unregistered afterwards.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/calculator_modules.h"
+#include "shell/launcher.h"
+#include "shell/settings_store.h"
+#include "shell/calc_frame.h"
+#include "shell/kelro55_main.h"
+#include "support/window_test.h"
+
+namespace kelro {
+
+class RegisteredCalculators : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ShellDialogHooks() = TShellDialogHooks{};
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        settings_->Store().SetRunTimes(1);
+        RegisterBuiltCalculatorModules();
+    }
+    void TearDown() override
+    {
+        if (main_) {
+            main_->Launcher().CloseAll();
+            wintest::Settle();
+            main_.reset();
+        }
+        for (const TLaunchRow& row : LaunchTable)
+            UnregisterCalculatorModule(row.Id);
+        wintest::Settle();
+        settings_.reset();
+    }
+
+    // Clicks the calculator's button in the main window (made on the first
+    // call) and returns the window it opened first.
+    TCalcFrame* OpenFromMainWindow(TCalculatorId id)
+    {
+        if (!main_)
+            main_ = std::make_unique<TfrmKelroMain>();
+        main_->Button(id)->click();
+        wintest::Settle();
+        return qobject_cast<TCalcFrame*>(main_->Launcher().Cell(2 * static_cast<int>(id) - 1).data());
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    std::unique_ptr<TfrmKelroMain> main_;
+};
+
+} // namespace kelro
