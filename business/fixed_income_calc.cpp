@@ -543,6 +543,12 @@ void TcalcFixedIncome::AfterCalc()
     ShowSolvedMark();
 }
 
+void TcalcFixedIncome::AfterResultsCleared()
+{
+    if (PageControl1->currentIndex() == TbufFixedIncome::DiscountBond)
+        lDiscountInCurrency->clear();
+}
+
 void TcalcFixedIncome::btnPrintClick()
 {
     Buf().LastPage = PageControl1->currentIndex();

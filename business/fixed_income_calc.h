@@ -50,6 +50,7 @@ public:
 protected:
     void FormShow() override;
     void AfterCalc() override;
+    void AfterResultsCleared() override;
     void FormClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -166,6 +166,12 @@ void TbufMACRS::Calculate()
     calculated_ = Rec;
 }
 
+void TbufMACRS::ClearResults()
+{
+    TDepreciationBuffer::ClearResults();
+    Rec.lQualifiedAmount.clear();
+}
+
 void TbufMACRS::ApplyLocalDefaults()
 {
     Rec.oedBusinessUsePct = Opt.oedDefaultBusinessUsePct;

@@ -61,6 +61,8 @@ public:
     // 310-314) leaves it empty. A qualified asset gets the note on its
     // special allowance.
     void Calculate() override;
+    // The schedule and the note on the special allowance.
+    void ClearResults() override;
     void ApplyLocalDefaults() override;
     // Method, business use and convention from the settings; the asset
     // flags stay.

@@ -157,6 +157,12 @@ void TbufPurPwr::Calculate()
     Calculate(FindYear(Rec.oedFirstYear));
 }
 
+void TbufPurPwr::ClearResults()
+{
+    Rec.oedEqualValue = 0;
+    Rec.oedActualValue = 0;
+}
+
 void TbufPurPwr::ApplyLocalDefaults()
 {
     Rec.oedFirstYear = Local.oedDefaultFirstYear;

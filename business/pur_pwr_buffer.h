@@ -72,6 +72,7 @@ public:
     // The same from the first year's row. Raises 603 when the first year is
     // before 1960.
     void Calculate() override;
+    void ClearResults() override;
     std::string ClipboardText() override;
     void OnPrint(TReport& report) override;
 

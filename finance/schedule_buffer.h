@@ -201,6 +201,14 @@ public:
     {
         return index >= 0 && index < RowCount() ? &Schedule[static_cast<size_t>(index)] : nullptr;
     }
+
+protected:
+    // No rows, and the window told so.
+    void EmptySchedule()
+    {
+        Schedule.clear();
+        Touch();
+    }
 };
 
 } // namespace kelro

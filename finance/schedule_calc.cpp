@@ -274,6 +274,8 @@ bool TScheduleCalc::CalculateAndShow()
     const bool ok = RunCalculation([this] { ScheduleBuffer().Calculate(); });
     if (ok)
         PublishLastCalculated();
+    else
+        ClearResults(); // the rows and totals were made from other inputs
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
     return ok;

@@ -578,17 +578,32 @@ void TCalcFrame::StartRule()
 void TCalcFrame::btnCalcClick()
 {
     // A failed calculation leaves the screen with what the user typed and
-    // the published record as it was.
+    // the published record as it was, and no results of an earlier one.
     const bool ok = Guarded([this] {
         TransferFromForm();
         buffer_->Calculate();
     });
-    if (!ok)
+    if (!ok) {
+        ClearResults();
         return;
+    }
     Guarded([this] {
         TransferToForm();
         PublishLastCalculated();
         AfterCalc();
+    });
+}
+
+void TCalcFrame::ClearResults()
+{
+    Guarded([this] {
+        const TTransferList record = buffer_->MainRecord();
+        const std::vector<uint8_t> before = record.Image();
+        buffer_->ClearResults();
+        // Only what the clearing changed goes to the screen, so no input
+        // is replaced by what the record holds of it.
+        kelro::TransferToForm(this, record.ChangedSince(before));
+        AfterResultsCleared();
     });
 }
 

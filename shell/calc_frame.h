@@ -152,6 +152,13 @@ protected:
     void ShowEntryMessages();
     // Runs after a Calc whose calculation succeeded (solved-field marks ...).
     virtual void AfterCalc() {}
+    // After a calculation failed: the buffer forgets its results and the
+    // screen shows them gone, while what was typed stays as typed; then
+    // AfterResultsCleared.
+    void ClearResults();
+    // Shows the emptied results that are not fields of the record
+    // (schedule grids ...).
+    virtual void AfterResultsCleared() {}
     // Runs after a Load that succeeded (grid refresh ...).
     virtual void AfterLoad() {}
     // Closing: options, last calculation, position, published record.

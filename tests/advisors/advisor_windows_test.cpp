@@ -294,10 +294,10 @@ TEST_F(AdvisorWindows, BreakEvenEndToEnd)
     EXPECT_EQ(ReadWholeFile(Path("last.brk")), ReadWholeFile(Path("case.brk")));
 }
 
-TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
+// Fixed costs 1,000, components 6 and a price of 10, calculated by Next on
+// the last input page: 1,000 / 4 = 250 units (hand).
+void CalculateOneThousandAtFourMargin(TadvBreakEven* w)
 {
-    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
-    ASSERT_NE(w, nullptr);
     w->Buf().FixedCosts[0] = {"Rent", 1000};
     w->Buf().ComponentCosts[0] = {"Parts", 6};
     Type(w, "oedPrice", "10");
@@ -305,6 +305,13 @@ TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
     w->btnNext->click();
     ASSERT_EQ(w->CurrentPage(), w->pgResults);
     EXPECT_NEAR(ValueOf(w, "oedUnitBrkEven"), 250, 1e-9);
+}
+
+TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    CalculateOneThousandAtFourMargin(w);
 
     w->ShowPage(w->pgUnitCosts);
     EditCell(w->tblUnitCosts, 1, 2, "12");
@@ -317,6 +324,43 @@ TEST_F(AdvisorWindows, BreakEvenFailureLeavesNoOldResults)
     EXPECT_EQ(ValueOf(w, "oedUnitBrkEven"), 0);
     EXPECT_EQ(ValueOf(w, "oedSaleBrkEven"), 0);
     EXPECT_EQ(w->findChild<QLabel*>("lFixCostSal")->text(), "Fixed Costs as % of Sales:");
+}
+
+// Results shown and copied are those of the inputs on the pages: the
+// Results tab and Copy calculate as Next and Print do. Fixed costs 1,000
+// and components 6 (hand): at 10 a unit 1,000 / 4 = 250 units and 2,500 of
+// sales; at 11 1,000 / 5 = 200 units and 2,200 of sales.
+TEST_F(AdvisorWindows, BreakEvenResultsAlwaysBelongToTheInputsOnThePages)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    CalculateOneThousandAtFourMargin(w);
+
+    w->PageControl1->setCurrentWidget(w->pgSellingPrice);
+    Type(w, "oedPrice", "11");
+    w->PageControl1->setCurrentWidget(w->pgResults); // the tab
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_NEAR(ValueOf(w, "oedUnitBrkEven"), 200, 1e-9);
+    EXPECT_NEAR(ValueOf(w, "oedSaleBrkEven"), 2200, 1e-9);
+    SetClipboardText("");
+    w->btnCopy->click();
+    EXPECT_NE(ClipboardText().find("$2,200.00"), std::string::npos) << ClipboardText();
+    EXPECT_EQ(ClipboardText().find("$2,500.00"), std::string::npos);
+
+    // Components above the price: the menu item to Results says why and
+    // shows no results; Copy gives out none.
+    w->ShowPage(w->pgUnitCosts);
+    EditCell(w->tblUnitCosts, 1, 2, "12");
+    const size_t before = boxes_.Messages().size();
+    w->ShowPage(w->pgResults);
+    ASSERT_EQ(boxes_.Messages().size(), before + 1);
+    EXPECT_EQ(boxes_.Messages().back().Text.toStdString(),
+              "'Selling Price' must be greater than total of component costs.");
+    EXPECT_EQ(ValueOf(w, "oedUnitBrkEven"), 0);
+    EXPECT_EQ(ValueOf(w, "oedSaleBrkEven"), 0);
+    SetClipboardText("unchanged");
+    w->btnCopy->click();
+    EXPECT_EQ(ClipboardText(), "unchanged");
 }
 
 TEST_F(AdvisorWindows, BreakEvenSaysWhenThereIsNoBreakEvenPoint)

@@ -627,19 +627,26 @@ INSTANTIATE_TEST_SUITE_P(Months, BudgetInfoMonths,
                                            MonthEntryCase{"ToNinetyNine", "1", "99", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BudgetInfoDialog, LeavingToBeforeFromWarns)
+// To before From runs over the year's end, a range the reports print: no
+// message on leaving To, and OK takes it.
+TEST_F(BudgetInfoDialog, LeavingToBeforeFromIsARangeOverTheYearsEnd)
 {
     TfrmBudgetAccountInfo d;
     d.FormShow();
     d.show();
+    Type(&d, "oedFName", "Pat");
     d.findChild<QRadioButton*>("rbRange")->setChecked(true);
-    Type(&d, "oedFrom", "6");
+    Type(&d, "oedFrom", "11");
     Type(&d, "oedTo", "2");
     auto* to = d.findChild<TEntryField*>("oedTo");
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(to, &out);
-    ASSERT_EQ(boxes_.Messages().size(), 1u);
-    EXPECT_EQ(boxes_.Messages()[0].Text, "Invalid month range");
+    EXPECT_TRUE(boxes_.Messages().empty());
+    d.btnCloseClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.From, 11);
+    EXPECT_EQ(d.To, 2);
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(BudgetInfoDialog, ContactOfOneBlankIsNotShownAndTheExtensionIsCut)

@@ -290,7 +290,9 @@ TEST_F(MacrsWindow, QualifiedAssetNoteAndAMissingAutomobileLimit)
     ASSERT_EQ(boxes_.Messages().size(), 1u);
     EXPECT_EQ(boxes_.Messages()[0].Text.toStdString(),
               "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2001.");
-    EXPECT_TRUE(w->ScheduleLabels().size() == 6u); // the grid as it was
+    // The schedule of the calculation before belongs to other inputs.
+    EXPECT_TRUE(w->ScheduleLabels().empty());
+    EXPECT_FALSE(w->DepreciationBuffer().Calculated());
 }
 
 // A car placed in service after the tables is calculated with their last
