@@ -24,6 +24,13 @@ TCellValue NumberCell(long double value)
     return v;
 }
 
+TCellValue BlankNumberCell()
+{
+    TCellValue v = NumberCell(0);
+    v.Blank = true;
+    return v;
+}
+
 TCellValue DateCell(TStDate date)
 {
     TCellValue v;
@@ -186,7 +193,12 @@ public:
             return;
         const TCellValue v = grid_->data_(index.row() + 1, index.column());
         switch (grid_->columns_[static_cast<size_t>(index.column())].Kind) {
-        case CellKind::Number: field->SetValue(v.Number); break;
+        case CellKind::Number:
+            if (v.Blank)
+                field->clear();
+            else
+                field->SetValue(v.Number);
+            break;
         case CellKind::Date: field->SetDateValue(v.Date); break;
         case CellKind::Text: field->SetStringValue(v.Text); break;
         }
@@ -436,7 +448,7 @@ QString TTableGrid::DisplayText(int row, int column) const
     const TCellValue v = data_(row, column);
     switch (Column(column).Kind) {
     case CellKind::Number:
-        return v.Is == TCellValue::Kind::Number ? Formatter(column)->TextFor(v.Number) : QString();
+        return v.Is == TCellValue::Kind::Number && !v.Blank ? Formatter(column)->TextFor(v.Number) : QString();
     case CellKind::Date:
         return v.Is == TCellValue::Kind::Date ? Formatter(column)->TextForDate(v.Date) : QString();
     case CellKind::Text:

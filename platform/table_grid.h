@@ -39,10 +39,14 @@ struct TCellValue {
     long double Number = 0.0L;
     TStDate Date = BadDate;
     std::string Text; // UTF-8
+    // A number cell that holds no number yet: shows empty, and typing
+    // into it gives it one.
+    bool Blank = false;
 
     bool Empty() const { return Is == Kind::None; }
 };
 TCellValue NumberCell(long double value);
+TCellValue BlankNumberCell();
 TCellValue DateCell(TStDate date);
 TCellValue TextCell(std::string text);
 
