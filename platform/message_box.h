@@ -3,6 +3,7 @@
 // boxes without a person and offscreen runs never block.
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -14,6 +15,13 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
 struct MessageRequest {
+    MessageRequest() = default;
+    MessageRequest(QWidget* parent, QString caption, QString text, MsgIcon icon = MsgIcon::None,
+                   MsgButtons buttons = MsgButtons::Ok)
+        : Parent(parent), Caption(std::move(caption)), Text(std::move(text)), Icon(icon), Buttons(buttons)
+    {
+    }
+
     QWidget* Parent = nullptr;
     QString Caption;
     QString Text;
