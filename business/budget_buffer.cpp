@@ -173,6 +173,13 @@ const TBudgetMonthRec& TbufBudget::LoadMonth(int type, int month)
     return rec;
 }
 
+void TbufBudget::ClearResults()
+{
+    Display.strTotalMonInc.clear();
+    Display.strTotalMonExp.clear();
+    Display.strSurplusDeficit.clear();
+}
+
 void TbufBudget::StoreMonth(int type, int month)
 {
     CheckTypeAndMonth(type, month);

@@ -677,6 +677,7 @@ void TcalcBudget::CopyPriorValue(int tag)
     if (auto* field = findChild<TNumericField*>(Name("oed", tag))) {
         field->SetValue(value);
         field->setModified(true);
+        InputEdited(field);
     }
 }
 
@@ -746,7 +747,12 @@ void TcalcBudget::pumnuCurrentMonthCopyClick(QObject* sender)
     if (!item)
         return;
     const bool all = item->data().toInt() == 2;
-    Guarded([&] { SetClipboardText(Buf().ClipboardText(all, CurrentMonth())); });
+    // An amount typed but not yet left counts, as it does for Print.
+    Guarded([&] {
+        FormToBuffer();
+        BufferToForm();
+        SetClipboardText(Buf().ClipboardText(all, CurrentMonth()));
+    });
 }
 
 void TcalcBudget::mnuRptProjectedClick()

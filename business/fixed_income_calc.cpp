@@ -549,6 +549,23 @@ void TcalcFixedIncome::AfterResultsCleared()
         lDiscountInCurrency->clear();
 }
 
+void TcalcFixedIncome::InputEdited(QWidget* control)
+{
+    // The quantity and its present value only scale the page's figures,
+    // and the window keeps them in step itself.
+    for (const QuantityFields& q : kQuantities)
+        if (control->objectName() == q.Quantity || control->objectName() == q.PresentValue)
+            return;
+    for (QWidget* w = control; w; w = w->parentWidget()) {
+        const int page = PageControl1->indexOf(w);
+        if (page >= TbufFixedIncome::CouponBond && page <= TbufFixedIncome::TBill) {
+            Buf().LastPage = page;
+            TCalcFrame::InputEdited(control);
+            return;
+        }
+    }
+}
+
 void TcalcFixedIncome::btnPrintClick()
 {
     Buf().LastPage = PageControl1->currentIndex();

@@ -286,6 +286,7 @@ bool TScheduleCalc::CalculateAndShow()
         PublishLastCalculated();
     else
         ClearResults(); // the rows and totals were made from other inputs
+    rows_ = Rows::Current;
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
     return ok;
@@ -294,6 +295,14 @@ bool TScheduleCalc::CalculateAndShow()
 bool TScheduleCalc::RecalcFromRows()
 {
     const bool ok = RunCalculation([this] { ScheduleBuffer().Recalculate(); });
+    if (ok && rows_ == Rows::ToRecalculate)
+        rows_ = Rows::Current;
+    ShowRecalculatedRows();
+    return ok;
+}
+
+void TScheduleCalc::ShowRecalculatedRows()
+{
     const int lastYear = ScheduleBuffer().LastYear();
     if (RebuildTabsAfterRecalc() || lastYear != TabCount() - 1) {
         FillYearTabs();
@@ -304,7 +313,43 @@ bool TScheduleCalc::RecalcFromRows()
         SelectTab(tab);
     }
     shownGeneration_ = ScheduleBuffer().Generation();
-    return ok;
+}
+
+void TScheduleCalc::EnterSchedulePage()
+{
+    if (rows_ == Rows::ToRebuild)
+        CalculateAndShow();
+    else if (rows_ == Rows::ToRecalculate)
+        BringRowsUpToDate();
+}
+
+void TScheduleCalc::BringRowsUpToDate()
+{
+    bool recalculated = false;
+    try {
+        TransferFromForm();
+        ScheduleBuffer().Recalculate();
+        recalculated = true;
+    } catch (...) {
+        // No rows yet, or inputs the rows cannot be recomputed with: the
+        // schedule is built from the inputs instead, with its errors shown.
+    }
+    if (!recalculated) {
+        CalculateAndShow();
+        return;
+    }
+    rows_ = Rows::Current;
+    Guarded([this] { TransferToForm(); });
+    ShowRecalculatedRows();
+}
+
+void TScheduleCalc::InputEdited(QWidget* control)
+{
+    ForgetResults([this] { ScheduleBuffer().ClearTotals(); }, control);
+    if (!RowsFollow(control))
+        rows_ = Rows::ToRebuild;
+    else if (rows_ == Rows::Current)
+        rows_ = Rows::ToRecalculate;
 }
 
 void TScheduleCalc::btnCalcClick()
@@ -592,6 +637,7 @@ void TScheduleCalc::btnSaveClick()
 
 void TScheduleCalc::AfterLoad()
 {
+    rows_ = Rows::Current;
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
 }

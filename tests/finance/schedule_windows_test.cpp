@@ -72,6 +72,16 @@ protected:
         Type(&w, "oedRate", "12");
         w.btnCalc->click();
     }
+    // The series of 100 over 12 months from 01/15/2004 with period 6 edited
+    // to 500 on the Schedule page, back on the Calculator page.
+    void SeriesWithPeriodSixEdited(TcalcPVSeries& w)
+    {
+        SeriesFrom(w, "01/15/2004", 12);
+        w.btnSchedule->click();
+        w.Buf().Schedule[6].Amount = 500;
+        ASSERT_TRUE(w.RecalcFromRows());
+        w.ShowPage(w.pgCalculator);
+    }
     void PaidDown(TcalcAnnuity& w, const char* withdrawal = "-1000")
     {
         w.show();
@@ -379,6 +389,54 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TScheduleCalc& w) -> double& { return static_cast<TcalcFVSchd&>(w).Buf().Schedule[6].Amount; },
                    {"oedNumPmts", "0"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- inputs edited after a calculation ----------------------------------------------------
+
+// A rate typed takes the totals away at once; the Schedule page then
+// recomputes the rows with it, the period edited by hand kept. Hand, the
+// annuity formula: 100 x (1 - 1.0083333^-12) / 0.0083333 + 400 / 1.0083333^6
+// = 1,518.02 at 10 % a year compounded monthly.
+TEST_F(ScheduleWindows, SeriesRateEditedKeepsThePeriodEditsAndRecomputesThem)
+{
+    TcalcPVSeries w;
+    SeriesWithPeriodSixEdited(w);
+    ASSERT_EQ(Text(&w, "oedPV"), "$1,502.33");
+    Type(&w, "oedRate", "10");
+    EXPECT_EQ(w.findChild<TEntryField*>("oedPV")->Value(), 0);
+    w.ShowPage(w.pgSchedule);
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 500.0);
+    EXPECT_EQ(Text(&w, "oedPV"), "$1,518.02");
+}
+
+// Every row holds its own copy of the amount: a new amount builds the rows
+// again. =PV(0.01;12;-200) = 2,251.02 (LibreOffice Calc).
+TEST_F(ScheduleWindows, SeriesAmountEditedBuildsTheRowsAgain)
+{
+    TcalcPVSeries w;
+    SeriesWithPeriodSixEdited(w);
+    Type(&w, "oedCashFlowAmount", "200");
+    w.ShowPage(w.pgSchedule);
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 200.0);
+    EXPECT_EQ(Text(&w, "oedPV"), "$2,251.02");
+}
+
+// The annuity's Schedule tab after a new present value shows rows that
+// start from it, not the rows of the balance before.
+TEST_F(ScheduleWindows, AnnuityScheduleTabAfterANewPresentValueShowsItsRows)
+{
+    TcalcAnnuity w;
+    PaidDown(w);
+    w.ShowPage(w.pgSchedule);
+    ASSERT_DOUBLE_EQ(w.Buf().Schedule[0].Balance, 100000.0);
+    w.ShowPage(w.pgCalculator);
+    Type(&w, "oedPV", "90000");
+    EXPECT_EQ(w.findChild<TEntryField*>("oedTotInt")->Value(), 0);
+    w.ShowPage(w.pgSchedule);
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[0].Balance, 90000.0);
+    EXPECT_EQ(w.tblCF->CellText(1, 7), "90,000.00");
+}
 
 // ---- Period Detail and the Adjust menu -----------------------------------------------------
 
