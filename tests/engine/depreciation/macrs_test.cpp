@@ -659,6 +659,11 @@ TEST(MacrsLimits, ElectricCarWithUnknownLimitsIsRefused)
     a.placed = Date(15, 3, 2004);
     EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
     EXPECT_EQ(text, "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2004.");
+    // Standing in for a later year, the year says so.
+    a.placed = Date(15, 3, 2025);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
+    EXPECT_EQ(text, "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2004, "
+                    "the last year the tables hold.");
     TequMACRSDep none(MissingDir);
     EXPECT_EQ(ErrorCodeAndText([&] { Schedule(none, a); }, text), 311);
     EXPECT_EQ(text, "auto.bin file is missing\r\r or it is corrupted.");
