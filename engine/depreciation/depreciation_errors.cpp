@@ -26,7 +26,7 @@ std::string DepreciationErrorText(int code)
     case 319: return "There are no automobile limits for cars placed in service in %d.\r\rThe tables begin with %d.";
     case 320: return "The %s table has no limit for %s\r\rof cars placed in service in %s.";
     case 321:
-        return "The %s lease inclusion table holds amounts up to a value of %.2m;\r\rit has none for %.2m.";
+        return "The %s lease inclusion table holds amounts only up to a value of %.2m.\r\rIt has none for %.2m.";
     default: return "Unknown error in depreciation unit.";
     }
 }

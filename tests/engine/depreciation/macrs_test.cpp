@@ -804,12 +804,12 @@ TEST(LeaseLookup, ValuesBeyondTheKnownFiguresAreRefused)
     std::array<double, 32> amounts{};
     std::string text;
     EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableB(amounts, 46500); }, text), 321); // row not all published
-    EXPECT_EQ(text, "The passenger automobile lease inclusion table holds amounts up to a value of "
-                    "$46,000.00;\r\rit has none for $46,500.00.");
+    EXPECT_EQ(text, "The passenger automobile lease inclusion table holds amounts only up to a value of "
+                    "$46,000.00.\r\rIt has none for $46,500.00.");
     EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableB(amounts, 1e6); }, text), 321); // far above
     EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableA(amounts, 215000); }, text), 321); // row cut short
-    EXPECT_EQ(text, "The electric automobile lease inclusion table holds amounts up to a value of "
-                    "$210,000.00;\r\rit has none for $215,000.00.");
+    EXPECT_EQ(text, "The electric automobile lease inclusion table holds amounts only up to a value of "
+                    "$210,000.00.\r\rIt has none for $215,000.00.");
     EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableA(amounts, 1e9); }, text), 321);
     EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, NAN); }), 312);
     TequMACRSDep none(MissingDir);
