@@ -1,5 +1,7 @@
 #include "finance/schedule_calc.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -7,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -191,6 +194,13 @@ void TScheduleCalc::SetScheduleColumns(const std::vector<TGridColumn>& columns)
         c.ReadOnly = true;
     tblCF->SetColumns(readOnly);
     tblCF->SetHeadingAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // The window cannot be enlarged: the grid shows every column where a
+    // 1024-pixel screen leaves room for them, and scrolls only beyond that.
+    constexpr int widestGrid = 880;
+    int width = 2 * tblCF->frameWidth() + tblCF->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tblCF);
+    for (const TGridColumn& c : columns)
+        width += std::max(c.Width, 0);
+    tblCF->setMinimumWidth(std::clamp(width, tblCF->minimumWidth(), std::max(widestGrid, tblCF->minimumWidth())));
 }
 
 void TScheduleCalc::SetHelpContexts(int calculatorPage, int schedulePage)

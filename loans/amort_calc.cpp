@@ -935,6 +935,8 @@ void TcalcAmort::mnuQuickSaveLoadClick()
     r.Text = Text(kQuickSaveWarning);
     r.Icon = MsgIcon::Warning;
     r.Buttons = MsgButtons::OkCancel;
+    // The text sends the user to Help for the details.
+    r.Help = [this] { ShowHelpContext(kWindowHelp, this); };
     // The item has toggled itself already: keep the change on OK only.
     if (ShowMessage(r) == MsgResult::Ok)
         Buf().QuickSaveLoad = item->isChecked();

@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "engine/amortization/amort_account_rec.h"
 #include "finance/annuity_calc.h"
@@ -23,6 +25,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/message_box.h"
 #include "platform/report_recorder.h"
+#include "platform/table_grid.h"
 #include "schedule_test_support.h"
 #include "shell/account_dialog.h"
 #include "shell/copy_dialogs.h"
@@ -79,6 +82,65 @@ protected:
     }
     ScopedMessageRecorder boxes_;
 };
+
+// ---- the schedule in view ------------------------------------------------------------------
+
+// The windows cannot be enlarged: the grid shows the columns a user reads
+// without scrolling. The future value schedule has eleven columns, more than
+// a 1024-pixel screen holds; its future value is in view.
+struct ColumnsInView {
+    const char* Name;
+    std::function<std::unique_ptr<TScheduleCalc>()> Make;
+    std::vector<std::pair<const char*, const char*>> Inputs;
+    const char* LastHeading; // the rightmost column that is wholly in view
+};
+
+void PrintTo(const ColumnsInView& c, std::ostream* os) { *os << c.Name; }
+
+class ScheduleColumns : public ScheduleTest, public ::testing::WithParamInterface<ColumnsInView> {
+protected:
+    void TearDown() override
+    {
+        Settle();
+        ScheduleTest::TearDown();
+    }
+    ScopedMessageRecorder boxes_;
+};
+
+TEST_P(ScheduleColumns, AreInViewWithoutScrolling)
+{
+    const ColumnsInView& c = GetParam();
+    std::unique_ptr<TScheduleCalc> w = c.Make();
+    w->show();
+    for (const auto& [field, text] : c.Inputs)
+        Type(w.get(), field, text);
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    w->btnSchedule->click();
+    Settle();
+    TTableGrid* g = w->tblCF;
+    int column = -1;
+    for (int i = 0; i < g->model()->columnCount(); ++i)
+        if (g->model()->headerData(i, Qt::Horizontal).toString() == c.LastHeading)
+            column = i;
+    ASSERT_GE(column, 0) << c.LastHeading;
+    EXPECT_LE(g->columnViewportPosition(column) + g->columnWidth(column), g->viewport()->width())
+        << c.LastHeading << " is behind the scroll bar";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, ScheduleColumns,
+    ::testing::Values(
+        ColumnsInView{"Annuity", [] { return std::unique_ptr<TScheduleCalc>(new TcalcAnnuity); },
+                      {{"oedPV", "100000"}, {"oedWithdrawal", "-1000"}, {"oedRate", "6"}},
+                      "Net After Est. Tax"},
+        ColumnsInView{"PVSeries", [] { return std::unique_ptr<TScheduleCalc>(new TcalcPVSeries); },
+                      {{"oedCashFlowAmount", "100"}, {"oedStartDate", "12/15/2003"}, {"oedNumPmts", "12"},
+                       {"oedRate", "12"}},
+                      "Running PV"},
+        ColumnsInView{"FutureValue", [] { return std::unique_ptr<TScheduleCalc>(new TcalcFVSchd); },
+                      {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"}}, "Future Value"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- year tabs and moving between them ---------------------------------------------------
 

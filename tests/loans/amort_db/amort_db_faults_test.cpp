@@ -142,6 +142,11 @@ const Operation kOperations[] = {
     {"Pack", [](Database& db) { db.dm->PackTables(); }},
 };
 
+void PrintTo(const Operation& op, std::ostream* os)
+{
+    *os << op.name;
+}
+
 class AmortDbInterrupted : public ::testing::TestWithParam<std::tuple<Operation, DiskFault>> {};
 
 TEST_P(AmortDbInterrupted, EveryWriteLeavesTheOldStateOrTheNewOneWhole)
