@@ -308,8 +308,8 @@ TDepreciationRows TequMACRSDep::BuildLimited()
         out.push_back(Row(p.firstYear, 0, 0));
         return out;
     }
-    if (Needed(tables_->AutoLimits[k][1], kPassengerTable, "the first year with the special allowance", yearText) * bu <=
-        section179_) {
+    constexpr const char* kFirstWithAllowance = "the first year with the special allowance";
+    if (Needed(tables_->AutoLimits[k][1], kPassengerTable, kFirstWithAllowance, yearText) * bu <= section179_) {
         out.push_back(Row(p.firstYear, 0, 0));
         return out;
     }
@@ -318,10 +318,8 @@ TDepreciationRows TequMACRSDep::BuildLimited()
         firstYearLimit = specialAllowance_ ? tables_->AutoLimits[k][1] : tables_->AutoFirstYear[k][1];
     else
         firstYearLimit = specialAllowance_ ? tables_->ElectricLimits[k][1] : tables_->ElectricFirstYear[k][1];
-    const long double L1 =
-        Needed(firstYearLimit, table, specialAllowance_ ? "the first year with the special allowance" : "the first year",
-               yearText) *
-        bu;
+    const char* firstYear = specialAllowance_ ? kFirstWithAllowance : "the first year";
+    const long double L1 = Needed(firstYearLimit, table, firstYear, yearText) * bu;
 
     // The first year's total (allowance included) is held to its limit; a
     // negative h then lowers the basis left to depreciate by the excess.
