@@ -135,20 +135,17 @@ void TcalcAmort::BuildCalculatorPage()
     grdTrans = new TTableGrid("grdTrans", pgCalculator);
     const std::string money = "###,###,###.##";
     const int moneyWidth = std::max(115, QFontMetrics(font()).horizontalAdvance("$99,999,999,999.99") + 12);
+    auto moneyColumn = [&](const char* heading, const char* name) {
+        return TGridColumn::Number(heading, FieldType::Double, money).WithName(name).WithWidth(moneyWidth).AsReadOnly();
+    };
     grdTrans->SetColumns({
         TGridColumn::Text("#/YR", 10).WithName("colPeriodStr").WithWidth(63).AsReadOnly().WithAlignment(
             Qt::AlignCenter),
         TGridColumn::Date("Date", DateMask()).WithName("colDate").WithWidth(83).WithEpoch(1980).AsReadOnly(),
-        TGridColumn::Number("Payment", FieldType::Double, money).WithName("colPmt").WithWidth(moneyWidth).AsReadOnly(),
-        TGridColumn::Number("Principal", FieldType::Double, money)
-            .WithName("colPrincipal")
-            .WithWidth(moneyWidth)
-            .AsReadOnly(),
-        TGridColumn::Number("Interest", FieldType::Double, money)
-            .WithName("colInterest")
-            .WithWidth(moneyWidth)
-            .AsReadOnly(),
-        TGridColumn::Number("Balance", FieldType::Double, money).WithName("colBalance").WithWidth(moneyWidth).AsReadOnly(),
+        moneyColumn("Payment", "colPmt"),
+        moneyColumn("Principal", "colPrincipal"),
+        moneyColumn("Interest", "colInterest"),
+        moneyColumn("Balance", "colBalance"),
     });
     grdTrans->SetRowSelect(true);
     grdTrans->setFixedHeight(280);
@@ -206,7 +203,7 @@ void TcalcAmort::BuildCalculatorPage()
     totals->setColumnStretch(4, 1);
     // The schedule shows from the first Calc on; its room is kept from the
     // start, so the window has its size when it opens and keeps it.
-    for (QWidget* w : {static_cast<QWidget*>(grdTrans), static_cast<QWidget*>(Years), static_cast<QWidget*>(TotalPanel)}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{grdTrans, Years, TotalPanel}) {
         QSizePolicy keep = w->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         w->setSizePolicy(keep);

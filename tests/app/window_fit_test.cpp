@@ -144,8 +144,9 @@ const std::map<Id, Inputs>& CalculatingInputs()
         {Id::Amort, {{"oedPV", "999999999.99"}, {"oedNumPmts", "360"}, {"oedRate", "6.5"}, {"oedPmt", "0"}}},
         // LibreOffice's PRICE help bond, its price solved.
         {Id::FixedIncome,
-         {{"oedPV", "0"}, {"oedYieldMaturity", "6.5"}, {"oedSettlementDate", "02/15/2008"}, {"oedCallDate", "11/15/2013"},
-          {"oedCallPrice", "102"}, {"oedMaturityDate", "11/15/2017"}, {"oedRate", "5.75"}}},
+         {{"oedPV", "0"}, {"oedYieldMaturity", "6.5"}, {"oedSettlementDate", "02/15/2008"},
+          {"oedCallDate", "11/15/2013"}, {"oedCallPrice", "102"}, {"oedMaturityDate", "11/15/2017"},
+          {"oedRate", "5.75"}}},
         {Id::EOQ, {{"oedCostToWrite", "50"}, {"oedAnnualUnits", "12000"}, {"oedPrice", "4"}, {"oedUnitLotSize", "10"},
                    {"oedRate", "20"}}},
     };
@@ -257,7 +258,10 @@ void CalculateSchedule(QWidget* w, std::initializer_list<std::pair<const char*, 
 }
 
 // A mortgage from today's dates, its payment solved.
-void CalculateLoan(QWidget* w) { CalculateSchedule(w, {{"oedPV", "200000"}, {"oedNumPmts", "360"}, {"oedRate", "6.5"}}); }
+void CalculateLoan(QWidget* w)
+{
+    CalculateSchedule(w, {{"oedPV", "200000"}, {"oedNumPmts", "360"}, {"oedRate", "6.5"}});
+}
 
 struct Seen {
     std::string Dialog;

@@ -757,7 +757,9 @@ TEST_P(GridColumnWidth, HoldsTheLargestFigureOfItsPicture)
     TTableGrid grid("tblWidths");
     grid.SetColumns({c.Column});
     grid.SetRowLimit(2);
-    grid.SetCellData([&c](int, int) { return c.Column.Kind == CellKind::Text ? TextCell(c.Shown) : NumberCell(c.Value); });
+    grid.SetCellData([&c](int, int) {
+        return c.Column.Kind == CellKind::Text ? TextCell(c.Shown) : NumberCell(c.Value);
+    });
     const QString text = grid.CellText(1, 0);
     EXPECT_EQ(text.toStdString(), c.Shown);
     EXPECT_LE(grid.fontMetrics().horizontalAdvance(text), grid.columnWidth(0));
