@@ -216,6 +216,11 @@ QLabel* TcalcFixedIncome::Mark(QGridLayout* grid, int row, int column, const cha
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setBold(true);
     mark->setFont(f);
+    // Shown only beside a solved figure: its column is kept while it is
+    // hidden, so the window does not widen on Calc.
+    QSizePolicy keep = mark->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    mark->setSizePolicy(keep);
     mark->setVisible(false);
     grid->addWidget(mark, row, column);
     return mark;

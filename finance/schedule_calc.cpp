@@ -196,10 +196,10 @@ void TScheduleCalc::SetScheduleColumns(const std::vector<TGridColumn>& columns)
     tblCF->SetHeadingAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     // The window cannot be enlarged: the grid shows every column where a
     // 1024-pixel screen leaves room for them, and scrolls only beyond that.
-    constexpr int widestGrid = 880;
+    constexpr int widestGrid = 890;
     int width = 2 * tblCF->frameWidth() + tblCF->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tblCF);
-    for (const TGridColumn& c : columns)
-        width += std::max(c.Width, 0);
+    for (int c = 0; c < tblCF->ColumnCount(); ++c)
+        width += tblCF->columnWidth(c);
     tblCF->setMinimumWidth(std::clamp(width, tblCF->minimumWidth(), std::max(widestGrid, tblCF->minimumWidth())));
 }
 

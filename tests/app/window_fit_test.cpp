@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -125,21 +126,63 @@ protected:
 
 // ---- calculator windows --------------------------------------------------------------
 
+using Inputs = std::vector<std::pair<const char*, const char*>>;
+
+void TypeAll(QWidget* w, const Inputs& inputs)
+{
+    for (const auto& [name, text] : inputs)
+        Type(w, name, text);
+}
+
+// Inputs with which a window calculates and shows all it shows after a
+// Calc (its schedule, a solved mark, a line of lots); the others Calc on
+// their opening values, which may be refused.
+const std::map<Id, Inputs>& CalculatingInputs()
+{
+    static const std::map<Id, Inputs> inputs = {
+        // The largest loan the fields take: totals of billions.
+        {Id::Amort, {{"oedPV", "999999999.99"}, {"oedNumPmts", "360"}, {"oedRate", "6.5"}, {"oedPmt", "0"}}},
+        // LibreOffice's PRICE help bond, its price solved.
+        {Id::FixedIncome,
+         {{"oedPV", "0"}, {"oedYieldMaturity", "6.5"}, {"oedSettlementDate", "02/15/2008"},
+          {"oedCallDate", "11/15/2013"}, {"oedCallPrice", "102"}, {"oedMaturityDate", "11/15/2017"},
+          {"oedRate", "5.75"}}},
+        {Id::EOQ, {{"oedCostToWrite", "50"}, {"oedAnnualUnits", "12000"}, {"oedPrice", "4"}, {"oedUnitLotSize", "10"},
+                   {"oedRate", "20"}}},
+    };
+    return inputs;
+}
+
 class CalculatorWindow : public Program, public ::testing::WithParamInterface<Id> {};
 
-// A window that grows on Calc had results cut off, or moves its buttons
-// under the pointer; it keeps the size it opened with.
+// A window that grows on Calc had its results cut off, or moves its
+// buttons under the pointer; it keeps the size it opened with. Labels show
+// their whole text.
 TEST_P(CalculatorWindow, FitsTheScreenAndKeepsItsSizeOnCalc)
 {
     TCalcFrame* w = Open(GetParam());
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(Fits(w));
     const QSize opened = w->size();
+    const auto inputs = CalculatingInputs().find(GetParam());
+    if (inputs != CalculatingInputs().end())
+        TypeAll(w, inputs->second);
     if (w->btnCalc && w->btnCalc->isEnabled()) {
         w->btnCalc->click();
         Settle();
     }
+    if (inputs != CalculatingInputs().end()) {
+        EXPECT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+    }
     EXPECT_EQ(SizeText(w->size()), SizeText(opened));
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->wordWrap() || l->text().isEmpty())
+            continue;
+        QString text = l->text();
+        text.remove('&');
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(text), l->contentsRect().width())
+            << l->objectName().toStdString() << " cuts \"" << text.toStdString() << "\"";
+    }
 }
 
 std::vector<Id> AllCalculators()
@@ -215,7 +258,10 @@ void CalculateSchedule(QWidget* w, std::initializer_list<std::pair<const char*, 
 }
 
 // A mortgage from today's dates, its payment solved.
-void CalculateLoan(QWidget* w) { CalculateSchedule(w, {{"oedPV", "200000"}, {"oedNumPmts", "360"}, {"oedRate", "6.5"}}); }
+void CalculateLoan(QWidget* w)
+{
+    CalculateSchedule(w, {{"oedPV", "200000"}, {"oedNumPmts", "360"}, {"oedRate", "6.5"}});
+}
 
 struct Seen {
     std::string Dialog;
