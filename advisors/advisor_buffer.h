@@ -16,8 +16,8 @@ class TAdvisorBuffer : public TCalcBuffer {
 public:
     using TCalcBuffer::TCalcBuffer;
 
-    // Empties every result of the record and the buffer.
-    virtual void ClearResults() = 0;
+    // Every advisor has results to drop.
+    void ClearResults() override = 0;
 };
 
 // The narrative on the clipboard: every line followed by one blank, an empty

@@ -286,14 +286,9 @@ void TadvBreakEven::btnNextClick()
     }
     if (!Guarded([this] { LeavingPage(pgUnitCosts); }))
         return;
+    // A refused calculation keeps the user on the costs.
     if (CalculateStep())
         MoveTo(pgResults);
-}
-
-void TadvBreakEven::btnPrintClick()
-{
-    if (CalculateStep())
-        Guarded([this] { Buf().Print(); });
 }
 
 void TadvBreakEven::btnResetClick()

@@ -21,7 +21,6 @@ public:
     TbufBreakEven& Buf() const { return static_cast<TbufBreakEven&>(Buffer()); }
 
     void btnNextClick() override;
-    void btnPrintClick() override;
     void btnResetClick() override;
 
     QWidget* pgSellingPrice = nullptr;

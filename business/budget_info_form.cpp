@@ -1,6 +1,5 @@
 #include "business/budget_info_form.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -163,7 +162,6 @@ TfrmBudgetAccountInfo::TfrmBudgetAccountInfo(QWidget* parent)
     connect(SkipButton(), &QPushButton::clicked, this, [this] { btnCancelClick(); });
     for (QRadioButton* r : {rbCurrent_, rbRange_, rbAll_})
         connect(r, &QRadioButton::toggled, this, [this] { rbCurrentClick(); });
-    oedTo_->installEventFilter(this);
 }
 
 void TfrmBudgetAccountInfo::FormShow()
@@ -188,21 +186,6 @@ void TfrmBudgetAccountInfo::rbCurrentClick()
     const bool range = rbRange_->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{oedFrom_, oedTo_, lFrom_, lTo_})
         w->setEnabled(range);
-}
-
-void TfrmBudgetAccountInfo::oedToExit()
-{
-    if (oedTo_->Value() < oedFrom_->Value()) {
-        ShowMessage(MessageRequest{this, ApplicationTitle, "Invalid month range", MsgIcon::Error, MsgButtons::Ok});
-        oedFrom_->setFocus();
-    }
-}
-
-bool TfrmBudgetAccountInfo::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == oedTo_ && event->type() == QEvent::FocusOut && isVisible())
-        oedToExit();
-    return TfrmAccountInfo::eventFilter(watched, event);
 }
 
 bool TfrmBudgetAccountInfo::MonthsValid(QString& message, QWidget*& focus) const

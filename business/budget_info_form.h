@@ -65,14 +65,13 @@ public:
     void btnCloseClick();
     // Skip: no contact; the choices are read (months checked as for OK).
     void btnCancelClick();
-    // From and To enabled only with Range.
+    // From and To enabled only with Range. To before From is a range that
+    // runs over the year's end (November to February), which the reports
+    // print as such.
     void rbCurrentClick();
-    // To before From: "Invalid month range", the focus back on From.
-    void oedToExit();
 
 protected:
     void CopyFromDefaultAccount() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // False with the message and the field to focus when Range is chosen

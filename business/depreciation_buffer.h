@@ -29,6 +29,8 @@ public:
     const TDepreciationRows& Schedule() const { return schedule_; }
     bool Calculated() const { return !schedule_.empty(); }
     void EmptySchedule();
+    // The schedule goes: it was made from inputs no longer shown.
+    void ClearResults() override { EmptySchedule(); }
 
     // Print and Copy show the inputs of the calculation that made the
     // schedule, never inputs typed since. 303 without a schedule.

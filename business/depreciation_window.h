@@ -50,6 +50,7 @@ protected:
 
     void FormShow() override;
     void AfterCalc() override { ShowSchedule(); }
+    void AfterResultsCleared() override { ShowSchedule(); }
     void AfterLoad() override { ShowSchedule(); }
 
 private:

@@ -95,6 +95,14 @@ void TbufEOQ::Calculate()
     Rec.lOrderUnitLots = OrderText(lots, Rec.oedUnitLotSize);
 }
 
+void TbufEOQ::ClearResults()
+{
+    Rec.oedUnitCarryingCost = 0;
+    Rec.oedEOQ = 0;
+    Rec.oedUnitPrice = 0;
+    Rec.lOrderUnitLots.clear();
+}
+
 TResultRows TbufEOQ::Rows()
 {
     TResultRows rows(35);

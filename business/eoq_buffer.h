@@ -49,6 +49,8 @@ public:
     // quantity, or more lots than 32 bits count; the record keeps its
     // previous results then.
     void Calculate() override;
+    // The three results and the order instruction.
+    void ClearResults() override;
     TResultRows Rows() override;
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;

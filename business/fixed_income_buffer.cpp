@@ -443,6 +443,29 @@ void TbufFixedIncome::Calculate(int page)
     Solved = solved;
 }
 
+void TbufFixedIncome::ClearResults()
+{
+    Record& r = Rec;
+    switch (LastPage) {
+    case CouponBond:
+        r.oedYieldCall = r.oedCurrentYield = 0;
+        r.oedDirtyPrice = r.oedAccruedInterest = r.oedAnticipatedInt = 0;
+        r.oedPreviousDate = r.oedNextDate = BadDate;
+        r.oedDuration = r.oedRemainingCoupons = r.oedModifiedDuration = 0;
+        r.oedPriceChange = r.oedPctChange = r.oedAccruedIntSum = 0;
+        break;
+    case DiscountBond:
+        r.oedYieldCallDisc = r.oedYieldMaturityDisc = 0;
+        DiscountAmount = 0;
+        break;
+    case MaturityInterest:
+        r.oedDirtyPriceMat = r.oedAccruedInterestMat = r.oedAnticipatedIntMat = r.oedAccruedIntSumMat = 0;
+        break;
+    case TBill: r.oedYieldMaturityTB = r.oedEquivalentYieldTB = 0; break;
+    default: break;
+    }
+}
+
 uint8_t TbufFixedIncome::CalculateCouponBond(Record& r)
 {
     const bool solveRate = RateIsUnknown(r.oedPV, r.oedYieldMaturity);

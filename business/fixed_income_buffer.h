@@ -144,6 +144,9 @@ public:
     // they were. Figures a calculation does not produce are cleared.
     void Calculate() override;
     void Calculate(int page);
+    // The figures the page LastPage names works out (not the price and the
+    // rate or yield, which the user may have typed).
+    void ClearResults() override;
 
     // Page 0 coupon frequency and the day-count method of pages 0, 1 and 2
     // from the local defaults, page 0 coupon rate, the settlement date

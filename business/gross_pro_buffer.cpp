@@ -66,6 +66,12 @@ void TbufGrossProfit::Calculate()
     Rec.oedROI = profit_.ReturnOnInvestment;
 }
 
+void TbufGrossProfit::ClearResults()
+{
+    Rec.oedTotalSale = Rec.oedTotalcost = Rec.oedGrossProfit = Rec.oedGrossProfitMargin = Rec.oedROI = 0;
+    Rec.oedQuantity = 0;
+}
+
 bool TbufGrossProfit::CalculatesFinite(std::vector<TItemRec> rows) const
 {
     if (!QuantityFits(rows))

@@ -31,6 +31,8 @@ public:
     // the totals of each row it reaches. Raises a range error, and changes
     // nothing, when the total quantity does not fit its 32-bit field.
     void Calculate() override;
+    // The totals; the rows' own totals stay.
+    void ClearResults() override;
     std::string FileFilter() const override { return "Gross Profit (*.grs)"; }
 
 protected:

@@ -61,6 +61,7 @@ TTransferList TbufMACRS::MainRecord()
     l.Label("lDateInService", r.lDateInService).Label("lRecoveryPeriod", r.lRecoveryPeriod);
     l.Label("l179Deduction", r.l179Deduction).Label("lDeprecionMthd", r.lDeprecionMthd);
     l.Label("lIRSConvention", r.lIRSConvention).Label("lQualifiedAmount", r.lQualifiedAmount);
+    l.Label("lLimitsNote", r.lLimitsNote);
     // Registry names are the built-in captions, field by field.
     l.String("oedAsset", r.oedAsset, AssetLength).StoredAs("&Asset?:");
     l.Integer("oedBusinessUsePct", r.oedBusinessUsePct).StoredAs("Bus&iness Use? (%):");
@@ -110,6 +111,7 @@ void TbufMACRS::InitInputs()
     r.lDeprecionMthd = "&Depreciation Method?:";
     r.lIRSConvention = "IRS Con&vention?:";
     r.lQualifiedAmount.clear();
+    r.lLimitsNote.clear();
     r.oedAsset = "Business Car #1";
     r.oedBusinessUsePct = 100;
     r.oedBookValue = 0;
@@ -141,6 +143,11 @@ std::string TbufMACRS::AllowanceNote(double allowance)
     return "A " + Format("%m", {allowance}) + " special depreciation allowance is included in the first year.";
 }
 
+std::string TbufMACRS::LaterYearLimitsNote(int year)
+{
+    return Format("The automobile limits used are those of %d, the last year the tables hold.", {year});
+}
+
 void TbufMACRS::Calculate()
 {
     EmptySchedule();
@@ -153,8 +160,17 @@ void TbufMACRS::Calculate()
     engine_.Calculate();
     SpecialAllowance = engine_.BonusAmount();
     Rec.lQualifiedAmount = r.cbQualified ? AllowanceNote(SpecialAllowance) : std::string();
+    const int laterYear = engine_.LaterYearLimits();
+    Rec.lLimitsNote = laterYear != 0 ? LaterYearLimitsNote(laterYear) : std::string();
     KeepSchedule(std::move(rows));
     calculated_ = Rec;
+}
+
+void TbufMACRS::ClearResults()
+{
+    TDepreciationBuffer::ClearResults();
+    Rec.lQualifiedAmount.clear();
+    Rec.lLimitsNote.clear();
 }
 
 void TbufMACRS::ApplyLocalDefaults()
@@ -276,23 +292,27 @@ TResultRows TbufMACRS::CalculatedInputRows() const
 
 void TbufMACRS::PrintAfterTable(TReport& report) const
 {
-    const std::string& note = calculated_.lQualifiedAmount;
-    if (note.empty())
-        return;
-    report.NewLine();
-    report.NewLine();
-    // The first line of the note, then the rest on one line.
-    const std::vector<std::string> lines = WordWrap(note, kNoteWrap);
-    std::string rest;
-    for (size_t i = 1; i < lines.size(); ++i)
-        rest += (i > 1 ? " " : "") + lines[i];
-    report.PrintLn(Format("\t%-50s", {lines.empty() ? std::string() : lines[0]}));
-    report.PrintLn(Format("\t%-50s", {rest}));
+    // Each note as its first line, then the rest on one line.
+    for (const std::string* note : {&calculated_.lQualifiedAmount, &calculated_.lLimitsNote}) {
+        if (note->empty())
+            continue;
+        report.NewLine();
+        report.NewLine();
+        const std::vector<std::string> lines = WordWrap(*note, kNoteWrap);
+        std::string rest;
+        for (size_t i = 1; i < lines.size(); ++i)
+            rest += (i > 1 ? " " : "") + lines[i];
+        report.PrintLn(Format("\t%-50s", {lines.empty() ? std::string() : lines[0]}));
+        report.PrintLn(Format("\t%-50s", {rest}));
+    }
 }
 
 std::string TbufMACRS::ClipboardAfterTable() const
 {
-    return Format("\r\n%-44s\r\n", {calculated_.lQualifiedAmount});
+    std::string text = Format("\r\n%-44s\r\n", {calculated_.lQualifiedAmount});
+    if (!calculated_.lLimitsNote.empty())
+        text += calculated_.lLimitsNote + "\r\n";
+    return text;
 }
 
 } // namespace kelro

@@ -27,6 +27,9 @@ public:
         std::string lAsset, lBusinessUsePct, lBookValue, lDateInService, lRecoveryPeriod, l179Deduction,
             lDeprecionMthd, lIRSConvention;
         std::string lQualifiedAmount; // the special-allowance note of the last calculation
+        // The note of a car placed in service after the automobile tables'
+        // last year, whose limits stood in.
+        std::string lLimitsNote;
         std::string oedAsset;
         int16_t oedBusinessUsePct = 100;
         double oedBookValue = 0;
@@ -58,6 +61,8 @@ public:
     // 310-314) leaves it empty. A qualified asset gets the note on its
     // special allowance.
     void Calculate() override;
+    // The schedule and the note on the special allowance.
+    void ClearResults() override;
     void ApplyLocalDefaults() override;
     // Method, business use and convention from the settings; the asset
     // flags stay.
@@ -78,6 +83,8 @@ public:
     double SpecialAllowance = 0;
     // The note of a qualified asset's special allowance.
     static std::string AllowanceNote(double allowance);
+    // The note of a car whose limits are those of the tables' last year.
+    static std::string LaterYearLimitsNote(int year);
 
     // The file image of the record (header included).
     std::vector<uint8_t> FileImage() const;

@@ -34,8 +34,9 @@ TcalcMACRS::TcalcMACRS(QWidget* owner)
     TEntryField* cost = Field(1, 0, "lBookValue", "oedBookValue", FieldType::Double, MoneyMask("$###,###,###.##"));
     TEntryField* date = DateField(1, 1, "lDateInService", "oedDateInService");
     TEntryField* life = Field(2, 0, "lRecoveryPeriod", "oedRecoveryPeriod", FieldType::Single, "###.#");
-    // Wide enough for any section 179 limit.
-    TEntryField* deduction = Field(2, 1, "l179Deduction", "oed179Deduction", FieldType::Double, MoneyMask("$###,###.##"));
+    // Seven whole digits: room for any section 179 limit (1,220,000 in 2024).
+    TEntryField* deduction =
+        Field(2, 1, "l179Deduction", "oed179Deduction", FieldType::Double, MoneyMask("$#,###,###.##"));
     auto* method = new QComboBox(panel);
     method->setObjectName("cbxDepreciationMthd");
     Caption(3, 0, "lDeprecionMthd")->setBuddy(method);
@@ -62,6 +63,12 @@ TcalcMACRS::TcalcMACRS(QWidget* owner)
     lQualifiedAmount->setFixedWidth(ScrollBox1->width());
     lQualifiedAmount->setMinimumHeight(2 * fontMetrics().height());
     schedule->layout()->addWidget(lQualifiedAmount);
+    lLimitsNote = new QLabel(schedule);
+    lLimitsNote->setObjectName("lLimitsNote");
+    lLimitsNote->setAlignment(Qt::AlignCenter);
+    lLimitsNote->setWordWrap(true);
+    lLimitsNote->setFixedWidth(ScrollBox1->width());
+    schedule->layout()->addWidget(lLimitsNote);
 
     AddDefaultPercent("lDefaultBusinessUsePct", "oedDefaultBusinessUsePct", CountMask("iii"), 194);
     QGridLayout* o = LocalDefaultsGrid();

@@ -21,6 +21,7 @@ public:
     QCheckBox* cbAuto = nullptr;
     QCheckBox* cbElectricAuto = nullptr;
     QLabel* lQualifiedAmount = nullptr;
+    QLabel* lLimitsNote = nullptr;
 
 protected:
     void FormShow() override;

@@ -265,6 +265,13 @@ void TbufNetWorth::Calculate()
     Rec.strNetWorth = Format("%16.2m", {worth_.Totals[TequNetWorth::NetWorth]});
 }
 
+void TbufNetWorth::ClearResults()
+{
+    Rec.strTotalAssets.clear();
+    Rec.strTotalLiabilities.clear();
+    Rec.strNetWorth.clear();
+}
+
 // ---- files ----------------------------------------------------------------------
 
 void TbufNetWorth::RefuseFile(const std::string&) { RaiseBusinessError(601); }

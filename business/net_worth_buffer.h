@@ -92,6 +92,8 @@ public:
     // Totals through the engine; the three total texts "%16.2m". Raises
     // finance error 401 for an amount beyond the currency range.
     void Calculate() override;
+    // The three total texts.
+    void ClearResults() override;
     // The group totals of the last calculation.
     const TequNetWorth& Totals() const { return worth_; }
 

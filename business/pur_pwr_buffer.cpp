@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "business/cpi_rates.h"
 #include "engine/business/business_records.h"
 #include "engine/core/binary_io.h"
 #include "engine/core/globals.h"
@@ -15,21 +17,14 @@ namespace kelro {
 
 namespace {
 
-// Annual changes of the US consumer price index, percent, 1960 to 2002.
-// They were kept in single precision, so each enters the calculation as
-// the float nearest the published figure (1.6 is 1.60000002384...).
-constexpr float kBuiltInRates[] = {
-    1.6f, 1.0f,  1.1f, 1.2f, 1.3f,  1.7f, 2.9f, 2.9f, 4.2f, 5.4f,  // 1960-1969
-    5.9f, 4.3f,  3.3f, 6.2f, 11.0f, 9.1f, 5.8f, 6.5f, 7.6f, 11.5f, // 1970-1979
-    13.5f, 10.4f, 6.1f, 3.2f, 4.3f, 3.6f, 1.9f, 3.7f, 4.1f, 4.8f,  // 1980-1989
-    5.4f, 4.2f,  3.0f, 3.0f, 2.6f,  2.5f, 3.3f, 1.7f, 1.6f, 2.7f,  // 1990-1999
-    3.4f, 1.6f,  2.4f,                                             // 2000-2002
-};
-
 constexpr size_t kRecordBytes = 1312;
 // A version 1.0 file keeps one 24-byte row per year of its span, the rate
 // as an extended real at row byte 8.
 constexpr size_t kVersion10RowBytes = 24;
+
+// A rate as the clipboard and the report show it: one decimal, nothing for
+// a year without a rate.
+std::string RateText(double rate) { return std::isnan(rate) ? std::string() : Format("%.1f", {rate}); }
 
 int ThisYear()
 {
@@ -51,8 +46,12 @@ void TbufPurPwr::LoadBuiltInRates()
 {
     Rates.assign(TableYears, TInflationRec{});
     for (int i = 0; i < TableYears; ++i) {
-        Rates[i].Year = FirstTableYear + i;
-        Rates[i].Rate = i < static_cast<int>(std::size(kBuiltInRates)) ? static_cast<double>(kBuiltInRates[i]) : 0.0;
+        const int year = FirstTableYear + i;
+        Rates[i].Year = year;
+        // A year without a published figure has no rate until one is typed.
+        Rates[i].Rate = year >= FirstCpiYear && year <= LastCpiYear
+                            ? static_cast<double>(CpiRates[static_cast<size_t>(year - FirstCpiYear)])
+                            : std::numeric_limits<double>::quiet_NaN();
     }
 }
 
@@ -124,9 +123,28 @@ void TbufPurPwr::InitOptions()
     Local.lDefaultLastYear = "Default Last Year:";
 }
 
+bool TbufPurPwr::HasEveryRate(int firstIndex) const
+{
+    const std::span<const TInflationRec> rows = SpanRows(firstIndex);
+    return std::none_of(rows.begin(), rows.end(), [](const TInflationRec& r) { return std::isnan(r.Rate); });
+}
+
 void TbufPurPwr::Calculate(int firstIndex)
 {
     const std::span<const TInflationRec> rows = SpanRows(firstIndex);
+    // A year without a rate is refused, never taken as 0 %: name the years.
+    std::vector<int> missing;
+    for (const TInflationRec& row : rows)
+        if (std::isnan(row.Rate))
+            missing.push_back(row.Year);
+    if (!missing.empty()) {
+        const std::string years = missing.size() == 1 ? std::to_string(missing.front())
+                                  : missing.back() - missing.front() + 1 == static_cast<int>(missing.size())
+                                      ? std::to_string(missing.front()) + " to " + std::to_string(missing.back())
+                                      : std::to_string(missing.front()) + " and " +
+                                            std::to_string(missing.size() - 1) + " more years";
+        RaiseBusinessError(609, {years, LastCpiYear});
+    }
     power_.Calculate(std::vector<TInflationRec>(rows.begin(), rows.end()), Rec.oedPV);
     Rec.oedEqualValue = power_.InflatedValue;
     Rec.oedActualValue = power_.PurchasingPower;
@@ -137,6 +155,12 @@ void TbufPurPwr::Calculate()
     if (Rec.oedFirstYear < FirstTableYear)
         RaiseBusinessError(603);
     Calculate(FindYear(Rec.oedFirstYear));
+}
+
+void TbufPurPwr::ClearResults()
+{
+    Rec.oedEqualValue = 0;
+    Rec.oedActualValue = 0;
 }
 
 void TbufPurPwr::ApplyLocalDefaults()
@@ -159,7 +183,7 @@ std::string TbufPurPwr::ClipboardText()
     text += Format("%-33s %16d\r\n\r\n", {Caption(Rec.lLastYear), Rec.oedLastYear});
     text += Format("%-33s %16s\r\n", {"Year", "CPI (%)"});
     for (const TInflationRec& row : SpanRows(FindYear(Rec.oedFirstYear)))
-        text += Format("%-33d %16.1f\r\n", {row.Year, row.Rate});
+        text += Format("%-33d %16s\r\n", {row.Year, RateText(row.Rate)});
     text += Format("\r\n%-33s %16.2m\r\n", {Caption(Rec.lEqualValue), Rec.oedEqualValue});
     text += Format("%-33s %16.2m\r\n", {Caption(Rec.lActualValue), Rec.oedActualValue});
     return text;
@@ -222,7 +246,7 @@ void TbufPurPwr::PrintRateTable(TReport& report, int firstIndex) const
     headings();
     for (size_t i = 0; i < rows.size(); ++i) {
         const int group = (rows[i].Year - FirstTableYear) % groups;
-        yearThenRate(group, Format("%5d", {rows[i].Year}), Format("%7.1f", {rows[i].Rate}));
+        yearThenRate(group, Format("%5d", {rows[i].Year}), Format("%7s", {RateText(rows[i].Rate)}));
         if (group == groups - 1)
             report.NewLine();
         if (report.LinesLeft() <= 3 && i + 1 < rows.size()) {
@@ -266,7 +290,9 @@ void TbufPurPwr::LoadFromFile(const std::string& path)
     } catch (const EBinaryFormat& e) {
         RefuseFile(e.what());
     }
-    if (const int first = FindYear(Rec.oedFirstYear); first >= 0)
+    // A span reaching a year without a rate is not calculated: the results
+    // stay as the file holds them.
+    if (const int first = FindYear(Rec.oedFirstYear); first >= 0 && HasEveryRate(first))
         Calculate(first);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Buffer of the purchasing power calculator: an amount carried over a span
 // of calendar years with one inflation rate a year, from a table of the
-// years 1960 to 2059 that holds the US consumer price index changes up to
-// 2002. It gives the amount at the end that is worth the initial amount,
-// and what the initial amount is worth at the end.
+// years 1960 to 2059 that holds the published US consumer price index
+// changes (business/cpi_rates.h). It gives the amount at the end that is
+// worth the initial amount, and what the initial amount is worth at the end.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -40,12 +40,13 @@ public:
     } Local;
 
     // The rate table: the years 1960 to 2059 in order, row index = year -
-    // 1960; rates in percent.
+    // 1960; rates in percent, not a number for a year without a rate.
     std::vector<TInflationRec> Rates;
 
     TbufPurPwr();
 
-    // The built-in rates: the published CPI changes of 1960 to 2002, 0 after.
+    // The built-in rates: the published CPI changes; the years after them
+    // have no rate.
     void LoadBuiltInRates();
     // The row at a zero-based index, or nullptr.
     TInflationRec* GetRow(int index);
@@ -63,11 +64,15 @@ public:
     void InitOptions() override;
 
     // Both values over the years first to last from the table row
-    // firstIndex on; raises nothing.
+    // firstIndex on. Raises 609, naming them, when years of the span have
+    // no rate; the results are then unchanged.
     void Calculate(int firstIndex);
+    // True when every year of the span from firstIndex has a rate.
+    bool HasEveryRate(int firstIndex) const;
     // The same from the first year's row. Raises 603 when the first year is
     // before 1960.
     void Calculate() override;
+    void ClearResults() override;
     std::string ClipboardText() override;
     void OnPrint(TReport& report) override;
 
@@ -85,7 +90,8 @@ public:
     // 2059 in order. Version 1.0: only its years and the rates of its span
     // are taken; the other rates become 0. The whole file is checked first
     // (size, years, finite numbers); a file that fails raises 601 and
-    // changes nothing. Then Calculate when the table holds the first year.
+    // changes nothing. Then Calculate when the table holds the first year
+    // and every year of the span has a rate.
     void LoadFromFile(const std::string& path) override;
     [[noreturn]] void RefuseFile(const std::string& why) override;
     // Another window's whole record; the rate table stays.

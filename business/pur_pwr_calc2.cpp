@@ -1,5 +1,7 @@
 #include "business/pur_pwr_calc2.h"
 
+#include <cmath>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -166,7 +168,10 @@ TCellValue TcalcPurPwr::CellData(int row, int column) const
     const TInflationRec* r = CellRow(row, column);
     if (!r)
         return {};
-    return IsYearColumn(column) ? NumberCell(r->Year) : NumberCell(r->Rate);
+    if (IsYearColumn(column))
+        return NumberCell(r->Year);
+    // A year without a rate shows empty until one is typed.
+    return std::isnan(r->Rate) ? BlankNumberCell() : NumberCell(r->Rate);
 }
 
 void TcalcPurPwr::CellEdited(int row, int column, const TCellValue& v)
@@ -325,6 +330,7 @@ void TcalcPurPwr::Clearcashflows1Click()
         if (TInflationRec* r = Buf().GetRow(firstIndex_ + k))
             r->Rate = 0;
     tblInflationRates->Refresh();
+    InputEdited(tblInflationRates);
 }
 
 void TcalcPurPwr::mnuResetClick()
@@ -334,6 +340,7 @@ void TcalcPurPwr::mnuResetClick()
     tblInflationRates->CancelEdit();
     Buf().LoadBuiltInRates();
     tblInflationRates->Refresh();
+    InputEdited(tblInflationRates);
 }
 
 void TcalcPurPwr::mnuTabSettingClick()

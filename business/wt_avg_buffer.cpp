@@ -53,6 +53,12 @@ void TbufWtAvg::Calculate()
     Rec.oedHighSale = average_.HighestSale;
 }
 
+void TbufWtAvg::ClearResults()
+{
+    Rec.oedTotalCost = Rec.oedTotalSale = Rec.oedWtAvgCost = Rec.oedWtAvgSale = 0;
+    Rec.oedLowCost = Rec.oedLowSale = Rec.oedHighCost = Rec.oedHighSale = 0;
+}
+
 bool TbufWtAvg::CalculatesFinite(std::vector<TItemRec> rows) const
 {
     TequWtAvg average;

@@ -33,6 +33,8 @@ public:
     // Over the rows before the first row with quantity 0; the rows' own
     // totals are left as they are. Raises nothing.
     void Calculate() override;
+    // The totals; the rows' own totals stay.
+    void ClearResults() override;
     std::string FileFilter() const override { return "Weighted Average (*.avg)"; }
 
 protected:

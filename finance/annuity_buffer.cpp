@@ -202,6 +202,23 @@ void TbufAnnuity::Calculate()
     TakeResults();
 }
 
+void TbufAnnuity::ClearResults()
+{
+    EmptySchedule();
+    ClearTotals();
+}
+
+void TbufAnnuity::ClearTotals()
+{
+    Rec.oedTotalPI = 0;
+    Rec.oedTotPmts = 0;
+    Rec.oedEndingDate = Rec.oedStartingDate;
+    Rec.oedTotInt = 0;
+    Rec.oedTerm = 0;
+    Rec.oedTotalAfterTaxWithdrawal = 0;
+    Rec.lGrowingBalance.clear();
+}
+
 void TbufAnnuity::Recalculate()
 {
     if (Schedule.empty())

@@ -55,6 +55,9 @@ public:
     // schedule did not run out. Raises 512 for a choice outside its list or
     // a bad date (cash-flow error).
     void Calculate() override;
+    // No rows and no totals: what an earlier calculation built.
+    void ClearResults() override;
+    void ClearTotals() override;
     // Recomputes from the rows as they are (dates, withdrawals and rates
     // kept) with the other inputs of the record; no rows raise 517.
     void Recalculate() override;

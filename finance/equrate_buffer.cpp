@@ -130,6 +130,16 @@ void TbufEquivalentRate::Calculate()
     Rec.oedDaily = static_cast<double>(dailyCompounded);
 }
 
+void TbufEquivalentRate::ClearResults()
+{
+    Rec.oedThisDailyRate = 0;
+    Rec.oedThisPeriodicRate = 0;
+    Rec.oedAnnual = 0;
+    Rec.oedSemiAnnual = 0;
+    Rec.oedMonthly = 0;
+    Rec.oedDaily = 0;
+}
+
 TResultRows TbufEquivalentRate::Rows()
 {
     // Rates: four decimals on the report, five on the clipboard.

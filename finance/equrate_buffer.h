@@ -48,6 +48,7 @@ public:
     // for results that are not finite numbers; FinanceCodeOutOfRange for a
     // choice outside its list.
     void Calculate() override;
+    void ClearResults() override;
     TResultRows Rows() override;
 
     void ApplyLocalDefaults() override;

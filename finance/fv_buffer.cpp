@@ -226,6 +226,24 @@ void TbufFV::Calculate()
     TakeResults();
 }
 
+void TbufFV::ClearResults()
+{
+    EmptySchedule();
+    ClearTotals();
+}
+
+void TbufFV::ClearTotals()
+{
+    Rec.oedFV = 0;
+    Rec.oedPrincipal = 0;
+    Rec.oedGain = 0;
+    Rec.oedTaxesPaid = 0;
+    Rec.oedInflationLoss = 0;
+    Rec.oedRealFV = 0;
+    Rec.oedEndingDate = Rec.oedStartingDate;
+    Rec.oedTerm = 0;
+}
+
 void TbufFV::Recalculate()
 {
     if (Schedule.size() < 2)

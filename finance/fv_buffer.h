@@ -67,6 +67,9 @@ public:
     // or less, 531 when the present value and the deposit are both below a
     // cent, 509 for a rate below 0.01 (cash-flow errors).
     void Calculate() override;
+    // No rows and no totals: what an earlier calculation built.
+    void ClearResults() override;
+    void ClearTotals() override;
     // Recomputes from the rows as they are (dates, deposits and rates
     // kept) with the other inputs of the record; fewer than two rows raise
     // 517.

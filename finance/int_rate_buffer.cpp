@@ -69,6 +69,14 @@ void TbufROI::Calculate()
     Rec.oedNumYears = roi_.Years;
 }
 
+void TbufROI::ClearResults()
+{
+    Rec.oedGainLoss = 0;
+    Rec.oedPctGainLoss = 0;
+    Rec.oedAnnualizedROI = 0;
+    Rec.oedNumYears = 0;
+}
+
 TResultRows TbufROI::Rows()
 {
     TResultRows rows(38);

@@ -35,6 +35,7 @@ public:
     // Raises 411 when the start date is not before the end date, 405 when
     // either amount is 0; the record keeps its previous results.
     void Calculate() override;
+    void ClearResults() override;
     TResultRows Rows() override;
 
 private:

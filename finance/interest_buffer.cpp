@@ -167,6 +167,14 @@ void TbufInterest::Calculate()
     Rec.oedDailyRate = static_cast<float>(dailyRate);
 }
 
+void TbufInterest::ClearResults()
+{
+    Rec.oedInterest = 0;
+    Rec.oedFV = 0;
+    Rec.oedAPY = 0;
+    Rec.oedDailyRate = 0;
+}
+
 TResultRows TbufInterest::Rows()
 {
     TResultRows rows(34);

@@ -51,6 +51,7 @@ public:
     // FinanceCodeOutOfRange for a compounding or rate basis outside its list.
     // On failure the record keeps its previous results.
     void Calculate() override;
+    void ClearResults() override;
     TResultRows Rows() override;
 
     void ApplyLocalDefaults() override;

@@ -100,6 +100,15 @@ void TbufPmtReq::Calculate()
     Rec.oedTimeToDouble = pmt_.YearsToDouble;
 }
 
+void TbufPmtReq::ClearResults()
+{
+    Rec.oedPmt = 0;
+    Rec.oedPrincipal = 0;
+    Rec.oedGain = 0;
+    Rec.OedNumYears = 0;
+    Rec.oedTimeToDouble = 0;
+}
+
 TResultRows TbufPmtReq::Rows()
 {
     TResultRows rows(24);

@@ -46,6 +46,7 @@ public:
     // FinanceCodeOutOfRange for a choice outside its list; 401 when the
     // future value or a result leaves the money range.
     void Calculate() override;
+    void ClearResults() override;
     TResultRows Rows() override;
 
     void ApplyLocalDefaults() override;

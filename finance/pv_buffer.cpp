@@ -128,6 +128,12 @@ void TbufPVAmount::Calculate()
     Rec.OedNumYears = static_cast<float>(years);
 }
 
+void TbufPVAmount::ClearResults()
+{
+    Rec.OedPVA = 0;
+    Rec.OedNumYears = 0;
+}
+
 TResultRows TbufPVAmount::Rows()
 {
     TResultRows rows(24);

@@ -45,6 +45,7 @@ public:
     // FinanceCodeOutOfRange for a choice outside its list. A rate or term of
     // 0 gives the future value itself and leaves the years as they were.
     void Calculate() override;
+    void ClearResults() override;
     TResultRows Rows() override;
 
     void ApplyLocalDefaults() override;

@@ -164,6 +164,19 @@ void TbufPVSeries::Calculate()
     TakeResults();
 }
 
+void TbufPVSeries::ClearResults()
+{
+    EmptySchedule();
+    ClearTotals();
+}
+
+void TbufPVSeries::ClearTotals()
+{
+    Rec.oedPV = 0;
+    Rec.oedTotCF = 0;
+    Rec.oedTotalYears = 0;
+}
+
 void TbufPVSeries::Recalculate()
 {
     if (Schedule.empty())
@@ -398,7 +411,9 @@ void TbufPVSeries::PrintRow(TReport& report, const TPVScheduleRow& row) const
 
 void TbufPVSeries::SaveToFile(const std::string& path)
 {
-    if (static_cast<int>(Schedule.size()) != Rec.oedNumPmts + 1)
+    // Without a schedule (nothing calculated yet) the file holds the inputs
+    // alone, as the loader reads it.
+    if (!Schedule.empty() && static_cast<int>(Schedule.size()) != Rec.oedNumPmts + 1)
         Calculate();
     const int16_t frequency = static_cast<int16_t>(Rec.cbxPYR.ItemIndex);
     const int16_t compounding = static_cast<int16_t>(Rec.cbxCmpPYR.ItemIndex);

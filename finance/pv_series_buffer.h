@@ -51,6 +51,9 @@ public:
     // Builds the schedule from the inputs. Raises 507 for no periods, 510 for
     // an amount of 0, 509 for a rate below 0.01 (cash-flow errors).
     void Calculate() override;
+    // No rows and no totals: what an earlier calculation built.
+    void ClearResults() override;
+    void ClearTotals() override;
     // Recomputes the rows as they are (amounts and dates kept) with the
     // rate, frequency, compounding and basis of the inputs; the inputs are
     // checked as for Calculate, and no rows raise 517.
@@ -73,8 +76,9 @@ public:
     const TCalculatorRec* FileRec() const override { return &PVSeriesCalcRec; }
     // A schedule whose row count disagrees with Total Periods (the field was
     // changed after the last calculation) is calculated afresh first, so the
-    // file always holds Total Periods + 1 rows; when that calculation fails
-    // nothing is written.
+    // file holds Total Periods + 1 rows; when that calculation fails
+    // nothing is written. Without a schedule the file holds the inputs
+    // alone.
     void SaveToFile(const std::string& path) override;
     // The whole file is checked (header, counts, every field and row) before
     // anything changes; a file that fails raises finance error 412. The rate

@@ -83,6 +83,8 @@ public:
     // for a holding period of 40 whole years or more, 512 for a choice
     // outside its list); the rows stay as they were then.
     void Calculate() override;
+    // The rows of an earlier analysis.
+    void ClearResults() override { rows_.clear(); }
     const std::vector<TRentalYearRow>& ScheduleRows() const { return rows_; }
     // The row at a 0-based index, or nullptr.
     const TRentalYearRow* Row(int index) const;

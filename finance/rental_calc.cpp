@@ -283,6 +283,8 @@ void TcalcRentalAnalysis::Inform(const QString& text)
 
 void TcalcRentalAnalysis::btnCalcClick()
 {
+    // Whatever stops the analysis below, the rows of an earlier one go:
+    // they were made from other inputs.
     if (!Guarded([this] { TransferFromForm(); }))
         return;
     TbufRentalAnalysis::Record& r = Buf().Rec;
@@ -292,6 +294,7 @@ void TcalcRentalAnalysis::btnCalcClick()
         Inform("Either selling price or appreciation must equal 0.\r\nTherefore, appreciation being set to 0");
         r.oedAnnualAppreciation = 0;
         Guarded([this] { TransferToForm(); });
+        ClearResults();
         oedAnnualAppreciation_->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -300,18 +303,22 @@ void TcalcRentalAnalysis::btnCalcClick()
                "purchase price");
         r.oedFV = r.oedPrice;
         Guarded([this] { TransferToForm(); });
+        ClearResults();
         oedFV_->setFocus(Qt::OtherFocusReason);
         return;
     }
     const TStDateDiff held = DateDiff(r.oedClosingDate, r.oedSaleDate);
     if (r.oedSaleDate < r.oedClosingDate || held.Years >= MaxHoldingYears) {
-        Inform("Date of sale must be later than date of purchase.\r\nTerm for owning property must be less than" +
-               QString::number(MaxHoldingYears));
+        Inform("Date of sale must be later than date of purchase.\r\nTerm for owning property must be less than " +
+               QString::number(MaxHoldingYears) + " years.");
+        ClearResults();
         oedSaleDate_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!Guarded([this] { Buf().Calculate(); }))
+    if (!Guarded([this] { Buf().Calculate(); })) {
+        ClearResults();
         return;
+    }
     Guarded([this] {
         TransferToForm();
         tblCF->BeginUpdate();
@@ -321,6 +328,13 @@ void TcalcRentalAnalysis::btnCalcClick()
         PageControl1->setCurrentWidget(pgSchedule);
         PublishLastCalculated();
     });
+}
+
+void TcalcRentalAnalysis::AfterResultsCleared()
+{
+    // As before the first calculation: rows without data.
+    tblCF->SetRowLimit(10);
+    tblCF->Refresh();
 }
 
 void TcalcRentalAnalysis::btnPrintClick()

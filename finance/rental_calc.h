@@ -39,6 +39,7 @@ public:
 
 protected:
     void TransferToForm() override;
+    void AfterResultsCleared() override;
 
 private:
     void BuildInputs();

@@ -86,6 +86,12 @@ void TbufAcceleratedPmt::Calculate()
     Rec.oedIntSaved = engine_.InterestSaved.ToDouble();
 }
 
+void TbufAcceleratedPmt::ClearResults()
+{
+    Rec.oedNewNumPmts = 0;
+    Rec.oedIntSaved = 0;
+}
+
 TResultRows TbufAcceleratedPmt::Rows()
 {
     TResultRows rows(24);

@@ -81,6 +81,13 @@ void TbufAffHse::Calculate()
     Rec.lResult = engine_.CashText.substr(0, 255);
 }
 
+void TbufAffHse::ClearResults()
+{
+    Rec.oedPV = 0;
+    Rec.oedAffordableAmount = 0;
+    Rec.lResult.clear();
+}
+
 TResultRows TbufAffHse::Rows()
 {
     TResultRows rows(38);

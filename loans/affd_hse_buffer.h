@@ -37,6 +37,7 @@ public:
     void InitInputs() override;
     void InitOptions() override;
     void Calculate() override;
+    void ClearResults() override;
     TResultRows Rows() override;
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;

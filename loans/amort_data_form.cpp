@@ -872,20 +872,22 @@ void TfrmAmortDb::btnDelinkClick()
     const std::string loan = CurrentLoanNo();
     if (account.empty() || loan.empty())
         return;
-    int others = 0;
-    if (!Guarded([&] { others = dm_->CountOtherLinks(account, loan); }))
+    // Counted and removed under one lock: another copy may be removing the
+    // loan's other link at the same time.
+    bool removed = false;
+    if (!Guarded([&] {
+            dm_->tblLoans.Cancel();
+            removed = dm_->UnlinkLoan(account, loan);
+        }))
         return;
-    if (others == 0) {
+    if (!removed) {
         Tell(this, kOnlyLinkText);
         return;
     }
     Guarded([this] {
-        dm_->tblLoans.Cancel();
         TDbfTable& links = dm_->tblAccntLoans;
-        links.Delete();
         if (links.Eof())
             links.Last();
-        links.Refresh();
     });
     RefreshControls();
 }

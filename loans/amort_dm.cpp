@@ -1,14 +1,18 @@
 #include "loans/amort_dm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <limits>
 #include <filesystem>
+#include <limits>
+#include <optional>
 
 #include "engine/core/binary_io.h"
 #include "engine/core/round_to.h"
 #include "engine/dates/clock.h"
+#include "platform/atomic_file.h"
+#include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
 
@@ -163,14 +167,48 @@ std::string LocalTimeOfDay()
 // Integers read from a column into a record field of a narrower type: a
 // value outside the type is refused, never wrapped.
 template <class T>
-T Checked(const TDbfRecord& row, const char* field, const char* table)
+T Checked(const TDbfRecord& row, size_t field, const char* table)
 {
     const int64_t v = row.GetInteger(field);
     if (v < int64_t(std::numeric_limits<T>::min()) || v > int64_t(std::numeric_limits<T>::max()))
-        throw EDbfError(std::string(table) + ": " + field + " holds " + std::to_string(v) +
-                        ", which is outside the range the schedule keeps");
+        throw EDbfError(std::string(table) + ": " + row.Structure().Field(field).Name + " holds " +
+                        std::to_string(v) + ", which is outside the range the schedule keeps");
     return T(v);
 }
+
+template <class T>
+T Checked(const TDbfRecord& row, const char* field, const char* table)
+{
+    return Checked<T>(row, row.Structure().FieldIndex(field), table);
+}
+
+// The columns of Trans.dbf by position, found once per table rather than by
+// name for every field of every line.
+enum TransColumn {
+    tLoanNo, tTransDate, tTransNo, tNumYears, tPmtNo, tPmtNoYr, tDueDate, tCalcDueDt, tPenaltyDt, tCalcPenDt,
+    tPmt, tCalcPmt, tPmtTrans, tExtraPmt, tAdvance, tPrincipal, tCalcPrin, tInterest, tAccruedInt, tIntTrans,
+    tPrinBal, tDaysLate, tDaysSince, tPerSince, tRate, tRateChng, tAccrualRt, tAccPerRt, tAccDlyRt, tAccRtChng,
+    tMinPmtDue, tEscrow, tLatePenal, tCalcLatePn, tOther, tEscrowBal, tPenBal, tActual, tPmtFreq, tCmpFreq,
+    tTransType, tTransFlag, tUserId, tRecDate, tRecTime, tClientRef, tComment, tColumns
+};
+
+constexpr std::array<const char*, tColumns> kTransColumnNames = {
+    "LOANNO",    "TRANSDATE", "TRANSNO",    "NUMYEARS",  "PMTNO",     "PMTNOYR",   "DUEDATE",   "CALCDUEDT",
+    "PENALTYDT", "CALCPENDT", "PMT",        "CALCPMT",   "PMTTRANS",  "EXTRAPMT",  "ADVANCE",   "PRINCIPAL",
+    "CALCPRIN",  "INTEREST",  "ACCRUEDINT", "INTTRANS",  "PRINBAL",   "DAYSLATE",  "DAYSSINCE", "PERSINCE",
+    "RATE",      "RATECHNG",  "ACCRUALRT",  "ACCPERRT",  "ACCDLYRT",  "ACCRTCHNG", "MINPMTDUE", "ESCROW",
+    "LATEPENAL", "CALCLATEPN", "OTHER",     "ESCROWBAL", "PENBAL",    "ACTUAL",    "PMTFREQ",   "CMPFREQ",
+    "TRANSTYPE", "TRANSFLAG", "USERID",     "RECDATE",   "RECTIME",   "CLIENTREF", "COMMENT"};
+
+struct TransColumns {
+    std::array<size_t, tColumns> at{};
+    explicit TransColumns(const TDbfStructure& s)
+    {
+        for (size_t i = 0; i < at.size(); ++i)
+            at[i] = s.FieldIndex(kTransColumnNames[i]);
+    }
+    size_t operator[](TransColumn c) const { return at[c]; }
+};
 
 // ------------------------------------------------------------------ mappings
 
@@ -309,115 +347,115 @@ void ReadAccount(const TDbfRecord& row, TAmortAccountRec& rec)
 // One schedule line as a Trans.dbf row. Raises 302 / 303 for due and
 // penalty dates that are no calendar dates, EDbfError for a number whose
 // integer part does not fit its column.
-TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TFlexAmortRow& l, const std::string& loanNo,
-                   TStDate today, const std::string& time)
+TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransColumns& c, const TFlexAmortRow& l,
+                   const std::string& loanNo, TStDate today, const std::string& time)
 {
     TDbfRecord row(s);
-    row.SetString("LOANNO", loanNo);
-    row.SetDate("TRANSDATE", IsValidStDate(l.TransDate) ? l.TransDate : BadDate);
-    row.SetInteger("TRANSNO", l.TransNo);
-    row.SetInteger("NUMYEARS", std::abs(int(l.NumYears)));
-    row.SetInteger("PMTNO", l.PmtNo);
-    row.SetString("PMTNOYR", l.PmtNoYr.str());
+    row.SetString(c[tLoanNo], loanNo);
+    row.SetDate(c[tTransDate], IsValidStDate(l.TransDate) ? l.TransDate : BadDate);
+    row.SetInteger(c[tTransNo], l.TransNo);
+    row.SetInteger(c[tNumYears], std::abs(int(l.NumYears)));
+    row.SetInteger(c[tPmtNo], l.PmtNo);
+    row.SetString(c[tPmtNoYr], l.PmtNoYr.str());
     if (!IsValidStDate(l.DueDate))
         RaiseAmortDBError(302);
-    row.SetDate("DUEDATE", l.DueDate);
-    row.SetBool("CALCDUEDT", l.CalcDueDt);
+    row.SetDate(c[tDueDate], l.DueDate);
+    row.SetBool(c[tCalcDueDt], l.CalcDueDt);
     if (!IsValidStDate(l.PenaltyDt))
         RaiseAmortDBError(303);
-    row.SetDate("PENALTYDT", l.PenaltyDt);
-    row.SetBool("CALCPENDT", l.CalcPenDt);
-    row.SetNumber("PMT", l.Pmt);
-    row.SetBool("CALCPMT", l.CalcPmt);
-    row.SetBool("PMTTRANS", l.PmtTrans);
-    row.SetNumber("EXTRAPMT", l.ExtraPmt);
-    row.SetNumber("ADVANCE", l.Advance);
-    row.SetNumber("PRINCIPAL", l.Principal);
-    row.SetBool("CALCPRIN", l.CalcPrin);
-    row.SetNumber("INTEREST", l.Interest);
-    row.SetNumber("ACCRUEDINT", l.AccruedInt);
-    row.SetBool("INTTRANS", l.IntTrans);
-    row.SetNumber("PRINBAL", l.PrinBal);
-    row.SetInteger("DAYSLATE", l.DaysLate);
-    row.SetInteger("DAYSSINCE", l.DaysSince);
-    row.SetNumber("PERSINCE", l.PerSince);
-    row.SetNumber("RATE", l.Rate);
-    row.SetBool("RATECHNG", l.RateChng);
-    row.SetNumber("ACCRUALRT", l.AccrualRt);
-    row.SetNumber("ACCPERRT", l.AccPerRt);
-    row.SetNumber("ACCDLYRT", l.AccDlyRt);
-    row.SetBool("ACCRTCHNG", l.AccRtChng);
-    row.SetNumber("MINPMTDUE", l.MinPmtDue);
-    row.SetNumber("ESCROW", l.Escrow);
-    row.SetNumber("LATEPENAL", l.LatePenal);
-    row.SetBool("CALCLATEPN", l.CalcLatePn);
-    row.SetNumber("OTHER", l.Other);
-    row.SetNumber("ESCROWBAL", l.EscrowBal);
-    row.SetNumber("PENBAL", l.PenBal);
-    row.SetBool("ACTUAL", l.Actual != 0);
-    row.SetInteger("PMTFREQ", l.PmtFreq);
-    row.SetInteger("CMPFREQ", l.CmpFreq);
-    row.SetInteger("TRANSTYPE", l.TransType);
-    row.SetInteger("TRANSFLAG", l.TransFlag);
-    row.SetString("USERID", CutUtf8(l.UserID, 2));
-    row.SetDate("RECDATE", IsValidStDate(today) ? today : BadDate);
-    row.SetString("RECTIME", time);
-    row.SetString("CLIENTREF", l.ClientRef.str());
-    row.SetString("COMMENT", l.Comment.str());
+    row.SetDate(c[tPenaltyDt], l.PenaltyDt);
+    row.SetBool(c[tCalcPenDt], l.CalcPenDt);
+    row.SetNumber(c[tPmt], l.Pmt);
+    row.SetBool(c[tCalcPmt], l.CalcPmt);
+    row.SetBool(c[tPmtTrans], l.PmtTrans);
+    row.SetNumber(c[tExtraPmt], l.ExtraPmt);
+    row.SetNumber(c[tAdvance], l.Advance);
+    row.SetNumber(c[tPrincipal], l.Principal);
+    row.SetBool(c[tCalcPrin], l.CalcPrin);
+    row.SetNumber(c[tInterest], l.Interest);
+    row.SetNumber(c[tAccruedInt], l.AccruedInt);
+    row.SetBool(c[tIntTrans], l.IntTrans);
+    row.SetNumber(c[tPrinBal], l.PrinBal);
+    row.SetInteger(c[tDaysLate], l.DaysLate);
+    row.SetInteger(c[tDaysSince], l.DaysSince);
+    row.SetNumber(c[tPerSince], l.PerSince);
+    row.SetNumber(c[tRate], l.Rate);
+    row.SetBool(c[tRateChng], l.RateChng);
+    row.SetNumber(c[tAccrualRt], l.AccrualRt);
+    row.SetNumber(c[tAccPerRt], l.AccPerRt);
+    row.SetNumber(c[tAccDlyRt], l.AccDlyRt);
+    row.SetBool(c[tAccRtChng], l.AccRtChng);
+    row.SetNumber(c[tMinPmtDue], l.MinPmtDue);
+    row.SetNumber(c[tEscrow], l.Escrow);
+    row.SetNumber(c[tLatePenal], l.LatePenal);
+    row.SetBool(c[tCalcLatePn], l.CalcLatePn);
+    row.SetNumber(c[tOther], l.Other);
+    row.SetNumber(c[tEscrowBal], l.EscrowBal);
+    row.SetNumber(c[tPenBal], l.PenBal);
+    row.SetBool(c[tActual], l.Actual != 0);
+    row.SetInteger(c[tPmtFreq], l.PmtFreq);
+    row.SetInteger(c[tCmpFreq], l.CmpFreq);
+    row.SetInteger(c[tTransType], l.TransType);
+    row.SetInteger(c[tTransFlag], l.TransFlag);
+    row.SetString(c[tUserId], CutUtf8(l.UserID, 2));
+    row.SetDate(c[tRecDate], IsValidStDate(today) ? today : BadDate);
+    row.SetString(c[tRecTime], time);
+    row.SetString(c[tClientRef], l.ClientRef.str());
+    row.SetString(c[tComment], l.Comment.str());
     return row;
 }
 
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields
 // the table holds. The running totals are not stored; the schedule window
 // recalculates them.
-TFlexAmortRow RowLine(const TDbfRecord& row)
+TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
 {
     const char* t = TransTable;
     static const std::array<uint8_t, TFlexAmortRow::Size> zeros{};
     TFlexAmortRow l = TFlexAmortRow::Decode(zeros);
-    l.NumYears = Checked<int16_t>(row, "NUMYEARS", t);
-    l.TransDate = row.GetDate("TRANSDATE");
-    l.TransNo = Checked<int16_t>(row, "TRANSNO", t);
-    l.PmtNo = Checked<int16_t>(row, "PMTNO", t);
-    l.PmtNoYr = CutUtf8(row.GetString("PMTNOYR"), TFlexAmortRow::PmtNoYrCapacity);
-    l.DueDate = row.GetDate("DUEDATE");
-    l.CalcDueDt = row.GetBool("CALCDUEDT");
-    l.PenaltyDt = row.GetDate("PENALTYDT");
-    l.CalcPenDt = row.GetBool("CALCPENDT");
-    l.Pmt = row.GetNumber("PMT");
-    l.CalcPmt = row.GetBool("CALCPMT");
-    l.PmtTrans = row.GetBool("PMTTRANS");
-    l.ExtraPmt = row.GetNumber("EXTRAPMT");
-    l.Advance = row.GetNumber("ADVANCE");
-    l.Principal = row.GetNumber("PRINCIPAL");
-    l.Interest = row.GetNumber("INTEREST");
-    l.AccruedInt = row.GetNumber("ACCRUEDINT");
-    l.IntTrans = row.GetBool("INTTRANS");
-    l.PrinBal = row.GetNumber("PRINBAL");
-    l.DaysLate = Checked<int32_t>(row, "DAYSLATE", t);
-    l.DaysSince = Checked<int16_t>(row, "DAYSSINCE", t);
-    l.PerSince = row.GetNumber("PERSINCE");
-    l.Rate = row.GetNumber("RATE");
-    l.RateChng = row.GetBool("RATECHNG");
-    l.AccrualRt = row.GetNumber("ACCRUALRT");
-    l.AccPerRt = row.GetNumber("ACCPERRT");
-    l.AccDlyRt = row.GetNumber("ACCDLYRT");
-    l.AccRtChng = row.GetBool("ACCRTCHNG");
-    l.MinPmtDue = row.GetNumber("MINPMTDUE");
-    l.Escrow = row.GetNumber("ESCROW");
-    l.LatePenal = row.GetNumber("LATEPENAL");
-    l.CalcLatePn = row.GetBool("CALCLATEPN");
-    l.Other = row.GetNumber("OTHER");
-    l.Actual = row.GetBool("ACTUAL") ? -1 : 0;  // a 16-bit boolean
-    if (!row.IsBlank("PMTFREQ"))
-        l.PmtFreq = Checked<uint8_t>(row, "PMTFREQ", t);
-    if (!row.IsBlank("CMPFREQ"))
-        l.CmpFreq = Checked<uint8_t>(row, "CMPFREQ", t);
-    l.TransType = Checked<uint8_t>(row, "TRANSTYPE", t);
-    l.UserID = CutUtf8(row.GetString("USERID"), TFlexAmortRow::UserIDCapacity);
-    l.ClientRef = CutUtf8(row.GetString("CLIENTREF"), TFlexAmortRow::ClientRefCapacity);
+    l.NumYears = Checked<int16_t>(row, c[tNumYears], t);
+    l.TransDate = row.GetDate(c[tTransDate]);
+    l.TransNo = Checked<int16_t>(row, c[tTransNo], t);
+    l.PmtNo = Checked<int16_t>(row, c[tPmtNo], t);
+    l.PmtNoYr = CutUtf8(row.GetString(c[tPmtNoYr]), TFlexAmortRow::PmtNoYrCapacity);
+    l.DueDate = row.GetDate(c[tDueDate]);
+    l.CalcDueDt = row.GetBool(c[tCalcDueDt]);
+    l.PenaltyDt = row.GetDate(c[tPenaltyDt]);
+    l.CalcPenDt = row.GetBool(c[tCalcPenDt]);
+    l.Pmt = row.GetNumber(c[tPmt]);
+    l.CalcPmt = row.GetBool(c[tCalcPmt]);
+    l.PmtTrans = row.GetBool(c[tPmtTrans]);
+    l.ExtraPmt = row.GetNumber(c[tExtraPmt]);
+    l.Advance = row.GetNumber(c[tAdvance]);
+    l.Principal = row.GetNumber(c[tPrincipal]);
+    l.Interest = row.GetNumber(c[tInterest]);
+    l.AccruedInt = row.GetNumber(c[tAccruedInt]);
+    l.IntTrans = row.GetBool(c[tIntTrans]);
+    l.PrinBal = row.GetNumber(c[tPrinBal]);
+    l.DaysLate = Checked<int32_t>(row, c[tDaysLate], t);
+    l.DaysSince = Checked<int16_t>(row, c[tDaysSince], t);
+    l.PerSince = row.GetNumber(c[tPerSince]);
+    l.Rate = row.GetNumber(c[tRate]);
+    l.RateChng = row.GetBool(c[tRateChng]);
+    l.AccrualRt = row.GetNumber(c[tAccrualRt]);
+    l.AccPerRt = row.GetNumber(c[tAccPerRt]);
+    l.AccDlyRt = row.GetNumber(c[tAccDlyRt]);
+    l.AccRtChng = row.GetBool(c[tAccRtChng]);
+    l.MinPmtDue = row.GetNumber(c[tMinPmtDue]);
+    l.Escrow = row.GetNumber(c[tEscrow]);
+    l.LatePenal = row.GetNumber(c[tLatePenal]);
+    l.CalcLatePn = row.GetBool(c[tCalcLatePn]);
+    l.Other = row.GetNumber(c[tOther]);
+    l.Actual = row.GetBool(c[tActual]) ? -1 : 0;  // a 16-bit boolean
+    if (!row.IsBlank(c[tPmtFreq]))
+        l.PmtFreq = Checked<uint8_t>(row, c[tPmtFreq], t);
+    if (!row.IsBlank(c[tCmpFreq]))
+        l.CmpFreq = Checked<uint8_t>(row, c[tCmpFreq], t);
+    l.TransType = Checked<uint8_t>(row, c[tTransType], t);
+    l.UserID = CutUtf8(row.GetString(c[tUserId]), TFlexAmortRow::UserIDCapacity);
+    l.ClientRef = CutUtf8(row.GetString(c[tClientRef]), TFlexAmortRow::ClientRefCapacity);
     // The whole comment the line holds (the table's column is wider).
-    l.Comment = CutUtf8(row.GetString("COMMENT"), TFlexAmortRow::CommentCapacity);
+    l.Comment = CutUtf8(row.GetString(c[tComment]), TFlexAmortRow::CommentCapacity);
     return l;
 }
 
@@ -440,6 +478,14 @@ TdmAmort::TdmAmort(std::string dataPath)
     tblAccnts.IndexTag = "ACCOUNTNO";
     tblAccnts.OnNewRecord = [this](TDbfTable& t) { tblAccntsNewRecord(t); };
     tblAccnts.BeforePost = [this](TDbfTable& t) { tblAccntsBeforePost(t); };
+    // The window asks before it deletes an account; another copy may have
+    // linked a loan to it since.
+    tblAccnts.BeforeDelete = [this](TDbfTable&, const TDbfRecord& row) {
+        const TDbfTag* links = tblLoanAccnts.Active() ? tblLoanAccnts.File().FindTag("ACCOUNTNO") : nullptr;
+        if (links && links->Has(links->Expression.KeyOf(TDbfValue::FromUtf8(TrimRight(row.GetString("ACCOUNTNO"))))))
+            throw EDbfError("A loan has been linked to this account meanwhile (by another user of the database); "
+                            "the account was not deleted.");
+    };
 
     tblAccntLoans.TableName = XrefTable;
     tblAccntLoans.Tags = XrefTags();
@@ -525,6 +571,8 @@ void CheckFields(const TDbfStructure& found, const std::string& tableName, const
 
 void TdmAmort::OpenTables()
 {
+    RemoveStaleTemporaries(DataPath);
+    RepairTables();
     for (TDbfTable* t : NamedTables()) {
         if (t->Active())
             continue;
@@ -546,6 +594,7 @@ void TdmAmort::OpenTables()
             throw;
         }
     }
+    RemoveOrphans();
 }
 
 void TdmAmort::CloseTables()
@@ -562,6 +611,134 @@ bool TdmAmort::HasAnyTable(const std::string& folder)
         if (FileExistsNoCase(folder, name))
             return true;
     return false;
+}
+
+namespace {
+
+// The view's tag of that name (built when the view opened).
+TDbfTag& TagOf(TDbfTable& t, const char* name)
+{
+    TDbfTag* tag = t.File().FindTag(name);
+    if (!tag)
+        throw EDbfError("the table " + t.File().Name() + " has no index tag " + name);
+    return *tag;
+}
+
+// The rows (from 0) of the view's file whose key in the tag is that of text.
+std::vector<uint32_t> RowsWithKey(TDbfTable& t, const char* tag, const std::string& text)
+{
+    TDbfTag& k = TagOf(t, tag);
+    return k.RecordsOf(k.Expression.KeyOf(TDbfValue::FromUtf8(text)));
+}
+
+bool AnyRowWithKey(TDbfTable& t, const char* tag, const std::string& text)
+{
+    TDbfTag& k = TagOf(t, tag);
+    return k.Has(k.Expression.KeyOf(TDbfValue::FromUtf8(text)));
+}
+
+// A loan number as a count: digits only, else none.
+std::optional<uint64_t> LoanNumberValue(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
+}
+
+} // namespace
+
+int TdmAmort::RepairTables()
+{
+    const char* const order[] = {AccntsTable, LoansTable, SysinfoTable, TransTable, XrefTable};
+    auto missing = [&] {
+        std::vector<const char*> names;
+        for (const char* name : order)
+            if (!FileExistsNoCase(DataPath, name))
+                names.push_back(name);
+        return names;
+    };
+    if (missing().empty())
+        return 0;
+    // Two copies repairing at once make each table once.
+    TDbfTransaction lock(DataPath);
+    const std::vector<const char*> made = missing();
+    if (made.empty())
+        return 0;
+    for (const char* name : made)
+        TDbfFile::Create(JoinPath(DataPath, name), CurrentStructureOf(name));
+    if (std::find(made.begin(), made.end(), SysinfoTable) != made.end()) {
+        // Loan numbers carry on after the highest one the loans hold: a
+        // number is never given twice.
+        uint64_t highest = 0;
+        if (std::find(made.begin(), made.end(), LoansTable) == made.end()) {
+            const auto loans = TDbfFile::Open(ResolveTablePath(DataPath, LoansTable), TDbfShare::Shared);
+            const size_t at = loans->Structure()->FieldIndex("LOANNO");
+            TDbfRecord row(loans->Structure());
+            for (uint32_t r = 0; r < loans->RecordCount(); ++r) {
+                if (loans->Deleted(r))
+                    continue;
+                row.Assign(loans->Record(r));
+                highest = std::max(highest, LoanNumberValue(TrimRight(row.GetString(at))).value_or(0));
+            }
+        }
+        TDbfTable sys(SysinfoTable);
+        sys.DatabaseFolder = DataPath;
+        sys.Open();
+        sys.Append();
+        sys.SetInteger("LASTLOANNO", int64_t(highest));
+        sys.SetNumber("DBVER", AmortDatabaseVersion);
+        sys.Post();
+    }
+    if (Inform) {
+        std::string text;
+        if (made.size() == std::size(order)) {
+            text = "No loan database was found in " + DataPath + ". An empty one has been made there.";
+        } else {
+            std::string names;
+            for (size_t i = 0; i < made.size(); ++i)
+                names += std::string(i == 0 ? "" : i + 1 == made.size() ? " and " : ", ") + made[i];
+            text = "The loan database in " + DataPath + " was missing " + names + ". " +
+                   (made.size() == 1 ? "It has" : "They have") +
+                   " been made again, empty; the other tables were kept as they were.";
+        }
+        Inform(text);
+    }
+    return int(made.size());
+}
+
+void TdmAmort::RemoveOrphans()
+{
+    // Schedule lines and links of a loan that is gone: what a delete left
+    // that was interrupted before this program deleted in one change.
+    auto orphans = [this](TDbfTable& view) {
+        std::vector<uint32_t> rows;
+        const TDbfTag& loans = TagOf(tblLoans, "LOANNO");
+        const TDbfTag& tag = TagOf(view, "LOANNO");
+        for (auto it = tag.Items.begin(); it != tag.Items.end();) {
+            const std::string key = it->Key;
+            const bool owned = loans.Has(key);
+            for (; it != tag.Items.end() && it->Key == key; ++it)
+                if (!owned)
+                    rows.push_back(it->RecNo);
+        }
+        return rows;
+    };
+    if (orphans(tblTrans).empty() && orphans(tblLoanAccnts).empty())
+        return;
+    try {
+        TDbfTransaction lock(DataPath);
+        TDbfChange change;
+        for (uint32_t r : orphans(tblTrans))
+            change.SetDeleted(tblTrans.File(), r, true);
+        for (uint32_t r : orphans(tblLoanAccnts))
+            change.SetDeleted(tblLoanAccnts.File(), r, true);
+        change.Commit();
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // Another copy holds the tables, or they cannot be written: the
+        // rows are left for the next open. No loan reads them meanwhile.
+    }
 }
 
 void TdmAmort::CreateEmptyDatabase()
@@ -673,8 +850,9 @@ void TdmAmort::tblAccntsNewRecord(TDbfTable& t)
     const TAmortAccountRec& a = *Account;
     if (a.FirstName.empty() && a.LastName.empty() && a.Business.empty())
         return;
-    // The account number and the middle initial are the new account's own.
+    // The account number is the new account's own.
     t.SetString("FIRSTNAME", a.FirstName);
+    t.SetString("MI", a.MiddleInitial);
     t.SetString("LASTNAME", a.LastName);
     t.SetString("BUSINESS", a.Business);
     t.SetString("ADDRESS1", a.Address1);
@@ -698,20 +876,27 @@ void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
         RaiseAmortDBError(300);
     // The highest number already given after exactly this prefix, plus one:
     // counting the accounts would repeat a number once one was deleted or
-    // typed by hand.
+    // typed by hand. The accounts of the prefix are found through the
+    // ACCOUNTNO tag (upper-case keys), not by reading every account.
     const std::string prefixBytes = Utf8ToCp1252(prefix);
-    tblAccntsList.SetQuery(tblAccntsList.Compile("LEFT(ACCOUNTNO, " + std::to_string(prefixBytes.size()) + ") = ?",
-                                                 {TDbfValue::FromUtf8(prefix)}));
+    TDbfTag& numbers = TagOf(tblAccnts, "ACCOUNTNO");
+    const TDbfFile& file = tblAccnts.File();
+    const size_t at = file.Structure()->FieldIndex("ACCOUNTNO");
+    const size_t offset = file.Structure()->Offset(at);
     uint64_t highest = 0;
-    for (uint32_t recNo : tblAccntsList.VisibleRecords()) {
-        const TDbfRecord row(tblAccntsList.File().Structure(), tblAccntsList.File().Record(recNo - 1));
-        const std::string number = Utf8ToCp1252(TrimRight(row.GetString("ACCOUNTNO")));
+    for (auto it = numbers.Items.lower_bound({prefixBytes, 0});
+         it != numbers.Items.end() && it->Key.compare(0, prefixBytes.size(), prefixBytes) == 0; ++it) {
+        const auto rec = file.Record(it->RecNo);
+        std::string number(reinterpret_cast<const char*>(rec.data() + offset), file.Structure()->Field(at).Width);
+        number = TrimRight(number);
+        // Exactly this prefix, as it is stored.
+        if (number.compare(0, prefixBytes.size(), prefixBytes) != 0)
+            continue;
         const std::string digits = number.substr(prefixBytes.size());
         if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         highest = std::max<uint64_t>(highest, std::stoull(digits));
     }
-    tblAccntsList.ClearQuery();
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%03llu", static_cast<unsigned long long>(highest + 1));
     const std::string accountNo = prefix + suffix;
@@ -728,20 +913,43 @@ void TdmAmort::tblLoansBeforePost(TDbfTable& t)
         RaiseAmortDBError(301);
 }
 
+std::string TdmAmort::TakeLoanNumber(TDbfChange& change)
+{
+    // Read under the lock: the last number given, by any copy.
+    tblSysinfo.DatabaseFolder = DataPath;
+    tblSysinfo.Open();
+    TDbfFile& sys = tblSysinfo.File();
+    uint32_t at = 0;
+    while (at < sys.RecordCount() && sys.Deleted(at))
+        ++at;
+    TDbfRecord row(sys.Structure());
+    if (at == sys.RecordCount()) {
+        // No row yet: one is added hidden and shown by the change.
+        row.SetInteger("LASTLOANNO", 0);
+        row.SetDeleted(true);
+        at = sys.Append(std::span<const TDbfRecord>(&row, 1));
+        row.SetDeleted(false);
+    } else {
+        row.Assign(sys.Record(at));
+    }
+    uint64_t next = uint64_t(std::max<int64_t>(row.GetInteger("LASTLOANNO"), 0)) + 1;
+    // A number in use (a Sysinfo table made again, or written by another
+    // program) is passed over: two loans never share one.
+    if (tblLoans.Active())
+        while (AnyRowWithKey(tblLoans, "LOANNO", std::to_string(next)))
+            ++next;
+    row.SetInteger("LASTLOANNO", int64_t(next));
+    change.Put(sys, at, row.Bytes());
+    return std::to_string(next);
+}
+
 std::string TdmAmort::NextLoanNumber()
 {
-    tblSysinfo.Open();
-    tblSysinfo.First();
-    if (tblSysinfo.Eof()) {
-        tblSysinfo.Append();
-        tblSysinfo.SetInteger("LASTLOANNO", 0);
-        tblSysinfo.Post();
-    }
-    const int64_t next = tblSysinfo.GetInteger("LASTLOANNO") + 1;
-    tblSysinfo.Edit();
-    tblSysinfo.SetInteger("LASTLOANNO", next);
-    tblSysinfo.Post();
-    return std::to_string(next);
+    TDbfTransaction lock(DataPath);
+    TDbfChange change;
+    const std::string number = TakeLoanNumber(change);
+    change.Commit();
+    return number;
 }
 
 void TdmAmort::NewLoan()
@@ -757,29 +965,82 @@ void TdmAmort::NewLoan()
     TDbfRecord row = tblLoans.NewRecord();
     WriteLoanFigures(row, *Loan);
     WriteLoanTexts(row, *Loan);
-    tblLoans.Append();
-    const std::string loanNo = NextLoanNumber();
-    row.SetString("LOANNO", loanNo);
-    tblLoans.Buffer() = row;
-    tblLoans.Post();
-    LinkLoan(accountNo, loanNo);
+    TDbfRecord link = tblLoanAccnts.NewRecord();
+    link.SetString("ACCOUNTNO", accountNo);
+    link.SetDate("RECORDDATE", Today());
+    link.SetString("RECORDTIME", Now());
+    tblLoans.Cancel();
+
+    std::string loanNo;
+    {
+        TDbfTransaction lock(DataPath);
+        if (!AnyRowWithKey(tblLoanAccnts, "ACCOUNTNO", accountNo) &&
+            !AnyRowWithKey(tblAccnts, "ACCOUNTNO", accountNo))
+            throw EDbfError("The account " + accountNo +
+                            " was deleted meanwhile (by another user of the database); no loan was made.");
+        // The number, the loan and its link are one change: the loan is
+        // never there without its link, nor the number given without the loan.
+        TDbfChange change;
+        loanNo = TakeLoanNumber(change);
+        row.SetString("LOANNO", loanNo);
+        link.SetString("LOANNO", loanNo);
+        row.SetDeleted(true);
+        link.SetDeleted(true);
+        const uint32_t loanAt = tblLoans.File().Append(std::span<const TDbfRecord>(&row, 1));
+        const uint32_t linkAt = tblLoanAccnts.File().Append(std::span<const TDbfRecord>(&link, 1));
+        change.SetDeleted(tblLoans.File(), loanAt, false);
+        change.SetDeleted(tblLoanAccnts.File(), linkAt, false);
+        change.Commit();
+    }
+    tblAccntLoans.Refresh();
     // The new loan becomes the current one, so a save that follows writes it.
     tblAccntLoans.Locate(tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)}));
 }
 
 void TdmAmort::LinkLoan(const std::string& accountNo, const std::string& loanNo)
 {
-    const TDbfExpression pair = tblLoanAccnts.Compile(
-        "ACCOUNTNO = ? AND LOANNO = ?", {TDbfValue::FromUtf8(accountNo), TDbfValue::FromUtf8(loanNo)});
-    if (!tblLoanAccnts.Locate(pair)) {
-        tblLoanAccnts.Append();
-        tblLoanAccnts.SetString("ACCOUNTNO", accountNo);
-        tblLoanAccnts.SetString("LOANNO", loanNo);
-        tblLoanAccnts.SetDate("RECORDDATE", Today());
-        tblLoanAccnts.SetString("RECORDTIME", Now());
-        tblLoanAccnts.Post();
+    {
+        // The pair is looked for in the links as they are on the disk.
+        TDbfTransaction lock(DataPath);
+        bool linked = false;
+        const TDbfFile& links = tblLoanAccnts.File();
+        TDbfRecord row(links.Structure());
+        for (uint32_t r : RowsWithKey(tblLoanAccnts, "LOANNO", loanNo)) {
+            row.Assign(links.Record(r));
+            linked = linked || row.GetString("ACCOUNTNO") == accountNo;
+        }
+        if (!linked) {
+            TDbfRecord link = tblLoanAccnts.NewRecord();
+            link.SetString("ACCOUNTNO", accountNo);
+            link.SetString("LOANNO", loanNo);
+            link.SetDate("RECORDDATE", Today());
+            link.SetString("RECORDTIME", Now());
+            tblLoanAccnts.File().Append(std::span<const TDbfRecord>(&link, 1));
+        }
     }
     tblAccntLoans.Refresh();
+}
+
+bool TdmAmort::UnlinkLoan(const std::string& accountNo, const std::string& loanNo)
+{
+    {
+        // Counted again under the lock: two copies each removing one of a
+        // loan's two links would otherwise leave it linked to nobody.
+        TDbfTransaction lock(DataPath);
+        if (CountOtherLinks(accountNo, loanNo) == 0)
+            return false;
+        const TDbfFile& links = tblLoanAccnts.File();
+        TDbfRecord row(links.Structure());
+        TDbfChange change;
+        for (uint32_t r : RowsWithKey(tblLoanAccnts, "LOANNO", TrimRight(loanNo))) {
+            row.Assign(links.Record(r));
+            if (row.GetString("ACCOUNTNO") == TrimRight(accountNo))
+                change.SetDeleted(tblLoanAccnts.File(), r, true);
+        }
+        change.Commit();
+    }
+    tblAccntLoans.Refresh();
+    return true;
 }
 
 int TdmAmort::CountOtherLinks(const std::string& accountNo, const std::string& loanNo)
@@ -799,19 +1060,31 @@ int TdmAmort::CountOtherLinks(const std::string& accountNo, const std::string& l
 
 void TdmAmort::DeleteLoan()
 {
-    if (tblLoans.Eof())
+    // The loan shown, also when another copy has changed the tables since.
+    const uint32_t shown = tblLoans.ShownRecNo();
+    if (shown == 0)
         return;
-    const std::string loanNo = TrimRight(tblLoans.GetString("LOANNO"));
-    // Schedule rows first, then links, then the loan: a failure part way
-    // leaves a loan that can still be found and deleted again.
-    if (tblTrans.FindKey(TDbfValue::FromUtf8(loanNo)))
-        while (!tblTrans.Eof() && tblTrans.GetString("LOANNO") == loanNo)
-            tblTrans.Delete();
-    if (tblLoanAccnts.FindKey(TDbfValue::FromUtf8(loanNo)))
-        while (!tblLoanAccnts.Eof() && tblLoanAccnts.GetString("LOANNO") == loanNo)
-            tblLoanAccnts.Delete();
-    if (tblLoanList.Locate(tblLoanList.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)})))
-        tblLoanList.Delete();
+    TDbfFile& loans = tblLoans.File();
+    const std::string loanNo = TrimRight(TDbfRecord(loans.Structure(), loans.Record(shown - 1)).GetString("LOANNO"));
+    {
+        // The loan, its links and its schedule rows go in one change: the
+        // tables never hold a loan with part of its schedule.
+        TDbfTransaction lock(DataPath);
+        TDbfChange change;
+        if (!loans.Deleted(shown - 1))
+            change.SetDeleted(loans, shown - 1, true);
+        // Rows of a number that another loan row still holds (a number
+        // given twice by an older version) stay with that loan.
+        std::vector<uint32_t> others = RowsWithKey(tblLoans, "LOANNO", loanNo);
+        std::erase(others, shown - 1);
+        if (others.empty()) {
+            for (uint32_t r : RowsWithKey(tblLoanAccnts, "LOANNO", loanNo))
+                change.SetDeleted(tblLoanAccnts.File(), r, true);
+            for (uint32_t r : RowsWithKey(tblTrans, "LOANNO", loanNo))
+                change.SetDeleted(tblTrans.File(), r, true);
+        }
+        change.Commit();
+    }
     tblLoans.Refresh();
     tblAccntLoans.First();
 }
@@ -820,30 +1093,42 @@ void TdmAmort::GetAccountAndLoan()
 {
     if (!Account || !Loan || !Lines)
         RaiseAmortDBError(305);
-    if (tblLoans.Eof())
+    // The loan shown, also when another copy has changed the tables since.
+    const uint32_t shownLoan = tblLoans.ShownRecNo();
+    const uint32_t shownAccount = tblAccnts.ShownRecNo();
+    if (shownLoan == 0)
         return;
-    // Everything is read and checked before any record changes.
+    // One state of the tables, no change half made, and every value read
+    // and checked before any record changes.
+    TDbfReadLock read(tblLoans.File().Folder());
+    for (TDbfTable* t : {&tblAccnts, &tblLoans, &tblTrans})
+        t->File().Refresh();
+    const TDbfFile& loans = tblLoans.File();
+    if (loans.Deleted(shownLoan - 1))
+        throw EDbfError("This loan was deleted meanwhile (by another user of the database).");
     TAmortAccountRec account;
-    if (!tblAccnts.Eof())
-        ReadAccount(tblAccnts.Current(), account);
+    if (shownAccount != 0)
+        ReadAccount(TDbfRecord(tblAccnts.File().Structure(), tblAccnts.File().Record(shownAccount - 1)), account);
     TAmortLoanRec loan = *Loan;
-    ReadLoan(tblLoans.Current(), loan);
-    const std::string loanNo = TrimRight(tblLoans.GetString("LOANNO"));
+    const TDbfRecord loanRow(loans.Structure(), loans.Record(shownLoan - 1));
+    ReadLoan(loanRow, loan);
+    const std::string loanNo = TrimRight(loanRow.GetString("LOANNO"));
     TFlexAmortRows lines;
-    if (tblTrans.Locate(tblTrans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)}))) {
-        for (; !tblTrans.Eof(); tblTrans.Next()) {
-            const TDbfRecord row = tblTrans.Current();
-            if (TrimRight(row.GetString("LOANNO")) != loanNo)
-                break;
-            try {
-                lines.push_back(RowLine(row));
-            } catch (const EDbfError& e) {
-                throw EDbfError(std::string(TransTable) + ", line " + std::to_string(lines.size() + 1) + ": " +
-                                e.what());
-            }
+    const TDbfFile& trans = tblTrans.File();
+    const TransColumns columns(*trans.Structure());
+    TDbfRecord row(trans.Structure());
+    // The LOANNO tag keeps a loan's rows in the order they were written.
+    const std::vector<uint32_t> rows = RowsWithKey(tblTrans, "LOANNO", loanNo);
+    lines.reserve(rows.size());
+    for (uint32_t r : rows) {
+        row.Assign(trans.Record(r));
+        try {
+            lines.push_back(RowLine(row, columns));
+        } catch (const EDbfError& e) {
+            throw EDbfError(std::string(TransTable) + ", line " + std::to_string(lines.size() + 1) + ": " + e.what());
         }
     }
-    if (!tblAccnts.Eof())
+    if (shownAccount != 0)
         *Account = std::move(account);
     *Loan = std::move(loan);
     *Lines = std::move(lines);
@@ -851,56 +1136,79 @@ void TdmAmort::GetAccountAndLoan()
 
 void TdmAmort::SaveAccountAndLoan()
 {
+    // The loan shown, also when another copy has changed the tables since.
+    const uint32_t shown = tblLoans.ShownRecNo();
     if (!Account || !Loan || !Lines)
         RaiseAmortDBError(305);
     if (CurrentText(tblAccnts, "ACCOUNTNO").empty())
         RaiseAmortDBError(300);
-    if (CurrentText(tblLoans, "LOANNO").empty())
+    const bool inserting = tblLoans.State() == TDbfState::Insert;
+    TDbfFile& loans = tblLoans.File();
+    const std::string loanNo =
+        inserting ? TrimRight(tblLoans.Buffer().GetString("LOANNO"))
+        : shown   ? TrimRight(TDbfRecord(loans.Structure(), loans.Record(shown - 1)).GetString("LOANNO"))
+                  : std::string();
+    if (loanNo.empty())
         RaiseAmortDBError(301);
 
     // Every value is converted and checked before anything is written: a
     // line that cannot be stored leaves the account, the loan and its old
     // rows as they were.
-    TDbfRecord loanRow = tblLoans.Current();
     const TStDate today = Today();
     const std::string now = Now();
-    WriteLoanFigures(loanRow, *Loan);
-    loanRow.SetDate("RECORDDATE", IsValidStDate(today) ? today : BadDate);
-    loanRow.SetString("RECORDTIME", now);
-    const std::string loanNo = TrimRight(loanRow.GetString("LOANNO"));
+    const TStDate stamp = IsValidStDate(today) ? today : BadDate;
+    TDbfRecord figures = tblLoans.NewRecord();
+    WriteLoanFigures(figures, *Loan);  // the check; written below
     std::vector<TDbfRecord> rows;
     rows.reserve(Lines->size());
-    const auto transStructure = tblTrans.File().Structure();
+    TDbfFile& trans = tblTrans.File();
+    const TransColumns columns(*trans.Structure());
     for (size_t i = 0; i < Lines->size(); ++i) {
         try {
-            rows.push_back(LineRow(transStructure, (*Lines)[i], loanNo, today, now));
+            rows.push_back(LineRow(trans.Structure(), columns, (*Lines)[i], loanNo, today, now));
         } catch (const EDbfError& e) {
             throw EDbfError("Schedule line " + std::to_string(i + 1) + " cannot be saved: " + e.what());
         }
+        // Hidden until the loan row takes them as its schedule.
+        rows.back().SetDeleted(true);
     }
 
+    TDbfTransaction lock(DataPath);
     if (tblAccnts.State() != TDbfState::Browse)
         tblAccnts.Post();
-    if (tblLoans.State() != TDbfState::Browse)
+    uint32_t at = shown - 1;
+    if (inserting) {
         tblLoans.Post();
-    // The window may have edited texts of the loan meanwhile: write the
-    // figures over the row as it now stands.
-    tblLoans.Edit();
-    WriteLoanFigures(tblLoans.Buffer(), *Loan);
-    tblLoans.Buffer().SetDate("RECORDDATE", IsValidStDate(today) ? today : BadDate);
-    tblLoans.Buffer().SetString("RECORDTIME", now);
-    tblLoans.Post();
+        at = tblLoans.ShownRecNo() - 1;
+    } else if (loans.Deleted(at)) {
+        throw EDbfError("Loan " + loanNo + " was deleted meanwhile (by another user of the database); it was not saved.");
+    }
+    // The texts the window may be editing go with the figures, as one row.
+    TDbfRecord loanRow = tblLoans.State() == TDbfState::Edit ? tblLoans.Buffer()
+                                                              : TDbfRecord(loans.Structure(), loans.Record(at));
+    WriteLoanFigures(loanRow, *Loan);
+    loanRow.SetDate("RECORDDATE", stamp);
+    loanRow.SetString("RECORDTIME", now);
+    loanRow.SetDeleted(false);
 
-    if (tblTrans.FindKey(TDbfValue::FromUtf8(loanNo)))
-        while (!tblTrans.Eof() && tblTrans.GetString("LOANNO") == loanNo)
-            tblTrans.Delete();
-    tblTrans.AppendRecords(rows);
+    const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
+    const uint32_t first = rows.empty() ? 0 : trans.Append(rows);
+    TDbfChange change;
+    change.Put(loans, at, loanRow.Bytes());
+    for (uint32_t i = 0; i < rows.size(); ++i)
+        change.SetDeleted(trans, first + i, false);
+    for (uint32_t r : old)
+        change.SetDeleted(trans, r, true);
+    change.Commit();
+    if (tblLoans.State() == TDbfState::Edit)
+        tblLoans.Cancel();
 }
 
 // ------------------------------------------------------------------ version and upgrade
 
 double TdmAmort::DatabaseVersion()
 {
+    RepairTables();
     tblSysinfo.DatabaseFolder = DataPath;
     tblSysinfo.Open();
     const TDbfStructure& s = tblSysinfo.Structure();

@@ -91,6 +91,8 @@ public:
     // How a table is moved aside for the upgrade: renamed, never over
     // another file; returns why it failed, empty on success.
     std::function<std::string(const std::string& from, const std::string& to)> MoveFile;
+    // Tells the user something they should know: which tables a repair made.
+    std::function<void(const std::string& text)> Inform;
 
     // The caller's records (owned by the caller) and the mode.
     TAmortAccountRec* Account = nullptr;
@@ -110,6 +112,17 @@ public:
     TDbfTable tblSource;      // a backup table during the upgrade
 
     // ---- tables and maintenance
+    //
+    // Every change below (a save, a delete, a link, a new account or loan
+    // number, a pack) is one change under the folder's exclusive lock
+    // (dbf_folder.h), made on the tables as they are on the disk: another
+    // copy of the program on the same folder never writes over it, and sees
+    // it on its next move. Changes of several rows are written so that the
+    // tables hold all of them or none (TDbfChange).
+    //
+    // Opens the views. First the folder is put right: temporary files a
+    // crash left go, missing tables are made (RepairTables), and schedule
+    // lines and links of loans that no longer exist are removed.
     void OpenTables();
     void CloseTables();
     // Removes deleted rows from Accnts, Loans, XREF and Trans for good, each
@@ -123,6 +136,10 @@ public:
     // Empty version 2 tables and a Sysinfo row holding DBVER 2.00, for a
     // folder that holds none of the tables yet.
     void CreateEmptyDatabase();
+    // Makes the tables missing from the folder, empty (a new Sysinfo row
+    // carries on from the highest loan number in use), keeps the others, and
+    // tells Inform once which were made. Returns how many were made.
+    int RepairTables();
 
     // ---- operations of the database window
     // Any record missing raises 305; opens the tables.
@@ -141,15 +158,23 @@ public:
     void LinkLoan(const std::string& accountNo, const std::string& loanNo);
     // The number of other accounts linked to the loan.
     int CountOtherLinks(const std::string& accountNo, const std::string& loanNo);
-    // Deletes the current loan, every link of it and its schedule rows.
+    // Removes the link of the account to the loan unless it is the loan's
+    // only link (then false, and nothing changes).
+    bool UnlinkLoan(const std::string& accountNo, const std::string& loanNo);
+    // Deletes the current loan, every link of it and its schedule rows, all
+    // at once.
     void DeleteLoan();
     // The current account, loan and schedule lines into the records; nothing
-    // changes when no loan is current.
+    // changes when no loan is current. Raises when the loan shown was
+    // deleted meanwhile.
     void GetAccountAndLoan();
     // The current account and loan from the records, and the schedule lines
     // in place of the loan's rows. Raises 300 / 301 without an account /
     // loan number; every line is converted and checked (302, 303, a number
-    // too wide) before any row is written.
+    // too wide) before any row is written. The new lines are written hidden
+    // first; then one change writes the loan row, shows the new lines and
+    // hides the old ones, so the tables hold the old loan whole or the new
+    // one whole at every moment.
     void SaveAccountAndLoan();
 
     // ---- handlers of the components
@@ -188,6 +213,8 @@ public:
     bool CopyOldTables() { return CopyV1Tables(); }
 
 private:
+    void RemoveOrphans();
+    std::string TakeLoanNumber(TDbfChange& change);
     void Report(int stepPercent);
     void TakeDatabaseSetting();
     std::string Now() const;

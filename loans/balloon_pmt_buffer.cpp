@@ -101,6 +101,11 @@ void TbufBalloonPmt::Calculate()
     Rec.oedInterest = engine_.TotalInterest.ToDouble();
 }
 
+void TbufBalloonPmt::ClearResults()
+{
+    Rec.oedInterest = 0;
+}
+
 TResultRows TbufBalloonPmt::Rows()
 {
     TResultRows rows(24);

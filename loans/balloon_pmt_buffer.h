@@ -39,6 +39,8 @@ public:
     void InitInputs() override;
     void InitOptions() override;
     void Calculate() override;
+    // The total interest; the other figures are the user's.
+    void ClearResults() override;
     TResultRows Rows() override;
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;

@@ -103,6 +103,11 @@ void TbufLoan::Calculate()
     Rec.oedPmt = payment;
 }
 
+void TbufLoan::ClearResults()
+{
+    Rec.oedInterest = 0;
+}
+
 TResultRows TbufLoan::Rows()
 {
     TResultRows rows(24);

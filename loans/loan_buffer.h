@@ -33,6 +33,8 @@ public:
     void InitInputs() override;
     void InitOptions() override;
     void Calculate() override;
+    // The total interest; the four terms are the user's.
+    void ClearResults() override;
     TResultRows Rows() override;
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;

@@ -116,6 +116,12 @@ void TbufRemainingBalance::Calculate()
     Rec.oedFV = balance;
 }
 
+void TbufRemainingBalance::ClearResults()
+{
+    Rec.oedPmt = 0;
+    Rec.oedFV = 0;
+}
+
 TResultRows TbufRemainingBalance::Rows()
 {
     TResultRows rows(24);

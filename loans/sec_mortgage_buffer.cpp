@@ -85,6 +85,14 @@ void TbufSecondMortgage::Calculate()
     Rec.oedSM = engine_.SecondMortgage.ToDouble();
 }
 
+void TbufSecondMortgage::ClearResults()
+{
+    Rec.oedFP = 0;
+    Rec.oedSP = 0;
+    Rec.oedBP = 0;
+    Rec.oedSM = 0;
+}
+
 TResultRows TbufSecondMortgage::Rows()
 {
     TResultRows rows(35);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +34,12 @@ mode_t ModeFor(const std::string& target)
     return kNewFileMode;
 }
 
-std::string TemporaryBeside(const std::string& target)
+constexpr const char* kTemporaryMark = ".kelro55-tmp-";
+constexpr size_t kRandomChars = 6;
+
+bool IsAlnum(char c)
 {
-    const fs::path t(target);
-    const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
-    return (folder / ("." + t.filename().string() + ".XXXXXX")).string();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 void Rename(const std::string& temporary, const std::string& target, const std::string& shownPath)
@@ -50,6 +52,56 @@ void Rename(const std::string& temporary, const std::string& target, const std::
 }
 
 } // namespace
+
+int CreateTemporaryBeside(const std::string& target, std::string& path)
+{
+    const fs::path t(target);
+    const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
+    path = (folder / ("." + t.filename().string() + kTemporaryMark + std::string(kRandomChars, 'X'))).string();
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // A lock of our own on a file just made cannot be refused.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+bool IsOurTemporaryName(const std::string& fileName, const std::string& forName)
+{
+    const std::string mark = kTemporaryMark;
+    if (fileName.size() < 1 + mark.size() + kRandomChars + 1 || fileName[0] != '.')
+        return false;
+    const size_t at = fileName.size() - kRandomChars - mark.size();
+    if (fileName.compare(at, mark.size(), mark) != 0)
+        return false;
+    for (size_t i = fileName.size() - kRandomChars; i < fileName.size(); ++i)
+        if (!IsAlnum(fileName[i]))
+            return false;
+    const std::string name = fileName.substr(1, at - 1);
+    return !name.empty() && (forName.empty() || name == forName);
+}
+
+int RemoveStaleTemporaries(const std::string& folder, const std::string& forName)
+{
+    const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsOurTemporaryName(name, forName))
+            continue;
+        // One that another copy of the program is still writing is locked.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
 
 std::string FinalTargetOf(const std::string& path)
 {
@@ -70,8 +122,9 @@ void SaveFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
     const std::string target = FinalTargetOf(path);
     const mode_t mode = ModeFor(target);
-    std::string temporary = TemporaryBeside(target);
-    const int fd = ::mkstemp(temporary.data());
+    RemoveStaleTemporaries(fs::path(target).parent_path().string(), fs::path(target).filename().string());
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0)
         Fail(path, errno);
     size_t done = 0;
@@ -90,13 +143,20 @@ void SaveFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
         error = errno;
     if (error == 0 && ::fchmod(fd, mode) != 0)
         error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
+        ::close(fd);
         Fail(path, error);
     }
-    Rename(temporary, target, path);
+    // Closed only after the rename: until then the lock keeps another copy's
+    // cleanup away from it.
+    try {
+        Rename(temporary, target, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }
 
 void ReplaceFileWith(const std::string& temporary, const std::string& path)

@@ -1,7 +1,8 @@
 #pragma once
 // Replacing a file in one step: the new contents go to a temporary file in
 // the folder of the file they replace, which is then renamed over it, so a
-// reader sees the old file or the new one, never half of either.
+// reader sees the old file or the new one, never half of either. Temporaries
+// a crash left behind go when the same file is next saved.
 //
 // The file keeps what the user gave it: a symbolic link is written through to
 // the file it names (the link stays a link), and an existing file keeps its
@@ -40,5 +41,23 @@ void SaveFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 // the same rules: link followed, old permissions kept. Removes the temporary
 // file and raises EFileWrite when it cannot.
 void ReplaceFileWith(const std::string& temporary, const std::string& path);
+
+// Our own temporary files: "." + the name of the file they will replace +
+// ".kelro55-tmp-" + six letters or digits, in that file's folder. No other
+// program makes such names, so a cleanup that keeps to the pattern never
+// touches a file of the user's.
+//
+// Creates one beside target, open for writing (0600), and holds a lock on it
+// until the descriptor is closed, so another copy of the program cleaning up
+// leaves it alone while it is written. Returns the descriptor (-1 with errno
+// set on failure) and its name in path.
+int CreateTemporaryBeside(const std::string& target, std::string& path);
+// True for a name of the pattern; with `forName` not empty, only for a
+// temporary of the file of that name.
+bool IsOurTemporaryName(const std::string& fileName, const std::string& forName = {});
+// Removes the temporaries of ours in folder that no program is writing (a
+// crash left them): those of the file named forName, or all when it is empty.
+// Returns how many went.
+int RemoveStaleTemporaries(const std::string& folder, const std::string& forName = {});
 
 } // namespace kelro

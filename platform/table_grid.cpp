@@ -3,11 +3,13 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,13 @@ TCellValue NumberCell(long double value)
     TCellValue v;
     v.Is = TCellValue::Kind::Number;
     v.Number = value;
+    return v;
+}
+
+TCellValue BlankNumberCell()
+{
+    TCellValue v = NumberCell(0);
+    v.Blank = true;
     return v;
 }
 
@@ -186,7 +195,12 @@ public:
             return;
         const TCellValue v = grid_->data_(index.row() + 1, index.column());
         switch (grid_->columns_[static_cast<size_t>(index.column())].Kind) {
-        case CellKind::Number: field->SetValue(v.Number); break;
+        case CellKind::Number:
+            if (v.Blank)
+                field->clear();
+            else
+                field->SetValue(v.Number);
+            break;
         case CellKind::Date: field->SetDateValue(v.Date); break;
         case CellKind::Text: field->SetStringValue(v.Text); break;
         }
@@ -374,9 +388,29 @@ void TTableGrid::ApplyColumn(int column)
 {
     const TGridColumn& columnDef = Column(column);
     if (columnDef.Width >= 0) {
-        setColumnWidth(column, columnDef.Width);
-        lockedView_->setColumnWidth(column, columnDef.Width);
+        // Never narrower than the largest figure its picture holds, which
+        // the cell would otherwise cut ("999,999,999.…").
+        const int width = std::max(columnDef.Width, PictureWidth(column));
+        setColumnWidth(column, width);
+        lockedView_->setColumnWidth(column, width);
     }
+}
+
+int TTableGrid::PictureWidth(int column) const
+{
+    const TGridColumn& columnDef = Column(column);
+    if (columnDef.Kind != CellKind::Number || columnDef.Mask.empty())
+        return 0;
+    TEntryField* f = Formatter(column);
+    const NumberRoom room = f->Room();
+    if (room.IntegerDigits < 0)
+        return 0;
+    // The widest value: every digit a 9, negative.
+    const long double largest = std::pow(10.0L, room.IntegerDigits) - std::pow(10.0L, -room.Decimals);
+    const QString text = f->TextFor(-largest);
+    const QFontMetrics metrics(fixedPitch_ ? FixedFont() : font());
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return metrics.horizontalAdvance(text) + 2 * margin + 2;
 }
 
 TEntryField* TTableGrid::Formatter(int column) const
@@ -436,7 +470,7 @@ QString TTableGrid::DisplayText(int row, int column) const
     const TCellValue v = data_(row, column);
     switch (Column(column).Kind) {
     case CellKind::Number:
-        return v.Is == TCellValue::Kind::Number ? Formatter(column)->TextFor(v.Number) : QString();
+        return v.Is == TCellValue::Kind::Number && !v.Blank ? Formatter(column)->TextFor(v.Number) : QString();
     case CellKind::Date:
         return v.Is == TCellValue::Kind::Date ? Formatter(column)->TextForDate(v.Date) : QString();
     case CellKind::Text:

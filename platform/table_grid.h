@@ -39,10 +39,14 @@ struct TCellValue {
     long double Number = 0.0L;
     TStDate Date = BadDate;
     std::string Text; // UTF-8
+    // A number cell that holds no number yet: shows empty, and typing
+    // into it gives it one.
+    bool Blank = false;
 
     bool Empty() const { return Is == Kind::None; }
 };
 TCellValue NumberCell(long double value);
+TCellValue BlankNumberCell();
 TCellValue DateCell(TStDate date);
 TCellValue TextCell(std::string text);
 
@@ -243,6 +247,9 @@ private:
     QModelIndex IndexOf(int row, int column) const;
 
     void ApplyColumn(int column);
+    // The width the largest figure of a number column's picture takes in a
+    // cell; 0 for other columns.
+    int PictureWidth(int column) const;
     void Reset();
     void LayoutLocked();
     void SyncLockedLook();

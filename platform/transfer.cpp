@@ -1,5 +1,6 @@
 #include "platform/transfer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/binary_io.h"
@@ -255,6 +256,32 @@ void TTransferList::SetImage(std::span<const uint8_t> bytes) const
         for (const auto& s : slots_)
             Read(s, r, commit);
     }
+}
+
+TTransferList TTransferList::ChangedSince(std::span<const uint8_t> image) const
+{
+    if (image.size() != ByteSize())
+        throw std::logic_error("an image of another record layout");
+    TTransferList changed;
+    size_t at = 0;
+    for (const auto& s : slots_) {
+        const size_t size = s.ByteSize();
+        ByteWriter now(size);
+        Write(s, now);
+        if (s.Kind == SlotKind::Memo || !std::equal(now.Data().begin(), now.Data().end(), image.begin() + at))
+            changed.slots_.push_back(s);
+        at += size;
+    }
+    return changed;
+}
+
+TTransferList TTransferList::Without(const std::string& control) const
+{
+    TTransferList rest;
+    for (const auto& s : slots_)
+        if (s.Control != control)
+            rest.slots_.push_back(s);
+    return rest;
 }
 
 void TTransferList::CopyValuesFrom(const TTransferList& source) const

@@ -111,6 +111,12 @@ public:
     // only) from a list of the same layout over another record.
     void CopyValuesFrom(const TTransferList& source) const;
 
+    // The slots whose bytes differ from those of an earlier Image() of this
+    // list; memo slots, whose lines the image does not hold, always count.
+    TTransferList ChangedSince(std::span<const uint8_t> image) const;
+    // The list without the slot of control (all of it when there is none).
+    TTransferList Without(const std::string& control) const;
+
 private:
     TTransferList& Add(std::string control, SlotKind kind, void* field, size_t maxLength = 0);
     std::vector<TTransferSlot> slots_;

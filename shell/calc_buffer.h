@@ -121,6 +121,12 @@ public:
     // Reads the inputs from the record, runs the engine, writes the
     // results; raises the engine family's error on bad input.
     virtual void Calculate() = 0;
+    // Forgets the results of an earlier calculation once they no longer
+    // belong to the inputs (a calculation with these failed): the result
+    // fields of the record back to their built-in values, schedules and
+    // totals emptied; the inputs stay. Default: nothing, for a calculator
+    // whose figures are all inputs.
+    virtual void ClearResults() {}
     // The results as the report and the clipboard show them. Default: none
     // (a calculator whose report and clipboard text are laid out otherwise
     // overrides OnPrint and ClipboardText instead).

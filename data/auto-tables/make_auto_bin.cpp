@@ -1,13 +1,15 @@
 // Assembles auto.bin from the published figures in this folder's CSV files.
 // Run by the build: make_auto_bin <folder with the CSVs> <output file>.
 //
-// Choices (the same as make_autobin.py --include-partial-rows):
+// Choices (the same as make_autobin.py --include-partial-rows --row2004 published):
 //   - the lease tables are those of leases beginning in 2003 (the 2003
 //     passenger-automobile and electric-automobile tables);
 //   - rows of a lease table whose source was cut short are kept, their
 //     missing amounts written as 0, so the last complete row keeps its upper
 //     bound;
-//   - the 2004 row of the limit tables repeats the 2003 figures;
+//   - the 2004 row of the limit tables holds the published 2004 figures;
+//     where no 30 % figure was published (2004) the 50 % figure stands in
+//     the "with allowance" column;
 //   - for years without a special allowance the regular first-year limit
 //     stands in the "with allowance" column;
 //   - every figure not found is written as 0, which the engine treats as
@@ -130,15 +132,16 @@ void FillLimits(const std::filesystem::path& file, std::array<kelro::TAutoTables
         byYear[std::stoi(Field(r, "year_placed_in_service"))] = r;
     for (size_t k = 0; k < N; ++k) {
         const int year = 1997 + static_cast<int>(k);
-        const int source = year == 2004 ? 2003 : year;
-        auto it = byYear.find(source);
+        auto it = byYear.find(year);
         if (it == byYear.end())
-            throw std::runtime_error(file.string() + ": no row for " + std::to_string(source));
+            throw std::runtime_error(file.string() + ": no row for " + std::to_string(year));
         const Record& r = it->second;
         const float plain = Number(r, "y1_no_special_allowance");
-        const float special = NotApplicable(r, "y1_with_30pct_special_allowance")
-                                  ? plain
-                                  : Number(r, "y1_with_30pct_special_allowance");
+        float special = NotApplicable(r, "y1_with_30pct_special_allowance")
+                            ? plain
+                            : Number(r, "y1_with_30pct_special_allowance");
+        if (special == 0 && year == 2004)
+            special = Number(r, "y1_with_50pct_special_allowance");
         withAllowance[k] = {static_cast<float>(year), special, Number(r, "y2"), Number(r, "y3"),
                             Number(r, "y4_and_later")};
         withoutAllowance[k] = {static_cast<float>(year), plain};

@@ -67,6 +67,7 @@ void TadvLeaseBuy::BookValues(Column& depreciation, Column& basis, TDepreciation
     macrs_.SetInputs(Today(), 100, in.Price.ToDouble(), in.DepreciableLife, 0, in.DepreciationMethod,
                      TequMACRSDep::HalfYear, in.IsQualified, in.IsListed, in.IsAuto, in.IsElectric, rows);
     macrs_.Calculate();
+    LaterYearLimits = std::max(LaterYearLimits, macrs_.LaterYearLimits());
     CopyRows(rows, depreciation);
     basis.fill(0);
     basis[0] = in.Price.ToDouble();
@@ -118,6 +119,7 @@ void TadvLeaseBuy::Compute()
     TotalPurchasePropertyTax = LoanPayoff = PurchaseSaleTax = PurchasePV = {};
     LeaseSalesTax = TotalLeasePayments = TotalLeasePropertyTax = LeaseSaleTax = LeasePV = {};
     LeaseInclusionValue = 0;
+    LaterYearLimits = 0;
     const int32_t E = LastYear;
     const double price = in.Price.ToDouble();
 
@@ -139,6 +141,7 @@ void TadvLeaseBuy::Compute()
                          in.Section179.ToDouble(), in.DepreciationMethod, TequMACRSDep::HalfYear, in.IsQualified,
                          in.IsListed, in.IsAuto, in.IsElectric, PurchaseRows);
         macrs_.Calculate();
+        LaterYearLimits = std::max(LaterYearLimits, macrs_.LaterYearLimits());
         CopyRows(PurchaseRows, Depreciation);
         for (int32_t i = E; i < Columns; ++i)
             Depreciation[i] = 0;

@@ -113,6 +113,9 @@ public:
     Currency PurchaseEndValue, LeaseEndValue;
     // Lower bound of the automobile lease-inclusion row used (0 when none).
     int64_t LeaseInclusionValue = 0;
+    // An automobile placed in service after the limit tables' last year
+    // takes that year's limits: the year, else 0.
+    int LaterYearLimits = 0;
 
     // The depreciation rows of the purchase (tax) and lease (book) runs.
     TDepreciationRows PurchaseRows, LeaseRows;

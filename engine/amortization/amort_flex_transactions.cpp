@@ -60,6 +60,17 @@ void TschFlexAmort::BeginLoad(const TFlexAmortRows* rows)
     PrepareBuild();
     ResetStepping();
     ReplaceRows(rows);
+    // The recalculation starts at row 1 from row 0's running totals, which
+    // are row 0's own figures (points and odd-days interest paid at
+    // origination). Rows read back from the loan database come without
+    // running totals: without this every later total would leave row 0 out.
+    if (!rows_.empty()) {
+        TFlexAmortRow& o = rows_.front();
+        o.RunPmt = o.Pmt;
+        o.RunExtra = o.ExtraPmt;
+        o.RunPrincipal = o.Principal;
+        o.RunInterest = o.Interest;
+    }
 }
 
 double TschFlexAmort::FirstRowCharges(const TFlexAmortRow& o)

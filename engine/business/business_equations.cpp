@@ -4,6 +4,8 @@
 #include <limits>
 #include <span>
 
+#include "engine/core/text_format.h"
+
 namespace kelro {
 namespace {
 
@@ -36,11 +38,19 @@ std::string BusinessErrorText(int code)
     case 606: return "Annual units used can't be negative.";
     case 607: return "Purchase price must be greater than zero.";
     case 608: return "Annual interest rate must be greater than zero.";
+    case 609:
+        return "There is no inflation rate for %s.\r\rThe published CPI figures end with %d; type the rates you "
+               "expect for later years.";
     default: return "Unknown schedule error.";
     }
 }
 
 void RaiseBusinessError(int code) { throw EGeneralBusinessException(code, BusinessErrorText(code)); }
+
+void RaiseBusinessError(int code, std::initializer_list<FormatArg> args)
+{
+    throw EGeneralBusinessException(code, Format(BusinessErrorText(code), args));
+}
 
 void TequBudget::Calculate(const std::array<Currency, AmountCount>& a)
 {
@@ -142,15 +152,12 @@ void TequWtAvg::Calculate(const std::vector<TItemRec>& items)
 void TequPurPower::Calculate(const std::vector<TInflationRec>& rates, double amount)
 {
     Amount = amount;
-    long double actual = amount;
-    long double equal = amount;
-    for (const TInflationRec& row : rates) {
-        const long double r = row.Rate / 100.0L;
-        equal *= 1 + r;
-        actual *= 1 - r;
-    }
-    PurchasingPower = static_cast<double>(actual);
-    InflatedValue = static_cast<double>(equal);
+    long double prices = 1; // the price level at the end, the start's being 1
+    for (const TInflationRec& row : rates)
+        prices *= 1 + row.Rate / 100.0L;
+    InflatedValue = static_cast<double>(amount * prices);
+    // The amount deflated by the same price rise.
+    PurchasingPower = static_cast<double>(amount / prices);
 }
 
 void TequEOQ::SetInputs(int32_t unitLotSize, double costToWritePO, double annualUnits, double price,

@@ -2,7 +2,7 @@
 // The small equations of the business calculators: household budget totals,
 // net worth, gross profit and weighted average over an item list,
 // purchasing power over yearly inflation rates, and the economic order
-// quantity. Also the business error family (codes 601-608), which the
+// quantity. Also the business error family (codes 601-609), which the
 // business calculators use for their file and period checks as well.
 #include <array>
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "engine/core/coded_error.h"
 #include "engine/core/currency.h"
+#include "engine/core/text_format.h"
 
 namespace kelro {
 
@@ -18,8 +19,11 @@ class EGeneralBusinessException : public ECodedError {
     using ECodedError::ECodedError;
 };
 
+// The text of a code; 609 holds format directives for what it names.
 std::string BusinessErrorText(int code);
 [[noreturn]] void RaiseBusinessError(int code);
+// The code's text with its directives filled from args.
+[[noreturn]] void RaiseBusinessError(int code, std::initializer_list<FormatArg> args);
 
 // One row of the gross profit and weighted average item lists.
 struct TItemRec {
@@ -35,7 +39,7 @@ struct TItemRec {
 // One year of the purchasing power rate table.
 struct TInflationRec {
     int32_t Year = 0;
-    double Rate = 0; // percent
+    double Rate = 0; // percent; not a number for a year without a rate
 };
 
 // One month of a household budget.
@@ -109,8 +113,9 @@ public:
 class TequPurPower {
 public:
     // Applies each year's rate in list order: the value equal to the amount
-    // grows by (1 + r / 100), the actual value of the amount shrinks by
-    // (1 - r / 100). Raises nothing.
+    // is the amount times the product of (1 + r / 100), the actual value of
+    // the amount the amount divided by it (the amount deflated). Raises
+    // nothing.
     void Calculate(const std::vector<TInflationRec>& rates, double amount);
 
     double Amount = 0;

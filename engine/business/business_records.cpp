@@ -1,5 +1,8 @@
 #include "engine/business/business_records.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kelro {
 
 void WriteItemRec(ByteWriter& out, const TItemRec& item)
@@ -32,9 +35,10 @@ TItemRec ReadItemRec(ByteReader& in)
 
 void WriteInflationRec(ByteWriter& out, const TInflationRec& row)
 {
+    const bool noRate = std::isnan(row.Rate);
     out.I32(row.Year);
-    out.Zeros(4);
-    out.F64(row.Rate);
+    out.I32(noRate ? 1 : 0);
+    out.F64(noRate ? 0.0 : row.Rate);
 }
 
 TInflationRec ReadInflationRec(ByteReader& in)
@@ -43,8 +47,10 @@ TInflationRec ReadInflationRec(ByteReader& in)
         throw EBinaryFormat("a year row is cut short");
     TInflationRec row;
     row.Year = in.I32();
-    in.Skip(4);
+    const bool noRate = in.I32() == 1;
     row.Rate = in.FiniteF64();
+    if (noRate)
+        row.Rate = std::numeric_limits<double>::quiet_NaN();
     return row;
 }
 

@@ -23,10 +23,19 @@ std::string DepreciationErrorText(int code)
     case 316: return "Book value can't be negative.";
     case 317: return "Salvage value can't be negative.";
     case 318: return "179 deduction can't be negative.";
+    case 319: return "There are no automobile limits for cars placed in service in %d.\r\rThe tables begin with %d.";
+    case 320: return "The %s table has no limit for %s\r\rof cars placed in service in %s.";
+    case 321:
+        return "The %s lease inclusion table holds amounts only up to a value of %.2m.\r\rIt has none for %.2m.";
     default: return "Unknown error in depreciation unit.";
     }
 }
 
 void RaiseDepreciationError(int code) { throw EDepreciation(code, DepreciationErrorText(code)); }
+
+void RaiseDepreciationError(int code, std::initializer_list<FormatArg> args)
+{
+    throw EDepreciation(code, Format(DepreciationErrorText(code), args));
+}
 
 } // namespace kelro

@@ -144,13 +144,17 @@ TDepreciationRow Row(int year, long double depreciation, long double bookValue)
     return {std::to_string(year), static_cast<double>(depreciation), static_cast<double>(bookValue)};
 }
 
-// A limit the schedule needs; 0 marks a figure that is not known.
-long double Needed(float figure)
+// A limit the schedule needs; 0 marks a figure that is not known, which is
+// refused naming the table, the limit and the year it belongs to.
+long double Needed(float figure, const char* table, const char* limit, const std::string& year)
 {
     if (!(figure > 0))
-        RaiseDepreciationError(311);
+        RaiseDepreciationError(320, {table, limit, year});
     return figure;
 }
+
+constexpr const char* kPassengerTable = "passenger automobile";
+constexpr const char* kElectricTable = "electric automobile";
 
 } // namespace
 
@@ -183,7 +187,12 @@ int TequMACRSDep::LimitYearIndex(int year) const
     for (size_t k = 0; k < limits.size(); ++k)
         if (limits[k][0] == static_cast<float>(year))
             return static_cast<int>(k);
-    return static_cast<int>(limits.size()) - 1;
+    // A car placed in service after the tables takes their last year's
+    // limits (the caller says so); before them there are none to take.
+    const int last = static_cast<int>(limits.size()) - 1;
+    if (year > static_cast<int>(limits[static_cast<size_t>(last)][0]))
+        return last;
+    RaiseDepreciationError(319, {year, static_cast<int>(limits.front()[0])});
 }
 
 void TequMACRSDep::SetInputs(TStDate placedInService, int16_t businessUsePercent, double cost, float recoveryYears,
@@ -240,6 +249,7 @@ void TequMACRSDep::Calculate()
     // A stale allowance from an earlier asset must never be shown for this one.
     bonusAmount_ = 0;
     beyondRecovery_ = false;
+    limitsYear_ = 0;
     rows_->clear();
     // Built aside, so a failure part way leaves no half schedule behind.
     TDepreciationRows built = autoLimits_ ? BuildLimited() : BuildStandard();
@@ -282,6 +292,15 @@ TDepreciationRows TequMACRSDep::BuildLimited()
     const int k = LimitYearIndex(p.firstYear);
     const auto& limits = electricVehicle_ ? tables_->ElectricLimits[k] : tables_->AutoLimits[k];
     const long double bu = businessUse_;
+    const int limitsYear = static_cast<int>(tables_->AutoLimits[k][0]);
+    const char* table = electricVehicle_ ? kElectricTable : kPassengerTable;
+    // The year a missing limit belongs to, said plainly when it stands in
+    // for a later year.
+    std::string yearText = std::to_string(limitsYear);
+    if (limitsYear != p.firstYear) {
+        limitsYear_ = limitsYear;
+        yearText += ", the last year the tables hold";
+    }
 
     TDepreciationRows out;
     long double B = static_cast<long double>(cost_) * bu - section179_;
@@ -289,7 +308,8 @@ TDepreciationRows TequMACRSDep::BuildLimited()
         out.push_back(Row(p.firstYear, 0, 0));
         return out;
     }
-    if (Needed(tables_->AutoLimits[k][1]) * bu <= section179_) {
+    constexpr const char* kFirstWithAllowance = "the first year with the special allowance";
+    if (Needed(tables_->AutoLimits[k][1], kPassengerTable, kFirstWithAllowance, yearText) * bu <= section179_) {
         out.push_back(Row(p.firstYear, 0, 0));
         return out;
     }
@@ -298,7 +318,8 @@ TDepreciationRows TequMACRSDep::BuildLimited()
         firstYearLimit = specialAllowance_ ? tables_->AutoLimits[k][1] : tables_->AutoFirstYear[k][1];
     else
         firstYearLimit = specialAllowance_ ? tables_->ElectricLimits[k][1] : tables_->ElectricFirstYear[k][1];
-    const long double L1 = Needed(firstYearLimit) * bu;
+    const char* firstYear = specialAllowance_ ? kFirstWithAllowance : "the first year";
+    const long double L1 = Needed(firstYearLimit, table, firstYear, yearText) * bu;
 
     // The first year's total (allowance included) is held to its limit; a
     // negative h then lowers the basis left to depreciate by the excess.
@@ -315,7 +336,12 @@ TDepreciationRows TequMACRSDep::BuildLimited()
     out.push_back(Row(p.firstYear, d1 + A, V));
 
     // The limit of tax year t (t >= 2): year 2, year 3, then year 4 onward.
-    auto cap = [&](int t) { return Needed(limits[std::min(t, 4)]) * bu; };
+    auto cap = [&](int t) {
+        static constexpr const char* kYears[] = {"", "", "the second year", "the third year",
+                                                 "the fourth and later years"};
+        const int column = std::min(t, 4);
+        return Needed(limits[static_cast<size_t>(column)], table, kYears[column], yearText) * bu;
+    };
     int t = 1;
     for (int i = 1; i <= p.n; ++i) {
         t = i + 1;
@@ -339,18 +365,18 @@ int64_t TequMACRSDep::LeaseTableA(std::array<double, 32>& amounts, double value)
 {
     if (!tables_)
         RaiseDepreciationError(311);
-    return LeaseLookup(tables_->LeaseA, amounts, value);
+    return LeaseLookup(tables_->LeaseA, kElectricTable, amounts, value);
 }
 
 int64_t TequMACRSDep::LeaseTableB(std::array<double, 32>& amounts, double value) const
 {
     if (!tables_)
         RaiseDepreciationError(311);
-    return LeaseLookup(tables_->LeaseB, amounts, value);
+    return LeaseLookup(tables_->LeaseB, kPassengerTable, amounts, value);
 }
 
-int64_t TequMACRSDep::LeaseLookup(std::span<const TAutoTables::LeaseRow> table, std::array<double, 32>& amounts,
-                                  double value) const
+int64_t TequMACRSDep::LeaseLookup(std::span<const TAutoTables::LeaseRow> table, const char* name,
+                                  std::array<double, 32>& amounts, double value) const
 {
     if (!std::isfinite(value))
         RaiseDepreciationError(312);
@@ -367,13 +393,20 @@ int64_t TequMACRSDep::LeaseLookup(std::span<const TAutoTables::LeaseRow> table, 
     size_t r = 0;
     while (r + 1 < used && !(value <= table[r + 1][0]))
         ++r;
-    // Above the last known bound: in a complete table the top row is open
-    // ended; in a partly known one the right row is simply not there.
-    if (r + 1 == used && used < table.size())
-        RaiseDepreciationError(311);
+    const auto known = [](const TAutoTables::LeaseRow& row) {
+        return std::all_of(row.begin() + 1, row.end(), [](float amount) { return amount > 0; });
+    };
+    // Above the last known bound (in a complete table the top row is open
+    // ended; in a partly known one the right row is simply not there), or
+    // in a row whose amounts were not all found: refused, saying how far
+    // the known amounts reach, the upper bound of the last complete row.
+    if ((r + 1 == used && used < table.size()) || !known(table[r])) {
+        size_t complete = 0;
+        while (complete < used && known(table[complete]))
+            ++complete;
+        RaiseDepreciationError(321, {name, static_cast<double>(table[std::min(complete, used - 1)][0]), value});
+    }
     const auto& row = table[r];
-    for (size_t y = 1; y <= 5; ++y)
-        Needed(row[y]);
     for (size_t y = 1; y <= 5; ++y)
         amounts[y] = row[y];
     std::fill(amounts.begin() + 6, amounts.end(), 0.0);

@@ -49,10 +49,12 @@ public:
                    bool listedProperty, bool autoLimits, bool electricVehicle, TDepreciationRows& rows);
 
     // Appends one row per tax year to the list given to SetInputs. Raises 305
-    // for a business-use share outside 0.01..1, 308 when the cost is below
-    // the section 179 deduction, 311 for an automobile when the tables are
-    // not loaded or a limit it needs is not known (a 0 in the table), 312
-    // when a rounding step fails. On any error the list is left empty.
+    // for a business-use share outside 0.01..1, 316 for a negative cost, 318
+    // for a negative section 179 deduction, 308 when the cost is below the
+    // section 179 deduction; for an automobile 311 when the tables are not
+    // loaded, 319 for a year before the tables, 320 naming a limit it needs
+    // that is not known (a 0 in the table); 312 when a rounding step fails.
+    // On any error the list is left empty.
     void Calculate();
 
     // Lease inclusion amounts of the electric (A) and other (B) automobile
@@ -61,9 +63,10 @@ public:
     // amounts and amounts[6..31] with 0; the row's lower bound is returned.
     // A value at or below the first bound is below the table: amounts[1..31]
     // are set to 0 and 0 is returned. amounts[0] is never touched. Raises 311
-    // when the tables are not loaded, when the value lies above the figures
-    // known (a table that is only partly known) or the row holds an unknown
-    // amount; 312 for a value that is not a finite number.
+    // when the tables are not loaded; 321, saying how far the known amounts
+    // reach, when the value lies above them (a table that is only partly
+    // known) or its row holds an unknown amount; 312 for a value that is not
+    // a finite number.
     int64_t LeaseTableA(std::array<double, 32>& amounts, double value) const;
     int64_t LeaseTableB(std::array<double, 32>& amounts, double value) const;
 
@@ -81,23 +84,29 @@ public:
     double SpecialAllowance() const { return bonusAmount_; }
     // True when the last automobile schedule needed rows after the recovery period.
     bool BeyondRecovery() const { return beyondRecovery_; }
+    // The year whose automobile limits the last schedule used for a car
+    // placed in service after the tables' last year (that last year); 0
+    // when the car's own year was in the tables or no limits applied.
+    int LaterYearLimits() const { return limitsYear_; }
 
     // First-year share of a full year for the convention and the month placed
     // in service (1..12); 0.01 for a convention code outside 0..2.
     static double ConventionFactor(uint8_t convention, int month);
     // Row of the automobile-limits table for the year placed in service: the
-    // first row whose year matches, else the last row (7). Needs tables.
+    // first row whose year matches; for a year after the tables the last
+    // row. Raises 311 without tables, 319 for a year before them.
     int LimitYearIndex(int year) const;
 
 private:
     TDepreciationRows BuildStandard();
     TDepreciationRows BuildLimited();
-    int64_t LeaseLookup(std::span<const TAutoTables::LeaseRow> table, std::array<double, 32>& amounts,
-                        double value) const;
+    int64_t LeaseLookup(std::span<const TAutoTables::LeaseRow> table, const char* name,
+                        std::array<double, 32>& amounts, double value) const;
 
     std::optional<TAutoTables> tables_;
     double bonusAmount_ = 0;
     bool beyondRecovery_ = false;
+    int limitsYear_ = 0;
 
     TDepreciationRows* rows_ = nullptr;
     TStDate placedInService_ = 0;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "engine/dates/clock.h"
+#include "platform/atomic_file.h"
+#include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
 
@@ -20,10 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The open files of this process by their full path.
-std::map<std::string, std::weak_ptr<TDbfFile>>& OpenFiles()
+// The open files of this process by their full path. A copy made by fork
+// shares their locks with its parent: it opens its own.
+struct OpenFile {
+    std::weak_ptr<TDbfFile> file;
+    pid_t owner = 0;
+};
+
+std::map<std::string, OpenFile>& OpenFiles()
 {
-    static std::map<std::string, std::weak_ptr<TDbfFile>> files;
+    static std::map<std::string, OpenFile> files;
     return files;
 }
 
@@ -61,19 +69,6 @@ size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const std::string
     return done;
 }
 
-void WriteAll(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std::string& what)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw EDbfError("cannot write " + what + ": " + Why());
-        done += size_t(n);
-    }
-}
-
 void PutDate(uint8_t* header7)
 {
     int d = 1, m = 1, y = 1980;
@@ -91,8 +86,8 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
 {
     const std::string key = FileKey(path);
     auto& files = OpenFiles();
-    if (auto it = files.find(key); it != files.end()) {
-        if (auto open = it->second.lock()) {
+    if (auto it = files.find(key); it != files.end() && it->second.owner == ::getpid()) {
+        if (auto open = it->second.file.lock()) {
             if (share == TDbfShare::Exclusive || open->share_ == TDbfShare::Exclusive)
                 throw EDbfError("The table " + path + " is in use" +
                                 std::string(share == TDbfShare::Exclusive ? " and cannot be opened exclusively"
@@ -106,24 +101,51 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
     f->path_ = path;
     f->key_ = key;
     f->share_ = share;
-    f->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (f->fd_ < 0 && (errno == EACCES || errno == EROFS)) {
-        f->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        f->readOnly_ = true;
+    f->name_ = FileNameOf(path);
+    f->slot_ = TDbfFolder::SlotOf(f->name_);
+    f->folder_ = TDbfFolder::For(FolderOf(path));
+    // A pack elsewhere may put a new file in the name's place between our
+    // open and our lock: the lock must be on the file the name holds.
+    for (int attempt = 0;; ++attempt) {
+        f->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        f->readOnly_ = false;
+        if (f->fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+            f->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            f->readOnly_ = true;
+        }
+        if (f->fd_ < 0)
+            throw EDbfError("cannot open the table " + path + ": " + Why());
+        const int lock = (share == TDbfShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+        while (::flock(f->fd_, lock) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EWOULDBLOCK)
+                throw EDbfError("The table " + path + " is in use by another program" +
+                                std::string(share == TDbfShare::Exclusive ? " and cannot be opened exclusively."
+                                                                          : "."));
+            throw EDbfError("cannot lock the table " + path + ": " + Why());
+        }
+        struct stat held {}, named {};
+        if (::fstat(f->fd_, &held) != 0)
+            throw EDbfError("cannot read " + path + ": " + Why());
+        if (::stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            f->device_ = uint64_t(held.st_dev);
+            f->inode_ = uint64_t(held.st_ino);
+            break;
+        }
+        ::close(f->fd_);
+        f->fd_ = -1;
+        if (attempt == 10)
+            throw EDbfError("The table " + path + " keeps being replaced by another program.");
     }
-    if (f->fd_ < 0)
-        throw EDbfError("cannot open the table " + path + ": " + Why());
-    const int lock = (share == TDbfShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    while (::flock(f->fd_, lock) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == EWOULDBLOCK)
-            throw EDbfError("The table " + path + " is in use by another program" +
-                            std::string(share == TDbfShare::Exclusive ? " and cannot be opened exclusively." : "."));
-        throw EDbfError("cannot lock the table " + path + ": " + Why());
+    {
+        // Not while another program is half way through a change.
+        TDbfReadLock read(f->folder_);
+        f->seenChanges_ = f->folder_->ChangeCountAt(f->slot_);
+        f->Load(path);
     }
-    f->Load(path);
-    files[key] = f;
+    f->folder_->Attach(f.get());
+    files[key] = {f, ::getpid()};
     return f;
 }
 
@@ -131,38 +153,52 @@ void TDbfFile::Create(const std::string& path, const TDbfStructure& structure)
 {
     if (FileExistsNoCase(FolderOf(path), FileNameOf(path)))
         throw EDbfError("The table " + path + " was not created: a file of that name exists already.");
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made whole under a name of our own, then given its name in one step:
+    // an interrupted creation leaves no table, never a short one.
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0)
         throw EDbfError("The table " + path + " was not created: " + Why());
     std::vector<uint8_t> bytes = structure.EncodeHeader(0, Today());
     bytes.push_back(DbfEndOfFile);
     try {
-        WriteAll(fd, 0, bytes, path);
-        if (::fsync(fd) != 0)
-            throw EDbfError("cannot write " + path + ": " + Why());
-    } catch (...) {
+        // The permissions a table made with open() would have.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        dbfdisk::WriteAt(fd, 0, bytes, temporary);
+        dbfdisk::Flush(fd, temporary);
+        dbfdisk::Link(temporary, path);
+    } catch (const EDbfStopped&) {
         ::close(fd);
-        ::unlink(path.c_str());
         throw;
+    } catch (const EDbfError& e) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw EDbfError("The table " + path + " was not created: " + e.what());
     }
+    ::unlink(temporary.c_str());
     ::close(fd);
-    // The index of an older table of this name would describe other rows.
     const std::string folder = FolderOf(path);
+    dbfdisk::FlushFolder(folder);
+    // The index of an older table of this name would describe other rows.
     DeleteFilesNoCase(folder, fs::path(FileNameOf(path)).stem().string() + ".nsx");
 }
 
 TDbfFile::~TDbfFile()
 {
+    if (folder_)
+        folder_->Detach(this);
     if (fd_ >= 0)
         ::close(fd_);  // releases the lock
     auto& files = OpenFiles();
-    if (auto it = files.find(key_); it != files.end() && it->second.expired())
+    if (auto it = files.find(key_); it != files.end() && it->second.owner == ::getpid() && it->second.file.expired())
         files.erase(it);
 }
 
 std::string TDbfFile::Name() const
 {
-    return FileNameOf(path_);
+    return name_;
 }
 
 void TDbfFile::Load(const std::string& what)
@@ -210,32 +246,127 @@ std::span<const uint8_t> TDbfFile::Record(uint32_t recNo) const
     return {blocks_[recNo >> kBlockShift].get() + size_t(recNo & (kBlockRecords - 1)) * recordSize_, recordSize_};
 }
 
+// ------------------------------------------------------------------ other programs' changes
+
+bool TDbfFile::Refresh()
+{
+    if (!folder_ || folder_->ChangeCountAt(slot_) == seenChanges_ || folder_->Exclusive())
+        return true;
+    try {
+        TDbfReadLock read(folder_);
+        RefreshLocked();
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // Another program holds the folder for longer than we wait: the
+        // records stay as they are, and the next move looks again.
+        return false;
+    }
+    return true;
+}
+
+void TDbfFile::RefreshLocked()
+{
+    const uint64_t count = folder_->ChangeCountAt(slot_);
+    if (count == seenChanges_)
+        return;
+    Reload();
+    seenChanges_ = count;
+}
+
+void TDbfFile::Reload()
+{
+    // Only the records that differ change here, and with them their keys:
+    // after another program's save the tags are not built again.
+    uint8_t head[12];
+    if (ReadAt(fd_, 0, head, sizeof head, path_) != sizeof head)
+        throw EDbfError(path_ + " is not a dBASE table that can be read: the file is shorter than a table header.");
+    const uint32_t count = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 |
+                           uint32_t(head[7]) << 24;
+    const size_t headerSize = size_t(head[8]) | size_t(head[9]) << 8;
+    const size_t recordSize = size_t(head[10]) | size_t(head[11]) << 8;
+    if (headerSize != headerSize_ || recordSize != recordSize_ || count < count_)
+        throw EDbfError("The table " + path_ + " was rewritten by another program while it was open. Close the "
+                        "windows that use it and open them again.");
+    if (uint64_t(headerSize_) + uint64_t(count) * recordSize_ > FileSize(fd_, path_))
+        throw EDbfError(path_ + " is not a dBASE table that can be read: the file ends before its last record.");
+    bool changed = count != count_;
+    std::vector<uint8_t> block(size_t(kBlockRecords) * recordSize_);
+    const uint32_t old = count_;
+    for (uint32_t first = 0; first < count; first += kBlockRecords) {
+        const uint32_t n = std::min(kBlockRecords, count - first);
+        const size_t bytes = size_t(n) * recordSize_;
+        if (ReadAt(fd_, OffsetOf(first), block.data(), bytes, path_) != bytes)
+            throw EDbfError(path_ + " is not a dBASE table that can be read: the file ends before its last record.");
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* rec = block.data() + size_t(i) * recordSize_;
+            if (rec[0] != ' ' && rec[0] != '*')
+                throw EDbfError(path_ + " is not a dBASE table that can be read: record " +
+                                std::to_string(first + i + 1) + " has no deletion mark.");
+        }
+        Reserve(first + n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t r = first + i;
+            const uint8_t* rec = block.data() + size_t(i) * recordSize_;
+            if (r < old) {
+                if (std::memcmp(RecordAt(r), rec, recordSize_) == 0)
+                    continue;
+                Unkey(r);
+            }
+            std::memcpy(RecordAt(r), rec, recordSize_);
+            count_ = std::max(count_, r + 1);
+            Key(r);
+            changed = true;
+        }
+    }
+    count_ = count;
+    if (changed)
+        ++version_;
+}
+
+// ------------------------------------------------------------------ writing
+
 void TDbfFile::BeforeWrite()
 {
     if (readOnly_)
         throw EDbfError("The table " + path_ + " is read-only.");
+    if (!folder_->Exclusive())
+        throw EDbfError("the table " + path_ + " was written without the lock of its folder");
+    folder_->Written(this);
     if (!staleIndexGone_) {
         DeleteFilesNoCase(FolderOf(path_), fs::path(Name()).stem().string() + ".nsx");
         staleIndexGone_ = true;
     }
 }
 
-void TDbfFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes)
-{
-    WriteAll(fd_, offset, bytes, path_);
-}
-
-void TDbfFile::WriteHeaderCount()
+void TDbfFile::WriteHeaderCount(uint32_t count)
 {
     uint8_t h[7];
     PutDate(h);
     for (int i = 0; i < 4; ++i)
-        h[3 + i] = uint8_t((count_ >> (8 * i)) & 0xFF);
-    WriteAt(1, h);
+        h[3 + i] = uint8_t((count >> (8 * i)) & 0xFF);
+    dbfdisk::WriteAt(fd_, 1, h, path_);
+}
+
+void TDbfFile::Unkey(uint32_t recNo)
+{
+    if (Deleted(recNo))
+        return;
+    for (auto& tag : tags_)
+        tag->Items.erase({tag->Expression.Key(Record(recNo)), recNo});
+}
+
+void TDbfFile::Key(uint32_t recNo)
+{
+    if (Deleted(recNo))
+        return;
+    for (auto& tag : tags_)
+        tag->Items.insert({tag->Expression.Key(Record(recNo)), recNo});
 }
 
 uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
 {
+    TDbfTransaction lock(folder_);
     BeforeWrite();
     if (records.empty())
         return count_;
@@ -249,57 +380,86 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
         bytes.insert(bytes.end(), r.Bytes().begin(), r.Bytes().end());
     }
     bytes.push_back(DbfEndOfFile);
-    WriteAt(headerSize_ + uint64_t(count_) * recordSize_, bytes);
     const uint32_t first = count_;
-    Reserve(count_ + uint32_t(records.size()));
+    const uint32_t count = count_ + uint32_t(records.size());
+    // The records are on the disk before the header counts them: a failure
+    // (or a crash) in between leaves the old count, which still ends where
+    // the old records end.
+    try {
+        dbfdisk::WriteAt(fd_, OffsetOf(first), bytes, path_);
+        dbfdisk::Flush(fd_, path_);
+        WriteHeaderCount(count);
+        dbfdisk::Flush(fd_, path_);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        try {
+            WriteHeaderCount(first);
+            dbfdisk::Truncate(fd_, OffsetOf(first) + 1, path_);
+            const uint8_t end = DbfEndOfFile;
+            dbfdisk::WriteAt(fd_, OffsetOf(first), {&end, 1}, path_);
+        } catch (const EDbfError&) {
+            // The old count stands; what lies past it is no record.
+        }
+        throw;
+    }
+    Reserve(count);
     for (size_t i = 0; i < records.size(); ++i)
         std::memcpy(RecordAt(first + uint32_t(i)), records[i].Bytes().data(), recordSize_);
-    count_ += uint32_t(records.size());
+    count_ = count;
     ++version_;
-    WriteHeaderCount();
-    for (auto& tag : tags_)
-        for (uint32_t r = first; r < count_; ++r)
-            if (!Deleted(r))
-                tag->Items.insert({tag->Expression.Key(Record(r)), r});
+    for (uint32_t r = first; r < count_; ++r)
+        Key(r);
     return first;
 }
 
 void TDbfFile::Update(uint32_t recNo, const TDbfRecord& record)
 {
-    BeforeWrite();
+    TDbfTransaction lock(folder_);
     const auto old = Record(recNo);
     if (record.Bytes().size() != recordSize_)
         throw EDbfError("a record of another table was given to " + Name());
+    if (old[0] == '*')
+        throw EDbfError("The row of " + Name() +
+                        " being saved was deleted meanwhile (by another window or another program); the change "
+                        "was not saved.");
     std::vector<uint8_t> bytes(record.Bytes().begin(), record.Bytes().end());
     bytes[0] = old[0];
-    const bool deleted = old[0] == '*';
-    // New keys are made first: a record whose key cannot be made is not written.
-    std::vector<std::string> newKeys;
-    for (auto& tag : tags_)
-        newKeys.push_back(tag->Expression.Key(bytes));
-    WriteAt(headerSize_ + uint64_t(recNo) * recordSize_, bytes);
-    for (size_t t = 0; t < tags_.size(); ++t) {
-        if (deleted)
-            continue;
-        tags_[t]->Items.erase({tags_[t]->Expression.Key(old), recNo});
-    }
-    std::memcpy(RecordAt(recNo), bytes.data(), recordSize_);
-    for (size_t t = 0; t < tags_.size(); ++t)
-        if (!deleted)
-            tags_[t]->Items.insert({std::move(newKeys[t]), recNo});
-    ++version_;
+    TDbfChange change;
+    change.Put(*this, recNo, bytes);
+    change.Commit();
 }
 
 void TDbfFile::Delete(uint32_t recNo)
 {
-    BeforeWrite();
+    TDbfTransaction lock(folder_);
     if (Deleted(recNo))
         return;
-    const uint8_t mark = '*';
-    WriteAt(headerSize_ + uint64_t(recNo) * recordSize_, std::span<const uint8_t>(&mark, 1));
-    for (auto& tag : tags_)
-        tag->Items.erase({tag->Expression.Key(Record(recNo)), recNo});
-    *RecordAt(recNo) = mark;
+    TDbfChange change;
+    change.SetDeleted(*this, recNo, true);
+    change.Commit();
+}
+
+void TDbfFile::Patch(uint32_t recNo, size_t at, std::span<const uint8_t> bytes)
+{
+    BeforeWrite();
+    if (at + bytes.size() > recordSize_)
+        throw EDbfError("a change runs past a record of " + Name());
+    std::vector<uint8_t> now(Record(recNo).begin(), Record(recNo).end());
+    std::memcpy(now.data() + at, bytes.data(), bytes.size());
+    if (now[0] != ' ' && now[0] != '*')
+        throw EDbfError("a record of " + Name() + " would lose its deletion mark");
+    // New keys are made first: a record whose key cannot be made is not written.
+    std::vector<std::string> keys;
+    if (now[0] != '*')
+        for (auto& tag : tags_)
+            keys.push_back(tag->Expression.Key(now));
+    dbfdisk::WriteAt(fd_, OffsetOf(recNo) + at, bytes, path_);
+    Unkey(recNo);
+    std::memcpy(RecordAt(recNo), now.data(), recordSize_);
+    if (now[0] != '*')
+        for (size_t t = 0; t < tags_.size(); ++t)
+            tags_[t]->Items.insert({std::move(keys[t]), recNo});
     ++version_;
 }
 
@@ -307,7 +467,10 @@ void TDbfFile::Pack(const TDbfProgress& progress)
 {
     if (share_ != TDbfShare::Exclusive)
         throw EDbfError("The table " + path_ + " must be opened exclusively to be packed.");
+    TDbfTransaction lock(folder_);
     BeforeWrite();
+    // What a crash left of an earlier pack of this table goes first.
+    RemoveStaleTemporaries(FolderOf(path_), Name());
     std::vector<uint8_t> kept;
     uint32_t keptCount = 0;
     int shown = -1;
@@ -330,33 +493,37 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     file.insert(file.end(), kept.begin(), kept.end());
     file.push_back(DbfEndOfFile);
 
-    std::string temp = path_ + ".pack.XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // The temporary file is locked from its making: after the rename it is
+    // the table, held exclusively as the old one was.
+    std::string temp;
+    const int fd = CreateTemporaryBeside(path_, temp);
     if (fd < 0)
         throw EDbfError("The table " + path_ + " was not packed: " + Why());
+    struct stat st {};
     try {
-        WriteAll(fd, 0, file, temp);
-        if (::fsync(fd) != 0)
-            throw EDbfError("The table " + path_ + " was not packed: " + Why());
-        struct stat st {};
+        dbfdisk::WriteAt(fd, 0, file, temp);
+        dbfdisk::Flush(fd, temp);
         if (::fstat(fd_, &st) == 0)
             ::fchmod(fd, st.st_mode & 07777);
-    } catch (...) {
+        if (::fstat(fd, &st) != 0)
+            throw EDbfError(Why());
+        // The packed file takes the table's place in one step: a failure up
+        // to here leaves the table as it was.
+        dbfdisk::Rename(temp, path_);
+    } catch (const EDbfStopped&) {
         ::close(fd);
-        ::unlink(temp.c_str());
         throw;
-    }
-    // The packed file takes the table's place in one step: a failure up to
-    // here leaves the table as it was.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(temp.c_str(), path_.c_str()) != 0) {
-        const std::string why = Why();
+    } catch (const EDbfError& e) {
         ::close(fd);
         ::unlink(temp.c_str());
-        throw EDbfError("The table " + path_ + " was not packed: " + why);
+        throw EDbfError("The table " + path_ + " was not packed: " + e.what());
     }
     ::close(fd_);
     fd_ = fd;
+    device_ = uint64_t(st.st_dev);
+    inode_ = uint64_t(st.st_ino);
     headerSize_ = structure_->HeaderSize();
+    dbfdisk::FlushFolder(FolderOf(path_));
     // The kept rows move down over the deleted ones, in place.
     uint32_t to = 0;
     for (uint32_t r = 0; r < count_; ++r)
@@ -370,6 +537,76 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     ++version_;
     for (auto& tag : tags_)
         Fill(*tag, {});
+}
+
+// ------------------------------------------------------------------ changes in place
+
+void TDbfChange::Put(TDbfFile& file, uint32_t recNo, std::span<const uint8_t> record)
+{
+    if (record.size() != file.Structure()->RecordSize())
+        throw EDbfError("a record of another table was given to " + file.Name());
+    patches_.push_back({&file, recNo, 0, std::vector<uint8_t>(record.begin(), record.end())});
+}
+
+void TDbfChange::SetDeleted(TDbfFile& file, uint32_t recNo, bool deleted)
+{
+    patches_.push_back({&file, recNo, 0, {uint8_t(deleted ? '*' : ' ')}});
+}
+
+void TDbfChange::Commit()
+{
+    if (patches_.empty())
+        return;
+    const std::shared_ptr<TDbfFolder> folder = patches_.front().File->Folder();
+    TDbfTransaction lock(folder);
+    std::vector<TDbfRedoTable> tables;
+    std::vector<TDbfFile*> files;
+    std::vector<TDbfRedoPatch> redo;
+    for (const Item& p : patches_) {
+        if (p.File->Folder() != folder)
+            throw EDbfError("one change cannot span two folders of tables");
+        (void)p.File->Record(p.RecNo);  // raises for a record not in the table
+        size_t t = 0;
+        while (t < files.size() && files[t] != p.File)
+            ++t;
+        if (t == files.size()) {
+            files.push_back(p.File);
+            tables.push_back({p.File->Name(), p.File->DeviceId(), p.File->InodeId()});
+        }
+        redo.push_back({t, p.File->OffsetOf(p.RecNo) + p.At, p.Bytes});
+    }
+    folder->WriteRedo(tables, redo);
+    try {
+        for (const Item& p : patches_)
+            p.File->Patch(p.RecNo, p.At, p.Bytes);
+        for (TDbfFile* f : files)
+            dbfdisk::Flush(f->fd_, f->Path());
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError& e) {
+        // The redo record stays: the next lock of the folder finishes the
+        // change, and every program then reads it whole.
+        for (TDbfFile* f : files)
+            f->ChangesSeen(~0ull);
+        throw EDbfError(std::string(e.what()) +
+                        ". The change was recorded and will be completed the next time the tables are opened.");
+    }
+    folder->ClearRedo();
+    patches_.clear();
+}
+
+std::vector<uint32_t> TDbfTag::RecordsOf(const std::string& key) const
+{
+    std::vector<uint32_t> out;
+    for (auto it = Items.lower_bound({key, 0}); it != Items.end() && it->Key == key; ++it)
+        out.push_back(it->RecNo);
+    return out;
+}
+
+bool TDbfTag::Has(const std::string& key) const
+{
+    const auto it = Items.lower_bound({key, 0});
+    return it != Items.end() && it->Key == key;
 }
 
 TDbfTag* TDbfFile::FindTag(std::string_view name)

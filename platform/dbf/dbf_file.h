@@ -4,9 +4,17 @@
 // the same file (under any spelling of its name) get the same object, so
 // each sees the others' writes at once.
 //
-// Every write goes to the file immediately. The file is locked with flock:
-// shared by shared openers, exclusive by an exclusive one, so maintenance
-// cannot start while another window or program has the table open.
+// The file itself is locked with flock: shared by shared openers, exclusive
+// by an exclusive one, so maintenance cannot start while another window or
+// program has the table open. Changes go through the folder's lock
+// (dbf_folder.h): every write happens under its exclusive lock, after the
+// records were read again if another program changed them; the records in
+// memory follow another program's changes on the next Refresh.
+//
+// Writes are ordered so that an interrupted one loses nothing: appended
+// records are flushed to the disk before the header counts them (a failure
+// in between leaves the old count and the old end), and records rewritten in
+// place go through the folder's redo record (TDbfChange).
 //
 // Index tags are built in memory from their key expressions when first asked
 // for and kept up to date by every write; no index file is written. A
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "platform/dbf/dbf_expression.h"
+#include "platform/dbf/dbf_folder.h"
 #include "platform/dbf/dbf_record.h"
 #include "platform/dbf/dbf_structure.h"
 
@@ -58,13 +67,17 @@ public:
     {
     }
 
+    // The records (from 0) whose key is key, in order; and whether any is.
+    std::vector<uint32_t> RecordsOf(const std::string& key) const;
+    bool Has(const std::string& key) const;
+
     std::string Name;
     std::string ExpressionText;
     TDbfExpression Expression;
     Entries Items;
 };
 
-class TDbfFile {
+class TDbfFile : public TDbfFolderTable {
 public:
     // Opens path (the exact name; see ResolveTablePath) or joins the object
     // already open. Raises EDbfError when the file is missing, unreadable,
@@ -74,12 +87,13 @@ public:
     // case) exists already: a table is never created over another file.
     static void Create(const std::string& path, const TDbfStructure& structure);
 
-    ~TDbfFile();
+    ~TDbfFile() override;
     TDbfFile(const TDbfFile&) = delete;
     TDbfFile& operator=(const TDbfFile&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::string Name() const;
+    std::string Name() const override;
+    const std::shared_ptr<TDbfFolder>& Folder() const { return folder_; }
     const std::shared_ptr<const TDbfStructure>& Structure() const { return structure_; }
     TDbfShare Share() const { return share_; }
     bool ReadOnly() const { return readOnly_; }
@@ -91,16 +105,35 @@ public:
     // Changes with every write, so views notice writes of other views.
     uint64_t Version() const { return version_; }
 
+    // Reads the records again when another program changed the table (a
+    // look at the folder's change count when it did not). False when the
+    // folder stayed locked by another program: the records are as before.
+    bool Refresh();
+
+    // Each write below takes the folder's exclusive lock (or joins the one
+    // held), so it writes where the latest records end.
+    //
     // Appends records (their deletion flags kept); returns the number of the
-    // first. Written in one go, then the header's count.
+    // first. Written and flushed, then the header's count.
     uint32_t Append(std::span<const TDbfRecord> records);
-    // Replaces a record's fields; its deletion flag stays.
+    // Replaces a record's fields; its deletion flag stays. Raises when the
+    // record was deleted meanwhile (by another view or program).
     void Update(uint32_t recNo, const TDbfRecord& record);
     // Marks a record deleted; it leaves every tag at once.
     void Delete(uint32_t recNo);
     // Writes the undeleted records to a new file and renames it over this
     // one. Only for a table opened exclusively.
     void Pack(const TDbfProgress& progress = {});
+
+    // For the folder (dbf_folder.cpp) and TDbfChange.
+    void RefreshLocked() override;
+    void ChangesSeen(uint64_t count) override { seenChanges_ = count; }
+    uint64_t DeviceId() const { return device_; }
+    uint64_t InodeId() const { return inode_; }
+    uint64_t OffsetOf(uint32_t recNo) const { return headerSize_ + uint64_t(recNo) * recordSize_; }
+    // Writes bytes into record recNo from byte `at` (0 is the deletion
+    // flag), on the disk and here, keeping the tags.
+    void Patch(uint32_t recNo, size_t at, std::span<const uint8_t> bytes);
 
     // The tag named def.Name, built now when it is not yet built. Raises when
     // a tag of that name exists with another expression.
@@ -110,17 +143,26 @@ public:
     void RebuildTag(TDbfTag& tag, const TDbfProgress& progress = {});
 
 private:
+    friend class TDbfChange;
     TDbfFile() = default;
     void Load(const std::string& what);
-    void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
-    void WriteHeaderCount();
+    void Reload();
+    void WriteHeaderCount(uint32_t count);
     void BeforeWrite();
+    void Unkey(uint32_t recNo);
+    void Key(uint32_t recNo);
     void Fill(TDbfTag& tag, const TDbfProgress& progress);
     uint8_t* RecordAt(uint32_t recNo);
     void Reserve(uint32_t count);
 
     std::string path_;
     std::string key_;
+    std::shared_ptr<TDbfFolder> folder_;
+    std::string name_;
+    size_t slot_ = 0;  // of the name in the folder's change counts
+    uint64_t seenChanges_ = 0;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
     int fd_ = -1;
     bool readOnly_ = false;
     TDbfShare share_ = TDbfShare::Shared;
@@ -136,6 +178,32 @@ private:
     std::vector<std::unique_ptr<TDbfTag>> tags_;
     uint64_t version_ = 0;
     bool staleIndexGone_ = false;
+};
+
+// Records of one folder's tables rewritten in place as one change: the
+// tables hold all of it or none of it, also when the program is stopped
+// half way (the folder's redo record finishes it). Used for every in-place
+// write: a change of several records (a loan saved with its schedule lines
+// shown and the old ones hidden) and a single Update or Delete alike.
+class TDbfChange {
+public:
+    // The record's new bytes, its deletion flag included.
+    void Put(TDbfFile& file, uint32_t recNo, std::span<const uint8_t> record);
+    void SetDeleted(TDbfFile& file, uint32_t recNo, bool deleted);
+    bool Empty() const { return patches_.empty(); }
+    // Writes the change under the folder's exclusive lock (taken or joined).
+    // A failure after the redo record is on the disk leaves the change to be
+    // finished when the folder is next locked; the error says so.
+    void Commit();
+
+private:
+    struct Item {
+        TDbfFile* File;
+        uint32_t RecNo;
+        size_t At;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<Item> patches_;
 };
 
 } // namespace kelro

@@ -1,5 +1,6 @@
 #include "platform/dbf/dbf_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -150,6 +151,13 @@ TDbfRecord::TDbfRecord(std::shared_ptr<const TDbfStructure> structure, std::span
 {
     if (bytes_.size() != structure_->RecordSize())
         throw EDbfError("a record of this table must be " + std::to_string(structure_->RecordSize()) + " bytes");
+}
+
+void TDbfRecord::Assign(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() != bytes_.size())
+        throw EDbfError("a record of this table must be " + std::to_string(bytes_.size()) + " bytes");
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin());
 }
 
 std::span<const uint8_t> TDbfRecord::Raw(size_t field) const

@@ -29,8 +29,12 @@ public:
     TDbfRecord(std::shared_ptr<const TDbfStructure> structure, std::span<const uint8_t> bytes);
 
     const TDbfStructure& Structure() const { return *structure_; }
+    // Becomes a copy of other stored bytes of the same table (no new memory:
+    // for reading many records through one object).
+    void Assign(std::span<const uint8_t> bytes);
     std::span<const uint8_t> Bytes() const { return bytes_; }
     bool Deleted() const { return bytes_[0] == '*'; }
+    void SetDeleted(bool deleted) { bytes_[0] = deleted ? '*' : ' '; }
 
     bool IsBlank(size_t field) const;
     std::string GetString(size_t field) const;

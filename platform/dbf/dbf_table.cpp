@@ -206,11 +206,11 @@ void TDbfTable::Moved()
 
 // ------------------------------------------------------------------ sync
 
-void TDbfTable::SyncMaster()
+void TDbfTable::SyncMaster(bool fromDisk)
 {
     if (!master_ || !tag_)
         return;
-    master_->Sync();
+    master_->Sync(fromDisk);
     if (master_->moveStamp_ == masterSeen_)
         return;
     masterSeen_ = master_->moveStamp_;
@@ -247,11 +247,13 @@ void TDbfTable::SyncMaster()
     Moved();
 }
 
-void TDbfTable::Sync()
+void TDbfTable::Sync(bool fromDisk)
 {
     if (!file_)
         return;
-    SyncMaster();
+    if (fromDisk)
+        file_->Refresh();
+    SyncMaster(fromDisk);
     if (file_->Version() == seenVersion_)
         return;
     seenVersion_ = file_->Version();
@@ -372,6 +374,14 @@ bool TDbfTable::IsEmpty()
     return !any;
 }
 
+uint32_t TDbfTable::ShownRecNo()
+{
+    if (!file_)
+        return 0;
+    Sync(false);
+    return pos_.Valid && !eof_ && state_ != TDbfState::Insert ? pos_.RecNo + 1 : 0;
+}
+
 uint32_t TDbfTable::RecNo()
 {
     if (!file_ || Eof() || state_ == TDbfState::Insert)
@@ -469,6 +479,8 @@ void TDbfTable::Post()
     NeedActive();
     if (state_ != TDbfState::Edit && state_ != TDbfState::Insert)
         return;
+    // The handler's checks and numbers and the write see the same tables.
+    TDbfTransaction lock(file_->Folder());
     if (BeforePost)
         BeforePost(*this);
     if (state_ == TDbfState::Insert) {
@@ -500,10 +512,19 @@ void TDbfTable::Delete()
         return;
     }
     Cancel();
-    if (Eof())
+    // The row shown goes: no catching up with other programs first, which
+    // could move the view to another row.
+    if (eof_ || !pos_.Valid)
         throw EDbfError("there is no current row of " + file_->Name() + " to delete");
     const Position old = pos_;
-    file_->Delete(old.RecNo);
+    {
+        TDbfTransaction lock(file_->Folder());
+        if (!file_->Deleted(old.RecNo)) {
+            if (BeforeDelete)
+                BeforeDelete(*this, TDbfRecord(file_->Structure(), file_->Record(old.RecNo)));
+            file_->Delete(old.RecNo);
+        }
+    }
     seenVersion_ = file_->Version();
     if (!RowAfter(old)) {
         pos_ = old;

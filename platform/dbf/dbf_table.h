@@ -47,9 +47,12 @@ public:
     std::string IndexTag;             // order; empty is record order
 
     // Handlers: OnNewRecord after Append made the blank row; BeforePost may
-    // raise, and the row then stays unposted in its edit state.
+    // raise, and the row then stays unposted in its edit state; BeforeDelete
+    // sees the row about to go and may raise to keep it. The last two run
+    // under the folder's lock, with the tables as they are on the disk.
     std::function<void(TDbfTable&)> OnNewRecord;
     std::function<void(TDbfTable&)> BeforePost;
+    std::function<void(TDbfTable&, const TDbfRecord& row)> BeforeDelete;
 
     void Open();
     void Close();
@@ -75,6 +78,12 @@ public:
     bool IsEmpty();
     // The current row's record number from 1; 0 when there is none.
     uint32_t RecNo();
+    // The record number (from 1) of the row the view stood on after its last
+    // move, without catching up with other programs first: the row the user
+    // was shown, which an operation must act on even when it has gone
+    // meanwhile. 0 when there is none, or while a new row is inserted.
+    // (Moves of a master view in this program are followed.)
+    uint32_t ShownRecNo();
     // Makes record recNo (from 1) current; raises when it is deleted or not
     // in the file.
     void GoToRecord(uint32_t recNo);
@@ -82,15 +91,19 @@ public:
     size_t RecordCount();
     // Their record numbers (from 1) in the view's order.
     std::vector<uint32_t> VisibleRecords();
-    // Catches up with writes of other views and with the master's row.
+    // Catches up with writes of other views and programs and with the
+    // master's row. Every move and search does so first.
     void Refresh();
 
-    // Editing. Navigating while a row is edited posts it first.
+    // Editing. Navigating while a row is edited posts it first. Post and
+    // Delete are each one change under the folder's lock; Post raises when
+    // the row edited was deleted meanwhile.
     void Append();
     void Edit();
     void Post();
     void Cancel();
-    // Deletes the current row; the row after it becomes current.
+    // Deletes the current row (the one shown, also when another program has
+    // changed the table since); the row after it becomes current.
     void Delete();
 
     // The current row (the edit buffer while editing). Raises at Eof.
@@ -156,8 +169,10 @@ private:
 
     void NeedActive() const;
     template <class F> auto Named(F&& f) -> decltype(f());
-    void Sync();
-    void SyncMaster();
+    // Catches up with this program's writes and master moves, and with
+    // other programs' changes when fromDisk.
+    void Sync(bool fromDisk = true);
+    void SyncMaster(bool fromDisk);
     void CheckBrowse();
     void Moved();
     bool Accept(uint32_t recNo) const;

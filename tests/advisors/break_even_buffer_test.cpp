@@ -40,6 +40,17 @@ void Textbook(TbufBreakEven& b)
     b.ComponentCosts[0] = {"Parts", 6};
 }
 
+// The report's lines of text, as printed.
+std::vector<std::string> ReportLines(TbufBreakEven& b)
+{
+    TReportRecorder canvas;
+    TReportJob job;
+    job.Setup = b.PageSetup();
+    job.Body = [&](TReport& r) { b.OnPrint(r); };
+    RenderReport(job, canvas);
+    return canvas.TextLines();
+}
+
 int AdvisorCode(const std::function<void()>& action)
 {
     try {
@@ -90,12 +101,7 @@ TEST(BreakEvenBuffer, BlankRowIsSkipped)
     EXPECT_NE(clip.find(Line("Salaries", "$800.00")), std::string::npos) << clip;
     // The blank row itself is not listed.
     EXPECT_EQ(clip.find(Line("Fixed Costs?:", "$0.00")), std::string::npos) << clip;
-    TReportRecorder canvas;
-    TReportJob job;
-    job.Setup = b.PageSetup();
-    job.Body = [&](TReport& r) { b.OnPrint(r); };
-    RenderReport(job, canvas);
-    const std::vector<std::string> lines = canvas.TextLines();
+    const std::vector<std::string> lines = ReportLines(b);
     EXPECT_NE(std::find(lines.begin(), lines.end(), Line("Salaries", "$800.00")), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), Line("Total Fixed Costs", "$1,800.00")), lines.end());
 }
@@ -173,12 +179,7 @@ TEST(BreakEvenBuffer, ReportLines)
     Textbook(b);
     b.FixedCosts[1] = {"Insurance", 250};
     b.Calculate();
-    TReportRecorder canvas;
-    TReportJob job;
-    job.Setup = b.PageSetup();
-    job.Body = [&](TReport& r) { b.OnPrint(r); };
-    RenderReport(job, canvas);
-    const std::vector<std::string> lines = canvas.TextLines();
+    const std::vector<std::string> lines = ReportLines(b);
     const std::vector<std::string> want = {
         "Page: 1",
         "Break Even Point Calculator",

@@ -29,19 +29,8 @@ protected:
     void SetUp() override
     {
         RegisteredCalculators::SetUp();
-        main_ = std::make_unique<TfrmKelroMain>();
-        main_->Button(GetParam())->click();
-        Settle();
-        frame_ = qobject_cast<TCalcFrame*>(main_->Launcher().Cell(2 * static_cast<int>(GetParam()) - 1).data());
-        ASSERT_NE(frame_, nullptr) << LaunchRowFor(GetParam()).BaseTitle;
-    }
-    void TearDown() override
-    {
-        if (frame_)
-            frame_->close();
-        Settle();
-        main_.reset();
-        RegisteredCalculators::TearDown();
+        frame_ = OpenFromMainWindow(GetParam());
+        ASSERT_NE(frame_, nullptr);
     }
 
     // The first field of the first page a user can type into.
@@ -69,7 +58,6 @@ protected:
     }
 
     ScopedMessageRecorder boxes_;
-    std::unique_ptr<TfrmKelroMain> main_;
     QPointer<TCalcFrame> frame_;
 };
 

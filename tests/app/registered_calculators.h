@@ -1,7 +1,8 @@
 #pragma once
 // The program's calculators registered against a settings store in a
 // temporary folder on its second run (no first-run maintenance), with the
-// shell's dialog hooks cleared; everything is unregistered afterwards.
+// shell's dialog hooks cleared, and calculator windows opened from the main
+// window; everything is closed and unregistered afterwards.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "app/calculator_modules.h"
 #include "shell/launcher.h"
 #include "shell/settings_store.h"
+#include "shell/calc_frame.h"
 #include "shell/kelro55_main.h"
 #include "support/window_test.h"
 
@@ -27,14 +29,31 @@ protected:
     }
     void TearDown() override
     {
+        if (main_) {
+            main_->Launcher().CloseAll();
+            wintest::Settle();
+            main_.reset();
+        }
         for (const TLaunchRow& row : LaunchTable)
             UnregisterCalculatorModule(row.Id);
         wintest::Settle();
         settings_.reset();
     }
 
+    // Clicks the calculator's button in the main window (made on the first
+    // call) and returns the window it opened first.
+    TCalcFrame* OpenFromMainWindow(TCalculatorId id)
+    {
+        if (!main_)
+            main_ = std::make_unique<TfrmKelroMain>();
+        main_->Button(id)->click();
+        wintest::Settle();
+        return qobject_cast<TCalcFrame*>(main_->Launcher().Cell(2 * static_cast<int>(id) - 1).data());
+    }
+
     QTemporaryDir dir_;
     std::unique_ptr<ScopedSettingsStore> settings_;
+    std::unique_ptr<TfrmKelroMain> main_;
 };
 
 } // namespace kelro

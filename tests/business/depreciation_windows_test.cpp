@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -279,15 +280,68 @@ TEST_F(MacrsWindow, QualifiedAssetNoteAndAMissingAutomobileLimit)
     EXPECT_EQ(w->ScheduleLabels().size(), 6u);
 
     // An electric car placed in service in 2001: its first-year limit is
-    // not in the shipped tables, so the calculation is refused.
+    // not in the shipped tables, so the calculation is refused, saying
+    // which limit is missing.
     Type(w, "oedBookValue", "40000");
     Type(w, "oedRecoveryPeriod", "5");
     Type(w, "oedDateInService", "06/01/2001");
     w->cbElectricAuto->setChecked(true);
     w->btnCalc->click();
     ASSERT_EQ(boxes_.Messages().size(), 1u);
-    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("auto.bin file is missing")) << boxes_.Messages()[0].Text.toStdString();
-    EXPECT_TRUE(w->ScheduleLabels().size() == 6u); // the grid as it was
+    EXPECT_EQ(boxes_.Messages()[0].Text.toStdString(),
+              "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2001.");
+    // The schedule of the calculation before belongs to other inputs.
+    EXPECT_TRUE(w->ScheduleLabels().empty());
+    EXPECT_FALSE(w->DepreciationBuffer().Calculated());
+}
+
+// A car placed in service after the tables is calculated with their last
+// year's limits, and the window, the report and the copy say so. The
+// section 179 field takes seven whole digits (1,220,000 is 2024's limit).
+TEST_F(MacrsWindow, ACarAfterTheTablesSaysWhichLimitsItUses)
+{
+    auto* w = qobject_cast<TcalcMACRS*>(Open(TCalculatorId::MACRS));
+    ASSERT_NE(w, nullptr);
+    auto* deduction = w->findChild<TEntryField*>("oed179Deduction");
+    deduction->setFocus();
+    deduction->selectAll();
+    QTest::keyClicks(deduction, "1220000");
+    Settle();
+    EXPECT_EQ(static_cast<double>(deduction->Value()), 1220000) << deduction->text().toStdString();
+    Type(w, "oed179Deduction", "0");
+    Type(w, "oedBookValue", "30000");
+    Type(w, "oedRecoveryPeriod", "5");
+    Type(w, "oedDateInService", "06/15/2025");
+    w->cbAuto->setChecked(true);
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    const QString note = "The automobile limits used are those of 2004, the last year the tables hold.";
+    EXPECT_EQ(w->lLimitsNote->text(), note);
+    // 2004's first-year limit, 2,960 (Rev. Proc. 2004-20).
+    EXPECT_EQ(w->ScheduleLabels()[0][1]->text().trimmed(), "$2,960.00");
+    w->btnCopy->click();
+    EXPECT_NE(ClipboardText().find(note.toStdString()), std::string::npos) << ClipboardText();
+    ScopedReportRecorder reports;
+    w->btnPrint->click();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    std::string printed;
+    for (const auto& line : reports.Runs()[0].Recording->TextLines())
+        printed += line + " ";
+    EXPECT_NE(printed.find("The automobile limits used are those of 2004,"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("the last year the tables hold."), std::string::npos) << printed;
+    // A refused calculation (no electric limits for 2004) takes the note off
+    // with the schedule.
+    w->cbElectricAuto->setChecked(true);
+    w->btnCalc->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(w->lLimitsNote->text().isEmpty());
+    // A car of the tables' own years needs no note.
+    w->cbElectricAuto->setChecked(false);
+    Type(w, "oedDateInService", "06/15/2003");
+    w->btnCalc->click();
+    EXPECT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(w->lLimitsNote->text().isEmpty());
+    EXPECT_FALSE(w->ScheduleLabels().empty());
 }
 
 TEST_F(MacrsWindow, DefaultsWithLocalApplyTheFlagsOnOpening)

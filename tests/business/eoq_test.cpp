@@ -235,14 +235,21 @@ TEST_F(EOQ, OpensFromTheMainWindowCalculatesCopiesAndPassesItsInputsOn)
         EXPECT_EQ(w2->findChild<TEntryField*>("oedPrice")->text(), "$200.00");
         EXPECT_EQ(w2->findChild<TEntryField*>("oedEOQ")->text(), "244.95");
 
-        // Lot size 0: the error box, the results stay.
+        // Lot size 0: the error box; the lot size stays as typed, and the
+        // results of the calculation before go from the screen and the
+        // clipboard text.
         auto* lot = w->findChild<TEntryField*>("oedUnitLotSize");
         lot->setText("0");
         lot->setModified(true);
         w->btnCalc->click();
         ASSERT_EQ(boxes.Messages().size(), 1u);
         EXPECT_EQ(boxes.Messages()[0].Text, "Too many unknown values.");
-        EXPECT_EQ(w->findChild<TEntryField*>("oedEOQ")->text(), "244.95");
+        EXPECT_EQ(lot->text(), "0");
+        EXPECT_EQ(w->findChild<TEntryField*>("oedEOQ")->text(), "0.00");
+        EXPECT_TRUE(w->lOrderUnitLots->text().isEmpty());
+        w->btnCopy->click();
+        EXPECT_EQ(ClipboardText().find("244.95"), std::string::npos);
+        EXPECT_EQ(ClipboardText().find("Order 24 lots"), std::string::npos);
         main.Launcher().CloseAll();
         Settle();
     }

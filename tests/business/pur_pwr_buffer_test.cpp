@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -59,8 +60,12 @@ class PurchasingPower : public ::testing::TestWithParam<SpanCase> {};
 // 1,000 carried over the built-in rates. Expected values by hand (checked
 // with Python, the rates rounded to single precision as the table holds
 // them): 2000-2002 at 3.4, 1.6 and 2.4 % give 1000 x 1.034 x 1.016 x 1.024 =
-// 1,075.757 and 1000 x 0.966 x 0.984 x 0.976 = 927.731; 1980 alone at 13.5 %
-// gives 1,135 and 865; the years from 2003 on carry no rate.
+// 1,075.757 and 1000 / (1.034 x 1.016 x 1.024) = 929.578; 1980 alone at
+// 13.5 % gives 1,135 and 1000 / 1.135 = 881.057; 2003-2025 at the published
+// December-to-December CPI-U changes (1.9, 3.3, 3.4, 2.5, 4.1, 0.1, 2.7, 1.5,
+// 3.0, 1.7, 1.5, 0.8, 0.7, 2.1, 2.1, 1.9, 2.3, 1.4, 7.0, 6.5, 3.4, 2.9, 2.7 %;
+// sources in business/cpi_rates_sources.md) multiply to 1.794459: 1,794.46
+// and 557.27.
 TEST_P(PurchasingPower, OfAThousandOverTheBuiltInRates)
 {
     const SpanCase& c = GetParam();
@@ -72,9 +77,9 @@ TEST_P(PurchasingPower, OfAThousandOverTheBuiltInRates)
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInRates, PurchasingPower,
-                         ::testing::Values(SpanCase{"From2000To2002", 2000, 2002, 1075.76, 927.73},
-                                           SpanCase{"In1980Alone", 1980, 1980, 1135.00, 865.00},
-                                           SpanCase{"From2003On", 2003, 2059, 1000, 1000},
+                         ::testing::Values(SpanCase{"From2000To2002", 2000, 2002, 1075.76, 929.58},
+                                           SpanCase{"In1980Alone", 1980, 1980, 1135.00, 881.06},
+                                           SpanCase{"From2003To2025", 2003, 2025, 1794.46, 557.27},
                                            SpanCase{"LastBeforeFirst", 2001, 2000, 1000, 1000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -86,9 +91,43 @@ TEST(PurchasingPowerTable, HoldsTheYears1960To2059WithTheRatesInSinglePrecision)
     EXPECT_EQ(b.Rates.back().Year, 2059);
     EXPECT_EQ(b.Rates[0].Rate, 1.60000002384185791015625); // 1.6f widened
     EXPECT_EQ(b.Rates[42].Rate, static_cast<double>(2.4f));
-    EXPECT_EQ(b.Rates[43].Rate, 0);
+    EXPECT_EQ(b.Rates[43].Rate, static_cast<double>(1.9f)); // 2003
+    EXPECT_EQ(b.Rates[65].Rate, static_cast<double>(2.7f)); // 2025
+    EXPECT_TRUE(std::isnan(b.Rates[66].Rate));              // 2026: nothing published yet
+    EXPECT_TRUE(std::isnan(b.Rates[99].Rate));
     EXPECT_EQ(b.FindYear(1980), 20);
     EXPECT_EQ(b.FindYear(1959), -1);
+}
+
+// A year without a published figure is never taken as 0 %: a span that
+// reaches one is refused, naming the years, and the results stay.
+TEST(PurchasingPowerTable, YearsWithoutARateAreRefused)
+{
+    TbufPurPwr b;
+    Span(b, 1000, 2020, 2040);
+    b.Rec.oedEqualValue = 5;
+    std::string text;
+    try {
+        b.Calculate();
+        FAIL() << "no refusal";
+    } catch (const EGeneralBusinessException& e) {
+        EXPECT_EQ(e.Code(), 609);
+        text = e.what();
+    }
+    EXPECT_EQ(text, "There is no inflation rate for 2026 to 2040.\r\rThe published CPI figures end with 2025; type "
+                    "the rates you expect for later years.");
+    EXPECT_EQ(b.Rec.oedEqualValue, 5);
+    // One year typed in the middle: the two stretches on either side are
+    // still without a rate.
+    b.Rates[2030 - 1960].Rate = 2;
+    EXPECT_EQ(BusinessCode([&] { b.Calculate(); }), 609);
+    // Every year typed (0 % included): calculated.
+    for (int y = 2026; y <= 2040; ++y)
+        b.Rates[y - 1960].Rate = 0;
+    b.Calculate();
+    EXPECT_NEAR(b.Rec.oedEqualValue, 1000 * (1 + 1.4f / 100.0) * (1 + 7.0f / 100.0) * (1 + 6.5f / 100.0) *
+                                         (1 + 3.4f / 100.0) * (1 + 2.9f / 100.0) * (1 + 2.7f / 100.0),
+                1e-9);
 }
 
 TEST(PurchasingPowerTable, FirstYearBefore1960IsRefusedWith603)
@@ -133,7 +172,7 @@ TEST(PurchasingPowerText, ClipboardListsExactlyTheSpan)
                                  "2001                                           1.6\r\n"
                                  "2002                                           2.4\r\n"
                                  "\r\nValue Equal to Initial Amount:           $1,075.76\r\n"
-                                 "Actual Value of Initial Amount:            $927.73\r\n");
+                                 "Actual Value of Initial Amount:            $929.58\r\n");
 }
 
 std::vector<std::string> ReportLines(TbufPurPwr& b)
@@ -161,7 +200,7 @@ TEST(PurchasingPowerText, ReportHoldsTheInputsTheRatesAndTheValues)
         "2001\t1.6",
         "2002\t2.4",
         "Value Equal to Initial Amount:\t$1,075.76",
-        "Actual Value of Initial Amount:\t$927.73",
+        "Actual Value of Initial Amount:\t$929.58",
         "Years:\t3",
     };
     EXPECT_EQ(ReportLines(b), expected);
@@ -188,15 +227,16 @@ TEST(PurchasingPowerText, ReportGroupsTheYearsByTheirDistanceFrom1960)
     auto lines = ReportLines(b);
     EXPECT_EQ(LineWith(lines, 1962), "1962\t1.1\t1963\t1.2");
     EXPECT_EQ(LineWith(lines, 1961), "1961\t1.0");
-    EXPECT_EQ(LineWith(lines, 2020), "2020\t0.0");
+    EXPECT_EQ(LineWith(lines, 2020), "2020\t1.4");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Year\tRate\tYear\tRate"), 1);
 
+    // The years without a rate print without one.
     Span(b, 1000, 1960, 2059);
-    b.Calculate();
     lines = ReportLines(b);
     EXPECT_EQ(LineWith(lines, 1963), "1963\t1.2\t1964\t1.3\t1965\t1.7");
-    EXPECT_EQ(LineWith(lines, 2058), "2056\t0.0\t2057\t0.0\t2058\t0.0");
-    EXPECT_EQ(LineWith(lines, 2059), "2059\t0.0");
+    EXPECT_EQ(LineWith(lines, 2025), "2023\t3.4\t2024\t2.9\t2025\t2.7");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "2056\t2057\t2058"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "2059"), 1);
     EXPECT_EQ(lines.back(), "Years:\t100");
 }
 
@@ -210,7 +250,8 @@ protected:
 };
 
 // 1,000 over 2000-2002 with the built-in rates, and a rate typed for 1975
-// (outside the span) of 7.25.
+// (outside the span) of 7.25. A year without a rate (2026 on) is marked 1
+// in the row's reserved word, its rate written as 0.
 std::vector<uint8_t> CurrentFile(double equal, double actual)
 {
     Packer p;
@@ -219,8 +260,8 @@ std::vector<uint8_t> CurrentFile(double equal, double actual)
     TbufPurPwr builtIn;
     for (int y = 1960; y <= 2059; ++y) {
         p.I32(y);
-        p.Zeros(4);
-        p.F64(y == 1975 ? 7.25 : builtIn.Rates[y - 1960].Rate);
+        p.I32(y >= 2026 ? 1 : 0);
+        p.F64(y == 1975 ? 7.25 : y >= 2026 ? 0 : builtIn.Rates[y - 1960].Rate);
     }
     return p.Bytes;
 }
@@ -239,6 +280,7 @@ TEST_F(PurchasingPowerFiles, CurrentVersionByteForByteBothWays)
     TbufPurPwr loaded;
     loaded.LoadFromFile(Path("a.pwr"));
     EXPECT_EQ(loaded.Rates[15].Rate, 7.25);
+    EXPECT_TRUE(std::isnan(loaded.Rates[70].Rate));
     EXPECT_NEAR(loaded.Rec.oedEqualValue, 1075.76, 0.005);
     loaded.SaveToFile(Path("b.pwr"));
     EXPECT_EQ(ReadWholeFile(Path("b.pwr")), expected);
@@ -248,7 +290,7 @@ TEST_F(PurchasingPowerFiles, CurrentVersionByteForByteBothWays)
 // 24-byte row a year with the rate as an extended real: 2.5 (1.25 x 2^1),
 // 4 (1.0 x 2^2) and 0.5 (1.0 x 2^-1). Only the years and these three rates
 // are taken: the amount stays 100 and every other rate becomes 0. By hand:
-// 100 x 1.025 x 1.04 x 1.005 = 107.133, 100 x 0.975 x 0.96 x 0.995 = 93.132.
+// 100 x 1.025 x 1.04 x 1.005 = 107.133, 100 / (1.025 x 1.04 x 1.005) = 93.3419.
 TEST_F(PurchasingPowerFiles, Version10TakesItsSpanAndClearsTheOtherRates)
 {
     Packer p;
@@ -273,7 +315,7 @@ TEST_F(PurchasingPowerFiles, Version10TakesItsSpanAndClearsTheOtherRates)
     EXPECT_EQ(b.Rates[41].Rate, 0.5);
     EXPECT_EQ(b.Rates[38].Rate, 0); // 1998: outside the file's span
     EXPECT_NEAR(b.Rec.oedEqualValue, 107.133, 1e-9);
-    EXPECT_NEAR(b.Rec.oedActualValue, 93.132, 1e-9);
+    EXPECT_NEAR(b.Rec.oedActualValue, 100 / (1.025 * 1.04 * 1.005), 1e-9);
 
     b.SaveToFile(Path("new.pwr"));
     Packer q;
@@ -288,7 +330,8 @@ TEST_F(PurchasingPowerFiles, Version10TakesItsSpanAndClearsTheOtherRates)
 }
 
 // A first year the table does not hold leaves the results as the file has
-// them; a span past 2059 is taken up to 2059.
+// them, and so does a span that reaches a year without a rate; a span past
+// 2059 is taken up to 2059.
 TEST_F(PurchasingPowerFiles, YearsOutsideTheTableFromAFile)
 {
     WriteBytes(Path("early.pwr"), [] {
@@ -303,6 +346,19 @@ TEST_F(PurchasingPowerFiles, YearsOutsideTheTableFromAFile)
     EXPECT_EQ(b.Rec.oedEqualValue, 11);
     EXPECT_EQ(b.Rec.oedActualValue, 22);
 
+    WriteBytes(Path("future.pwr"), [] {
+        auto bytes = CurrentFile(33, 44);
+        const int32_t last = 2030;
+        std::memcpy(&bytes[19 + 1292], &last, 4);
+        return bytes;
+    }());
+    b.LoadFromFile(Path("future.pwr"));
+    EXPECT_EQ(b.Rec.oedLastYear, 2030);
+    EXPECT_EQ(b.Rec.oedEqualValue, 33);
+
+    // With 2003 on typed as 0 % (as "Clear inflation rates..." does).
+    for (int y = 2003; y <= 2059; ++y)
+        b.Rates[y - 1960].Rate = 0;
     Span(b, 1000, 2001, 2070);
     b.Calculate();
     EXPECT_NEAR(b.Rec.oedEqualValue, 1000 * (1 + 1.6f / 100.0) * (1 + 2.4f / 100.0), 1e-9);

@@ -105,7 +105,7 @@ TEST_F(PurchasingPowerWindow, EndToEndFromTheMainWindow)
     w->btnCalc->click();
     EXPECT_TRUE(boxes_.Messages().empty());
     EXPECT_EQ(Text(w, "oedEqualValue"), "$1,075.76");
-    EXPECT_EQ(Text(w, "oedActualValue"), "$927.73");
+    EXPECT_EQ(Text(w, "oedActualValue"), "$929.58");
 
     w->btnCopy->click();
     EXPECT_NE(ClipboardText().find("2001                                           1.6\r\n"), std::string::npos);
@@ -187,6 +187,21 @@ TEST_F(PurchasingPowerWindow, CursorWrapsAndSkipsTheYears)
 
 // A rate typed in the grid is the year's rate: 1,000 in 1980 at 10 % gives
 // 1,100 and 900.
+// Opens the active cell's editor and types text as the user's edit;
+// returns what the editor held when it opened.
+QString TypeInActiveCell(TTableGrid* grid, const QString& text)
+{
+    EXPECT_TRUE(grid->StartEdit());
+    QString before;
+    for (TEntryField* e : grid->findChildren<TEntryField*>())
+        if (!e->isHidden()) {
+            before = e->text();
+            e->setText(text);
+            e->setModified(true);
+        }
+    return before;
+}
+
 TEST_F(PurchasingPowerWindow, TypedRateGoesIntoTheTable)
 {
     TcalcPurPwr* w = Open();
@@ -195,18 +210,43 @@ TEST_F(PurchasingPowerWindow, TypedRateGoesIntoTheTable)
     Type(w, "oedLastYear", "1981");
     TTableGrid* grid = w->tblInflationRates;
     grid->SetActiveCell(1, 1);
-    ASSERT_TRUE(grid->StartEdit());
-    for (TEntryField* e : grid->findChildren<TEntryField*>())
-        if (!e->isHidden()) {
-            e->setText("10");
-            e->setModified(true);
-        }
+    TypeInActiveCell(grid, "10");
     grid->Move(GridCommand::Right);
     EXPECT_EQ(w->Buf().Rates[20].Rate, 10);
     Type(w, "oedLastYear", "1980");
     w->btnCalc->click();
     EXPECT_EQ(Text(w, "oedEqualValue"), "$1,100.00");
-    EXPECT_EQ(Text(w, "oedActualValue"), "$900.00");
+    EXPECT_EQ(Text(w, "oedActualValue"), "$909.09"); // 1,000 / 1.1
+}
+
+// The years after the published figures show no rate and Calc over them
+// is refused with a message naming them; a rate typed into such a year's
+// empty cell is taken.
+TEST_F(PurchasingPowerWindow, YearsWithoutAPublishedRateAreEmptyAndRefused)
+{
+    TcalcPurPwr* w = Open();
+    Type(w, "oedPV", "1000");
+    Type(w, "oedFirstYear", "2024");
+    Type(w, "oedLastYear", "2026");
+    TTableGrid* grid = w->tblInflationRates;
+    EXPECT_EQ(grid->CellText(1, 1), "2.9");
+    EXPECT_EQ(grid->CellText(1, 3), "2.7");
+    EXPECT_EQ(grid->CellText(1, 4), "2026");
+    EXPECT_EQ(grid->CellText(1, 5), "");
+    w->btnCalc->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text.toStdString(),
+              "There is no inflation rate for 2026.\r\rThe published CPI figures end with 2025; type the rates "
+              "you expect for later years.");
+    EXPECT_EQ(Text(w, "oedEqualValue"), "$0.00");
+    grid->SetActiveCell(1, 5);
+    EXPECT_EQ(TypeInActiveCell(grid, "3"), ""); // the editor opened empty
+    grid->Move(GridCommand::Left);
+    EXPECT_EQ(grid->CellText(1, 5), "3.0");
+    w->btnCalc->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    // 1,000 x 1.029 x 1.027 x 1.03 (by hand) = 1,088.486.
+    EXPECT_EQ(Text(w, "oedEqualValue"), "$1,088.49");
 }
 
 TEST_F(PurchasingPowerWindow, ClearAndResetRates)

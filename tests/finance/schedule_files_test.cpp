@@ -51,6 +51,8 @@ struct Kind {
     size_t header;                                          // bytes before the rows
     size_t rowSize;
     size_t firstMoney;                                      // offset of a double in the header
+    // Never calculated, its first money input (at firstMoney) 500.
+    std::function<std::unique_ptr<TScheduleBuffer>()> fresh;
 };
 
 std::unique_ptr<TScheduleBuffer> Series()
@@ -91,9 +93,17 @@ std::unique_ptr<TScheduleBuffer> Future()
     return b;
 }
 
-const Kind kSeries{"Series", &Series, 64, 56, 24};
-const Kind kAnnuity{"Annuity", &Annuity, 128, 80, 24};
-const Kind kFuture{"FutureValue", &Future, 144, 96, 24};
+template <class Buffer, auto Field>
+std::unique_ptr<TScheduleBuffer> Fresh()
+{
+    auto b = std::make_unique<Buffer>();
+    b->Rec.*Field = 500;
+    return b;
+}
+
+const Kind kSeries{"Series", &Series, 64, 56, 24, &Fresh<TbufPVSeries, &TbufPVSeries::Record::oedCashFlowAmount>};
+const Kind kAnnuity{"Annuity", &Annuity, 128, 80, 24, &Fresh<TbufAnnuity, &TbufAnnuity::Record::oedPV>};
+const Kind kFuture{"FutureValue", &Future, 144, 96, 24, &Fresh<TbufFV, &TbufFV::Record::oedPV>};
 
 class ScheduleFiles : public ScheduleTest, public ::testing::WithParamInterface<Kind> {};
 
@@ -174,6 +184,28 @@ TEST_P(ScheduleFiles, DamagedFilesAreRefusedAndChangeNothing)
         EXPECT_EQ(target->RowCount(), rows) << what;
         EXPECT_EQ(target->ClipboardText(), before) << what;
     }
+}
+
+// Save in a window that has calculated nothing keeps its inputs in a file
+// of the header alone, which loads back as inputs without a schedule.
+TEST_P(ScheduleFiles, FileSavedBeforeAnyCalculationHoldsOnlyItsHeader)
+{
+    const Kind& k = GetParam();
+    const auto fresh = k.fresh();
+    ASSERT_EQ(fresh->RowCount(), 0);
+    fresh->SaveToFile(Path("fresh").toStdString());
+    const Bytes f = Read(Path("fresh"));
+    ASSERT_EQ(f.size(), k.header);
+    double money = 0;
+    std::memcpy(&money, &f[k.firstMoney], 8);
+    EXPECT_EQ(money, 500.0);
+
+    const auto calculated = k.make();
+    ASSERT_GT(calculated->RowCount(), 0);
+    calculated->LoadFromFile(Path("fresh").toStdString());
+    EXPECT_EQ(calculated->RowCount(), 0);
+    calculated->SaveToFile(Path("again").toStdString());
+    EXPECT_EQ(Read(Path("again")), f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schedules, ScheduleFiles, ::testing::Values(kSeries, kAnnuity, kFuture),

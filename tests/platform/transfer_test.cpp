@@ -270,6 +270,44 @@ struct Form {
     T* Get(const char* name) { return root.findChild<T*>(name); }
 };
 
+// Which slots a change touched, so only those go to the controls: every
+// kind that changed, nothing that did not, and memos always (their lines
+// are not in the image).
+TEST(Transfer, ChangedSinceNamesTheSlotsThatChangedAndEveryMemo)
+{
+    struct {
+        std::string caption = "Amount:", text = "abc";
+        double amount = 1;
+        int16_t count = 2;
+        TStDate date = 100;
+        TComboSlot combo;
+        bool ticked = false;
+        std::vector<std::string> memo{"line"};
+    } r;
+    r.combo.Items = {"a", "b"};
+    r.combo.Select(0);
+    TTransferList l;
+    l.Label("lAmount", r.caption).Double("oedAmount", r.amount).Integer("oedCount", r.count);
+    l.Date("oedDate", r.date).Combo("cbx", r.combo).Check("chk", r.ticked).Memo("memo", r.memo);
+    l.String("oedText", r.text, 10);
+    const auto names = [](const TTransferList& list) {
+        std::vector<std::string> out;
+        for (const auto& slot : list.Slots())
+            out.push_back(slot.Control);
+        return out;
+    };
+
+    const std::vector<uint8_t> before = l.Image();
+    EXPECT_EQ(names(l.ChangedSince(before)), (std::vector<std::string>{"memo"}));
+    r.caption = "Total:";
+    r.amount = 0;
+    r.combo.Select(1);
+    r.text = "abd";
+    EXPECT_EQ(names(l.ChangedSince(before)),
+              (std::vector<std::string>{"lAmount", "oedAmount", "cbx", "memo", "oedText"}));
+    EXPECT_THROW(l.ChangedSince(std::vector<uint8_t>(before.size() - 1)), std::logic_error);
+}
+
 TEST(Transfer, RecordToControlsAndBackIsTheSameRecord)
 {
     Form form;

@@ -186,11 +186,15 @@ TEST(WeightedAverage, BlankRowsAreSkipped)
 
 // ---------------------------------------------------------------------------
 // Purchasing power: value equal = amount x product(1 + r), actual value =
-// amount x product(1 - r). The built-in rates are stored as 32-bit floats.
+// amount / product(1 + r), the amount deflated. The built-in rates are
+// stored as 32-bit floats. By hand:
 //   1,000 over 2000-2002 (3.4, 1.6, 2.4): 1,000 x 1.034 x 1.016 x 1.024 = 1,075.76;
-//                                         1,000 x 0.966 x 0.984 x 0.976 =   927.73.
-//   1,000 over 10 % and 10 %: 1,210 and 810.
-struct PowerCase { std::vector<float> rates; double equal; double actual; double tolerance; };
+//                                         1,000 / (1.034 x 1.016 x 1.024) = 929.58.
+//   1,000 over 10 % and 10 %: 1,210 and 1,000 / 1.21 = 826.45.
+//   25,000 over 1990-2002 (5.4, 4.2, 3.0, 3.0, 2.6, 2.5, 3.3, 1.7, 1.6, 2.7,
+//   3.4, 1.6, 2.4): product 1.444942, 36,123.82 and 17,301.60 (taking
+//   25,000 x product(1 - r) instead gave 17,092.82).
+struct PowerCase { double amount; std::vector<float> rates; double equal; double actual; double tolerance; };
 class PurchasingPower : public ::testing::TestWithParam<PowerCase> {};
 TEST_P(PurchasingPower, AppliesEachYear)
 {
@@ -199,15 +203,18 @@ TEST_P(PurchasingPower, AppliesEachYear)
     for (float r : GetParam().rates)
         rows.push_back({year++, r});
     TequPurPower eq;
-    eq.Calculate(rows, 1000);
-    EXPECT_EQ(eq.Amount, 1000);
+    eq.Calculate(rows, GetParam().amount);
+    EXPECT_EQ(eq.Amount, GetParam().amount);
     EXPECT_NEAR(eq.InflatedValue, GetParam().equal, GetParam().tolerance);
     EXPECT_NEAR(eq.PurchasingPower, GetParam().actual, GetParam().tolerance);
 }
-INSTANTIATE_TEST_SUITE_P(Hand, PurchasingPower,
-                         ::testing::Values(PowerCase{{3.4f, 1.6f, 2.4f}, 1075.76, 927.73, 0.005},
-                                           PowerCase{{10.0f, 10.0f}, 1210, 810, 1e-9},
-                                           PowerCase{{}, 1000, 1000, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Hand, PurchasingPower,
+    ::testing::Values(PowerCase{1000, {3.4f, 1.6f, 2.4f}, 1075.76, 929.58, 0.005},
+                      PowerCase{1000, {10.0f, 10.0f}, 1210, 1000 / 1.21, 1e-9},
+                      PowerCase{25000, {5.4f, 4.2f, 3.0f, 3.0f, 2.6f, 2.5f, 3.3f, 1.7f, 1.6f, 2.7f, 3.4f, 1.6f, 2.4f},
+                                36123.82, 17301.60, 0.005},
+                      PowerCase{1000, {}, 1000, 1000, 0}));
 
 // ---------------------------------------------------------------------------
 // Economic order quantity: sqrt(2 x order cost x annual units / carrying cost),

@@ -134,6 +134,25 @@ TEST(InflationRec, RoundTripsThePackedRow)
     EXPECT_EQ(row.Rate, 13.5);
 }
 
+// A year without a rate is marked 1 in the reserved word, its rate written
+// as 0; a row so marked reads back without a rate. Other reserved values
+// (a file of another writer) read as a rate given.
+TEST(InflationRec, AYearWithoutARateIsMarked)
+{
+    ByteWriter w;
+    WriteInflationRec(w, TInflationRec{2030, std::numeric_limits<double>::quiet_NaN()});
+    const std::vector<uint8_t> expected = {0xEE, 0x07, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(w.Data(), expected);
+    ByteReader in(expected);
+    const TInflationRec row = ReadInflationRec(in);
+    EXPECT_EQ(row.Year, 2030);
+    EXPECT_TRUE(std::isnan(row.Rate));
+    auto other = Hex(kYear1980);
+    other[4] = 7;
+    ByteReader given(other);
+    EXPECT_EQ(ReadInflationRec(given).Rate, 13.5);
+}
+
 TEST(InflationRec, RefusesAnInfiniteRateAndAShortRow)
 {
     auto bytes = Hex(kYear1980);

@@ -606,8 +606,20 @@ TEST(AutoTables, DecoderRefusesInconsistentTables)
 }
 
 // A limit that is not known is a 0 in the file; the schedule refuses it
-// rather than using 0 as a cap (which would also never reach a book value of 0).
-TEST(MacrsLimits, UnknownLimitRaises311)
+// rather than using 0 as a cap (which would also never reach a book value
+// of 0), naming the table, the limit and the year.
+int ErrorCodeAndText(const std::function<void()>& f, std::string& text)
+{
+    try {
+        f();
+    } catch (const EDepreciation& e) {
+        text = e.what();
+        return e.Code();
+    }
+    return 0;
+}
+
+TEST(MacrsLimits, UnknownLimitIsNamed)
 {
     TAutoTables t = ShippedTables();
     t.AutoLimits[6][4] = 0; // 2003, year 4 onward
@@ -618,25 +630,100 @@ TEST(MacrsLimits, UnknownLimitRaises311)
     a.autoLimits = true;
     TDepreciationRows rows;
     eq.SetInputs(a.placed, 100, a.cost, 5, 0, DB200, HY, false, false, true, false, rows);
-    EXPECT_EQ(ErrorCode([&] { eq.Calculate(); }), 311);
+    std::string text;
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.Calculate(); }, text), 320);
+    EXPECT_EQ(text, "The passenger automobile table has no limit for the fourth and later years\r\r"
+                    "of cars placed in service in 2003.");
     EXPECT_TRUE(rows.empty()); // no half schedule is left behind
 
     t = ShippedTables();
     t.AutoFirstYear[6][1] = 0;
     TequMACRSDep first(t);
-    EXPECT_EQ(ErrorCode([&] { Schedule(first, a); }), 311);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(first, a); }, text), 320);
+    EXPECT_EQ(text, "The passenger automobile table has no limit for the first year\r\rof cars placed in service in 2003.");
 }
 
-// The electric limits of 2003 are only partly published: the years 2 and 3
-// are not known, so such a car cannot be calculated with limits.
-TEST(MacrsLimits, ElectricCarWithUnknownLimitsRaises311)
+// The electric limits of 2003 and 2004 are only partly published, so such
+// cars cannot be calculated with limits; the message names what is missing.
+// A missing or short file is still the file's own message.
+TEST(MacrsLimits, ElectricCarWithUnknownLimitsIsRefused)
 {
     TequMACRSDep eq(BuildDir);
     Asset a;
     a.placed = Date(15, 3, 2003);
     a.autoLimits = true;
     a.electric = true;
-    EXPECT_EQ(ErrorCode([&] { Schedule(eq, a); }), 311);
+    std::string text;
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
+    EXPECT_EQ(text, "The electric automobile table has no limit for the second year\r\rof cars placed in service in 2003.");
+    a.placed = Date(15, 3, 2004);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
+    EXPECT_EQ(text, "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2004.");
+    // Standing in for a later year, the year says so.
+    a.placed = Date(15, 3, 2025);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
+    EXPECT_EQ(text, "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2004, "
+                    "the last year the tables hold.");
+    TequMACRSDep none(MissingDir);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(none, a); }, text), 311);
+    EXPECT_EQ(text, "auto.bin file is missing\r\r or it is corrupted.");
+}
+
+// The published 2004 limits (Rev. Proc. 2004-20): 2,960, 4,800, 2,850, then
+// 1,675 a year; 10,610 in the first year with the special allowance. A
+// 30,000 car on 5-year 200 % DB, half year, takes more than each limit:
+// 2,960 + 4,800 + 2,850 = 10,610, then eleven years of 1,675 = 18,425 and
+// the last 965 (by hand). With the 30 % allowance of 9,000 the first year
+// is held to 10,610 in all.
+void ExpectDepreciation(const TDepreciationRows& rows, const std::vector<double>& expected)
+{
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i].Depreciation, expected[i], 1e-6) << "row " << i;
+}
+
+std::vector<double> Limited2004() { return Join({{2960, 4800, 2850}, Repeat(1675, 11), {965}}); }
+
+TEST(MacrsLimits, PublishedLimitsOf2004)
+{
+    TequMACRSDep eq(BuildDir);
+    Asset a;
+    a.cost = 30000;
+    a.placed = Date(15, 6, 2004);
+    a.autoLimits = true;
+    auto rows = Schedule(eq, a);
+    ExpectDepreciation(rows, Limited2004());
+    EXPECT_EQ(eq.LaterYearLimits(), 0); // the car's own year
+    a.special = true;
+    rows = Schedule(eq, a);
+    EXPECT_NEAR(rows[0].Depreciation, 10610, 1e-6);
+    EXPECT_NEAR(eq.BonusAmount(), 9000, 1e-6);
+    EXPECT_NEAR(rows[1].Depreciation, 4800, 1e-6);
+}
+
+// A car placed in service after the tables takes the limits of their last
+// year, 2004, and the engine says which year stood in; a car placed in
+// service before them has none.
+TEST(MacrsLimits, YearsOutsideTheTables)
+{
+    TequMACRSDep eq(BuildDir);
+    Asset a;
+    a.cost = 30000;
+    a.placed = Date(15, 6, 2025);
+    a.autoLimits = true;
+    const auto rows = Schedule(eq, a);
+    ExpectDepreciation(rows, Limited2004());
+    EXPECT_EQ(rows[0].YearLabel, "2025");
+    EXPECT_EQ(eq.LaterYearLimits(), 2004);
+    // The next calculation, an asset without limits, forgets it.
+    a.autoLimits = false;
+    Schedule(eq, a);
+    EXPECT_EQ(eq.LaterYearLimits(), 0);
+    a.autoLimits = true;
+    a.placed = Date(15, 6, 1995);
+    std::string text;
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 319);
+    EXPECT_EQ(text, "There are no automobile limits for cars placed in service in 1995.\r\rThe tables begin with 1997.");
 }
 
 // Electric car placed in service in 1998, whose limits are all published
@@ -650,11 +737,7 @@ TEST(MacrsLimits, ElectricCar1998)
     a.placed = Date(1, 10, 1998);
     a.autoLimits = true;
     a.electric = true;
-    const auto rows = Schedule(eq, a);
-    const std::vector<double> expected = {9380, 15000, 8950, 5425, 5425, 5425, 5425, 4970};
-    ASSERT_EQ(rows.size(), expected.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_NEAR(rows[i].Depreciation, expected[i], 1e-6);
+    ExpectDepreciation(Schedule(eq, a), {9380, 15000, 8950, 5425, 5425, 5425, 5425, 4970});
 }
 
 // A car whose MACRS amounts stay under the limits is not affected by them:
@@ -712,15 +795,25 @@ INSTANTIATE_TEST_SUITE_P(
         LeaseCase{"ElectricLastKnownRow", true, 205000, 200000, {551, 1208, 1794, 2151, 2484}}),
     [](const ::testing::TestParamInfo<LeaseCase>& info) { return std::string(info.param.name); });
 
-TEST(LeaseLookup, ValuesBeyondTheKnownFiguresRaise311)
+// Values beyond the figures found are refused, saying how far the known
+// amounts reach: the passenger table to $46,000 (its row from $46,000 was
+// only partly found), the electric table to $210,000.
+TEST(LeaseLookup, ValuesBeyondTheKnownFiguresAreRefused)
 {
     TequMACRSDep eq(BuildDir);
     std::array<double, 32> amounts{};
-    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, 46500); }), 311);   // row not published
-    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, 1e6); }), 311);     // far above
-    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableA(amounts, 215000); }), 311);  // row cut short
-    EXPECT_EQ(ErrorCode([&] { eq.LeaseTableA(amounts, 1e9); }), 311);
+    std::string text;
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableB(amounts, 46500); }, text), 321); // row not all published
+    EXPECT_EQ(text, "The passenger automobile lease inclusion table holds amounts only up to a value of "
+                    "$46,000.00.\r\rIt has none for $46,500.00.");
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableB(amounts, 1e6); }, text), 321); // far above
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableA(amounts, 215000); }, text), 321); // row cut short
+    EXPECT_EQ(text, "The electric automobile lease inclusion table holds amounts only up to a value of "
+                    "$210,000.00.\r\rIt has none for $215,000.00.");
+    EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableA(amounts, 1e9); }, text), 321);
     EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, NAN); }), 312);
+    TequMACRSDep none(MissingDir);
+    EXPECT_EQ(ErrorCode([&] { none.LeaseTableB(amounts, 30000); }), 311);
 }
 
 // Listed property other than automobiles, Publication 946 Tables A-19 and

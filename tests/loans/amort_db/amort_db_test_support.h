@@ -11,12 +11,13 @@
 
 #include "engine/dates/clock.h"
 #include "loans/amort_dm.h"
+#include "support/memory_folder.h"
 
 namespace kelro::dbtest {
 
 // Today 14 December 2026 at 10:11:12.
 struct Database {
-    QTemporaryDir dir;
+    QTemporaryDir dir{testsupport::MemoryFolderTemplate()};
     TAmortAccountRec account;
     TAmortLoanRec loan;
     TFlexAmortRows lines;

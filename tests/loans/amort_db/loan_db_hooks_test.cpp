@@ -3,6 +3,7 @@
 // steps pack and re-index the tables with OK and the close box disabled.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -10,6 +11,8 @@
 
 #include "amort_db_test_support.h"
 #include "loans/loan_db_hooks.h"
+#include "platform/dbf/dbf_disk.h"
+#include "support/disk_faults.h"
 #include "platform/message_box.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
@@ -18,6 +21,9 @@ namespace kelro {
 namespace {
 
 using namespace dbtest;
+using namespace testsupport;
+
+const char* const kAllTables[] = {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable};
 
 class LoanDbShell : public ::testing::Test {
 protected:
@@ -34,11 +40,39 @@ protected:
     }
     void TearDown() override
     {
+        SetDbfDiskHook({});
         ShellDialogHooks() = savedHooks;
         SetDatabaseMaintenanceProvider({});
         SetTodayProvider({});
     }
     std::string Folder() { return settings->Store().DatabaseFolder().toStdString(); }
+    std::vector<std::string> TablesThere()
+    {
+        std::vector<std::string> out;
+        for (const char* t : kAllTables)
+            if (QFile::exists(QString::fromStdString(Folder() + "/" + t)))
+                out.push_back(t);
+        return out;
+    }
+    // A first run on a disk that is full by the time the third table is made.
+    void FailingFirstRun()
+    {
+        RegisterLoanDatabaseHooks();
+        SetDbfDiskHook([](const TDbfDiskEvent& e) {
+            TDbfDiskFault f;
+            if (e.Path.find("Sysinfo.dbf") != std::string::npos) {
+                f.What = TDbfDiskFault::Action::Fail;
+                f.Error = ENOSPC;
+            }
+            return f;
+        });
+        settings->Store().SetRunTimes(0);
+        { TfrmKelroMain w; }
+        SetDbfDiskHook({});
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].Text.toStdString(), "SysInfo.dbf not created.");
+        EXPECT_EQ(TablesThere(), (std::vector<std::string>{AccntsTable, LoansTable}));
+    }
 };
 
 TEST_F(LoanDbShell, FirstRunCreatesAnEmptyCurrentDatabase)
@@ -141,8 +175,76 @@ TEST_F(LoanDbShell, AFailingFirstRunIsReportedByTheMainWindow)
     f.close();
     settings->Store().SetRunTimes(0);
     { TfrmKelroMain w; }
-    ASSERT_EQ(boxes.Messages().size(), 1u);
-    EXPECT_NE(boxes.Messages()[0].Text.indexOf("ACCNTS.DBF"), -1) << boxes.Messages()[0].Text.toStdString();
+    // The four tables that were missing are made first, and the user told.
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_NE(boxes.Messages()[0].Text.indexOf("was missing Loans.DBF, Sysinfo.dbf, Trans.dbf and XREF.DBF"), -1)
+        << boxes.Messages()[0].Text.toStdString();
+    EXPECT_NE(boxes.Messages()[1].Text.indexOf("ACCNTS.DBF"), -1) << boxes.Messages()[1].Text.toStdString();
+}
+
+TEST_F(LoanDbShell, ThirdTableNotMadeThenANormalStartOpensAllFive)
+{
+    FailingFirstRun();
+    // A normal start leaves the database alone until it is used ...
+    settings->Store().SetRunTimes(1);
+    { TfrmKelroMain w; }
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    // ... and the database window's module makes the missing tables when it
+    // opens it, telling the user once.
+    for (int open = 0; open < 2; ++open) {
+        auto dm = CreateAmortDataModule();
+        EXPECT_DOUBLE_EQ(dm->DatabaseVersion(), 2.0);
+        TAmortAccountRec a;
+        TAmortLoanRec l;
+        TFlexAmortRows lines;
+        dm->Attach(&a, &l, amSave, &lines);
+    }
+    EXPECT_EQ(TablesThere(), (std::vector<std::string>(std::begin(kAllTables), std::end(kAllTables))));
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_NE(boxes.Messages()[1].Text.indexOf("was missing Sysinfo.dbf, Trans.dbf and XREF.DBF"), -1)
+        << boxes.Messages()[1].Text.toStdString();
+}
+
+TEST_F(LoanDbShell, AFirstRunAgainAfterOneThatFailedMakesTheRest)
+{
+    FailingFirstRun();
+    settings->Store().SetRunTimes(0);  // the failed run never ended
+    { TfrmKelroMain w; }
+    EXPECT_EQ(TablesThere(), (std::vector<std::string>(std::begin(kAllTables), std::end(kAllTables))));
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_NE(boxes.Messages()[1].Text.indexOf("was missing"), -1) << boxes.Messages()[1].Text.toStdString();
+    EXPECT_DOUBLE_EQ(TdmAmort(Folder()).DatabaseVersion(), 2.0);
+}
+
+// Counts the progress windows shown.
+class ShownCounter : public QObject {
+public:
+    int shown = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->objectName() == "frmProgress")
+            ++shown;
+        return false;
+    }
+};
+
+TEST_F(LoanDbShell, TablesJustMadeAreNeitherPackedNorIndexedBehindAProgressWindow)
+{
+    RegisterLoanDatabaseHooks();
+    ShownCounter counter;
+    qApp->installEventFilter(&counter);
+    settings->Store().SetRunTimes(0);
+    {
+        DiskFaults writes;
+        { TfrmKelroMain w; }
+        for (const TDbfDiskEvent& e : writes.Operations)
+            EXPECT_NE(e.Op, TDbfDiskOp::Rename) << "a pack renamed " << e.Path;
+    }
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.shown, 0);
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(TablesThere(), (std::vector<std::string>(std::begin(kAllTables), std::end(kAllTables))));
+    EXPECT_DOUBLE_EQ(TdmAmort(Folder()).DatabaseVersion(), 2.0);
 }
 
 } // namespace

@@ -275,11 +275,8 @@ TEST(DbfTable, PackRemovesDeletedRowsAndReportsProgress)
     EXPECT_EQ(after.size(), before - 2 * 36);
     EXPECT_EQ(after[4], 2);
     EXPECT_EQ(after.back(), 0x1A);
-    // No temporary file is left behind.
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(p.dir.Path()))
-        ++files;
-    EXPECT_EQ(files, 1);
+    // No temporary file is left behind: the table and the folder's lock file.
+    EXPECT_EQ(FilesIn(p.dir.Path()), (std::vector<std::string>{DbfLockFileName, "PEOPLE.DBF"}));
 }
 
 TEST(DbfTable, PackNeedsExclusiveUse)
@@ -328,10 +325,7 @@ TEST(DbfTable, NoIndexFileIsWrittenAndAStaleOneGoes)
     t.SetString("NAME", "B");
     t.Post();
     EXPECT_FALSE(FileExistsNoCase(p.dir.Path(), "people.nsx"));
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(p.dir.Path()))
-        ++files;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(FilesIn(p.dir.Path()), (std::vector<std::string>{DbfLockFileName, "PEOPLE.DBF"}));
 }
 
 TEST(DbfFiles, CreateNeverReplacesAFile)

@@ -2,7 +2,9 @@
 // Helpers of the table tests: a temporary folder, whole-file reads and
 // writes, a fixed "today" for the header's update date.
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,11 +12,12 @@
 
 #include "engine/dates/clock.h"
 #include "engine/dates/st_date.h"
+#include "support/memory_folder.h"
 
 namespace kelro::dbftest {
 
 struct TempFolder {
-    QTemporaryDir dir;
+    QTemporaryDir dir{testsupport::MemoryFolderTemplate()};
     std::string Path() const { return dir.path().toStdString(); }
     std::string File(const std::string& name) const { return Path() + "/" + name; }
 };
@@ -35,6 +38,16 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The names of a folder's files, in name order.
+inline std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline void Put(std::vector<uint8_t>& b, const std::string& text)

@@ -1,0 +1,181 @@
+#include "platform/dbf/dbf_disk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kelro {
+
+namespace {
+
+struct HookState {
+    TDbfDiskHook hook;
+    bool stopped = false;
+};
+
+HookState& State()
+{
+    static HookState state;
+    return state;
+}
+
+// What the hook says of one operation: nothing (go on), or the bytes to
+// keep before failing with `error` or stopping.
+struct Verdict {
+    bool proceed = true;
+    bool stop = false;
+    int error = 0;
+    size_t keep = 0;
+};
+
+Verdict Ask(const TDbfDiskEvent& event)
+{
+    HookState& s = State();
+    if (s.stopped)
+        throw EDbfStopped();
+    if (!s.hook)
+        return {};
+    const TDbfDiskFault f = s.hook(event);
+    Verdict v;
+    switch (f.What) {
+    case TDbfDiskFault::Action::Proceed: return v;
+    case TDbfDiskFault::Action::Fail:
+        v.proceed = false;
+        v.error = f.Error != 0 ? f.Error : ENOSPC;
+        break;
+    case TDbfDiskFault::Action::Stop:
+        v.proceed = false;
+        v.stop = true;
+        break;
+    }
+    v.keep = std::min(f.Keep, event.Size);
+    return v;
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error)
+{
+    throw EDbfError("cannot " + what + " " + path + ": " + std::strerror(error));
+}
+
+void WriteRaw(int fd, uint64_t offset, const uint8_t* data, size_t size, const std::string& path)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail("write", path, n < 0 ? errno : EIO);
+        done += size_t(n);
+    }
+}
+
+// A stop leaves what was written and refuses everything after it.
+[[noreturn]] void Stop()
+{
+    State().stopped = true;
+    throw EDbfStopped();
+}
+
+} // namespace
+
+void SetDbfDiskHook(TDbfDiskHook hook)
+{
+    State().hook = std::move(hook);
+    State().stopped = false;
+}
+
+bool DbfDiskStopped()
+{
+    return State().stopped;
+}
+
+namespace dbfdisk {
+
+void WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std::string& path)
+{
+    const Verdict v = Ask({TDbfDiskOp::Write, path, offset, bytes.size()});
+    if (!v.proceed) {
+        WriteRaw(fd, offset, bytes.data(), v.keep, path);
+        if (v.stop)
+            Stop();
+        Fail("write", path, v.error);
+    }
+    WriteRaw(fd, offset, bytes.data(), bytes.size(), path);
+}
+
+void Flush(int fd, const std::string& path)
+{
+    if (State().stopped)
+        throw EDbfStopped();
+    while (::fdatasync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        // Flushing is pointless where the file system has no disk to flush to.
+        if (errno == EINVAL || errno == EROFS)
+            return;
+        Fail("write", path, errno);
+    }
+}
+
+void Truncate(int fd, uint64_t length, const std::string& path)
+{
+    const Verdict v = Ask({TDbfDiskOp::Truncate, path, length, 0});
+    if (v.stop)
+        Stop();
+    if (!v.proceed)
+        Fail("write", path, v.error);
+    if (::ftruncate(fd, off_t(length)) != 0)
+        Fail("write", path, errno);
+}
+
+void Rename(const std::string& from, const std::string& to)
+{
+    const Verdict v = Ask({TDbfDiskOp::Rename, from, 0, 0});
+    if (v.stop)
+        Stop();
+    if (!v.proceed)
+        Fail("rename", from, v.error);
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        Fail("rename", from + " to " + to, errno);
+}
+
+void Link(const std::string& from, const std::string& to)
+{
+    const Verdict v = Ask({TDbfDiskOp::Link, from, 0, 0});
+    if (v.stop)
+        Stop();
+    if (!v.proceed)
+        Fail("create", to, v.error);
+    if (::link(from.c_str(), to.c_str()) != 0)
+        Fail("create", to, errno);
+}
+
+void Remove(const std::string& path)
+{
+    const Verdict v = Ask({TDbfDiskOp::Remove, path, 0, 0});
+    if (v.stop)
+        Stop();
+    if (!v.proceed)
+        Fail("remove", path, v.error);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        Fail("remove", path, errno);
+}
+
+void FlushFolder(const std::string& folder)
+{
+    if (State().stopped)
+        throw EDbfStopped();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);  // best effort: some file systems refuse to flush a folder
+    ::close(fd);
+}
+
+} // namespace dbfdisk
+
+} // namespace kelro

@@ -1,0 +1,156 @@
+#pragma once
+// What the programs that use one folder of tables share: a lock file of
+// ours in the folder, ".kelro55-tables.lock".
+//
+// Locking. A change to the tables (TDbfTransaction) holds the lock file
+// exclusively from its first read to its last write; reading a table from
+// the disk (TDbfReadLock) holds it shared, so no half-made change is ever
+// read. The lock is flock on the lock file: it belongs to the open file, and
+// the system drops it when a program ends in any way, so a crash never
+// leaves the folder locked. A whole-folder lock rather than one per table:
+// a change writes several tables at once, and one lock taken in one place
+// cannot deadlock. Another program that cannot get it in time (a few
+// seconds) gets an error and changes nothing.
+//
+// Change counts. For each table (by a hash of its name: 64 slots) the file
+// counts the changes made to it. A program compares the count with the one
+// it last read the table at, so it sees another's change on its next move
+// and reads nothing when nothing changed. The counts are read through a
+// shared mapping of the file: a look costs no system call.
+//
+// Redo record. A change that rewrites records in place (TDbfChange) first
+// writes the new bytes of every one of them into the lock file and flushes
+// it, then writes the records. A change interrupted while it writes them is
+// finished from the redo record by the next program that locks the folder,
+// so the tables hold the whole change or none of it.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kelro {
+
+// An open table as the folder sees it (TDbfFile is one).
+class TDbfFolderTable {
+public:
+    virtual ~TDbfFolderTable() = default;
+    // The file's name in the folder.
+    virtual std::string Name() const = 0;
+    // Reads the records again when the table's change count moved on.
+    virtual void RefreshLocked() = 0;
+    // The table is current as of this change count.
+    virtual void ChangesSeen(uint64_t count) = 0;
+};
+
+// How long a program waits for another to finish its change (5 s unless a
+// test sets it).
+void SetDbfLockWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds DbfLockWait();
+
+inline constexpr const char* DbfLockFileName = ".kelro55-tables.lock";
+
+// One record's new bytes in the redo record: file offset and bytes.
+struct TDbfRedoPatch {
+    size_t Table = 0;  // index into the change's tables
+    uint64_t Offset = 0;
+    std::vector<uint8_t> Bytes;
+};
+
+// A table of the redo record: its name in the folder and which file it was
+// (a table packed or replaced since is a file of another identity).
+struct TDbfRedoTable {
+    std::string Name;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+};
+
+class TDbfFolder {
+public:
+    // The one object of the folder in this program (any spelling of it).
+    static std::shared_ptr<TDbfFolder> For(const std::string& folder);
+    ~TDbfFolder();
+    TDbfFolder(const TDbfFolder&) = delete;
+    TDbfFolder& operator=(const TDbfFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // Open tables of the folder, refreshed when the folder is locked.
+    void Attach(TDbfFolderTable* file);
+    void Detach(TDbfFolderTable* file);
+
+    // The change count of the table named name, and the same by the slot of
+    // the name (cheaper when asked often).
+    uint64_t ChangeCount(const std::string& name) const { return ChangeCountAt(SlotOf(name)); }
+    static size_t SlotOf(const std::string& name);
+    uint64_t ChangeCountAt(size_t slot) const;
+
+    // Locks; nested uses count. Raise EDbfError when the lock cannot be had
+    // in time or the lock file cannot be made.
+    void LockShared();
+    void LockExclusive();
+    void Unlock();
+    bool Exclusive() const { return depth_ > 0 && exclusive_; }
+    bool Locked() const { return depth_ > 0; }
+
+    // Under the exclusive lock: the table was written; its count goes up
+    // when the lock is released.
+    void Written(TDbfFolderTable* file);
+
+    // Under the exclusive lock: writes and flushes the redo record, clears
+    // it after the records are written.
+    void WriteRedo(const std::vector<TDbfRedoTable>& tables, const std::vector<TDbfRedoPatch>& patches);
+    void ClearRedo();
+
+private:
+    explicit TDbfFolder(std::string path);
+    void OpenLockFile();
+    void MakeLockFile(const std::string& lockPath);
+    void Acquire(bool exclusive);
+    void Recover();
+    void RefreshAll();
+    void ReleaseExclusive();
+
+    std::string path_;
+    std::string key_;
+    std::string lockPath_;
+    int fd_ = -1;
+    bool writable_ = false;
+    std::string lockProblem_;  // why there is no lock file, when there is none
+    uint8_t* map_ = nullptr;
+    int depth_ = 0;
+    bool exclusive_ = false;
+    std::set<TDbfFolderTable*> files_;
+    std::set<size_t> writtenSlots_;
+};
+
+// The folder's exclusive lock for the life of the object: the tables' latest
+// state is read first, and other programs see the change when it ends.
+class TDbfTransaction {
+public:
+    explicit TDbfTransaction(std::shared_ptr<TDbfFolder> folder);
+    explicit TDbfTransaction(const std::string& folder) : TDbfTransaction(TDbfFolder::For(folder)) {}
+    ~TDbfTransaction();
+    TDbfTransaction(const TDbfTransaction&) = delete;
+    TDbfTransaction& operator=(const TDbfTransaction&) = delete;
+
+private:
+    std::shared_ptr<TDbfFolder> folder_;
+};
+
+// The folder's shared lock for the life of the object: reads see no change
+// half made.
+class TDbfReadLock {
+public:
+    explicit TDbfReadLock(std::shared_ptr<TDbfFolder> folder);
+    ~TDbfReadLock();
+    TDbfReadLock(const TDbfReadLock&) = delete;
+    TDbfReadLock& operator=(const TDbfReadLock&) = delete;
+
+private:
+    std::shared_ptr<TDbfFolder> folder_;
+};
+
+} // namespace kelro

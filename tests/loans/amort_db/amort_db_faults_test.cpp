@@ -1,0 +1,433 @@
+// The loan database under faults: every write of a save, a delete, a new
+// loan, a link removed and a pack failed or stopped in turn; missing tables,
+// temporary files and rows a crash left; a loan another copy of the program
+// changed meanwhile. (A first run on a full disk: loan_db_hooks_test.cpp.)
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <map>
+
+#include "amort_db_test_support.h"
+#include "platform/atomic_file.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_expression.h"
+#include "support/dbf_python.h"
+#include "support/disk_faults.h"
+#include "support/other_process.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbtest;
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+using Tables = std::map<std::string, std::vector<std::string>>;
+
+const char* const kTables[] = {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable};
+
+// Every undeleted row of the five tables as the files hold them, read byte by
+// byte here rather than through the table layer.
+Tables OnDisk(const std::string& folder)
+{
+    Tables out;
+    for (const char* table : kTables) {
+        const std::vector<uint8_t> b = ReadBytes(folder + "/" + table);
+        if (b.size() < 12)
+            throw std::runtime_error(std::string(table) + " is missing or short");
+        const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+        std::vector<std::string>& rows = out[table];
+        for (uint32_t r = 0; r < count; ++r) {
+            const size_t at = header + r * size;
+            if (at + size > b.size())
+                throw std::runtime_error(std::string(table) + " ends before record " + std::to_string(r + 1));
+            if (b[at] == ' ')
+                rows.emplace_back(b.begin() + long(at), b.begin() + long(at + size));
+            else if (b[at] != '*')
+                throw std::runtime_error(std::string(table) + ": record " + std::to_string(r + 1) + " has no mark");
+        }
+    }
+    return out;
+}
+
+void CopyFolder(const std::string& from, const std::string& to)
+{
+    for (const auto& e : fs::directory_iterator(from))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), fs::path(to) / e.path().filename());
+}
+
+std::vector<std::string> OurTemporariesIn(const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (IsOurTemporaryName(e.path().filename().string()))
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
+std::string Trim(std::string s)
+{
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// Makes the loan the current one as the window does: the account, then the
+// link.
+void ShowLoan(TdmAmort& dm, const std::string& accountNo, const std::string& loanNo)
+{
+    ASSERT_TRUE(dm.tblAccnts.Locate(dm.tblAccnts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8(accountNo)})));
+    ASSERT_TRUE(dm.tblAccntLoans.Locate(dm.tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)})));
+    ASSERT_EQ(Trim(dm.tblLoans.GetString("LOANNO")), loanNo);
+}
+
+// Adams (ADAANN001) with loan 1, 12 lines, also linked to Brown (BROBOB001),
+// who has loan 2 with 5 lines; loan 3 was deleted (rows for a pack to remove).
+void BuildStart(Database& db)
+{
+    db.Attach();
+    db.AddAccount("Adams", "Ann");
+    db.lines = ScheduleLines(12);
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.AddAccount("Brown", "Bob");
+    db.lines = ScheduleLines(5, 431.5);
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm->LinkLoan("BROBOB001", "1");
+    db.lines = ScheduleLines(4, 99);
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm->DeleteLoan();
+    db.dm->CloseTables();
+}
+
+struct Operation {
+    const char* name;
+    std::function<void(Database&)> run;
+};
+
+const Operation kOperations[] = {
+    {"SaveLongerSchedule",
+     [](Database& db) {
+         ShowLoan(*db.dm, "ADAANN001", "1");
+         db.lines = ScheduleLines(14, 999.99);
+         db.dm->SaveAccountAndLoan();
+     }},
+    {"SaveShorterSchedule",
+     [](Database& db) {
+         ShowLoan(*db.dm, "ADAANN001", "1");
+         db.lines = ScheduleLines(3, 777.77);
+         db.dm->SaveAccountAndLoan();
+     }},
+    {"SaveWithoutSchedule",
+     [](Database& db) {
+         ShowLoan(*db.dm, "ADAANN001", "1");
+         db.lines.clear();
+         db.dm->SaveAccountAndLoan();
+     }},
+    {"DeleteSharedLoan",
+     [](Database& db) {
+         ShowLoan(*db.dm, "ADAANN001", "1");
+         db.dm->DeleteLoan();
+     }},
+    {"NewLoan",
+     [](Database& db) {
+         ShowLoan(*db.dm, "BROBOB001", "2");
+         db.dm->NewLoan();
+     }},
+    {"RemoveLink", [](Database& db) { EXPECT_TRUE(db.dm->UnlinkLoan("BROBOB001", "1")); }},
+    {"Pack", [](Database& db) { db.dm->PackTables(); }},
+};
+
+void PrintTo(const Operation& op, std::ostream* os)
+{
+    *os << op.name;
+}
+
+class AmortDbInterrupted : public ::testing::TestWithParam<std::tuple<Operation, DiskFault>> {};
+
+TEST_P(AmortDbInterrupted, EveryWriteLeavesTheOldStateOrTheNewOneWhole)
+{
+    const auto& [op, fault] = GetParam();
+    Database start;
+    BuildStart(start);
+    start.dm.reset();
+    const Tables before = OnDisk(start.Folder());
+    auto run = [&](Database& db, int at, bool& struck) {
+        db.dm = db.Module();
+        db.Attach();
+        DiskFaults faults(at, fault);
+        try {
+            op.run(db);
+        } catch (const EDbfError&) {
+        } catch (const EAmortDB&) {
+        }
+        struck = faults.Struck();
+        db.dm.reset();
+        return faults.Count();
+    };
+    auto copyOfStart = [&] {
+        auto db = std::make_unique<Database>();
+        db->dm.reset();
+        for (const auto& e : fs::directory_iterator(db->Folder()))
+            fs::remove(e.path());
+        CopyFolder(start.Folder(), db->Folder());
+        return db;
+    };
+    // Done once without a fault: the new state, and how many writes it takes.
+    auto clean = copyOfStart();
+    bool struck = false;
+    const int writes = run(*clean, 0, struck);
+    const Tables after = OnDisk(clean->Folder());
+    ASSERT_GT(writes, 1);
+    if (std::string(op.name) != "Pack")
+        ASSERT_NE(before, after);
+    else
+        ASSERT_EQ(before, after);  // a pack changes no row anyone sees
+
+    for (int at = 1; at <= writes; ++at) {
+        SCOPED_TRACE("write " + std::to_string(at) + " of " + std::to_string(writes));
+        auto db = copyOfStart();
+        run(*db, at, struck);
+        EXPECT_TRUE(struck);
+        // The next start opens the database: what a stopped change left is
+        // finished or undone, and what a crash left is removed.
+        db->dm = db->Module();
+        db->Attach();
+        db->dm.reset();
+        const Tables seen = OnDisk(db->Folder());
+        EXPECT_TRUE(seen == before || seen == after)
+            << "Trans rows " << seen.at(TransTable).size() << " (before " << before.at(TransTable).size()
+            << ", after " << after.at(TransTable).size() << ")";
+        EXPECT_TRUE(OurTemporariesIn(db->Folder()).empty());
+        if (fault == DiskFault::Stop && at == writes / 2) {
+            for (const char* table : kTables) {
+                std::string error;
+                const QJsonObject dump = dbftest::RunPythonDbf("dump", db->File(table), error);
+                ASSERT_TRUE(error.empty()) << error;
+                for (const std::string& difference : dbftest::CompareWithPython(db->File(table), dump))
+                    ADD_FAILURE() << table << ": " << difference;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, AmortDbInterrupted,
+    ::testing::Combine(::testing::ValuesIn(kOperations),
+                       ::testing::Values(DiskFault::FailOne, DiskFault::DiskFull, DiskFault::Stop)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + DiskFaultName(std::get<1>(info.param));
+    });
+
+TEST(AmortDbInterrupted, ASaveThatFailsBeforeItsChangeIsWrittenSaysSoAndTheOldLoanReadsBack)
+{
+    Database db;
+    BuildStart(db);
+    db.Attach(amSave);
+    ShowLoan(*db.dm, "ADAANN001", "1");
+    const TFlexAmortRows old = ScheduleLines(12);
+    db.lines = ScheduleLines(14, 999.99);
+    {
+        DiskFaults full(1, DiskFault::DiskFull);
+        EXPECT_THROW(db.dm->SaveAccountAndLoan(), EDbfError);
+    }
+    db.Attach(amGet);
+    db.dm->GetAccountAndLoan();
+    ASSERT_EQ(db.lines.size(), old.size());
+    for (size_t i = 0; i < old.size(); ++i)
+        EXPECT_EQ(db.lines[i].Pmt, old[i].Pmt) << "line " << i;
+}
+
+// ---------------------------------------------------------------- the folder put right on open
+
+TEST(AmortDbOpen, TemporariesACrashLeftGoWhenTheFolderIsOpened)
+{
+    Database db;
+    db.dm->CloseTables();
+    for (const char* name : {".Trans.dbf.kelro55-tmp-Left01", ".Accnts.dbf.kelro55-tmp-Left02", "notes.txt",
+                             ".Trans.dbf.kelro55-tmp-Lef"})
+        std::ofstream(db.File(name)) << "x";
+    db.Attach();
+    EXPECT_TRUE(OurTemporariesIn(db.Folder()).empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(db.File("notes.txt"))));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(db.File(".Trans.dbf.kelro55-tmp-Lef"))));
+}
+
+TEST(AmortDbOpen, LinesAndLinksOfALoanThatIsGoneAreRemovedOnOpen)
+{
+    Database db;
+    BuildStart(db);
+    // An older version's delete, stopped after the loan row: its lines and
+    // links stayed.
+    {
+        TDbfTable loans(LoansTable);
+        loans.DatabaseFolder = db.Folder();
+        loans.Open();
+        ASSERT_TRUE(loans.Locate(loans.Compile("LOANNO = '1'")));
+        loans.Delete();
+    }
+    ASSERT_EQ(db.TransRows("1"), 12u);
+    db.Attach();
+    EXPECT_EQ(db.TransRows("1"), 0u);
+    EXPECT_EQ(db.TransRows("2"), 5u);
+    EXPECT_FALSE(db.dm->tblLoanAccnts.FindKey(TDbfValue::FromUtf8("1")));
+    EXPECT_TRUE(db.dm->tblLoanAccnts.FindKey(TDbfValue::FromUtf8("2")));
+}
+
+struct Informed {
+    std::vector<std::string> texts;
+    std::function<void(const std::string&)> Sink()
+    {
+        return [this](const std::string& t) { texts.push_back(t); };
+    }
+};
+
+TEST(AmortDbOpen, AMissingTableIsMadeEmptyTheOthersKeptAndTheUserToldOnce)
+{
+    Database db;
+    BuildStart(db);
+    db.dm.reset();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(db.File(XrefTable))));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(db.File(TransTable))));
+    Informed told;
+    db.dm = db.Module();
+    db.dm->Inform = told.Sink();
+    db.Attach();
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_NE(told.texts[0].find("was missing Trans.dbf and XREF.DBF"), std::string::npos) << told.texts[0];
+    EXPECT_EQ(db.Rows(XrefTable), 0u);
+    EXPECT_EQ(db.Rows(TransTable), 0u);
+    EXPECT_EQ(db.Rows(AccntsTable), 2u);
+    EXPECT_EQ(db.Rows(LoansTable), 2u);
+    // Told once: the next open finds every table.
+    db.dm = db.Module();
+    db.dm->Inform = told.Sink();
+    db.Attach();
+    EXPECT_EQ(told.texts.size(), 1u);
+}
+
+TEST(AmortDbOpen, AMadeSysinfoCarriesOnFromTheHighestLoanNumberInUse)
+{
+    Database db;
+    BuildStart(db);  // loans 1, 2 and the deleted 3
+    db.dm.reset();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(db.File(SysinfoTable))));
+    db.dm = db.Module();
+    db.Attach();
+    EXPECT_DOUBLE_EQ(db.dm->DatabaseVersion(), 2.0);
+    ShowLoan(*db.dm, "ADAANN001", "1");
+    db.dm->NewLoan();
+    EXPECT_EQ(Trim(db.dm->tblLoans.GetString("LOANNO")), "3");  // 2 was the highest left
+    EXPECT_EQ(db.dm->NextLoanNumber(), "4");
+}
+
+// ---------------------------------------------------------------- another copy meanwhile
+
+// A copy of the program in a child process, with its own data module.
+template <class F> int OtherCopy(const std::string& folder, F body)
+{
+    return RunInOtherProcess([&] {
+        TdmAmort dm(folder);
+        dm.TimeOfDay = [] { return std::string("10:11:12"); };
+        TAmortAccountRec a;
+        TAmortLoanRec l;
+        TFlexAmortRows lines;
+        dm.Attach(&a, &l, amSave, &lines);
+        body(dm);
+    });
+}
+
+// Loan 2 deleted by the other copy, through its own window's steps.
+int DeleteLoan2Elsewhere(const std::string& folder)
+{
+    return OtherCopy(folder, [](TdmAmort& dm) {
+        ShowLoan(dm, "BROBOB001", "2");
+        dm.DeleteLoan();
+    });
+}
+
+TEST(AmortDbOtherCopy, ASaveOfALoanItDeletedIsRefusedAndWritesNothing)
+{
+    Database db;
+    BuildStart(db);
+    db.Attach();
+    ShowLoan(*db.dm, "BROBOB001", "2");
+    ASSERT_EQ(DeleteLoan2Elsewhere(db.Folder()), 0);
+    const Tables deleted = OnDisk(db.Folder());
+    db.lines = ScheduleLines(7);
+    try {
+        db.dm->SaveAccountAndLoan();
+        ADD_FAILURE() << "a save into a deleted loan was reported saved";
+    } catch (const EDbfError& e) {
+        EXPECT_NE(std::string(e.what()).find("Loan 2 was deleted meanwhile"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(OnDisk(db.Folder()), deleted);
+    // Neither does another loan take its schedule: loan 1 is as it was.
+    EXPECT_EQ(db.TransRows("1"), 12u);
+}
+
+TEST(AmortDbOtherCopy, AGetOfALoanItDeletedSaysSoAndChangesNoRecord)
+{
+    Database db;
+    BuildStart(db);
+    db.Attach(amGet);
+    ShowLoan(*db.dm, "BROBOB001", "2");
+    ASSERT_EQ(DeleteLoan2Elsewhere(db.Folder()), 0);
+    db.lines = ScheduleLines(1);
+    EXPECT_THROW(db.dm->GetAccountAndLoan(), EDbfError);
+    EXPECT_EQ(db.lines.size(), 1u);
+}
+
+TEST(AmortDbOtherCopy, ItsSaveOfTheLoanShownIsWhatAGetReads)
+{
+    Database db;
+    BuildStart(db);
+    db.Attach(amGet);
+    ShowLoan(*db.dm, "ADAANN001", "1");
+    ASSERT_EQ(OtherCopy(db.Folder(),
+                        [](TdmAmort& dm) {
+                            ShowLoan(dm, "ADAANN001", "1");
+                            TFlexAmortRows lines = ScheduleLines(20, 1500.25);
+                            dm.Lines = &lines;
+                            dm.SaveAccountAndLoan();
+                        }),
+              0);
+    db.dm->GetAccountAndLoan();
+    ASSERT_EQ(db.lines.size(), 20u);
+    EXPECT_EQ(db.lines[5].Pmt, 1500.25);
+}
+
+TEST(AmortDbOtherCopy, AnAccountItLinkedALoanToIsNotDeleted)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("Adams", "Ann");
+    ASSERT_TRUE(db.dm->tblAccnts.Locate(db.dm->tblAccnts.Compile("ACCOUNTNO = 'ADAANN001'")));
+    ASSERT_EQ(OtherCopy(db.Folder(),
+                        [](TdmAmort& dm) {
+                            dm.tblAccnts.Locate(dm.tblAccnts.Compile("ACCOUNTNO = 'ADAANN001'"));
+                            dm.NewLoan();
+                        }),
+              0);
+    EXPECT_THROW(db.dm->tblAccnts.Delete(), EDbfError);
+    EXPECT_EQ(db.Rows(AccntsTable), 1u);
+}
+
+TEST(AmortDbOtherCopy, TheLastLinkOfALoanStaysWhenBothCopiesRemoveOne)
+{
+    Database db;
+    BuildStart(db);  // loan 1 linked to Adams and Brown
+    db.Attach();
+    ASSERT_EQ(db.dm->CountOtherLinks("ADAANN001", "1"), 1);  // what the window saw
+    ASSERT_EQ(OtherCopy(db.Folder(), [](TdmAmort& dm) { EXPECT_TRUE(dm.UnlinkLoan("BROBOB001", "1")); }), 0);
+    EXPECT_FALSE(db.dm->UnlinkLoan("ADAANN001", "1"));
+    EXPECT_TRUE(db.dm->tblLoanAccnts.FindKey(TDbfValue::FromUtf8("1")));
+    EXPECT_EQ(Trim(db.dm->tblLoanAccnts.GetString("ACCOUNTNO")), "ADAANN001");
+}
+
+} // namespace
+} // namespace kelro

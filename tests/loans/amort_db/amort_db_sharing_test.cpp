@@ -1,0 +1,216 @@
+// Two copies of the program on one loan database at once: each saves,
+// deletes and links loans of its own customers while the other does the
+// same, with its database window open all along (its views go stale between
+// its own steps). Afterwards everything either copy reported saved is there
+// whole, no loan or account number was given twice, and python3-dbf reads
+// the same tables.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "amort_db_test_support.h"
+#include "platform/dbf/dbf_expression.h"
+#include "support/dbf_python.h"
+#include "support/other_process.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbtest;
+using namespace testsupport;
+
+std::string Trim(std::string s)
+{
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// One copy's work, reported line by line as it is done:
+//   account <number>
+//   saved <loan> <lines> <first payment>
+//   linked <account> <loan>
+//   deleted <loan>
+void RunCopy(const std::string& folder, int copy, int operations, const std::string& reportPath)
+{
+    TdmAmort dm(folder);
+    dm.TimeOfDay = [] { return std::string("10:11:12"); };
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    dm.Attach(&account, &loan, amSave, &lines);
+    std::ofstream report(reportPath);
+    std::mt19937 random(uint32_t(copy) * 7919u + 13u);
+    struct Mine {
+        std::string account, loan;
+    };
+    std::vector<Mine> loans;
+    std::vector<std::string> accounts;
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    // The window's way to a loan: the account, then its link.
+    auto show = [&](const Mine& m) {
+        TDbfValue number = TDbfValue::FromUtf8(m.account);
+        number.Text = DbfUpper(number.Text);
+        if (!dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = ?", {number})))
+            throw std::runtime_error("account " + m.account + " is gone");
+        if (!dm.tblAccntLoans.Locate(dm.tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(m.loan)})))
+            throw std::runtime_error("the link of loan " + m.loan + " is gone");
+        if (dm.tblLoans.Eof() || Trim(dm.tblLoans.GetString("LOANNO")) != m.loan)
+            throw std::runtime_error("loan " + m.loan + " does not show");
+    };
+    auto save = [&](const std::string& loanNo, int i) {
+        const int count = 2 + int(pick(24));
+        const double payment = copy * 100000 + i;
+        lines = ScheduleLines(count, payment);
+        dm.SaveAccountAndLoan();
+        report << "saved " << loanNo << " " << count << " " << payment << "\n" << std::flush;
+    };
+    for (int i = 0; i < operations; ++i) {
+        const size_t what = pick(10);
+        if (loans.empty() || what < 4) {
+            // Both copies number their customers from the same names.
+            dm.NewAccount();
+            dm.tblAccnts.SetString("LASTNAME", "Smith");
+            dm.tblAccnts.SetString("FIRSTNAME", "John");
+            dm.tblAccnts.Post();
+            const std::string number = Trim(dm.tblAccnts.GetString("ACCOUNTNO"));
+            accounts.push_back(number);
+            report << "account " << number << "\n";
+            dm.NewLoan();
+            const std::string loanNo = Trim(dm.tblLoans.GetString("LOANNO"));
+            loans.push_back({number, loanNo});
+            report << "linked " << number << " " << loanNo << "\n";
+            save(loanNo, i);
+        } else if (what < 6) {
+            const Mine& m = loans[pick(loans.size())];
+            show(m);
+            save(m.loan, i);
+        } else if (what < 8) {
+            const Mine m = loans[pick(loans.size())];
+            show(m);
+            dm.DeleteLoan();
+            report << "deleted " << m.loan << "\n" << std::flush;
+            std::erase_if(loans, [&](const Mine& x) { return x.loan == m.loan; });
+        } else {
+            const Mine& m = loans[pick(loans.size())];
+            const std::string other = accounts[pick(accounts.size())];
+            dm.LinkLoan(other, m.loan);
+            report << "linked " << other << " " << m.loan << "\n" << std::flush;
+        }
+    }
+}
+
+// What the reports say the database must hold.
+struct Expected {
+    std::vector<std::string> accounts;
+    std::map<std::string, std::pair<int, double>> loans;  // loan: lines, first payment
+    std::map<std::string, std::set<std::string>> links;   // loan: accounts
+    std::set<std::string> deleted;
+    std::vector<std::string> loanNumbers;  // every number given, in order
+
+    void Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string what, a, b;
+            words >> what >> a;
+            if (what == "account") {
+                accounts.push_back(a);
+            } else if (what == "saved") {
+                int count = 0;
+                double payment = 0;
+                words >> count >> payment;
+                loans[a] = {count, payment};
+            } else if (what == "linked") {
+                words >> b;
+                if (!loans.count(b) && !links.count(b))
+                    loanNumbers.push_back(b);
+                links[b].insert(a);
+            } else if (what == "deleted") {
+                deleted.insert(a);
+                loans.erase(a);
+                links.erase(a);
+            }
+        }
+    }
+};
+
+TEST(AmortDbSharing, TwoCopiesSavingDeletingAndLinkingAtOnceLoseNothing)
+{
+    QTemporaryDir reports;
+    std::string folder;
+    std::unique_ptr<Database> db = std::make_unique<Database>();
+    folder = db->Folder();
+    db->dm.reset();  // this process holds nothing while the copies run
+
+    constexpr int kOperations = 150;
+    {
+        OtherProcess first([&] { RunCopy(folder, 1, kOperations, reports.filePath("1").toStdString()); });
+        OtherProcess second([&] { RunCopy(folder, 2, kOperations, reports.filePath("2").toStdString()); });
+        ASSERT_EQ(first.Wait(), 0);
+        ASSERT_EQ(second.Wait(), 0);
+    }
+    Expected expected;
+    expected.Read(reports.filePath("1").toStdString());
+    expected.Read(reports.filePath("2").toStdString());
+    ASSERT_GT(expected.loans.size(), 20u);
+    ASSERT_GT(expected.deleted.size(), 5u);
+
+    db->dm = db->Module();
+    db->Attach();
+    TdmAmort& dm = *db->dm;
+    // Accounts: every one either copy made, each number once.
+    std::multiset<std::string> numbers;
+    for (dm.tblAccnts.First(); !dm.tblAccnts.Eof(); dm.tblAccnts.Next())
+        numbers.insert(Trim(dm.tblAccnts.GetString("ACCOUNTNO")));
+    EXPECT_EQ(numbers.size(), expected.accounts.size());
+    for (const std::string& a : expected.accounts)
+        EXPECT_EQ(numbers.count(a), 1u) << a;
+    // Loan numbers: never given twice, not even once deleted.
+    EXPECT_EQ(std::set<std::string>(expected.loanNumbers.begin(), expected.loanNumbers.end()).size(),
+              expected.loanNumbers.size());
+    std::multiset<std::string> loanRows;
+    for (dm.tblLoanList.First(); !dm.tblLoanList.Eof(); dm.tblLoanList.Next())
+        loanRows.insert(Trim(dm.tblLoanList.GetString("LOANNO")));
+    EXPECT_EQ(loanRows.size(), expected.loans.size());
+    for (const auto& [loanNo, saved] : expected.loans) {
+        SCOPED_TRACE("loan " + loanNo);
+        EXPECT_EQ(loanRows.count(loanNo), 1u);
+        // The schedule of the last save, whole.
+        TDbfTable& trans = dm.tblTrans;
+        std::vector<double> payments;
+        for (trans.FindKey(TDbfValue::FromUtf8(loanNo)); !trans.Eof() && Trim(trans.GetString("LOANNO")) == loanNo;
+             trans.Next())
+            payments.push_back(trans.GetNumber("PMT"));
+        ASSERT_EQ(payments.size(), size_t(saved.first));
+        for (size_t i = 1; i < payments.size(); ++i)
+            EXPECT_EQ(payments[i], saved.second) << "line " << i;
+        std::set<std::string> linked;
+        TDbfTable& links = dm.tblLoanAccnts;
+        for (links.FindKey(TDbfValue::FromUtf8(loanNo)); !links.Eof() && Trim(links.GetString("LOANNO")) == loanNo;
+             links.Next())
+            linked.insert(Trim(links.GetString("ACCOUNTNO")));
+        EXPECT_EQ(linked, expected.links[loanNo]);
+    }
+    for (const std::string& loanNo : expected.deleted) {
+        EXPECT_EQ(db->TransRows(loanNo), 0u) << loanNo;
+        EXPECT_FALSE(dm.tblLoanAccnts.FindKey(TDbfValue::FromUtf8(loanNo))) << loanNo;
+    }
+    db->dm->CloseTables();
+    for (const char* table : {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable}) {
+        std::string error;
+        const QJsonObject dump = dbftest::RunPythonDbf("dump", db->File(table), error);
+        ASSERT_TRUE(error.empty()) << error;
+        for (const std::string& difference : dbftest::CompareWithPython(db->File(table), dump))
+            ADD_FAILURE() << table << ": " << difference;
+    }
+}
+
+} // namespace
+} // namespace kelro

@@ -1,0 +1,388 @@
+// Two programs on one folder of tables (the other one a child process), and
+// writes that fail or stop half way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "dbf_test_support.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_table.h"
+#include "support/dbf_python.h"
+#include "support/disk_faults.h"
+#include "support/other_process.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbftest;
+using namespace testsupport;
+
+using Strings = std::vector<std::string>;
+
+// A table of names (200 characters wide, so a few dozen rows fill pages)
+// with a tag on the name.
+struct Names {
+    TempFolder dir;
+    FixedToday today;
+
+    explicit Names(const Strings& names)
+    {
+        TDbfFile::Create(dir.File("NAMES.DBF"), TDbfStructure({CharField("NAME", 200), NumField("N", 5)}));
+        TDbfTable t;
+        Setup(t);
+        t.Open();
+        std::vector<TDbfRecord> rows;
+        for (const std::string& n : names) {
+            rows.push_back(t.NewRecord());
+            rows.back().SetString("NAME", n);
+            rows.back().SetInteger("N", 1);
+        }
+        t.AppendRecords(rows);
+    }
+    void Setup(TDbfTable& t) const
+    {
+        t.TableName = "NAMES.DBF";
+        t.DatabaseFolder = dir.Path();
+        t.Tags = {{"NAME", "UPPER(NAME)"}};
+        t.IndexTag = "NAME";
+    }
+    static void Add(TDbfTable& t, const std::string& name, int n = 1)
+    {
+        t.Append();
+        t.SetString("NAME", name);
+        t.SetInteger("N", n);
+        t.Post();
+    }
+    // The names a view shows, in its order (moving there catches up).
+    static Strings Shown(TDbfTable& t)
+    {
+        Strings out;
+        for (t.First(); !t.Eof(); t.Next())
+            out.push_back(t.GetString("NAME"));
+        return out;
+    }
+    // The undeleted names as the file holds them, read byte by byte here.
+    Strings OnDisk() const
+    {
+        const std::vector<uint8_t> b = ReadBytes(dir.File("NAMES.DBF"));
+        const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+        Strings out;
+        for (uint32_t r = 0; r < count; ++r) {
+            const size_t at = header + r * size;
+            if (at + size > b.size())
+                throw std::runtime_error("the file ends before record " + std::to_string(r + 1));
+            if (b[at] != '*') {
+                std::string name(b.begin() + long(at + 1), b.begin() + long(at + 201));
+                name.erase(name.find_last_not_of(' ') + 1);
+                out.push_back(name);
+            }
+        }
+        return out;
+    }
+    void ExpectPythonReadsTheSame() const
+    {
+        std::string error;
+        const QJsonObject dump = RunPythonDbf("dump", dir.File("NAMES.DBF"), error);
+        ASSERT_TRUE(error.empty()) << error;
+        for (const std::string& difference : CompareWithPython(dir.File("NAMES.DBF"), dump))
+            ADD_FAILURE() << difference;
+    }
+};
+
+// A program of its own on the same table: what the child process runs.
+template <class F> int Elsewhere(const Names& names, F body)
+{
+    return RunInOtherProcess([&] {
+        TDbfTable t;
+        names.Setup(t);
+        t.Open();
+        body(t);
+    });
+}
+
+// Deletes the row of that name (upper case) in another program.
+int DeleteElsewhere(const Names& names, const char* name)
+{
+    return Elsewhere(names, [&](TDbfTable& o) {
+        if (!o.FindKey(TDbfValue::FromUtf8(name)))
+            throw std::runtime_error(std::string(name) + " is not there");
+        o.Delete();
+    });
+}
+
+// Opens the view on the row of that name (upper case).
+void OpenAt(const Names& names, TDbfTable& t, const char* name)
+{
+    names.Setup(t);
+    t.Open();
+    ASSERT_TRUE(t.FindKey(TDbfValue::FromUtf8(name)));
+}
+
+TEST(DbfSharing, AnotherProgramsRowsAppearOnTheNextMoveAndOursFollowThem)
+{
+    Names n({"Adams"});
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();  // read now; the other program writes after
+    ASSERT_EQ(Elsewhere(n, [](TDbfTable& o) { Names::Add(o, "Brown"); }), 0);
+    EXPECT_EQ(Names::Shown(t), (Strings{"Adams", "Brown"}));
+
+    // Appended where the file ends now, not where it ended when we read it:
+    // Brown is not written over.
+    Names::Add(t, "Clark");
+    ASSERT_EQ(Elsewhere(n,
+                        [](TDbfTable& o) {
+                            if (Names::Shown(o) != Strings{"Adams", "Brown", "Clark"})
+                                throw std::runtime_error("the other program does not see Clark");
+                            Names::Add(o, "Davis");
+                        }),
+              0);
+    Names::Add(t, "Evans");
+    EXPECT_EQ(Names::Shown(t), (Strings{"Adams", "Brown", "Clark", "Davis", "Evans"}));
+    EXPECT_EQ(n.OnDisk(), (Strings{"Adams", "Brown", "Clark", "Davis", "Evans"}));
+    n.ExpectPythonReadsTheSame();
+}
+
+TEST(DbfSharing, AnotherProgramsEditAndDeleteAreSeenAndTheCurrentRowMovesOn)
+{
+    Names n({"Adams", "Brown", "Clark"});
+    TDbfTable t;
+    OpenAt(n, t, "BROWN");
+    ASSERT_EQ(Elsewhere(n,
+                        [](TDbfTable& o) {
+                            o.FindKey(TDbfValue::FromUtf8("ADAMS"));
+                            o.Edit();
+                            o.SetString("NAME", "Abbott");
+                            o.Post();
+                        }),
+              0);
+    ASSERT_EQ(DeleteElsewhere(n, "BROWN"), 0);
+    t.Refresh();
+    ASSERT_FALSE(t.Eof());
+    EXPECT_EQ(t.GetString("NAME"), "Clark");  // the row after the one that went
+    EXPECT_EQ(Names::Shown(t), (Strings{"Abbott", "Clark"}));
+    // The tag follows the new name: the old one is no longer found.
+    EXPECT_FALSE(t.FindKey(TDbfValue::FromUtf8("ADAMS")));
+    EXPECT_TRUE(t.FindKey(TDbfValue::FromUtf8("ABBOTT")));
+}
+
+TEST(DbfSharing, AnEditOfARowAnotherProgramDeletedIsRefusedAndKept)
+{
+    Names n({"Adams", "Brown"});
+    TDbfTable t;
+    OpenAt(n, t, "BROWN");
+    t.Edit();
+    t.SetString("NAME", "Browne");
+    ASSERT_EQ(DeleteElsewhere(n, "BROWN"), 0);
+    try {
+        t.Post();
+        ADD_FAILURE() << "the edit of a deleted row was reported saved";
+    } catch (const EDbfError& e) {
+        EXPECT_NE(std::string(e.what()).find("was deleted meanwhile"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(t.State(), TDbfState::Edit);  // what was typed stays
+    EXPECT_EQ(n.OnDisk(), (Strings{"Adams"}));
+}
+
+TEST(DbfSharing, DeleteRemovesTheRowShownEvenWhenAnotherProgramMovedTheTable)
+{
+    Names n({"Adams", "Brown", "Clark"});
+    TDbfTable t;
+    OpenAt(n, t, "BROWN");
+    // Another program deletes Brown first: our delete of Brown removes
+    // nothing else.
+    ASSERT_EQ(DeleteElsewhere(n, "BROWN"), 0);
+    t.Delete();
+    EXPECT_EQ(n.OnDisk(), (Strings{"Adams", "Clark"}));
+}
+
+// The folder held by another program (its own open of the lock file) for
+// longer than we wait.
+struct HeldFolder {
+    int fd;
+    explicit HeldFolder(const std::string& folder)
+        : fd(::open((folder + "/" + DbfLockFileName).c_str(), O_RDWR | O_CLOEXEC))
+    {
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+    }
+    ~HeldFolder() { ::close(fd); }
+};
+
+struct ShortWait {
+    ShortWait() { SetDbfLockWait(std::chrono::milliseconds(150)); }
+    ~ShortWait() { SetDbfLockWait(std::chrono::milliseconds(5000)); }
+};
+
+TEST(DbfSharing, AChangeThatCannotGetTheFolderSaysSoAndChangesNothing)
+{
+    Names n({"Adams"});
+    ShortWait wait;
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    {
+        HeldFolder other(n.dir.Path());
+        t.Append();
+        t.SetString("NAME", "Brown");
+        try {
+            t.Post();
+            ADD_FAILURE() << "a row was posted while another program held the tables";
+        } catch (const EDbfError& e) {
+            EXPECT_NE(std::string(e.what()).find("are being changed by another program"), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("Nothing was changed"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(t.State(), TDbfState::Insert);
+        EXPECT_EQ(n.OnDisk(), (Strings{"Adams"}));
+        // Moving meanwhile shows the rows as they were.
+        EXPECT_NO_THROW(t.Refresh());
+    }
+    t.Post();
+    EXPECT_EQ(n.OnDisk(), (Strings{"Adams", "Brown"}));
+}
+
+// ---------------------------------------------------------------- interrupted writes
+
+// Rows enough to fill several pages, so a stopped write keeps some of them.
+Strings ManyNames(const char* stem, int count)
+{
+    Strings out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(stem + std::to_string(100 + i));
+    return out;
+}
+
+// Each fault at each write of an operation: after it, a program that opens
+// the table finds all of the operation or none of it, and python3-dbf reads
+// the file as we do.
+class DbfInterrupted : public ::testing::TestWithParam<DiskFault> {
+protected:
+    template <class Op> void Sweep(const Strings& before, const Strings& after, Op op)
+    {
+        int writes = 0;
+        {
+            Names n(before);
+            TDbfTable t;
+            n.Setup(t);
+            t.Open();
+            DiskFaults count;
+            op(t);
+            writes = count.Count();
+            t.Close();
+            ASSERT_EQ(n.OnDisk(), after) << "the operation itself";
+        }
+        ASSERT_GT(writes, 1);
+        for (int at = 1; at <= writes; ++at) {
+            SCOPED_TRACE("write " + std::to_string(at) + " of " + std::to_string(writes));
+            Names n(before);
+            {
+                TDbfTable t;
+                n.Setup(t);
+                t.Open();
+                DiskFaults faults(at, GetParam());
+                try {
+                    op(t);
+                } catch (const EDbfError&) {
+                }
+                EXPECT_TRUE(faults.Struck());
+            }
+            // A program opening the table now (a stop left it as a killed
+            // program leaves it).
+            TDbfTable again;
+            n.Setup(again);
+            again.Open();
+            const Strings seen = Names::Shown(again);
+            again.Close();
+            EXPECT_TRUE(seen == before || seen == after) << seen.size() << " rows";
+            EXPECT_EQ(n.OnDisk(), seen);
+            if (at == 1 || at == writes / 2 || at == writes)
+                n.ExpectPythonReadsTheSame();
+        }
+    }
+};
+
+TEST_P(DbfInterrupted, AnAppendOfManyRowsIsAllOrNothing)
+{
+    const Strings base = ManyNames("Base", 3);
+    Strings all = base;
+    for (const std::string& s : ManyNames("New", 40))
+        all.push_back(s);
+    Sweep(base, all, [](TDbfTable& t) {
+        std::vector<TDbfRecord> rows;
+        for (const std::string& s : ManyNames("New", 40)) {
+            rows.push_back(t.NewRecord());
+            rows.back().SetString("NAME", s);
+        }
+        t.AppendRecords(rows);
+    });
+}
+
+TEST_P(DbfInterrupted, AChangeOfSeveralRowsIsAllOrNothing)
+{
+    // Rows far apart in the file: the change writes each page it touches.
+    const Strings base = ManyNames("Row", 60);
+    Strings changed = base;
+    changed[1] = "Row101 changed";
+    changed[58] = "Row158 changed";
+    changed.erase(changed.begin() + 30);
+    Sweep(base, changed, [](TDbfTable& t) {
+        TDbfFile& f = t.File();
+        TDbfChange change;
+        for (uint32_t r : {1u, 58u}) {
+            TDbfRecord row(f.Structure(), f.Record(r));
+            row.SetString("NAME", row.GetString("NAME") + " changed");
+            change.Put(f, r, row.Bytes());
+        }
+        change.SetDeleted(f, 30, true);
+        change.Commit();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DbfInterrupted,
+                         ::testing::Values(DiskFault::FailOne, DiskFault::DiskFull, DiskFault::Stop),
+                         [](const auto& info) { return std::string(DiskFaultName(info.param)); });
+
+TEST(DbfSharing, AChangeStoppedHalfWayIsFinishedByTheNextProgramThatLocksTheFolder)
+{
+    const Strings base = ManyNames("Row", 60);
+    Names n(base);
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    const int code = Elsewhere(n, [](TDbfTable& o) {
+        // Stopped at its third write, as a kill stops it: the redo record and
+        // the first row are on the disk, the other row is not.
+        DiskFaults stop(3, DiskFault::Stop);
+        TDbfFile& f = o.File();
+        TDbfChange change;
+        for (uint32_t r : {2u, 40u}) {
+            TDbfRecord row(f.Structure(), f.Record(r));
+            row.SetString("NAME", "Changed");
+            change.Put(f, r, row.Bytes());
+        }
+        change.Commit();
+    });
+    EXPECT_EQ(code, 1);  // it did not finish
+    // The stopped program told nobody: we still show the rows as they were.
+    EXPECT_EQ(Names::Shown(t), base);
+    // Our next change locks the folder, which finishes the stopped one first.
+    Names::Add(t, "Zed");
+    Strings expected = base;
+    expected[2] = expected[40] = "Changed";
+    expected.push_back("Zed");
+    EXPECT_EQ(n.OnDisk(), expected);
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return AsciiUpper(a) < AsciiUpper(b);
+    });
+    EXPECT_EQ(Names::Shown(t), expected);
+}
+
+} // namespace
+} // namespace kelro

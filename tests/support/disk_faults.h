@@ -1,0 +1,83 @@
+#pragma once
+// The table layer's writes under test: counted, and the Nth one failed as a
+// full disk fails it or cut off as a killed program leaves it.
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dbf/dbf_disk.h"
+
+namespace kelro::testsupport {
+
+enum class DiskFault {
+    FailOne,   // the Nth write reports "no space"; later ones go through
+    DiskFull,  // the Nth write and every later one report "no space"
+    Stop,      // the program stops in the Nth write
+};
+
+inline const char* DiskFaultName(DiskFault f)
+{
+    switch (f) {
+    case DiskFault::FailOne: return "FailOne";
+    case DiskFault::DiskFull: return "DiskFull";
+    case DiskFault::Stop: return "Stop";
+    }
+    return "";
+}
+
+// A write cut off as the system cuts it when the program is killed: whole
+// pages of the file written, the rest not (a write within one page is all or
+// nothing).
+inline size_t BytesBeforeLastPage(const TDbfDiskEvent& e)
+{
+    constexpr uint64_t kPage = 4096;
+    if (e.Size == 0)
+        return 0;
+    const uint64_t end = e.Offset + e.Size;
+    const uint64_t cut = (end - 1) / kPage * kPage;
+    return cut > e.Offset ? size_t(cut - e.Offset) : 0;
+}
+
+// Installs itself for its life: counts the writes and strikes at the Nth
+// (from 1; 0 strikes nowhere). Operations lists what was seen.
+class DiskFaults {
+public:
+    explicit DiskFaults(int strikeAt = 0, DiskFault fault = DiskFault::FailOne) : at_(strikeAt), fault_(fault)
+    {
+        SetDbfDiskHook([this](const TDbfDiskEvent& e) {
+            ++count_;
+            Operations.push_back(e);
+            TDbfDiskFault out;
+            const bool strike = at_ > 0 && (count_ == at_ || (fault_ == DiskFault::DiskFull && count_ > at_));
+            if (!strike)
+                return out;
+            struck_ = true;
+            if (fault_ == DiskFault::Stop) {
+                out.What = TDbfDiskFault::Action::Stop;
+                out.Keep = BytesBeforeLastPage(e);
+            } else {
+                out.What = TDbfDiskFault::Action::Fail;
+                out.Error = ENOSPC;
+                // A full disk takes what fits in the space left: whole pages.
+                out.Keep = BytesBeforeLastPage(e);
+            }
+            return out;
+        });
+    }
+    ~DiskFaults() { SetDbfDiskHook({}); }
+    DiskFaults(const DiskFaults&) = delete;
+    DiskFaults& operator=(const DiskFaults&) = delete;
+
+    int Count() const { return count_; }
+    bool Struck() const { return struck_; }
+    std::vector<TDbfDiskEvent> Operations;
+
+private:
+    int at_;
+    DiskFault fault_;
+    int count_ = 0;
+    bool struck_ = false;
+};
+
+} // namespace kelro::testsupport

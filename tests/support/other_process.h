@@ -1,0 +1,64 @@
+#pragma once
+// Another copy of the program in a test: a child process (fork) runs a piece
+// of the test on the same files and ends; it touches no Qt object, only the
+// table layer. Start it while the test holds no folder lock of its own.
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kelro::testsupport {
+
+// A started child; Wait() gives its exit code (-1 when it did not end by
+// itself). The body's exception ends it with code 1 and its text on stderr.
+class OtherProcess {
+public:
+    explicit OtherProcess(const std::function<void()>& body)
+    {
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int code = 0;
+            try {
+                body();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "other process: %s\n", e.what());
+                code = 1;
+            } catch (...) {
+                code = 1;
+            }
+            std::fflush(nullptr);
+            ::_exit(code);  // no destructor of the parent's objects runs here
+        }
+    }
+    ~OtherProcess() { Wait(); }
+    OtherProcess(const OtherProcess&) = delete;
+    OtherProcess& operator=(const OtherProcess&) = delete;
+
+    int Wait()
+    {
+        if (pid_ > 0) {
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0) {
+            }
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = 0;
+        }
+        return code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
+// Runs body in another process and waits for it: its exit code.
+inline int RunInOtherProcess(const std::function<void()>& body)
+{
+    return OtherProcess(body).Wait();
+}
+
+} // namespace kelro::testsupport
