@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/file_dialogs.h"
@@ -134,7 +135,14 @@ QGroupBox* TAdvisorFrame::AddInputPage(const char* page, const QString& caption,
 QGroupBox* TAdvisorFrame::AddResultPage(const char* page, const QString& caption, const char* group,
                                         const QString& groupTitle, const QString& counter)
 {
-    return AddPage(page, caption, group, groupTitle, counter, nullptr, PageControl1->indexOf(pgOptions));
+    QGroupBox* box = AddPage(page, caption, group, groupTitle, counter, nullptr, PageControl1->indexOf(pgOptions));
+    resultPages_.push_back(box->parentWidget());
+    return box;
+}
+
+bool TAdvisorFrame::IsResultPage(QWidget* page) const
+{
+    return std::find(resultPages_.begin(), resultPages_.end(), page) != resultPages_.end();
 }
 
 QWidget* TAdvisorFrame::Page(const char* name) const
@@ -264,6 +272,10 @@ void TAdvisorFrame::EnteringPage(QWidget* page)
         ReadOptionsToForm();
         EnableOptionGroups();
     }
+    // A result page reached by Next, its tab or a menu item shows the
+    // results of the inputs on the other pages.
+    if (IsResultPage(page))
+        UpdateResults();
 }
 
 void TAdvisorFrame::SetNextCaption(const QString& caption, bool menuItemToo)
@@ -357,7 +369,24 @@ bool TAdvisorFrame::CalculateStep()
             TransferToForm();
         });
     Guarded([this] { ShowResults(); });
+    resultsCurrent_ = ok;
     return ok;
+}
+
+bool TAdvisorFrame::UpdateResults() { return resultsCurrent_ || CalculateStep(); }
+
+void TAdvisorFrame::InputEdited(QWidget*) { resultsCurrent_ = false; }
+
+void TAdvisorFrame::InputsReplaced()
+{
+    resultsCurrent_ = false;
+    if (!IsResultPage(CurrentPage()))
+        return;
+    Guarded([this] {
+        Advisor().ClearResults();
+        TransferToForm();
+    });
+    Guarded([this] { ShowResults(); });
 }
 
 // ---- opening ---------------------------------------------------------------------
@@ -436,6 +465,7 @@ void TAdvisorFrame::FormShow()
     for (QComboBox* c : findChildren<QComboBox*>())
         c->setMaxVisibleItems(std::max(1, c->count()));
     ShowEntryMessages();
+    WatchInputs();
     // Fields page by page, then the buttons of the bar.
     QList<QWidget*> chain;
     for (int i = 0; i < PageControl1->count(); ++i)
@@ -455,6 +485,30 @@ void TAdvisorFrame::FormShow()
 }
 
 // ---- buttons and files --------------------------------------------------------------
+
+void TAdvisorFrame::btnPrintClick()
+{
+    if (UpdateResults())
+        TCalcFrame::btnPrintClick();
+}
+
+void TAdvisorFrame::btnCopyClick()
+{
+    if (UpdateResults())
+        TCalcFrame::btnCopyClick();
+}
+
+void TAdvisorFrame::btnUndoClick()
+{
+    TCalcFrame::btnUndoClick();
+    InputsReplaced();
+}
+
+void TAdvisorFrame::btnResetClick()
+{
+    TCalcFrame::btnResetClick();
+    InputsReplaced();
+}
 
 void TAdvisorFrame::btnHelpClick()
 {
@@ -501,6 +555,7 @@ void TAdvisorFrame::btnLoadClick()
         Buffer().LoadFromFile(name.toStdString());
         TransferToForm();
         AfterLoad();
+        InputsReplaced();
     });
 }
 

@@ -13,7 +13,11 @@
 //   - Prior and Next move to the neighbouring page (wrapping at the ends),
 //     running a leaving step for the page left and an entering step for the
 //     page reached; a click on a page's tab and the Navigate items run the
-//     same two steps.
+//     same two steps;
+//   - the result pages, Print and Copy show the results of the inputs on the
+//     pages: reaching a result page, Print and Copy calculate first whenever
+//     an input changed since this window last calculated, and a calculation
+//     refused shows its reason and leaves no results.
 // An advisor's window derives from this, builds its pages into the group
 // boxes AddInputPage / AddResultPage return, and adds its own steps by
 // overriding LeavingPage, EnteringPage and btnNextClick.
@@ -81,6 +85,13 @@ public:
     // step (also when the page is showing already).
     void ShowPage(QWidget* page);
     virtual void ChartsClick() {}
+    // Results brought up to date first (UpdateResults).
+    void btnPrintClick() override;
+    void btnCopyClick() override;
+    // The inputs replaced: the results are out of date, and a result page
+    // showing shows none.
+    void btnUndoClick() override;
+    void btnResetClick() override;
     void btnSaveClick() override;
     void btnLoadClick() override;
     void btnHelpClick() override;
@@ -117,7 +128,8 @@ protected:
     // options to the registry.
     virtual void LeavingPage(QWidget* page);
     // Entering a page. Default: on Options, LockForOptions(true), the
-    // options from the registry and the option groups' states.
+    // options from the registry and the option groups' states; on a result
+    // page, UpdateResults.
     virtual void EnteringPage(QWidget* page);
     void LockForOptions(bool locked);
     // Controls to the record, the calculation, record to the controls and
@@ -127,6 +139,15 @@ protected:
     bool CalculateStep();
     // After every calculation, good or failed (results shown or cleared).
     virtual void ShowResults() {}
+    bool IsResultPage(QWidget* page) const;
+    // The results are those of the inputs on the pages: CalculateStep,
+    // unless no input changed since this window last calculated (so what the
+    // user wrote into a narrative stays). False when a calculation failed.
+    bool UpdateResults();
+    // The next UpdateResults calculates: a "&Calc" button, whatever changed.
+    void ResultsOutOfDate() { resultsCurrent_ = false; }
+    // Every input the user changes puts the results out of date.
+    void InputEdited(QWidget* control) override;
     // Makes page current without the leaving step, then runs the entering
     // step (the calculating Next handlers have run the leaving step first).
     void MoveTo(QWidget* page);
@@ -166,11 +187,17 @@ private:
     void FallBackToLocalDefaults();
     void CheckRecords();
     void Switch(QWidget* page);
+    // After Undo, Reset and Load: the results are out of date; a result page
+    // showing them shows none.
+    void InputsReplaced();
     QGroupBox* AddPage(const char* page, const QString& caption, const char* group, const QString& groupTitle,
                        const QString& counter, const char* counterName, int index);
 
     QHBoxLayout* bar_ = nullptr;
     QWidget* current_ = nullptr;
+    std::vector<QWidget*> resultPages_;
+    // The results on the result pages were made from the inputs as they are.
+    bool resultsCurrent_ = false;
     int inputPages_ = 0;
     bool switching_ = false;
 };

@@ -266,10 +266,6 @@ void TadvBreakEven::EnteringPage(QWidget* page)
         tblVariableCosts->setFocus();
     else if (page == pgUnitCosts)
         tblUnitCosts->setFocus();
-    // The Results page shows the results of the inputs on the other pages:
-    // reached by its tab or a menu item, it calculates as Next does there.
-    if (page == pgResults && !calculated_)
-        CalculateStep();
 }
 
 void TadvBreakEven::EnableOptionGroups()
@@ -290,23 +286,9 @@ void TadvBreakEven::btnNextClick()
     }
     if (!Guarded([this] { LeavingPage(pgUnitCosts); }))
         return;
-    if (!CalculateStep())
-        return;
-    calculated_ = true;
-    MoveTo(pgResults);
-    calculated_ = false;
-}
-
-void TadvBreakEven::btnPrintClick()
-{
+    // A refused calculation keeps the user on the costs.
     if (CalculateStep())
-        Guarded([this] { Buf().Print(); });
-}
-
-void TadvBreakEven::btnCopyClick()
-{
-    if (CalculateStep())
-        TAdvisorFrame::btnCopyClick();
+        MoveTo(pgResults);
 }
 
 void TadvBreakEven::btnResetClick()

@@ -21,10 +21,6 @@ public:
     TbufBreakEven& Buf() const { return static_cast<TbufBreakEven&>(Buffer()); }
 
     void btnNextClick() override;
-    // Print and Copy calculate first, so what they give out are the results
-    // of the inputs on the pages.
-    void btnPrintClick() override;
-    void btnCopyClick() override;
     void btnResetClick() override;
 
     QWidget* pgSellingPrice = nullptr;
@@ -53,9 +49,6 @@ private:
     TTableGrid* AddCostGrid(QGridLayout* grid, int row, const char* name, CostList list, bool columnLeaves,
                             double (TbufBreakEven::*total)(), const char* totalLabel);
     void ShowTotal(const char* label);
-
-    // Set while Next has just calculated and moves to the Results page.
-    bool calculated_ = false;
 };
 
 // Registers the window with the launcher and creates its registry keys.

@@ -302,14 +302,15 @@ void TadvLeaseBuy::EnteringPage(QWidget* page)
 void TadvLeaseBuy::btnNextClick()
 {
     QWidget* from = CurrentPage();
-    QWidget* to = NeighbourPage(from, +1);
+    if (NeighbourPage(from, +1) == pgNarrative && from != pgNarrative)
+        ResultsOutOfDate();
     TAdvisorFrame::btnNextClick();
-    if (to == pgNarrative && from != pgNarrative && CurrentPage() == pgNarrative)
-        CalculateStep();
 }
 
 void TadvLeaseBuy::btnPrintClick()
 {
+    if (IsResultPage(CurrentPage()) && !UpdateResults())
+        return;
     Guarded([this] {
         TransferFromForm();
         TbufLeaseBuy& b = Buf();

@@ -21,8 +21,8 @@ public:
     explicit TadvLeaseBuy(QWidget* owner = nullptr);
     TbufLeaseBuy& Buf() const { return static_cast<TbufLeaseBuy&>(Buffer()); }
 
-    // Landing on "Results" calculates; "&More" there moves on to the cash
-    // flows.
+    // "&Calc" on "Business Rules" moves to "Results", which calculates;
+    // "&More" there moves on to the cash flows.
     void btnNextClick() override;
     // The narrative report on "Results", the cash-flow report on "Cash
     // Flows", nothing elsewhere.

@@ -144,10 +144,9 @@ void TadvRefinance::EnteringPage(QWidget* page)
 
 void TadvRefinance::btnNextClick()
 {
-    const bool calculates = CurrentPage() == pgPossible;
+    if (CurrentPage() == pgPossible)
+        ResultsOutOfDate();
     TAdvisorFrame::btnNextClick();
-    if (calculates)
-        CalculateStep();
 }
 
 void RegisterModule()

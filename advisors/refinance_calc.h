@@ -16,8 +16,7 @@ public:
     explicit TadvRefinance(QWidget* owner = nullptr);
     TbufRefinance& Buf() const { return static_cast<TbufRefinance&>(Buffer()); }
 
-    // "&Calc" on "Possible Financing": the results page, then the
-    // calculation.
+    // "&Calc" on "Possible Financing": the results page, which calculates.
     void btnNextClick() override;
 
     QWidget* pgGeneral = nullptr;

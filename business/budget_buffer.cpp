@@ -28,6 +28,16 @@ void CheckTypeAndMonth(int type, int month)
 
 std::string MonthText(double value) { return CutUtf8(Format("%m", {value}), R::TextChars); }
 
+// A month keeps its totals as text of at most 18 characters, which cuts a
+// deficit of a billion or more ("($1,000,000,000.00" without its closing
+// parenthesis). Such a text is shown whole from the month's figure; a text
+// that is not that figure's (an older file's) is shown as it was stored.
+std::string ShownText(const std::string& stored, double value)
+{
+    const std::string whole = Format("%m", {value});
+    return CutUtf8(whole, R::TextChars) == stored ? whole : stored;
+}
+
 // The groups in the order of the amount pages' record.
 constexpr BudgetGroup kExpenseGroups[] = {BudgetGroup::Shelter,         BudgetGroup::Transportation,
                                           BudgetGroup::HealthPersonalCare, BudgetGroup::FoodClothing,
@@ -155,12 +165,19 @@ const TBudgetMonthRec& TbufBudget::LoadMonth(int type, int month)
 {
     CheckTypeAndMonth(type, month);
     const R& rec = Months[static_cast<size_t>(type)][static_cast<size_t>(month)];
-    Display.strTotalMonExp = rec.TotalExpensesText;
-    Display.strTotalMonInc = rec.TotalIncomeText;
-    Display.strSurplusDeficit = rec.SurplusText;
+    Display.strTotalMonExp = ShownText(rec.TotalExpensesText, rec.Results[R::TotalExpenses]);
+    Display.strTotalMonInc = ShownText(rec.TotalIncomeText, rec.Results[R::TotalIncome]);
+    Display.strSurplusDeficit = ShownText(rec.SurplusText, rec.Results[R::IncomeLessExpenses]);
     for (const TBudgetAccount& a : BudgetAccounts())
         Display.Amounts[Index(a.Code)] = rec.Amount(a.Code);
     return rec;
+}
+
+void TbufBudget::ClearResults()
+{
+    Display.strTotalMonInc.clear();
+    Display.strTotalMonExp.clear();
+    Display.strSurplusDeficit.clear();
 }
 
 void TbufBudget::StoreMonth(int type, int month)

@@ -84,6 +84,9 @@ public:
     // results and three of them as money text of at most 18 characters.
     void Calculate(int type, int month);
     void Calculate() override { Calculate(ShownType, ShownMonth); }
+    // The three totals of the amount pages (the month records keep theirs,
+    // which the next Calculate makes again).
+    void ClearResults() override;
     // Totals a month record from its own amounts (after a load or a copy,
     // whose amounts arrive without their totals).
     void RecalculateMonth(TBudgetMonthRec& rec);

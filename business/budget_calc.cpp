@@ -92,6 +92,18 @@ std::vector<int> NameOrderCodes(BudgetGroup group)
     return codes;
 }
 
+// The widest total a month can show: every expense at its largest and no
+// income.
+constexpr const char* kWidestTotal = "($99,999,999,999.99)";
+
+// The rows of a group box close together and near its frame: the six boxes
+// of a page and the buttons below them fit a 1024 x 768 screen.
+void CompactBox(QGridLayout* grid)
+{
+    grid->setVerticalSpacing(2);
+    grid->setContentsMargins(8, 4, 8, 4);
+}
+
 QString FolderOf(const QString& path, const QString& fallback)
 {
     return path.trimmed().isEmpty() ? fallback : QFileInfo(path).absolutePath();
@@ -131,7 +143,7 @@ QGroupBox* TcalcBudget::AmountGroup(QWidget* page, const char* name, const char*
     auto* box = new QGroupBox(title, page);
     box->setObjectName(name);
     auto* grid = new QGridLayout(box);
-    grid->setVerticalSpacing(2);
+    CompactBox(grid);
     grid->setColumnStretch(0, 1);
     const int fieldWidth = QFontMetrics(font()).horizontalAdvance("$999,999,999.99") + 16;
     int row = 0;
@@ -158,7 +170,7 @@ QGroupBox* TcalcBudget::PromptGroup(QWidget* page, const char* name, const char*
     auto* box = new QGroupBox(title, page);
     box->setObjectName(name);
     auto* grid = new QGridLayout(box);
-    grid->setVerticalSpacing(2);
+    CompactBox(grid);
     grid->setColumnStretch(0, 1);
     const int fieldWidth = QFontMetrics(font()).horizontalAdvance(QString(30, 'n')) + 8;
     int row = 0;
@@ -209,7 +221,7 @@ void TcalcBudget::BuildPages()
     total->addWidget(lTotalMonExp);
     total->addSpacing(8);
     total->addWidget(strTotalMonExp);
-    strTotalMonExp->setMinimumWidth(QFontMetrics(bold).horizontalAdvance("($36,999,999,999.6") + 8);
+    strTotalMonExp->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(kWidestTotal) + 8);
     strTotalMonExp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     expenses->addLayout(total, 3, 0, 1, 2);
     expenses->setRowStretch(4, 1);
@@ -228,7 +240,7 @@ void TcalcBudget::BuildPages()
         text->setObjectName(pair[1]);
         text->setFont(bold);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        text->setMinimumWidth(QFontMetrics(bold).horizontalAdvance("($36,999,999,999.6") + 8);
+        text->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(kWidestTotal) + 8);
         income->addWidget(label, row, 0, Qt::AlignRight);
         income->addWidget(text, row, 1);
         ++row;
@@ -665,6 +677,7 @@ void TcalcBudget::CopyPriorValue(int tag)
     if (auto* field = findChild<TNumericField*>(Name("oed", tag))) {
         field->SetValue(value);
         field->setModified(true);
+        InputEdited(field);
     }
 }
 
@@ -734,7 +747,12 @@ void TcalcBudget::pumnuCurrentMonthCopyClick(QObject* sender)
     if (!item)
         return;
     const bool all = item->data().toInt() == 2;
-    Guarded([&] { SetClipboardText(Buf().ClipboardText(all, CurrentMonth())); });
+    // An amount typed but not yet left counts, as it does for Print.
+    Guarded([&] {
+        FormToBuffer();
+        BufferToForm();
+        SetClipboardText(Buf().ClipboardText(all, CurrentMonth()));
+    });
 }
 
 void TcalcBudget::mnuRptProjectedClick()

@@ -36,6 +36,12 @@ TcalcEOQ::TcalcEOQ(QWidget* owner) : TCalcFrame(std::make_unique<TbufEOQ>(), own
     lOrderUnitLots->setFont(bold);
     lOrderUnitLots->setMinimumWidth(lOrderUnitLots->fontMetrics().horizontalAdvance(
         "Order 999,999,999 lots of 999,999,999 units."));
+    // Hidden until the first Calc, its line is kept: the window has its
+    // size from the start and does not grow when the line shows.
+    lOrderUnitLots->setMinimumHeight(lOrderUnitLots->fontMetrics().height());
+    QSizePolicy keep = lOrderUnitLots->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lOrderUnitLots->setSizePolicy(keep);
     lOrderUnitLots->setVisible(false);
     g->addWidget(lOrderUnitLots, 9, 0, 1, 2);
     g->setColumnMinimumWidth(1, 150);

@@ -216,6 +216,11 @@ QLabel* TcalcFixedIncome::Mark(QGridLayout* grid, int row, int column, const cha
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setBold(true);
     mark->setFont(f);
+    // Shown only beside a solved figure: its column is kept while it is
+    // hidden, so the window does not widen on Calc.
+    QSizePolicy keep = mark->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    mark->setSizePolicy(keep);
     mark->setVisible(false);
     grid->addWidget(mark, row, column);
     return mark;
@@ -547,6 +552,23 @@ void TcalcFixedIncome::AfterResultsCleared()
 {
     if (PageControl1->currentIndex() == TbufFixedIncome::DiscountBond)
         lDiscountInCurrency->clear();
+}
+
+void TcalcFixedIncome::InputEdited(QWidget* control)
+{
+    // The quantity and its present value only scale the page's figures,
+    // and the window keeps them in step itself.
+    for (const QuantityFields& q : kQuantities)
+        if (control->objectName() == q.Quantity || control->objectName() == q.PresentValue)
+            return;
+    for (QWidget* w = control; w; w = w->parentWidget()) {
+        const int page = PageControl1->indexOf(w);
+        if (page >= TbufFixedIncome::CouponBond && page <= TbufFixedIncome::TBill) {
+            Buf().LastPage = page;
+            TCalcFrame::InputEdited(control);
+            return;
+        }
+    }
 }
 
 void TcalcFixedIncome::btnPrintClick()

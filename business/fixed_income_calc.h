@@ -51,6 +51,9 @@ protected:
     void FormShow() override;
     void AfterCalc() override;
     void AfterResultsCleared() override;
+    // Each page has its own inputs and results: an edit clears the results
+    // of its own page (not for the quantity, which only scales them).
+    void InputEdited(QWidget* control) override;
     void FormClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

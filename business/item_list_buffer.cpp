@@ -61,7 +61,8 @@ void TItemListBuffer::RecalcRow(int index)
 std::vector<TItemRec> TItemListBuffer::CountedRows() const
 {
     std::vector<TItemRec> rows;
-    std::copy_if(Items.begin(), Items.end(), std::back_inserter(rows), [](const TItemRec& r) { return r.Quantity != 0; });
+    std::copy_if(Items.begin(), Items.end(), std::back_inserter(rows),
+                 [](const TItemRec& r) { return r.Quantity != 0; });
     return rows;
 }
 

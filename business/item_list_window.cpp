@@ -157,6 +157,7 @@ void TItemListWindow::Clearcashflows1Click()
             r->UnitCost = r->UnitPrice = r->TotalCost = r->TotalPrice = 0;
         }
     grid_->Refresh();
+    InputEdited(grid_);
 }
 
 void TItemListWindow::FormShow()

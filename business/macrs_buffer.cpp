@@ -170,6 +170,7 @@ void TbufMACRS::ClearResults()
 {
     TDepreciationBuffer::ClearResults();
     Rec.lQualifiedAmount.clear();
+    Rec.lLimitsNote.clear();
 }
 
 void TbufMACRS::ApplyLocalDefaults()

@@ -330,6 +330,7 @@ void TcalcPurPwr::Clearcashflows1Click()
         if (TInflationRec* r = Buf().GetRow(firstIndex_ + k))
             r->Rate = 0;
     tblInflationRates->Refresh();
+    InputEdited(tblInflationRates);
 }
 
 void TcalcPurPwr::mnuResetClick()
@@ -339,6 +340,7 @@ void TcalcPurPwr::mnuResetClick()
     tblInflationRates->CancelEdit();
     Buf().LoadBuiltInRates();
     tblInflationRates->Refresh();
+    InputEdited(tblInflationRates);
 }
 
 void TcalcPurPwr::mnuTabSettingClick()

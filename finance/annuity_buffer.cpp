@@ -205,6 +205,11 @@ void TbufAnnuity::Calculate()
 void TbufAnnuity::ClearResults()
 {
     EmptySchedule();
+    ClearTotals();
+}
+
+void TbufAnnuity::ClearTotals()
+{
     Rec.oedTotalPI = 0;
     Rec.oedTotPmts = 0;
     Rec.oedEndingDate = Rec.oedStartingDate;

@@ -57,6 +57,7 @@ public:
     void Calculate() override;
     // No rows and no totals: what an earlier calculation built.
     void ClearResults() override;
+    void ClearTotals() override;
     // Recomputes from the rows as they are (dates, withdrawals and rates
     // kept) with the other inputs of the record; no rows raise 517.
     void Recalculate() override;

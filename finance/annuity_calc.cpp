@@ -113,6 +113,12 @@ bool TcalcAnnuity::EditPeriod(int index, int periodsPerYear, bool datesEditable)
     return EditAnnuityPeriod(Buf().Schedule, index, periodsPerYear, datesEditable, this);
 }
 
+bool TcalcAnnuity::RowsFollow(const QWidget* input) const
+{
+    const QString name = input->objectName();
+    return name == "oedTaxRate" || name == "cbxPmtMthd" || name == "cbxCmpPYR" || name == "cbxRateBasis";
+}
+
 void TcalcAnnuity::btnScheduleClick()
 {
     if (CalculateAndShow())

@@ -21,6 +21,9 @@ protected:
     TCellValue ScheduleCell(int index, int column) const override;
     bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
     bool RebuildTabsAfterRecalc() const override { return true; }
+    // The tax rate, payment method, compounding and rate basis: each row
+    // keeps its own withdrawal, rate and date, row 0 its balance.
+    bool RowsFollow(const QWidget* input) const override;
     QWidget* FirstInput() const override { return oedPV_; }
     bool ScheduleHintsShown() const override { return Flags().ShowHints; }
     QString YearTabHint() const override { return "Select fiscal year ending."; }

@@ -373,12 +373,17 @@ void TCashFlowGridCalc::CompleteCountEdit()
 
 void TCashFlowGridCalc::chkCalcMthdClick()
 {
-    if (chkCalcMthd->isChecked())
-        return;
-    MessageRequest ask{this, ApplicationTitle, "This will change cash flows to annual frequency.\r\rContinue?:",
-                       MsgIcon::Information, MsgButtons::YesNo};
-    if (ShowMessage(ask) != MsgResult::Yes)
-        chkCalcMthd->setChecked(true);
+    if (!chkCalcMthd->isChecked()) {
+        MessageRequest ask{this, ApplicationTitle, "This will change cash flows to annual frequency.\r\rContinue?:",
+                           MsgIcon::Information, MsgButtons::YesNo};
+        if (ShowMessage(ask) != MsgResult::Yes) {
+            chkCalcMthd->setChecked(true);
+            return;
+        }
+    }
+    // The method is an input of the results, though it stands on the
+    // Options page.
+    InputEdited(chkCalcMthd);
 }
 
 void TCashFlowGridCalc::ApplyExactDay(bool rebuild)
@@ -407,6 +412,7 @@ void TCashFlowGridCalc::Clearcashflows1Click()
     tblCashFlows->CancelEdit();
     CashFlowCells.ClearAmounts();
     tblCashFlows->Refresh();
+    InputEdited(tblCashFlows);
 }
 
 void TCashFlowGridCalc::mnuTabSettingClick()

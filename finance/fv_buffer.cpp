@@ -229,6 +229,11 @@ void TbufFV::Calculate()
 void TbufFV::ClearResults()
 {
     EmptySchedule();
+    ClearTotals();
+}
+
+void TbufFV::ClearTotals()
+{
     Rec.oedFV = 0;
     Rec.oedPrincipal = 0;
     Rec.oedGain = 0;

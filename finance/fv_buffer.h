@@ -69,6 +69,7 @@ public:
     void Calculate() override;
     // No rows and no totals: what an earlier calculation built.
     void ClearResults() override;
+    void ClearTotals() override;
     // Recomputes from the rows as they are (dates, deposits and rates
     // kept) with the other inputs of the record; fewer than two rows raise
     // 517.

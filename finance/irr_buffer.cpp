@@ -120,6 +120,10 @@ void TbufIRR::Calculate()
     const double guess = dated ? Rec.oedGuess / 100 : Rec.oedGuess;
     const int32_t perYear = PaymentsPerYear[static_cast<size_t>(Rec.cbxPYR.ItemIndex) + 1];
     irr_.SetInputs(perYear, list_, guess, 0, dated);
+    // The span is the flows' own, whether or not a rate is found for them.
+    const double years = list_.empty() ? 0 : static_cast<double>(list_.size() - 1) / perYear;
+    const std::string unit = years > 1 ? " Years:" : " Year:";
+    Rec.lNetReturn = "Net Cash Flow Over " + Format("%1.3g", {years}) + unit;
     try {
         irr_.Calculate();
     } catch (...) {
@@ -133,8 +137,13 @@ void TbufIRR::Calculate()
     Rec.oedTotalInvested = irr_.NegativeSum.ToDouble();
     Rec.oedTotalReturn = irr_.PositiveSum.ToDouble();
     Rec.oedNetReturn = irr_.NetSum.ToDouble();
-    const std::string unit = irr_.Years > 1 ? " Years:" : " Year:";
-    Rec.lNetReturn = "Net Cash Flow Over " + Format("%1.3g", {irr_.Years}) + unit;
+}
+
+void TbufIRR::ClearResults()
+{
+    Rec.oedIRR = 0;
+    Rec.oedTotalInvested = Rec.oedTotalReturn = Rec.oedNetReturn = 0;
+    Rec.lNetReturn = "Net Cash Flow:";
 }
 
 void TbufIRR::OnPrint(TReport& report)

@@ -46,8 +46,11 @@ public:
     // (NegativeFound), then solves. Raises 410 when no rate is found, 411
     // for a dated flow before the initial date, FinanceCodeOutOfRange for a
     // frequency outside its list; the IRR is then 0 and the totals are the
-    // engine's sums as far as they got.
+    // engine's sums as far as they got. Either way the net cash flow's
+    // caption names the span of the flows calculated.
     void Calculate() override;
+    // The rate, the three totals and the caption's span.
+    void ClearResults() override;
     void OnPrint(TReport& report) override;
     std::string ClipboardText() override;
 

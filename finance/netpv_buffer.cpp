@@ -136,6 +136,12 @@ void TbufNPV::Calculate()
     Rec.oedNetReturn = npv_.NetSum.ToDouble();
 }
 
+void TbufNPV::ClearResults()
+{
+    Rec.oedNetPV = 0;
+    Rec.oedTotalInvested = Rec.oedTotalReturn = Rec.oedNetReturn = 0;
+}
+
 void TbufNPV::OnPrint(TReport& report)
 {
     PrintOpening(report, ReportCentre(report));

@@ -51,6 +51,8 @@ public:
     // arithmetic leaves the number range; the value is then 0 and the totals
     // are the engine's sums as far as they got.
     void Calculate() override;
+    // The value and the three totals.
+    void ClearResults() override;
     void OnPrint(TReport& report) override;
     std::string ClipboardText() override;
 

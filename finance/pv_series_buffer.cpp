@@ -167,6 +167,11 @@ void TbufPVSeries::Calculate()
 void TbufPVSeries::ClearResults()
 {
     EmptySchedule();
+    ClearTotals();
+}
+
+void TbufPVSeries::ClearTotals()
+{
     Rec.oedPV = 0;
     Rec.oedTotCF = 0;
     Rec.oedTotalYears = 0;

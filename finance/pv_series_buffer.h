@@ -53,6 +53,7 @@ public:
     void Calculate() override;
     // No rows and no totals: what an earlier calculation built.
     void ClearResults() override;
+    void ClearTotals() override;
     // Recomputes the rows as they are (amounts and dates kept) with the
     // rate, frequency, compounding and basis of the inputs; the inputs are
     // checked as for Calculate, and no rows raise 517.

@@ -97,21 +97,16 @@ void TcalcPVSeries::btnScheduleClick()
 
 void TcalcPVSeries::EnterSchedulePage()
 {
-    bool recalculated = false;
-    try {
-        TransferFromForm();
-        Buf().Recalculate();
-        recalculated = true;
-    } catch (...) {
-        // No rows yet, or inputs the rows cannot be recomputed with: the
-        // schedule is built from the inputs instead, with its errors shown.
-    }
-    if (!recalculated) {
+    if (RowsBuiltFromOtherInputs())
         CalculateAndShow();
-        return;
-    }
-    Guarded([this] { TransferToForm(); });
-    RefreshGrid();
+    else
+        BringRowsUpToDate();
+}
+
+bool TcalcPVSeries::RowsFollow(const QWidget* input) const
+{
+    const QString name = input->objectName();
+    return name == "oedRate" || name == "cbxCmpPYR" || name == "cbxRateBasis";
 }
 
 namespace pv_series_calc {

@@ -20,6 +20,9 @@ protected:
     bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
     // The rows as they are, recomputed; a full calculation when that fails.
     void EnterSchedulePage() override;
+    // The rate, compounding and rate basis: each row keeps its amount and
+    // date.
+    bool RowsFollow(const QWidget* input) const override;
     QWidget* FirstInput() const override { return oedCashFlowAmount_; }
     QString YearTabHint() const override { return "Select year."; }
 

@@ -309,8 +309,8 @@ void TcalcRentalAnalysis::btnCalcClick()
     }
     const TStDateDiff held = DateDiff(r.oedClosingDate, r.oedSaleDate);
     if (r.oedSaleDate < r.oedClosingDate || held.Years >= MaxHoldingYears) {
-        Inform("Date of sale must be later than date of purchase.\r\nTerm for owning property must be less than" +
-               QString::number(MaxHoldingYears));
+        Inform("Date of sale must be later than date of purchase.\r\nTerm for owning property must be less than " +
+               QString::number(MaxHoldingYears) + " years.");
         ClearResults();
         oedSaleDate_->setFocus(Qt::OtherFocusReason);
         return;

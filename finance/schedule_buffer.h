@@ -90,6 +90,9 @@ public:
 
     // Recomputes every row from the rows' own dates, amounts and rates.
     virtual void Recalculate() = 0;
+    // The totals of the Calculator page go; the rows, which the user may
+    // have edited period by period, stay.
+    virtual void ClearTotals() = 0;
     // Fills list with one node per row; nullptr raises 517.
     virtual void CopyToAdjustList(TAdjustList* list) const = 0;
     // For every index below both counts, the node's amount and rate go into

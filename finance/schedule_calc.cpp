@@ -1,5 +1,7 @@
 #include "finance/schedule_calc.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -7,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -191,6 +194,13 @@ void TScheduleCalc::SetScheduleColumns(const std::vector<TGridColumn>& columns)
         c.ReadOnly = true;
     tblCF->SetColumns(readOnly);
     tblCF->SetHeadingAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // The window cannot be enlarged: the grid shows every column where a
+    // 1024-pixel screen leaves room for them, and scrolls only beyond that.
+    constexpr int widestGrid = 890;
+    int width = 2 * tblCF->frameWidth() + tblCF->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tblCF);
+    for (int c = 0; c < tblCF->ColumnCount(); ++c)
+        width += tblCF->columnWidth(c);
+    tblCF->setMinimumWidth(std::clamp(width, tblCF->minimumWidth(), std::max(widestGrid, tblCF->minimumWidth())));
 }
 
 void TScheduleCalc::SetHelpContexts(int calculatorPage, int schedulePage)
@@ -276,6 +286,7 @@ bool TScheduleCalc::CalculateAndShow()
         PublishLastCalculated();
     else
         ClearResults(); // the rows and totals were made from other inputs
+    rows_ = Rows::Current;
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
     return ok;
@@ -284,6 +295,14 @@ bool TScheduleCalc::CalculateAndShow()
 bool TScheduleCalc::RecalcFromRows()
 {
     const bool ok = RunCalculation([this] { ScheduleBuffer().Recalculate(); });
+    if (ok && rows_ == Rows::ToRecalculate)
+        rows_ = Rows::Current;
+    ShowRecalculatedRows();
+    return ok;
+}
+
+void TScheduleCalc::ShowRecalculatedRows()
+{
     const int lastYear = ScheduleBuffer().LastYear();
     if (RebuildTabsAfterRecalc() || lastYear != TabCount() - 1) {
         FillYearTabs();
@@ -294,7 +313,43 @@ bool TScheduleCalc::RecalcFromRows()
         SelectTab(tab);
     }
     shownGeneration_ = ScheduleBuffer().Generation();
-    return ok;
+}
+
+void TScheduleCalc::EnterSchedulePage()
+{
+    if (rows_ == Rows::ToRebuild)
+        CalculateAndShow();
+    else if (rows_ == Rows::ToRecalculate)
+        BringRowsUpToDate();
+}
+
+void TScheduleCalc::BringRowsUpToDate()
+{
+    bool recalculated = false;
+    try {
+        TransferFromForm();
+        ScheduleBuffer().Recalculate();
+        recalculated = true;
+    } catch (...) {
+        // No rows yet, or inputs the rows cannot be recomputed with: the
+        // schedule is built from the inputs instead, with its errors shown.
+    }
+    if (!recalculated) {
+        CalculateAndShow();
+        return;
+    }
+    rows_ = Rows::Current;
+    Guarded([this] { TransferToForm(); });
+    ShowRecalculatedRows();
+}
+
+void TScheduleCalc::InputEdited(QWidget* control)
+{
+    ForgetResults([this] { ScheduleBuffer().ClearTotals(); }, control);
+    if (!RowsFollow(control))
+        rows_ = Rows::ToRebuild;
+    else if (rows_ == Rows::Current)
+        rows_ = Rows::ToRecalculate;
 }
 
 void TScheduleCalc::btnCalcClick()
@@ -582,6 +637,7 @@ void TScheduleCalc::btnSaveClick()
 
 void TScheduleCalc::AfterLoad()
 {
+    rows_ = Rows::Current;
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
 }

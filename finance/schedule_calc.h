@@ -115,8 +115,26 @@ protected:
     virtual TCellValue ScheduleCell(int index, int column) const = 0;
     // Runs the calculator's Period Detail on row `index`; true after OK.
     virtual bool EditPeriod(int index, int periodsPerYear, bool datesEditable) = 0;
-    // Entering the Schedule page: the calculator's own step.
-    virtual void EnterSchedulePage() {}
+    // Entering the Schedule page. Default: rows built from inputs edited
+    // since are built again from the inputs (CalculateAndShow); rows that
+    // only need inputs edited since applied are recomputed from themselves
+    // (BringRowsUpToDate); otherwise they are shown as they are.
+    virtual void EnterSchedulePage();
+    // The rows recomputed as they are with the inputs on the screen, period
+    // edits kept; when they cannot be, the schedule is built from the inputs
+    // with its errors shown.
+    void BringRowsUpToDate();
+    // An input was edited that the rows were built from.
+    bool RowsBuiltFromOtherInputs() const { return rows_ == Rows::ToRebuild; }
+    // An input edited: the totals of the Calculator page go at once; the
+    // rows, out of sight there, follow on the Schedule page, with the
+    // periods the user edited one by one kept where the input allows it
+    // (RowsFollow).
+    void InputEdited(QWidget* control) override;
+    // Whether a recalculation from the rows applies the input to them (a
+    // rate basis ...) rather than the rows having been built from it (a
+    // starting date, an amount that every row has its own copy of ...).
+    virtual bool RowsFollow(const QWidget* input) const { (void)input; return false; }
     // The annuity's recalculation can change the number of rows.
     virtual bool RebuildTabsAfterRecalc() const { return false; }
     // The field that takes the focus after a failed calculation.
@@ -144,6 +162,8 @@ private:
     bool RunCalculation(const std::function<void()>& step);
     void SelectTab(int index);
     int TabCount() const;
+    // The year tabs after a recalculation from the rows.
+    void ShowRecalculatedRows();
 
     std::vector<int> yearStart_; // first row of each year; [0] unused
     std::vector<int> yearRows_;
@@ -152,6 +172,9 @@ private:
     int calculatorHelp_ = 0;
     int scheduleHelp_ = 0;
     bool entering_ = false;
+    // The rows against the inputs on the screen: built from them, to be
+    // recomputed with inputs edited since, or to be built again.
+    enum class Rows { Current, ToRecalculate, ToRebuild } rows_ = Rows::Current;
     unsigned long long shownGeneration_ = 0;
 };
 

@@ -1,10 +1,13 @@
 #include "loans/amort_calc.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGridLayout>
@@ -127,17 +130,22 @@ void TcalcAmort::BuildCalculatorPage()
     g->setColumnStretch(4, 1);
     g->setColumnMinimumWidth(2, 14);
 
-    // The schedule.
+    // The schedule. Its money columns, and the totals under them, hold the
+    // totals of the largest loan the fields take (tens of billions).
     grdTrans = new TTableGrid("grdTrans", pgCalculator);
     const std::string money = "###,###,###.##";
+    const int moneyWidth = std::max(115, QFontMetrics(font()).horizontalAdvance("$99,999,999,999.99") + 12);
+    auto moneyColumn = [&](const char* heading, const char* name) {
+        return TGridColumn::Number(heading, FieldType::Double, money).WithName(name).WithWidth(moneyWidth).AsReadOnly();
+    };
     grdTrans->SetColumns({
         TGridColumn::Text("#/YR", 10).WithName("colPeriodStr").WithWidth(63).AsReadOnly().WithAlignment(
             Qt::AlignCenter),
         TGridColumn::Date("Date", DateMask()).WithName("colDate").WithWidth(83).WithEpoch(1980).AsReadOnly(),
-        TGridColumn::Number("Payment", FieldType::Double, money).WithName("colPmt").WithWidth(110).AsReadOnly(),
-        TGridColumn::Number("Principal", FieldType::Double, money).WithName("colPrincipal").WithWidth(115).AsReadOnly(),
-        TGridColumn::Number("Interest", FieldType::Double, money).WithName("colInterest").WithWidth(115).AsReadOnly(),
-        TGridColumn::Number("Balance", FieldType::Double, money).WithName("colBalance").WithWidth(115).AsReadOnly(),
+        moneyColumn("Payment", "colPmt"),
+        moneyColumn("Principal", "colPrincipal"),
+        moneyColumn("Interest", "colInterest"),
+        moneyColumn("Balance", "colBalance"),
     });
     grdTrans->SetRowSelect(true);
     grdTrans->setFixedHeight(280);
@@ -166,6 +174,10 @@ void TcalcAmort::BuildCalculatorPage()
     Years->setExpanding(false);
     Years->setUsesScrollButtons(true);
     Years->setDrawBase(false);
+    // As tall as it is with its tabs, which come with the first Calc.
+    Years->addTab("All");
+    Years->setMinimumHeight(Years->sizeHint().height());
+    Years->removeTab(0);
     connect(Years, &QTabBar::currentChanged, this, [this](int index) { YearsChange(index); });
 
     TotalPanel = new QFrame(pgCalculator);
@@ -179,7 +191,7 @@ void TcalcAmort::BuildCalculatorPage()
                                {"lRunningTotals", "lRunningTotalPmt", "lRunningTotalPrincipal", "lRunningTotalInterest"}};
     // Under the grid's #/YR and Date columns, then under its Payment,
     // Principal and Interest columns.
-    const int widths[4] = {146, 110, 115, 115};
+    const int widths[4] = {146, moneyWidth, moneyWidth, moneyWidth};
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 4; ++c) {
             auto* l = AddLabel(totals, r, c, names[r][c]);
@@ -189,6 +201,13 @@ void TcalcAmort::BuildCalculatorPage()
             l->setFixedWidth(widths[c] - (c == 0 ? TotalPanel->frameWidth() : 0));
         }
     totals->setColumnStretch(4, 1);
+    // The schedule shows from the first Calc on; its room is kept from the
+    // start, so the window has its size when it opens and keeps it.
+    for (QWidget* w : std::initializer_list<QWidget*>{grdTrans, Years, TotalPanel}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+    }
 
     // One bar of buttons below the totals; the frame's buttons move there.
     ButtonBar = new QFrame(pgCalculator);
@@ -935,6 +954,8 @@ void TcalcAmort::mnuQuickSaveLoadClick()
     r.Text = Text(kQuickSaveWarning);
     r.Icon = MsgIcon::Warning;
     r.Buttons = MsgButtons::OkCancel;
+    // The text sends the user to Help for the details.
+    r.Help = [this] { ShowHelpContext(kWindowHelp, this); };
     // The item has toggled itself already: keep the change on OK only.
     if (ShowMessage(r) == MsgResult::Ok)
         Buf().QuickSaveLoad = item->isChecked();

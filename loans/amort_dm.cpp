@@ -851,8 +851,9 @@ void TdmAmort::tblAccntsNewRecord(TDbfTable& t)
     const TAmortAccountRec& a = *Account;
     if (a.FirstName.empty() && a.LastName.empty() && a.Business.empty())
         return;
-    // The account number and the middle initial are the new account's own.
+    // The account number is the new account's own.
     t.SetString("FIRSTNAME", a.FirstName);
+    t.SetString("MI", a.MiddleInitial);
     t.SetString("LASTNAME", a.LastName);
     t.SetString("BUSINESS", a.Business);
     t.SetString("ADDRESS1", a.Address1);

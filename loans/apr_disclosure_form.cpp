@@ -83,10 +83,16 @@ void TfrmAprInfo::BuildRequirements()
         f->setMinimumWidth(110);
     }
 
-    // The late charge: an amount or a percent of the payment.
-    rbgLatecharge = new QGroupBox("Late Charge", box);
+    // The late charge: an amount or a percent of the payment. Its choices
+    // and the prepayment terms below sit on one row each beside their
+    // captions, so the dialog fits a 1024 x 768 screen.
+    auto* lateLabel = new QLabel("Late Charge", box);
+    lateLabel->setObjectName("lLateCharge");
+    g->addWidget(lateLabel, 1, 0);
+    rbgLatecharge = new QWidget(box);
     rbgLatecharge->setObjectName("rbgLatecharge");
     auto* lc = new QHBoxLayout(rbgLatecharge);
+    lc->setContentsMargins(0, 0, 0, 0);
     rbFixed = new QRadioButton("Fixed Amount", rbgLatecharge);
     rbFixed->setObjectName("rbFixedAmount");
     rbPercent = new QRadioButton("% of Payment", rbgLatecharge);
@@ -97,30 +103,32 @@ void TfrmAprInfo::BuildRequirements()
     auto* lateCharge = new TNumericField("oedLateCharge", FieldType::Double, "###,###.##", rbgLatecharge);
     lateCharge->SetRange(0, 999999.99L);
     lateCharge->setMinimumWidth(90);
+    lateLabel->setBuddy(lateCharge);
     lc->addWidget(rbFixed);
     lc->addWidget(rbPercent);
     lc->addSpacing(12);
     lc->addWidget(lSymbol);
     lc->addWidget(lateCharge);
     lc->addStretch(1);
-    g->addWidget(rbgLatecharge, 1, 0, 1, 4);
+    g->addWidget(rbgLatecharge, 1, 1, 1, 3);
     connect(rbFixed, &QRadioButton::clicked, this, [this] { rbgLatechargeClick(); });
     connect(rbPercent, &QRadioButton::clicked, this, [this] { rbgLatechargeClick(); });
 
-    // Security.
+    // Security: the goods bought, or something else named.
     auto* security = new QLabel(box);
     security->setObjectName("lSecurity");
     g->addWidget(security, 2, 0);
     auto* property = new QCheckBox("the goods or property being purchased.", box);
     property->setObjectName("cbxSecProperty");
-    g->addWidget(property, 2, 1, 1, 3);
     auto* other = new QCheckBox(box);
     other->setObjectName("cbxSecOther");
     auto* asset = TextField(box, "oedSecAsset", TAprInfoRecord::SecAssetChars, {});
-    auto* otherRow = new QHBoxLayout;
-    otherRow->addWidget(other);
-    otherRow->addWidget(asset, 1);
-    g->addLayout(otherRow, 3, 1, 1, 3);
+    auto* securityRow = new QHBoxLayout;
+    securityRow->addWidget(property);
+    securityRow->addSpacing(12);
+    securityRow->addWidget(other);
+    securityRow->addWidget(asset, 1);
+    g->addLayout(securityRow, 2, 1, 1, 3);
 
     // Credit insurance: one kind, and the premium.
     auto* insurance = new QLabel(box);
@@ -162,9 +170,13 @@ void TfrmAprInfo::BuildRequirements()
     g->addWidget(answers, 6, 2, 1, 2);
 
     // Prepayment.
-    auto* prepayment = new QGroupBox("Prepayment :", box);
+    auto* prepaymentLabel = new QLabel("Prepayment :", box);
+    prepaymentLabel->setObjectName("lPrepayment");
+    g->addWidget(prepaymentLabel, 7, 0);
+    auto* prepayment = new QWidget(box);
     prepayment->setObjectName("gbxPrepayment");
     auto* pl = new QHBoxLayout(prepayment);
+    pl->setContentsMargins(0, 0, 0, 0);
     auto* penalty = new QCheckBox("May have to pay a penalty.", prepayment);
     penalty->setObjectName("cbxPrepaymtPenalty");
     auto* refund = new QCheckBox("May be entitled to a refund. ", prepayment);
@@ -172,7 +184,7 @@ void TfrmAprInfo::BuildRequirements()
     pl->addWidget(penalty);
     pl->addWidget(refund);
     pl->addStretch(1);
-    g->addWidget(prepayment, 7, 0, 1, 4);
+    g->addWidget(prepayment, 7, 1, 1, 3);
     g->setColumnStretch(3, 1);
     ExtraArea()->addWidget(box);
 }

@@ -10,7 +10,6 @@
 #include "loans/apr_disclosure_buffer.h"
 #include "shell/account_dialog.h"
 
-class QGroupBox;
 class QLabel;
 class QRadioButton;
 
@@ -36,7 +35,7 @@ public:
     void rbgLatechargeClick();
 
     QPushButton* btnReset = nullptr;
-    QGroupBox* rbgLatecharge = nullptr;
+    QWidget* rbgLatecharge = nullptr;
     QRadioButton* rbFixed = nullptr;
     QRadioButton* rbPercent = nullptr;
     QLabel* lSymbol = nullptr;

@@ -51,6 +51,7 @@ void TDateSpinner::Step(int direction, int step)
     next = ((next % span) + span) % span; // wrap at both ends
     field_->SetDateValue(static_cast<TStDate>(next));
     emit field_->committed();
+    emit stepped();
 }
 
 } // namespace kelro

@@ -24,6 +24,10 @@ public:
     // Repeats before the step grows to kAcceleration days.
     static constexpr int kRepeatsBeforeAcceleration = 10;
 
+signals:
+    // The field's date was stepped: a change of the user's.
+    void stepped();
+
 private:
     void Pressed(int direction);
     TEntryField* field_;

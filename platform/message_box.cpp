@@ -1,6 +1,7 @@
 #include "platform/message_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kelro {
 namespace {
@@ -30,11 +31,21 @@ MsgResult ShowReal(const MessageRequest& r)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
-    case QMessageBox::Yes: return MsgResult::Yes;
-    case QMessageBox::No: return MsgResult::No;
-    case QMessageBox::Cancel: return MsgResult::Cancel;
-    default: return MsgResult::Ok;
+    QAbstractButton* help = r.Help ? box.addButton(QMessageBox::Help) : nullptr;
+    // Every button of a box closes it; Help shows its topic and asks again,
+    // so the answer is still the user's to give.
+    for (;;) {
+        const int answer = box.exec();
+        if (help && box.clickedButton() == help) {
+            r.Help();
+            continue;
+        }
+        switch (answer) {
+        case QMessageBox::Yes: return MsgResult::Yes;
+        case QMessageBox::No: return MsgResult::No;
+        case QMessageBox::Cancel: return MsgResult::Cancel;
+        default: return MsgResult::Ok;
+        }
     }
 }
 } // namespace

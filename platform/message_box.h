@@ -3,6 +3,7 @@
 // boxes without a person and offscreen runs never block.
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -14,11 +15,21 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
 struct MessageRequest {
+    MessageRequest() = default;
+    MessageRequest(QWidget* parent, QString caption, QString text, MsgIcon icon = MsgIcon::None,
+                   MsgButtons buttons = MsgButtons::Ok)
+        : Parent(parent), Caption(std::move(caption)), Text(std::move(text)), Icon(icon), Buttons(buttons)
+    {
+    }
+
     QWidget* Parent = nullptr;
     QString Caption;
     QString Text;
     MsgIcon Icon = MsgIcon::None;
     MsgButtons Buttons = MsgButtons::Ok;
+    // Set: the box has a Help button besides, which runs this (a topic of
+    // the help service) and leaves the question open.
+    std::function<void()> Help;
 };
 
 using MessageHandler = std::function<MsgResult(const MessageRequest&)>;

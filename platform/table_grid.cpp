@@ -3,11 +3,13 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
@@ -386,9 +388,29 @@ void TTableGrid::ApplyColumn(int column)
 {
     const TGridColumn& columnDef = Column(column);
     if (columnDef.Width >= 0) {
-        setColumnWidth(column, columnDef.Width);
-        lockedView_->setColumnWidth(column, columnDef.Width);
+        // Never narrower than the largest figure its picture holds, which
+        // the cell would otherwise cut ("999,999,999.…").
+        const int width = std::max(columnDef.Width, PictureWidth(column));
+        setColumnWidth(column, width);
+        lockedView_->setColumnWidth(column, width);
     }
+}
+
+int TTableGrid::PictureWidth(int column) const
+{
+    const TGridColumn& columnDef = Column(column);
+    if (columnDef.Kind != CellKind::Number || columnDef.Mask.empty())
+        return 0;
+    TEntryField* f = Formatter(column);
+    const NumberRoom room = f->Room();
+    if (room.IntegerDigits < 0)
+        return 0;
+    // The widest value: every digit a 9, negative.
+    const long double largest = std::pow(10.0L, room.IntegerDigits) - std::pow(10.0L, -room.Decimals);
+    const QString text = f->TextFor(-largest);
+    const QFontMetrics metrics(fixedPitch_ ? FixedFont() : font());
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return metrics.horizontalAdvance(text) + 2 * margin + 2;
 }
 
 TEntryField* TTableGrid::Formatter(int column) const

@@ -247,6 +247,9 @@ private:
     QModelIndex IndexOf(int row, int column) const;
 
     void ApplyColumn(int column);
+    // The width the largest figure of a number column's picture takes in a
+    // cell; 0 for other columns.
+    int PictureWidth(int column) const;
     void Reset();
     void LayoutLocked();
     void SyncLockedLook();

@@ -275,6 +275,15 @@ TTransferList TTransferList::ChangedSince(std::span<const uint8_t> image) const
     return changed;
 }
 
+TTransferList TTransferList::Without(const std::string& control) const
+{
+    TTransferList rest;
+    for (const auto& s : slots_)
+        if (s.Control != control)
+            rest.slots_.push_back(s);
+    return rest;
+}
+
 void TTransferList::CopyValuesFrom(const TTransferList& source) const
 {
     if (source.slots_.size() != slots_.size())

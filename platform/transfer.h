@@ -114,6 +114,8 @@ public:
     // The slots whose bytes differ from those of an earlier Image() of this
     // list; memo slots, whose lines the image does not hold, always count.
     TTransferList ChangedSince(std::span<const uint8_t> image) const;
+    // The list without the slot of control (all of it when there is none).
+    TTransferList Without(const std::string& control) const;
 
 private:
     TTransferList& Add(std::string control, SlotKind kind, void* field, size_t maxLength = 0);

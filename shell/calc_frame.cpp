@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -481,6 +482,7 @@ void TCalcFrame::FinishLayout()
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     ShowEntryMessages();
+    WatchInputs();
     const auto problems = CheckControls(this, buffer_->MainRecord());
     const auto optionProblems = CheckControls(this, buffer_->OptionsRecord());
     std::string all;
@@ -594,17 +596,51 @@ void TCalcFrame::btnCalcClick()
     });
 }
 
-void TCalcFrame::ClearResults()
+void TCalcFrame::ClearResults(QWidget* keep)
 {
-    Guarded([this] {
+    ForgetResults([this] { buffer_->ClearResults(); }, keep);
+}
+
+void TCalcFrame::ForgetResults(const std::function<void()>& forget, QWidget* keep)
+{
+    Guarded([&] {
         const TTransferList record = buffer_->MainRecord();
         const std::vector<uint8_t> before = record.Image();
-        buffer_->ClearResults();
+        forget();
         // Only what the clearing changed goes to the screen, so no input
         // is replaced by what the record holds of it.
-        kelro::TransferToForm(this, record.ChangedSince(before));
+        TTransferList changed = record.ChangedSince(before);
+        if (keep)
+            changed = changed.Without(keep->objectName().toStdString());
+        kelro::TransferToForm(this, changed);
         AfterResultsCleared();
     });
+}
+
+void TCalcFrame::InputEdited(QWidget* control) { ClearResults(control); }
+
+void TCalcFrame::WatchInputs()
+{
+    if (watchingInputs_)
+        return;
+    watchingInputs_ = true;
+    // Only the user's own changes: the program filling the controls emits
+    // none of these signals. A field tells at the first key typed, before
+    // anything the window does when the field is left (a Calc ...).
+    const TTransferList record = buffer_->MainRecord();
+    for (const TTransferSlot& slot : record.Slots()) {
+        QWidget* control = findChild<QWidget*>(QString::fromStdString(slot.Control));
+        if (auto* field = qobject_cast<TEntryField*>(control))
+            connect(field, &QLineEdit::textEdited, this, [this, field] { InputEdited(field); });
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            connect(list, &QComboBox::activated, this, [this, list] { InputEdited(list); });
+        else if (auto* box = qobject_cast<QAbstractButton*>(control))
+            connect(box, &QAbstractButton::clicked, this, [this, box] { InputEdited(box); });
+    }
+    for (TDateSpinner* spinner : findChildren<TDateSpinner*>())
+        connect(spinner, &TDateSpinner::stepped, this, [this, spinner] { InputEdited(spinner->Field()); });
+    for (TTableGrid* grid : findChildren<TTableGrid*>())
+        connect(grid, &TTableGrid::cellEdited, this, [this, grid] { InputEdited(grid); });
 }
 
 void TCalcFrame::PublishLastCalculated() { LastCalculated()[buffer_->BaseTitle()] = buffer_.get(); }

@@ -152,13 +152,27 @@ protected:
     void ShowEntryMessages();
     // Runs after a Calc whose calculation succeeded (solved-field marks ...).
     virtual void AfterCalc() {}
-    // After a calculation failed: the buffer forgets its results and the
-    // screen shows them gone, while what was typed stays as typed; then
-    // AfterResultsCleared.
-    void ClearResults();
+    // After a calculation failed, or an input changed since it: the buffer
+    // forgets its results and the screen shows them gone, while what was
+    // typed stays as typed; then AfterResultsCleared. keep: the control the
+    // user is typing in, left as it is even when it shows a result.
+    void ClearResults(QWidget* keep = nullptr);
+    // The same with another way of forgetting (a schedule window's totals
+    // without its rows).
+    void ForgetResults(const std::function<void()>& forget, QWidget* keep = nullptr);
     // Shows the emptied results that are not fields of the record
     // (schedule grids ...).
     virtual void AfterResultsCleared() {}
+    // The user changed an input: typed into a field of the main record,
+    // chose in one of its lists, ticked one of its boxes, stepped one of its
+    // dates, edited a grid cell, or ran a command that rewrote inputs
+    // (Clear ...). Results shown apart from the inputs were made from other
+    // inputs: by default they are cleared at once. A value the calculator
+    // solved for in an input field is an input from then on and stays.
+    virtual void InputEdited(QWidget* control);
+    // Connects the user's changes of the main record's controls and of the
+    // window's grids to InputEdited; run once the controls are built.
+    void WatchInputs();
     // Runs after a Load that succeeded (grid refresh ...).
     virtual void AfterLoad() {}
     // Closing: options, last calculation, position, published record.
@@ -193,6 +207,7 @@ private:
     int previousPage_ = 0;
     bool shownOnce_ = false;
     bool closing_ = false;
+    bool watchingInputs_ = false;
     QGridLayout* inputGrid_ = nullptr;
     QGridLayout* localGrid_ = nullptr;
     QPointer<QAction> menuItem_;

@@ -2,8 +2,11 @@
 
 #include "platform/help.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QVariant>
 
 namespace kelro {
@@ -26,6 +29,25 @@ Qt::WindowFlags DialogBorder(Qt::WindowFlags asked)
 
 TShellDialog::TShellDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, DialogBorder(flags)) {}
 
+QWidget* TShellDialog::FirstField() const
+{
+    // In Tab order, past the buttons: most dialogs make their buttons before
+    // the fields they were opened for, so the chain starts on a button.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this) || w->focusProxy() ||
+            w->window() != this)
+            continue;
+        // Buttons (check boxes and radio buttons too: a dialog of choices
+        // alone keeps its default button) and page tabs are not typed in.
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QTabBar*>(w))
+            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly())
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
 void TShellDialog::showEvent(QShowEvent* event)
 {
     // A dialog border cannot be resized (so no window manager offers to
@@ -42,6 +64,12 @@ void TShellDialog::showEvent(QShowEvent* event)
             layout()->activate();
         }
     }
+    // Typing starts in the first field, never on the default button, where
+    // digits would go nowhere and Enter would keep the old value. A dialog
+    // that chose its focus keeps it.
+    if (!focusWidget())
+        if (QWidget* field = FirstField())
+            field->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
 

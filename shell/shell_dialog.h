@@ -2,7 +2,7 @@
 // Base of the shell's small modal dialogs: a dialog border (title and close
 // box, not resizable, no minimise or maximise box), help contexts per
 // control and the F1 key, which shows the topic of the focused control (or
-// of the dialog).
+// of the dialog). It opens with the focus in its first field.
 #include <QDialog>
 
 namespace kelro {
@@ -16,6 +16,10 @@ public:
     static void SetHelpContext(QWidget* control, int context);
     // The context of the control, else of its nearest parent that has one.
     static int HelpContextOf(QWidget* control);
+
+    // The field the focus starts in: the first in Tab order that takes typing
+    // or a choice from a list (no button or page tab); nullptr when none does.
+    QWidget* FirstField() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/advisors/advisor_format.h"
 #include "engine/core/round_to.h"
@@ -13,6 +14,19 @@ namespace {
 
 std::string Money(long double v) { return NarrativeMoney(v); }
 std::string Rate(double v) { return NarrativeNumber(v, "##.###"); }
+
+// The pieces that apply, as a sentence lists them: "a", "a and b",
+// "a, b and c". Pieces that do not apply are left out with their commas.
+std::string Listed(const std::vector<std::string>& pieces)
+{
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == pieces.size() ? " and " : ", ";
+        text += pieces[i];
+    }
+    return text;
+}
 
 long double Sum(const TadvLeaseBuy::Column& c)
 {
@@ -92,39 +106,41 @@ void TadvLeaseBuy::BuildNarrative()
     t2 += " At the end of the financing, it is expected that the ";
     t2 += named ? in.AssetName + " " : "asset ";
     t2 += "will have a fair market value (adjusted basis) of " + Money(AdjustedBasis[LastYear]) + ". ";
-    t2 += " Your out-of-pocket expenses including ";
     long double outOfPocket = TotalLoanPayments.ToExtended();
+    std::vector<std::string> expenses;
     if (in.DownPayment.Raw() > 0) {
-        t2 += "downpayment ";
+        expenses.push_back("downpayment");
         outOfPocket -= in.DownPayment.ToExtended();
     }
     if (!in.FinanceSalesTax && salesTax < 0) {
-        t2 += ", sales tax ";
+        expenses.push_back("sales tax");
         outOfPocket += salesTax;
     }
     if (in.PropertyTaxRate > 0) {
-        t2 += ", property tax ";
+        expenses.push_back("property tax");
         outOfPocket += TotalPurchasePropertyTax.ToExtended();
     }
     if (PurchaseSaleTax.Raw() > 0) {
-        t2 += ", tax on the sale of the asset ";
+        expenses.push_back("tax on the sale of the asset");
         outOfPocket += PurchaseSaleTax.ToExtended();
     }
-    t2 += "and the total of the periodic payment is " + Money(outOfPocket) + ". ";
+    expenses.push_back("the total of the periodic payment");
+    t2 += " Your out-of-pocket expenses including " + Listed(expenses) + " is " + Money(outOfPocket) + ". ";
     if (in.BusinessUsePct > 0) {
         t2 += "Since the asset will be used for business, the government helps to underwrite the purchase cost by "
               "granting various deductions. ";
-        t2 += "The total tax savings from";
+        std::vector<std::string> deductions;
         if (in.Section179.Raw() > 0)
-            t2 += " the 179 Deduction";
+            deductions.push_back("the 179 Deduction");
         if (salesTax < 0)
-            t2 += ", a sales tax deduction";
+            deductions.push_back("a sales tax deduction");
         // Year 1's depreciation (the column is shifted a year back).
         if (Depreciation[0] > 0)
-            t2 += ", depreciation";
+            deductions.push_back("depreciation");
         if (PurchasePropertyTax[1] < 0)
-            t2 += ", a property tax deduction";
-        t2 += " and the interest deduction is " + Money(Sum(FinanceTaxSavings)) + ". ";
+            deductions.push_back("a property tax deduction");
+        deductions.push_back("the interest deduction");
+        t2 += "The total tax savings from " + Listed(deductions) + " is " + Money(Sum(FinanceTaxSavings)) + ". ";
     }
     t2 += "The net cost to finance the use of this asset for " + std::to_string(in.LoanPayments) +
           " payments, after expenditures and the allowance for any tax benefits and assuming that the asset is "
@@ -136,40 +152,43 @@ void TadvLeaseBuy::BuildNarrative()
     std::string& t3 = Texts[2];
     t3 = "Looking next at the lease side, the total of the " + std::to_string(in.LeasePayments) +
          " lease payments will be " + Money(TotalLeasePayments.ToExtended()) + ". ";
-    t3 += "Other out-of-pocket expenses including ";
     long double other = 0;
+    std::vector<std::string> leaseExpenses;
     if (in.AcquisitionCosts.Raw() > 0) {
-        t3 += " up front acquisition costs";
+        leaseExpenses.push_back("up front acquisition costs");
         other -= in.AcquisitionCosts.ToExtended();
     }
     if (LeaseSalesTax.Raw() > 0) {
-        t3 += ", applicable sales tax";
+        leaseExpenses.push_back("applicable sales tax");
         other -= LeaseSalesTax.ToExtended();
     }
     if (in.MiscAnnualExpense.Raw() > 0) {
-        t3 += ", miscellaneous periodic lease expenses";
+        leaseExpenses.push_back("miscellaneous periodic lease expenses");
         other -= WholeYears * in.MiscAnnualExpense.ToExtended();
     }
     if (LeasePropertyTax[1] < 0) {
-        t3 += ", property taxes";
+        leaseExpenses.push_back("property taxes");
         other += TotalLeasePropertyTax.ToExtended();
     }
     if (in.TerminationFee.Raw() > 0) {
-        t3 += ", and end-of-lease expenses";
+        leaseExpenses.push_back("end-of-lease expenses");
         other -= in.TerminationFee.ToExtended();
     }
+    t3 += leaseExpenses.empty() ? std::string("Other out-of-pocket expenses")
+                                : "Other out-of-pocket expenses including " + Listed(leaseExpenses);
     t3 += " will come to " + Money(other) + ". ";
     if (in.BusinessUsePct > 0) {
         t3 += "Again, since the asset will be used for business, there are various tax deductions which help to "
               "offset the cost of the lease. ";
-        t3 += "The total tax savings from ";
+        std::vector<std::string> leaseDeductions;
         if (in.AcquisitionCosts.Raw() > 0)
-            t3 += "the initial acquisition costs";
+            leaseDeductions.push_back("the initial acquisition costs");
         if (in.MiscAnnualExpense.Raw() > 0)
-            t3 += ", periodic miscellaneous lease expenses";
+            leaseDeductions.push_back("periodic miscellaneous lease expenses");
         if (in.TerminationFee.Raw() > 0)
-            t3 += ", an end-of-lease charge";
-        t3 += " and regular lease payments is " + Money(Sum(LeaseTaxSavings)) + ". ";
+            leaseDeductions.push_back("an end-of-lease charge");
+        leaseDeductions.push_back("regular lease payments");
+        t3 += "The total tax savings from " + Listed(leaseDeductions) + " is " + Money(Sum(LeaseTaxSavings)) + ". ";
     }
     long double optionGain = (LeaseEndValue - in.OptionPrice).ToExtended();
     if (optionGain > 1.00L)

@@ -38,7 +38,9 @@ std::string BusinessErrorText(int code)
     case 606: return "Annual units used can't be negative.";
     case 607: return "Purchase price must be greater than zero.";
     case 608: return "Annual interest rate must be greater than zero.";
-    case 609: return "There is no inflation rate for %s.\r\rThe published CPI figures end with %d; type the rates you expect for later years.";
+    case 609:
+        return "There is no inflation rate for %s.\r\rThe published CPI figures end with %d; type the rates you "
+               "expect for later years.";
     default: return "Unknown schedule error.";
     }
 }

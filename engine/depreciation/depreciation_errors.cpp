@@ -24,9 +24,9 @@ std::string DepreciationErrorText(int code)
     case 317: return "Salvage value can't be negative.";
     case 318: return "179 deduction can't be negative.";
     case 319: return "There are no automobile limits for cars placed in service in %d.\r\rThe tables begin with %d.";
-    case 320: return "The %s table has no limit for %s\r\rof cars placed in service in %d.";
+    case 320: return "The %s table has no limit for %s\r\rof cars placed in service in %s.";
     case 321:
-        return "The %s lease inclusion table holds amounts up to a value of %.2m;\r\rit has none for %.2m.";
+        return "The %s lease inclusion table holds amounts only up to a value of %.2m.\r\rIt has none for %.2m.";
     default: return "Unknown error in depreciation unit.";
     }
 }

@@ -146,7 +146,7 @@ TDepreciationRow Row(int year, long double depreciation, long double bookValue)
 
 // A limit the schedule needs; 0 marks a figure that is not known, which is
 // refused naming the table, the limit and the year it belongs to.
-long double Needed(float figure, const char* table, const char* limit, int year)
+long double Needed(float figure, const char* table, const char* limit, const std::string& year)
 {
     if (!(figure > 0))
         RaiseDepreciationError(320, {table, limit, year});
@@ -294,8 +294,13 @@ TDepreciationRows TequMACRSDep::BuildLimited()
     const long double bu = businessUse_;
     const int limitsYear = static_cast<int>(tables_->AutoLimits[k][0]);
     const char* table = electricVehicle_ ? kElectricTable : kPassengerTable;
-    if (limitsYear != p.firstYear)
+    // The year a missing limit belongs to, said plainly when it stands in
+    // for a later year.
+    std::string yearText = std::to_string(limitsYear);
+    if (limitsYear != p.firstYear) {
         limitsYear_ = limitsYear;
+        yearText += ", the last year the tables hold";
+    }
 
     TDepreciationRows out;
     long double B = static_cast<long double>(cost_) * bu - section179_;
@@ -303,8 +308,8 @@ TDepreciationRows TequMACRSDep::BuildLimited()
         out.push_back(Row(p.firstYear, 0, 0));
         return out;
     }
-    if (Needed(tables_->AutoLimits[k][1], kPassengerTable, "the first year with the special allowance", limitsYear) * bu <=
-        section179_) {
+    constexpr const char* kFirstWithAllowance = "the first year with the special allowance";
+    if (Needed(tables_->AutoLimits[k][1], kPassengerTable, kFirstWithAllowance, yearText) * bu <= section179_) {
         out.push_back(Row(p.firstYear, 0, 0));
         return out;
     }
@@ -313,10 +318,8 @@ TDepreciationRows TequMACRSDep::BuildLimited()
         firstYearLimit = specialAllowance_ ? tables_->AutoLimits[k][1] : tables_->AutoFirstYear[k][1];
     else
         firstYearLimit = specialAllowance_ ? tables_->ElectricLimits[k][1] : tables_->ElectricFirstYear[k][1];
-    const long double L1 =
-        Needed(firstYearLimit, table, specialAllowance_ ? "the first year with the special allowance" : "the first year",
-               limitsYear) *
-        bu;
+    const char* firstYear = specialAllowance_ ? kFirstWithAllowance : "the first year";
+    const long double L1 = Needed(firstYearLimit, table, firstYear, yearText) * bu;
 
     // The first year's total (allowance included) is held to its limit; a
     // negative h then lowers the basis left to depreciate by the excess.
@@ -337,7 +340,7 @@ TDepreciationRows TequMACRSDep::BuildLimited()
         static constexpr const char* kYears[] = {"", "", "the second year", "the third year",
                                                  "the fourth and later years"};
         const int column = std::min(t, 4);
-        return Needed(limits[static_cast<size_t>(column)], table, kYears[column], limitsYear) * bu;
+        return Needed(limits[static_cast<size_t>(column)], table, kYears[column], yearText) * bu;
     };
     int t = 1;
     for (int i = 1; i <= p.n; ++i) {

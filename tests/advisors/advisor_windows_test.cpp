@@ -789,13 +789,15 @@ TEST_F(AdvisorWindows, LeaseBuyChartsBeforeACalculationSay125)
     auto* w = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->MenuItem("mnuCharts")->isEnabled());
-    // The results page reached through the menu shows the last results
-    // without calculating: there are none yet.
+    // The results page reached through the menu calculates; the built-in
+    // inputs have no price, so there are no results to chart.
     w->MenuItem("mnuNarrativeRpt")->trigger();
     ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
+    EXPECT_EQ(FirstMessage(), "Purchase price can't be Zero.");
     ASSERT_TRUE(w->MenuItem("mnuCharts")->isEnabled());
     w->MenuItem("mnuCharts")->trigger();
-    EXPECT_EQ(FirstMessage(), "Lease v Buy not calculated.");
+    ASSERT_EQ(boxes_.Messages().size(), 2u);
+    EXPECT_EQ(boxes_.Messages()[1].Text.toStdString(), "Lease v Buy not calculated.");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -875,6 +877,198 @@ TEST_F(AdvisorWindows, LeaseBuyResetWithPublishersRestoresTheBuiltInValues)
     EXPECT_FALSE(Field(w, "oedPurchaseEndValue")->isEnabled());
     EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
 }
+
+// ------------------------------------------------- result pages follow the inputs
+
+// A result page of an advisor and how to bring its window to results.
+struct ResultPage {
+    const char* name;
+    const char* button;
+    TCalculatorId id;
+    // Types inputs that calculate and calculates them with "&Calc".
+    std::function<void(TAdvisorFrame*)> calculate;
+    const char* page;
+    // What the page shows of the results.
+    std::function<QString(TAdvisorFrame*)> shown;
+    const char* menuItem; // the Navigate item of the page, if any
+    // An input changed on its page: a value that calculates, then one that
+    // is refused with message.
+    const char* inputPage;
+    const char* field;
+    const char* changed;
+    const char* refused;
+    const char* message;
+    // A figure the results give out before the change, and one (if known
+    // from outside) they give out after it.
+    const char* before;
+    const char* after;
+};
+void PrintTo(const ResultPage& c, std::ostream* os) { *os << c.name; }
+
+QString Memo(TAdvisorFrame* w)
+{
+    for (QPlainTextEdit* m : w->findChildren<QPlainTextEdit*>())
+        return m->toPlainText();
+    return {};
+}
+
+// Every cell of the lease's cash-flow table.
+QString CashFlowTable(TAdvisorFrame* w)
+{
+    auto* lease = static_cast<TadvLeaseBuy*>(w);
+    QString all;
+    for (int row = 1; row < lease->OvcTable1->RowLimit(); ++row)
+        for (int column = 1; column < lease->OvcTable1->ColumnCount(); ++column)
+            all += lease->OvcTable1->CellText(row, column);
+    return all;
+}
+
+class AdvisorResultPage : public AdvisorWindows, public ::testing::WithParamInterface<ResultPage> {
+protected:
+    void SetUp() override
+    {
+        AdvisorWindows::SetUp();
+        const ResultPage& c = GetParam();
+        if (c.id == TCalculatorId::LeaseBuy)
+            w_ = Open<TadvLeaseBuy>(c.button, c.id);
+        else if (c.id == TCalculatorId::Refinance)
+            w_ = Open<TadvRefinance>(c.button, c.id);
+        else
+            w_ = Open<TadvLoanComp>(c.button, c.id);
+        ASSERT_NE(w_, nullptr);
+        c.calculate(w_);
+        ASSERT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+        ShowPage(c.page);
+        old_ = c.shown(w_);
+        ASSERT_FALSE(old_.isEmpty());
+    }
+    QWidget* Page(const char* name) const { return w_->PageControl1->findChild<QWidget*>(name); }
+    void ShowPage(const char* name) { w_->PageControl1->setCurrentWidget(Page(name)); }
+    void Change(const char* value)
+    {
+        ShowPage(GetParam().inputPage);
+        Type(w_, GetParam().field, value);
+    }
+
+    QPointer<TAdvisorFrame> w_;
+    QString old_;
+};
+
+TEST_P(AdvisorResultPage, ReachedByItsTabItShowsTheResultsOfTheInputsShown)
+{
+    Change(GetParam().changed);
+    ShowPage(GetParam().page);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    const QString now = GetParam().shown(w_);
+    EXPECT_FALSE(now.isEmpty());
+    EXPECT_NE(now, old_);
+}
+
+TEST_P(AdvisorResultPage, ReachedByItsMenuItemItShowsTheResultsOfTheInputsShown)
+{
+    if (!GetParam().menuItem)
+        GTEST_SKIP() << "the window has no menu item for the page";
+    Change(GetParam().changed);
+    w_->MenuItem(GetParam().menuItem)->trigger();
+    ASSERT_EQ(w_->CurrentPage(), Page(GetParam().page));
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_NE(GetParam().shown(w_), old_);
+}
+
+TEST_P(AdvisorResultPage, RefusedCalculationSaysWhyAndShowsNoResults)
+{
+    Change(GetParam().refused);
+    ShowPage(GetParam().page);
+    EXPECT_EQ(FirstMessage(), GetParam().message);
+    EXPECT_EQ(GetParam().shown(w_), QString());
+}
+
+// Copy and Print from the page of the changed input give out the results of
+// the inputs shown.
+TEST_P(AdvisorResultPage, CopyAndPrintAfterAChangeGiveTheResultsOfTheInputsShown)
+{
+    const ResultPage& c = GetParam();
+    ShowPage(c.page);
+    SetClipboardText("");
+    w_->btnCopy->click();
+    w_->btnPrint->click();
+    ASSERT_NE(ClipboardText().find(c.before), std::string::npos) << ClipboardText();
+    ASSERT_FALSE(reports_.Runs().empty());
+    const auto printed = [&](const char* figure) {
+        for (const std::string& line : reports_.Last().TextLines())
+            if (line.find(figure) != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(printed(c.before));
+
+    Change(c.changed);
+    SetClipboardText("");
+    w_->btnCopy->click();
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    EXPECT_EQ(ClipboardText().find(c.before), std::string::npos) << ClipboardText();
+    if (c.after) {
+        EXPECT_NE(ClipboardText().find(c.after), std::string::npos) << ClipboardText();
+    }
+    ShowPage(c.page);
+    w_->btnPrint->click();
+    EXPECT_FALSE(printed(c.before));
+    if (c.after) {
+        EXPECT_TRUE(printed(c.after));
+    }
+}
+
+// Nothing changed since the calculation: the page is shown as it was, so
+// what the user wrote into the narrative stays.
+TEST_P(AdvisorResultPage, UnchangedInputsKeepTheResultsShown)
+{
+    for (QPlainTextEdit* memo : w_->findChildren<QPlainTextEdit*>())
+        memo->appendPlainText("A note of mine.");
+    const QString noted = GetParam().shown(w_);
+    ShowPage(GetParam().inputPage);
+    ShowPage(GetParam().page);
+    EXPECT_EQ(GetParam().shown(w_), noted);
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
+// Monthly payments by the annuity formula P r / (1 - (1 + r)^-n) (hand,
+// checked with Python): 120,000 at 6 % over 360 months 719.46 (100,000:
+// 599.55); 20,000 at 8 % over 36 months 626.73, 36 of them 22,562.28, over
+// 48 months 488.26, of which the 36 months of the lease compared see
+// 17,577.36. The refinance's paid-down amount before the change is the
+// window's own figure.
+INSTANTIATE_TEST_SUITE_P(
+    EveryAdvisor, AdvisorResultPage,
+    ::testing::Values(
+        ResultPage{"LoanComparison", "btnLoanComp", TCalculatorId::LoanComp,
+                   [](TAdvisorFrame* w) {
+                       TypeTwoLoans(w);
+                       w->btnNext->click();
+                   },
+                   "pgNarrative", &Memo, nullptr, "pgInputs", "oedPV1", "120000", "0", "Loan amount can't be zero.",
+                   "$599.55", "$719.46"},
+        ResultPage{"Refinance", "btnRefinance", TCalculatorId::Refinance,
+                   [](TAdvisorFrame* w) {
+                       TypeRefinance(static_cast<TadvRefinance*>(w));
+                       w->btnNext->click();
+                   },
+                   "pgNarrative", &Memo, "mnuNarrative", "pgCurrent", "oedPmtsRemaining", "240", "492",
+                   "Original mortgage over maximum number of years.", "$17,682.61", nullptr},
+        ResultPage{"LeaseBuyNarrative", "btnLeaseBuy", TCalculatorId::LeaseBuy,
+                   [](TAdvisorFrame* w) {
+                       TypeVan(static_cast<TadvLeaseBuy*>(w));
+                       w->btnNext->click();
+                   },
+                   "pgNarrative", &Memo, "mnuNarrative", "pgPurchase", "oedPurchaseNumPmts", "48", "0",
+                   "Number of purchase payment periods can't be Zero.", "($22,562.28)", "($17,577.36)"},
+        ResultPage{"LeaseBuyCashFlows", "btnLeaseBuy", TCalculatorId::LeaseBuy,
+                   [](TAdvisorFrame* w) {
+                       TypeVan(static_cast<TadvLeaseBuy*>(w));
+                       w->btnNext->click();
+                   },
+                   "pgCashFlows", &CashFlowTable, "mnuCashFlow", "pgPurchase", "oedPrice", "27000", "0",
+                   "Purchase price can't be Zero.", "25,000", "27,000"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro::advisortest

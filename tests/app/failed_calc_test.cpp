@@ -5,56 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "business/depreciation_window.h"
-#include "finance/rental_calc.h"
 #include "platform/clipboard.h"
 #include "platform/entry_fields.h"
 #include "platform/message_box.h"
 #include "registered_calculators.h"
 #include "shell/calc_frame.h"
 #include "shell/kelro55_main.h"
+#include "shown_results.h"
 
 namespace kelro {
 namespace {
 
+using shown::Field;
+using shown::FirstDepreciation;
+using shown::FirstRentalYear;
+using shown::ShownResults;
+using shown::Typing;
 using wintest::Settle;
-using Typing = std::vector<std::pair<const char*, const char*>>;
-
-// What a window shows of its results as text; empty when it shows none.
-using ShownResults = std::function<QString(TCalcFrame*)>;
-
-ShownResults Field(const char* name)
-{
-    return [name](TCalcFrame* w) {
-        auto* f = w->findChild<TEntryField*>(name);
-        return f && f->Value() != 0 ? f->text() : QString();
-    };
-}
-
-// The first amount of a depreciation schedule.
-QString FirstDepreciation(TCalcFrame* w)
-{
-    auto* d = qobject_cast<TDepreciationWindow*>(w);
-    if (!d || d->ScheduleLabels().empty())
-        return {};
-    return d->ScheduleLabels()[0][1]->text();
-}
-
-// The first year's cash in of the rental schedule.
-QString FirstRentalYear(TCalcFrame* w)
-{
-    auto* r = qobject_cast<TcalcRentalAnalysis*>(w);
-    return r ? r->tblCF->CellText(1, 2) : QString();
-}
 
 struct FailedCalc {
     const char* name;

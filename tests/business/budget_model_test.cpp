@@ -102,6 +102,22 @@ TEST_F(BudgetModel, MoneyTextsAreCutAtEighteenCharacters)
     EXPECT_EQ(rec.TotalExpensesText, "$30,999,999,999.69");
     EXPECT_EQ(rec.SurplusText, "($30,999,999,999.6");
     EXPECT_EQ(rec.TotalIncomeText, "$0.00");
+    // Shown, the cut text is the whole figure again.
+    b.LoadMonth(BudgetActual, 5);
+    EXPECT_EQ(b.Display.strSurplusDeficit, "($30,999,999,999.69)");
+    EXPECT_EQ(b.Display.strTotalMonExp, "$30,999,999,999.69");
+}
+
+// A stored text that is not its month's figure (written by hand, or by an
+// older program) is shown as it was stored.
+TEST_F(BudgetModel, AStoredTextThatIsNotTheFigureIsShownAsStored)
+{
+    TbufBudget b;
+    R& rec = b.Months[BudgetActual][5];
+    rec.Results[R::IncomeLessExpenses] = -1234567890.12;
+    rec.SurplusText = "($9,999,999,999.99";
+    b.LoadMonth(BudgetActual, 5);
+    EXPECT_EQ(b.Display.strSurplusDeficit, "($9,999,999,999.99");
 }
 
 TEST_F(BudgetModel, AnAmountBeyondCurrencyChangesNothing)

@@ -188,6 +188,32 @@ TEST_F(BudgetWindow, KnownMonthTotalsOnScreenAndInTheClipboard)
     EXPECT_NE(ClipboardText().find("Actual Budget For December"), std::string::npos);
 }
 
+// Every expense at its largest and no income: a deficit of 31 x
+// 999,999,999.99 = 30,999,999,999.69 (by hand) is shown whole, closing
+// parenthesis and all, in a label wide enough for it, though a month keeps
+// only 18 characters of it.
+TEST_F(BudgetWindow, TheLargestDeficitIsShownWhole)
+{
+    TcalcBudget* w = Open();
+    for (int code = 1; code <= static_cast<int>(BudgetExpenseCount); ++code)
+        Enter(w, BudgetAccounts()[static_cast<size_t>(BudgetAmountIndex(code))].Stem, "999999999.99");
+    EXPECT_EQ(w->Buf().Months[BudgetActual][2].SurplusText, "($30,999,999,999.6");
+    w->PageControl1->setCurrentWidget(w->pgIncome);
+    Settle();
+    auto* surplus = w->findChild<QLabel*>("strSurplusDeficit");
+    EXPECT_EQ(surplus->text().toStdString(), "($30,999,999,999.69)");
+    EXPECT_GE(surplus->contentsRect().width(), surplus->fontMetrics().horizontalAdvance(surplus->text()));
+    // Another month and back: the month's stored text is shown whole again.
+    w->btnNext->click();
+    w->btnPrior->click();
+    EXPECT_EQ(surplus->text().toStdString(), "($30,999,999,999.69)");
+    w->PageControl1->setCurrentWidget(w->pgExpenses);
+    Settle();
+    auto* expenses = w->findChild<QLabel*>("strTotalMonExp");
+    EXPECT_EQ(expenses->text().toStdString(), "$30,999,999,999.69");
+    EXPECT_GE(expenses->contentsRect().width(), expenses->fontMetrics().horizontalAdvance(expenses->text()));
+}
+
 TEST_F(BudgetWindow, MonthsWrapAndSixMonthJumpsMeet)
 {
     TcalcBudget* w = Open();

@@ -329,10 +329,19 @@ TEST_F(MacrsWindow, ACarAfterTheTablesSaysWhichLimitsItUses)
         printed += line + " ";
     EXPECT_NE(printed.find("The automobile limits used are those of 2004,"), std::string::npos) << printed;
     EXPECT_NE(printed.find("the last year the tables hold."), std::string::npos) << printed;
+    // A refused calculation (no electric limits for 2004) takes the note off
+    // with the schedule.
+    w->cbElectricAuto->setChecked(true);
+    w->btnCalc->click();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(w->lLimitsNote->text().isEmpty());
     // A car of the tables' own years needs no note.
+    w->cbElectricAuto->setChecked(false);
     Type(w, "oedDateInService", "06/15/2003");
     w->btnCalc->click();
+    EXPECT_EQ(boxes_.Messages().size(), 1u);
     EXPECT_TRUE(w->lLimitsNote->text().isEmpty());
+    EXPECT_FALSE(w->ScheduleLabels().empty());
 }
 
 TEST_F(MacrsWindow, DefaultsWithLocalApplyTheFlagsOnOpening)

@@ -316,7 +316,8 @@ TEST_F(ItemListWindows, SecondWindowTakesTheFirstWindowsTotals)
     EXPECT_EQ(second->Grid()->CellText(1, 2), "0");
 }
 
-TEST_F(ItemListWindows, ClearCashFlowsNamesTheRowsAndKeepsTheTotals)
+// The totals were those of the amounts cleared: they go with them.
+TEST_F(ItemListWindows, ClearCashFlowsNamesTheRowsAndClearsTheTotals)
 {
     auto* w = Open<TcalcWtAvg>(TCalculatorId::WtAvg);
     TypeCell(w->Grid(), 1, 2, "5");
@@ -329,7 +330,7 @@ TEST_F(ItemListWindows, ClearCashFlowsNamesTheRowsAndKeepsTheTotals)
     EXPECT_EQ(w->Grid()->CellText(50, 1), "Item 50");
     EXPECT_EQ(w->Grid()->CellText(1, 2), "0");
     EXPECT_EQ(w->Grid()->CellText(1, 3), "$0.00");
-    EXPECT_EQ(Text(w, "oedTotalCost"), "$10.00");
+    EXPECT_EQ(Text(w, "oedTotalCost"), "$0.00");
 
     boxes_.SetAnswer(MsgResult::No);
     TypeCell(w->Grid(), 1, 1, "Kept");

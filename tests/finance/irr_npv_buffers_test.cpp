@@ -233,7 +233,8 @@ TEST_F(CashFlowBufferTest, WithoutOutflowTheInitialAmountBecomesOne)
 TEST_F(CashFlowBufferTest, NoRateLeavesZeroAndTheTotals)
 {
     // An initial amount of 0 and no outflow: minus 0 is 0, every flow is an
-    // inflow, no rate brings them to zero.
+    // inflow, no rate brings them to zero. The totals shown are those of two
+    // yearly flows, and the caption says so (2 periods / 1 a year).
     TbufIRR b;
     b.Opt.chkCalcMthd = false;
     b.Rec.cbxPYR.Select(kAnnually);
@@ -243,7 +244,7 @@ TEST_F(CashFlowBufferTest, NoRateLeavesZeroAndTheTotals)
     EXPECT_FALSE(b.NegativeFound);
     EXPECT_EQ(b.Rec.oedIRR, 0);
     EXPECT_EQ(b.Rec.oedTotalReturn, 1000);
-    EXPECT_EQ(b.Rec.lNetReturn, "Net Cash Flow:");
+    EXPECT_EQ(b.Rec.lNetReturn, "Net Cash Flow Over 2 Years:");
 }
 
 TEST_F(CashFlowBufferTest, DatedFlowBeforeTheStartIsRefused)

@@ -397,7 +397,7 @@ TEST_F(RentalTest, ThirtyNineYearsGiveFortyRowsAndFortyYearsTheTermMessage)
     w->btnCalc->click();
     ASSERT_EQ(messages_.Messages().size(), 1u);
     EXPECT_EQ(messages_.Messages()[0].Text, "Date of sale must be later than date of purchase.\r\n"
-                                            "Term for owning property must be less than40");
+                                            "Term for owning property must be less than 40 years.");
     // The rows of the analysis before belong to other inputs: they go.
     EXPECT_TRUE(w->Buf().ScheduleRows().empty());
     EXPECT_TRUE(w->tblCF->CellText(1, 0).isEmpty());

@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "engine/amortization/amort_account_rec.h"
 #include "finance/annuity_calc.h"
@@ -23,6 +25,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/message_box.h"
 #include "platform/report_recorder.h"
+#include "platform/table_grid.h"
 #include "schedule_test_support.h"
 #include "shell/account_dialog.h"
 #include "shell/copy_dialogs.h"
@@ -69,6 +72,16 @@ protected:
         Type(&w, "oedRate", "12");
         w.btnCalc->click();
     }
+    // The series of 100 over 12 months from 01/15/2004 with period 6 edited
+    // to 500 on the Schedule page, back on the Calculator page.
+    void SeriesWithPeriodSixEdited(TcalcPVSeries& w)
+    {
+        SeriesFrom(w, "01/15/2004", 12);
+        w.btnSchedule->click();
+        w.Buf().Schedule[6].Amount = 500;
+        ASSERT_TRUE(w.RecalcFromRows());
+        w.ShowPage(w.pgCalculator);
+    }
     void PaidDown(TcalcAnnuity& w, const char* withdrawal = "-1000")
     {
         w.show();
@@ -79,6 +92,65 @@ protected:
     }
     ScopedMessageRecorder boxes_;
 };
+
+// ---- the schedule in view ------------------------------------------------------------------
+
+// The windows cannot be enlarged: the grid shows the columns a user reads
+// without scrolling. The future value schedule has eleven columns, more than
+// a 1024-pixel screen holds; its future value is in view.
+struct ColumnsInView {
+    const char* Name;
+    std::function<std::unique_ptr<TScheduleCalc>()> Make;
+    std::vector<std::pair<const char*, const char*>> Inputs;
+    const char* LastHeading; // the rightmost column that is wholly in view
+};
+
+void PrintTo(const ColumnsInView& c, std::ostream* os) { *os << c.Name; }
+
+class ScheduleColumns : public ScheduleTest, public ::testing::WithParamInterface<ColumnsInView> {
+protected:
+    void TearDown() override
+    {
+        Settle();
+        ScheduleTest::TearDown();
+    }
+    ScopedMessageRecorder boxes_;
+};
+
+TEST_P(ScheduleColumns, AreInViewWithoutScrolling)
+{
+    const ColumnsInView& c = GetParam();
+    std::unique_ptr<TScheduleCalc> w = c.Make();
+    w->show();
+    for (const auto& [field, text] : c.Inputs)
+        Type(w.get(), field, text);
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    w->btnSchedule->click();
+    Settle();
+    TTableGrid* g = w->tblCF;
+    int column = -1;
+    for (int i = 0; i < g->model()->columnCount(); ++i)
+        if (g->model()->headerData(i, Qt::Horizontal).toString() == c.LastHeading)
+            column = i;
+    ASSERT_GE(column, 0) << c.LastHeading;
+    EXPECT_LE(g->columnViewportPosition(column) + g->columnWidth(column), g->viewport()->width())
+        << c.LastHeading << " is behind the scroll bar";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, ScheduleColumns,
+    ::testing::Values(
+        ColumnsInView{"Annuity", [] { return std::unique_ptr<TScheduleCalc>(new TcalcAnnuity); },
+                      {{"oedPV", "100000"}, {"oedWithdrawal", "-1000"}, {"oedRate", "6"}},
+                      "Net After Est. Tax"},
+        ColumnsInView{"PVSeries", [] { return std::unique_ptr<TScheduleCalc>(new TcalcPVSeries); },
+                      {{"oedCashFlowAmount", "100"}, {"oedStartDate", "12/15/2003"}, {"oedNumPmts", "12"},
+                       {"oedRate", "12"}},
+                      "Running PV"},
+        ColumnsInView{"FutureValue", [] { return std::unique_ptr<TScheduleCalc>(new TcalcFVSchd); },
+                      {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"}}, "Future Value"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- year tabs and moving between them ---------------------------------------------------
 
@@ -317,6 +389,54 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TScheduleCalc& w) -> double& { return static_cast<TcalcFVSchd&>(w).Buf().Schedule[6].Amount; },
                    {"oedNumPmts", "0"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- inputs edited after a calculation ----------------------------------------------------
+
+// A rate typed takes the totals away at once; the Schedule page then
+// recomputes the rows with it, the period edited by hand kept. Hand, the
+// annuity formula: 100 x (1 - 1.0083333^-12) / 0.0083333 + 400 / 1.0083333^6
+// = 1,518.02 at 10 % a year compounded monthly.
+TEST_F(ScheduleWindows, SeriesRateEditedKeepsThePeriodEditsAndRecomputesThem)
+{
+    TcalcPVSeries w;
+    SeriesWithPeriodSixEdited(w);
+    ASSERT_EQ(Text(&w, "oedPV"), "$1,502.33");
+    Type(&w, "oedRate", "10");
+    EXPECT_EQ(w.findChild<TEntryField*>("oedPV")->Value(), 0);
+    w.ShowPage(w.pgSchedule);
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 500.0);
+    EXPECT_EQ(Text(&w, "oedPV"), "$1,518.02");
+}
+
+// Every row holds its own copy of the amount: a new amount builds the rows
+// again. =PV(0.01;12;-200) = 2,251.02 (LibreOffice Calc).
+TEST_F(ScheduleWindows, SeriesAmountEditedBuildsTheRowsAgain)
+{
+    TcalcPVSeries w;
+    SeriesWithPeriodSixEdited(w);
+    Type(&w, "oedCashFlowAmount", "200");
+    w.ShowPage(w.pgSchedule);
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 200.0);
+    EXPECT_EQ(Text(&w, "oedPV"), "$2,251.02");
+}
+
+// The annuity's Schedule tab after a new present value shows rows that
+// start from it, not the rows of the balance before.
+TEST_F(ScheduleWindows, AnnuityScheduleTabAfterANewPresentValueShowsItsRows)
+{
+    TcalcAnnuity w;
+    PaidDown(w);
+    w.ShowPage(w.pgSchedule);
+    ASSERT_DOUBLE_EQ(w.Buf().Schedule[0].Balance, 100000.0);
+    w.ShowPage(w.pgCalculator);
+    Type(&w, "oedPV", "90000");
+    EXPECT_EQ(w.findChild<TEntryField*>("oedTotInt")->Value(), 0);
+    w.ShowPage(w.pgSchedule);
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[0].Balance, 90000.0);
+    EXPECT_EQ(w.tblCF->CellText(1, 7), "90,000.00");
+}
 
 // ---- Period Detail and the Adjust menu -----------------------------------------------------
 

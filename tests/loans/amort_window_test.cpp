@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "engine/dates/clock.h"
@@ -24,6 +25,7 @@
 #include "platform/clipboard.h"
 #include "platform/entry_fields.h"
 #include "platform/file_dialogs.h"
+#include "platform/help.h"
 #include "platform/message_box.h"
 #include "platform/report_qt.h"
 #include "platform/report_recorder.h"
@@ -446,6 +448,13 @@ TEST_F(AmortWindow, QuickSaveAndLoadChangesOnlyAfterOk)
     EXPECT_TRUE(w->MenuItem("mnuPack")->isEnabled());
     ASSERT_EQ(boxes_.Messages().size(), 2u);
     EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Making a change to this setting impacts"));
+    // OK, Cancel and Help, which shows the window's topic.
+    EXPECT_EQ(boxes_.Messages()[0].Buttons, MsgButtons::OkCancel);
+    const std::function<void()> help = boxes_.Messages()[0].Help;
+    ASSERT_TRUE(help);
+    help();
+    ASSERT_EQ(boxes_.Messages().size(), 3u);
+    EXPECT_EQ(boxes_.Messages()[2].Text, HelpNotInstalledText("Amortization Schedule 1", 110));
 }
 
 TEST_F(AmortWindow, SecondWindowStartsFromTheFirstWindowsCalculation)

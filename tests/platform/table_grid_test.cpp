@@ -736,6 +736,52 @@ TEST(TableGrid, FixedPitchCellsForFixedLayouts)
     EXPECT_FALSE(QFontInfo(f.grid->horizontalHeader()->font()).fixedPitch());
 }
 
+// A number column given a width too narrow for its picture's largest
+// figure is widened to hold it (the cell cut "999,999,999.99" to
+// "999,999,999.…"); a column wide enough, or of text, keeps its width.
+struct ColumnWidthCase {
+    const char* Name;
+    TGridColumn Column;
+    double Value;
+    const char* Shown;
+    bool Widened;
+};
+
+void PrintTo(const ColumnWidthCase& c, std::ostream* os) { *os << c.Name; }
+
+class GridColumnWidth : public ::testing::TestWithParam<ColumnWidthCase> {};
+
+TEST_P(GridColumnWidth, HoldsTheLargestFigureOfItsPicture)
+{
+    const ColumnWidthCase& c = GetParam();
+    TTableGrid grid("tblWidths");
+    grid.SetColumns({c.Column});
+    grid.SetRowLimit(2);
+    grid.SetCellData([&c](int, int) {
+        return c.Column.Kind == CellKind::Text ? TextCell(c.Shown) : NumberCell(c.Value);
+    });
+    const QString text = grid.CellText(1, 0);
+    EXPECT_EQ(text.toStdString(), c.Shown);
+    EXPECT_LE(grid.fontMetrics().horizontalAdvance(text), grid.columnWidth(0));
+    if (c.Widened) {
+        EXPECT_GT(grid.columnWidth(0), c.Column.Width);
+    } else {
+        EXPECT_EQ(grid.columnWidth(0), c.Column.Width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, GridColumnWidth,
+    ::testing::Values(
+        ColumnWidthCase{"NarrowMoney",
+                        TGridColumn::Number("Amount", FieldType::Double, "###,###,###.##").WithWidth(60),
+                        -999999999.99, "-999,999,999.99", true},
+        ColumnWidthCase{"WideMoney",
+                        TGridColumn::Number("Amount", FieldType::Double, "###,###,###.##").WithWidth(300),
+                        999999999.99, "999,999,999.99", false},
+        ColumnWidthCase{"Text", TGridColumn::Text("Per/Yr", 15).WithWidth(40), 0, "1/2", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // ---- rows --------------------------------------------------------------------------------
 
 TEST(TableGrid, RowLimitCountsTheHeadingAndNeverDropsTheLastDataRow)

@@ -20,13 +20,14 @@ inline void Settle()
 }
 
 // The field's text replaced and marked as edited, so leaving it or Calc
-// takes it over.
+// takes it over; the window hears of the edit as of a user's typing.
 inline void Type(QWidget* w, const char* name, const QString& text)
 {
     auto* f = w->findChild<TEntryField*>(name);
     ASSERT_NE(f, nullptr) << name;
     f->setText(text);
     f->setModified(true);
+    emit f->textEdited(text);
 }
 
 } // namespace kelro::wintest

@@ -418,6 +418,9 @@ TEST_P(LeaseBuyNarrative, HoldsItsSentences)
         all += t;
     for (const auto& s : GetParam().expected)
         EXPECT_NE(all.find(s), std::string::npos) << s << "\n---\n" << all;
+    // A clause that does not apply leaves no comma behind.
+    for (const char* stray : {" ,", ",,", "from,", "including ,"})
+        EXPECT_EQ(all.find(stray), std::string::npos) << stray << "\n---\n" << all;
     for (const auto& line : lb.Narrative)
         EXPECT_LE(line.size(), 85u) << line;
     // Five texts, each followed by an empty line; the fifth is empty.
@@ -439,7 +442,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "the amount being financed is $10,000.00 and the total of the 36 payments will be "
                        "($10,951.92). ",
                        " There is no sales tax being collected on this purchase. ",
-                       "The total tax savings from, depreciation and the interest deduction is ",
+                       "Your out-of-pocket expenses including the total of the periodic payment is ",
+                       "The total tax savings from depreciation and the interest deduction is ",
+                       "Other out-of-pocket expenses will come to $0.00. ",
+                       "The total tax savings from regular lease payments is ",
                        "bought and then immediately sold for a profit of $1,000.00. (There will be a tax liability "
                        "of ($200.00) as the result of this sale.) ",
                        // PVs -5859.2186 (DepreciatedAndTaxedCase) and -5032.7294
@@ -487,10 +493,10 @@ INSTANTIATE_TEST_SUITE_P(
                           in.TerminationFee = Money(250);
                       },
                       {"there will be an up front charge of ($500.00) to cover local sales taxes. ",
-                       "Your out-of-pocket expenses including downpayment , sales tax , property tax and the total",
-                       ", a sales tax deduction, depreciation, a property tax deduction and the interest",
-                       "Other out-of-pocket expenses including  up front acquisition costs, applicable sales tax, "
-                       "miscellaneous periodic lease expenses, property taxes, and end-of-lease expenses will come "
+                       "Your out-of-pocket expenses including downpayment, sales tax, property tax and the total",
+                       "The total tax savings from a sales tax deduction, depreciation, a property tax deduction and the interest",
+                       "Other out-of-pocket expenses including up front acquisition costs, applicable sales tax, "
+                       "miscellaneous periodic lease expenses, property taxes and end-of-lease expenses will come "
                        "to ",
                        "The total tax savings from the initial acquisition costs, periodic miscellaneous lease "
                        "expenses, an end-of-lease charge and regular lease payments is "}},
@@ -533,7 +539,7 @@ TEST(LeaseBuyTest, SaleBelowBookValueSavesTax)
     in.PurchaseEndValue = Money(1880);
     lb.Calculate(in);
     EXPECT_EQ(lb.PurchaseSaleTax, Money(200));
-    EXPECT_NE(lb.Texts[1].find(" Your out-of-pocket expenses including , tax on the sale of the asset and the total"),
+    EXPECT_NE(lb.Texts[1].find(" Your out-of-pocket expenses including tax on the sale of the asset and the total"),
               std::string::npos)
         << lb.Texts[1];
 }

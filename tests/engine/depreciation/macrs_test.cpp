@@ -659,6 +659,11 @@ TEST(MacrsLimits, ElectricCarWithUnknownLimitsIsRefused)
     a.placed = Date(15, 3, 2004);
     EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
     EXPECT_EQ(text, "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2004.");
+    // Standing in for a later year, the year says so.
+    a.placed = Date(15, 3, 2025);
+    EXPECT_EQ(ErrorCodeAndText([&] { Schedule(eq, a); }, text), 320);
+    EXPECT_EQ(text, "The electric automobile table has no limit for the first year\r\rof cars placed in service in 2004, "
+                    "the last year the tables hold.");
     TequMACRSDep none(MissingDir);
     EXPECT_EQ(ErrorCodeAndText([&] { Schedule(none, a); }, text), 311);
     EXPECT_EQ(text, "auto.bin file is missing\r\r or it is corrupted.");
@@ -799,12 +804,12 @@ TEST(LeaseLookup, ValuesBeyondTheKnownFiguresAreRefused)
     std::array<double, 32> amounts{};
     std::string text;
     EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableB(amounts, 46500); }, text), 321); // row not all published
-    EXPECT_EQ(text, "The passenger automobile lease inclusion table holds amounts up to a value of "
-                    "$46,000.00;\r\rit has none for $46,500.00.");
+    EXPECT_EQ(text, "The passenger automobile lease inclusion table holds amounts only up to a value of "
+                    "$46,000.00.\r\rIt has none for $46,500.00.");
     EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableB(amounts, 1e6); }, text), 321); // far above
     EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableA(amounts, 215000); }, text), 321); // row cut short
-    EXPECT_EQ(text, "The electric automobile lease inclusion table holds amounts up to a value of "
-                    "$210,000.00;\r\rit has none for $215,000.00.");
+    EXPECT_EQ(text, "The electric automobile lease inclusion table holds amounts only up to a value of "
+                    "$210,000.00.\r\rIt has none for $215,000.00.");
     EXPECT_EQ(ErrorCodeAndText([&] { eq.LeaseTableA(amounts, 1e9); }, text), 321);
     EXPECT_EQ(ErrorCode([&] { eq.LeaseTableB(amounts, NAN); }), 312);
     TequMACRSDep none(MissingDir);

@@ -178,11 +178,11 @@ TEST_F(AmortDataForm, ASavedLoanComesBackIdentical)
         EXPECT_FALSE(f->btnClose->isEnabled());  // saved from the loan page only
         EXPECT_TRUE(f->btnNewAcctLoan->isVisible());
         f->btnNewAcctLoan->click();
-        // The new account starts from the window's contact, not its initial;
-        // its number is made when it is posted.
+        // The new account starts from the window's contact, middle initial
+        // and all; its number is made when it is posted.
         EXPECT_EQ(f->Field("dbeLastName")->text(), "Smith");
         EXPECT_EQ(f->Field("dbeBusiness")->text(), "Smith & Sons");
-        EXPECT_EQ(f->Field("dbeMI")->text(), "");
+        EXPECT_EQ(f->Field("dbeMI")->text(), "Q");
         EXPECT_FALSE(f->Field("dbeAccountNo")->isEnabled());
         Type(f->Field("dbeSSNumber"), "123-45-6789");
         f->btnLoans->click();
@@ -229,7 +229,6 @@ TEST_F(AmortDataForm, ASavedLoanComesBackIdentical)
     }
     TAmortAccountRec expectedAccount = db_.account;
     expectedAccount.AccountNumber = "SMIJOH001";
-    expectedAccount.MiddleInitial = "";
     EXPECT_EQ(account, expectedAccount);
     TAmortLoanRec expectedLoan = db_.loan;
     expectedLoan.Collateral = "House \"Elm\"";

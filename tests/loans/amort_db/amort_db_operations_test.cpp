@@ -173,7 +173,7 @@ TEST(AmortDbAccounts, NoNamesAndNoNumberIsRefusedAndNotPosted)
     EXPECT_EQ(db.Rows(AccntsTable), 0u);
 }
 
-TEST(AmortDbAccounts, NewRowIsPrefilledFromTheAccountRecordButNotItsInitial)
+TEST(AmortDbAccounts, NewRowIsPrefilledFromTheAccountRecordButNotItsNumber)
 {
     Database db;
     db.account.Business = "Acme";
@@ -187,7 +187,7 @@ TEST(AmortDbAccounts, NewRowIsPrefilledFromTheAccountRecordButNotItsInitial)
     EXPECT_EQ(t.GetString("BUSINESS"), "Acme");
     EXPECT_EQ(t.GetString("CITY"), "Boston");
     EXPECT_EQ(t.GetString("PHONE2EXT"), "1234");  // the column holds 4
-    EXPECT_EQ(t.GetString("MI"), "");
+    EXPECT_EQ(t.GetString("MI"), "Q");
     EXPECT_EQ(t.GetString("ACCOUNTNO"), "");
     // Without a name or business nothing is copied.
     t.Cancel();
