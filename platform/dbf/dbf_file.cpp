@@ -141,7 +141,7 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
     {
         // Not while another program is half way through a change.
         TDbfReadLock read(f->folder_);
-        f->seenChanges_ = f->folder_->ChangeCountAt(f->slot_);
+        f->seenChanges_ = f->folder_->LockedChangeCount(f->slot_);
         f->Load(path);
     }
     f->folder_->Attach(f.get());
@@ -267,7 +267,7 @@ bool TDbfFile::Refresh()
 
 void TDbfFile::RefreshLocked()
 {
-    const uint64_t count = folder_->ChangeCountAt(slot_);
+    const uint64_t count = folder_->LockedChangeCount(slot_);
     if (count == seenChanges_)
         return;
     Reload();
