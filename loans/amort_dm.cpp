@@ -995,13 +995,14 @@ void TdmAmort::NewLoan()
     link.SetString("ACCOUNTNO", accountNo);
     link.SetDate("RECORDDATE", Today());
     link.SetString("RECORDTIME", Now());
-    tblLoans.Cancel();
+    // Edits of the loan shown go with it before another becomes current.
+    if (tblLoans.State() != TDbfState::Browse)
+        tblLoans.Post();
 
     std::string loanNo;
     {
         TDbfTransaction lock(DataPath);
-        if (!AnyRowWithKey(tblLoanAccnts, "ACCOUNTNO", accountNo) &&
-            !AnyRowWithKey(tblAccnts, "ACCOUNTNO", accountNo))
+        if (!AnyRowWithKey(tblAccnts, "ACCOUNTNO", accountNo))
             throw EDbfError("The account " + accountNo +
                             " was deleted meanwhile (by another user of the database); no loan was made.");
         // The number, the loan and its link are one change: the loan is
