@@ -4,6 +4,7 @@
 // little-endian byte layout (96, 56 and 80 bytes) written and read field by
 // field here. Money fields are doubles in currency units; labels are short
 // strings ("period/year") cut to their field.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,6 +71,39 @@ struct TAnnuityScheduleRow {
     int32_t YearIndex = 0;           // 76
 
     bool operator==(const TAnnuityScheduleRow&) const = default;
+};
+
+// What sets the three layouts apart: the money fields from offset 16 on, in
+// the order of their bytes, and which of them is the period's amount and
+// its rate (the fields a user edits). Label, date, the two code bytes and
+// the year number stand alike in every row.
+template <class Row>
+struct TScheduleRowLayout;
+
+template <>
+struct TScheduleRowLayout<TFVScheduleRow> {
+    using R = TFVScheduleRow;
+    static constexpr std::array Money = {&R::Amount, &R::Interest, &R::Rate, &R::RunningAmount, &R::RunningInterest,
+                                         &R::FutureValue, &R::Tax, &R::LostPurchasingPower, &R::RealFutureValue};
+    static constexpr double R::*Amount = &R::Amount;
+    static constexpr double R::*Rate = &R::Rate;
+};
+
+template <>
+struct TScheduleRowLayout<TPVScheduleRow> {
+    using R = TPVScheduleRow;
+    static constexpr std::array Money = {&R::Amount, &R::RunningAmount, &R::PresentValue, &R::RunningPV};
+    static constexpr double R::*Amount = &R::Amount;
+    static constexpr double R::*Rate = nullptr; // a series has no rate of its own per period
+};
+
+template <>
+struct TScheduleRowLayout<TAnnuityScheduleRow> {
+    using R = TAnnuityScheduleRow;
+    static constexpr std::array Money = {&R::Withdrawal, &R::Interest, &R::Rate, &R::RunningWithdrawals,
+                                         &R::RunningInterest, &R::Balance, &R::AfterTaxWithdrawals};
+    static constexpr double R::*Amount = &R::Withdrawal;
+    static constexpr double R::*Rate = &R::Rate;
 };
 
 // Appends exactly Size bytes; padding and the bytes after the label's
