@@ -171,9 +171,7 @@ double TbufAnnuity::AnnualRate() const { return WidenSingle(Rec.oedRate); }
 
 void TbufAnnuity::SetEngineInputs()
 {
-    if (!IsItemOf(Rec.cbxPYR.ItemIndex, Rec.cbxPYR) || !IsItemOf(Rec.cbxCmpPYR.ItemIndex, Rec.cbxCmpPYR) ||
-        !IsItemOf(Rec.cbxRateBasis.ItemIndex, Rec.cbxRateBasis) || !IsItemOf(Rec.cbxPmtMthd.ItemIndex, Rec.cbxPmtMthd))
-        RaiseCashFlowError(512);
+    RequireChoices({&Rec.cbxPYR, &Rec.cbxCmpPYR, &Rec.cbxRateBasis, &Rec.cbxPmtMthd});
     const uint8_t twiceMonthly = SettingsStore().TwiceMonthlyDays();
     engine_.SetInputs(Rec.oedStartingDate, static_cast<uint8_t>(Rec.cbxPYR.ItemIndex + 1),
                       Currency::FromDouble(Rec.oedPV), Currency::FromDouble(Rec.oedWithdrawal),
@@ -182,10 +180,8 @@ void TbufAnnuity::SetEngineInputs()
                       static_cast<uint8_t>(Rec.cbxRateBasis.ItemIndex), twiceMonthly <= 12 ? twiceMonthly : 0);
 }
 
-void TbufAnnuity::TakeResults()
+void TbufAnnuity::TakeTotals()
 {
-    engine_.CopyTo(&Schedule);
-    Touch();
     Rec.oedTotalPI = engine_.TotalWithdrawals.ToDouble();
     Rec.oedTotPmts = engine_.PeriodCount;
     Rec.oedEndingDate = Schedule.empty() ? Rec.oedStartingDate : Schedule.back().Date;
@@ -193,19 +189,6 @@ void TbufAnnuity::TakeResults()
     Rec.oedTerm = static_cast<float>(engine_.Years);
     Rec.oedTotalAfterTaxWithdrawal = engine_.TotalAfterTax.ToDouble();
     Rec.lGrowingBalance = engine_.Status;
-}
-
-void TbufAnnuity::Calculate()
-{
-    SetEngineInputs();
-    engine_.Calculate();
-    TakeResults();
-}
-
-void TbufAnnuity::ClearResults()
-{
-    EmptySchedule();
-    ClearTotals();
 }
 
 void TbufAnnuity::ClearTotals()
@@ -217,53 +200,6 @@ void TbufAnnuity::ClearTotals()
     Rec.oedTerm = 0;
     Rec.oedTotalAfterTaxWithdrawal = 0;
     Rec.lGrowingBalance.clear();
-}
-
-void TbufAnnuity::Recalculate()
-{
-    if (Schedule.empty())
-        RaiseCashFlowError(517);
-    // The inputs of the record, so a schedule loaded from a file (or one
-    // whose tax rate was changed since) is recomputed with what is shown.
-    SetEngineInputs();
-    engine_.Recalculate(&Schedule);
-    TakeResults();
-}
-
-void TbufAnnuity::CopyToAdjustList(TAdjustList* list) const
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    list->clear();
-    list->reserve(Schedule.size());
-    for (size_t i = 0; i < Schedule.size(); ++i) {
-        const TAnnuityScheduleRow& r = Schedule[i];
-        list->push_back({CutLabel(r.Label, TAdjustNode::CopiedLabel), static_cast<int32_t>(i), r.Date, r.Withdrawal,
-                         r.Rate});
-    }
-}
-
-void TbufAnnuity::LoadAdjustedList(const TAdjustList* list)
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    const size_t n = std::min(list->size(), Schedule.size());
-    for (size_t i = 0; i < n; ++i) {
-        Schedule[i].Withdrawal = (*list)[i].Amount;
-        Schedule[i].Rate = (*list)[i].Rate;
-    }
-}
-
-void TbufAnnuity::ResetAmounts(double amount)
-{
-    for (TAnnuityScheduleRow& r : Schedule)
-        r.Withdrawal = amount;
-}
-
-void TbufAnnuity::ResetRates(double rate)
-{
-    for (TAnnuityScheduleRow& r : Schedule)
-        r.Rate = rate;
 }
 
 // ---- clipboard -------------------------------------------------------------------

@@ -195,9 +195,7 @@ double TbufFV::AnnualRate() const { return WidenSingle(Rec.oedRate); }
 
 void TbufFV::SetEngineInputs()
 {
-    if (!IsItemOf(Rec.cbxPYR.ItemIndex, Rec.cbxPYR) || !IsItemOf(Rec.cbxCmpPYR.ItemIndex, Rec.cbxCmpPYR) ||
-        !IsItemOf(Rec.cbxRateBasis.ItemIndex, Rec.cbxRateBasis) || !IsItemOf(Rec.cbxPmtMthd.ItemIndex, Rec.cbxPmtMthd))
-        RaiseCashFlowError(512);
+    RequireChoices({&Rec.cbxPYR, &Rec.cbxCmpPYR, &Rec.cbxRateBasis, &Rec.cbxPmtMthd});
     engine_.SetInputs(Rec.oedNumPmts, Rec.oedStartingDate, Currency::FromDouble(Rec.oedPV),
                       Currency::FromDouble(Rec.oedDeposit), WidenSingle(Rec.oedRate),
                       static_cast<uint8_t>(Rec.cbxPYR.ItemIndex + 1), static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex),
@@ -205,10 +203,8 @@ void TbufFV::SetEngineInputs()
                       WidenSingle(Rec.oedMarginalTaxRate), WidenSingle(Rec.oedInflationRate));
 }
 
-void TbufFV::TakeResults()
+void TbufFV::TakeTotals()
 {
-    engine_.CopyTo(&Schedule);
-    Touch();
     Rec.oedFV = engine_.FutureValue.ToDouble();
     Rec.oedPrincipal = engine_.TotalAmount.ToDouble();
     Rec.oedGain = engine_.TotalInterest.ToDouble();
@@ -217,19 +213,6 @@ void TbufFV::TakeResults()
     Rec.oedRealFV = engine_.RealFutureValue.ToDouble();
     Rec.oedEndingDate = engine_.LastDate;
     Rec.oedTerm = engine_.Years;
-}
-
-void TbufFV::Calculate()
-{
-    SetEngineInputs();
-    engine_.Calculate();
-    TakeResults();
-}
-
-void TbufFV::ClearResults()
-{
-    EmptySchedule();
-    ClearTotals();
 }
 
 void TbufFV::ClearTotals()
@@ -242,52 +225,6 @@ void TbufFV::ClearTotals()
     Rec.oedRealFV = 0;
     Rec.oedEndingDate = Rec.oedStartingDate;
     Rec.oedTerm = 0;
-}
-
-void TbufFV::Recalculate()
-{
-    if (Schedule.size() < 2)
-        RaiseCashFlowError(517);
-    // The inputs of the record, so a schedule loaded from a file is
-    // recomputed with the tax and inflation rates shown.
-    SetEngineInputs();
-    engine_.Recalculate(&Schedule);
-    TakeResults();
-}
-
-void TbufFV::CopyToAdjustList(TAdjustList* list) const
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    list->clear();
-    list->reserve(Schedule.size());
-    for (size_t i = 0; i < Schedule.size(); ++i) {
-        const TFVScheduleRow& r = Schedule[i];
-        list->push_back({CutLabel(r.Label, TAdjustNode::CopiedLabel), static_cast<int32_t>(i), r.Date, r.Amount, r.Rate});
-    }
-}
-
-void TbufFV::LoadAdjustedList(const TAdjustList* list)
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    const size_t n = std::min(list->size(), Schedule.size());
-    for (size_t i = 0; i < n; ++i) {
-        Schedule[i].Amount = (*list)[i].Amount;
-        Schedule[i].Rate = (*list)[i].Rate;
-    }
-}
-
-void TbufFV::ResetAmounts(double amount)
-{
-    for (TFVScheduleRow& r : Schedule)
-        r.Amount = amount;
-}
-
-void TbufFV::ResetRates(double rate)
-{
-    for (TFVScheduleRow& r : Schedule)
-        r.Rate = rate;
 }
 
 // ---- clipboard -------------------------------------------------------------------

@@ -139,35 +139,17 @@ double TbufPVSeries::AnnualRate() const { return Percent(Rec.oedRate); }
 
 void TbufPVSeries::SetEngineInputs()
 {
-    // A choice outside its list is no code the engine knows (512).
-    if (!IsItemOf(Rec.cbxPYR.ItemIndex, Rec.cbxPYR) || !IsItemOf(Rec.cbxCmpPYR.ItemIndex, Rec.cbxCmpPYR) ||
-        !IsItemOf(Rec.cbxRateBasis.ItemIndex, Rec.cbxRateBasis))
-        RaiseCashFlowError(512);
+    RequireChoices({&Rec.cbxPYR, &Rec.cbxCmpPYR, &Rec.cbxRateBasis});
     engine_.SetInputs(Rec.oedStartDate, Rec.oedNumPmts, Currency::FromDouble(Rec.oedCashFlowAmount),
                       Percent(Rec.oedRate), static_cast<uint8_t>(Rec.cbxPYR.ItemIndex + 1),
                       static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex), static_cast<uint8_t>(Rec.cbxRateBasis.ItemIndex));
 }
 
-void TbufPVSeries::TakeResults()
+void TbufPVSeries::TakeTotals()
 {
-    engine_.CopyTo(&Schedule);
-    Touch();
     Rec.oedPV = engine_.TotalPV.ToDouble();
     Rec.oedTotalYears = engine_.Years;
     Rec.oedTotCF = engine_.TotalAmount.ToDouble();
-}
-
-void TbufPVSeries::Calculate()
-{
-    SetEngineInputs();
-    engine_.Calculate();
-    TakeResults();
-}
-
-void TbufPVSeries::ClearResults()
-{
-    EmptySchedule();
-    ClearTotals();
 }
 
 void TbufPVSeries::ClearTotals()
@@ -175,43 +157,6 @@ void TbufPVSeries::ClearTotals()
     Rec.oedPV = 0;
     Rec.oedTotCF = 0;
     Rec.oedTotalYears = 0;
-}
-
-void TbufPVSeries::Recalculate()
-{
-    if (Schedule.empty())
-        RaiseCashFlowError(517);
-    SetEngineInputs();
-    engine_.Recalculate(&Schedule);
-    TakeResults();
-}
-
-void TbufPVSeries::CopyToAdjustList(TAdjustList* list) const
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    list->clear();
-    list->reserve(Schedule.size());
-    for (size_t i = 0; i < Schedule.size(); ++i) {
-        const TPVScheduleRow& r = Schedule[i];
-        // The amount dialog never reads the rate; the rows have none.
-        list->push_back({CutLabel(r.Label, TAdjustNode::CopiedLabel), static_cast<int32_t>(i), r.Date, r.Amount, 0});
-    }
-}
-
-void TbufPVSeries::LoadAdjustedList(const TAdjustList* list)
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    const size_t n = std::min(list->size(), Schedule.size());
-    for (size_t i = 0; i < n; ++i)
-        Schedule[i].Amount = (*list)[i].Amount;
-}
-
-void TbufPVSeries::ResetAmounts(double amount)
-{
-    for (TPVScheduleRow& r : Schedule)
-        r.Amount = amount;
 }
 
 // ---- clipboard -------------------------------------------------------------------

@@ -202,6 +202,13 @@ std::string TScheduleBuffer::PreparedForText(const std::string& format, TPhoneRu
     return text;
 }
 
+void TScheduleBuffer::RequireChoices(std::initializer_list<const TComboSlot*> choices)
+{
+    for (const TComboSlot* c : choices)
+        if (!IsItemOf(c->ItemIndex, *c))
+            RaiseCashFlowError(512);
+}
+
 void TScheduleBuffer::HeadingRule(TReport& report)
 {
     const double y = report.YPos();

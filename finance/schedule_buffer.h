@@ -5,7 +5,9 @@
 // the adjust dialog, the two reports (a one-page summary printed at once and
 // a schedule with a cover page shown in the preview), and the "Prepared For"
 // block of the current account.
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/amortization/amort_account_rec.h"
 #include "engine/dates/st_date.h"
 #include "engine/schedules/cash_flow_errors.h"
+#include "engine/schedules/schedule_rows.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {
@@ -153,6 +156,9 @@ protected:
     // The rule under a page's column headings, from 0.2 to 8.0 inches; the
     // rows start 0.07 inch lower so the rule stays clear of them.
     static void HeadingRule(TReport& report);
+    // Raises 512 (cash-flow error) when a combo box's choice is not an item
+    // of its list: no code the engine knows.
+    static void RequireChoices(std::initializer_list<const TComboSlot*> choices);
     // Every field of a list of rows read from a case file is checked by the
     // row codec; the year numbers are derived again from the dates, so the
     // year tabs never depend on what a file claims.
@@ -180,11 +186,15 @@ void TScheduleBuffer::RenumberYears(std::vector<Row>& rows)
     }
 }
 
-// The rows of one kind of schedule.
-template <class Row>
+// The rows of one kind of schedule and the engine that builds them. The
+// calculator's buffer gives the engine its inputs and takes its totals; the
+// rest (building, recomputing from edited rows, the adjust list, resetting
+// amounts and rates) follows from the row's layout.
+template <class Row, class Engine>
 class TScheduleRowsBuffer : public TScheduleBuffer {
 public:
     using RowType = Row;
+    using Layout = TScheduleRowLayout<Row>;
     using TScheduleBuffer::TScheduleBuffer;
 
     // Row 0 is the opening row; the index is the period number.
@@ -205,12 +215,95 @@ public:
         return index >= 0 && index < RowCount() ? &Schedule[static_cast<size_t>(index)] : nullptr;
     }
 
+    // Builds the schedule from the inputs; the engine's cash-flow errors
+    // pass on (SetEngineInputs says which).
+    void Calculate() override
+    {
+        SetEngineInputs();
+        engine_.Calculate();
+        TakeResults();
+    }
+    // Recomputes from the rows as they are (dates, amounts and rates kept)
+    // with the other inputs of the record, so rows loaded from a file are
+    // recomputed with what the window shows; fewer rows than the engine
+    // needs raise 517.
+    void Recalculate() override
+    {
+        if (RowCount() < MinimumRows())
+            RaiseCashFlowError(517);
+        SetEngineInputs();
+        engine_.Recalculate(&Schedule);
+        TakeResults();
+    }
+    // No rows and no totals: what an earlier calculation built.
+    void ClearResults() override
+    {
+        EmptySchedule();
+        ClearTotals();
+    }
+
+    bool HasRates() const override { return Layout::Rate != nullptr; }
+    void CopyToAdjustList(TAdjustList* list) const override
+    {
+        if (!list)
+            RaiseCashFlowError(517);
+        list->clear();
+        list->reserve(Schedule.size());
+        for (size_t i = 0; i < Schedule.size(); ++i) {
+            const Row& r = Schedule[i];
+            // Without rates of its own a row hands on none; the amount
+            // dialog never reads them.
+            list->push_back({CutLabel(r.Label, TAdjustNode::CopiedLabel), static_cast<int32_t>(i), r.Date,
+                             r.*Layout::Amount, HasRates() ? r.*Layout::Rate : 0});
+        }
+    }
+    void LoadAdjustedList(const TAdjustList* list) override
+    {
+        if (!list)
+            RaiseCashFlowError(517);
+        const size_t n = std::min(list->size(), Schedule.size());
+        for (size_t i = 0; i < n; ++i) {
+            Schedule[i].*Layout::Amount = (*list)[i].Amount;
+            if (HasRates())
+                Schedule[i].*Layout::Rate = (*list)[i].Rate;
+        }
+    }
+    void ResetAmounts(double amount) override
+    {
+        for (Row& r : Schedule)
+            r.*Layout::Amount = amount;
+    }
+    void ResetRates(double rate) override
+    {
+        if (HasRates())
+            for (Row& r : Schedule)
+                r.*Layout::Rate = rate;
+    }
+
 protected:
+    // The record's inputs into the engine; a choice outside its list is no
+    // code the engine knows (512).
+    virtual void SetEngineInputs() = 0;
+    // The engine's totals into the record, the rows being in Schedule.
+    virtual void TakeTotals() = 0;
+    // The rows a recalculation needs at the least.
+    virtual int MinimumRows() const { return 1; }
+
     // No rows, and the window told so.
     void EmptySchedule()
     {
         Schedule.clear();
         Touch();
+    }
+
+    Engine engine_;
+
+private:
+    void TakeResults()
+    {
+        engine_.CopyTo(&Schedule);
+        Touch();
+        TakeTotals();
     }
 };
 
