@@ -1,21 +1,16 @@
 #include "finance/annuity_buffer.h"
 
 #include <cmath>
-#include <limits>
 
-#include "engine/core/binary_io.h"
 #include "engine/core/globals.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "shell/case_file.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
 
 namespace {
-
-constexpr size_t kHeaderBytes = 128;
 
 // Right edges of the schedule report's balance and running-interest columns:
 // a tenth of an inch more to the left than the even spacing would put them,
@@ -417,88 +412,27 @@ void TbufAnnuity::OnPrintSchedule(TReport& report)
 
 // ---- case file -------------------------------------------------------------------
 
-void TbufAnnuity::SaveToFile(const std::string& path)
+TCaseLayout TbufAnnuity::CaseLayout(Record& r)
 {
-    const Record& r = Rec;
-    ByteWriter w(kHeaderBytes + Schedule.size() * TAnnuityScheduleRow::Size);
-    w.Zeros(5);
-    w.F64(r.oedPV);
-    w.F64(r.oedWithdrawal);
-    w.I32(r.oedStartingDate);
-    w.I16(static_cast<int16_t>(r.cbxPmtMthd.ItemIndex));
-    w.I16(static_cast<int16_t>(r.cbxPYR.ItemIndex));
-    w.I16(static_cast<int16_t>(r.cbxCmpPYR.ItemIndex));
-    w.Zeros(2);
-    w.F32(r.oedInflationRate);
-    w.F32(r.oedRate);
-    w.Zeros(4 + 12 + 4);
-    w.F64(r.oedTotalPI);
-    w.F64(r.oedTotInt);
-    w.F64(r.oedTotPmts);
-    w.F32(r.oedTerm);
-    w.I32(r.oedEndingDate);
-    w.Zeros(12);
-    w.I32(static_cast<int32_t>(Schedule.size()));
-    for (const TAnnuityScheduleRow& row : Schedule)
-        WriteScheduleRow(w, row);
-    WriteFileAtomically(path, WithHeader(AnnuityCalcRec, w.Data()));
+    TCaseLayout l;
+    l.Reserved(5).Double(r.oedPV).Double(r.oedWithdrawal).Date(r.oedStartingDate);
+    l.Choice(r.cbxPmtMthd).Choice(r.cbxPYR).Choice(r.cbxCmpPYR).Reserved(2);
+    l.Single(r.oedInflationRate).Single(r.oedRate).Reserved(4 + 12 + 4);
+    l.Double(r.oedTotalPI).Double(r.oedTotInt).Double(r.oedTotPmts).Single(r.oedTerm).Date(r.oedEndingDate);
+    l.Reserved(12).RowCount();
+    return l;
 }
+
+void TbufAnnuity::SaveToFile(const std::string& path) { SaveCase(path, CaseLayout(Rec)); }
 
 void TbufAnnuity::LoadFromFile(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    CheckHeader(bytes, AnnuityCalcRec, [this](const std::string& why) { RefuseFile(why); });
-    Record rec = Rec;
-    std::vector<TAnnuityScheduleRow> rows;
-    try {
-        ByteReader r(bytes);
-        r.Seek(TCalcFileHeader::Size + 5);
-        rec.oedPV = r.FiniteF64();
-        rec.oedWithdrawal = r.FiniteF64();
-        rec.oedStartingDate = r.I32();
-        const int method = r.I16();
-        const int frequency = r.I16();
-        const int compounding = r.I16();
-        r.Skip(2);
-        rec.oedInflationRate = r.FiniteF32();
-        rec.oedRate = r.FiniteF32();
-        r.Skip(4 + 12 + 4);
-        rec.oedTotalPI = r.FiniteF64();
-        rec.oedTotInt = r.FiniteF64();
-        rec.oedTotPmts = r.FiniteF64();
-        rec.oedTerm = r.FiniteF32();
-        rec.oedEndingDate = r.I32();
-        r.Skip(12);
-        const int64_t count = r.I32();
-        if (!IsItemOf(method, rec.cbxPmtMthd) || !IsItemOf(frequency, rec.cbxPYR) ||
-            !IsItemOf(compounding, rec.cbxCmpPYR))
-            throw EBinaryFormat("choice outside its list");
-        for (TStDate d : {rec.oedStartingDate, rec.oedEndingDate})
-            if (d != BadDate && !IsValidStDate(d))
-                throw EBinaryFormat("date outside the calendar");
-        if (count < 0 || static_cast<uint64_t>(count) * TAnnuityScheduleRow::Size != r.Remaining())
-            throw EBinaryFormat("row count differs from the file's size");
-        rows.reserve(static_cast<size_t>(count));
-        for (int64_t i = 0; i < count; ++i) {
-            TAnnuityScheduleRow row = ReadAnnuityScheduleRow(r);
-            if (!IsPaymentFrequency(row.PaymentFrequency) || !IsCompounding(row.Compounding))
-                throw EBinaryFormat("row code outside its list");
-            rows.push_back(std::move(row));
-        }
-        rec.cbxPmtMthd.Select(method);
-        rec.cbxPYR.Select(frequency);
-        rec.cbxCmpPYR.Select(compounding);
+    LoadCase(path, Rec, &CaseLayout, [](Record& rec, const std::vector<TAnnuityScheduleRow>& rows) {
         // Not in the file, but the rows carry it: the total that belongs to
         // the schedule loaded, not to the one shown before.
         if (!rows.empty())
             rec.oedTotalAfterTaxWithdrawal = rows.back().AfterTaxWithdrawals;
-    } catch (const EBinaryFormat& e) {
-        RefuseFile(e.what());
-    }
-    RenumberYears(rows);
-    Rec = std::move(rec);
-    Schedule = std::move(rows);
-    Touch();
+    });
 }
 
 } // namespace kelro

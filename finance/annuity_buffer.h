@@ -82,6 +82,8 @@ protected:
     void TakeTotals() override;
 
 private:
+    // The fields of the .aty file after its header: 109 bytes, then the rows.
+    static TCaseLayout CaseLayout(Record& r);
     void PrintPageHeader(TReport& report) const;
 };
 

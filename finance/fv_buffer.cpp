@@ -1,20 +1,14 @@
 #include "finance/fv_buffer.h"
 
-#include <cmath>
-
-#include "engine/core/binary_io.h"
 #include "engine/core/globals.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "shell/case_file.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
 
 namespace {
-
-constexpr size_t kHeaderBytes = 144;
 
 int CalendarYear(TStDate date)
 {
@@ -448,98 +442,24 @@ void TbufFV::OnPrintSchedule(TReport& report)
 
 // ---- case file -------------------------------------------------------------------
 
-void TbufFV::SaveToFile(const std::string& path)
+TCaseLayout TbufFV::CaseLayout(Record& r)
 {
-    const Record& r = Rec;
-    ByteWriter w(kHeaderBytes + Schedule.size() * TFVScheduleRow::Size);
-    w.Zeros(5);
-    w.F64(r.oedPV);
-    w.I16(r.oedNumPmts);
-    w.Zeros(2);
-    w.F32(r.oedMarginalTaxRate);
-    w.F32(r.oedInflationRate);
-    w.I32(r.oedStartingDate);
-    w.I16(static_cast<int16_t>(r.cbxPmtMthd.ItemIndex));
-    w.I16(static_cast<int16_t>(r.cbxPYR.ItemIndex));
-    w.I16(static_cast<int16_t>(r.cbxCmpPYR.ItemIndex));
-    w.Zeros(2);
-    w.F64(r.oedDeposit);
-    w.F32(r.oedRate);
-    w.I16(static_cast<int16_t>(r.cbxRateBasis.ItemIndex));
-    w.ShortString(r.oedStartingDay, StartingDayCapacity);
-    w.Zeros(2);
-    w.F64(r.oedFV);
-    w.F64(r.oedPrincipal);
-    w.F64(r.oedGain);
-    w.F32(r.oedTerm);
-    w.I32(r.oedEndingDate);
-    w.F64(r.oedTaxesPaid);
-    w.F64(r.oedInflationLoss);
-    w.F64(r.oedRealFV);
-    for (const TFVScheduleRow& row : Schedule)
-        WriteScheduleRow(w, row);
-    WriteFileAtomically(path, WithHeader(FVCalcRec, w.Data()));
+    TCaseLayout l;
+    l.Reserved(5).Double(r.oedPV).Integer(r.oedNumPmts).Reserved(2);
+    l.Single(r.oedMarginalTaxRate).Single(r.oedInflationRate).Date(r.oedStartingDate);
+    l.Choice(r.cbxPmtMthd).Choice(r.cbxPYR).Choice(r.cbxCmpPYR).Reserved(2);
+    l.Double(r.oedDeposit).Single(r.oedRate).Choice(r.cbxRateBasis);
+    l.ShortString(r.oedStartingDay, StartingDayCapacity).Reserved(2);
+    l.Double(r.oedFV).Double(r.oedPrincipal).Double(r.oedGain).Single(r.oedTerm).Date(r.oedEndingDate);
+    l.Double(r.oedTaxesPaid).Double(r.oedInflationLoss).Double(r.oedRealFV);
+    return l;
 }
+
+void TbufFV::SaveToFile(const std::string& path) { SaveCase(path, CaseLayout(Rec)); }
 
 void TbufFV::LoadFromFile(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    CheckHeader(bytes, FVCalcRec, [this](const std::string& why) { RefuseFile(why); });
-    Record rec = Rec;
-    std::vector<TFVScheduleRow> rows;
-    try {
-        ByteReader r(bytes);
-        r.Seek(TCalcFileHeader::Size + 5);
-        rec.oedPV = r.FiniteF64();
-        rec.oedNumPmts = r.I16();
-        r.Skip(2);
-        rec.oedMarginalTaxRate = r.FiniteF32();
-        rec.oedInflationRate = r.FiniteF32();
-        rec.oedStartingDate = r.I32();
-        const int method = r.I16();
-        const int frequency = r.I16();
-        const int compounding = r.I16();
-        r.Skip(2);
-        rec.oedDeposit = r.FiniteF64();
-        rec.oedRate = r.FiniteF32();
-        const int basis = r.I16();
-        rec.oedStartingDay = r.ShortString(StartingDayCapacity);
-        r.Skip(2);
-        rec.oedFV = r.FiniteF64();
-        rec.oedPrincipal = r.FiniteF64();
-        rec.oedGain = r.FiniteF64();
-        rec.oedTerm = r.FiniteF32();
-        rec.oedEndingDate = r.I32();
-        rec.oedTaxesPaid = r.FiniteF64();
-        rec.oedInflationLoss = r.FiniteF64();
-        rec.oedRealFV = r.FiniteF64();
-        if (!IsItemOf(method, rec.cbxPmtMthd) || !IsItemOf(frequency, rec.cbxPYR) ||
-            !IsItemOf(compounding, rec.cbxCmpPYR) || !IsItemOf(basis, rec.cbxRateBasis))
-            throw EBinaryFormat("choice outside its list");
-        for (TStDate d : {rec.oedStartingDate, rec.oedEndingDate})
-            if (d != BadDate && !IsValidStDate(d))
-                throw EBinaryFormat("date outside the calendar");
-        if (r.Remaining() % TFVScheduleRow::Size != 0)
-            throw EBinaryFormat("a part of a row");
-        const size_t count = r.Remaining() / TFVScheduleRow::Size;
-        rows.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            TFVScheduleRow row = ReadFVScheduleRow(r);
-            if (!IsPaymentFrequency(row.PaymentFrequency) || !IsCompounding(row.Compounding))
-                throw EBinaryFormat("row code outside its list");
-            rows.push_back(std::move(row));
-        }
-        rec.cbxPmtMthd.Select(method);
-        rec.cbxPYR.Select(frequency);
-        rec.cbxCmpPYR.Select(compounding);
-        rec.cbxRateBasis.Select(basis);
-    } catch (const EBinaryFormat& e) {
-        RefuseFile(e.what());
-    }
-    RenumberYears(rows);
-    Rec = std::move(rec);
-    Schedule = std::move(rows);
-    Touch();
+    LoadCase(path, Rec, &CaseLayout, [](Record&, const std::vector<TFVScheduleRow>&) {});
 }
 
 } // namespace kelro

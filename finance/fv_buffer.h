@@ -98,6 +98,9 @@ protected:
     int MinimumRows() const override { return 2; }
 
 private:
+    // The fields of the .fv file after its header: 125 bytes, then the rows
+    // to the end of the file.
+    static TCaseLayout CaseLayout(Record& r);
     std::string Summary(bool scheduleEnd) const;
     void PrintPageHeader(TReport& report) const;
 

@@ -1,21 +1,14 @@
 #include "finance/pv_series_buffer.h"
 
-#include <cmath>
-#include <limits>
-
 #include "engine/core/binary_io.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "shell/case_file.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
 
 namespace {
-
-// Offsets of the .pvs file.
-constexpr size_t kHeaderBytes = 64;
 
 // A rate kept in single precision, widened as the decimal that was typed.
 double Percent(float rate) { return WidenSingle(rate); }
@@ -354,87 +347,46 @@ void TbufPVSeries::PrintRow(TReport& report, const TPVScheduleRow& row) const
 
 // ---- case file -------------------------------------------------------------------
 
+TCaseLayout TbufPVSeries::CaseLayout(Record& r)
+{
+    TCaseLayout l;
+    l.Reserved(5).Double(r.oedCashFlowAmount).Integer(r.oedNumPmts).Reserved(2).Date(r.oedStartDate);
+    l.Choice(r.cbxPYR).Choice(r.cbxCmpPYR).Single(r.oedRate).Double(r.oedPV).SingleAsDouble(r.oedTotalYears);
+    return l;
+}
+
+// The file keeps the list indexes where the rows keep the codes.
+void TbufPVSeries::RowForFile(TPVScheduleRow& row) const
+{
+    row.PaymentFrequency = static_cast<uint8_t>(Rec.cbxPYR.ItemIndex);
+    row.Compounding = static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex);
+}
+
+void TbufPVSeries::RowFromFile(TPVScheduleRow& row) const
+{
+    row.PaymentFrequency = static_cast<uint8_t>(row.PaymentFrequency + 1);
+}
+
 void TbufPVSeries::SaveToFile(const std::string& path)
 {
     // Without a schedule (nothing calculated yet) the file holds the inputs
     // alone, as the loader reads it.
     if (!Schedule.empty() && static_cast<int>(Schedule.size()) != Rec.oedNumPmts + 1)
         Calculate();
-    const int16_t frequency = static_cast<int16_t>(Rec.cbxPYR.ItemIndex);
-    const int16_t compounding = static_cast<int16_t>(Rec.cbxCmpPYR.ItemIndex);
-    ByteWriter w(kHeaderBytes - TCalcFileHeader::Size + Schedule.size() * TPVScheduleRow::Size);
-    w.Zeros(5);
-    w.F64(Rec.oedCashFlowAmount);
-    w.I16(Rec.oedNumPmts);
-    w.Zeros(2);
-    w.I32(Rec.oedStartDate);
-    w.I16(frequency);
-    w.I16(compounding);
-    w.F32(Rec.oedRate);
-    w.F64(Rec.oedPV);
-    w.F64(Rec.oedTotalYears);
-    for (TPVScheduleRow row : Schedule) {
-        // The file keeps the list indexes where the rows keep the codes.
-        row.PaymentFrequency = static_cast<uint8_t>(frequency);
-        row.Compounding = static_cast<uint8_t>(compounding);
-        WriteScheduleRow(w, row);
-    }
-    WriteFileAtomically(path, WithHeader(PVSeriesCalcRec, w.Data()));
+    SaveCase(path, CaseLayout(Rec));
 }
 
 void TbufPVSeries::LoadFromFile(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    CheckHeader(bytes, PVSeriesCalcRec, [this](const std::string& why) { RefuseFile(why); });
-    Record rec = Rec;
-    std::vector<TPVScheduleRow> rows;
-    try {
-        ByteReader r(bytes);
-        r.Seek(TCalcFileHeader::Size + 5);
-        rec.oedCashFlowAmount = r.FiniteF64();
-        rec.oedNumPmts = r.I16();
-        r.Skip(2);
-        rec.oedStartDate = r.I32();
-        const int frequency = r.I16();
-        const int compounding = r.I16();
-        rec.oedRate = r.FiniteF32();
-        rec.oedPV = r.FiniteF64();
-        const double years = r.FiniteF64();
-        if (!IsItemOf(frequency, rec.cbxPYR) || !IsItemOf(compounding, rec.cbxCmpPYR))
-            throw EBinaryFormat("choice outside its list");
-        if (rec.oedStartDate != BadDate && !IsValidStDate(rec.oedStartDate))
-            throw EBinaryFormat("date outside the calendar");
-        if (std::fabs(years) > std::numeric_limits<float>::max())
-            throw EBinaryFormat("years out of range");
+    LoadCase(path, Rec, &CaseLayout, [](Record& rec, const std::vector<TPVScheduleRow>& rows) {
         // Either no schedule (saved before any calculation) or exactly
         // Total Periods + 1 rows.
-        const size_t rowBytes = r.Remaining();
-        if (rowBytes % TPVScheduleRow::Size != 0)
-            throw EBinaryFormat("a part of a row");
-        const size_t count = rowBytes / TPVScheduleRow::Size;
-        if (count != 0 && (rec.oedNumPmts < 1 || count != static_cast<size_t>(rec.oedNumPmts) + 1))
+        if (!rows.empty() && (rec.oedNumPmts < 1 || rows.size() != static_cast<size_t>(rec.oedNumPmts) + 1))
             throw EBinaryFormat("row count differs from the periods");
-        rows.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            TPVScheduleRow row = ReadPVScheduleRow(r);
-            if (!IsItemOf(row.PaymentFrequency, rec.cbxPYR) || !IsItemOf(row.Compounding, rec.cbxCmpPYR))
-                throw EBinaryFormat("row choice outside its list");
-            row.PaymentFrequency = static_cast<uint8_t>(row.PaymentFrequency + 1);
-            rows.push_back(std::move(row));
-        }
-        rec.cbxPYR.Select(frequency);
-        rec.cbxCmpPYR.Select(compounding);
-        rec.oedTotalYears = static_cast<float>(years);
         // Not in the file, but the rows carry it: the total that belongs to
         // the schedule loaded, not to the one shown before.
         rec.oedTotCF = rows.empty() ? 0 : rows.back().RunningAmount;
-    } catch (const EBinaryFormat& e) {
-        RefuseFile(e.what());
-    }
-    RenumberYears(rows);
-    Rec = std::move(rec);
-    Schedule = std::move(rows);
-    Touch();
+    });
 }
 
 } // namespace kelro

@@ -83,8 +83,13 @@ protected:
     // basis of the inputs.
     void SetEngineInputs() override;
     void TakeTotals() override;
+    void RowForFile(TPVScheduleRow& row) const override;
+    void RowFromFile(TPVScheduleRow& row) const override;
 
 private:
+    // The fields of the .pvs file after its header: 45 bytes, then Total
+    // Periods + 1 rows, or none before any calculation.
+    static TCaseLayout CaseLayout(Record& r);
     void PrintPageHeader(TReport& report) const;
     void PrintRow(TReport& report, const TPVScheduleRow& row) const;
     std::string SummaryLine(const std::string& format, const std::string& label, const FormatArg& value) const;

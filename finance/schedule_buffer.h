@@ -16,7 +16,9 @@
 #include "engine/dates/st_date.h"
 #include "engine/schedules/cash_flow_errors.h"
 #include "engine/schedules/schedule_rows.h"
+#include "finance/case_layout.h"
 #include "shell/calc_buffer.h"
+#include "shell/case_file.h"
 
 namespace kelro {
 
@@ -295,6 +297,62 @@ protected:
         Schedule.clear();
         Touch();
     }
+
+    // ---- the case file: the calculator's fields (layout), then the rows ----
+    // The file's fields from the record, then every row.
+    void SaveCase(const std::string& path, const TCaseLayout& layout) const
+    {
+        ByteWriter w(layout.Size() + Schedule.size() * Row::Size);
+        layout.Write(w, RowCount());
+        for (Row row : Schedule) {
+            RowForFile(row);
+            WriteScheduleRow(w, row);
+        }
+        WriteFileAtomically(path, WithHeader(*FileRec(), w.Data()));
+    }
+    // Reads the file into a copy of live through layoutOf(copy), then the
+    // rows: as many as the layout's row count says, or else every whole row
+    // to the end. accept(copy, rows) checks and fills what the file does not
+    // hold. Anything that fails raises finance error 412 and nothing
+    // changes; otherwise the copy and the rows are taken.
+    template <class Record, class LayoutOf, class Accept>
+    void LoadCase(const std::string& path, Record& live, LayoutOf layoutOf, Accept accept)
+    {
+        const std::vector<uint8_t> bytes = ReadWholeFile(path);
+        CheckHeader(bytes, *FileRec(), [this](const std::string& why) { RefuseFile(why); });
+        Record rec = live;
+        std::vector<Row> rows;
+        try {
+            ByteReader r(bytes);
+            r.Seek(TCalcFileHeader::Size);
+            const std::optional<int64_t> stored = layoutOf(rec).Read(r);
+            if (stored && (*stored < 0 || static_cast<uint64_t>(*stored) * Row::Size != r.Remaining()))
+                throw EBinaryFormat("row count differs from the file's size");
+            if (r.Remaining() % Row::Size != 0)
+                throw EBinaryFormat("a part of a row");
+            const size_t count = r.Remaining() / Row::Size;
+            rows.reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                Row row = ReadScheduleRow<Row>(r);
+                RowFromFile(row);
+                if (!IsPaymentFrequency(row.PaymentFrequency) || !IsCompounding(row.Compounding))
+                    throw EBinaryFormat("row code outside its list");
+                rows.push_back(std::move(row));
+            }
+            accept(rec, rows);
+        } catch (const EBinaryFormat& e) {
+            RefuseFile(e.what());
+        }
+        RenumberYears(rows);
+        live = std::move(rec);
+        Schedule = std::move(rows);
+        Touch();
+    }
+    // A row as the file keeps it, and back: the codes of its frequency and
+    // compounding as they stand in the rows (default), or as the file has
+    // them.
+    virtual void RowForFile(Row& row) const { (void)row; }
+    virtual void RowFromFile(Row& row) const { (void)row; }
 
     Engine engine_;
 

@@ -49,8 +49,10 @@ void WriteRow(ByteWriter& w, const Row& row)
     w.I32(row.YearIndex);
 }
 
+} // namespace
+
 template <class Row>
-Row ReadRow(ByteReader& r)
+Row ReadScheduleRow(ByteReader& r)
 {
     Row row;
     row.Label = r.ShortString(Row::LabelCapacity);
@@ -65,7 +67,9 @@ Row ReadRow(ByteReader& r)
     return row;
 }
 
-} // namespace
+template TFVScheduleRow ReadScheduleRow<TFVScheduleRow>(ByteReader& r);
+template TPVScheduleRow ReadScheduleRow<TPVScheduleRow>(ByteReader& r);
+template TAnnuityScheduleRow ReadScheduleRow<TAnnuityScheduleRow>(ByteReader& r);
 
 std::string CutLabel(std::string label, size_t capacity)
 {
@@ -78,8 +82,8 @@ void WriteScheduleRow(ByteWriter& w, const TFVScheduleRow& row) { WriteRow(w, ro
 void WriteScheduleRow(ByteWriter& w, const TPVScheduleRow& row) { WriteRow(w, row); }
 void WriteScheduleRow(ByteWriter& w, const TAnnuityScheduleRow& row) { WriteRow(w, row); }
 
-TFVScheduleRow ReadFVScheduleRow(ByteReader& r) { return ReadRow<TFVScheduleRow>(r); }
-TPVScheduleRow ReadPVScheduleRow(ByteReader& r) { return ReadRow<TPVScheduleRow>(r); }
-TAnnuityScheduleRow ReadAnnuityScheduleRow(ByteReader& r) { return ReadRow<TAnnuityScheduleRow>(r); }
+TFVScheduleRow ReadFVScheduleRow(ByteReader& r) { return ReadScheduleRow<TFVScheduleRow>(r); }
+TPVScheduleRow ReadPVScheduleRow(ByteReader& r) { return ReadScheduleRow<TPVScheduleRow>(r); }
+TAnnuityScheduleRow ReadAnnuityScheduleRow(ByteReader& r) { return ReadScheduleRow<TAnnuityScheduleRow>(r); }
 
 } // namespace kelro

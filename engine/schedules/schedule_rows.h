@@ -121,6 +121,9 @@ void WriteScheduleRow(ByteWriter& w, const TAnnuityScheduleRow& row);
 TFVScheduleRow ReadFVScheduleRow(ByteReader& r);
 TPVScheduleRow ReadPVScheduleRow(ByteReader& r);
 TAnnuityScheduleRow ReadAnnuityScheduleRow(ByteReader& r);
+// The same for any of the three rows.
+template <class Row>
+Row ReadScheduleRow(ByteReader& r);
 
 // Cuts a label to a field of the given capacity.
 std::string CutLabel(std::string label, size_t capacity);
