@@ -377,14 +377,18 @@ void CreateCalculatorKeys(const std::string& baseTitle)
 
 // ---- records and options -------------------------------------------------------
 
-bool TCalcFrame::Guarded(const std::function<void()>& action)
+bool TCalcFrame::Guarded(const std::function<void()>& action) { return Guarded(action, [] {}); }
+
+bool TCalcFrame::Guarded(const std::function<void()>& action, const std::function<void()>& beforeError)
 {
     try {
         action();
         return true;
     } catch (const std::exception& e) {
+        beforeError();
         ShowApplicationError(e, this);
     } catch (...) {
+        beforeError();
         ShowApplicationError(QString("An unexpected error occurred"), this);
     }
     return false;
@@ -581,14 +585,14 @@ void TCalcFrame::btnCalcClick()
 {
     // A failed calculation leaves the screen with what the user typed and
     // the published record as it was, and no results of an earlier one.
-    const bool ok = Guarded([this] {
-        TransferFromForm();
-        buffer_->Calculate();
-    });
-    if (!ok) {
-        ClearResults();
+    const bool ok = Guarded(
+        [this] {
+            TransferFromForm();
+            buffer_->Calculate();
+        },
+        [this] { ClearResults(); });
+    if (!ok)
         return;
-    }
     Guarded([this] {
         TransferToForm();
         PublishLastCalculated();
