@@ -656,6 +656,8 @@ void TCalcFrame::btnResetClick()
     Guarded([this] {
         buffer_->InitInputs();
         buffer_->InitOptions();
+        // What was worked out from the inputs before goes with them.
+        buffer_->ClearResults();
         ReadOptionsToForm();
         // The same rule as on opening, with the same guard on the last
         // calculation.
@@ -663,6 +665,7 @@ void TCalcFrame::btnResetClick()
         TransferToForm();
         EnableOptionGroups();
     });
+    Guarded([this] { AfterResultsCleared(); });
 }
 
 void TCalcFrame::btnPrintClick()
