@@ -1,17 +1,46 @@
-// The loan database: opening the five tables of a database with 100,000
-// schedule rows (their ten index tags built in memory on the way), and
-// saving then getting a 30-year monthly loan's 361 lines in it.
+// The loan database at the scale of a busy office, each figure beside a
+// floor measured in the same run (a plain loop doing the least the task
+// needs, "_PlainLoop"), with the ratio printed after the table:
+//   - opening the five tables of a database with 100,000 schedule rows;
+//   - saving, then getting, a 30-year loan's 361 lines among them;
+//   - typing an account name, each of 8 keystrokes a search of 10,000
+//     accounts (floor: a binary search in a sorted array of the names);
+//   - numbering a new account among 100 and among 10,000 accounts (flat:
+//     the accounts of the name's prefix are read, not every account);
+//   - getting a 361-line loan among 100,000 lines (floor: the same rows read
+//     from the file and decoded field by field);
+//   - opening the database window on 100,000 accounts and loans (floor:
+//     reading the five files' bytes).
+// The tables live in memory (/dev/shm) where the system has it, so the
+// figures are the program's own and not the disk's.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <random>
 
+#include "bench/loop_ratio.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
+#include "loans/amort_data_form.h"
 #include "loans/amort_dm.h"
+#include "platform/dbf/dbf_expression.h"
+#include "platform/dbf/dbf_files.h"
+#include "platform/message_box.h"
 
 using namespace kelro;
 
 namespace {
+
+QString MemoryFolder()
+{
+    const QFileInfo shm("/dev/shm");
+    return shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/kelro55-bench-XXXXXX")
+                                           : QDir::tempPath() + "/kelro55-bench-XXXXXX";
+}
 
 TFlexAmortRows MonthlySchedule()
 {
@@ -26,7 +55,7 @@ TFlexAmortRows MonthlySchedule()
 // 1,000 accounts with one loan each; 277 of the loans have a full schedule,
 // 100,000 Trans rows in all.
 struct BigDatabase {
-    QTemporaryDir dir;
+    QTemporaryDir dir{MemoryFolder()};
     std::string folder = dir.path().toStdString();
     TFlexAmortRows schedule = MonthlySchedule();
 
@@ -57,6 +86,15 @@ struct BigDatabase {
     }
 };
 
+// A data module on a folder with its records attached, as a window has it.
+struct Attached {
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    TdmAmort dm;
+    Attached(const std::string& folder, int mode) : dm(folder) { dm.Attach(&account, &loan, mode, &lines); }
+};
+
 BigDatabase& Database()
 {
     static BigDatabase db;
@@ -79,11 +117,9 @@ void BM_OpenFiveTablesWith100kRows(benchmark::State& state)
 void BM_SaveAndGet360LineLoan(benchmark::State& state)
 {
     BigDatabase& db = Database();
-    TdmAmort dm(db.folder);
-    TAmortAccountRec account;
-    TAmortLoanRec loan;
-    TFlexAmortRows lines;
-    dm.Attach(&account, &loan, amSave, &lines);
+    Attached a(db.folder, amSave);
+    TdmAmort& dm = a.dm;
+    TFlexAmortRows& lines = a.lines;
     dm.tblAccnts.Last();  // a loan among 100,000 rows of others
     for (auto _ : state) {
         lines = db.schedule;
@@ -95,7 +131,324 @@ void BM_SaveAndGet360LineLoan(benchmark::State& state)
     state.counters["lines"] = double(lines.size());
 }
 
+// ---------------------------------------------------------------- at scale
+
+// Last names made of three syllables (8,000 of them, repeated as names are
+// in a large office), "Robinson" the first.
+std::vector<std::string> LastNames(size_t count)
+{
+    static const char* syllables[] = {"Ro",  "bin", "son", "Smi", "th",  "Jo", "nes", "Wil", "li",  "ams",
+                                      "Bro", "wn",  "Da",  "vis", "Mil", "ler", "Gar", "cia", "Mar", "tin"};
+    std::mt19937 random(7);
+    std::vector<std::string> names{"Robinson"};
+    while (names.size() < count) {
+        std::string n;
+        for (int i = 0; i < 3; ++i)
+            n += syllables[random() % std::size(syllables)];
+        for (size_t i = 1; i < n.size(); ++i)
+            n[i] = char(std::tolower(static_cast<unsigned char>(n[i])));
+        names.push_back(n);
+    }
+    return names;
+}
+
+// accounts accounts, as many loans each linked to its account, and lines
+// schedule rows (30-year schedules, 361 lines a loan, from the first loan
+// on). Written table by table in one append each, as a program filling a
+// database would, not row by row.
+struct ScaleDatabase {
+    QTemporaryDir dir{MemoryFolder()};
+    std::string folder = dir.path().toStdString();
+    std::vector<std::string> names;
+
+    // Account i's number: its prefix, then a number of its own.
+    std::string AccountNo(size_t i) const
+    {
+        std::string n = names[i].substr(0, 3) + "MAR";
+        for (char& c : n)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return n + std::to_string(1000 + i);
+    }
+
+    ScaleDatabase(size_t accounts, size_t lines) : names(LastNames(accounts))
+    {
+        TdmAmort dm(folder);
+        dm.CreateEmptyDatabase();
+        auto fill = [&](const char* table, size_t count, const std::function<void(size_t, TDbfRecord&)>& row) {
+            TDbfTable t(table);
+            t.DatabaseFolder = folder;
+            t.Open();
+            std::vector<TDbfRecord> rows;
+            rows.reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                rows.push_back(t.NewRecord());
+                row(i, rows.back());
+            }
+            t.AppendRecords(rows);
+        };
+        auto accountNo = [&](size_t i) { return AccountNo(i); };
+        fill(AccntsTable, accounts, [&](size_t i, TDbfRecord& r) {
+            r.SetString("ACCOUNTNO", accountNo(i));
+            r.SetString("LASTNAME", names[i]);
+            r.SetString("FIRSTNAME", "Mary");
+            r.SetString("CITY", "City" + std::to_string(i % 50));
+            r.SetString("STATE", "MA");
+        });
+        fill(LoansTable, accounts, [&](size_t i, TDbfRecord& r) {
+            r.SetString("LOANNO", std::to_string(i + 1));
+            r.SetNumber("PV", 200000);
+            r.SetInteger("NUMPMTS", 360);
+            r.SetNumber("RATE", 6.5);
+            r.SetNumber("PMT", 1264.14);
+            r.SetDate("ORGDATE", DMYtoStDate(1, 1, 2025));
+            r.SetDate("FIRSTPMTDT", DMYtoStDate(1, 2, 2025));
+            r.SetInteger("PYR", 6);
+            r.SetInteger("CMPPYR", 6);
+        });
+        fill(XrefTable, accounts, [&](size_t i, TDbfRecord& r) {
+            r.SetString("LOANNO", std::to_string(i + 1));
+            r.SetString("ACCOUNTNO", accountNo(i));
+        });
+        const TFlexAmortRows schedule = MonthlySchedule();
+        TdmAmort writer(folder);
+        TAmortAccountRec account;
+        TAmortLoanRec loan;
+        TFlexAmortRows rows;
+        writer.Attach(&account, &loan, amSave, &rows);
+        // The lines through the data module's own save, loan by loan.
+        for (size_t loanNo = 1; loanNo * schedule.size() <= lines; ++loanNo) {
+            writer.tblAccntLoans.Locate(
+                writer.tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(std::to_string(loanNo))}));
+            writer.tblAccnts.Locate(writer.tblAccnts.Compile(
+                "UPPER(ACCOUNTNO) = ?", {TDbfValue::FromUtf8(accountNo(loanNo - 1))}));
+            writer.tblAccntLoans.First();
+            rows = schedule;
+            writer.SaveAccountAndLoan();
+        }
+    }
+};
+
+ScaleDatabase& TenThousand()
+{
+    static ScaleDatabase db(10000, 100000);
+    return db;
+}
+
+// The window's search as the name is typed: from the top, LEFT(UPPER(name),
+// n) = the text typed so far.
+void BM_TypeAccountName8Searches(benchmark::State& state)
+{
+    ScaleDatabase& db = TenThousand();
+    TdmAmort dm(db.folder);
+    dm.OpenTables();
+    dm.tblAccnts.SetIndexTag("LASTNAME");
+    const std::string typed = "ROBINSON";
+    for (auto _ : state) {
+        for (size_t n = 1; n <= typed.size(); ++n) {
+            TDbfValue v = TDbfValue::FromUtf8(typed.substr(0, n));
+            dm.tblAccnts.First();
+            const bool found = dm.tblAccnts.Locate(
+                dm.tblAccnts.Compile("LEFT(UPPER(LASTNAME), " + std::to_string(n) + ") = ?", {v}));
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    dm.tblAccnts.Locate(dm.tblAccnts.Compile("LEFT(UPPER(LASTNAME), 8) = 'ROBINSON'"));
+    if (dm.tblAccnts.GetString("LASTNAME") != "Robinson")
+        state.SkipWithError("the search did not find Robinson");
+}
+
+void BM_TypeAccountName8Searches_PlainLoop(benchmark::State& state)
+{
+    std::vector<std::string> upper = TenThousand().names;
+    for (std::string& n : upper)
+        for (char& c : n)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::sort(upper.begin(), upper.end());
+    const std::string typed = "ROBINSON";
+    for (auto _ : state)
+        for (size_t n = 1; n <= typed.size(); ++n) {
+            const std::string prefix = typed.substr(0, n);
+            auto it = std::lower_bound(upper.begin(), upper.end(), prefix);
+            benchmark::DoNotOptimize(it != upper.end() && it->compare(0, n, prefix) == 0);
+        }
+}
+
+// A new account's number among 100 or 10,000 accounts: the cost must not
+// grow with the accounts.
+void BM_NumberNewAccount(benchmark::State& state)
+{
+    static ScaleDatabase small(100, 0);
+    ScaleDatabase& db = state.range(0) == 100 ? small : TenThousand();
+    TdmAmort dm(db.folder);
+    dm.OpenTables();
+    for (auto _ : state) {
+        dm.tblAccnts.Append();
+        dm.tblAccnts.SetString("LASTNAME", "Robinson");
+        dm.tblAccnts.SetString("FIRSTNAME", "Mary");
+        dm.tblAccntsBeforePost(dm.tblAccnts);
+        benchmark::DoNotOptimize(dm.tblAccnts.GetString("ACCOUNTNO"));
+        dm.tblAccnts.Cancel();
+    }
+    state.counters["accounts"] = double(dm.tblAccnts.File().RecordCount());
+}
+
+// New accounts of the office's names one after another, each numbered and
+// its row written (flushed, then counted in the header).
+void BM_AddAccount(benchmark::State& state)
+{
+    static ScaleDatabase small(100, 0);
+    static ScaleDatabase large(10000, 0);
+    ScaleDatabase& db = state.range(0) == 100 ? small : large;
+    TdmAmort dm(db.folder);
+    dm.OpenTables();
+    const std::vector<std::string> names = LastNames(10000);
+    size_t i = 0;
+    for (auto _ : state) {
+        dm.NewAccount();
+        dm.tblAccnts.SetString("LASTNAME", names[i++ % names.size()]);
+        dm.tblAccnts.SetString("FIRSTNAME", "Mary");
+        dm.tblAccnts.Post();
+    }
+}
+
+// Getting loan 1's 361 lines among 100,000.
+void BM_Get361LineLoanAmong100kLines(benchmark::State& state)
+{
+    ScaleDatabase& db = TenThousand();
+    Attached a(db.folder, amGet);
+    TdmAmort& dm = a.dm;
+    TFlexAmortRows& lines = a.lines;
+    dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = ?", {TDbfValue::FromUtf8(db.AccountNo(0))}));
+    for (auto _ : state) {
+        dm.GetAccountAndLoan();
+        benchmark::DoNotOptimize(lines.data());
+    }
+    if (lines.size() != 361)
+        state.SkipWithError("loan 1 did not come back with its 361 lines");
+    state.counters["lines"] = double(lines.size());
+}
+
+void BM_Get361LineLoanAmong100kLines_PlainLoop(benchmark::State& state)
+{
+    ScaleDatabase& db = TenThousand();
+    const auto trans = TDbfFile::Open(ResolveTablePath(db.folder, TransTable), TDbfShare::Shared);
+    // The rows of loan 1 where the tag has them, found once.
+    std::vector<uint32_t> rows;
+    for (uint32_t r = 0; r < trans->RecordCount() && rows.size() < 361; ++r)
+        if (!trans->Deleted(r))
+            rows.push_back(r);
+    TFlexAmortRows lines;
+    for (auto _ : state) {
+        lines.clear();
+        lines.reserve(rows.size());
+        for (uint32_t r : rows) {
+            const TDbfRecord row(trans->Structure(), trans->Record(r));
+            TFlexAmortRow l;
+            // Each field by its place in the file, decoded once by its type.
+            l.TransDate = row.GetDate(1);
+            l.TransNo = int16_t(row.GetInteger(2));
+            l.NumYears = int16_t(row.GetInteger(3));
+            l.PmtNo = int16_t(row.GetInteger(4));
+            l.PmtNoYr = row.GetString(5);
+            l.DueDate = row.GetDate(6);
+            l.CalcDueDt = row.GetBool(7);
+            l.PenaltyDt = row.GetDate(8);
+            l.CalcPenDt = row.GetBool(9);
+            l.Pmt = row.GetNumber(10);
+            l.CalcPmt = row.GetBool(11);
+            l.PmtTrans = row.GetBool(12);
+            l.ExtraPmt = row.GetNumber(13);
+            l.Advance = row.GetNumber(14);
+            l.Principal = row.GetNumber(15);
+            l.Interest = row.GetNumber(17);
+            l.AccruedInt = row.GetNumber(18);
+            l.IntTrans = row.GetBool(19);
+            l.PrinBal = row.GetNumber(20);
+            l.DaysLate = int32_t(row.GetInteger(21));
+            l.DaysSince = int16_t(row.GetInteger(22));
+            l.PerSince = row.GetNumber(23);
+            l.Rate = row.GetNumber(24);
+            l.RateChng = row.GetBool(25);
+            l.AccrualRt = row.GetNumber(26);
+            l.AccPerRt = row.GetNumber(27);
+            l.AccDlyRt = row.GetNumber(28);
+            l.AccRtChng = row.GetBool(29);
+            l.MinPmtDue = row.GetNumber(30);
+            l.Escrow = row.GetNumber(31);
+            l.LatePenal = row.GetNumber(32);
+            l.CalcLatePn = row.GetBool(33);
+            l.Other = row.GetNumber(34);
+            l.Actual = row.GetBool(37) ? -1 : 0;
+            l.PmtFreq = uint8_t(row.GetInteger(38));
+            l.CmpFreq = uint8_t(row.GetInteger(39));
+            l.TransType = uint8_t(row.GetInteger(40));
+            l.UserID = row.GetString(42);
+            l.ClientRef = row.GetString(45);
+            l.Comment = row.GetString(46);
+            lines.push_back(std::move(l));
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.counters["lines"] = double(lines.size());
+}
+
+// ---------------------------------------------------------------- the window
+
+ScaleDatabase& HundredThousand()
+{
+    static ScaleDatabase db(100000, 100000);
+    return db;
+}
+
+// From the Save command to the window on the screen: the version check,
+// the tables opened and their tags built, the controls bound and shown.
+void BM_OpenDatabaseWindowOn100kAccountsAndLoans(benchmark::State& state)
+{
+    ScaleDatabase& db = HundredThousand();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    for (auto _ : state) {
+        auto dm = std::make_unique<TdmAmort>(db.folder);
+        TfrmAmortDb window(nullptr, std::move(dm));
+        if (!window.Open(&account, &loan, amSave, &lines))
+            state.SkipWithError("the window did not open");
+        window.show();
+        QApplication::processEvents();
+        window.reject();
+    }
+}
+
+void BM_OpenDatabaseWindowOn100kAccountsAndLoans_PlainLoop(benchmark::State& state)
+{
+    ScaleDatabase& db = HundredThousand();
+    for (auto _ : state)
+        for (const char* table : {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable}) {
+            QFile f(QString::fromStdString(db.folder + "/" + table));
+            f.open(QIODevice::ReadOnly);
+            benchmark::DoNotOptimize(f.readAll().size());
+        }
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenFiveTablesWith100kRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndGet360LineLoan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeAccountName8Searches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAccountName8Searches_PlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NumberNewAccount)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddAccount)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Get361LineLoanAmong100kLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Get361LineLoanAmong100kLines_PlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDatabaseWindowOn100kAccountsAndLoans)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenDatabaseWindowOn100kAccountsAndLoans_PlainLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A message the window would show (none is expected) is answered, never waited on.
+    SetMessageHandler([](const MessageRequest&) { return MsgResult::Ok; });
+    return kelro::bench::RunWithLoopRatios(argc, argv);
+}

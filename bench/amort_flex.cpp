@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/loop_ratio.h"
+#include "bench/plain_money.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 
@@ -22,16 +23,21 @@ struct Terms {
     TStDate first;
 };
 
+TschNormalAmort Schedule(const Terms& t)
+{
+    TschNormalAmort s;
+    s.SetParameters(t.term, DMYtoStDate(1, 1, 2025), Currency::FromDouble(t.amount), Currency::FromDouble(t.payment),
+                    t.rate, t.first, 0, Currency(), 0, 0, t.frequency, t.frequency, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                    0, false, false, false);
+    s.Calculate();
+    return s;
+}
+
 void Build(benchmark::State& state, const Terms& t)
 {
-    const TStDate origination = DMYtoStDate(1, 1, 2025);
     size_t rows = 0;
     for (auto _ : state) {
-        TschNormalAmort s;
-        s.SetParameters(t.term, origination, Currency::FromDouble(t.amount), Currency::FromDouble(t.payment), t.rate,
-                        t.first, 0, Currency(), 0, 0, t.frequency, t.frequency, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                        0, false, false, false);
-        s.Calculate();
+        const TschNormalAmort s = Schedule(t);
         rows = s.RowCount();
         benchmark::DoNotOptimize(s.FinanceCharge);
     }
@@ -46,10 +52,12 @@ const TStDate kDailyFirst = DMYtoStDate(2, 1, 2025);
 
 // ----------------------------------------------------------------------------
 // The plain loop: what a programmer writes for one fixed case, with none of
-// the schedule's settings. Each row steps its date with the day, month and
-// year carried forward, grows the balance by the periodic rate, rounds the
-// new balance to cents, and stores the payment, interest, principal, balance,
-// running totals, date, numbers, loan year and days in a vector of rows.
+// the schedule's settings, in doubles. Each row steps its date with the day,
+// month and year carried forward, grows the balance by the periodic rate,
+// rounds the new balance to cents, and stores the payment, interest,
+// principal, balance, running totals, date, numbers, loan year and days in a
+// vector of rows. Before it is timed it must give the engine's figures, to
+// the cent, on every row.
 
 struct PlainRow {
     int32_t date;
@@ -77,64 +85,115 @@ int MonthDays(int m, int y)
     return m == 2 && leap ? 29 : kDays[m - 1];
 }
 
-// Half a cent and more away from zero, as a programmer rounds money (floor
-// rather than std::round, which is a library call on long double).
-long double Cents(long double v) { return std::copysign(std::floor(std::fabs(v) * 100 + 0.5L) / 100, v); }
+struct PlainCase {
+    int32_t term;
+    double periodicRate, payment;
+    bool daily;
+    int16_t daysPerRow;
+};
 
-void PlainLoop(benchmark::State& state, int32_t term, long double periodicRate, double payment, bool daily,
-               int16_t daysPerRow)
+void PlainSchedule(const PlainCase& c, std::vector<PlainRow>& rows)
 {
-    for (auto _ : state) {
-        std::vector<PlainRow> rows;
-        rows.reserve(static_cast<size_t>(term) + 1);
-        int d = daily ? 2 : 1, m = daily ? 1 : 2, y = 2025;
-        const long double growth = 1 + periodicRate;
-        PlainRow prev{DaysFromCivil(2025, 1, 1), 0, 1, 0, 0, 0, 0, 200000, 0, 0, 0};
-        rows.push_back(prev);
-        for (int32_t k = 1; k <= term; ++k) {
-            if (k > 1) {
-                if (daily) {
-                    if (++d > MonthDays(m, y)) {
-                        d = 1;
-                        if (++m > 12) {
-                            m = 1;
-                            ++y;
-                        }
+    rows.clear();
+    rows.reserve(static_cast<size_t>(c.term) + 1);
+    // The first payment's day and month: each return to them starts a loan year.
+    const int firstDay = c.daily ? 2 : 1, firstMonth = c.daily ? 1 : 2;
+    int d = firstDay, m = firstMonth, y = 2025;
+    int16_t loanYear = 1;
+    const double growth = 1 + c.periodicRate;
+    PlainRow prev{DaysFromCivil(2025, 1, 1), 0, 1, 0, 0, 0, 0, 200000, 0, 0, 0};
+    rows.push_back(prev);
+    for (int32_t k = 1; k <= c.term; ++k) {
+        if (k > 1) {
+            if (c.daily) {
+                if (++d > MonthDays(m, y)) {
+                    d = 1;
+                    if (++m > 12) {
+                        m = 1;
+                        ++y;
                     }
-                } else if (++m > 12) {
-                    m = 1;
-                    ++y;
                 }
+            } else if (++m > 12) {
+                m = 1;
+                ++y;
             }
-            PlainRow r;
-            r.date = daily ? prev.date + 1 : DaysFromCivil(y, m, d);
-            r.number = static_cast<int16_t>(k);
-            r.loanYear = static_cast<int16_t>((daily ? (k - 1) / 365 : (k - 1) / 12) + 1);
-            r.days = daysPerRow;
-            r.interest = static_cast<double>(Cents(prev.balance * growth) - prev.balance);
-            r.payment = k == term ? prev.balance + r.interest : payment;
-            r.principal = r.payment - r.interest;
-            r.balance = prev.balance + r.interest - r.payment;
-            r.runPayment = prev.runPayment + r.payment;
-            r.runPrincipal = prev.runPrincipal + r.principal;
-            r.runInterest = prev.runInterest + r.interest;
-            rows.push_back(r);
-            prev = r;
-            if (!(r.balance > 0))
-                break;
+            loanYear += d == firstDay && m == firstMonth;
         }
-        benchmark::DoNotOptimize(rows.back().runInterest);
-        state.counters["rows"] = static_cast<double>(rows.size());
+        PlainRow r;
+        r.date = c.daily ? prev.date + 1 : DaysFromCivil(y, m, d);
+        r.number = static_cast<int16_t>(k);
+        r.loanYear = loanYear;
+        r.days = c.daysPerRow;
+        r.interest = bench::PlainCents(prev.balance * growth) - prev.balance;
+        r.payment = c.payment;
+        r.principal = r.payment - r.interest;
+        r.balance = prev.balance + r.interest - r.payment;
+        // The last payment takes what is left, or less what was overpaid.
+        const bool last = k == c.term || !(r.balance > 0);
+        if (last) {
+            r.payment += r.balance;
+            r.principal += r.balance;
+            r.balance = 0;
+        }
+        r.runPayment = prev.runPayment + r.payment;
+        r.runPrincipal = prev.runPrincipal + r.principal;
+        r.runInterest = prev.runInterest + r.interest;
+        rows.push_back(r);
+        prev = r;
+        if (last)
+            break;
     }
-    state.counters["ns/row"] = benchmark::Counter(
-        state.counters["rows"], benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Monthly30Years(benchmark::State& state) { Build(state, {360, 200000, 0, 6.5, 6, kMonthlyFirst}); }
-void BM_Monthly30Years_PlainLoop(benchmark::State& state) { PlainLoop(state, 360, 0.065L / 12, 1264.14, false, 30); }
-void BM_Daily30Years(benchmark::State& state) { Build(state, {10950, 200000, 0, 6.5, 1, kDailyFirst}); }
+bool SameFigures(const TFlexAmortRows& engine, const std::vector<PlainRow>& plain)
+{
+    if (engine.size() != plain.size())
+        return false;
+    for (size_t k = 0; k < plain.size(); ++k) {
+        const TFlexAmortRow& e = engine[k];
+        const PlainRow& p = plain[k];
+        using bench::SameCents;
+        if (e.TransDate != p.date || e.TransNo != p.number || e.NumYears != p.loanYear || e.DaysSince != p.days ||
+            !SameCents(e.Pmt, p.payment) || !SameCents(e.Interest, p.interest) ||
+            !SameCents(e.Principal, p.principal) || !SameCents(e.PrinBal, p.balance) ||
+            !SameCents(e.RunPmt, p.runPayment) || !SameCents(e.RunPrincipal, p.runPrincipal) ||
+            !SameCents(e.RunInterest, p.runInterest))
+            return false;
+    }
+    return true;
+}
+
+void PlainLoop(benchmark::State& state, const PlainCase& c, const Terms& engineTerms)
+{
+    std::vector<PlainRow> rows;
+    PlainSchedule(c, rows);
+    if (!SameFigures(Schedule(engineTerms).Rows(), rows)) {
+        state.SkipWithError("the plain loop does not give the engine's figures");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<PlainRow> built;
+        PlainSchedule(c, built);
+        benchmark::DoNotOptimize(built.back().runInterest);
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+    state.counters["ns/row"] = benchmark::Counter(static_cast<double>(rows.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+const Terms kMonthly{360, 200000, 0, 6.5, 6, kMonthlyFirst};
+const Terms kDaily{10950, 200000, 0, 6.5, 1, kDailyFirst};
+
+void BM_Monthly30Years(benchmark::State& state) { Build(state, kMonthly); }
+// The level payment of 200000 over 360 months at 6.5 % / 12.
+void BM_Monthly30Years_PlainLoop(benchmark::State& state)
+{
+    PlainLoop(state, {360, 0.065 / 12, 1264.14, false, 30}, kMonthly);
+}
+void BM_Daily30Years(benchmark::State& state) { Build(state, kDaily); }
 // The level payment of 200000 over 10950 days at 6.5 % / 365 a day.
-void BM_Daily30Years_PlainLoop(benchmark::State& state) { PlainLoop(state, 10950, 0.065L / 365, 41.53, true, 1); }
+void BM_Daily30Years_PlainLoop(benchmark::State& state) { PlainLoop(state, {10950, 0.065 / 365, 41.53, true, 1}, kDaily); }
 
 // PMT(6.5%/12; 360; -200000) = 1264.14 gives the other three back.
 void BM_SolveAmount(benchmark::State& state) { Build(state, {360, 0, 1264.14, 6.5, 6, kMonthlyFirst}); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/loop_ratio.h"
+#include "bench/plain_money.h"
 #include "engine/amortization/amort_schd.h"
 #include "engine/core/global_types.h"
 
@@ -32,7 +33,8 @@ void BM_SimpleSchedule360(benchmark::State& state)
 
 // The plain loop: the periodic rate once, then per row the balance grown by
 // it and rounded to cents, the payment, principal, balance and running
-// totals stored in a vector of rows.
+// totals stored in a vector of rows, in doubles. Before it is timed it must
+// give the engine's figures, to the cent, on every row.
 struct PlainRow {
     int16_t year;
     int32_t period;
@@ -40,36 +42,70 @@ struct PlainRow {
     double cumPayment, cumPrincipal, cumInterest;
 };
 
+void PlainSchedule(std::vector<PlainRow>& rows)
+{
+    rows.clear();
+    rows.reserve(360);
+    const double growth = 1 + 0.06 / 12;
+    PlainRow prev{0, 0, 0, 0, 0, kAmount, 0, 0, 0};
+    for (int32_t k = 1; k <= 360; ++k) {
+        PlainRow r;
+        r.period = k;
+        r.year = static_cast<int16_t>(k / 12);
+        r.payment = kPayment;
+        r.interest = bench::PlainCents(prev.balance * growth) - prev.balance;
+        r.principal = r.payment - r.interest;
+        r.balance = prev.balance + r.interest - r.payment;
+        // The last payment takes what is left, or less what was overpaid.
+        const bool last = k == 360 || !(r.balance > 0);
+        if (last) {
+            r.payment += r.balance;
+            r.principal += r.balance;
+            r.balance = 0;
+        }
+        r.cumPayment = prev.cumPayment + r.payment;
+        r.cumPrincipal = prev.cumPrincipal + r.principal;
+        r.cumInterest = prev.cumInterest + r.interest;
+        rows.push_back(r);
+        prev = r;
+        if (last)
+            break;
+    }
+}
+
+bool SameFigures(const std::vector<TSimpleAmortRow>& engine, const std::vector<PlainRow>& plain)
+{
+    if (engine.size() != plain.size())
+        return false;
+    for (size_t k = 0; k < plain.size(); ++k) {
+        const TSimpleAmortRow& e = engine[k];
+        const PlainRow& p = plain[k];
+        using bench::SameCents;
+        if (e.Period != p.period || e.Year != p.year || !SameCents(e.Payment, p.payment) ||
+            !SameCents(e.Interest, p.interest) || !SameCents(e.Principal, p.principal) ||
+            !SameCents(e.Balance, p.balance) || !SameCents(e.CumPayment, p.cumPayment) ||
+            !SameCents(e.CumPrincipal, p.cumPrincipal) || !SameCents(e.CumInterest, p.cumInterest))
+            return false;
+    }
+    return true;
+}
+
 void BM_SimpleSchedule360_PlainLoop(benchmark::State& state)
 {
     std::vector<PlainRow> rows;
+    PlainSchedule(rows);
+    TschSimpleNormalAmort s;
+    s.SetParameters(360, pfMonthly, kAmount, kPayment, kRate, 6, 0, false, 0, kFeesWithFirstPayment,
+                    lpIncreasePayment, false, 0);
+    s.Calculate();
+    std::vector<TSimpleAmortRow> engineRows;
+    s.CopyTo(&engineRows);
+    if (!SameFigures(engineRows, rows)) {
+        state.SkipWithError("the plain loop does not give the engine's figures");
+        return;
+    }
     for (auto _ : state) {
-        rows.clear();
-        rows.reserve(360);
-        const long double growth = 1 + static_cast<long double>(kRate) / 12;
-        PlainRow prev{0, 0, 0, 0, 0, kAmount, 0, 0, 0};
-        for (int32_t k = 1; k <= 360; ++k) {
-            PlainRow r;
-            r.period = k;
-            r.year = static_cast<int16_t>(k / 12);
-            r.payment = kPayment;
-            const long double grown = prev.balance * growth;
-            r.interest = static_cast<double>(std::copysign(std::floor(std::fabs(grown) * 100 + 0.5L) / 100, grown) -
-                                             prev.balance);
-            r.principal = r.payment - r.interest;
-            r.balance = prev.balance + r.interest - r.payment;
-            r.cumPayment = prev.cumPayment + r.payment;
-            r.cumPrincipal = prev.cumPrincipal + r.principal;
-            r.cumInterest = prev.cumInterest + r.interest;
-            rows.push_back(r);
-            prev = r;
-            if (!(r.balance > 0))
-                break;
-        }
-        if (rows.back().balance > 0) {
-            rows.back().payment += rows.back().balance;
-            rows.back().balance = 0;
-        }
+        PlainSchedule(rows);
         benchmark::DoNotOptimize(rows.back().cumInterest);
     }
     state.SetItemsProcessed(state.iterations() * 360);

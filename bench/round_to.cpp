@@ -1,11 +1,15 @@
 // Rounding to cents, which every schedule row and future value goes
-// through: the engine's RoundTo beside a plain std::round of the scaled
-// value (which rounds binary halves wrongly, but shows the arithmetic floor).
+// through: the engine's RoundTo beside a plain loop that rounds the same
+// values to the same cents in doubles (the ratio is printed after the
+// table). Before it is timed the plain loop must give RoundTo's cents for
+// every value.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "bench/loop_ratio.h"
+#include "bench/plain_money.h"
 #include "engine/core/round_to.h"
 
 using namespace kelro;
@@ -28,16 +32,29 @@ void BM_RoundToCents(benchmark::State& state)
             benchmark::DoNotOptimize(RoundTo(2, x));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
-BENCHMARK(BM_RoundToCents);
 
-void BM_PlainRound(benchmark::State& state)
+void BM_RoundToCents_PlainLoop(benchmark::State& state)
 {
     const auto values = Values();
+    std::vector<double> plain;
+    for (long double x : values)
+        plain.push_back(bench::PlainCents(static_cast<double>(x)));
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (!bench::SameCents(plain[k], static_cast<double>(RoundTo(2, values[k])))) {
+            state.SkipWithError("the plain loop does not give RoundTo's cents");
+            return;
+        }
+    }
+    std::vector<double> doubles(values.begin(), values.end());
     for (auto _ : state)
-        for (long double x : values)
-            benchmark::DoNotOptimize(std::round(x * 100) / 100);
+        for (double x : doubles)
+            benchmark::DoNotOptimize(bench::PlainCents(x));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
-BENCHMARK(BM_PlainRound);
 
 } // namespace
+
+BENCHMARK(BM_RoundToCents);
+BENCHMARK(BM_RoundToCents_PlainLoop);
+
+KELRO_BENCHMARK_MAIN_WITH_LOOP_RATIOS()

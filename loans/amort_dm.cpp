@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -411,8 +412,8 @@ TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransCol
 TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
 {
     const char* t = TransTable;
-    static const std::array<uint8_t, TFlexAmortRow::Size> zeros{};
-    TFlexAmortRow l = TFlexAmortRow::Decode(zeros);
+    static const TFlexAmortRow zeroFilled = TFlexAmortRow::Decode(std::array<uint8_t, TFlexAmortRow::Size>{});
+    TFlexAmortRow l = zeroFilled;
     l.NumYears = Checked<int16_t>(row, c[tNumYears], t);
     l.TransDate = row.GetDate(c[tTransDate]);
     l.TransNo = Checked<int16_t>(row, c[tTransNo], t);
@@ -866,6 +867,50 @@ void TdmAmort::tblAccntsNewRecord(TDbfTable& t)
     t.SetString("STATE", a.State);
 }
 
+uint64_t TdmAmort::HighestNumberAfter(const std::string& prefix)
+{
+    // Found through the ACCOUNTNO tag, whose keys are the numbers in upper
+    // case, without reading every account of the prefix: numbers of one
+    // length sort as their values, and a longer one without a leading zero
+    // is the larger. So from the longest length down, the last key of that
+    // length is the highest. Numbers with a leading zero (the 001 to 099
+    // made first, and typed ones) are read one by one; there are few.
+    TDbfTag& tag = TagOf(tblAccnts, "ACCOUNTNO");
+    const TDbfFile& file = tblAccnts.File();
+    const size_t field = file.Structure()->FieldIndex("ACCOUNTNO");
+    const size_t offset = file.Structure()->Offset(field);
+    // The key's number after the prefix, when the account's number is
+    // exactly the prefix (as stored, in its case) and digits.
+    auto numberOf = [&](const TDbfTag::Entry& e) -> std::optional<uint64_t> {
+        if (e.Key.size() <= prefix.size() || e.Key.size() - prefix.size() > 18 ||
+            e.Key.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            return std::nullopt;
+        const auto rec = file.Record(e.RecNo);
+        if (std::memcmp(rec.data() + offset, prefix.data(), prefix.size()) != 0)
+            return std::nullopt;
+        return std::stoull(e.Key.substr(prefix.size()));
+    };
+    uint64_t highest = 0;
+    const std::string zeroLed = prefix + "0";
+    for (auto it = tag.Items.lower_bound({zeroLed, 0});
+         it != tag.Items.end() && it->Key.compare(0, zeroLed.size(), zeroLed) == 0; ++it)
+        highest = std::max(highest, numberOf(*it).value_or(0));
+    for (size_t digits = 18; digits >= 1; --digits) {
+        const std::string lowest = prefix + "1" + std::string(digits - 1, '0');
+        const std::string top = prefix + std::string(digits, '9');
+        for (auto it = tag.Items.upper_bound({top, 0xFFFFFFFFu}); it != tag.Items.begin();) {
+            --it;
+            if (it->Key < lowest)
+                break;
+            if (it->Key.size() != prefix.size() + digits)
+                continue;  // shorter numbers and other texts sort among these
+            if (const auto n = numberOf(*it))
+                return std::max(highest, *n);
+        }
+    }
+    return highest;
+}
+
 void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
 {
     if (t.State() != TDbfState::Insert || !TrimRight(t.GetString("ACCOUNTNO")).empty())
@@ -876,27 +921,8 @@ void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
         RaiseAmortDBError(300);
     // The highest number already given after exactly this prefix, plus one:
     // counting the accounts would repeat a number once one was deleted or
-    // typed by hand. The accounts of the prefix are found through the
-    // ACCOUNTNO tag (upper-case keys), not by reading every account.
-    const std::string prefixBytes = Utf8ToCp1252(prefix);
-    TDbfTag& numbers = TagOf(tblAccnts, "ACCOUNTNO");
-    const TDbfFile& file = tblAccnts.File();
-    const size_t at = file.Structure()->FieldIndex("ACCOUNTNO");
-    const size_t offset = file.Structure()->Offset(at);
-    uint64_t highest = 0;
-    for (auto it = numbers.Items.lower_bound({prefixBytes, 0});
-         it != numbers.Items.end() && it->Key.compare(0, prefixBytes.size(), prefixBytes) == 0; ++it) {
-        const auto rec = file.Record(it->RecNo);
-        std::string number(reinterpret_cast<const char*>(rec.data() + offset), file.Structure()->Field(at).Width);
-        number = TrimRight(number);
-        // Exactly this prefix, as it is stored.
-        if (number.compare(0, prefixBytes.size(), prefixBytes) != 0)
-            continue;
-        const std::string digits = number.substr(prefixBytes.size());
-        if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        highest = std::max<uint64_t>(highest, std::stoull(digits));
-    }
+    // typed by hand.
+    const uint64_t highest = HighestNumberAfter(Utf8ToCp1252(prefix));
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%03llu", static_cast<unsigned long long>(highest + 1));
     const std::string accountNo = prefix + suffix;
@@ -969,13 +995,14 @@ void TdmAmort::NewLoan()
     link.SetString("ACCOUNTNO", accountNo);
     link.SetDate("RECORDDATE", Today());
     link.SetString("RECORDTIME", Now());
-    tblLoans.Cancel();
+    // Edits of the loan shown go with it before another becomes current.
+    if (tblLoans.State() != TDbfState::Browse)
+        tblLoans.Post();
 
     std::string loanNo;
     {
         TDbfTransaction lock(DataPath);
-        if (!AnyRowWithKey(tblLoanAccnts, "ACCOUNTNO", accountNo) &&
-            !AnyRowWithKey(tblAccnts, "ACCOUNTNO", accountNo))
+        if (!AnyRowWithKey(tblAccnts, "ACCOUNTNO", accountNo))
             throw EDbfError("The account " + accountNo +
                             " was deleted meanwhile (by another user of the database); no loan was made.");
         // The number, the loan and its link are one change: the loan is

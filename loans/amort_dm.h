@@ -213,6 +213,7 @@ public:
     bool CopyOldTables() { return CopyV1Tables(); }
 
 private:
+    uint64_t HighestNumberAfter(const std::string& prefix);
     void RemoveOrphans();
     std::string TakeLoanNumber(TDbfChange& change);
     void Report(int stepPercent);

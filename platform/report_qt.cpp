@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -13,6 +16,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <array>
+#include <map>
 #include <stdexcept>
 
 #include "platform/atomic_file.h"
@@ -31,6 +37,7 @@ public:
         width_ = page.width();
         height_ = page.height();
         resolution_ = printer_.resolution();
+        linePen_ = QPen(Qt::black, resolution_ / 72.0);
     }
 
     void BeginPage(int) override
@@ -38,24 +45,49 @@ public:
         if (pages_++ > 0)
             printer_.newPage();
     }
-    void EndPage() override {}
+    void EndPage() override { DrawPendingGlyphs(); }
+    // Draws what is still waiting, before the painter ends.
+    void Finish() { DrawPendingGlyphs(); }
 
     void DrawText(double x, double baseline, const std::string& text, const ReportFont& font) override
     {
-        painter_.setFont(Font(font));
-        painter_.setPen(Qt::black);
+        const Face& face = FaceOf(font);
+        if (face.HasAsciiGlyphs(text)) {
+            // Texts of one face on one line go to the page together: a
+            // schedule line is six texts, and each drawn on its own costs
+            // the page (and its compression) a text object of its own.
+            if (&face != pendingFace_ || baseline != pendingBaseline_)
+                DrawPendingGlyphs();
+            pendingFace_ = &face;
+            pendingBaseline_ = baseline;
+            double at = x * resolution_;
+            for (const char c : text) {
+                pendingGlyphs_.push_back(face.Glyph(c));
+                pendingPositions_.push_back(QPointF(at, 0));
+                at += face.Advance(c);
+            }
+            return;
+        }
+        DrawPendingGlyphs();
+        if (&face != painterFace_) {
+            painter_.setFont(face.font);
+            painterFace_ = &face;
+        }
+        UsePen(textPen_);
         painter_.drawText(QPointF(x * resolution_, baseline * resolution_), QString::fromStdString(text));
     }
 
     void DrawLine(double x1, double y1, double x2, double y2) override
     {
-        painter_.setPen(Pen());
+        DrawPendingGlyphs();
+        UsePen(linePen_);
         painter_.drawLine(QPointF(x1 * resolution_, y1 * resolution_), QPointF(x2 * resolution_, y2 * resolution_));
     }
 
     void DrawBox(double left, double top, double right, double bottom) override
     {
-        painter_.setPen(Pen());
+        DrawPendingGlyphs();
+        UsePen(linePen_);
         painter_.setBrush(Qt::NoBrush);
         painter_.drawRect(QRectF(QPointF(left * resolution_, top * resolution_),
                                  QPointF(right * resolution_, bottom * resolution_)));
@@ -63,36 +95,144 @@ public:
 
     void DrawChart(const TChartData& chart, double left, double top, double right, double bottom) override
     {
+        DrawPendingGlyphs();
         painter_.save();
         PaintChart(painter_,
                    QRectF(QPointF(left * resolution_, top * resolution_),
                           QPointF(right * resolution_, bottom * resolution_)),
                    chart);
         painter_.restore();
+        // The chart leaves the painter as it found it, but what was set
+        // before is set again rather than trusted.
+        painterFace_ = nullptr;
+        painterPen_ = nullptr;
     }
 
     double TextWidth(const std::string& text, const ReportFont& font) override
     {
-        QFontMetricsF metrics(Font(font), &printer_);
-        return metrics.horizontalAdvance(QString::fromStdString(text)) / resolution_;
+        const Face& face = FaceOf(font);
+        if (!face.HasAsciiGlyphs(text))
+            return face.metrics.horizontalAdvance(QString::fromStdString(text)) / resolution_;
+        double width = 0;
+        for (const char c : text)
+            width += face.Advance(c);
+        return width / resolution_;
     }
 
     double PageWidth() const override { return width_; }
     double PageHeight() const override { return height_; }
 
 private:
-    QFont Font(const ReportFont& font) const
+    // A report font as the printer takes it, with its metrics: made once
+    // per report, not once per text.
+    //
+    // In a fixed-pitch face a text is its characters' glyphs one advance
+    // after another (there is nothing to kern or join), so the plain ASCII
+    // that reports are mostly made of is measured and placed from a table
+    // of the face's glyphs instead of being laid out text by text; other
+    // text and faces are laid out by Qt.
+    struct Face {
+        Face(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device)
+        {
+            if (!QFontInfo(f).fixedPitch())
+                return;
+            raw = QRawFont::fromFont(f);
+            if (!raw.isValid())
+                return;
+            QString chars;
+            for (char c = ' '; c <= '~'; ++c)
+                chars += QChar(c);
+            const QList<quint32> glyphs = raw.glyphIndexesForString(chars);
+            if (glyphs.size() != chars.size())
+                return;
+            for (qsizetype k = 0; k < chars.size(); ++k) {
+                ascii[static_cast<size_t>(k)] = glyphs[k];
+                advance[static_cast<size_t>(k)] = metrics.horizontalAdvance(chars[k]);
+            }
+            glyphTable = true;
+        }
+        // Whether the text is printable ASCII that this face has glyphs for.
+        bool HasAsciiGlyphs(const std::string& text) const
+        {
+            if (!glyphTable)
+                return false;
+            return std::all_of(text.begin(), text.end(),
+                               [this](char c) { return c >= ' ' && c <= '~' && Glyph(c) != 0; });
+        }
+        quint32 Glyph(char c) const { return ascii[static_cast<size_t>(c - ' ')]; }
+        double Advance(char c) const { return advance[static_cast<size_t>(c - ' ')]; }
+
+        QFont font;
+        QFontMetricsF metrics;
+        QRawFont raw;
+        bool glyphTable = false;
+        std::array<quint32, '~' - ' ' + 1> ascii{};
+        std::array<double, '~' - ' ' + 1> advance{};
+    };
+
+    const Face& FaceOf(const ReportFont& font)
     {
-        QFont f = ReportQFont(font);
-        return QFont(f, &printer_);
+        const bool same = lastFace_ != nullptr && lastFont_.Size == font.Size && lastFont_.Bold == font.Bold &&
+                          lastFont_.Italic == font.Italic && lastFont_.Underline == font.Underline &&
+                          lastFont_.StrikeOut == font.StrikeOut && lastFont_.Name == font.Name;
+        if (same)
+            return *lastFace_;
+        const QString key = QString::fromStdString(font.Name) + QChar(0) + QString::number(font.Size) + QChar(0) +
+                            QChar('0' + font.Bold) + QChar('0' + font.Italic) + QChar('0' + font.Underline) +
+                            QChar('0' + font.StrikeOut);
+        auto it = faces_.find(key);
+        if (it == faces_.end()) {
+            QFont f(ReportQFont(font), &printer_);
+            f.setHintingPreference(QFont::PreferNoHinting);
+            it = faces_.try_emplace(key, f, &printer_).first;
+        }
+        lastFont_ = font;
+        lastFace_ = &it->second;
+        return it->second;
     }
-    QPen Pen() const { return QPen(Qt::black, resolution_ / 72.0); }
+
+    void DrawPendingGlyphs()
+    {
+        if (pendingGlyphs_.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(pendingFace_->raw);
+        run.setGlyphIndexes(pendingGlyphs_);
+        run.setPositions(pendingPositions_);
+        run.setUnderline(pendingFace_->font.underline());
+        run.setStrikeOut(pendingFace_->font.strikeOut());
+        UsePen(textPen_);
+        painter_.drawGlyphRun(QPointF(0, pendingBaseline_ * resolution_), run);
+        pendingGlyphs_.clear();
+        pendingPositions_.clear();
+    }
+
+    void UsePen(const QPen& pen)
+    {
+        if (painterPen_ != &pen) {
+            painter_.setPen(pen);
+            painterPen_ = &pen;
+        }
+    }
 
     QPainter& painter_;
     QPrinter& printer_;
     double width_ = 8.5, height_ = 11.0;
     double resolution_ = 72.0;
     int pages_ = 0;
+    const QPen textPen_{Qt::black};
+    QPen linePen_;
+    std::map<QString, Face> faces_;
+    ReportFont lastFont_;
+    const Face* lastFace_ = nullptr;
+    // What the painter was last given, by the canvas's own objects.
+    const Face* painterFace_ = nullptr;
+    const QPen* painterPen_ = nullptr;
+    // Glyphs of one face on one baseline waiting to be drawn together.
+    const Face* pendingFace_ = nullptr;
+    double pendingBaseline_ = 0;
+    QList<quint32> pendingGlyphs_;
+    QList<QPointF> pendingPositions_;
 };
 
 void Configure(QPrinter& printer, const TReportJob& job)
@@ -204,6 +344,7 @@ void PaintReport(const TReportJob& job, QPrinter& printer)
     TQtReportCanvas canvas(painter, printer);
     try {
         RenderReport(job, canvas);
+        canvas.Finish();
     } catch (...) {
         painter.end();
         throw;

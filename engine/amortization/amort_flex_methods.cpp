@@ -1,6 +1,7 @@
 #include "engine/amortization/amort_flex_methods.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/global_types.h"
 #include "engine/core/round_to.h"
@@ -52,6 +53,11 @@ void TschNormalAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
     row.RunPmt = prev.RunPmt + row.Pmt;
     row.RunPrincipal = prev.RunPrincipal + row.Principal;
     row.RunInterest = prev.RunInterest + row.Interest;
+}
+
+bool TschNormalAmort::LevelPaymentRows() const
+{
+    return typeid(*this) == typeid(TschNormalAmort) || typeid(*this) == typeid(TschCanadianAmort);
 }
 
 Currency TschNormalAmort::PaymentFor(double balance, int32_t payments, double rate, int32_t date)

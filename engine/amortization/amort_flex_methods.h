@@ -24,6 +24,9 @@ protected:
     // The level payment, less the interest (deferred when the payment falls
     // short of it), repays principal.
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
+    // True for this kind and the Canadian one; a kind derived further may
+    // fill its rows its own way.
+    bool LevelPaymentRows() const override;
 
 private:
     // Level payment of `balance` over `payments` at the annual `rate` as of `date`.

@@ -360,24 +360,7 @@ double TschFlexAmort::PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& r
         fv_.ContinuousFV(static_cast<double>(annual), years, balance);
         return static_cast<double>(fv_.Interest);
     }
-    // Only Actual/Actual depends on the date, through its year's length.
-    const int32_t year = RateBasis == rbActualActual ? YearOf(row.TransDate) : 0;
-    AccrualRates& a = accrual_;
-    if (a.annual != prev.AccrualRt || a.frequency != PaymentFrequency || a.compounding != Compounding ||
-        a.basis != RateBasis || a.year != year) {
-        const long double annual = prev.AccrualRt / 100.0L;
-        a.periodic =
-            static_cast<double>(rate_.PeriodicRateAt(PaymentFrequency, Compounding, annual, RateBasis, row.TransDate));
-        a.yearDays = rate_.YearDays;
-        a.daily =
-            static_cast<double>(TequRate::ConvertNominal(1, CompoundingsPerYear[Compounding], annual) / a.yearDays);
-        a.annual = prev.AccrualRt;
-        a.frequency = PaymentFrequency;
-        a.compounding = Compounding;
-        a.basis = RateBasis;
-        a.year = year;
-    }
-    rate_.YearDays = a.yearDays;
+    const AccrualRates& a = AccrualAt(prev.AccrualRt, row.TransDate);
     prev.AccPerRt = a.periodic;
     prev.AccDlyRt = a.daily;
     if (ShortPeriodByMethod(prev, row))
@@ -386,6 +369,28 @@ double TschFlexAmort::PeriodInterest(TFlexAmortRow& prev, const TFlexAmortRow& r
     if (ActualBasis(RateBasis))
         return static_cast<double>(growth_.LumpInterest(row.DaysSince, simple, prev.AccPerRt, balance));
     return static_cast<double>(growth_.LumpInterestReal(simple, prev.AccPerRt, row.PerSince, balance));
+}
+
+const TschFlexAmort::AccrualRates& TschFlexAmort::AccrualAt(double annualRate, TStDate date)
+{
+    // Only Actual/Actual depends on the date, through its year's length.
+    const int32_t year = RateBasis == rbActualActual ? YearOf(date) : 0;
+    AccrualRates& a = accrual_;
+    if (a.annual != annualRate || a.frequency != PaymentFrequency || a.compounding != Compounding ||
+        a.basis != RateBasis || a.year != year) {
+        const long double annual = annualRate / 100.0L;
+        a.periodic = static_cast<double>(rate_.PeriodicRateAt(PaymentFrequency, Compounding, annual, RateBasis, date));
+        a.yearDays = rate_.YearDays;
+        a.daily =
+            static_cast<double>(TequRate::ConvertNominal(1, CompoundingsPerYear[Compounding], annual) / a.yearDays);
+        a.annual = annualRate;
+        a.frequency = PaymentFrequency;
+        a.compounding = Compounding;
+        a.basis = RateBasis;
+        a.year = year;
+    }
+    rate_.YearDays = a.yearDays;
+    return a;
 }
 
 bool TschFlexAmort::ShortPeriodByMethod(const TFlexAmortRow& prev, const TFlexAmortRow& row) const
@@ -706,6 +711,11 @@ void TschFlexAmort::BuildRows()
     unlabelledFrom_ = std::min(unlabelledFrom_, rows_.size());
     // Copying a row made once is cheaper than making each row field by field.
     const TFlexAmortRow blank = NewRow();
+    if (LevelPaymentRows() && BuildLevelRows(blank)) {
+        CloseRows();
+        LastYear = rows_.back().NumYears;
+        return;
+    }
     for (;;) {
         // Both references stay valid until the next row.
         TFlexAmortRow& row = rows_.emplace_back(blank);
@@ -720,6 +730,90 @@ void TschFlexAmort::BuildRows()
     }
     CloseRows();
     LastYear = rows_.back().NumYears;
+}
+
+bool TschFlexAmort::BuildLevelRows(const TFlexAmortRow& blank)
+{
+    const TFlexAmortRow& start = rows_.back();
+    if (Compounding == kCompoundContinuous || RateBasis == rbActualActual || !steppedByStepper_ ||
+        blank.AccrualRt == 0 || start.AccrualRt != blank.AccrualRt || start.RunAccrued != 0 ||
+        start.PmtNo + 1 <= InterestOnlyPeriods)
+        return false;
+    const bool actual = ActualBasis(RateBasis);
+    const bool simple = Compounding == kCompoundSimple;
+    const int16_t periodDays = Days16(DaysPerPeriod[PaymentFrequency]);
+    const AccrualRates a = AccrualAt(blank.AccrualRt, start.TransDate);
+    // The stepping and growth state in locals, which no row store can touch
+    // (as members they would be read back after every store to a row);
+    // written back however the loop ends.
+    TPaymentDateStepper stepper = stepper_;
+    TPeriodGrowth growth = growth_;
+    struct WriteBack {
+        TschFlexAmort& s;
+        TPaymentDateStepper& stepper;
+        TPeriodGrowth& growth;
+        ~WriteBack()
+        {
+            s.stepper_ = stepper;
+            s.growth_ = growth;
+        }
+    } writeBack{*this, stepper, growth};
+    const TWholeYearsSince yearsSinceFirst = yearsSinceFirst_;
+    // The balance, running totals, numbers and date carried in registers:
+    // read back from the row before, each would wait on that row's store.
+    double balance = start.PrinBal, runPmt = start.RunPmt, runPrincipal = start.RunPrincipal,
+           runInterest = start.RunInterest;
+    int16_t transNo = start.TransNo, pmtNo = start.PmtNo;
+    TStDate date = start.TransDate;
+    const double payment = blank.Pmt;
+    const int32_t term = Term;
+    const TStDate limit = LimitDate, first = FirstPaymentDate;
+    for (;;) {
+        TFlexAmortRow& row = rows_.emplace_back(blank);
+        TFlexAmortRow& prev = rows_[rows_.size() - 2];
+        row.TransNo = ++transNo;
+        row.PmtNo = ++pmtNo;
+        const TStDate previousDate = date;
+        date = stepper.Next(date);
+        if (date == BadDate || date > limit) {
+            rows_.pop_back();
+            RaiseScheduleError(221);
+        }
+        row.TransDate = date;
+        // LoanYear of a date the stepper has just stepped.
+        if (date >= first) {
+            row.NumYears = static_cast<int16_t>(yearsSinceFirst.To(stepper.Day(), stepper.Month(), stepper.Year()) + 1);
+        } else {
+            stepper_ = stepper;
+            row.NumYears = LoanYear(date);
+        }
+        row.DaysSince = actual ? Days16(date - previousDate) : periodDays;
+        prev.AccPerRt = a.periodic;
+        prev.AccDlyRt = a.daily;
+        const double interest =
+            static_cast<double>(actual ? growth.LumpInterest(row.DaysSince, simple, a.periodic, balance)
+                                       : growth.LumpInterestReal(simple, a.periodic, row.PerSince, balance));
+        row.Interest = interest;
+        const bool deferred = payment < interest;
+        if (deferred) {
+            row.AccruedInt = interest - payment;
+            row.RunAccrued = prev.RunAccrued + row.AccruedInt;
+        }
+        const double principal = payment - interest;
+        balance = balance + interest - payment;
+        runPmt += payment;
+        runPrincipal += principal;
+        runInterest += interest;
+        row.PrinBal = balance;
+        row.Principal = principal;
+        row.RunPmt = runPmt;
+        row.RunPrincipal = runPrincipal;
+        row.RunInterest = runInterest;
+        if (transNo == term || !(balance > 0))
+            return true;
+        if (deferred)
+            return false;
+    }
 }
 
 void TschFlexAmort::FinishSchedule()

@@ -304,6 +304,9 @@ protected:
     // date and days NextRow has set: interest, payment, principal, balance
     // and running totals.
     virtual void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) = 0;
+    // Whether FillRow is the level payment's (principal is the payment less
+    // the interest): BuildRows then builds the plain runs of rows itself.
+    virtual bool LevelPaymentRows() const { return false; }
     // What the kind does once the rows of BuildRows are built.
     virtual void CloseRows() {}
 
@@ -329,6 +332,16 @@ private:
     // opening balance.
     void ResolvePaymentOn(double balance);
     void BuildSchedule();
+    // The accrual rates at an annual rate as of a date (kept while their
+    // inputs stay the same); sets rate_'s year length.
+    const AccrualRates& AccrualAt(double annualRate, TStDate date);
+    // Level payment rows while nothing but the balance changes from row to
+    // row: no rate of a row's own, no interest-only period, no deferred
+    // interest carried, dates from the stepper, a rate basis with a fixed
+    // year. Each is what NextRow and the level FillRow make of it, in one
+    // loop. True when the last row is built; false when a row needs the
+    // general loop, which goes on from the last row built.
+    bool BuildLevelRows(const TFlexAmortRow& blank);
     void OptimizePayment();
     const TFlexAmortRow& RowAt(int32_t index) const;
     const TFlexAmortRow& CumRowAt(int32_t index) const;

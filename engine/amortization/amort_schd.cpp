@@ -1,6 +1,7 @@
 #include "engine/amortization/amort_schd.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/dates/clock.h"
 #include "engine/core/currency.h"
@@ -158,12 +159,71 @@ void TschSimpleBaseAmort::BuildRows()
         FillRow(prev, row);
         if (LastRow(row))
             break;
+        if (rows_.size() == 1 && LevelPaymentRows() && BuildLevelRows(year, intoYear))
+            break;
     }
     LastYear = rows_.back().Year;
     CloseRows();
 }
 
-long double TschSimpleBaseAmort::PeriodInterest(long double balance, TSimpleAmortRow& row)
+bool TschSimpleBaseAmort::BuildLevelRows(int16_t year, int32_t intoYear)
+{
+    if (annual_ == 0 || Compounding == kCompoundContinuous)
+        return false;
+    const int32_t perYear = PaymentsPerYear[PaymentFrequency];
+    const bool simple = Compounding == kCompoundSimple;
+    const auto rate = static_cast<double>(periodic_);
+    // The growth state in a local, which no row store can touch; written
+    // back however the loop ends.
+    TPeriodGrowth growth = growth_;
+    struct WriteBack {
+        TPeriodGrowth& to;
+        const TPeriodGrowth& from;
+        ~WriteBack() { to = from; }
+    } writeBack{growth_, growth};
+    // What the loop above and the normal FillRow (with PeriodInterest) make
+    // of every row after the first before its own figures: copied, rather
+    // than each long double stored afresh.
+    TSimpleAmortRow blank;
+    blank.Payment = Payment;
+    blank.Amount = 0;
+    blank.AnnualRate = annual_;
+    blank.PeriodicRate = periodic_;
+    blank.DailyRate = periodic_;
+    // The balance and running totals carried in registers: read back from
+    // the row before, each would wait on that row's store.
+    const TSimpleAmortRow& first = rows_.back();
+    double balance = first.Balance, cumPayment = first.CumPayment, cumPrincipal = first.CumPrincipal,
+           cumInterest = first.CumInterest;
+    int32_t period = first.Period;
+    const double payment = Payment;
+    const int32_t term = Term;
+    for (;;) {
+        TSimpleAmortRow& row = rows_.emplace_back(blank);
+        if (++intoYear == perYear) {
+            intoYear = 0;
+            ++year;
+        }
+        row.Period = ++period;
+        row.Year = year;
+        const double interest = static_cast<double>(growth.LumpInterest(1, simple, rate, balance));
+        const double principal = payment - interest;
+        balance = balance + interest - payment;
+        cumPayment += payment;
+        cumPrincipal += principal;
+        cumInterest += interest;
+        row.Interest = interest;
+        row.Principal = principal;
+        row.Balance = balance;
+        row.CumPayment = cumPayment;
+        row.CumPrincipal = cumPrincipal;
+        row.CumInterest = cumInterest;
+        if (period == term || balance <= 0)
+            return true;
+    }
+}
+
+long double TschSimpleBaseAmort::PeriodInterest(double balance, TSimpleAmortRow& row)
 {
     if (row.AnnualRate == 0)
         return 0;
@@ -235,6 +295,11 @@ void TschSimpleNormalAmort::FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow
 }
 
 void TschSimpleNormalAmort::CloseRows() { TotalInterest = rows_.back().CumInterest; }
+
+bool TschSimpleNormalAmort::LevelPaymentRows() const
+{
+    return typeid(*this) == typeid(TschSimpleNormalAmort) || typeid(*this) == typeid(TschSimpleCanadianAmort);
+}
 
 void TschSimpleCanadianAmort::SetParameters(uint16_t term, uint8_t paymentFrequency, double amount, double payment,
                                             float rate, uint8_t compounding, uint8_t method, bool advance,

@@ -163,12 +163,16 @@ protected:
     virtual void FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row) = 0;
     // Whether `row` ends the schedule: the term reached or the balance paid.
     virtual bool LastRow(const TSimpleAmortRow& row) const { return row.Period == Term || row.Balance <= 0; }
+    // Whether FillRow and LastRow are the normal kind's (a level payment less
+    // the interest repays principal): BuildRows then builds the rows after
+    // the first itself.
+    virtual bool LevelPaymentRows() const { return false; }
     // What the kind does once the rows are built.
     virtual void CloseRows() {}
 
     // Interest of one period on `balance`, rounded to cents; stores the rates
     // used in row.
-    long double PeriodInterest(long double balance, TSimpleAmortRow& row);
+    long double PeriodInterest(double balance, TSimpleAmortRow& row);
     int16_t YearOf(int32_t period) const;
     const TSimpleAmortRow& RowAt(int32_t index, int code) const;
     // Running totals: the previous row's plus this row's own values.
@@ -179,6 +183,11 @@ protected:
 private:
     // The rates of every row, converted once per build.
     void ConvertRate();
+    // The rows after the first of a level payment at a periodic rate, each
+    // what the general loop, FillRow and LastRow of the normal kind make of
+    // it, in one loop; `year` and `intoYear` as the general loop left them.
+    // False (building nothing) without such a rate.
+    bool BuildLevelRows(int16_t year, int32_t intoYear);
 
     long double annual_ = 0, periodic_ = 0, daily_ = 0, periodYears_ = 0;
     TPeriodGrowth growth_;
@@ -192,6 +201,9 @@ class TschSimpleNormalAmort : public TschSimpleBaseAmort {
 protected:
     void FillRow(const TSimpleAmortRow* prev, TSimpleAmortRow& row) override;
     void CloseRows() override;
+    // True for this kind and the Canadian one; a kind derived further may
+    // fill its rows its own way.
+    bool LevelPaymentRows() const override;
 };
 
 // The normal schedule restricted to monthly payments with semiannual

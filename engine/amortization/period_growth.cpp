@@ -2,6 +2,12 @@
 
 namespace kelro {
 
+long double TPeriodGrowth::UncommonInterest(const Entry& e, double pv, long double smallest)
+{
+    const long double fv = e.grows && !(std::fabs(pv) < smallest) ? pv * e.growth : pv;
+    return TequFV::RoundFVToCents(fv) - pv;
+}
+
 const TPeriodGrowth::Entry& TPeriodGrowth::Find(bool real, bool simple, double rate, long double periods)
 {
     if (real != real_ || simple != simple_ || rate != rate_ || count_ == 0) {
@@ -25,6 +31,7 @@ const TPeriodGrowth::Entry& TPeriodGrowth::Find(bool real, bool simple, double r
     if (e.grows) {
         const long double r = rate;
         e.growth = simple ? 1 + r * periods : TequPower::Power(1 + r, periods);
+        e.growthDouble = static_cast<double>(e.growth);
     }
     // Past the table's size the oldest length gives way.
     last_ = next_;

@@ -339,17 +339,44 @@ private:
     size_t nextParam_ = 0;
 };
 
-void CollectEqualities(const Node& n, std::vector<std::pair<std::string, std::string>>& out)
+// The same expression over the same fields, node by node.
+bool SameNode(const Node& a, const Node& b)
 {
-    if (n.Operation == Node::Op::And) {
-        CollectEqualities(*n.A, out);
-        CollectEqualities(*n.B, out);
-    } else if (n.Operation == Node::Op::Equal) {
-        if (n.B->Operation == Node::Op::Const && n.A->Operation != Node::Op::Const)
-            out.emplace_back(CanonicalOf(*n.A), DbfKeyOf(n.B->Value));
-        else if (n.A->Operation == Node::Op::Const && n.B->Operation != Node::Op::Const)
-            out.emplace_back(CanonicalOf(*n.B), DbfKeyOf(n.A->Value));
+    if (a.Operation != b.Operation || a.Type != b.Type)
+        return false;
+    switch (a.Operation) {
+    case Node::Op::Field: return a.Offset == b.Offset && a.FieldDef == b.FieldDef;
+    case Node::Op::Const:
+        return a.Value.Type == b.Value.Type && a.Value.Text == b.Value.Text && a.Value.Number == b.Value.Number &&
+               a.Value.Logical == b.Value.Logical;
+    default:
+        if (a.Count != b.Count || !SameNode(*a.A, *b.A))
+            return false;
+        return a.B ? (b.B && SameNode(*a.B, *b.B)) : !b.B;
     }
+}
+
+void FindSeek(const Node& n, const Node& key, TDbfExpression::Seek& out)
+{
+    using SeekKind = TDbfExpression::Seek::Kind;
+    if (n.Operation == Node::Op::And) {
+        FindSeek(*n.A, key, out);
+        FindSeek(*n.B, key, out);
+        return;
+    }
+    if (n.Operation != Node::Op::Equal || out.Type == SeekKind::Key)
+        return;
+    const bool constRight = n.B->Operation == Node::Op::Const && n.A->Operation != Node::Op::Const;
+    const bool constLeft = n.A->Operation == Node::Op::Const && n.B->Operation != Node::Op::Const;
+    if (!constRight && !constLeft)
+        return;
+    const Node& side = constRight ? *n.A : *n.B;
+    const TDbfValue& value = constRight ? n.B->Value : n.A->Value;
+    if (SameNode(side, key))
+        out = {SeekKind::Key, DbfKeyOf(value)};
+    else if (out.Type == SeekKind::None && side.Operation == Node::Op::Left && key.Type == Kind::Text &&
+             SameNode(*side.A, key))
+        out = {SeekKind::Prefix, DbfKeyOf(value)};
 }
 
 } // namespace
@@ -377,9 +404,10 @@ TDbfValue TDbfValue::FromBool(bool b)
     return v;
 }
 
-std::string DbfUpper(std::string_view s)
+namespace {
+
+void UpperInPlace(std::string& out)
 {
-    std::string out(s);
     for (char& ch : out) {
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 'a' && c <= 'z')
@@ -391,6 +419,14 @@ std::string DbfUpper(std::string_view s)
         else if (c == 0xFF)  // ÿ
             ch = char(0x9F);
     }
+}
+
+} // namespace
+
+std::string DbfUpper(std::string_view s)
+{
+    std::string out(s);
+    UpperInPlace(out);
     return out;
 }
 
@@ -444,6 +480,20 @@ bool TDbfExpression::Test(std::span<const uint8_t> record) const
 
 std::string TDbfExpression::Key(std::span<const uint8_t> record) const
 {
+    // The keys of the tags of names and numbers as text, a character field
+    // or its upper case, straight from the record's bytes: every tag is
+    // built from every row when a table opens.
+    if (root_) {
+        const bool upper = root_->Operation == Node::Op::Upper && root_->A->Operation == Node::Op::Field;
+        const Node& field = upper ? *root_->A : *root_;
+        if (field.Operation == Node::Op::Field && field.FieldDef.Type == TDbfFieldType::Character) {
+            const auto text = dbf::TrimRight(record.subspan(field.Offset, field.FieldDef.Width));
+            std::string key(reinterpret_cast<const char*>(text.data()), text.size());
+            if (upper)
+                UpperInPlace(key);
+            return key;
+        }
+    }
     return DbfKeyOf(Evaluate(record));
 }
 
@@ -459,11 +509,11 @@ std::string TDbfExpression::Canonical() const
     return root_ ? CanonicalOf(*root_) : std::string();
 }
 
-std::vector<std::pair<std::string, std::string>> TDbfExpression::EqualityTerms() const
+TDbfExpression::Seek TDbfExpression::SeekOn(const TDbfExpression& key) const
 {
-    std::vector<std::pair<std::string, std::string>> out;
-    if (root_)
-        CollectEqualities(*root_, out);
+    Seek out;
+    if (root_ && key.root_)
+        FindSeek(*root_, *key.root_, out);
     return out;
 }
 

@@ -54,9 +54,16 @@ public:
     std::string KeyOf(const TDbfValue& fieldValue) const;
     // The expression in one spelling, for comparing two expressions.
     std::string Canonical() const;
-    // Of a logical expression "a = b AND c = d ...": the pairs where one side
-    // is a constant, as (canonical form of the other side, constant's key).
-    std::vector<std::pair<std::string, std::string>> EqualityTerms() const;
+    // How a logical expression "a = b AND c = d ..." can be answered from a
+    // tag on the expression key: one of its terms fixes key to a constant
+    // (Kind::Key, the constant's key), or LEFT(key, n) to a text (Kind::Prefix,
+    // the keys that start with that text hold every row it can be true for).
+    struct Seek {
+        enum class Kind { None, Key, Prefix };
+        Kind Type = Kind::None;
+        std::string Key;
+    };
+    Seek SeekOn(const TDbfExpression& key) const;
 
     struct Node;
 

@@ -141,7 +141,7 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
     {
         // Not while another program is half way through a change.
         TDbfReadLock read(f->folder_);
-        f->seenChanges_ = f->folder_->ChangeCountAt(f->slot_);
+        f->seenChanges_ = f->folder_->LockedChangeCount(f->slot_);
         f->Load(path);
     }
     f->folder_->Attach(f.get());
@@ -267,7 +267,7 @@ bool TDbfFile::Refresh()
 
 void TDbfFile::RefreshLocked()
 {
-    const uint64_t count = folder_->ChangeCountAt(slot_);
+    const uint64_t count = folder_->LockedChangeCount(slot_);
     if (count == seenChanges_)
         return;
     Reload();
@@ -609,7 +609,7 @@ bool TDbfTag::Has(const std::string& key) const
     return it != Items.end() && it->Key == key;
 }
 
-TDbfTag* TDbfFile::FindTag(std::string_view name)
+TDbfTag* TDbfFile::BuiltTag(std::string_view name)
 {
     for (auto& tag : tags_)
         if (EqualsNoCase(tag->Name, name))
@@ -617,15 +617,48 @@ TDbfTag* TDbfFile::FindTag(std::string_view name)
     return nullptr;
 }
 
+TDbfTag* TDbfFile::FindTag(std::string_view name)
+{
+    if (TDbfTag* tag = BuiltTag(name))
+        return tag;
+    for (size_t i = 0; i < defined_.size(); ++i)
+        if (EqualsNoCase(defined_[i].Name, name)) {
+            const TDbfTagDef def = defined_[i];
+            return &Tag(def);
+        }
+    return nullptr;
+}
+
+void TDbfFile::DefineTag(const TDbfTagDef& def)
+{
+    const TDbfExpression e = TDbfExpression::Compile(*structure_, def.Expression);
+    // A tag of that name already built or defined must be the same.
+    auto same = [&](const std::string& name, const std::string& text, const std::string& canonical) {
+        if (!EqualsNoCase(name, def.Name))
+            return false;
+        if (canonical != e.Canonical())
+            throw EDbfError("the index tag " + def.Name + " of " + Name() + " is already built on " + text);
+        return true;
+    };
+    for (auto& tag : tags_)
+        if (same(tag->Name, tag->ExpressionText, tag->Canonical))
+            return;
+    for (const TDbfTagDef& d : defined_)
+        if (same(d.Name, d.Expression, TDbfExpression::Compile(*structure_, d.Expression).Canonical()))
+            return;
+    defined_.push_back(def);
+}
+
 TDbfTag& TDbfFile::Tag(const TDbfTagDef& def, const TDbfProgress& progress)
 {
     TDbfExpression e = TDbfExpression::Compile(*structure_, def.Expression);
-    if (TDbfTag* tag = FindTag(def.Name)) {
-        if (tag->Expression.Canonical() != e.Canonical())
+    if (TDbfTag* tag = BuiltTag(def.Name)) {
+        if (tag->Canonical != e.Canonical())
             throw EDbfError("the index tag " + def.Name + " of " + Name() + " is already built on " +
                             tag->ExpressionText);
         return *tag;
     }
+    std::erase_if(defined_, [&](const TDbfTagDef& d) { return EqualsNoCase(d.Name, def.Name); });
     auto tag = std::make_unique<TDbfTag>(AsciiUpper(def.Name), def.Expression, std::move(e));
     Fill(*tag, progress);
     tags_.push_back(std::move(tag));
@@ -653,8 +686,35 @@ void TDbfFile::Fill(TDbfTag& tag, const TDbfProgress& progress)
     }
     if (progress && count_ == 0)
         progress(100);
-    std::sort(entries.begin(), entries.end(), TDbfTag::Less());
-    tag.Items = TDbfTag::Entries(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    // Sorted as small fixed records, the keys' first 16 bytes as two numbers
+    // in the keys' byte order: the strings are compared only where those
+    // agree, and never moved while sorting.
+    struct Sortable {
+        uint64_t high, low;
+        uint32_t at;
+    };
+    auto word = [](const std::string& key, size_t from) {
+        uint64_t w = 0;
+        for (size_t i = 0; i < 8; ++i)
+            w = (w << 8) | (from + i < key.size() ? uint8_t(key[from + i]) : 0);
+        return w;
+    };
+    std::vector<Sortable> order;
+    order.reserve(entries.size());
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        order.push_back({word(entries[i].Key, 0), word(entries[i].Key, 8), i});
+    const TDbfTag::Less less;
+    std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        return less(entries[a.at], entries[b.at]);
+    });
+    TDbfTag::Entries items;
+    for (const Sortable& o : order)
+        items.emplace_hint(items.end(), std::move(entries[o.at]));
+    tag.Items = std::move(items);
 }
 
 } // namespace kelro

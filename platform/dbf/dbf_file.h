@@ -63,7 +63,8 @@ public:
     using Entries = std::set<Entry, Less>;
 
     TDbfTag(std::string name, std::string expressionText, TDbfExpression expression)
-        : Name(std::move(name)), ExpressionText(std::move(expressionText)), Expression(std::move(expression))
+        : Name(std::move(name)), ExpressionText(std::move(expressionText)), Expression(std::move(expression)),
+          Canonical(Expression.Canonical())
     {
     }
 
@@ -74,6 +75,7 @@ public:
     std::string Name;
     std::string ExpressionText;
     TDbfExpression Expression;
+    std::string Canonical;  // the expression in one spelling
     Entries Items;
 };
 
@@ -138,7 +140,15 @@ public:
     // The tag named def.Name, built now when it is not yet built. Raises when
     // a tag of that name exists with another expression.
     TDbfTag& Tag(const TDbfTagDef& def, const TDbfProgress& progress = {});
+    // A tag to build when it is first asked for: a table of 100,000 rows
+    // opens without building the tags no window orders or searches by.
+    // Raises as Tag does, and for an expression that does not compile.
+    void DefineTag(const TDbfTagDef& def);
+    // The tag of that name, built now when it was only defined; null when
+    // there is none.
     TDbfTag* FindTag(std::string_view name);
+    // The same, but only a tag already built.
+    TDbfTag* BuiltTag(std::string_view name);
     // Builds a tag again from the rows (re-index).
     void RebuildTag(TDbfTag& tag, const TDbfProgress& progress = {});
 
@@ -176,6 +186,7 @@ private:
     static constexpr uint32_t kBlockRecords = 1u << kBlockShift;
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     std::vector<std::unique_ptr<TDbfTag>> tags_;
+    std::vector<TDbfTagDef> defined_;  // not built until asked for
     uint64_t version_ = 0;
     bool staleIndexGone_ = false;
 };

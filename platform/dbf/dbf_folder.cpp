@@ -225,8 +225,29 @@ size_t TDbfFolder::SlotOf(const std::string& name)
 uint64_t TDbfFolder::ChangeCountAt(size_t slot) const
 {
     if (!map_)
-        return 0;
+        return LockedChangeCount(slot);
     return std::atomic_ref<uint64_t>(reinterpret_cast<uint64_t*>(map_ + kCountsAt)[slot % kSlots]).load();
+}
+
+uint64_t TDbfFolder::LockedChangeCount(size_t slot) const
+{
+    uint8_t bytes[8];
+    if (fd_ < 0 || !ReadAll(fd_, kCountsAt + 8 * (slot % kSlots), bytes, 8))
+        return 0;
+    return GetLE(bytes, 8);
+}
+
+void TDbfFolder::CountChange(size_t slot)
+{
+    // Written through the file, not the mapping: a network file system sends
+    // the write before the lock is released. Nothing here may raise: it runs
+    // as a lock is let go, and a count missed only delays another program's
+    // reading until the next change.
+    std::vector<uint8_t> bytes;
+    PutU64(bytes, LockedChangeCount(slot) + 1);
+    const uint64_t at = kCountsAt + 8 * (slot % kSlots);
+    while (::pwrite(fd_, bytes.data(), 8, off_t(at)) < 0 && errno == EINTR) {
+    }
 }
 
 void TDbfFolder::Acquire(bool exclusive)
@@ -319,11 +340,11 @@ void TDbfFolder::ReleaseExclusive()
     // having been read when the lock was taken and written since by us.
     std::set<size_t> slots;
     slots.swap(writtenSlots_);
-    if (map_ && writable_ && !DbfDiskStopped())
+    if (writable_ && !DbfDiskStopped())
         for (size_t s : slots)
-            std::atomic_ref<uint64_t>(reinterpret_cast<uint64_t*>(map_ + kCountsAt)[s]).fetch_add(1);
+            CountChange(s);
     for (TDbfFolderTable* f : files_)
-        f->ChangesSeen(ChangeCount(f->Name()));
+        f->ChangesSeen(LockedChangeCount(SlotOf(f->Name())));
 }
 
 void TDbfFolder::RefreshAll()
@@ -445,10 +466,8 @@ void TDbfFolder::Recover()
             dbfdisk::Flush(t.fd, t.path);
     ClearRedo();
     // Every program reads the finished tables again.
-    if (map_)
-        for (const Target& t : targets)
-            std::atomic_ref<uint64_t>(reinterpret_cast<uint64_t*>(map_ + kCountsAt)[SlotOf(FileNameOf(t.path))])
-                .fetch_add(1);
+    for (const Target& t : targets)
+        CountChange(SlotOf(FileNameOf(t.path)));
 }
 
 // ------------------------------------------------------------------ scopes

@@ -82,10 +82,14 @@ public:
     void Detach(TDbfFolderTable* file);
 
     // The change count of the table named name, and the same by the slot of
-    // the name (cheaper when asked often).
+    // the name (cheaper when asked often): a look through the mapping, which
+    // tells whether to lock and read again.
     uint64_t ChangeCount(const std::string& name) const { return ChangeCountAt(SlotOf(name)); }
     static size_t SlotOf(const std::string& name);
     uint64_t ChangeCountAt(size_t slot) const;
+    // The same read from the file under the lock: what decides, also on a
+    // network file system whose mapping may lag behind.
+    uint64_t LockedChangeCount(size_t slot) const;
 
     // Locks; nested uses count. Raise EDbfError when the lock cannot be had
     // in time or the lock file cannot be made.
@@ -112,6 +116,7 @@ private:
     void Recover();
     void RefreshAll();
     void ReleaseExclusive();
+    void CountChange(size_t slot);
 
     std::string path_;
     std::string key_;

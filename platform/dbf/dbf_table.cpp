@@ -55,7 +55,7 @@ void TDbfTable::Open()
     const std::string path = ResolveTablePath(DatabaseFolder, TableName);
     auto file = TDbfFile::Open(path, Exclusive ? TDbfShare::Exclusive : TDbfShare::Shared);
     for (const TDbfTagDef& def : Tags)
-        file->Tag(def);
+        file->DefineTag(def);
     TDbfTag* tag = nullptr;
     if (!IndexTag.empty()) {
         tag = file->FindTag(IndexTag);
@@ -121,9 +121,14 @@ bool TDbfTable::Accept(uint32_t recNo) const
 
 bool TDbfTable::SetTo(uint32_t recNo)
 {
+    return SetTo(recNo, KeyOf(recNo));
+}
+
+bool TDbfTable::SetTo(uint32_t recNo, const std::string& key)
+{
     pos_.Valid = true;
     pos_.RecNo = recNo;
-    pos_.Key = KeyOf(recNo);
+    pos_.Key = key;
     eof_ = bof_ = false;
     return true;
 }
@@ -136,7 +141,7 @@ bool TDbfTable::FirstRow()
         auto it = hasRange_ ? tag_->Items.lower_bound({rangeKey_, 0}) : tag_->Items.begin();
         for (; it != tag_->Items.end() && InRange(it->Key); ++it)
             if (Accept(it->RecNo))
-                return SetTo(it->RecNo);
+                return SetTo(it->RecNo, it->Key);
         return false;
     }
     for (uint32_t r = 0; r < file_->RecordCount(); ++r)
@@ -156,7 +161,7 @@ bool TDbfTable::LastRow()
             if (!InRange(it->Key))
                 break;
             if (Accept(it->RecNo))
-                return SetTo(it->RecNo);
+                return SetTo(it->RecNo, it->Key);
         }
         return false;
     }
@@ -171,7 +176,7 @@ bool TDbfTable::RowAfter(const Position& p)
     if (tag_) {
         for (auto it = tag_->Items.upper_bound({p.Key, p.RecNo}); it != tag_->Items.end() && InRange(it->Key); ++it)
             if (Accept(it->RecNo))
-                return SetTo(it->RecNo);
+                return SetTo(it->RecNo, it->Key);
         return false;
     }
     for (uint32_t r = p.RecNo + 1; r < file_->RecordCount(); ++r)
@@ -189,7 +194,7 @@ bool TDbfTable::RowBefore(const Position& p)
             if (!InRange(it->Key))
                 break;
             if (Accept(it->RecNo))
-                return SetTo(it->RecNo);
+                return SetTo(it->RecNo, it->Key);
         }
         return false;
     }
@@ -603,19 +608,25 @@ bool TDbfTable::Locate(const TDbfExpression& condition)
     CheckBrowse();
     Sync();
     if (tag_) {
-        // A condition that fixes the tag's key is answered by a seek.
-        const std::string tagForm = tag_->Expression.Canonical();
-        for (const auto& [form, key] : condition.EqualityTerms()) {
-            if (form != tagForm)
-                continue;
-            if (!InRange(key))
+        // A condition that fixes the tag's key is answered by a seek; so is
+        // LEFT(key, n) = text, the search that follows typing: every row it
+        // can hold has a key that starts with the text, and those keys stand
+        // together in the tag.
+        const TDbfExpression::Seek seek = condition.SeekOn(tag_->Expression);
+        if (seek.Type != TDbfExpression::Seek::Kind::None) {
+            const bool prefix = seek.Type == TDbfExpression::Seek::Kind::Prefix;
+            const std::string& key = seek.Key;
+            if (!prefix && !InRange(key))
                 return false;
-            for (auto it = tag_->Items.lower_bound({key, 0}); it != tag_->Items.end() && it->Key == key; ++it)
-                if (Accept(it->RecNo) && condition.Test(file_->Record(it->RecNo))) {
-                    SetTo(it->RecNo);
+            for (auto it = tag_->Items.lower_bound({key, 0}); it != tag_->Items.end(); ++it) {
+                if (prefix ? it->Key.compare(0, key.size(), key) != 0 : it->Key != key)
+                    break;
+                if (InRange(it->Key) && Accept(it->RecNo) && condition.Test(file_->Record(it->RecNo))) {
+                    SetTo(it->RecNo, it->Key);
                     Moved();
                     return true;
                 }
+            }
             return false;
         }
     }
@@ -668,7 +679,7 @@ bool TDbfTable::FindKey(const TDbfValue& value)
     if (InRange(key))
         for (auto it = tag_->Items.lower_bound({key, 0}); it != tag_->Items.end() && it->Key == key; ++it)
             if (Accept(it->RecNo))
-                return SetTo(it->RecNo);
+                return SetTo(it->RecNo, it->Key);
     pos_ = {};
     eof_ = true;
     return false;
@@ -735,8 +746,8 @@ void TDbfTable::Pack(const TDbfProgress& progress)
 void TDbfTable::BuildTag(const TDbfTagDef& def, const TDbfProgress& progress)
 {
     NeedActive();
-    if (TDbfTag* tag = file_->FindTag(def.Name)) {
-        if (tag->Expression.Canonical() == TDbfExpression::Compile(*file_->Structure(), def.Expression).Canonical()) {
+    if (TDbfTag* tag = file_->BuiltTag(def.Name)) {
+        if (tag->Canonical == TDbfExpression::Compile(*file_->Structure(), def.Expression).Canonical()) {
             file_->RebuildTag(*tag, progress);
             return;
         }

@@ -179,6 +179,8 @@ private:
     std::string KeyOf(uint32_t recNo) const;
     bool InRange(const std::string& key) const;
     bool SetTo(uint32_t recNo);
+    // The key given is the row's key in the current tag (read from the tag).
+    bool SetTo(uint32_t recNo, const std::string& key);
     bool FirstRow();
     bool LastRow();
     bool RowAfter(const Position& p);

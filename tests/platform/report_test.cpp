@@ -7,11 +7,13 @@
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 
 #include "platform/report.h"
@@ -229,6 +231,94 @@ TEST(Report, PdfFileReadsBackWithTheExpectedLines)
                                   "Second page end"}));
     EXPECT_EQ(text.count('\f'), 2); // two pages
 }
+
+// Text in a fixed-pitch face goes to the page a line at a time; text it has
+// no plain glyphs for (a dagger, an accent) and text in other faces is laid
+// out on its own. Mixed on one line they must all read back, each word
+// where it was put: a left-aligned word starting at its x, a right-aligned
+// one ending there (in points, 72 to the inch, as pdftotext measures words
+// by the widths the file gives its glyphs).
+struct PlacedWord {
+    QString text;
+    bool rightAligned;
+    double points;
+};
+struct MixedLineCase {
+    const char* name;
+    std::function<void(TReport&)> body;
+    std::vector<PlacedWord> words;
+};
+class PdfMixedLines : public ::testing::TestWithParam<MixedLineCase> {};
+
+TEST_P(PdfMixedLines, WordsReadBackWhereTheyWerePut)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("report.pdf").toStdString();
+    PrintReportToPdf(Job(GetParam().body), path, "C");
+    QProcess p;
+    p.start("pdftotext", {"-bbox", QString::fromStdString(path), "-"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+    QStringList texts;
+    std::vector<std::pair<double, double>> edges;
+    for (auto m = word.globalMatch(html); m.hasNext();) {
+        const auto found = m.next();
+        texts << found.captured(3);
+        edges.push_back({found.captured(1).toDouble(), found.captured(2).toDouble()});
+    }
+    // pdftotext orders words by its own reading of the page: find each.
+    const std::vector<PlacedWord>& want = GetParam().words;
+    ASSERT_EQ(static_cast<size_t>(texts.size()), want.size()) << texts.join(' ').toStdString();
+    for (const PlacedWord& w : want) {
+        const qsizetype k = texts.indexOf(w.text);
+        ASSERT_GE(k, 0) << w.text.toStdString() << " is missing from " << texts.join(' ').toStdString();
+        const auto& [left, right] = edges[static_cast<size_t>(k)];
+        EXPECT_NEAR(w.rightAligned ? right : left, w.points, 0.01) << w.text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, PdfMixedLines,
+    ::testing::Values(
+        MixedLineCase{"AsciiAndDagger",
+                      [](TReport& r) {
+                          r.PrintRight("12/01", 1.0);
+                          r.PrintRight("$1,264.14\u2020", 3.0);
+                          r.PrintRight("$180.81", 5.0);
+                          r.NewLine();
+                      },
+                      {{"12/01", true, 72}, {"$1,264.14\u2020", true, 216}, {"$180.81", true, 360}}},
+        MixedLineCase{"AccentBetweenPlainTexts",
+                      [](TReport& r) {
+                          r.PrintLeft("Prepared", 0.5);
+                          r.PrintLeft("Ren\u00e9e", 2.5);
+                          r.PrintRight("Page:1", 7.5);
+                          r.NewLine();
+                      },
+                      {{"Prepared", false, 36}, {"Ren\u00e9e", false, 180}, {"Page:1", true, 540}}},
+        MixedLineCase{"StylesAndAProportionalFace",
+                      [](TReport& r) {
+                          r.SetBold(true);
+                          r.PrintLeft("Bold", 0.5);
+                          r.SetBold(false);
+                          r.SetItalic(true);
+                          r.PrintRight("Italic", 3.0);
+                          r.SetItalic(false);
+                          r.SetFont("Times New Roman", 10);
+                          r.PrintRight("Serif", 5.0);
+                          r.SetFont("Courier New", 10);
+                          r.PrintRight("Mono", 7.5);
+                          r.NewLine();
+                          r.PrintLeft("Next", 0.5);
+                          r.NewLine();
+                      },
+                      {{"Bold", false, 36}, {"Italic", true, 216}, {"Serif", true, 360}, {"Mono", true, 540},
+                       {"Next", false, 36}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Paper by the locale's country: Letter where Unicode CLDR's measurement
 // data lists US-Letter (BZ CA CL CO CR GT MX NI PA PH PR SV US VE), A4

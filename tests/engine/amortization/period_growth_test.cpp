@@ -3,7 +3,9 @@
 // it to change no figure.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
 
 #include "engine/amortization/period_growth.h"
 #include "engine/tvm/finance_equations.h"
@@ -24,7 +26,7 @@ TEST(PeriodGrowth, WholePeriodsGiveTequFVsInterest)
         const int32_t periods = days(rng);
         const bool simple = coin(rng) == 1;
         const double rate = rates[rateChoice(rng)];
-        const long double pv = k % 50 == 0 ? 0.004L : balance(rng);
+        const double pv = k % 50 == 0 ? 0.004 : balance(rng);
         TequFV fv;
         fv.LumpFV(periods, simple, rate, pv);
         ASSERT_EQ(growth.LumpInterest(periods, simple, rate, pv), fv.Interest)
@@ -47,7 +49,7 @@ TEST(PeriodGrowth, FractionalPeriodsGiveTequFVsInterest)
         const long double periods = lengths[choice(rng)];
         const bool simple = coin(rng) == 1;
         const double rate = rates[rateChoice(rng)];
-        const long double pv = balance(rng);
+        const double pv = balance(rng);
         TequFV fv;
         fv.LumpFVReal(simple, rate, periods, pv);
         ASSERT_EQ(growth.LumpInterestReal(simple, rate, periods, pv), fv.Interest)
@@ -64,5 +66,80 @@ TEST(PeriodGrowth, HandChecked)
     EXPECT_NEAR(static_cast<double>(growth.LumpInterestReal(false, 0.065 / 12, 1.0L, 200000)), 1083.33, 1e-9);
     EXPECT_NEAR(static_cast<double>(growth.LumpInterest(30, false, 0.065 / 365, 200000)), 1071.26, 1e-9);
 }
+
+// The cents found in doubles must be those the long double rounding finds,
+// on balances and growth factors of every size a schedule meets, and on
+// products placed a hair from a half cent, where only refusing is safe.
+struct CentsRange {
+    const char* name;
+    double lowBalance, highBalance; // balances drawn evenly in their logarithm
+    double lowRate, highRate;       // periodic rates
+};
+
+class CentsInDoubles : public ::testing::TestWithParam<CentsRange> {};
+
+// pv x growth rounded to cents as TequFV rounds a future value.
+long double CentsByLongDouble(double pv, long double growth) { return TequFV::RoundFVToCents(pv * growth); }
+
+TEST_P(CentsInDoubles, AgreeWithTheLongDoubleRounding)
+{
+    const CentsRange& c = GetParam();
+    std::mt19937_64 rng(2024);
+    std::uniform_real_distribution<double> logBalance(std::log(c.lowBalance), std::log(c.highBalance));
+    std::uniform_real_distribution<double> rate(c.lowRate, c.highRate);
+    std::uniform_int_distribution<int> periods(1, 31);
+    int inRange = 0, answered = 0;
+    for (int k = 0; k < 200000; ++k) {
+        // Half the balances are whole cents, as schedules mostly hold.
+        double pv = std::exp(logBalance(rng));
+        if (k % 2 == 0)
+            pv = std::round(pv * 100) / 100;
+        const long double growth = TequPower::Power(1 + static_cast<long double>(rate(rng)), periods(rng));
+        // Products of 1e10 and more are left to the long double rounding.
+        inRange += pv * growth < 9.9e9L;
+        double cents = 0;
+        if (!TPeriodGrowth::NearestCentsInDoubles(pv, static_cast<double>(growth), cents))
+            continue;
+        ++answered;
+        ASSERT_EQ(static_cast<long double>(cents) / 100, CentsByLongDouble(pv, growth))
+            << "pv " << pv << " growth " << static_cast<double>(growth);
+    }
+    // Below that, refusals are for products within 2e-13 of themselves of a
+    // half: a few in a hundred at 1e9, fewer below.
+    EXPECT_GT(answered, inRange * 9 / 10);
+}
+
+TEST_P(CentsInDoubles, NearAHalfCentRefuseOrAgree)
+{
+    const CentsRange& c = GetParam();
+    std::mt19937_64 rng(77);
+    std::uniform_real_distribution<double> logBalance(std::log(c.lowBalance), std::log(c.highBalance));
+    std::uniform_real_distribution<double> rate(c.lowRate, c.highRate);
+    for (int k = 0; k < 20000; ++k) {
+        const long double growth = 1 + static_cast<long double>(rate(rng));
+        // The balance whose product lies on a half cent, then its
+        // neighbours a few units of the last place away.
+        const double target = std::floor(std::exp(logBalance(rng)) * 100) + 0.5;
+        const double onHalf = static_cast<double>(target / 100 / growth);
+        double pv = onHalf;
+        for (int step = 0; step < 8; ++step)
+            pv = std::nextafter(pv, k % 2 ? 0.0 : 1e300);
+        for (int n = 0; n < 17; ++n, pv = std::nextafter(pv, k % 2 ? 1e300 : 0.0)) {
+            double cents = 0;
+            if (TPeriodGrowth::NearestCentsInDoubles(pv, static_cast<double>(growth), cents)) {
+                ASSERT_EQ(static_cast<long double>(cents) / 100, CentsByLongDouble(pv, growth))
+                    << "pv " << pv << " growth " << static_cast<double>(growth);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CentsInDoubles,
+    ::testing::Values(CentsRange{"SmallBalancesDailyRates", 0.01, 1000, 1e-7, 0.001},
+                      CentsRange{"LoanBalancesMonthlyRates", 1000, 5e6, 0.0001, 0.03},
+                      CentsRange{"LargeBalancesAnnualRates", 1e6, 9e9, 0.001, 0.3},
+                      CentsRange{"AnyBalanceSteepRates", 0.01, 9e9, 0.3, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,6 +20,12 @@ int CodeOf(const std::function<void()>& f)
     return 0;
 }
 
+std::string Trim(std::string s)
+{
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
 std::vector<std::string> AccountNumbers(Database& db)
 {
     std::vector<std::string> out;
@@ -62,6 +68,71 @@ TEST(AmortDbAccounts, NumberFollowsTheHighestSuffixOfExactlyThatPrefix)
     db.AddAccount("Smith", "John");
     EXPECT_TRUE(db.dm->tblAccnts.Locate(db.dm->tblAccnts.Compile("ACCOUNTNO = 'SMIJOH009'")));
 }
+
+// The next number after the numbers already given for the prefix SMIJOH,
+// worked out by hand: the highest number after exactly that prefix, plus one.
+struct NumberingCase {
+    const char* name;
+    std::vector<std::string> numbers;  // accounts already there
+    const char* next;
+};
+
+void PrintTo(const NumberingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<std::string> Numbered(const char* prefix, int from, int to, const char* format)
+{
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) {
+        char n[32];
+        std::snprintf(n, sizeof n, format, i);
+        out.push_back(prefix + std::string(n));
+    }
+    return out;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class AmortDbNumbering : public ::testing::TestWithParam<NumberingCase> {};
+
+TEST_P(AmortDbNumbering, TakesTheHighestNumberAfterThePrefixPlusOne)
+{
+    Database db;
+    db.Attach();
+    std::vector<TDbfRecord> rows;
+    for (const std::string& n : GetParam().numbers) {
+        rows.push_back(db.dm->tblAccnts.NewRecord());
+        rows.back().SetString("ACCOUNTNO", n);
+        rows.back().SetString("LASTNAME", "Smith");
+    }
+    db.dm->tblAccnts.AppendRecords(rows);
+    db.AddAccount("Smith", "John");
+    EXPECT_EQ(Trim(db.dm->tblAccnts.GetString("ACCOUNTNO")), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, AmortDbNumbering,
+    ::testing::Values(
+        NumberingCase{"None", {}, "SMIJOH001"},
+        NumberingCase{"NinetyNineMade", Numbered("SMIJOH", 1, 99, "%03d"), "SMIJOH100"},
+        NumberingCase{"PastAHundred", Numbered("SMIJOH", 1, 150, "%03d"), "SMIJOH151"},
+        // "SMIJOH999" sorts after "SMIJOH1001"; the longer number is higher.
+        NumberingCase{"PastAThousand", Numbered("SMIJOH", 1, 1001, "%03d"), "SMIJOH1002"},
+        NumberingCase{"ALongerNumberWithALeadingZero", {"SMIJOH0150", "SMIJOH099"}, "SMIJOH151"},
+        NumberingCase{"OnlyLeadingZeros", {"SMIJOH0005", "SMIJOH00012"}, "SMIJOH013"},
+        NumberingCase{"TypedInSmallLettersIsAnotherPrefix", {"smijoh500", "SMIJOH010"}, "SMIJOH011"},
+        NumberingCase{"ShorterNumbersAndTextsAmongThem", {"SMIJOH150X", "SMIJOH15", "SMIJOH149", "SMIJOH1X"},
+                      "SMIJOH150"},
+        NumberingCase{"OneDigitAfterTwo", {"SMIJOH9", "SMIJOH10"}, "SMIJOH011"},
+        NumberingCase{"AnotherPrefixAfterIt", Joined({"SMIJOH004"}, Numbered("SMIJOHN", 1, 30, "%03d")),
+                      "SMIJOH005"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AmortDbAccounts, ShortNamesMakeShortPrefixesThatStillCount)
 {

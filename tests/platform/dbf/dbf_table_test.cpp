@@ -9,6 +9,7 @@
 
 #include "dbf_test_support.h"
 #include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_expression.h"
 #include "platform/dbf/dbf_file.h"
 #include "platform/dbf/dbf_files.h"
 #include "platform/dbf/dbf_table.h"
@@ -69,6 +70,61 @@ TEST(DbfTable, TagOrderIsByKeyThenByRecord)
     t.Prior();
     EXPECT_EQ(t.GetString("NAME"), "Brown");
 }
+
+// The search that follows typing, LEFT(UPPER(NAME), n) = typed, is answered
+// from the NAME tag; it must find what reading every row in tag order finds.
+struct PrefixCase {
+    const char* name;
+    const char* typed;
+    int recNo;  // the row found (from 1); 0: none, and the view stays
+};
+
+void PrintTo(const PrefixCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DbfPrefixSearch : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(DbfPrefixSearch, FindsWhatAScanInTagOrderFinds)
+{
+    People p({{"Smith", 1},  {"smithers", 2}, {"Li", 3},    {"Lima", 4},     {"Smith Jr", 5}, {"Adams", 6},
+              {"Smyth", 7},  {"Éclair", 8},  {"Sm", 9},    {"Deleted", 10}, {"SMITH", 11}});
+    TDbfTable t;
+    p.Setup(t, "NAME");
+    t.Open();
+    ASSERT_TRUE(t.FindKey(TDbfValue::FromUtf8("DELETED")));
+    t.Delete();
+    ASSERT_TRUE(t.FindKey(TDbfValue::FromUtf8("ADAMS")));
+    const uint32_t before = t.RecNo();
+    TDbfValue typed = TDbfValue::FromUtf8(GetParam().typed);
+    typed.Text = DbfUpper(typed.Text);
+    // As the window counts it: characters of the table's code page.
+    const TDbfExpression e = t.Compile("LEFT(UPPER(NAME), " + std::to_string(typed.Text.size()) + ") = ?", {typed});
+    // What a scan in tag order finds, row by row.
+    uint32_t scanned = 0;
+    for (uint32_t r : t.VisibleRecords())
+        if (!scanned && e.Test(t.File().Record(r - 1)))
+            scanned = r;
+    EXPECT_EQ(scanned, uint32_t(GetParam().recNo));
+    ASSERT_TRUE(t.FindKey(TDbfValue::FromUtf8("ADAMS")));
+    EXPECT_EQ(t.Locate(e), GetParam().recNo != 0);
+    EXPECT_EQ(t.RecNo(), GetParam().recNo != 0 ? uint32_t(GetParam().recNo) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, DbfPrefixSearch,
+                         ::testing::Values(PrefixCase{"OneLetter", "s", 9},
+                                           PrefixCase{"ThreeLetters", "smi", 1},
+                                           PrefixCase{"WholeName", "smith", 1},
+                                           PrefixCase{"PastTheName", "smithe", 2},
+                                           PrefixCase{"WithTheBlankInside", "smith j", 5},
+                                           PrefixCase{"TrailingBlank", "li ", 3},
+                                           PrefixCase{"ShorterNameFirst", "li", 3},
+                                           PrefixCase{"Accented", "éc", 8},
+                                           PrefixCase{"DeletedRowIsNotFound", "del", 0},
+                                           PrefixCase{"NoSuchName", "smz", 0},
+                                           PrefixCase{"PastTheLastKey", "zz", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DbfTable, TwoViewsSeeEachOthersWrites)
 {
