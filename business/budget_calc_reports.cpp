@@ -1,6 +1,7 @@
 // The budget window's reports and clipboard text: Print through the Budget
 // Information dialog, Copy of the month shown or all twelve, the two cash
-// flow reports, the savings and loan summary and its initial cash on hand.
+// flow reports and the cash on hand they start from, and the savings and
+// loan summary.
 #include "business/budget_calc.h"
 
 #include <QAction>

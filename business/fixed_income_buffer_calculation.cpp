@@ -1,6 +1,7 @@
 // The fixed income/bond buffer's calculation: the unknown of a page (its
 // price, or its rate or yield) chosen and solved, the page's other figures
-// derived, all or nothing.
+// derived, all or nothing; and the figures cleared once they no longer
+// belong to the inputs.
 #include "business/fixed_income_buffer.h"
 
 #include <cfenv>

@@ -635,6 +635,16 @@ void TScheduleCalc::btnSaveClick()
     }
 }
 
+void TScheduleCalc::AfterResultsCleared()
+{
+    // Only the totals may have gone (an input edited): the rows stay shown.
+    if (ScheduleBuffer().Generation() == shownGeneration_)
+        return;
+    rows_ = Rows::Current;
+    FillYearTabs();
+    shownGeneration_ = ScheduleBuffer().Generation();
+}
+
 void TScheduleCalc::AfterLoad()
 {
     rows_ = Rows::Current;

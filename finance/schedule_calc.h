@@ -147,6 +147,8 @@ protected:
 
     void FormShow() override;
     void AfterLoad() override;
+    // Rows gone: the year tabs and the grid say so.
+    void AfterResultsCleared() override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
