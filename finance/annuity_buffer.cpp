@@ -19,13 +19,6 @@ namespace {
 constexpr double kBalanceAt = 5.55;
 constexpr double kRunningInterestAt = 6.7;
 
-int CalendarYear(TStDate date)
-{
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    return y;
-}
-
 std::string Trimmed(const std::string& s)
 {
     const size_t first = s.find_first_not_of(' ');
@@ -242,160 +235,108 @@ std::string TbufAnnuity::ScheduleClipboardText()
     t += Format("%-s %0.0n\r\n", {Caption(r.lNumPmts), r.oedTotPmts});
     t += Format("%-s %0.1n\t\t", {Caption(r.lTerm), r.oedTerm});
     t += Format("%-s %16s\r\n\r\n\r\n", {Caption(r.lEndingDate), Trimmed(FullDateText(r.oedEndingDate))});
-    const char* cells = "%-5s\t%10s\t%15s\t%6s\t%15s\t%15s\t%17s\t%15s\t%15s";
-    t += Format(cells, {" ", " ", " ", " ", " ", "Total", "Total", " ", "Total Withdrawal"}) + "\r\n";
-    t += Format(cells, {"Per/Yr", "Date", "(Withdrawal)", "Rate", "Interest Earned", "Interest", "Withdrawal",
-                        "Balance", "After Taxes"}) +
-         "\r\n\r\n";
-    for (const TAnnuityScheduleRow& row : Schedule)
-        t += Format("%-5s\t%10s\t%15.2m\t%6n\t%15.2m\t%15.2m\t%17.2m\t%15.2m\t%15.2m\r\n",
-                    {row.Label, FullDateText(row.Date), row.Withdrawal, row.Rate, row.Interest, row.RunningInterest,
-                     row.RunningWithdrawals, row.Balance, row.AfterTaxWithdrawals});
-    return t;
+    return t + ClipboardTable();
 }
 
 // ---- reports ---------------------------------------------------------------------
 
-ReportPageSetup TbufAnnuity::SchedulePageSetup() const
+const TScheduleLayout<TAnnuityScheduleRow>& TbufAnnuity::Layout() const
 {
-    ReportPageSetup s;
-    s.MarginTop = 0.5;
-    s.MarginBottom = 0.5;
-    s.MarginLeft = 0.75;
-    s.MarginRight = 0.75;
-    return s;
+    using R = TAnnuityScheduleRow;
+    using C = TScheduleColumn<R>;
+    static const TScheduleLayout<R> layout{
+        .SummaryPage = {},
+        .SchedulePage = {.MarginLeft = 0.75, .MarginRight = 0.75, .MarginTop = 0.5, .MarginBottom = 0.5},
+        .Columns = {C::Label("%-5s", {" ", "Per/Yr"}), C::Date("%10s", {" ", "Date"}),
+                    C::Number(&R::Withdrawal, "%15s", "%15.2m", {" ", "(Withdrawal)"}),
+                    C::Number(&R::Rate, "%6s", "%6n", {" ", "Rate"}),
+                    C::Number(&R::Interest, "%15s", "%15.2m", {" ", "Interest Earned"}),
+                    C::Number(&R::RunningInterest, "%15s", "%15.2m", {"Total", "Interest"}),
+                    C::Number(&R::RunningWithdrawals, "%17s", "%17.2m", {"Total", "Withdrawal"}),
+                    C::Number(&R::Balance, "%15s", "%15.2m", {" ", "Balance"}),
+                    C::Number(&R::AfterTaxWithdrawals, "%15s", "%15.2m", {"Total Withdrawal", "After Taxes"})},
+        .Headings = {{{"Total", 7.9}},
+                     {{"Deposit/", 3},
+                      {"Interest", 4.25},
+                      {"Running", kBalanceAt},
+                      {"Total", kRunningInterestAt},
+                      {"Deposit/", 7.9}},
+                     {{"Per/Yr", 0.75},
+                      {"Date", 1.75},
+                      {"(Withdrawal)", 3},
+                      {"Earned", 4.25},
+                      {"Balance", kBalanceAt},
+                      {"Interest", kRunningInterestAt},
+                      {"(Withdrawal)", 7.9}}},
+        .RowLine = {{0.75, [](const R& r) { return r.Label; }}, DateAt(1.75), MoneyAt(3, &R::Withdrawal),
+                    MoneyAt(4.25, &R::Interest), MoneyAt(kBalanceAt, &R::Balance),
+                    MoneyAt(kRunningInterestAt, &R::RunningInterest), MoneyAt(7.9, &R::RunningWithdrawals)},
+        .YearTotals = TYearTotals<R>{.RuleFrom = 1.85,
+                                     .RuleTo = 4.3,
+                                     .CaptionAt = 1.75,
+                                     .Sums = {{3, [](const R& r) { return r.Withdrawal; }},
+                                              {4.25, [](const R& r) { return r.Interest; }}},
+                                     .Running = false},
+    };
+    return layout;
 }
 
 void TbufAnnuity::OnPrintSummary(TReport& report)
 {
     const Record& r = Rec;
-    report.SetYPos(1.5);
-    report.SetBold(true);
-    report.PrintCenter(Title(), report.PaperWidth() / 2);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    auto pair = [&](const std::string& l1, const std::string& v1, const std::string& l2, const std::string& v2) {
-        report.PrintLeft(l1, 0.75);
-        report.PrintRight(v1, 3.75);
-        report.PrintLeft(l2, 4.5);
-        report.PrintRight(v2, 7.9);
-        report.NewLine();
-    };
-    pair(Caption(r.lPV), Format("%m", {r.oedPV}), Caption(r.lWithdrawal), Format("%m", {r.oedWithdrawal}));
-    pair(Caption(r.lStartingDate), FullDateText(r.oedStartingDate), Caption(r.lRate),
-         Format("%16.4n", {r.oedRate}));
-    pair(Caption(r.lPYR), r.cbxPYR.Selected(), Caption(r.lCmpPYR), r.cbxCmpPYR.Selected());
-    pair(Caption(r.lRateBasis), r.cbxRateBasis.Selected(), Caption(r.lPmtMthd), r.cbxPmtMthd.Selected());
-    pair(Caption(r.lInflationRate), Format("%16.4n", {r.oedInflationRate}), Caption(r.lTaxRate),
-         Format("%16.4n", {r.oedTaxRate}));
-    report.NewLine();
-    pair(Caption(r.lTotalPI), Format("%m", {r.oedTotalPI}), Caption(r.lTotInt), Format("%m", {r.oedTotInt}));
-    pair("After Tax Withdrawal:", Format("%m", {r.oedTotalAfterTaxWithdrawal}), Caption(r.lNumPmts),
-         Format("%n", {r.oedTotPmts}));
-    pair(Caption(r.lTerm), Format("%n", {r.oedTerm}), Caption(r.lEndingDate), FullDateText(r.oedEndingDate));
+    PrintSummaryTitle(report);
+    const auto money = [](double v) { return Format("%m", {v}); };
+    PrintPairs(report, {0.75, 3.75, 4.5, 7.9},
+               {
+                   {Caption(r.lPV), money(r.oedPV), Caption(r.lWithdrawal), money(r.oedWithdrawal)},
+                   {Caption(r.lStartingDate), FullDateText(r.oedStartingDate), Caption(r.lRate),
+                    Format("%16.4n", {r.oedRate})},
+                   {Caption(r.lPYR), r.cbxPYR.Selected(), Caption(r.lCmpPYR), r.cbxCmpPYR.Selected()},
+                   {Caption(r.lRateBasis), r.cbxRateBasis.Selected(), Caption(r.lPmtMthd), r.cbxPmtMthd.Selected()},
+                   {Caption(r.lInflationRate), Format("%16.4n", {r.oedInflationRate}), Caption(r.lTaxRate),
+                    Format("%16.4n", {r.oedTaxRate})},
+                   BlankPair(),
+                   {Caption(r.lTotalPI), money(r.oedTotalPI), Caption(r.lTotInt), money(r.oedTotInt)},
+                   {"After Tax Withdrawal:", money(r.oedTotalAfterTaxWithdrawal), Caption(r.lNumPmts),
+                    Format("%n", {r.oedTotPmts})},
+                   {Caption(r.lTerm), Format("%n", {r.oedTerm}), Caption(r.lEndingDate), FullDateText(r.oedEndingDate)},
+               });
 }
 
 void TbufAnnuity::PrintPageHeader(TReport& report) const
 {
     PrintPageOpening(report, Title(), 0.25, "Page:  %d");
-    report.SetBold(true);
-    report.SetItalic(true);
-    report.PrintRight("Total", 7.9);
-    report.NewLine();
-    report.PrintRight("Deposit/", 3);
-    report.PrintRight("Interest", 4.25);
-    report.PrintRight("Running", kBalanceAt);
-    report.PrintRight("Total", kRunningInterestAt);
-    report.PrintRight("Deposit/", 7.9);
-    report.NewLine();
-    report.PrintRight("Per/Yr", 0.75);
-    report.PrintRight("Date", 1.75);
-    report.PrintRight("(Withdrawal)", 3);
-    report.PrintRight("Earned", 4.25);
-    report.PrintRight("Balance", kBalanceAt);
-    report.PrintRight("Interest", kRunningInterestAt);
-    report.PrintRight("(Withdrawal)", 7.9);
-    report.SetBold(false);
-    report.SetItalic(false);
-    HeadingRule(report);
+    PrintHeadings(report, Layout().Headings);
 }
 
 void TbufAnnuity::OnPrintSchedule(TReport& report)
 {
     const Record& r = Rec;
-    const double centre = report.PaperWidth() / 2;
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    report.SetBold(true);
-    report.PrintCenter(Title(), centre);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    auto line = [&](const char* format, const std::string& label, const FormatArg& value) {
-        report.PrintCenter(Format(format, {Caption(label), value}), centre);
-        report.NewLine();
-    };
-    line("%-34s %16.2m", r.lPV, r.oedPV);
-    line("%-34s %16.2m", r.lWithdrawal, r.oedWithdrawal);
-    line("%-34s %16s", r.lStartingDate, FullDateText(r.oedStartingDate));
-    line("%-34s %16.4n", r.lRate, r.oedRate);
-    line("%-34s %16s", r.lPYR, r.cbxPYR.Selected());
-    line("%-34s %16s", r.lCmpPYR, r.cbxCmpPYR.Selected());
-    line("%-34s %16s", r.lPmtMthd, r.cbxPmtMthd.Selected());
-    line("%-34s %16s", r.lRateBasis, r.cbxRateBasis.Selected());
-    line("%-34s %16.1n", r.lInflationRate, r.oedInflationRate);
-    line("%-34s %16.1n", r.lTaxRate, r.oedTaxRate);
-    if (AccountAccepted)
-        PrintPreparedForCover(report, "%-34s %25s", centre);
-
-    PrintPageHeader(report);
-    auto pageCheck = [&] {
-        if (report.LinesLeft() < 7)
-            PrintPageHeader(report);
-    };
-    double yearWithdrawals = 0, yearInterest = 0;
-    auto yearTotals = [&] {
-        const double rule = report.YPos() + 0.045; // just under the row, clear of the totals
-        report.Line(1.85, rule, 4.3, rule);
-        report.NewLine();
-        report.SetItalic(true);
-        report.PrintRight("Annual Totals:", 1.75);
-        report.SetItalic(false);
-        report.PrintRight(Format("%m", {yearWithdrawals}), 3);
-        report.PrintRight(Format("%m", {yearInterest}), 4.25);
-        pageCheck();
-    };
-    for (size_t k = 0; k < Schedule.size(); ++k) {
-        const TAnnuityScheduleRow& row = Schedule[k];
-        if (k > 0 && CalendarYear(row.Date) != CalendarYear(Schedule[k - 1].Date)) {
-            yearTotals();
-            report.NewLine();
-            yearWithdrawals = 0;
-            yearInterest = 0;
-        }
-        yearWithdrawals += row.Withdrawal;
-        yearInterest += row.Interest;
-        if (k > 0 && row.Rate != Schedule[k - 1].Rate) {
-            report.NewLine();
-            report.PrintLeft("Rate change: ", 0.9);
-            report.PrintRight(Format("%2.4n", {row.Rate}), 3);
-        }
-        report.NewLine();
-        report.PrintRight(row.Label, 0.75);
-        report.PrintRight(FullDateText(row.Date), 1.75);
-        report.PrintRight(Format("%m", {row.Withdrawal}), 3);
-        report.PrintRight(Format("%m", {row.Interest}), 4.25);
-        report.PrintRight(Format("%m", {row.Balance}), kBalanceAt);
-        report.PrintRight(Format("%m", {row.RunningInterest}), kRunningInterestAt);
-        report.PrintRight(Format("%m", {row.RunningWithdrawals}), 7.9);
-        pageCheck();
-    }
+    PrintCover(report, Title(),
+               {
+                   CoverLine("%-34s %16.2m", r.lPV, r.oedPV),
+                   CoverLine("%-34s %16.2m", r.lWithdrawal, r.oedWithdrawal),
+                   CoverLine("%-34s %16s", r.lStartingDate, FullDateText(r.oedStartingDate)),
+                   CoverLine("%-34s %16.4n", r.lRate, r.oedRate),
+                   CoverLine("%-34s %16s", r.lPYR, r.cbxPYR.Selected()),
+                   CoverLine("%-34s %16s", r.lCmpPYR, r.cbxCmpPYR.Selected()),
+                   CoverLine("%-34s %16s", r.lPmtMthd, r.cbxPmtMthd.Selected()),
+                   CoverLine("%-34s %16s", r.lRateBasis, r.cbxRateBasis.Selected()),
+                   CoverLine("%-34s %16.1n", r.lInflationRate, r.oedInflationRate),
+                   CoverLine("%-34s %16.1n", r.lTaxRate, r.oedTaxRate),
+               },
+               "%-34s %25s");
+    // A rate that differs from the period before is named above the row.
+    PrintRows(report, [&] { PrintPageHeader(report); },
+              [&](size_t k) {
+                  if (k == 0 || Schedule[k].Rate == Schedule[k - 1].Rate)
+                      return;
+                  report.NewLine();
+                  report.PrintLeft("Rate change: ", 0.9);
+                  report.PrintRight(Format("%2.4n", {Schedule[k].Rate}), 3);
+              });
     if (Schedule.empty())
         return;
-    yearTotals();
     // Taxes make a difference whichever way the money flows: withdrawals
     // (negative) come out less negative after tax, deposits less positive.
     const TAnnuityScheduleRow& last = Schedule.back();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/schedules/finance_schd.h"
-#include "finance/schedule_buffer.h"
+#include "finance/schedule_rows_buffer.h"
 
 namespace kelro {
 
@@ -73,8 +73,7 @@ public:
 protected:
     void OnPrintSummary(TReport& report) override;
     void OnPrintSchedule(TReport& report) override;
-    ReportPageSetup SummaryPageSetup() const override { return {}; }
-    ReportPageSetup SchedulePageSetup() const override;
+    const TScheduleLayout<TAnnuityScheduleRow>& Layout() const override;
     // The schedule runs until the balance is used up; the status label
     // tells why one did not. Raises 512 for a choice outside its list or a
     // bad date (cash-flow error).

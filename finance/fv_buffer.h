@@ -9,7 +9,7 @@
 
 #include "engine/dates/date_math.h"
 #include "engine/schedules/finance_schd.h"
-#include "finance/schedule_buffer.h"
+#include "finance/schedule_rows_buffer.h"
 
 namespace kelro {
 
@@ -87,8 +87,7 @@ public:
 protected:
     void OnPrintSummary(TReport& report) override;
     void OnPrintSchedule(TReport& report) override;
-    ReportPageSetup SummaryPageSetup() const override;
-    ReportPageSetup SchedulePageSetup() const override;
+    const TScheduleLayout<TFVScheduleRow>& Layout() const override;
     // Raises 530 for Total Periods of 1 or less, 531 when the present value
     // and the deposit are both below a cent, 509 for a rate below 0.01
     // (cash-flow errors).

@@ -184,11 +184,7 @@ std::string TbufPVSeries::ScheduleClipboardText()
     t += Format("%-30s %16n\r\n\r\n\r\n", {Caption(Rec.lTotalYears), Rec.oedTotalYears});
     t += PreparedForText("%-21s %25s", TPhoneRule::FifthCharacter, true);
     t += "\r\n";
-    t += Format("%-5s\t%10s\t%15s\t%15s\t%15s\t%15s\r\n", {" ", " ", "Adjusted", "Running", "* PV of a", "** Running"});
-    t += Format("%-5s\t%10s\t%15s\t%15s\t%15s\t%15s\r\n\r\n", {"Per/Yr", "Date", "Amount", "Amount", "Deposit", "PV"});
-    for (const TPVScheduleRow& r : Schedule)
-        t += Format("%-5s\t%10s\t%15.2m\t%15.2m\t%15.2m\t%15.2m\r\n",
-                    {r.Label, FullDateText(r.Date), r.Amount, r.RunningAmount, r.PresentValue, r.RunningPV});
+    t += ClipboardTable();
     t += "\r\n\r\n";
     t += "* PV of N period's deposit after N periods.\r\n\r\n";
     t += "** PV of accumulated deposits through period N.\r\n\r\n";
@@ -197,94 +193,75 @@ std::string TbufPVSeries::ScheduleClipboardText()
 
 // ---- reports ---------------------------------------------------------------------
 
-ReportPageSetup TbufPVSeries::SummaryPageSetup() const
+const TScheduleLayout<TPVScheduleRow>& TbufPVSeries::Layout() const
 {
-    ReportPageSetup s;
-    s.MarginBottom = 1.0;
-    s.MarginLeft = 0.15;
-    s.MarginRight = 0.0;
-    s.MarginTop = 0.5;
-    return s;
-}
-
-ReportPageSetup TbufPVSeries::SchedulePageSetup() const
-{
-    ReportPageSetup s;
-    s.MarginBottom = 1.25;
-    s.MarginLeft = 1.0;
-    s.MarginRight = 0.0;
-    s.MarginTop = 0.5;
-    return s;
-}
-
-std::string TbufPVSeries::SummaryLine(const std::string& format, const std::string& label,
-                                      const FormatArg& value) const
-{
-    return Format(format, {Caption(label), value});
+    using R = TPVScheduleRow;
+    using C = TScheduleColumn<R>;
+    static const TScheduleLayout<R> layout{
+        .SummaryPage = {.MarginLeft = 0.15, .MarginRight = 0.0, .MarginTop = 0.5, .MarginBottom = 1.0},
+        .SchedulePage = {.MarginLeft = 1.0, .MarginRight = 0.0, .MarginTop = 0.5, .MarginBottom = 1.25},
+        .Columns = {C::Label("%-5s", {" ", "Per/Yr"}), C::Date("%10s", {" ", "Date"}),
+                    C::Number(&R::Amount, "%15s", "%15.2m", {"Adjusted", "Amount"}),
+                    C::Number(&R::RunningAmount, "%15s", "%15.2m", {"Running", "Amount"}),
+                    C::Number(&R::PresentValue, "%15s", "%15.2m", {"* PV of a", "Deposit"}),
+                    C::Number(&R::RunningPV, "%15s", "%15.2m", {"** Running", "PV"})},
+        .Headings = {{{"Per/Yr", 0.75},
+                      {"Date", 1.8},
+                      {"Adjusted", 3.3},
+                      {"Running", 4.8},
+                      {"* PV of a", 6.3},
+                      {"** Running", 7.8}},
+                     {{"Amount", 3.3}, {"Amount", 4.8}, {"Deposit", 6.3}, {"PV", 7.8}}},
+        .RowLine = {LabelAt(0.75, "%6s"), DateAt(1.8), MoneyAt(3.3, &R::Amount), MoneyAt(4.8, &R::RunningAmount),
+                    MoneyAt(6.3, &R::PresentValue), MoneyAt(7.8, &R::RunningPV)},
+        .YearTotals = std::nullopt, // no totals: the running columns are the totals
+    };
+    return layout;
 }
 
 void TbufPVSeries::OnPrintSummary(TReport& report)
 {
-    const double centre = report.PaperWidth() / 2;
-    report.SetYPos(1.5);
-    report.SetBold(true);
-    report.PrintCenter(Title(), centre);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    auto line = [&](const std::string& text) {
-        report.PrintCenter(text, centre);
-        report.NewLine();
-    };
-    line(SummaryLine("%-30s %16.2m", Rec.lCashFlowAmount, Rec.oedCashFlowAmount));
-    line(SummaryLine("%-30s %16s", Rec.lStartDate, ShortYearDateText(Rec.oedStartDate)));
-    line(SummaryLine("%-30s %16d", Rec.lNumPmts, static_cast<int>(Rec.oedNumPmts)));
-    line(SummaryLine("%-30s %16s", Rec.lPYR, Rec.cbxPYR.Selected()));
-    line(SummaryLine("%-30s %16s", Rec.lCmpPYR, Rec.cbxCmpPYR.Selected()));
-    line(SummaryLine("%-30s %16s", Rec.lRateBasis, Rec.cbxRateBasis.Selected()));
-    line(Format("%-29s %16.4f%1s", {Caption(Rec.lRate), Rec.oedRate, "%"}));
-    report.NewLine();
-    line(SummaryLine("%-30s %16.2m", Rec.lPV, Rec.oedPV));
-    line(SummaryLine("%-30s %16.2m", Rec.lTotCF, Rec.oedTotCF));
-    line(SummaryLine("%-30s %16n", Rec.lTotalYears, Rec.oedTotalYears));
+    PrintSummaryTitle(report);
+    PrintCentred(report, {
+                             CoverLine("%-30s %16.2m", Rec.lCashFlowAmount, Rec.oedCashFlowAmount),
+                             CoverLine("%-30s %16s", Rec.lStartDate, ShortYearDateText(Rec.oedStartDate)),
+                             CoverLine("%-30s %16d", Rec.lNumPmts, static_cast<int>(Rec.oedNumPmts)),
+                             CoverLine("%-30s %16s", Rec.lPYR, Rec.cbxPYR.Selected()),
+                             CoverLine("%-30s %16s", Rec.lCmpPYR, Rec.cbxCmpPYR.Selected()),
+                             CoverLine("%-30s %16s", Rec.lRateBasis, Rec.cbxRateBasis.Selected()),
+                             RateLine(),
+                             BlankLine(),
+                             CoverLine("%-30s %16.2m", Rec.lPV, Rec.oedPV),
+                             CoverLine("%-30s %16.2m", Rec.lTotCF, Rec.oedTotCF),
+                             CoverLine("%-30s %16n", Rec.lTotalYears, Rec.oedTotalYears),
+                         });
+}
+
+// The rate with a percent sign after it, one place to the left.
+TCentredLine TbufPVSeries::RateLine() const
+{
+    return {Format("%-29s %16.4f%1s", {Caption(Rec.lRate), Rec.oedRate, "%"})};
 }
 
 void TbufPVSeries::OnPrintSchedule(TReport& report)
 {
-    const double centre = report.PaperWidth() / 2;
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    report.SetBold(true);
-    report.PrintCenter(Title(), centre);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    auto line = [&](const std::string& text) {
-        report.PrintCenter(text, centre);
-        report.NewLine();
-    };
-    line(SummaryLine("%-30s %16.2m", Rec.lCashFlowAmount, Rec.oedCashFlowAmount));
-    line(SummaryLine("%-30s %16s", Rec.lStartDate, ShortYearDateText(Rec.oedStartDate)));
-    line(SummaryLine("%-30s %16d", Rec.lNumPmts, static_cast<int>(Rec.oedNumPmts)));
-    line(Format("%-29s %16.4f%1s", {Caption(Rec.lRate), Rec.oedRate, "%"}));
-    line(SummaryLine("%-30s %16s", Rec.lPYR, Rec.cbxPYR.Selected()));
-    line(SummaryLine("%-30s %16s", Rec.lCmpPYR, Rec.cbxCmpPYR.Selected()));
-    line(SummaryLine("%-30s %16s", Rec.lRateBasis, Rec.cbxRateBasis.Selected()));
-    report.NewLine();
-    line(SummaryLine("%-30s %16.2m", Rec.lTotCF, Rec.oedTotCF));
-    line(SummaryLine("%-30s %16.2m", Rec.lPV, Rec.oedPV));
-    line(SummaryLine("%-30s %16n", Rec.lTotalYears, Rec.oedTotalYears));
-    report.NewLine();
-    if (AccountAccepted)
-        PrintPreparedForCover(report, "%-27s %25s", centre);
-    PrintPageHeader(report);
-    for (const TPVScheduleRow& row : Schedule) {
-        PrintRow(report, row);
-        if (report.LinesLeft() < 7)
-            PrintPageHeader(report);
-    }
+    PrintCover(report, Title(),
+               {
+                   CoverLine("%-30s %16.2m", Rec.lCashFlowAmount, Rec.oedCashFlowAmount),
+                   CoverLine("%-30s %16s", Rec.lStartDate, ShortYearDateText(Rec.oedStartDate)),
+                   CoverLine("%-30s %16d", Rec.lNumPmts, static_cast<int>(Rec.oedNumPmts)),
+                   RateLine(),
+                   CoverLine("%-30s %16s", Rec.lPYR, Rec.cbxPYR.Selected()),
+                   CoverLine("%-30s %16s", Rec.lCmpPYR, Rec.cbxCmpPYR.Selected()),
+                   CoverLine("%-30s %16s", Rec.lRateBasis, Rec.cbxRateBasis.Selected()),
+                   BlankLine(),
+                   CoverLine("%-30s %16.2m", Rec.lTotCF, Rec.oedTotCF),
+                   CoverLine("%-30s %16.2m", Rec.lPV, Rec.oedPV),
+                   CoverLine("%-30s %16n", Rec.lTotalYears, Rec.oedTotalYears),
+                   BlankLine(),
+               },
+               "%-27s %25s");
+    PrintRows(report, [&] { PrintPageHeader(report); });
 }
 
 void TbufPVSeries::PrintPageHeader(TReport& report) const
@@ -316,33 +293,7 @@ void TbufPVSeries::PrintPageHeader(TReport& report) const
     report.NewLine();
     report.NewLine();
     report.NewLine();
-    report.SetBold(true);
-    report.SetItalic(true);
-    report.PrintRight("Per/Yr", 0.75);
-    report.PrintRight("Date", 1.8);
-    report.PrintRight("Adjusted", 3.3);
-    report.PrintRight("Running", 4.8);
-    report.PrintRight("* PV of a", 6.3);
-    report.PrintRight("** Running", 7.8);
-    report.NewLine();
-    report.PrintRight("Amount", 3.3);
-    report.PrintRight("Amount", 4.8);
-    report.PrintRight("Deposit", 6.3);
-    report.PrintRight("PV", 7.8);
-    report.SetBold(false);
-    report.SetItalic(false);
-    HeadingRule(report);
-}
-
-void TbufPVSeries::PrintRow(TReport& report, const TPVScheduleRow& row) const
-{
-    report.NewLine();
-    report.PrintRight(Format("%6s", {row.Label}), 0.75);
-    report.PrintRight(FullDateText(row.Date), 1.8);
-    report.PrintRight(Format("%m", {row.Amount}), 3.3);
-    report.PrintRight(Format("%m", {row.RunningAmount}), 4.8);
-    report.PrintRight(Format("%m", {row.PresentValue}), 6.3);
-    report.PrintRight(Format("%m", {row.RunningPV}), 7.8);
+    PrintHeadings(report, Layout().Headings);
 }
 
 // ---- case file -------------------------------------------------------------------

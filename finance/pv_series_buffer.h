@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/schedules/finance_schd.h"
-#include "finance/schedule_buffer.h"
+#include "finance/schedule_rows_buffer.h"
 
 namespace kelro {
 
@@ -75,8 +75,7 @@ public:
 protected:
     void OnPrintSummary(TReport& report) override;
     void OnPrintSchedule(TReport& report) override;
-    ReportPageSetup SummaryPageSetup() const override;
-    ReportPageSetup SchedulePageSetup() const override;
+    const TScheduleLayout<TPVScheduleRow>& Layout() const override;
     // Raises 507 for no periods, 510 for an amount of 0, 509 for a rate
     // below 0.01 (cash-flow errors); a recalculation keeps the rows'
     // amounts and dates and takes the rate, frequency, compounding and
@@ -91,8 +90,7 @@ private:
     // Periods + 1 rows, or none before any calculation.
     static TCaseLayout CaseLayout(Record& r);
     void PrintPageHeader(TReport& report) const;
-    void PrintRow(TReport& report, const TPVScheduleRow& row) const;
-    std::string SummaryLine(const std::string& format, const std::string& label, const FormatArg& value) const;
+    TCentredLine RateLine() const;
 };
 
 } // namespace kelro

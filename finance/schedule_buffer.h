@@ -1,24 +1,25 @@
 #pragma once
 // What the buffers of the three cash-flow schedule calculators (present value
-// of a series, annuity, future value) share beyond the frame: the schedule
-// rows the window's grid and dialogs work on, the list of periods handed to
-// the adjust dialog, the two reports (a one-page summary printed at once and
-// a schedule with a cover page shown in the preview), and the "Prepared For"
-// block of the current account.
-#include <algorithm>
+// of a series, annuity, future value) share beyond the frame, as the window
+// sees it: the schedule rows its grid and dialogs work on, the list of
+// periods handed to the adjust dialog, the two reports (a one-page summary
+// printed at once and a schedule with a cover page shown in the preview) and
+// their common parts, and the "Prepared For" block of the current account.
+// The rows, the engine and the case file of one kind of schedule are
+// finance/schedule_rows_buffer.h.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/amortization/amort_account_rec.h"
+#include "engine/core/text_format.h"
 #include "engine/dates/st_date.h"
 #include "engine/schedules/cash_flow_errors.h"
-#include "engine/schedules/schedule_rows.h"
-#include "finance/case_layout.h"
+#include "finance/schedule_layout.h"
 #include "shell/calc_buffer.h"
-#include "shell/case_file.h"
 
 namespace kelro {
 
@@ -60,6 +61,9 @@ std::string FullDateText(TStDate date);
 // The same with the year shortened to two digits ("01/15/04").
 std::string ShortYearDateText(TStDate date);
 
+// The calendar year of a day.
+int CalendarYear(TStDate date);
+
 // The item lists of the schedule windows' combo boxes.
 void FillFrequencyItems(TComboSlot& combo);   // "Daily" .. "Annually" (code = index + 1)
 void FillCompoundingItems(TComboSlot& combo); // "Continuous" .. "Simple" (code = index)
@@ -68,9 +72,18 @@ void FillTimingItems(TComboSlot& combo);      // "Arrears", "Advance"
 // Whether index is an item of the combo box's list.
 bool IsItemOf(int index, const TComboSlot& combo);
 
+// What a grid cell of the schedule shows.
+struct TScheduleCell {
+    enum class Kind { None, Text, Date, Number };
+    Kind What = Kind::None;
+    std::string Text;
+    TStDate Date = BadDate;
+    double Number = 0;
+};
+
 // The buffer of a schedule window. The rows themselves live in the
-// calculator's buffer (TScheduleRowsBuffer below); the window reaches them
-// through these operations.
+// calculator's buffer (TScheduleRowsBuffer); the window reaches them through
+// these operations.
 class TScheduleBuffer : public TCalcBuffer {
 public:
     using TCalcBuffer::TCalcBuffer;
@@ -82,6 +95,8 @@ public:
     virtual int32_t YearOfRow(int index) const = 0;
     // Date of a row (BadDate outside the rows).
     virtual TStDate ScheduleDate(int index) const = 0;
+    // Column column of row index in the grid; nothing outside the rows.
+    virtual TScheduleCell Cell(int index, int column) const = 0;
     // Year number of the last row, 0 without rows.
     int32_t LastYear() const { return RowCount() > 0 ? YearOfRow(RowCount() - 1) : 0; }
     // The inputs the window needs for its tabs and dialogs.
@@ -158,6 +173,25 @@ protected:
     // The rule under a page's column headings, from 0.2 to 8.0 inches; the
     // rows start 0.07 inch lower so the rule stays clear of them.
     static void HeadingRule(TReport& report);
+    // The column headings of a schedule page in bold italic, line by line,
+    // then the rule.
+    static void PrintHeadings(TReport& report, const std::vector<std::vector<TReportHeading>>& lines);
+    // The opening of the one-page summary: the title in bold centred on the
+    // paper 1.5 inches down, then two new lines.
+    void PrintSummaryTitle(TReport& report) const;
+    // Lines centred on the paper, each followed by a new line.
+    static void PrintCentred(TReport& report, const std::vector<TCentredLine>& lines);
+    // Two captions and values a line: captions left-aligned, values
+    // right-aligned, where at says.
+    static void PrintPairs(TReport& report, const TPairColumns& at, const std::vector<TPairLine>& lines);
+    // The cover page of the schedule report: three new lines, title in bold
+    // centred on the paper, three new lines, the lines centred; then, when
+    // the account dialog was accepted, the "Prepared For" block through
+    // preparedForFormat.
+    void PrintCover(TReport& report, const std::string& title, const std::vector<TCentredLine>& lines,
+                    const std::string& preparedForFormat) const;
+    // A centred line: format with the label's caption and the value.
+    static TCentredLine CoverLine(const std::string& format, const std::string& label, const FormatArg& value);
     // Raises 512 (cash-flow error) when a combo box's choice is not an item
     // of its list: no code the engine knows.
     static void RequireChoices(std::initializer_list<const TComboSlot*> choices);
@@ -187,182 +221,5 @@ void TScheduleBuffer::RenumberYears(std::vector<Row>& rows)
         rows[k].YearIndex = year;
     }
 }
-
-// The rows of one kind of schedule and the engine that builds them. The
-// calculator's buffer gives the engine its inputs and takes its totals; the
-// rest (building, recomputing from edited rows, the adjust list, resetting
-// amounts and rates) follows from the row's layout.
-template <class Row, class Engine>
-class TScheduleRowsBuffer : public TScheduleBuffer {
-public:
-    using RowType = Row;
-    using Layout = TScheduleRowLayout<Row>;
-    using TScheduleBuffer::TScheduleBuffer;
-
-    // Row 0 is the opening row; the index is the period number.
-    std::vector<Row> Schedule;
-
-    int RowCount() const override { return static_cast<int>(Schedule.size()); }
-    int32_t YearOfRow(int index) const override
-    {
-        return index >= 0 && index < RowCount() ? Schedule[static_cast<size_t>(index)].YearIndex : 0;
-    }
-    TStDate ScheduleDate(int index) const override
-    {
-        return index >= 0 && index < RowCount() ? Schedule[static_cast<size_t>(index)].Date : BadDate;
-    }
-    // The row, or nullptr outside 0 .. RowCount() - 1.
-    const Row* ScheduleRow(int index) const
-    {
-        return index >= 0 && index < RowCount() ? &Schedule[static_cast<size_t>(index)] : nullptr;
-    }
-
-    // Builds the schedule from the inputs; the engine's cash-flow errors
-    // pass on (SetEngineInputs says which).
-    void Calculate() override
-    {
-        SetEngineInputs();
-        engine_.Calculate();
-        TakeResults();
-    }
-    // Recomputes from the rows as they are (dates, amounts and rates kept)
-    // with the other inputs of the record, so rows loaded from a file are
-    // recomputed with what the window shows; fewer rows than the engine
-    // needs raise 517.
-    void Recalculate() override
-    {
-        if (RowCount() < MinimumRows())
-            RaiseCashFlowError(517);
-        SetEngineInputs();
-        engine_.Recalculate(&Schedule);
-        TakeResults();
-    }
-    // No rows and no totals: what an earlier calculation built.
-    void ClearResults() override
-    {
-        EmptySchedule();
-        ClearTotals();
-    }
-
-    bool HasRates() const override { return Layout::Rate != nullptr; }
-    void CopyToAdjustList(TAdjustList* list) const override
-    {
-        if (!list)
-            RaiseCashFlowError(517);
-        list->clear();
-        list->reserve(Schedule.size());
-        for (size_t i = 0; i < Schedule.size(); ++i) {
-            const Row& r = Schedule[i];
-            // Without rates of its own a row hands on none; the amount
-            // dialog never reads them.
-            list->push_back({CutLabel(r.Label, TAdjustNode::CopiedLabel), static_cast<int32_t>(i), r.Date,
-                             r.*Layout::Amount, HasRates() ? r.*Layout::Rate : 0});
-        }
-    }
-    void LoadAdjustedList(const TAdjustList* list) override
-    {
-        if (!list)
-            RaiseCashFlowError(517);
-        const size_t n = std::min(list->size(), Schedule.size());
-        for (size_t i = 0; i < n; ++i) {
-            Schedule[i].*Layout::Amount = (*list)[i].Amount;
-            if (HasRates())
-                Schedule[i].*Layout::Rate = (*list)[i].Rate;
-        }
-    }
-    void ResetAmounts(double amount) override
-    {
-        for (Row& r : Schedule)
-            r.*Layout::Amount = amount;
-    }
-    void ResetRates(double rate) override
-    {
-        if (HasRates())
-            for (Row& r : Schedule)
-                r.*Layout::Rate = rate;
-    }
-
-protected:
-    // The record's inputs into the engine; a choice outside its list is no
-    // code the engine knows (512).
-    virtual void SetEngineInputs() = 0;
-    // The engine's totals into the record, the rows being in Schedule.
-    virtual void TakeTotals() = 0;
-    // The rows a recalculation needs at the least.
-    virtual int MinimumRows() const { return 1; }
-
-    // No rows, and the window told so.
-    void EmptySchedule()
-    {
-        Schedule.clear();
-        Touch();
-    }
-
-    // ---- the case file: the calculator's fields (layout), then the rows ----
-    // The file's fields from the record, then every row.
-    void SaveCase(const std::string& path, const TCaseLayout& layout) const
-    {
-        ByteWriter w(layout.Size() + Schedule.size() * Row::Size);
-        layout.Write(w, RowCount());
-        for (Row row : Schedule) {
-            RowForFile(row);
-            WriteScheduleRow(w, row);
-        }
-        WriteFileAtomically(path, WithHeader(*FileRec(), w.Data()));
-    }
-    // Reads the file into a copy of live through layoutOf(copy), then the
-    // rows: as many as the layout's row count says, or else every whole row
-    // to the end. accept(copy, rows) checks and fills what the file does not
-    // hold. Anything that fails raises finance error 412 and nothing
-    // changes; otherwise the copy and the rows are taken.
-    template <class Record, class LayoutOf, class Accept>
-    void LoadCase(const std::string& path, Record& live, LayoutOf layoutOf, Accept accept)
-    {
-        const std::vector<uint8_t> bytes = ReadWholeFile(path);
-        CheckHeader(bytes, *FileRec(), [this](const std::string& why) { RefuseFile(why); });
-        Record rec = live;
-        std::vector<Row> rows;
-        try {
-            ByteReader r(bytes);
-            r.Seek(TCalcFileHeader::Size);
-            const std::optional<int64_t> stored = layoutOf(rec).Read(r);
-            if (stored && (*stored < 0 || static_cast<uint64_t>(*stored) * Row::Size != r.Remaining()))
-                throw EBinaryFormat("row count differs from the file's size");
-            if (r.Remaining() % Row::Size != 0)
-                throw EBinaryFormat("a part of a row");
-            const size_t count = r.Remaining() / Row::Size;
-            rows.reserve(count);
-            for (size_t i = 0; i < count; ++i) {
-                Row row = ReadScheduleRow<Row>(r);
-                RowFromFile(row);
-                if (!IsPaymentFrequency(row.PaymentFrequency) || !IsCompounding(row.Compounding))
-                    throw EBinaryFormat("row code outside its list");
-                rows.push_back(std::move(row));
-            }
-            accept(rec, rows);
-        } catch (const EBinaryFormat& e) {
-            RefuseFile(e.what());
-        }
-        RenumberYears(rows);
-        live = std::move(rec);
-        Schedule = std::move(rows);
-        Touch();
-    }
-    // A row as the file keeps it, and back: the codes of its frequency and
-    // compounding as they stand in the rows (default), or as the file has
-    // them.
-    virtual void RowForFile(Row& row) const { (void)row; }
-    virtual void RowFromFile(Row& row) const { (void)row; }
-
-    Engine engine_;
-
-private:
-    void TakeResults()
-    {
-        engine_.CopyTo(&Schedule);
-        Touch();
-        TakeTotals();
-    }
-};
 
 } // namespace kelro

@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kOptionsHelp = 301;
 
-int CalendarYear(TStDate date)
-{
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    return y;
-}
-
 } // namespace
 
 TScheduleCalc::TScheduleCalc(std::unique_ptr<TScheduleBuffer> buffer, QWidget* owner)
@@ -73,7 +66,14 @@ void TScheduleCalc::BuildSchedulePage()
         const int index = row - 1 + rowOffset_;
         if (row < 1 || index >= ScheduleBuffer().RowCount())
             return {};
-        return ScheduleCell(index, column);
+        const TScheduleCell cell = ScheduleBuffer().Cell(index, column);
+        switch (cell.What) {
+        case TScheduleCell::Kind::Text: return TextCell(cell.Text);
+        case TScheduleCell::Kind::Date: return DateCell(cell.Date);
+        case TScheduleCell::Kind::Number: return NumberCell(cell.Number);
+        case TScheduleCell::Kind::None: break;
+        }
+        return {};
     });
     page->addWidget(tblCF, 1);
     Years = new QTabBar(pgSchedule);
