@@ -1,71 +1,18 @@
 #include "finance/cash_flow_grid_buffer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/core/finance_errors.h"
-#include "engine/core/masks.h"
 #include "engine/core/text_format.h"
 
 namespace kelro {
 
 namespace {
 
-bool InCalendar(TStDate date) { return date >= 0 && date <= DMYtoStDate(31, 12, MaxYear, 0); }
-
 // Width of one column group of the flow table, in inches.
 constexpr double kGroupWidth = 1.8;
 
 } // namespace
-
-std::string DateThroughMask(TStDate date, const std::string& mask)
-{
-    if (!InCalendar(date))
-        return {};
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    auto padded = [](int value, size_t width) {
-        std::string digits = std::to_string(value);
-        if (digits.size() > width)
-            digits = digits.substr(digits.size() - width);
-        digits.insert(digits.begin(), width - digits.size(), '0');
-        return digits;
-    };
-    std::string out;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
-        size_t run = 1;
-        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
-            ++run;
-        switch (c) {
-        case 'm': out += padded(m, std::max<size_t>(run, 2)); break;
-        case 'd': out += padded(d, std::max<size_t>(run, 2)); break;
-        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
-        default: out.append(run, mask[i]); break;
-        }
-        i += run;
-    }
-    return out;
-}
-
-std::string LongYearDateMask()
-{
-    const std::string mask = GlobalMasks().GetDateMask(true);
-    return mask.empty() ? "mm/dd/yyyy" : mask;
-}
-
-std::string ShortYearDateMask()
-{
-    std::string mask = GlobalMasks().GetDateMask(false);
-    if (mask.empty())
-        mask = "mm/dd/yy";
-    std::string lower = mask;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (const size_t at = lower.find("yyyy"); at != std::string::npos)
-        mask.erase(at, 2);
-    return mask;
-}
 
 TCashFlowGridBuffer::TCashFlowGridBuffer(std::string baseTitle) : TCalcBuffer(std::move(baseTitle)) {}
 
@@ -178,7 +125,7 @@ TCashFlowList TCashFlowGridBuffer::ReadNodes(ByteReader& in, int count)
     nodes.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int k = 0; k < count; ++k) {
         const TCashFlowNode node = ReadCashFlowNode(in);
-        if (node.Date != BadDate && !InCalendar(node.Date))
+        if (node.Date != BadDate && !IsValidStDate(node.Date))
             throw EBinaryFormat("cash flow " + std::to_string(k) + " is dated outside the calendar");
         nodes.push_back(node);
     }

@@ -11,17 +11,10 @@
 
 #include "engine/core/binary_io.h"
 #include "engine/tvm/cash_flow.h"
+#include "finance/date_text.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {
-
-// A date through a date mask ("mm/dd/yyyy", "mm/dd/yy"); empty for a date
-// outside the calendar.
-std::string DateThroughMask(TStDate date, const std::string& mask);
-// The global date mask with a four-digit year, and the one without forced
-// century whose four-letter year is cut to two letters.
-std::string LongYearDateMask();
-std::string ShortYearDateMask();
 
 class TCashFlowGridBuffer : public TCalcBuffer {
 public:

@@ -1,11 +1,9 @@
 #include "finance/schedule_buffer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
-#include "engine/core/masks.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
 #include "shell/settings_store.h"
@@ -70,51 +68,6 @@ std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAc
     return lines;
 }
 
-std::string DateWithMask(TStDate date, const std::string& mask)
-{
-    if (!IsValidStDate(date))
-        return {};
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    std::string out;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
-        size_t run = 1;
-        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
-            ++run;
-        auto padded = [](int value, size_t width) {
-            std::string digits = std::to_string(value);
-            if (digits.size() > width)
-                digits = digits.substr(digits.size() - width);
-            return std::string(width - digits.size(), '0') + digits;
-        };
-        switch (c) {
-        case 'm': out += padded(m, 2); break;
-        case 'd': out += padded(d, 2); break;
-        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
-        default: out.append(run, mask[i]); break;
-        }
-        i += run;
-    }
-    return out;
-}
-
-std::string FullDateText(TStDate date)
-{
-    const std::string mask = GlobalMasks().GetDateMask(true);
-    return DateWithMask(date, mask.empty() ? "mm/dd/yyyy" : mask);
-}
-
-std::string ShortYearDateText(TStDate date)
-{
-    std::string mask = GlobalMasks().GetDateMask(true);
-    if (mask.empty())
-        mask = "mm/dd/yyyy";
-    const size_t year = mask.find("yyyy");
-    if (year != std::string::npos)
-        mask.replace(year, 4, "yy");
-    return DateWithMask(date, mask);
-}
 
 void FillFrequencyItems(TComboSlot& combo) { FillStringsFromArray(PaymentFrequencyNames, kLastFrequency - 1, combo.Items); }
 

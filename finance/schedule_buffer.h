@@ -18,6 +18,7 @@
 #include "engine/core/text_format.h"
 #include "engine/dates/st_date.h"
 #include "engine/schedules/cash_flow_errors.h"
+#include "finance/date_text.h"
 #include "finance/schedule_layout.h"
 #include "shell/calc_buffer.h"
 
@@ -52,14 +53,6 @@ std::string PreparedForName(const TAmortAccountRec& account);
 // say are left out. Not the "Prepared By:" line.
 std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAccountRec& account,
                                                                    TPhoneRule phones);
-
-// A date through a date picture ("mm/dd/yyyy", "dd.mm.yy"); empty for a day
-// outside the calendar.
-std::string DateWithMask(TStDate date, const std::string& mask);
-// The date mask of the entry fields with a four-digit year ("01/15/2004").
-std::string FullDateText(TStDate date);
-// The same with the year shortened to two digits ("01/15/04").
-std::string ShortYearDateText(TStDate date);
 
 // The calendar year of a day.
 int CalendarYear(TStDate date);
