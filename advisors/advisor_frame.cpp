@@ -354,21 +354,19 @@ bool TAdvisorFrame::CalculateStep()
 {
     // Next calculates here; the calculator window's hidden Calc button is
     // not used.
-    const bool ok = Guarded([this] {
-        TransferFromForm();
-        Advisor().Calculate();
-    });
-    if (ok)
+    const bool ok = Guarded(
+        [this] {
+            TransferFromForm();
+            Advisor().Calculate();
+        },
+        [this] { ClearShownResults(); });
+    if (ok) {
         Guarded([this] {
             TransferToForm();
             PublishLastCalculated();
         });
-    else
-        Guarded([this] {
-            Advisor().ClearResults();
-            TransferToForm();
-        });
-    Guarded([this] { ShowResults(); });
+        Guarded([this] { ShowResults(); });
+    }
     resultsCurrent_ = ok;
     return ok;
 }
@@ -380,8 +378,12 @@ void TAdvisorFrame::InputEdited(QWidget*) { resultsCurrent_ = false; }
 void TAdvisorFrame::InputsReplaced()
 {
     resultsCurrent_ = false;
-    if (!IsResultPage(CurrentPage()))
-        return;
+    if (IsResultPage(CurrentPage()))
+        ClearShownResults();
+}
+
+void TAdvisorFrame::ClearShownResults()
+{
     Guarded([this] {
         Advisor().ClearResults();
         TransferToForm();

@@ -190,6 +190,7 @@ private:
     // After Undo, Reset and Load: the results are out of date; a result page
     // showing them shows none.
     void InputsReplaced();
+    void ClearShownResults();
     QGroupBox* AddPage(const char* page, const QString& caption, const char* group, const QString& groupTitle,
                        const QString& counter, const char* counterName, int index);
 

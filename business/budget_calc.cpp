@@ -1,13 +1,14 @@
+// The budget window built and opened: its pages, buttons and menus, the
+// steps between the form and the buffer, and its registration. Moving
+// between months, types and pages, the reports and the files have files of
+// their own (budget_calc_months.cpp, _reports.cpp, _files.cpp).
 #include "business/budget_calc.h"
 
 #include <QAction>
-#include <QFileInfo>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,12 +20,8 @@
 #include <QVBoxLayout>
 
 #include "business/budget_info_form.h"
-#include "business/budget_init_cash_form.h"
 #include "engine/dates/clock.h"
-#include "platform/clipboard.h"
-#include "platform/file_dialogs.h"
 #include "platform/help.h"
-#include "platform/message_box.h"
 #include "platform/transfer_qt.h"
 #include "shell/application_error.h"
 #include "shell/registry_keys.h"
@@ -38,21 +35,8 @@ constexpr int kOptionsHelp = 301;
 constexpr int kBudgetHelp = 309;
 constexpr int kIncomeFieldHelp = 417;
 constexpr int kExpenseFieldHelp = 410;
-constexpr int kFirstMonthTag = 70;
-
-// Entry-field user commands of the amount fields.
-constexpr int kPriorMonthCommand = 256;
-constexpr int kNextMonthCommand = 257;
-constexpr int kPriorValueCommand = 258;
-
-constexpr const char* kTagProperty = "kelroBudgetTag";
 
 const TBudgetAccount& Account(int code) { return BudgetAccounts()[static_cast<size_t>(BudgetAmountIndex(code))]; }
-
-QString Name(const char* prefix, int code, const char* suffix = "")
-{
-    return QString(prefix) + Account(code).Stem + suffix;
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 {
@@ -104,12 +88,12 @@ void CompactBox(QGridLayout* grid)
     grid->setContentsMargins(8, 4, 8, 4);
 }
 
-QString FolderOf(const QString& path, const QString& fallback)
-{
-    return path.trimmed().isEmpty() ? fallback : QFileInfo(path).absolutePath();
-}
-
 } // namespace
+
+QString TcalcBudget::ControlName(const char* prefix, int code, const char* suffix)
+{
+    return QString(prefix) + Account(code).Stem + suffix;
+}
 
 TcalcBudget::TcalcBudget(QWidget* owner) : TCalcFrame(std::make_unique<TbufBudget>(), owner)
 {
@@ -149,8 +133,8 @@ QGroupBox* TcalcBudget::AmountGroup(QWidget* page, const char* name, const char*
     int row = 0;
     for (int code : NameOrderCodes(group)) {
         auto* label = new QLabel(box);
-        label->setObjectName(Name("l", code));
-        auto* field = new TNumericField(Name("oed", code), FieldType::Double, MoneyMask(), box);
+        label->setObjectName(ControlName("l", code));
+        auto* field = new TNumericField(ControlName("oed", code), FieldType::Double, MoneyMask(), box);
         field->setProperty(kTagProperty, code);
         field->setFixedWidth(fieldWidth);
         field->installEventFilter(this);
@@ -176,8 +160,8 @@ QGroupBox* TcalcBudget::PromptGroup(QWidget* page, const char* name, const char*
     int row = 0;
     for (int code : BudgetGroupCodes(group)) {
         auto* label = new QLabel(box);
-        label->setObjectName(Name("l", code, "Prmpt"));
-        auto* field = new TSimpleField(Name("oed", code, "Prmpt"), static_cast<int>(BudgetNameChars), box);
+        label->setObjectName(ControlName("l", code, "Prmpt"));
+        auto* field = new TSimpleField(ControlName("oed", code, "Prmpt"), static_cast<int>(BudgetNameChars), box);
         field->setFixedWidth(fieldWidth);
         label->setBuddy(field);
         connect(field, &QLineEdit::textEdited, this, [this] { promptsChanged_ = true; });
@@ -427,7 +411,7 @@ void TcalcBudget::FormShow()
     EnablePageButtons();
     UpdateStatus();
     FitToLayout();
-    if (auto* first = findChild<TNumericField*>(Name("oed", 1)))
+    if (auto* first = findChild<TNumericField*>(ControlName("oed", 1)))
         first->setFocus(Qt::OtherFocusReason);
 }
 
@@ -521,367 +505,11 @@ void TcalcBudget::UpdateStatus()
                      BudgetMonthNames[static_cast<size_t>(Buf().ShownMonth)]);
 }
 
-// ---- pages ---------------------------------------------------------------------
-
-void TcalcBudget::PageControl1Change(int index)
-{
-    QWidget* entered = PageControl1->widget(index);
-    QWidget* left = shownPage_;
-    shownPage_ = entered;
-    if (!started_ || left == entered)
-        return;
-    Guarded([&] { LeavePage(left); });
-    Guarded([&] { EnterPage(entered); });
-    EnablePageButtons();
-}
-
-void TcalcBudget::LeavePage(QWidget* page)
-{
-    if (page == pgOptions) {
-        OptionsToBuffer();
-    } else if (page == pgExpenses || page == pgIncome) {
-        FormToBuffer();
-    } else if ((page == pgExpensePrompts || page == pgIncomePrompts) && promptsChanged_) {
-        const MsgResult answer = ShowMessage(MessageRequest{
-            this, ApplicationTitle,
-            "Do you want the changed prompts to be\r\rused by the current expense and income screens?",
-            MsgIcon::Question, MsgButtons::YesNo});
-        if (answer == MsgResult::Yes)
-            PromptsToBuffer();
-    }
-}
-
-void TcalcBudget::EnterPage(QWidget* page)
-{
-    if (page == pgOptions) {
-        OptionsToForm();
-    } else if (page == pgExpensePrompts || page == pgIncomePrompts) {
-        PromptsToForm();
-    } else {
-        BufferToForm();
-        pageFlag_ = page == pgIncome ? 1 : 0;
-        btnToggleInputPg->setText(BudgetPageNames[static_cast<size_t>(1 - pageFlag_)]);
-    }
-}
-
-void TcalcBudget::btnToggleInputPgClick()
-{
-    PageControl1->setCurrentWidget(PageControl1->currentWidget() == pgIncome ? pgExpenses : pgIncome);
-}
-
-// ---- months and types ---------------------------------------------------------------
-
-void TcalcBudget::MoveTo(int month)
-{
-    Guarded([&] {
-        FormToBuffer();
-        Buf().ShownMonth = month;
-        BufferToForm();
-    });
-    UpdateStatus();
-}
-
-void TcalcBudget::btnPriorClick() { MoveTo(CurrentMonth() == 0 ? 11 : CurrentMonth() - 1); }
-
-void TcalcBudget::btnNextClick() { MoveTo(CurrentMonth() == 11 ? 0 : CurrentMonth() + 1); }
-
-void TcalcBudget::btnPrior6Click() { MoveTo(CurrentMonth() >= 6 ? CurrentMonth() - 6 : CurrentMonth() + 6); }
-
-void TcalcBudget::btnNext6Click() { MoveTo(CurrentMonth() <= 5 ? CurrentMonth() + 6 : CurrentMonth() - 6); }
-
-void TcalcBudget::mnuJanClick(QObject* sender)
-{
-    auto* item = qobject_cast<QAction*>(sender);
-    if (!item)
-        return;
-    const int tag = item->data().toInt();
-    if (tag < kFirstMonthTag || tag >= kFirstMonthTag + BudgetMonthCount)
-        return;
-    MoveTo(tag - kFirstMonthTag);
-}
-
-void TcalcBudget::SetType(int type)
-{
-    Guarded([&] {
-        FormToBuffer();
-        Buf().ShownType = type;
-        BufferToForm();
-    });
-    UpdateStatus();
-    const int other = Buf().ShownType == BudgetActual ? BudgetProjected : BudgetActual;
-    btnActualProjectedToggle->setText(BudgetTypeNames[static_cast<size_t>(other)]);
-    mnuProjected_->setEnabled(Buf().ShownType == BudgetActual);
-    mnuActual_->setEnabled(Buf().ShownType == BudgetProjected);
-}
-
-void TcalcBudget::btnActualProjectedToggleClick()
-{
-    SetType(CurrentType() == BudgetActual ? BudgetProjected : BudgetActual);
-}
-
-// ---- amount fields -----------------------------------------------------------------
-
-bool TcalcBudget::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* field = qobject_cast<TNumericField*>(watched);
-    if (!field || !field->property(kTagProperty).isValid())
-        return TCalcFrame::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusOut && started_ && !closing_ && isVisible()) {
-        // Leaving an amount field totals the month, as Calc does; a window
-        // or pop-up taking the focus is no leaving.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            btnCalcClick();
-    } else if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & Qt::ControlModifier) {
-            int command = 0;
-            if (key->key() == Qt::Key_PageUp)
-                command = kPriorMonthCommand;
-            else if (key->key() == Qt::Key_PageDown)
-                command = kNextMonthCommand;
-            else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                command = kPriorValueCommand;
-            if (command) {
-                oedMortRentPmtUserCommand(field, command);
-                return true;
-            }
-        }
-    }
-    return TCalcFrame::eventFilter(watched, event);
-}
-
-void TcalcBudget::oedMortRentPmtUserCommand(TNumericField* field, int command)
-{
-    switch (command) {
-    case kPriorMonthCommand: btnPriorClick(); break;
-    case kNextMonthCommand: btnNextClick(); break;
-    case kPriorValueCommand:
-        if (field)
-            CopyPriorValue(field->property(kTagProperty).toInt());
-        break;
-    default: break;
-    }
-}
-
-void TcalcBudget::CopyPriorValue(int tag)
-{
-    const bool income = tag >= 41 && tag <= 46;
-    const bool expense = tag >= 1 && tag <= 31;
-    if (!((pageFlag_ == 1 && income) || (pageFlag_ == 0 && expense)))
-        return;
-    const int prior = CurrentMonth() == 0 ? 11 : CurrentMonth() - 1;
-    const double value =
-        Buf().Months[static_cast<size_t>(CurrentType())][static_cast<size_t>(prior)].Amount(tag);
-    // Only that field changes; the month is stored when it is left.
-    if (auto* field = findChild<TNumericField*>(Name("oed", tag))) {
-        field->SetValue(value);
-        field->setModified(true);
-        InputEdited(field);
-    }
-}
-
-// ---- buttons -------------------------------------------------------------------------
-
-void TcalcBudget::btnCalcClick()
-{
-    if (OnAmountPage())
-        TCalcFrame::btnCalcClick();
-}
-
-void TcalcBudget::btnResetClick()
-{
-    Guarded([this] {
-        Buf().ClearValues();
-        kelro::TransferToForm(this, Buf().MainRecord());
-    });
-}
-
-void TcalcBudget::btnDupeClick()
-{
-    const MsgResult answer = ShowMessage(MessageRequest{
-        this, ApplicationTitle,
-        "This will set the current month's amounts\n\requal to the prior month's amounts.\n\rThis CANNOT be "
-        "undone!! Continue?\n\r\n\rNote: To duplicate one value from prior month\n\rpress && hold [Ctrl] && then "
-        "press [Enter].\n\r",
-        MsgIcon::Warning, MsgButtons::YesNo});
-    if (answer != MsgResult::Yes)
-        return;
-    Guarded([this] {
-        Buf().CopyPriorMonth(CurrentMonth(), CurrentType(), pageFlag_ == 1);
-        BufferToForm();
-    });
-}
-
-void TcalcBudget::btnPrintClick()
-{
-    TfrmBudgetAccountInfo dialog(this);
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    // Its close box prints nothing; Skip prints without the Prepared-For
-    // parts.
-    if (!ok && !dialog.Skipped)
-        return;
-    TbufBudget& b = Buf();
-    b.Report.PreparedFor = ok;
-    b.Report.RangeChoice = dialog.RangeChoice;
-    b.Report.PrintWhat = dialog.PrintWhat;
-    if (dialog.From >= 1 && dialog.From <= 12)
-        b.Report.FirstMonth = dialog.From - 1;
-    if (dialog.To >= 1 && dialog.To <= 12)
-        b.Report.LastMonth = dialog.To - 1;
-    Guarded([this] {
-        FormToBuffer();
-        Buf().Report.CurrentMonth = CurrentMonth();
-        Buf().Print();
-    });
-}
-
-void TcalcBudget::btnCopyClick()
-{
-    pumnuBudget->popup(btnCopy->mapToGlobal(QPoint(btnCopy->width() / 2, 0)));
-}
-
-void TcalcBudget::pumnuCurrentMonthCopyClick(QObject* sender)
-{
-    auto* item = qobject_cast<QAction*>(sender);
-    if (!item)
-        return;
-    const bool all = item->data().toInt() == 2;
-    // An amount typed but not yet left counts, as it does for Print.
-    Guarded([&] {
-        FormToBuffer();
-        BufferToForm();
-        SetClipboardText(Buf().ClipboardText(all, CurrentMonth()));
-    });
-}
-
-void TcalcBudget::mnuRptProjectedClick()
-{
-    Guarded([this] {
-        FormToBuffer();
-        Buf().SetReportMonth(false, 0);
-        Buf().SetReportMonth(true, 11);
-        Buf().PrintCashFlows(BudgetProjected);
-    });
-}
-
-void TcalcBudget::mnuReportActualClick()
-{
-    Guarded([this] {
-        FormToBuffer();
-        Buf().SetReportMonth(false, 0);
-        Buf().SetReportMonth(true, 11);
-        Buf().PrintCashFlows(BudgetActual);
-    });
-}
-
-void TcalcBudget::mnuRptSavingsloanSummaryClick()
-{
-    btnCalcClick();
-    Guarded([this] {
-        Buf().SetReportMonth(false, 0);
-        Buf().SetReportMonth(true, 11);
-        Buf().PrintAnalysis();
-    });
-}
-
-void TcalcBudget::mnuInitialCOHClick()
-{
-    double cash = Buf().InitialCash;
-    if (EditInitialCash(cash, this))
-        Buf().InitialCash = cash;
-}
+// ---- help ---------------------------------------------------------------------------
 
 void TcalcBudget::btnHelpClick()
 {
     ShowHelpContext(PageControl1->currentWidget() == pgOptions ? kOptionsHelp : kBudgetHelp, this);
-}
-
-// ---- files ---------------------------------------------------------------------------
-
-void TcalcBudget::btnSaveClick()
-{
-    QWidget* page = PageControl1->currentWidget();
-    if (page == pgExpensePrompts || page == pgIncomePrompts)
-        Guarded([this] { SavePromptFile(); });
-    else
-        Guarded([this] { SaveCaseFile(); });
-}
-
-void TcalcBudget::btnLoadClick()
-{
-    QWidget* page = PageControl1->currentWidget();
-    if (page == pgExpensePrompts || page == pgIncomePrompts)
-        Guarded([this] { LoadPromptFile(); });
-    else
-        Guarded([this] { LoadCaseFile(); });
-}
-
-void TcalcBudget::SavePromptFile()
-{
-    TStRegIniEx& store = SettingsStore();
-    const QString start = FolderOf(QString::fromStdString(Buf().oedPromptFile), store.DataFolder());
-    const QString name = SaveDataFileDialog(
-        "bdp", QString(TbufBudget::PromptFileFilter) + "|*.bdp|All files (*.*)|*.*", start, this);
-    if (name.isEmpty())
-        return;
-    PromptsToBuffer();
-    Buf().SavePrompts(name.toStdString());
-}
-
-void TcalcBudget::LoadPromptFile()
-{
-    TStRegIniEx& store = SettingsStore();
-    const QString start = FolderOf(QString::fromStdString(Buf().oedPromptFile), store.DataFolder());
-    const QString name = OpenDataFileDialog("bdp", "Budget Calculator Prompts", start, this);
-    if (name.isEmpty() || !QFileInfo::exists(name))
-        return;
-    TBusyCursor busy;
-    Buf().LoadPrompts(name.toStdString());
-    PromptsToForm();
-    BufferToForm();
-    // Leaving the page asks whether the loaded names go onto the amount
-    // pages.
-    promptsChanged_ = true;
-}
-
-void TcalcBudget::SaveCaseFile()
-{
-    TStRegIniEx& store = SettingsStore();
-    const QString name = SaveDataFileDialog(
-        "bdg", QString::fromStdString(Buf().FileFilter()) + "|*.bdg|All files (*.*)|*.*", store.DataFolder(), this);
-    if (name.isEmpty())
-        return;
-    store.SetDataFolder(QFileInfo(name).absolutePath() + "/");
-    // An entry being typed that is not a value is refused, and nothing is
-    // saved over it.
-    if (auto* field = qobject_cast<TEntryField*>(focusWidget()); field && field->Modified() && !field->Commit())
-        return;
-    TBusyCursor busy;
-    FormToBuffer();
-    Buf().SaveToFile(name.toStdString());
-}
-
-void TcalcBudget::LoadCaseFile()
-{
-    TStRegIniEx& store = SettingsStore();
-    const QString name = OpenDataFileDialog("bdg", "Budget Calculator", store.DataFolder(), this);
-    if (name.isEmpty())
-        return;
-    store.SetDataFolder(QFileInfo(name).absolutePath() + "/");
-    TBusyCursor busy;
-    Buf().LoadFromFile(name.toStdString());
-    BufferToForm();
-}
-
-void TcalcBudget::btnFileBrowseClick()
-{
-    const QString text = QString::fromStdString(Buf().oedPromptFile);
-    const QString name =
-        OpenDataFileDialog("bdp", "Budget Calculator Prompts", FolderOf(text, SettingsStore().DataFolder()), this);
-    if (!name.isEmpty())
-        if (auto* field = findChild<TSimpleField*>("oedPromptFile"))
-            field->SetStringValue(name.toStdString());
 }
 
 namespace budget_calc {

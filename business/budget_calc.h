@@ -91,6 +91,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The property of an amount field holding its account code, and the
+    // data of the Navigation menu's first month item (January).
+    static constexpr const char* kTagProperty = "kelroBudgetTag";
+    static constexpr int kFirstMonthTag = 70;
+    // prefix + the account's stem + suffix: the name of the account's label
+    // or field ("oed" + "MortRentPmt").
+    static QString ControlName(const char* prefix, int code, const char* suffix = "");
+
     void BuildPages();
     void BuildButtons();
     void BuildMenus();

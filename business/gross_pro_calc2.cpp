@@ -43,6 +43,7 @@ void TcalcGrossProfit::btnResetClick()
     Grid()->CancelEdit();
     Buf().InitRows();
     Grid()->Refresh();
+    InputEdited(Grid());
 }
 
 bool TcalcGrossProfit::TabSetting() const { return SettingsStore().GrossProfitTabSetting(); }

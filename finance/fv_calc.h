@@ -15,7 +15,6 @@ public:
     void oedStartingDateChange();
 
 protected:
-    TCellValue ScheduleCell(int index, int column) const override;
     bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
     // The schedule shown is always built from the inputs.
     void EnterSchedulePage() override { CalculateAndShow(); }

@@ -202,11 +202,96 @@ std::string TScheduleBuffer::PreparedForText(const std::string& format, TPhoneRu
     return text;
 }
 
+void TScheduleBuffer::RequireChoices(std::initializer_list<const TComboSlot*> choices)
+{
+    for (const TComboSlot* c : choices)
+        if (!IsItemOf(c->ItemIndex, *c))
+            RaiseCashFlowError(512);
+}
+
 void TScheduleBuffer::HeadingRule(TReport& report)
 {
     const double y = report.YPos();
     report.Line(0.2, y + 0.06, 8.0, y + 0.06);
     report.SetYPos(y + 0.07);
+}
+
+int CalendarYear(TStDate date)
+{
+    int d = 0, m = 0, y = 0;
+    StDateToDMY(date, d, m, y);
+    return y;
+}
+
+void TScheduleBuffer::PrintHeadings(TReport& report, const std::vector<std::vector<TReportHeading>>& lines)
+{
+    report.SetBold(true);
+    report.SetItalic(true);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            report.NewLine();
+        for (const TReportHeading& h : lines[i])
+            report.PrintRight(h.Text, h.At);
+    }
+    report.SetBold(false);
+    report.SetItalic(false);
+    HeadingRule(report);
+}
+
+void TScheduleBuffer::PrintSummaryTitle(TReport& report) const
+{
+    report.SetYPos(1.5);
+    report.SetBold(true);
+    report.PrintCenter(Title(), report.PaperWidth() / 2);
+    report.SetBold(false);
+    report.NewLine();
+    report.NewLine();
+}
+
+void TScheduleBuffer::PrintCentred(TReport& report, const std::vector<TCentredLine>& lines)
+{
+    const double centre = report.PaperWidth() / 2;
+    for (const TCentredLine& line : lines) {
+        if (!line.Blank)
+            report.PrintCenter(line.Text, centre);
+        report.NewLine();
+    }
+}
+
+void TScheduleBuffer::PrintPairs(TReport& report, const TPairColumns& at, const std::vector<TPairLine>& lines)
+{
+    for (const TPairLine& line : lines) {
+        if (!line.Blank) {
+            report.PrintLeft(line.Caption1, at.Caption1);
+            report.PrintRight(line.Value1, at.Value1);
+            report.PrintLeft(line.Caption2, at.Caption2);
+            report.PrintRight(line.Value2, at.Value2);
+        }
+        report.NewLine();
+    }
+}
+
+void TScheduleBuffer::PrintCover(TReport& report, const std::string& title, const std::vector<TCentredLine>& lines,
+                                 const std::string& preparedForFormat) const
+{
+    const double centre = report.PaperWidth() / 2;
+    report.NewLine();
+    report.NewLine();
+    report.NewLine();
+    report.SetBold(true);
+    report.PrintCenter(title, centre);
+    report.SetBold(false);
+    report.NewLine();
+    report.NewLine();
+    report.NewLine();
+    PrintCentred(report, lines);
+    if (AccountAccepted)
+        PrintPreparedForCover(report, preparedForFormat, centre);
+}
+
+TCentredLine TScheduleBuffer::CoverLine(const std::string& format, const std::string& label, const FormatArg& value)
+{
+    return {Format(format, {Caption(label), value})};
 }
 
 void TScheduleBuffer::PrintPageOpening(TReport& report, const std::string& title, double forX,

@@ -1,18 +1,24 @@
 #pragma once
 // What the buffers of the three cash-flow schedule calculators (present value
-// of a series, annuity, future value) share beyond the frame: the schedule
-// rows the window's grid and dialogs work on, the list of periods handed to
-// the adjust dialog, the two reports (a one-page summary printed at once and
-// a schedule with a cover page shown in the preview), and the "Prepared For"
-// block of the current account.
+// of a series, annuity, future value) share beyond the frame, as the window
+// sees it: the schedule rows its grid and dialogs work on, the list of
+// periods handed to the adjust dialog, the two reports (a one-page summary
+// printed at once and a schedule with a cover page shown in the preview) and
+// their common parts, and the "Prepared For" block of the current account.
+// The rows, the engine and the case file of one kind of schedule are
+// finance/schedule_rows_buffer.h.
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/amortization/amort_account_rec.h"
+#include "engine/core/text_format.h"
 #include "engine/dates/st_date.h"
 #include "engine/schedules/cash_flow_errors.h"
+#include "finance/schedule_layout.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {
@@ -55,6 +61,9 @@ std::string FullDateText(TStDate date);
 // The same with the year shortened to two digits ("01/15/04").
 std::string ShortYearDateText(TStDate date);
 
+// The calendar year of a day.
+int CalendarYear(TStDate date);
+
 // The item lists of the schedule windows' combo boxes.
 void FillFrequencyItems(TComboSlot& combo);   // "Daily" .. "Annually" (code = index + 1)
 void FillCompoundingItems(TComboSlot& combo); // "Continuous" .. "Simple" (code = index)
@@ -63,9 +72,18 @@ void FillTimingItems(TComboSlot& combo);      // "Arrears", "Advance"
 // Whether index is an item of the combo box's list.
 bool IsItemOf(int index, const TComboSlot& combo);
 
+// What a grid cell of the schedule shows.
+struct TScheduleCell {
+    enum class Kind { None, Text, Date, Number };
+    Kind What = Kind::None;
+    std::string Text;
+    TStDate Date = BadDate;
+    double Number = 0;
+};
+
 // The buffer of a schedule window. The rows themselves live in the
-// calculator's buffer (TScheduleRowsBuffer below); the window reaches them
-// through these operations.
+// calculator's buffer (TScheduleRowsBuffer); the window reaches them through
+// these operations.
 class TScheduleBuffer : public TCalcBuffer {
 public:
     using TCalcBuffer::TCalcBuffer;
@@ -77,6 +95,8 @@ public:
     virtual int32_t YearOfRow(int index) const = 0;
     // Date of a row (BadDate outside the rows).
     virtual TStDate ScheduleDate(int index) const = 0;
+    // Column column of row index in the grid; nothing outside the rows.
+    virtual TScheduleCell Cell(int index, int column) const = 0;
     // Year number of the last row, 0 without rows.
     int32_t LastYear() const { return RowCount() > 0 ? YearOfRow(RowCount() - 1) : 0; }
     // The inputs the window needs for its tabs and dialogs.
@@ -153,6 +173,28 @@ protected:
     // The rule under a page's column headings, from 0.2 to 8.0 inches; the
     // rows start 0.07 inch lower so the rule stays clear of them.
     static void HeadingRule(TReport& report);
+    // The column headings of a schedule page in bold italic, line by line,
+    // then the rule.
+    static void PrintHeadings(TReport& report, const std::vector<std::vector<TReportHeading>>& lines);
+    // The opening of the one-page summary: the title in bold centred on the
+    // paper 1.5 inches down, then two new lines.
+    void PrintSummaryTitle(TReport& report) const;
+    // Lines centred on the paper, each followed by a new line.
+    static void PrintCentred(TReport& report, const std::vector<TCentredLine>& lines);
+    // Two captions and values a line: captions left-aligned, values
+    // right-aligned, where at says.
+    static void PrintPairs(TReport& report, const TPairColumns& at, const std::vector<TPairLine>& lines);
+    // The cover page of the schedule report: three new lines, title in bold
+    // centred on the paper, three new lines, the lines centred; then, when
+    // the account dialog was accepted, the "Prepared For" block through
+    // preparedForFormat.
+    void PrintCover(TReport& report, const std::string& title, const std::vector<TCentredLine>& lines,
+                    const std::string& preparedForFormat) const;
+    // A centred line: format with the label's caption and the value.
+    static TCentredLine CoverLine(const std::string& format, const std::string& label, const FormatArg& value);
+    // Raises 512 (cash-flow error) when a combo box's choice is not an item
+    // of its list: no code the engine knows.
+    static void RequireChoices(std::initializer_list<const TComboSlot*> choices);
     // Every field of a list of rows read from a case file is checked by the
     // row codec; the year numbers are derived again from the dates, so the
     // year tabs never depend on what a file claims.
@@ -179,39 +221,5 @@ void TScheduleBuffer::RenumberYears(std::vector<Row>& rows)
         rows[k].YearIndex = year;
     }
 }
-
-// The rows of one kind of schedule.
-template <class Row>
-class TScheduleRowsBuffer : public TScheduleBuffer {
-public:
-    using RowType = Row;
-    using TScheduleBuffer::TScheduleBuffer;
-
-    // Row 0 is the opening row; the index is the period number.
-    std::vector<Row> Schedule;
-
-    int RowCount() const override { return static_cast<int>(Schedule.size()); }
-    int32_t YearOfRow(int index) const override
-    {
-        return index >= 0 && index < RowCount() ? Schedule[static_cast<size_t>(index)].YearIndex : 0;
-    }
-    TStDate ScheduleDate(int index) const override
-    {
-        return index >= 0 && index < RowCount() ? Schedule[static_cast<size_t>(index)].Date : BadDate;
-    }
-    // The row, or nullptr outside 0 .. RowCount() - 1.
-    const Row* ScheduleRow(int index) const
-    {
-        return index >= 0 && index < RowCount() ? &Schedule[static_cast<size_t>(index)] : nullptr;
-    }
-
-protected:
-    // No rows, and the window told so.
-    void EmptySchedule()
-    {
-        Schedule.clear();
-        Touch();
-    }
-};
 
 } // namespace kelro

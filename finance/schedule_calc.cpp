@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kOptionsHelp = 301;
 
-int CalendarYear(TStDate date)
-{
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    return y;
-}
-
 } // namespace
 
 TScheduleCalc::TScheduleCalc(std::unique_ptr<TScheduleBuffer> buffer, QWidget* owner)
@@ -73,7 +66,14 @@ void TScheduleCalc::BuildSchedulePage()
         const int index = row - 1 + rowOffset_;
         if (row < 1 || index >= ScheduleBuffer().RowCount())
             return {};
-        return ScheduleCell(index, column);
+        const TScheduleCell cell = ScheduleBuffer().Cell(index, column);
+        switch (cell.What) {
+        case TScheduleCell::Kind::Text: return TextCell(cell.Text);
+        case TScheduleCell::Kind::Date: return DateCell(cell.Date);
+        case TScheduleCell::Kind::Number: return NumberCell(cell.Number);
+        case TScheduleCell::Kind::None: break;
+        }
+        return {};
     });
     page->addWidget(tblCF, 1);
     Years = new QTabBar(pgSchedule);
@@ -633,6 +633,16 @@ void TScheduleCalc::btnSaveClick()
         FillYearTabs();
         shownGeneration_ = ScheduleBuffer().Generation();
     }
+}
+
+void TScheduleCalc::AfterResultsCleared()
+{
+    // Only the totals may have gone (an input edited): the rows stay shown.
+    if (ScheduleBuffer().Generation() == shownGeneration_)
+        return;
+    rows_ = Rows::Current;
+    FillYearTabs();
+    shownGeneration_ = ScheduleBuffer().Generation();
 }
 
 void TScheduleCalc::AfterLoad()

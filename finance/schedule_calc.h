@@ -109,10 +109,9 @@ protected:
     void SetAdjustItems(const std::vector<AdjustItem>& items);
     // The File menu: Load... and Save... (when given) above the exit item.
     void SetFileMenu(bool loadAndSave, const char* exitCaption);
-    // The grid's columns; cells come from ScheduleCell.
+    // The grid's look of the buffer's columns, in the buffer's order; the
+    // cells come from the buffer's rows.
     void SetScheduleColumns(const std::vector<TGridColumn>& columns);
-    // The cell of buffer row `index`, column `column`.
-    virtual TCellValue ScheduleCell(int index, int column) const = 0;
     // Runs the calculator's Period Detail on row `index`; true after OK.
     virtual bool EditPeriod(int index, int periodsPerYear, bool datesEditable) = 0;
     // Entering the Schedule page. Default: rows built from inputs edited
@@ -147,6 +146,8 @@ protected:
 
     void FormShow() override;
     void AfterLoad() override;
+    // Rows gone: the year tabs and the grid say so.
+    void AfterResultsCleared() override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

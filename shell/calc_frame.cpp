@@ -27,9 +27,9 @@
 #include "platform/clipboard.h"
 #include "platform/date_spinner.h"
 #include "platform/file_dialogs.h"
+#include "platform/form_position.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
-#include "platform/registry.h"
 #include "platform/table_grid.h"
 #include "platform/transfer_qt.h"
 #include "shell/application_error.h"
@@ -377,14 +377,18 @@ void CreateCalculatorKeys(const std::string& baseTitle)
 
 // ---- records and options -------------------------------------------------------
 
-bool TCalcFrame::Guarded(const std::function<void()>& action)
+bool TCalcFrame::Guarded(const std::function<void()>& action) { return Guarded(action, [] {}); }
+
+bool TCalcFrame::Guarded(const std::function<void()>& action, const std::function<void()>& beforeError)
 {
     try {
         action();
         return true;
     } catch (const std::exception& e) {
+        beforeError();
         ShowApplicationError(e, this);
     } catch (...) {
+        beforeError();
         ShowApplicationError(QString("An unexpected error occurred"), this);
     }
     return false;
@@ -581,14 +585,14 @@ void TCalcFrame::btnCalcClick()
 {
     // A failed calculation leaves the screen with what the user typed and
     // the published record as it was, and no results of an earlier one.
-    const bool ok = Guarded([this] {
-        TransferFromForm();
-        buffer_->Calculate();
-    });
-    if (!ok) {
-        ClearResults();
+    const bool ok = Guarded(
+        [this] {
+            TransferFromForm();
+            buffer_->Calculate();
+        },
+        [this] { ClearResults(); });
+    if (!ok)
         return;
-    }
     Guarded([this] {
         TransferToForm();
         PublishLastCalculated();
@@ -652,6 +656,8 @@ void TCalcFrame::btnResetClick()
     Guarded([this] {
         buffer_->InitInputs();
         buffer_->InitOptions();
+        // What was worked out from the inputs before goes with them.
+        buffer_->ClearResults();
         ReadOptionsToForm();
         // The same rule as on opening, with the same guard on the last
         // calculation.
@@ -659,6 +665,7 @@ void TCalcFrame::btnResetClick()
         TransferToForm();
         EnableOptionGroups();
     });
+    Guarded([this] { AfterResultsCleared(); });
 }
 
 void TCalcFrame::btnPrintClick()

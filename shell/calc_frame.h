@@ -181,6 +181,9 @@ protected:
     // Runs action; an exception ends it and is shown in the error box.
     // False when it failed.
     bool Guarded(const std::function<void()>& action);
+    // The same, with beforeError run first when it fails (so the box never
+    // stands over results the failure made void).
+    bool Guarded(const std::function<void()>& action, const std::function<void()>& beforeError);
     // Publishes this window's record as the calculator's last calculation,
     // as Calc does after a calculation (for windows whose Calc is not the
     // frame's, or that publish their record also after a failure).

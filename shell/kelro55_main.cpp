@@ -1,5 +1,6 @@
 #include "shell/kelro55_main.h"
 
+#include "platform/form_position.h"
 #include "platform/help.h"
 #include "platform/links.h"
 #include "platform/message_box.h"

@@ -975,11 +975,20 @@ TEST_P(AdvisorResultPage, ReachedByItsMenuItemItShowsTheResultsOfTheInputsShown)
     EXPECT_NE(GetParam().shown(w_), old_);
 }
 
+// The reason stands over a page already cleared of the results before.
 TEST_P(AdvisorResultPage, RefusedCalculationSaysWhyAndShowsNoResults)
 {
     Change(GetParam().refused);
+    std::vector<std::pair<QString, QString>> boxes; // the text, what the page showed behind it
+    const MessageHandler recorder = SetMessageHandler([&](const MessageRequest& r) {
+        boxes.emplace_back(r.Text, GetParam().shown(w_));
+        return MsgResult::Ok;
+    });
     ShowPage(GetParam().page);
-    EXPECT_EQ(FirstMessage(), GetParam().message);
+    SetMessageHandler(recorder);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first.toStdString(), GetParam().message);
+    EXPECT_EQ(boxes[0].second, QString());
     EXPECT_EQ(GetParam().shown(w_), QString());
 }
 

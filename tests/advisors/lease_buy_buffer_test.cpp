@@ -368,6 +368,68 @@ TEST_F(LeaseBuyFiles, Version12LayoutAndByteExactRoundTrip)
     EXPECT_EQ(ReadWholeFile(Path("again.lb")), bytes);
 }
 
+// Pins the .lb layout: a case with every stored field set to a value of its
+// own is written byte for byte as the committed file (made by this
+// program's writer when the layout was settled), and reading that file
+// back and writing it again gives the same bytes.
+void EveryField(TbufLeaseBuy& b)
+{
+    auto& r = b.Rec;
+    r.oedDepreciate = true;
+    r.oedLife = 7.5f;
+    r.oedDepreciationMthd.Select(2);
+    r.oedSection179Amt = 1234.56;
+    r.oedDeductDepositWhen.Select(1);
+    r.oedDeductSalesTaxWhen.Select(2);
+    r.oedAuto = true;
+    r.oedListed = true;
+    r.oedLeasePmt = 456.78;
+    r.oedLeaseNumPmts = 48;
+    r.cbxLeasePmtPYR.Select(7);
+    r.oedLeaseSalesTax = 6.25f;
+    r.oedLeaseDeposit = 750.5;
+    r.oedAcquisitionCosts = 321.09;
+    r.oedLeaseMiscExpense = 99.99;
+    r.oedLeaseEndExpense = 275;
+    r.oedLeaseEndValue = 8765.43;
+    r.OverrideEndLease = true;
+    r.oedLeaseEndOptionPrice = 9876.54;
+    r.oedPrice = 31415.92;
+    r.oedPurchaseSalesTax = 7.125f;
+    r.oedTaxFinanced = true;
+    r.oedPurchaseDeposit = 2718.28;
+    r.oedPurchaseRate = 6.875f;
+    r.oedPurchaseNumPmts = 60;
+    r.cbxPurchasePmtPYR.Select(3);
+    r.OverrideEndPurchase = true;
+    r.oedPurchaseEndValue = 12345.67;
+    r.oedDeductablePercent = 87.5f;
+    r.oedDiscountRate = 9.25f;
+    r.oedBusinessUsePercent = 85;
+    r.oedTaxRate = 28.5f;
+    r.oedTaxRateSale = 15.75f;
+    r.oedTaxRateProperty = 1.125f;
+    r.oedPropTaxOnPurchase = true;
+    r.oedPropTaxOnLease = true;
+    r.oedAsset = "Printing press";
+    r.oedBuyerLessee = "Example Print Shop";
+}
+
+TEST_F(LeaseBuyFiles, EveryFieldIsWrittenAsTheFixedLayout)
+{
+    const std::string fixture = std::string(KELRO_SOURCE_DIR) + "/tests/advisors/fixtures/lease_buy_every_field.lb";
+    const auto expected = ReadWholeFile(fixture);
+    ASSERT_EQ(expected.size(), TCalcFileHeader::Size + TbufLeaseBuy::FileRecordBytes);
+    EveryField(b);
+    b.SaveToFile(Path("every.lb"));
+    EXPECT_EQ(ReadWholeFile(Path("every.lb")), expected);
+
+    TbufLeaseBuy c(KELRO_BINARY_DIR);
+    c.LoadFromFile(fixture);
+    EXPECT_EQ(c.Rec.oedBuyerLessee, "Example Print Shop");
+    EXPECT_EQ(c.FileImage(), expected);
+}
+
 // A version 1.1 file: the same record without the two names, which stay
 // as the window had them.
 TEST_F(LeaseBuyFiles, Version11IsReadWithoutTheNames)

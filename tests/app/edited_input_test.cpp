@@ -51,8 +51,8 @@ using Copying = std::function<void(TCalcFrame*)>;
 
 void ClickCopy(TCalcFrame* w) { w->btnCopy->click(); }
 
-// A result shown with more decimals than its report line has: as far as
-// the report goes (for a figure whose next decimal rounds down).
+// A result shown with other decimals than Copy and Print give: as far as
+// both go (for a figure whose next decimal rounds down).
 ShownResults Cut(ShownResults shown, int decimals)
 {
     return [shown, decimals](TCalcFrame* w) {
@@ -137,6 +137,17 @@ protected:
         return reports.Runs().empty() ? std::vector<std::string>{} : reports.Last().TextLines();
     }
 
+    // Types the case's inputs and calculates; the result shown, empty when
+    // the calculation did not give one.
+    QString Calculated()
+    {
+        shown::TypeAndLeave(frame_, GetParam().inputs);
+        TypeCells(GetParam().cells);
+        frame_->btnCalc->click();
+        EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+        return boxes_.Messages().empty() ? GetParam().shown(frame_) : QString();
+    }
+
     QPointer<TCalcFrame> frame_;
     ScopedMessageRecorder boxes_;
 };
@@ -144,11 +155,7 @@ protected:
 TEST_P(EditedInputs, ResultsOfEarlierInputsAreNeverShownCopiedOrPrintedBesideTheNewOnes)
 {
     const EditedInput& c = GetParam();
-    shown::TypeAndLeave(frame_, c.inputs);
-    TypeCells(c.cells);
-    frame_->btnCalc->click();
-    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
-    const QString old = c.shown(frame_);
+    const QString old = Calculated();
     ASSERT_FALSE(old.isEmpty());
     // The text looked for is the one Copy and Print give out.
     for (int page : c.pages) {
@@ -180,6 +187,26 @@ TEST_P(EditedInputs, ResultsOfEarlierInputsAreNeverShownCopiedOrPrintedBesideThe
     }
 }
 
+// Reset brings the built-in inputs back: the results of the inputs before
+// go with them.
+TEST_P(EditedInputs, ResetLeavesNoResultsOfTheEarlierInputs)
+{
+    const EditedInput& c = GetParam();
+    const QString old = Calculated();
+    ASSERT_FALSE(old.isEmpty());
+
+    frame_->PageControl1->setCurrentIndex(0);
+    if (!frame_->btnReset->isEnabled())
+        GTEST_SKIP() << "the window offers no Reset";
+    frame_->btnReset->click();
+    for (int page : c.pages) {
+        frame_->PageControl1->setCurrentIndex(page);
+        SCOPED_TRACE(frame_->PageControl1->tabText(page).toStdString());
+        EXPECT_NE(c.shown(frame_), old);
+        EXPECT_EQ(Copied().find(old.toStdString()), std::string::npos);
+    }
+}
+
 // Inputs as in the calculators' own tests; each result is the calculators'
 // own figure for them, read back from the screen (the figures themselves
 // are checked against outside sources where each calculator is tested).
@@ -208,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"tblCashFlows", 2, 2, "3000"},
                      {"tblCashFlows", 2, 5, "3000"},
                      {"tblCashFlows", 3, 2, "3000"}},
-                    Field("oedIRR"), {}, {{"tblCashFlows", 1, 2, "2500"}}, "2500.00"},
+                    Cut(Field("oedIRR"), 2), {}, {{"tblCashFlows", 1, 2, "2500"}}, "2500.00"},
         EditedInput{"NetPresentValue", TCalculatorId::NetPV,
                     {{"oedPV", "-10000"}, {"oedDiscountRate", "10"}, {"oedNumPmts", "5"}},
                     {{"tblCashFlows", 1, 2, "3000"},

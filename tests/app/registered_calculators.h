@@ -1,6 +1,6 @@
 #pragma once
-// The program's calculators registered against a settings store in a
-// temporary folder on its second run (no first-run maintenance), with the
+// The program's calculators registered against a settings store and Last
+// files in a temporary folder on its second run (no first-run maintenance), with the
 // shell's dialog hooks cleared, and calculator windows opened from the main
 // window; everything is closed and unregistered afterwards.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "shell/launcher.h"
 #include "shell/settings_store.h"
 #include "shell/calc_frame.h"
+#include "shell/case_file.h"
 #include "shell/kelro55_main.h"
 #include "support/window_test.h"
 
@@ -25,6 +26,8 @@ protected:
         ShellDialogHooks() = TShellDialogHooks{};
         settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
         settings_->Store().SetRunTimes(1);
+        // Last files too, so a window reopened starts from this test's own.
+        SetLastFileFolder(dir_.path().toStdString());
         RegisterBuiltCalculatorModules();
     }
     void TearDown() override
@@ -37,6 +40,7 @@ protected:
         for (const TLaunchRow& row : LaunchTable)
             UnregisterCalculatorModule(row.Id);
         wintest::Settle();
+        SetLastFileFolder({});
         settings_.reset();
     }
 

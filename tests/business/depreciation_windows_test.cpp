@@ -274,10 +274,11 @@ TEST_F(MacrsWindow, QualifiedAssetNoteAndAMissingAutomobileLimit)
     w->btnCalc->click();
     ASSERT_TRUE(boxes_.Messages().empty());
     EXPECT_EQ(w->lQualifiedAmount->text(), "A $3,000.00 special depreciation allowance is included in the first year.");
-    // Reset empties the note; the schedule stays.
+    // Reset empties the note and the schedule: both were made from the
+    // inputs Reset replaced.
     w->btnReset->click();
     EXPECT_TRUE(w->lQualifiedAmount->text().isEmpty());
-    EXPECT_EQ(w->ScheduleLabels().size(), 6u);
+    EXPECT_TRUE(w->ScheduleLabels().empty());
 
     // An electric car placed in service in 2001: its first-year limit is
     // not in the shipped tables, so the calculation is refused, saying

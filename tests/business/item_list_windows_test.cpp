@@ -190,10 +190,10 @@ TEST_F(ItemListWindows, GrossProfitEndToEndFromTheMainWindow)
     EXPECT_EQ(again->Grid()->CellText(1, 1), "Chairs");
     EXPECT_EQ(Text(again, "oedTotalSale"), "$125.00");
 
-    // Reset empties the rows and leaves the totals until the next Calc.
+    // Reset empties the rows and the totals, which were theirs.
     again->btnReset->click();
     EXPECT_EQ(again->Grid()->CellText(1, 1), "");
-    EXPECT_EQ(Text(again, "oedTotalSale"), "$125.00");
+    EXPECT_EQ(Text(again, "oedTotalSale"), "$0.00");
     again->btnCalc->click();
     EXPECT_EQ(Text(again, "oedTotalSale"), "$0.00");
 

@@ -1,4 +1,5 @@
 #include "platform/file_dialogs.h"
+#include "platform/form_position.h"
 #include "platform/message_box.h"
 #include "platform/registered_owner.h"
 #include "platform/registry.h"
