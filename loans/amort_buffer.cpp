@@ -441,7 +441,7 @@ void TbufFlexAmort::Calculate(TFlexAmortRows& dest)
     else
         solvedPayment_.reset();
 
-    s->CopyTo(&dest);
+    s->MoveRowsTo(&dest);
     TakeFigures(*s);
     if (BalloonPeriod != 0 || HasBalloonAmount()) {
         FinalInterest = s->LastInterest;
@@ -466,7 +466,7 @@ void TbufFlexAmort::Recalculate(TFlexAmortRows& dest)
     const std::unique_ptr<TschFlexAmort> s = MakeSchedule(MethodCode);
     SetParameters(*s, MethodCode);
     s->LoadTransactions(&dest);
-    s->CopyTo(&dest);
+    s->MoveRowsTo(&dest);
     TakeFigures(*s);
     if (BalloonPeriod != 0) {
         FinalInterest = s->LastInterest;

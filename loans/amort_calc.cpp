@@ -454,7 +454,15 @@ void TcalcAmort::BuildMenus()
 
 }
 
-QAction* TcalcAmort::MenuItem(const char* name) const { return findChild<QAction*>(name); }
+QAction* TcalcAmort::MenuItem(const char* name) const
+{
+    // Window steps ask for a score of items at a time: the window's tree is
+    // searched once per name, not on every step.
+    QPointer<QAction>& known = menuItems_[QByteArray(name)];
+    if (!known)
+        known = findChild<QAction*>(name);
+    return known;
+}
 
 void TcalcAmort::ConnectInputs()
 {
@@ -549,7 +557,17 @@ void TcalcAmort::TransferToForm()
 
 void TcalcAmort::TransferFromForm()
 {
-    TLoanWindow::TransferFromForm();
+    // Taking a field over writes back its text as the field shows values
+    // (200000 becomes 200,000.00): that is no edit of the inputs, and the
+    // schedule on show, if any, stays.
+    transferring_ = true;
+    try {
+        TLoanWindow::TransferFromForm();
+    } catch (...) {
+        transferring_ = false;
+        throw;
+    }
+    transferring_ = false;
     TbufFlexAmort& b = Buf();
     for (int m = 1; m <= 12; ++m)
         if (yearItems_[static_cast<size_t>(m - 1)]->isChecked())
@@ -677,13 +695,24 @@ void TcalcAmort::BuildYearTabs(int select)
     tabs_ = Buf().YearTabs();
     {
         const QSignalBlocker quiet(Years);
-        while (Years->count() > 0)
-            Years->removeTab(0);
-        if (!Buf().HasSchedule())
+        QStringList texts;
+        if (Buf().HasSchedule()) {
+            texts << "All";
+            for (const TYearTab& t : tabs_)
+                texts << QString::fromStdString(t.Text);
+        }
+        // The tabs there are renamed and only the difference is added or
+        // removed, at the end: the bar lays itself out again on every tab
+        // added or removed, and a thirty-year loan has thirty-one.
+        while (Years->count() > texts.size())
+            Years->removeTab(Years->count() - 1);
+        for (int i = 0; i < Years->count(); ++i)
+            if (Years->tabText(i) != texts[i])
+                Years->setTabText(i, texts[i]);
+        for (qsizetype i = Years->count(); i < texts.size(); ++i)
+            Years->addTab(texts[i]);
+        if (texts.isEmpty())
             return;
-        Years->addTab("All");
-        for (const TYearTab& t : tabs_)
-            Years->addTab(QString::fromStdString(t.Text));
         Years->setCurrentIndex(std::clamp(select, 0, Years->count() - 1));
     }
     YearsChange(Years->currentIndex());

@@ -10,6 +10,7 @@
 // every input change hides the schedule until the next Calc; the Options
 // page suspends the menus; Open and Save keep the loan as a .amo case file
 // or in the loan database, and recalculate what they load.
+#include <QHash>
 #include <QPointer>
 
 #include "loans/amort_buffer.h"
@@ -147,6 +148,7 @@ private:
     std::vector<QAction*> yearItems_;
     std::vector<TYearTab> tabs_;
     std::vector<QMenu*> menus_;
+    mutable QHash<QByteArray, QPointer<QAction>> menuItems_;
 };
 
 namespace amort_calc {
