@@ -57,11 +57,12 @@ std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAc
 // The calendar year of a day.
 int CalendarYear(TStDate date);
 
-// The item lists of the schedule windows' combo boxes.
-void FillFrequencyItems(TComboSlot& combo);   // "Daily" .. "Annually" (code = index + 1)
-void FillCompoundingItems(TComboSlot& combo); // "Continuous" .. "Simple" (code = index)
-void FillRateBasisItems(TComboSlot& combo);   // "Ordinary" .. "Actual/Actual"
-void FillTimingItems(TComboSlot& combo);      // "Arrears", "Advance"
+// The item lists of the schedule windows' combo boxes, with the item
+// chosen.
+void FillFrequencyItems(TComboSlot& combo, int chosen);   // "Daily" .. "Annually" (code = index + 1)
+void FillCompoundingItems(TComboSlot& combo, int chosen); // "Continuous" .. "Simple" (code = index)
+void FillRateBasisItems(TComboSlot& combo, int chosen);   // "Ordinary" .. "Actual/Actual"
+void FillTimingItems(TComboSlot& combo, int chosen);      // "Arrears", "Advance"
 // Whether index is an item of the combo box's list.
 bool IsItemOf(int index, const TComboSlot& combo);
 
@@ -185,6 +186,15 @@ protected:
                     const std::string& preparedForFormat) const;
     // A centred line: format with the label's caption and the value.
     static TCentredLine CoverLine(const std::string& format, const std::string& label, const FormatArg& value);
+    // The settings store's global choices for the ones a schedule has
+    // (nullptr for one it lacks), each taken when it is an item of the list.
+    struct TGlobalChoices {
+        TComboSlot* Method = nullptr;
+        TComboSlot* Compounding = nullptr;
+        TComboSlot* Frequency = nullptr;
+        TComboSlot* RateBasis = nullptr;
+    };
+    static void ApplyGlobalChoices(const TGlobalChoices& choices);
     // Raises 512 (cash-flow error) when a combo box's choice is not an item
     // of its list: no code the engine knows.
     static void RequireChoices(std::initializer_list<const TComboSlot*> choices);
