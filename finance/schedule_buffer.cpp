@@ -184,13 +184,6 @@ void TScheduleBuffer::RequireChoices(std::initializer_list<const TComboSlot*> ch
             RaiseCashFlowError(512);
 }
 
-void TScheduleBuffer::HeadingRule(TReport& report)
-{
-    const double y = report.YPos();
-    report.Line(0.2, y + 0.06, 8.0, y + 0.06);
-    report.SetYPos(y + 0.07);
-}
-
 int CalendarYear(TStDate date)
 {
     int d = 0, m = 0, y = 0;
@@ -210,7 +203,9 @@ void TScheduleBuffer::PrintHeadings(TReport& report, const std::vector<std::vect
     }
     report.SetBold(false);
     report.SetItalic(false);
-    HeadingRule(report);
+    const double y = report.YPos();
+    report.Line(0.2, y + 0.06, 8.0, y + 0.06);
+    report.SetYPos(y + 0.07);
 }
 
 void TScheduleBuffer::PrintSummaryTitle(TReport& report) const
