@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ namespace kelro::bench {
 
 class LoopRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Coloured only on a terminal, as the library's own reporter.
+    LoopRatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

@@ -99,14 +99,10 @@ void TbufAnnuity::InitInputs()
     Rec.oedWithdrawal = 0;
     Rec.oedStartingDate = Today();
     Rec.oedRate = 0;
-    FillFrequencyItems(Rec.cbxPYR);
-    Rec.cbxPYR.Select(5); // "Monthly"
-    FillCompoundingItems(Rec.cbxCmpPYR);
-    Rec.cbxCmpPYR.Select(6); // "Monthly"
-    FillRateBasisItems(Rec.cbxRateBasis);
-    Rec.cbxRateBasis.Select(0); // "Ordinary"
-    FillTimingItems(Rec.cbxPmtMthd);
-    Rec.cbxPmtMthd.Select(0); // "Arrears"
+    FillFrequencyItems(Rec.cbxPYR, 5); // "Monthly"
+    FillCompoundingItems(Rec.cbxCmpPYR, 6); // "Monthly"
+    FillRateBasisItems(Rec.cbxRateBasis, 0); // "Ordinary"
+    FillTimingItems(Rec.cbxPmtMthd, 0); // "Arrears"
     Rec.oedInflationRate = 0;
     Rec.oedTaxRate = 0;
     Rec.oedTotalPI = 0;
@@ -123,12 +119,9 @@ void TbufAnnuity::InitOptions()
     Opt.lDefaultCmpPYR = "Compounding Perio&d?:";
     Opt.lDefaultPYR = "Payme&nt Period?:";
     Opt.lDefaultRate = "Annual &Rate? (%):";
-    FillTimingItems(Opt.cbxDefaultPmt);
-    Opt.cbxDefaultPmt.Select(0);
-    FillCompoundingItems(Opt.cbxDefaultCmpPYR);
-    Opt.cbxDefaultCmpPYR.Select(5); // "Every 4 Weeks"
-    FillFrequencyItems(Opt.cbxDefaultPYR);
-    Opt.cbxDefaultPYR.Select(6); // "BiMonthly"
+    FillTimingItems(Opt.cbxDefaultPmt, 0);
+    FillCompoundingItems(Opt.cbxDefaultCmpPYR, 5); // "Every 4 Weeks"
+    FillFrequencyItems(Opt.cbxDefaultPYR, 6); // "BiMonthly"
     Opt.oedDefaultRate = 0;
     Open = TOpenChoice{};
 }
@@ -143,14 +136,8 @@ void TbufAnnuity::ApplyLocalDefaults()
 
 void TbufAnnuity::ApplyGlobalDefaults()
 {
-    const TStRegIniEx& s = SettingsStore();
-    if (IsItemOf(s.PaymentMethod(), Rec.cbxPmtMthd))
-        Rec.cbxPmtMthd.Select(s.PaymentMethod());
-    if (IsItemOf(s.CompoundingPeriod(), Rec.cbxCmpPYR))
-        Rec.cbxCmpPYR.Select(s.CompoundingPeriod());
-    if (IsItemOf(s.PaymentPeriod(), Rec.cbxPYR))
-        Rec.cbxPYR.Select(s.PaymentPeriod());
-    Rec.oedRate = s.AnnualRate();
+    ApplyGlobalChoices({.Method = &Rec.cbxPmtMthd, .Compounding = &Rec.cbxCmpPYR, .Frequency = &Rec.cbxPYR});
+    Rec.oedRate = SettingsStore().AnnualRate();
 }
 
 double TbufAnnuity::AnnualRate() const { return WidenSingle(Rec.oedRate); }

@@ -97,14 +97,10 @@ void TbufFV::InitInputs()
     Rec.oedDeposit = 0;
     Rec.oedStartingDate = Today();
     Rec.oedStartingDay = WeekdayOf(Rec.oedStartingDate);
-    FillFrequencyItems(Rec.cbxPYR);
-    Rec.cbxPYR.Select(5); // "Monthly"
-    FillCompoundingItems(Rec.cbxCmpPYR);
-    Rec.cbxCmpPYR.Select(6); // "Monthly"
-    FillRateBasisItems(Rec.cbxRateBasis);
-    Rec.cbxRateBasis.Select(0); // "Ordinary"
-    FillTimingItems(Rec.cbxPmtMthd);
-    Rec.cbxPmtMthd.Select(0); // "Arrears"
+    FillFrequencyItems(Rec.cbxPYR, 5); // "Monthly"
+    FillCompoundingItems(Rec.cbxCmpPYR, 6); // "Monthly"
+    FillRateBasisItems(Rec.cbxRateBasis, 0); // "Ordinary"
+    FillTimingItems(Rec.cbxPmtMthd, 0); // "Arrears"
     Rec.oedMarginalTaxRate = 0;
     Rec.oedInflationRate = 0;
     Rec.oedFV = Rec.oedPrincipal = Rec.oedGain = Rec.oedTaxesPaid = Rec.oedInflationLoss = Rec.oedRealFV = 0;
@@ -123,14 +119,10 @@ void TbufFV::InitOptions()
     Opt.lDefaultRateBasis = "Rate &Basis?:";
     Opt.lDefaultStartingDate = "Use for &Starting Date?:";
     Opt.oedDefaultRate = Opt.oedDefaultMarginalTaxRate = Opt.oedDefaultInflationRate = 0;
-    FillFrequencyItems(Opt.cbxDefaultPYR);
-    Opt.cbxDefaultPYR.Select(5);
-    FillCompoundingItems(Opt.cbxDefaultCmpPYR);
-    Opt.cbxDefaultCmpPYR.Select(6);
-    FillTimingItems(Opt.cbxDefaultPmtMthd);
-    Opt.cbxDefaultPmtMthd.Select(0);
-    FillRateBasisItems(Opt.cbxDefaultRateBasis);
-    Opt.cbxDefaultRateBasis.Select(0);
+    FillFrequencyItems(Opt.cbxDefaultPYR, 5);
+    FillCompoundingItems(Opt.cbxDefaultCmpPYR, 6);
+    FillTimingItems(Opt.cbxDefaultPmtMthd, 0);
+    FillRateBasisItems(Opt.cbxDefaultRateBasis, 0);
     FillStringsFromArray(StartDateNames, static_cast<int>(StartDateNames.size()) - 1, Opt.cbxDefaultStartingDate.Items);
     Opt.cbxDefaultStartingDate.Select(2); // "First this month"
     Open = TOpenChoice{};
@@ -158,15 +150,11 @@ void TbufFV::ApplyLocalDefaults()
 
 void TbufFV::ApplyGlobalDefaults()
 {
+    ApplyGlobalChoices({.Method = &Rec.cbxPmtMthd,
+                        .Compounding = &Rec.cbxCmpPYR,
+                        .Frequency = &Rec.cbxPYR,
+                        .RateBasis = &Rec.cbxRateBasis});
     const TStRegIniEx& s = SettingsStore();
-    if (IsItemOf(s.PaymentMethod(), Rec.cbxPmtMthd))
-        Rec.cbxPmtMthd.Select(s.PaymentMethod());
-    if (IsItemOf(s.CompoundingPeriod(), Rec.cbxCmpPYR))
-        Rec.cbxCmpPYR.Select(s.CompoundingPeriod());
-    if (IsItemOf(s.PaymentPeriod(), Rec.cbxPYR))
-        Rec.cbxPYR.Select(s.PaymentPeriod());
-    if (IsItemOf(s.RateBasis(), Rec.cbxRateBasis))
-        Rec.cbxRateBasis.Select(s.RateBasis());
     Rec.oedRate = s.AnnualRate();
     Rec.oedMarginalTaxRate = s.MarginalTaxRate();
     Rec.oedInflationRate = s.InflationRate();

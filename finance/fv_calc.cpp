@@ -110,6 +110,14 @@ void TcalcFVSchd::oedStartingDateChange()
     oedStartingDay_->SetStringValue(Buf().WeekdayOf(oedStartingDate_->DateValue()));
 }
 
+void TcalcFVSchd::EnterSchedulePage()
+{
+    if (Buf().RowCount() == 0)
+        CalculateAndShow();
+    else
+        TScheduleCalc::EnterSchedulePage();
+}
+
 bool TcalcFVSchd::EditPeriod(int index, int periodsPerYear, bool datesEditable)
 {
     return EditFVPeriod(Buf().Schedule, index, periodsPerYear, datesEditable, this);

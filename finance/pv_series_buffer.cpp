@@ -69,12 +69,9 @@ void TbufPVSeries::InitInputs()
     Rec.oedStartDate = Today();
     Rec.oedNumPmts = 0;
     Rec.oedRate = 0;
-    FillFrequencyItems(Rec.cbxPYR);
-    Rec.cbxPYR.Select(5); // "Monthly"
-    FillCompoundingItems(Rec.cbxCmpPYR);
-    Rec.cbxCmpPYR.Select(6); // "Monthly"
-    FillRateBasisItems(Rec.cbxRateBasis);
-    Rec.cbxRateBasis.Select(0); // "Ordinary"
+    FillFrequencyItems(Rec.cbxPYR, 5); // "Monthly"
+    FillCompoundingItems(Rec.cbxCmpPYR, 6); // "Monthly"
+    FillRateBasisItems(Rec.cbxRateBasis, 0); // "Ordinary"
     Rec.oedPV = 0;
     Rec.oedTotCF = 0;
     Rec.oedTotalYears = 0;
@@ -85,10 +82,8 @@ void TbufPVSeries::InitOptions()
     Opt.lDefaultCmpPYR = "Compounding Perio&d?:";
     Opt.lDefaultPYR = "Payme&nt Period?:";
     Opt.lDefaultRate = "Annual &Rate? (%):";
-    FillCompoundingItems(Opt.cbxDefaultCmpPYR);
-    Opt.cbxDefaultCmpPYR.Select(5); // "Every 4 Weeks"
-    FillFrequencyItems(Opt.cbxDefaultPYR);
-    Opt.cbxDefaultPYR.Select(6); // "BiMonthly"
+    FillCompoundingItems(Opt.cbxDefaultCmpPYR, 5); // "Every 4 Weeks"
+    FillFrequencyItems(Opt.cbxDefaultPYR, 6); // "BiMonthly"
     Opt.oedDefaultRate = 0;
     Open = TOpenChoice{};
 }
@@ -102,12 +97,8 @@ void TbufPVSeries::ApplyLocalDefaults()
 
 void TbufPVSeries::ApplyGlobalDefaults()
 {
-    const TStRegIniEx& s = SettingsStore();
-    if (IsItemOf(s.CompoundingPeriod(), Rec.cbxCmpPYR))
-        Rec.cbxCmpPYR.Select(s.CompoundingPeriod());
-    if (IsItemOf(s.PaymentPeriod(), Rec.cbxPYR))
-        Rec.cbxPYR.Select(s.PaymentPeriod());
-    Rec.oedRate = s.AnnualRate();
+    ApplyGlobalChoices({.Compounding = &Rec.cbxCmpPYR, .Frequency = &Rec.cbxPYR});
+    Rec.oedRate = SettingsStore().AnnualRate();
 }
 
 void TbufPVSeries::CopyInputsFrom(TCalcBuffer& source)

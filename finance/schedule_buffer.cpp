@@ -69,18 +69,28 @@ std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAc
 }
 
 
-void FillFrequencyItems(TComboSlot& combo) { FillStringsFromArray(PaymentFrequencyNames, kLastFrequency - 1, combo.Items); }
-
-void FillCompoundingItems(TComboSlot& combo) { FillStringsFromArray(CompoundingListNames, kLastCompounding, combo.Items); }
-
-void FillRateBasisItems(TComboSlot& combo)
+void FillFrequencyItems(TComboSlot& combo, int chosen)
 {
-    FillStringsFromArray(RateBasisNames, static_cast<int>(RateBasisNames.size()) - 1, combo.Items);
+    FillStringsFromArray(PaymentFrequencyNames, kLastFrequency - 1, combo.Items);
+    combo.Select(chosen);
 }
 
-void FillTimingItems(TComboSlot& combo)
+void FillCompoundingItems(TComboSlot& combo, int chosen)
+{
+    FillStringsFromArray(CompoundingListNames, kLastCompounding, combo.Items);
+    combo.Select(chosen);
+}
+
+void FillRateBasisItems(TComboSlot& combo, int chosen)
+{
+    FillStringsFromArray(RateBasisNames, static_cast<int>(RateBasisNames.size()) - 1, combo.Items);
+    combo.Select(chosen);
+}
+
+void FillTimingItems(TComboSlot& combo, int chosen)
 {
     FillStringsFromArray(PaymentTimingNames, static_cast<int>(PaymentTimingNames.size()) - 1, combo.Items);
+    combo.Select(chosen);
 }
 
 bool IsItemOf(int index, const TComboSlot& combo)
@@ -155,18 +165,23 @@ std::string TScheduleBuffer::PreparedForText(const std::string& format, TPhoneRu
     return text;
 }
 
+void TScheduleBuffer::ApplyGlobalChoices(const TGlobalChoices& choices)
+{
+    const TStRegIniEx& s = SettingsStore();
+    const std::pair<TComboSlot*, int> taken[] = {{choices.Method, s.PaymentMethod()},
+                                                 {choices.Compounding, s.CompoundingPeriod()},
+                                                 {choices.Frequency, s.PaymentPeriod()},
+                                                 {choices.RateBasis, s.RateBasis()}};
+    for (const auto& [combo, index] : taken)
+        if (combo && IsItemOf(index, *combo))
+            combo->Select(index);
+}
+
 void TScheduleBuffer::RequireChoices(std::initializer_list<const TComboSlot*> choices)
 {
     for (const TComboSlot* c : choices)
         if (!IsItemOf(c->ItemIndex, *c))
             RaiseCashFlowError(512);
-}
-
-void TScheduleBuffer::HeadingRule(TReport& report)
-{
-    const double y = report.YPos();
-    report.Line(0.2, y + 0.06, 8.0, y + 0.06);
-    report.SetYPos(y + 0.07);
 }
 
 int CalendarYear(TStDate date)
@@ -188,7 +203,9 @@ void TScheduleBuffer::PrintHeadings(TReport& report, const std::vector<std::vect
     }
     report.SetBold(false);
     report.SetItalic(false);
-    HeadingRule(report);
+    const double y = report.YPos();
+    report.Line(0.2, y + 0.06, 8.0, y + 0.06);
+    report.SetYPos(y + 0.07);
 }
 
 void TScheduleBuffer::PrintSummaryTitle(TReport& report) const

@@ -57,11 +57,12 @@ std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAc
 // The calendar year of a day.
 int CalendarYear(TStDate date);
 
-// The item lists of the schedule windows' combo boxes.
-void FillFrequencyItems(TComboSlot& combo);   // "Daily" .. "Annually" (code = index + 1)
-void FillCompoundingItems(TComboSlot& combo); // "Continuous" .. "Simple" (code = index)
-void FillRateBasisItems(TComboSlot& combo);   // "Ordinary" .. "Actual/Actual"
-void FillTimingItems(TComboSlot& combo);      // "Arrears", "Advance"
+// The item lists of the schedule windows' combo boxes, with the item
+// chosen.
+void FillFrequencyItems(TComboSlot& combo, int chosen);   // "Daily" .. "Annually" (code = index + 1)
+void FillCompoundingItems(TComboSlot& combo, int chosen); // "Continuous" .. "Simple" (code = index)
+void FillRateBasisItems(TComboSlot& combo, int chosen);   // "Ordinary" .. "Actual/Actual"
+void FillTimingItems(TComboSlot& combo, int chosen);      // "Arrears", "Advance"
 // Whether index is an item of the combo box's list.
 bool IsItemOf(int index, const TComboSlot& combo);
 
@@ -99,7 +100,6 @@ public:
     // The value shown in the regular amount field and in the annual rate field.
     virtual double RegularAmount() const = 0;
     virtual double AnnualRate() const = 0;
-    virtual bool HasRates() const { return true; }
 
     // Recomputes every row from the rows' own dates, amounts and rates.
     virtual void Recalculate() = 0;
@@ -138,8 +138,6 @@ public:
     // Case files of the schedules are finance files: refused with 412.
     [[noreturn]] void RefuseFile(const std::string& why) override;
     ReportDelivery Delivery() const override;
-    bool PrintingSchedule() const { return schedule_; }
-    void SetPrintingSchedule(bool schedule) { schedule_ = schedule; }
 
 protected:
     virtual void OnPrintSummary(TReport& report) = 0;
@@ -163,11 +161,9 @@ protected:
     // at 7.9, three new lines.
     void PrintPageOpening(TReport& report, const std::string& title, double forX,
                           const std::string& pageFormat) const;
-    // The rule under a page's column headings, from 0.2 to 8.0 inches; the
-    // rows start 0.07 inch lower so the rule stays clear of them.
-    static void HeadingRule(TReport& report);
     // The column headings of a schedule page in bold italic, line by line,
-    // then the rule.
+    // then a rule from 0.2 to 8.0 inches under them; the rows start 0.07
+    // inch lower so the rule stays clear of them.
     static void PrintHeadings(TReport& report, const std::vector<std::vector<TReportHeading>>& lines);
     // The opening of the one-page summary: the title in bold centred on the
     // paper 1.5 inches down, then two new lines.
@@ -185,34 +181,23 @@ protected:
                     const std::string& preparedForFormat) const;
     // A centred line: format with the label's caption and the value.
     static TCentredLine CoverLine(const std::string& format, const std::string& label, const FormatArg& value);
+    // The settings store's global choices for the ones a schedule has
+    // (nullptr for one it lacks), each taken when it is an item of the list.
+    struct TGlobalChoices {
+        TComboSlot* Method = nullptr;
+        TComboSlot* Compounding = nullptr;
+        TComboSlot* Frequency = nullptr;
+        TComboSlot* RateBasis = nullptr;
+    };
+    static void ApplyGlobalChoices(const TGlobalChoices& choices);
     // Raises 512 (cash-flow error) when a combo box's choice is not an item
     // of its list: no code the engine knows.
     static void RequireChoices(std::initializer_list<const TComboSlot*> choices);
-    // Every field of a list of rows read from a case file is checked by the
-    // row codec; the year numbers are derived again from the dates, so the
-    // year tabs never depend on what a file claims.
-    template <class Row>
-    static void RenumberYears(std::vector<Row>& rows);
     void Touch() { ++generation_; }
 
 private:
     bool schedule_ = false;
     unsigned long long generation_ = 0;
 };
-
-template <class Row>
-void TScheduleBuffer::RenumberYears(std::vector<Row>& rows)
-{
-    int32_t year = 1;
-    int previous = 0;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        int d = 0, m = 0, y = 0;
-        StDateToDMY(rows[k].Date, d, m, y);
-        if (k > 0 && y != previous)
-            ++year;
-        previous = y;
-        rows[k].YearIndex = year;
-    }
-}
 
 } // namespace kelro

@@ -165,6 +165,12 @@ private:
     int TabCount() const;
     // The year tabs after a recalculation from the rows.
     void ShowRecalculatedRows();
+    // Payments a year of the chosen frequency (12 without one).
+    int PaymentsPerYearChosen() const;
+    // The rows through the adjust dialog (true after OK), then recomputed.
+    void AdjustRows(const std::function<bool(TAdjustList&)>& dialog);
+    // Something reset in every row, then the rows recomputed.
+    void ResetRows(const std::function<void(TScheduleBuffer&)>& reset);
 
     std::vector<int> yearStart_; // first row of each year; [0] unused
     std::vector<int> yearRows_;

@@ -24,10 +24,6 @@
 
 namespace kelro {
 
-// The rows of one kind of schedule and the engine that builds them. The
-// calculator's buffer gives the engine its inputs and takes its totals; the
-// rest (building, recomputing from edited rows, the adjust list, resetting
-// amounts and rates) follows from the row's layout.
 template <class Row, class Engine>
 class TScheduleRowsBuffer : public TScheduleBuffer {
 public:
@@ -95,7 +91,7 @@ public:
         return {};
     }
 
-    bool HasRates() const override { return Fields::Rate != nullptr; }
+    static constexpr bool HasRates() { return Fields::Rate != nullptr; }
     void CopyToAdjustList(TAdjustList* list) const override
     {
         if (!list)
@@ -190,16 +186,16 @@ protected:
     void PrintRows(TReport& report, const std::function<void()>& pageHeader,
                    const std::function<void(size_t)>& beforeRow = {}) const
     {
-        const TScheduleLayout<Row>& look = Layout();
+        const TScheduleLayout<Row>& layout = Layout();
         pageHeader();
         const auto pageCheck = [&] {
             if (report.LinesLeft() < 7)
                 pageHeader();
         };
-        const size_t sums = look.YearTotals ? look.YearTotals->Sums.size() : 0;
+        const size_t sums = layout.YearTotals ? layout.YearTotals->Sums.size() : 0;
         std::vector<double> year(sums, 0.0), running(sums, 0.0);
         const auto totals = [&] {
-            const TYearTotals<Row>& y = *look.YearTotals;
+            const TYearTotals<Row>& y = *layout.YearTotals;
             const double rule = report.YPos() + 0.045; // just under the row, clear of the totals
             report.Line(y.RuleFrom, rule, y.RuleTo, rule);
             const auto line = [&](const char* caption, const std::vector<double>& values) {
@@ -217,25 +213,25 @@ protected:
         };
         for (size_t k = 0; k < Schedule.size(); ++k) {
             const Row& row = Schedule[k];
-            if (look.YearTotals) {
+            if (layout.YearTotals) {
                 if (k > 0 && CalendarYear(row.Date) != CalendarYear(Schedule[k - 1].Date)) {
                     totals();
                     report.NewLine();
                     std::fill(year.begin(), year.end(), 0.0);
                 }
                 for (size_t i = 0; i < sums; ++i)
-                    year[i] += look.YearTotals->Sums[i].Of(row);
+                    year[i] += layout.YearTotals->Sums[i].Of(row);
             }
             if (beforeRow)
                 beforeRow(k);
             report.NewLine();
-            for (const TReportColumn<Row>& c : look.RowLine)
+            for (const TReportColumn<Row>& c : layout.RowLine)
                 report.PrintRight(c.Text(row), c.At);
             pageCheck();
             for (size_t i = 0; i < sums; ++i)
-                running[i] += look.YearTotals->Sums[i].Of(row);
+                running[i] += layout.YearTotals->Sums[i].Of(row);
         }
-        if (look.YearTotals && !Schedule.empty())
+        if (layout.YearTotals && !Schedule.empty())
             totals();
     }
 
@@ -299,7 +295,15 @@ protected:
         } catch (const EBinaryFormat& e) {
             RefuseFile(e.what());
         }
-        RenumberYears(rows);
+        // Every field of the rows was checked as they were read; the year
+        // numbers are derived again from the dates, so the year tabs never
+        // depend on what a file claims.
+        int32_t year = 1;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (k > 0 && CalendarYear(rows[k].Date) != CalendarYear(rows[k - 1].Date))
+                ++year;
+            rows[k].YearIndex = year;
+        }
         live = std::move(rec);
         Schedule = std::move(rows);
         Touch();
