@@ -580,6 +580,115 @@ TEST_F(AmortBuffer, CaseFileRoundTripsByteForByte)
     EXPECT_EQ(c.FileBytes(), bytes);
 }
 
+// Pins the .amo layout: a loan with every stored field set to a value of its
+// own (the contact, the loan's terms, settings, options and figures, its
+// collateral texts and reserved bytes, a line with the fields a schedule
+// never fills) is written byte for byte as the committed file, made by this
+// program's writer when the layout was settled; reading that file back and
+// writing it again gives the same bytes.
+void EveryField(TbufFlexAmort& b)
+{
+    TAmortAccountRec& a = DefaultAccount();
+    a.AccountNumber = "LOVADA001";
+    a.FirstName = "Ada";
+    a.MiddleInitial = "K";
+    a.LastName = "Lovelace";
+    a.Business = "Analytical Engines Ltd";
+    a.Address1 = "12 St James's Square";
+    a.Address2 = "Second floor";
+    a.City = "London";
+    a.Zip = "SW1Y 4JH";
+    a.Country = "United Kingdom";
+    a.Phone1 = "020-7946-001";
+    a.Phone2 = "020-7946-099";
+    a.Extension = "42";
+    a.State = "LN";
+
+    b.Rec.Amount = 15000;
+    b.Rec.Periods = 12;
+    b.Rec.Rate = 7.25f;
+    b.Rec.Payment = 0;
+    b.Rec.OriginationDate = D(17, 3, 2025);
+    b.Rec.FirstPaymentDate = D(1, 5, 2025);
+    b.Rec.Points = 1.5f;
+    b.RateBasis = 1;
+    b.Acceleration = 2;
+    b.PointsPaidHow = 3;
+    b.TwiceMonthlyRule = 3;
+    b.WeekendAdjust = 1;
+    b.LastPeriodAdjust = 2;
+    b.USRule = true;
+    b.LastDayOfMonth = 1;
+    b.OddDaysPaidWhen = 2;
+    b.OddDaysCalc = 3;
+    b.ShortPeriodPaidHow = 2;
+    b.ShortPeriodCalc = 3;
+    b.ForcePayment = true;
+    b.RecalcAfterZeroPmt = false;
+    b.OptimizePayments = true;
+    b.OneTimeFees = Currency::FromDouble(275.5);
+    b.BalloonPeriod = 10;
+    b.BalloonAmount = Currency::FromDouble(2500.75);
+    b.Calculate();
+    // A balloon loan has no interest-only periods; the file keeps the field
+    // whatever it holds.
+    b.InterestOnlyPeriods = 2;
+
+    TAmortLoanRec& r = b.LoanRecord();
+    r.LoanNumber = "42";
+    r.IPYR = 12;
+    r.Collateral = "Terraced house";
+    r.BlockNumber = "B12";
+    r.LotNumber = "L7";
+    r.PropertyAddress = "4 Marylebone Road";
+    r.PropertyCity = "London";
+    r.PropertyState = "LN";
+    r.PropertyZip = "NW1 5LR";
+    r.PropertyCountry = "United Kingdom";
+    r.OtherCollateral = "Difference engine drawings";
+    r.Reserved10 = {1, 2, 3, 4, 5, 6};
+    r.Reserved26 = {7, 8};
+    r.Reserved50 = {9, 10};
+    r.Reserved70 = {11, 12};
+    r.Reserved100 = {13, 14, 15, 16};
+    r.Reserved379 = {17, 18, 19, 20, 21};
+    r.Reserved396 = {22, 23, 24, 25};
+
+    TFlexAmortRow& l = b.Lines.at(3);
+    l.DaysLate = 3;
+    l.MinPmtDue = 1290.5;
+    l.Escrow = 125.4;
+    l.LatePenal = 25;
+    l.CalcLatePn = true;
+    l.Other = 12.75;
+    l.EscrowBal = 376.2;
+    l.PenBal = 25;
+    l.Actual = 1;
+    l.TransFlag = 7;
+    l.UserID = "ADA";
+    l.ClientRef = "REF-7";
+    l.Comment = "paid by cheque";
+}
+
+TEST_F(AmortBuffer, EveryFieldIsWrittenAsTheFixedLayout)
+{
+    const std::string fixture = std::string(KELRO_SOURCE_DIR) + "/tests/amortization/fixtures/amort_every_field.amo";
+    const std::vector<uint8_t> expected = ReadWholeFile(fixture);
+    TbufFlexAmort b;
+    EveryField(b);
+    ASSERT_EQ(expected.size(), AmoLinesOffset + b.Lines.size() * TFlexAmortRow::Size);
+    b.SaveToFile(Path("every.amo"));
+    EXPECT_EQ(ReadWholeFile(Path("every.amo")), expected);
+
+    DefaultAccount() = TAmortAccountRec{};
+    TbufFlexAmort c;
+    c.LoadFromFile(fixture);
+    EXPECT_EQ(DefaultAccount().Business, "Analytical Engines Ltd");
+    EXPECT_EQ(c.LoanRecord().OtherCollateral, "Difference engine drawings");
+    EXPECT_EQ(c.Lines.at(3).Comment.str(), "paid by cheque");
+    EXPECT_EQ(c.FileBytes(), expected);
+}
+
 TEST_F(AmortBuffer, CaseFileWithoutLinesLoadsAnEmptySchedule)
 {
     TbufFlexAmort b;

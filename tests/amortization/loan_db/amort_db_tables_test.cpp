@@ -1,6 +1,7 @@
 // The five tables as files: headers and rows checked against bytes built by
-// hand from the table definitions, read back by python3-dbf, and their
-// maintenance (pack and re-index) with the progress it reports.
+// hand from the table definitions, the whole files pinned to committed ones,
+// read back by python3-dbf, and their maintenance (pack and re-index) with
+// the progress it reports.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -247,6 +248,44 @@ TEST(AmortDbFiles, RowsOfEveryTableAreTheTextsOfTheirFields)
                              "F" + R("6", 2) + R("6", 2) + R("1", 2) + R("0", 2) + "AB" + "20261214" + "10:11:12" +
                              L("REF1", 8) + L("first payment", 127);
     EXPECT_EQ(RecordText(db.File("Trans.dbf"), kTrans, 0), line);
+}
+
+// Pins the five tables whole: an account with every field set, a loan with
+// every field set and three schedule lines, saved, give files byte for byte
+// as the committed ones, made by this program's writer when the layout was
+// settled (headers with their counts and date, every row, the end mark).
+TEST(AmortDbFiles, EveryTableIsWrittenAsTheCommittedFiles)
+{
+    Database db;
+    db.account.FirstName = "Ada";
+    db.account.MiddleInitial = "K";
+    db.account.LastName = "Lovelace";
+    db.account.Business = "Analytical Engines Ltd";
+    db.account.Address1 = "12 St James's Square";
+    db.account.Address2 = "Second floor";
+    db.account.City = "London";
+    db.account.State = "LN";
+    db.account.Zip = "SW1Y 4JH";
+    db.account.Country = "United Kingdom";
+    db.account.Phone1 = "020-7946-001";
+    db.account.Phone2 = "020-7946-099";
+    db.account.Extension = "42";
+    db.loan = SampleLoan();
+    db.lines = ScheduleLines(3);
+    db.Attach();
+    db.dm->NewAccount();
+    db.dm->tblAccnts.SetString("SSNUMBER", "078-05-1120");
+    db.dm->tblAccnts.SetString("COMMENT", "Prefers letters");
+    db.dm->tblAccnts.Post();
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm->CloseTables();
+    for (const char* table : {"Accnts.dbf", "Loans.DBF", "Trans.dbf", "XREF.DBF", "Sysinfo.dbf"}) {
+        const std::string fixture = std::string(KELRO_SOURCE_DIR) + "/tests/amortization/loan_db/fixtures/" + table;
+        const std::vector<uint8_t> expected = ReadBytes(fixture);
+        ASSERT_FALSE(expected.empty()) << fixture;
+        EXPECT_EQ(ReadBytes(db.File(table)), expected) << table;
+    }
 }
 
 TEST(AmortDbFiles, PythonDbfReadsEveryTableAsWeDo)
