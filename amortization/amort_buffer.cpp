@@ -26,10 +26,8 @@ namespace kelro {
 namespace {
 
 constexpr uint8_t kMonthlyFrequency = 6;
-constexpr int32_t kMonthlyIndex = 5;
 constexpr uint8_t kSemiannualCompounding = 9;
 constexpr uint8_t kFifteenthAndLastDay = 2; // twice-monthly rule "15th & Last Day"
-constexpr int32_t kMonthlyCompoundingIndex = 6;
 
 void SetItems(TComboSlot& combo, NameList names, int32_t index)
 {
@@ -252,8 +250,8 @@ void TbufFlexAmort::InitInputs()
     const int ahead = d == 1 ? 1 : 2;
     const int index = y * 12 + (m - 1) + ahead;
     Rec.FirstPaymentDate = DMYtoStDate(1, index % 12 + 1, index / 12);
-    SetPaymentPeriods(Rec.PaymentPeriod, kMonthlyIndex);
-    SetCompoundings(Rec.Compounding, kMonthlyCompoundingIndex);
+    SetPaymentPeriods(Rec.PaymentPeriod, MonthlyPeriod);
+    SetCompoundings(Rec.Compounding, MonthlyCompounding);
     Rec.Points = 0;
     SetAmortMethods(Rec.Method, 0);
     YearEnding = 12;
@@ -290,8 +288,8 @@ void TbufFlexAmort::InitOptions()
     Opt.lDefaultPoints = "Points?:";
     Opt.DefaultRate = 0;
     Opt.DefaultPoints = 0;
-    SetPaymentPeriods(Opt.DefaultPaymentPeriod, kMonthlyIndex);
-    SetCompoundings(Opt.DefaultCompounding, kMonthlyCompoundingIndex);
+    SetPaymentPeriods(Opt.DefaultPaymentPeriod, MonthlyPeriod);
+    SetCompoundings(Opt.DefaultCompounding, MonthlyCompounding);
     SetItems(Opt.DefaultRateBasis, RateBasisNames, 0);
     SetItems(Opt.DefaultAcceleration, LoanAccelerationNames, 0);
     SetItems(Opt.DefaultPointsPaidHow, PointsPaidHowNames, 1);
@@ -406,7 +404,7 @@ void TbufFlexAmort::Calculate(TFlexAmortRows& dest)
     if (MethodCode == amCanadian) {
         if (PaymentFrequency != kMonthlyFrequency) {
             PaymentFrequency = kMonthlyFrequency;
-            Rec.PaymentPeriod.Select(kMonthlyIndex);
+            Rec.PaymentPeriod.Select(MonthlyPeriod);
         }
         if (CompoundingCode != kSemiannualCompounding) {
             CompoundingCode = kSemiannualCompounding;
@@ -998,9 +996,9 @@ void TbufFlexAmort::LoadLast()
     Rec.Rate = ReadSingle(s, Q(Rec.lRate), 0);
     const double payment = s.ReadFloat(Q(Rec.lPmt), 0);
     Rec.Payment = std::isfinite(payment) ? payment : 0;
-    Rec.PaymentPeriod.Select(kMonthlyIndex);
+    Rec.PaymentPeriod.Select(MonthlyPeriod);
     ReadCombo(s, Q(Rec.lPYR), Rec.PaymentPeriod);
-    Rec.Compounding.Select(kMonthlyCompoundingIndex);
+    Rec.Compounding.Select(MonthlyCompounding);
     ReadCombo(s, Q(Rec.lCmpPYR), Rec.Compounding);
     Rec.Points = ReadSingle(s, Q(Rec.lPoints), 0);
     Rec.Method.Select(0);
