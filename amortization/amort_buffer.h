@@ -183,7 +183,7 @@ public:
     // Stores the value unchanged (1..3).
     void SetShortPeriodCalc(uint8_t value) { ShortPeriodCalc = value; }
 
-    // ---- calculation ---------------------------------------------------------------
+    // ---- calculation (amort_buffer_calculation.cpp) ---------------------------------
     // Solves the unknown (the amount, periods, rate or payment left at 0)
     // and builds the schedule into Lines.
     void Calculate() override { Calculate(Lines); }
@@ -209,7 +209,7 @@ public:
     // Raises 219 beyond the last line.
     const TFlexAmortRow& GetLine(int32_t index) const;
 
-    // ---- fiscal years ------------------------------------------------------------------
+    // ---- fiscal years (amort_buffer_calculation.cpp) ------------------------------------
     // The first month of the fiscal year (January for a December year end).
     int32_t FirstFiscalMonth() const { return YearEnding >= 12 || YearEnding < 1 ? 1 : YearEnding + 1; }
     // "All" is not among them: one tab per fiscal year from the one holding
@@ -223,7 +223,7 @@ public:
     void CalcYearTotals(int32_t firstMonth, int32_t year);
     void SelectAllYears();
 
-    // ---- figures by period (the line index) ------------------------------------------
+    // ---- figures by period, the line index (amort_buffer_figures.cpp) ------------------
     // Balance and date of a line; 214 outside the schedule.
     double BalanceAtPeriod(int32_t period, TStDate& date) const;
     // Balance of the last line dated on or before date (date and period
@@ -247,7 +247,7 @@ public:
     // the lines after it at the annual rate; their plain sum at a rate of 0.
     double RemainingPaymentsPresentValue(int32_t period, double ratePercent);
 
-    // ---- case file, loan record, registry ----------------------------------------------
+    // ---- case file (amort_buffer_file.cpp) ----------------------------------------------
     const TCalculatorRec* FileRec() const override { return &AmortCalcRec; }
     std::string FileFilter() const override { return "AMORT (*.amo)"; }
     [[noreturn]] void RefuseFile(const std::string& why) override;
@@ -262,6 +262,7 @@ public:
     std::vector<uint8_t> FileBytes();
     void LoadFromBytes(std::span<const uint8_t> bytes);
 
+    // ---- loan record (amort_buffer_loan_record.cpp) -------------------------------------
     // The loan record, made zero-filled on first use.
     TAmortLoanRec& LoanRecord();
     bool HasLoanRecord() const { return loanRec_ != nullptr; }
@@ -279,13 +280,14 @@ public:
     // Why a loan record cannot be taken, empty when it can.
     static std::string CheckLoanRecord(const TAmortLoanRec& rec);
 
+    // ---- registry (amort_buffer_registry.cpp) -------------------------------------------
     void SaveLast() override;
     // Every value of the last calculation but the two dates.
     void LoadLast() override;
     void WriteOptions() override;
     void ReadOptions() override;
 
-    // ---- annual percentage rate and disclosure ------------------------------------------
+    // ---- annual percentage rate and disclosure (amort_buffer_apr.cpp) --------------------
     // Money reaching the borrower at origination, net of what is paid then
     // (points and odd-days interest paid with the origination, one-time
     // fees): the amount financed.

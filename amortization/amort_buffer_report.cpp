@@ -1,4 +1,6 @@
-// The amortization schedule buffer's printed report and clipboard text.
+// The amortization schedule buffer's printed report and clipboard text, with
+// the page set-up, the marked line labels, and the dates, names and phone
+// numbers as they show.
 #include "amortization/amort_buffer.h"
 
 #include <algorithm>
@@ -6,6 +8,7 @@
 
 #include "engine/core/global_types.h"
 #include "engine/core/globals.h"
+#include "engine/core/masks.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
@@ -86,6 +89,40 @@ private:
 };
 
 } // namespace
+
+std::string AmortDateText(TStDate date, bool century)
+{
+    if (!IsValidStDate(date))
+        return {};
+    int d = 0, m = 0, y = 0;
+    StDateToDMY(date, d, m, y);
+    std::string mask = GlobalMasks().GetDateMask(century);
+    if (mask.empty())
+        mask = century ? "mm/dd/yyyy" : "mm/dd/yy";
+    std::string out;
+    for (size_t i = 0; i < mask.size();) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
+        size_t run = 1;
+        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
+            ++run;
+        auto padded = [](int value, size_t width) {
+            std::string digits = std::to_string(value);
+            if (digits.size() > width)
+                digits = digits.substr(digits.size() - width);
+            while (digits.size() < width)
+                digits.insert(digits.begin(), '0');
+            return digits;
+        };
+        switch (c) {
+        case 'm': out += padded(m, 2); break;
+        case 'd': out += padded(d, 2); break;
+        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
+        default: out.append(run, mask[i]); break;
+        }
+        i += run;
+    }
+    return out;
+}
 
 bool HasPhoneDigits(const std::string& text)
 {
@@ -412,6 +449,33 @@ std::string TbufFlexAmort::ClipboardText()
         t += Format("%-13s %34s\r\n", {"Country:", l.PropertyCountry});
     }
     return t;
+}
+
+// ---------------------------------------------------------------------------
+// Report and clipboard
+
+ReportPageSetup TbufFlexAmort::PageSetup() const
+{
+    ReportPageSetup s;
+    s.Copies = 1;
+    s.FirstPage = 1;
+    s.LastPage = 9999;
+    s.LinesPerInch = 6;
+    s.MarginTop = 0.5;
+    s.MarginBottom = 0.5;
+    s.MarginLeft = 0.75;
+    s.MarginRight = 0.75;
+    return s;
+}
+
+std::string TbufFlexAmort::MarkedLabel(const TFlexAmortRow& line)
+{
+    std::string label = line.PmtNoYr.str();
+    if (line.RateChng)
+        label += "\u2021";
+    if (std::fabs(line.ExtraPmt) > 0.001)
+        label += "\u2020";
+    return label;
 }
 
 } // namespace kelro

@@ -1,0 +1,103 @@
+// The amortization schedule buffer's annual percentage rate and disclosure
+// statement: the amount financed, the finance charge, the APR's dated flows
+// and the statement's payment schedule.
+#include "amortization/amort_buffer.h"
+
+#include "engine/core/round_to.h"
+#include "engine/dates/date_math.h"
+#include "engine/tvm/apr_actuarial.h"
+
+namespace kelro {
+
+namespace {
+
+constexpr uint8_t kFifteenthAndLastDay = 2; // twice-monthly rule "15th & Last Day"
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Annual percentage rate and disclosure
+
+double TbufFlexAmort::AmountFinanced() const
+{
+    if (Lines.empty())
+        return Rec.Amount - PointsAmount.ToDouble() - OneTimeFees.ToDouble();
+    const TFlexAmortRow& origination = Lines.front();
+    return origination.Advance - origination.Pmt - OneTimeFees.ToDouble();
+}
+
+double TbufFlexAmort::TotalOfPayments() const
+{
+    double total = 0;
+    for (size_t k = 1; k < Lines.size(); ++k)
+        total += Lines[k].Pmt + Lines[k].ExtraPmt;
+    return total;
+}
+
+double TbufFlexAmort::FinanceCharge() const { return TotalOfPayments() - AmountFinanced(); }
+
+void TbufFlexAmort::BuildAprFlows()
+{
+    AprFlows.clear();
+    if (Lines.empty())
+        return;
+    AprFlows.push_back({Lines.front().TransDate, -AmountFinanced()});
+    for (size_t k = 1; k < Lines.size(); ++k)
+        AprFlows.push_back({Lines[k].TransDate, Lines[k].Pmt + Lines[k].ExtraPmt});
+}
+
+void TbufFlexAmort::CalculateAPR()
+{
+    BuildAprFlows();
+    // The unit period is the period the lines are paid in (Half Monthly
+    // acceleration pays every two weeks).
+    const uint8_t frequency = Lines.size() > 1 ? Lines[1].PmtFreq : PaymentFrequency;
+    APR = TequAPR::Solve(AprFlows, frequency, WidenSingle(Rec.Rate), AprSeriesDay(frequency));
+}
+
+int TbufFlexAmort::AprSeriesDay(uint8_t frequency) const
+{
+    if (frequency == pfTwiceMonthly)
+        return TwiceMonthlyRule == kFifteenthAndLastDay ? 31 : 0;
+    if (!IsMonthFrequency(frequency) || !IsValidStDate(Rec.FirstPaymentDate))
+        return 0;
+    // A schedule whose month-end rule keeps the payments on month ends is a
+    // month-end series, whatever day the first payment falls on.
+    TcalcDateMath dates;
+    if (LastDayOfMonth == 1 && dates.IsMonthEnd(Rec.FirstPaymentDate))
+        return 31;
+    int day = 0, month = 0, year = 0;
+    StDateToDMY(Rec.FirstPaymentDate, day, month, year);
+    return day;
+}
+
+void TbufFlexAmort::BuildAprPaymentSchedule(std::vector<TAprPmtRec>& list) const
+{
+    list.clear();
+    for (size_t k = 1; k < Lines.size(); ++k) {
+        const TFlexAmortRow& line = Lines[k];
+        const double paid = static_cast<double>(RoundTo(2, line.Pmt + line.ExtraPmt));
+        if (!list.empty() && list.back().Amount == paid) {
+            ++list.back().Count;
+            continue;
+        }
+        const uint8_t f = IsPaymentFrequency(line.PmtFreq) ? line.PmtFreq : PaymentFrequency;
+        const std::string period = IsPaymentFrequency(f) ? std::string(PaymentFrequencyNames[f - 1]) : std::string();
+        list.push_back({1, paid, period + " Beginning " + AmortDateText(line.TransDate)});
+    }
+}
+
+TrptAPRDisclosure TbufFlexAmort::DisclosureStatement()
+{
+    CalculateAPR();
+    TrptAPRDisclosure statement;
+    BuildAprPaymentSchedule(statement.PaymentSchedule);
+    TAprDisclosureInfo info = DisclosureInfo;
+    info.LateChargeKind = LateChargeKind;
+    statement.SetData(info, {static_cast<float>(APR), FinanceCharge(), AmountFinanced(), TotalOfPayments()});
+    return statement;
+}
+
+void TbufFlexAmort::PrintAprDisclosure() { DisclosureStatement().Print(); }
+
+} // namespace kelro

@@ -1,0 +1,158 @@
+// The amortization schedule buffer's 400-byte loan record, which the case
+// file and the loan database carry: made, packed from the buffer, checked and
+// unpacked into it.
+#include "amortization/amort_buffer.h"
+
+#include <cmath>
+
+namespace kelro {
+
+namespace {
+
+bool InRange(int value, int lo, int hi) { return value >= lo && value <= hi; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Loan record
+
+TAmortLoanRec& TbufFlexAmort::LoanRecord()
+{
+    if (!loanRec_)
+        loanRec_ = std::make_unique<TAmortLoanRec>();
+    return *loanRec_;
+}
+
+void TbufFlexAmort::PackLoanRecord()
+{
+    TAmortLoanRec& r = LoanRecord();
+    r.Amount = Rec.Amount;
+    r.Periods = Rec.Periods;
+    r.Rate = Rec.Rate;
+    r.Payment = Rec.Payment;
+    r.OriginationDate = Rec.OriginationDate;
+    r.FirstPaymentDate = Rec.FirstPaymentDate;
+    r.PaymentFrequency = PaymentFrequency;
+    r.CompoundingCode = CompoundingCode;
+    r.Points = Rec.Points;
+    r.MethodCode = MethodCode;
+    r.RateBasis = RateBasis;
+    r.Advance = Advance ? 1 : 0;
+    r.Acceleration = Acceleration;
+    r.PointsPaidHow = PointsPaidHow;
+    r.TwiceMonthlyRule = TwiceMonthlyRule;
+    r.WeekendAdjust = WeekendAdjust;
+    r.LastPeriodAdjust = LastPeriodAdjust;
+    r.USRule = USRule ? 1 : 0;
+    r.LastDayOfMonth = LastDayOfMonth;
+    r.OddDaysPaidWhen = OddDaysPaidWhen;
+    r.OddDaysCalc = OddDaysCalc;
+    r.ShortPeriodPaidHow = ShortPeriodPaidHow;
+    r.ShortPeriodCalc = ShortPeriodCalc;
+    r.TotalPayments = TotalPayments.ToDouble();
+    r.OddDaysInterest = OddDaysInterest.ToDouble();
+    r.OddDays = OddDays;
+    r.InterestOnlyPeriods = InterestOnlyPeriods;
+    r.BalloonPeriod = BalloonPeriod;
+    r.OneTimeFees = OneTimeFees.ToDouble();
+    r.PointsAmount = PointsAmount.ToDouble();
+    r.DaysToFirstPayment = DaysToFirstPayment;
+    r.PeriodsToFirstPayment = PeriodsToFirstPayment;
+    r.FractionToFirstPayment = FractionToFirstPayment;
+    r.LoanDays = LoanDays;
+    r.ForcePayment = ForcePayment ? 1 : 0;
+    r.RecalcAfterZeroPmt = RecalcAfterZeroPmt ? 1 : 0;
+    r.OptimizePayments = OptimizePayments ? 1 : 0;
+    r.BalloonAmount = BalloonAmount.ToDouble();
+    r.LineCount = static_cast<int32_t>(Lines.size());
+}
+
+std::string TbufFlexAmort::CheckLoanRecord(const TAmortLoanRec& r)
+{
+    struct CodeRange {
+        const char* what;
+        int value, lo, hi;
+    };
+    const CodeRange codes[] = {
+        {"payment period", r.PaymentFrequency, 1, 10},
+        {"compounding", r.CompoundingCode, 0, 11},
+        {"amortizing method", r.MethodCode, 0, 5},
+        {"rate basis", r.RateBasis, 0, 5},
+        {"acceleration", r.Acceleration, 0, 2},
+        {"points paid how", r.PointsPaidHow, 0, 3},
+        {"twice-monthly days", r.TwiceMonthlyRule, 0, 12},
+        {"weekend adjustment", r.WeekendAdjust, 0, 3},
+        {"last period adjustment", r.LastPeriodAdjust, 0, 2},
+        {"last day of month", r.LastDayOfMonth, 0, 1},
+        {"odd days paid when", r.OddDaysPaidWhen, 0, 3},
+        {"odd days calculation", r.OddDaysCalc, 0, 5},
+        {"short period paid how", r.ShortPeriodPaidHow, 0, 2},
+        {"short period calculation", r.ShortPeriodCalc, 0, 3},
+    };
+    for (const CodeRange& c : codes)
+        if (!InRange(c.value, c.lo, c.hi))
+            return std::string("the ") + c.what + " code " + std::to_string(c.value) + " is out of range";
+    if (!IsValidStDate(r.OriginationDate) || !IsValidStDate(r.FirstPaymentDate))
+        return "a loan date is not a calendar date";
+    if (r.LineCount < 0)
+        return "the line count is negative";
+    if (!std::isfinite(r.Rate) || !std::isfinite(r.Points))
+        return "a rate is not a number";
+    for (const double money : {r.OneTimeFees, r.BalloonAmount, r.TotalPayments, r.OddDaysInterest, r.PointsAmount})
+        if (!(std::fabs(money) < 1e14))
+            return "an amount is beyond what money holds";
+    return {};
+}
+
+bool TbufFlexAmort::UnpackLoanRecord()
+{
+    if (!loanRec_ || !CheckLoanRecord(*loanRec_).empty())
+        return false;
+    const TAmortLoanRec& r = *loanRec_;
+    Rec.Amount = r.Amount;
+    Rec.Periods = r.Periods;
+    Rec.Rate = r.Rate;
+    Rec.Payment = r.Payment;
+    Rec.OriginationDate = r.OriginationDate;
+    Rec.FirstPaymentDate = r.FirstPaymentDate;
+    Rec.Points = r.Points;
+    Rec.PaymentPeriod.Select(r.PaymentFrequency - 1);
+    Rec.Compounding.Select(r.CompoundingCode);
+    MethodCode = r.MethodCode;
+    Rec.Method.Select(r.MethodCode);
+    PaymentFrequency = r.PaymentFrequency;
+    CompoundingCode = r.CompoundingCode;
+    RateBasis = r.RateBasis;
+    Advance = r.Advance != 0;
+    Acceleration = r.Acceleration;
+    PointsPaidHow = r.PointsPaidHow;
+    TwiceMonthlyRule = r.TwiceMonthlyRule;
+    WeekendAdjust = r.WeekendAdjust;
+    LastPeriodAdjust = r.LastPeriodAdjust;
+    USRule = r.USRule != 0;
+    LastDayOfMonth = r.LastDayOfMonth;
+    OddDaysPaidWhen = r.OddDaysPaidWhen;
+    OddDaysCalc = r.OddDaysCalc;
+    ShortPeriodPaidHow = r.ShortPeriodPaidHow;
+    ShortPeriodCalc = r.ShortPeriodCalc;
+    TotalPayments = Money(r.TotalPayments);
+    OddDaysInterest = Money(r.OddDaysInterest);
+    OddDays = r.OddDays;
+    InterestOnlyPeriods = r.InterestOnlyPeriods;
+    BalloonPeriod = r.BalloonPeriod;
+    OneTimeFees = Money(r.OneTimeFees);
+    PointsAmount = Money(r.PointsAmount);
+    DaysToFirstPayment = r.DaysToFirstPayment;
+    PeriodsToFirstPayment = r.PeriodsToFirstPayment;
+    FractionToFirstPayment = r.FractionToFirstPayment;
+    LoanDays = r.LoanDays;
+    ForcePayment = r.ForcePayment != 0;
+    RecalcAfterZeroPmt = r.RecalcAfterZeroPmt != 0;
+    OptimizePayments = r.OptimizePayments != 0;
+    BalloonAmount = Money(r.BalloonAmount);
+    // The loaded payment is the loan's own: it is not solved again.
+    solvedPayment_.reset();
+    return true;
+}
+
+} // namespace kelro
