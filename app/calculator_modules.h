@@ -4,7 +4,8 @@
 namespace kelro {
 
 // Registers the modules each calculator folder lists in its
-// <folder>/<folder>_modules.cpp (finance, loans, business, advisors).
+// <folder>/<folder>_modules.cpp (finance, loans, amortization, business,
+// advisors).
 void RegisterBuiltCalculatorModules();
 
 } // namespace kelro

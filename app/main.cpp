@@ -1,5 +1,5 @@
+#include "amortization/loan_db/loan_db_hooks.h"
 #include "app/calculator_modules.h"
-#include "loans/loan_db_hooks.h"
 #include "shell/main_true.h"
 #include "shell/shell_dialog_hooks.h"
 

@@ -22,11 +22,11 @@
 #include <algorithm>
 #include <random>
 
+#include "amortization/loan_db/amort_data_form.h"
+#include "amortization/loan_db/amort_dm.h"
 #include "bench/loop_ratio.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
-#include "loans/amort_data_form.h"
-#include "loans/amort_dm.h"
 #include "platform/dbf/dbf_expression.h"
 #include "platform/dbf/dbf_files.h"
 #include "platform/message_box.h"

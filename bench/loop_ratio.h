@@ -1,12 +1,15 @@
 #pragma once
-// A benchmark "BM_X" and its plain-loop twin "BM_X_PlainLoop" run in the same
-// program; after the usual table this prints how many times slower the engine
-// is than the loop. Both are measured on the same machine in the same run, so
-// the ratio holds even when the machine is loaded and absolute times drift.
-// With --benchmark_repetitions the medians are compared.
+// A benchmark "BM_X" and its twin run in the same program: a plain loop of
+// the same arithmetic, "BM_X_PlainLoop", or the engine's part of a window's
+// work, "BM_X_EngineOnly". After the usual table this prints how many times
+// slower "BM_X" is than its twin. Both are measured on the same machine in
+// the same run, so the ratio holds even when the machine is loaded and
+// absolute times drift. With --benchmark_repetitions the medians are
+// compared.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +18,9 @@ namespace kelro::bench {
 
 class LoopRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Coloured only on a terminal, as the library's own reporter.
+    LoopRatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -36,24 +42,26 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        static const std::string kLoop = "_PlainLoop";
+        static const char* const kTwins[] = {"_PlainLoop", "_EngineOnly"};
         bool header = false;
-        for (const auto& [name, loopNs] : cpuNs_) {
-            const auto at = name.find(kLoop);
-            if (at == std::string::npos)
-                continue;
-            std::string engineName = name;
-            engineName.erase(at, kLoop.size());
-            const auto engine = cpuNs_.find(engineName);
-            if (engine == cpuNs_.end() || loopNs <= 0)
-                continue;
-            if (!header) {
-                std::printf("\n%-40s %14s %14s %8s\n", "engine / plain loop (CPU time)", "engine ns", "loop ns",
-                            "ratio");
-                header = true;
+        for (const auto& [name, twinNs] : cpuNs_) {
+            for (const std::string twin : kTwins) {
+                const auto at = name.find(twin);
+                if (at == std::string::npos)
+                    continue;
+                std::string mainName = name;
+                mainName.erase(at, twin.size());
+                const auto main = cpuNs_.find(mainName);
+                if (main == cpuNs_.end() || twinNs <= 0)
+                    continue;
+                if (!header) {
+                    std::printf("\n%-40s %14s %14s %8s\n", "benchmark / its twin (CPU time)", "ns", "twin ns",
+                                "ratio");
+                    header = true;
+                }
+                std::printf("%-40s %14.0f %14.0f %7.2fx  (%s)\n", mainName.c_str(), main->second, twinNs,
+                            main->second / twinNs, twin.c_str() + 1);
             }
-            std::printf("%-40s %14.0f %14.0f %7.2fx\n", engineName.c_str(), engine->second, loopNs,
-                        engine->second / loopNs);
         }
     }
 

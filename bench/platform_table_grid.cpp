@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <vector>
 
+#include "bench/loop_ratio.h"
 #include "platform/table_grid.h"
 
 using namespace kelro;
@@ -119,10 +120,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kelro::bench::RunWithLoopRatios(argc, argv);
 }

@@ -1,21 +1,16 @@
 #include "finance/annuity_buffer.h"
 
 #include <cmath>
-#include <limits>
 
-#include "engine/core/binary_io.h"
 #include "engine/core/globals.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "shell/case_file.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
 
 namespace {
-
-constexpr size_t kHeaderBytes = 128;
 
 // Right edges of the schedule report's balance and running-interest columns:
 // a tenth of an inch more to the left than the even spacing would put them,
@@ -23,13 +18,6 @@ constexpr size_t kHeaderBytes = 128;
 // running interest beside them.
 constexpr double kBalanceAt = 5.55;
 constexpr double kRunningInterestAt = 6.7;
-
-int CalendarYear(TStDate date)
-{
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    return y;
-}
 
 std::string Trimmed(const std::string& s)
 {
@@ -111,14 +99,10 @@ void TbufAnnuity::InitInputs()
     Rec.oedWithdrawal = 0;
     Rec.oedStartingDate = Today();
     Rec.oedRate = 0;
-    FillFrequencyItems(Rec.cbxPYR);
-    Rec.cbxPYR.Select(5); // "Monthly"
-    FillCompoundingItems(Rec.cbxCmpPYR);
-    Rec.cbxCmpPYR.Select(6); // "Monthly"
-    FillRateBasisItems(Rec.cbxRateBasis);
-    Rec.cbxRateBasis.Select(0); // "Ordinary"
-    FillTimingItems(Rec.cbxPmtMthd);
-    Rec.cbxPmtMthd.Select(0); // "Arrears"
+    FillFrequencyItems(Rec.cbxPYR, 5); // "Monthly"
+    FillCompoundingItems(Rec.cbxCmpPYR, 6); // "Monthly"
+    FillRateBasisItems(Rec.cbxRateBasis, 0); // "Ordinary"
+    FillTimingItems(Rec.cbxPmtMthd, 0); // "Arrears"
     Rec.oedInflationRate = 0;
     Rec.oedTaxRate = 0;
     Rec.oedTotalPI = 0;
@@ -135,12 +119,9 @@ void TbufAnnuity::InitOptions()
     Opt.lDefaultCmpPYR = "Compounding Perio&d?:";
     Opt.lDefaultPYR = "Payme&nt Period?:";
     Opt.lDefaultRate = "Annual &Rate? (%):";
-    FillTimingItems(Opt.cbxDefaultPmt);
-    Opt.cbxDefaultPmt.Select(0);
-    FillCompoundingItems(Opt.cbxDefaultCmpPYR);
-    Opt.cbxDefaultCmpPYR.Select(5); // "Every 4 Weeks"
-    FillFrequencyItems(Opt.cbxDefaultPYR);
-    Opt.cbxDefaultPYR.Select(6); // "BiMonthly"
+    FillTimingItems(Opt.cbxDefaultPmt, 0);
+    FillCompoundingItems(Opt.cbxDefaultCmpPYR, 5); // "Every 4 Weeks"
+    FillFrequencyItems(Opt.cbxDefaultPYR, 6); // "BiMonthly"
     Opt.oedDefaultRate = 0;
     Open = TOpenChoice{};
 }
@@ -155,14 +136,8 @@ void TbufAnnuity::ApplyLocalDefaults()
 
 void TbufAnnuity::ApplyGlobalDefaults()
 {
-    const TStRegIniEx& s = SettingsStore();
-    if (IsItemOf(s.PaymentMethod(), Rec.cbxPmtMthd))
-        Rec.cbxPmtMthd.Select(s.PaymentMethod());
-    if (IsItemOf(s.CompoundingPeriod(), Rec.cbxCmpPYR))
-        Rec.cbxCmpPYR.Select(s.CompoundingPeriod());
-    if (IsItemOf(s.PaymentPeriod(), Rec.cbxPYR))
-        Rec.cbxPYR.Select(s.PaymentPeriod());
-    Rec.oedRate = s.AnnualRate();
+    ApplyGlobalChoices({.Method = &Rec.cbxPmtMthd, .Compounding = &Rec.cbxCmpPYR, .Frequency = &Rec.cbxPYR});
+    Rec.oedRate = SettingsStore().AnnualRate();
 }
 
 double TbufAnnuity::AnnualRate() const { return WidenSingle(Rec.oedRate); }
@@ -171,9 +146,7 @@ double TbufAnnuity::AnnualRate() const { return WidenSingle(Rec.oedRate); }
 
 void TbufAnnuity::SetEngineInputs()
 {
-    if (!IsItemOf(Rec.cbxPYR.ItemIndex, Rec.cbxPYR) || !IsItemOf(Rec.cbxCmpPYR.ItemIndex, Rec.cbxCmpPYR) ||
-        !IsItemOf(Rec.cbxRateBasis.ItemIndex, Rec.cbxRateBasis) || !IsItemOf(Rec.cbxPmtMthd.ItemIndex, Rec.cbxPmtMthd))
-        RaiseCashFlowError(512);
+    RequireChoices({&Rec.cbxPYR, &Rec.cbxCmpPYR, &Rec.cbxRateBasis, &Rec.cbxPmtMthd});
     const uint8_t twiceMonthly = SettingsStore().TwiceMonthlyDays();
     engine_.SetInputs(Rec.oedStartingDate, static_cast<uint8_t>(Rec.cbxPYR.ItemIndex + 1),
                       Currency::FromDouble(Rec.oedPV), Currency::FromDouble(Rec.oedWithdrawal),
@@ -182,10 +155,8 @@ void TbufAnnuity::SetEngineInputs()
                       static_cast<uint8_t>(Rec.cbxRateBasis.ItemIndex), twiceMonthly <= 12 ? twiceMonthly : 0);
 }
 
-void TbufAnnuity::TakeResults()
+void TbufAnnuity::TakeTotals()
 {
-    engine_.CopyTo(&Schedule);
-    Touch();
     Rec.oedTotalPI = engine_.TotalWithdrawals.ToDouble();
     Rec.oedTotPmts = engine_.PeriodCount;
     Rec.oedEndingDate = Schedule.empty() ? Rec.oedStartingDate : Schedule.back().Date;
@@ -193,19 +164,6 @@ void TbufAnnuity::TakeResults()
     Rec.oedTerm = static_cast<float>(engine_.Years);
     Rec.oedTotalAfterTaxWithdrawal = engine_.TotalAfterTax.ToDouble();
     Rec.lGrowingBalance = engine_.Status;
-}
-
-void TbufAnnuity::Calculate()
-{
-    SetEngineInputs();
-    engine_.Calculate();
-    TakeResults();
-}
-
-void TbufAnnuity::ClearResults()
-{
-    EmptySchedule();
-    ClearTotals();
 }
 
 void TbufAnnuity::ClearTotals()
@@ -217,53 +175,6 @@ void TbufAnnuity::ClearTotals()
     Rec.oedTerm = 0;
     Rec.oedTotalAfterTaxWithdrawal = 0;
     Rec.lGrowingBalance.clear();
-}
-
-void TbufAnnuity::Recalculate()
-{
-    if (Schedule.empty())
-        RaiseCashFlowError(517);
-    // The inputs of the record, so a schedule loaded from a file (or one
-    // whose tax rate was changed since) is recomputed with what is shown.
-    SetEngineInputs();
-    engine_.Recalculate(&Schedule);
-    TakeResults();
-}
-
-void TbufAnnuity::CopyToAdjustList(TAdjustList* list) const
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    list->clear();
-    list->reserve(Schedule.size());
-    for (size_t i = 0; i < Schedule.size(); ++i) {
-        const TAnnuityScheduleRow& r = Schedule[i];
-        list->push_back({CutLabel(r.Label, TAdjustNode::CopiedLabel), static_cast<int32_t>(i), r.Date, r.Withdrawal,
-                         r.Rate});
-    }
-}
-
-void TbufAnnuity::LoadAdjustedList(const TAdjustList* list)
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    const size_t n = std::min(list->size(), Schedule.size());
-    for (size_t i = 0; i < n; ++i) {
-        Schedule[i].Withdrawal = (*list)[i].Amount;
-        Schedule[i].Rate = (*list)[i].Rate;
-    }
-}
-
-void TbufAnnuity::ResetAmounts(double amount)
-{
-    for (TAnnuityScheduleRow& r : Schedule)
-        r.Withdrawal = amount;
-}
-
-void TbufAnnuity::ResetRates(double rate)
-{
-    for (TAnnuityScheduleRow& r : Schedule)
-        r.Rate = rate;
 }
 
 // ---- clipboard -------------------------------------------------------------------
@@ -311,160 +222,108 @@ std::string TbufAnnuity::ScheduleClipboardText()
     t += Format("%-s %0.0n\r\n", {Caption(r.lNumPmts), r.oedTotPmts});
     t += Format("%-s %0.1n\t\t", {Caption(r.lTerm), r.oedTerm});
     t += Format("%-s %16s\r\n\r\n\r\n", {Caption(r.lEndingDate), Trimmed(FullDateText(r.oedEndingDate))});
-    const char* cells = "%-5s\t%10s\t%15s\t%6s\t%15s\t%15s\t%17s\t%15s\t%15s";
-    t += Format(cells, {" ", " ", " ", " ", " ", "Total", "Total", " ", "Total Withdrawal"}) + "\r\n";
-    t += Format(cells, {"Per/Yr", "Date", "(Withdrawal)", "Rate", "Interest Earned", "Interest", "Withdrawal",
-                        "Balance", "After Taxes"}) +
-         "\r\n\r\n";
-    for (const TAnnuityScheduleRow& row : Schedule)
-        t += Format("%-5s\t%10s\t%15.2m\t%6n\t%15.2m\t%15.2m\t%17.2m\t%15.2m\t%15.2m\r\n",
-                    {row.Label, FullDateText(row.Date), row.Withdrawal, row.Rate, row.Interest, row.RunningInterest,
-                     row.RunningWithdrawals, row.Balance, row.AfterTaxWithdrawals});
-    return t;
+    return t + ClipboardTable();
 }
 
 // ---- reports ---------------------------------------------------------------------
 
-ReportPageSetup TbufAnnuity::SchedulePageSetup() const
+const TScheduleLayout<TAnnuityScheduleRow>& TbufAnnuity::Layout() const
 {
-    ReportPageSetup s;
-    s.MarginTop = 0.5;
-    s.MarginBottom = 0.5;
-    s.MarginLeft = 0.75;
-    s.MarginRight = 0.75;
-    return s;
+    using R = TAnnuityScheduleRow;
+    using C = TScheduleColumn<R>;
+    static const TScheduleLayout<R> layout{
+        .SummaryPage = {},
+        .SchedulePage = {.MarginLeft = 0.75, .MarginRight = 0.75, .MarginTop = 0.5, .MarginBottom = 0.5},
+        .Columns = {C::Label("%-5s", {" ", "Per/Yr"}), C::Date("%10s", {" ", "Date"}),
+                    C::Number(&R::Withdrawal, "%15s", "%15.2m", {" ", "(Withdrawal)"}),
+                    C::Number(&R::Rate, "%6s", "%6n", {" ", "Rate"}),
+                    C::Number(&R::Interest, "%15s", "%15.2m", {" ", "Interest Earned"}),
+                    C::Number(&R::RunningInterest, "%15s", "%15.2m", {"Total", "Interest"}),
+                    C::Number(&R::RunningWithdrawals, "%17s", "%17.2m", {"Total", "Withdrawal"}),
+                    C::Number(&R::Balance, "%15s", "%15.2m", {" ", "Balance"}),
+                    C::Number(&R::AfterTaxWithdrawals, "%15s", "%15.2m", {"Total Withdrawal", "After Taxes"})},
+        .Headings = {{{"Total", 7.9}},
+                     {{"Deposit/", 3},
+                      {"Interest", 4.25},
+                      {"Running", kBalanceAt},
+                      {"Total", kRunningInterestAt},
+                      {"Deposit/", 7.9}},
+                     {{"Per/Yr", 0.75},
+                      {"Date", 1.75},
+                      {"(Withdrawal)", 3},
+                      {"Earned", 4.25},
+                      {"Balance", kBalanceAt},
+                      {"Interest", kRunningInterestAt},
+                      {"(Withdrawal)", 7.9}}},
+        .RowLine = {{0.75, [](const R& r) { return r.Label; }}, DateAt(1.75), MoneyAt(3, &R::Withdrawal),
+                    MoneyAt(4.25, &R::Interest), MoneyAt(kBalanceAt, &R::Balance),
+                    MoneyAt(kRunningInterestAt, &R::RunningInterest), MoneyAt(7.9, &R::RunningWithdrawals)},
+        .YearTotals = TYearTotals<R>{.RuleFrom = 1.85,
+                                     .RuleTo = 4.3,
+                                     .CaptionAt = 1.75,
+                                     .Sums = {{3, [](const R& r) { return r.Withdrawal; }},
+                                              {4.25, [](const R& r) { return r.Interest; }}},
+                                     .Running = false},
+    };
+    return layout;
 }
 
 void TbufAnnuity::OnPrintSummary(TReport& report)
 {
     const Record& r = Rec;
-    report.SetYPos(1.5);
-    report.SetBold(true);
-    report.PrintCenter(Title(), report.PaperWidth() / 2);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    auto pair = [&](const std::string& l1, const std::string& v1, const std::string& l2, const std::string& v2) {
-        report.PrintLeft(l1, 0.75);
-        report.PrintRight(v1, 3.75);
-        report.PrintLeft(l2, 4.5);
-        report.PrintRight(v2, 7.9);
-        report.NewLine();
-    };
-    pair(Caption(r.lPV), Format("%m", {r.oedPV}), Caption(r.lWithdrawal), Format("%m", {r.oedWithdrawal}));
-    pair(Caption(r.lStartingDate), FullDateText(r.oedStartingDate), Caption(r.lRate),
-         Format("%16.4n", {r.oedRate}));
-    pair(Caption(r.lPYR), r.cbxPYR.Selected(), Caption(r.lCmpPYR), r.cbxCmpPYR.Selected());
-    pair(Caption(r.lRateBasis), r.cbxRateBasis.Selected(), Caption(r.lPmtMthd), r.cbxPmtMthd.Selected());
-    pair(Caption(r.lInflationRate), Format("%16.4n", {r.oedInflationRate}), Caption(r.lTaxRate),
-         Format("%16.4n", {r.oedTaxRate}));
-    report.NewLine();
-    pair(Caption(r.lTotalPI), Format("%m", {r.oedTotalPI}), Caption(r.lTotInt), Format("%m", {r.oedTotInt}));
-    pair("After Tax Withdrawal:", Format("%m", {r.oedTotalAfterTaxWithdrawal}), Caption(r.lNumPmts),
-         Format("%n", {r.oedTotPmts}));
-    pair(Caption(r.lTerm), Format("%n", {r.oedTerm}), Caption(r.lEndingDate), FullDateText(r.oedEndingDate));
+    PrintSummaryTitle(report);
+    const auto money = [](double v) { return Format("%m", {v}); };
+    PrintPairs(report, {0.75, 3.75, 4.5, 7.9},
+               {
+                   {Caption(r.lPV), money(r.oedPV), Caption(r.lWithdrawal), money(r.oedWithdrawal)},
+                   {Caption(r.lStartingDate), FullDateText(r.oedStartingDate), Caption(r.lRate),
+                    Format("%16.4n", {r.oedRate})},
+                   {Caption(r.lPYR), r.cbxPYR.Selected(), Caption(r.lCmpPYR), r.cbxCmpPYR.Selected()},
+                   {Caption(r.lRateBasis), r.cbxRateBasis.Selected(), Caption(r.lPmtMthd), r.cbxPmtMthd.Selected()},
+                   {Caption(r.lInflationRate), Format("%16.4n", {r.oedInflationRate}), Caption(r.lTaxRate),
+                    Format("%16.4n", {r.oedTaxRate})},
+                   BlankPair(),
+                   {Caption(r.lTotalPI), money(r.oedTotalPI), Caption(r.lTotInt), money(r.oedTotInt)},
+                   {"After Tax Withdrawal:", money(r.oedTotalAfterTaxWithdrawal), Caption(r.lNumPmts),
+                    Format("%n", {r.oedTotPmts})},
+                   {Caption(r.lTerm), Format("%n", {r.oedTerm}), Caption(r.lEndingDate), FullDateText(r.oedEndingDate)},
+               });
 }
 
 void TbufAnnuity::PrintPageHeader(TReport& report) const
 {
     PrintPageOpening(report, Title(), 0.25, "Page:  %d");
-    report.SetBold(true);
-    report.SetItalic(true);
-    report.PrintRight("Total", 7.9);
-    report.NewLine();
-    report.PrintRight("Deposit/", 3);
-    report.PrintRight("Interest", 4.25);
-    report.PrintRight("Running", kBalanceAt);
-    report.PrintRight("Total", kRunningInterestAt);
-    report.PrintRight("Deposit/", 7.9);
-    report.NewLine();
-    report.PrintRight("Per/Yr", 0.75);
-    report.PrintRight("Date", 1.75);
-    report.PrintRight("(Withdrawal)", 3);
-    report.PrintRight("Earned", 4.25);
-    report.PrintRight("Balance", kBalanceAt);
-    report.PrintRight("Interest", kRunningInterestAt);
-    report.PrintRight("(Withdrawal)", 7.9);
-    report.SetBold(false);
-    report.SetItalic(false);
-    HeadingRule(report);
+    PrintHeadings(report, Layout().Headings);
 }
 
 void TbufAnnuity::OnPrintSchedule(TReport& report)
 {
     const Record& r = Rec;
-    const double centre = report.PaperWidth() / 2;
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    report.SetBold(true);
-    report.PrintCenter(Title(), centre);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    auto line = [&](const char* format, const std::string& label, const FormatArg& value) {
-        report.PrintCenter(Format(format, {Caption(label), value}), centre);
-        report.NewLine();
-    };
-    line("%-34s %16.2m", r.lPV, r.oedPV);
-    line("%-34s %16.2m", r.lWithdrawal, r.oedWithdrawal);
-    line("%-34s %16s", r.lStartingDate, FullDateText(r.oedStartingDate));
-    line("%-34s %16.4n", r.lRate, r.oedRate);
-    line("%-34s %16s", r.lPYR, r.cbxPYR.Selected());
-    line("%-34s %16s", r.lCmpPYR, r.cbxCmpPYR.Selected());
-    line("%-34s %16s", r.lPmtMthd, r.cbxPmtMthd.Selected());
-    line("%-34s %16s", r.lRateBasis, r.cbxRateBasis.Selected());
-    line("%-34s %16.1n", r.lInflationRate, r.oedInflationRate);
-    line("%-34s %16.1n", r.lTaxRate, r.oedTaxRate);
-    if (AccountAccepted)
-        PrintPreparedForCover(report, "%-34s %25s", centre);
-
-    PrintPageHeader(report);
-    auto pageCheck = [&] {
-        if (report.LinesLeft() < 7)
-            PrintPageHeader(report);
-    };
-    double yearWithdrawals = 0, yearInterest = 0;
-    auto yearTotals = [&] {
-        const double rule = report.YPos() + 0.045; // just under the row, clear of the totals
-        report.Line(1.85, rule, 4.3, rule);
-        report.NewLine();
-        report.SetItalic(true);
-        report.PrintRight("Annual Totals:", 1.75);
-        report.SetItalic(false);
-        report.PrintRight(Format("%m", {yearWithdrawals}), 3);
-        report.PrintRight(Format("%m", {yearInterest}), 4.25);
-        pageCheck();
-    };
-    for (size_t k = 0; k < Schedule.size(); ++k) {
-        const TAnnuityScheduleRow& row = Schedule[k];
-        if (k > 0 && CalendarYear(row.Date) != CalendarYear(Schedule[k - 1].Date)) {
-            yearTotals();
-            report.NewLine();
-            yearWithdrawals = 0;
-            yearInterest = 0;
-        }
-        yearWithdrawals += row.Withdrawal;
-        yearInterest += row.Interest;
-        if (k > 0 && row.Rate != Schedule[k - 1].Rate) {
-            report.NewLine();
-            report.PrintLeft("Rate change: ", 0.9);
-            report.PrintRight(Format("%2.4n", {row.Rate}), 3);
-        }
-        report.NewLine();
-        report.PrintRight(row.Label, 0.75);
-        report.PrintRight(FullDateText(row.Date), 1.75);
-        report.PrintRight(Format("%m", {row.Withdrawal}), 3);
-        report.PrintRight(Format("%m", {row.Interest}), 4.25);
-        report.PrintRight(Format("%m", {row.Balance}), kBalanceAt);
-        report.PrintRight(Format("%m", {row.RunningInterest}), kRunningInterestAt);
-        report.PrintRight(Format("%m", {row.RunningWithdrawals}), 7.9);
-        pageCheck();
-    }
+    PrintCover(report, Title(),
+               {
+                   CoverLine("%-34s %16.2m", r.lPV, r.oedPV),
+                   CoverLine("%-34s %16.2m", r.lWithdrawal, r.oedWithdrawal),
+                   CoverLine("%-34s %16s", r.lStartingDate, FullDateText(r.oedStartingDate)),
+                   CoverLine("%-34s %16.4n", r.lRate, r.oedRate),
+                   CoverLine("%-34s %16s", r.lPYR, r.cbxPYR.Selected()),
+                   CoverLine("%-34s %16s", r.lCmpPYR, r.cbxCmpPYR.Selected()),
+                   CoverLine("%-34s %16s", r.lPmtMthd, r.cbxPmtMthd.Selected()),
+                   CoverLine("%-34s %16s", r.lRateBasis, r.cbxRateBasis.Selected()),
+                   CoverLine("%-34s %16.1n", r.lInflationRate, r.oedInflationRate),
+                   CoverLine("%-34s %16.1n", r.lTaxRate, r.oedTaxRate),
+               },
+               "%-34s %25s");
+    // A rate that differs from the period before is named above the row.
+    PrintRows(report, [&] { PrintPageHeader(report); },
+              [&](size_t k) {
+                  if (k == 0 || Schedule[k].Rate == Schedule[k - 1].Rate)
+                      return;
+                  report.NewLine();
+                  report.PrintLeft("Rate change: ", 0.9);
+                  report.PrintRight(Format("%2.4n", {Schedule[k].Rate}), 3);
+              });
     if (Schedule.empty())
         return;
-    yearTotals();
     // Taxes make a difference whichever way the money flows: withdrawals
     // (negative) come out less negative after tax, deposits less positive.
     const TAnnuityScheduleRow& last = Schedule.back();
@@ -481,88 +340,27 @@ void TbufAnnuity::OnPrintSchedule(TReport& report)
 
 // ---- case file -------------------------------------------------------------------
 
-void TbufAnnuity::SaveToFile(const std::string& path)
+TCaseLayout TbufAnnuity::CaseLayout(Record& r)
 {
-    const Record& r = Rec;
-    ByteWriter w(kHeaderBytes + Schedule.size() * TAnnuityScheduleRow::Size);
-    w.Zeros(5);
-    w.F64(r.oedPV);
-    w.F64(r.oedWithdrawal);
-    w.I32(r.oedStartingDate);
-    w.I16(static_cast<int16_t>(r.cbxPmtMthd.ItemIndex));
-    w.I16(static_cast<int16_t>(r.cbxPYR.ItemIndex));
-    w.I16(static_cast<int16_t>(r.cbxCmpPYR.ItemIndex));
-    w.Zeros(2);
-    w.F32(r.oedInflationRate);
-    w.F32(r.oedRate);
-    w.Zeros(4 + 12 + 4);
-    w.F64(r.oedTotalPI);
-    w.F64(r.oedTotInt);
-    w.F64(r.oedTotPmts);
-    w.F32(r.oedTerm);
-    w.I32(r.oedEndingDate);
-    w.Zeros(12);
-    w.I32(static_cast<int32_t>(Schedule.size()));
-    for (const TAnnuityScheduleRow& row : Schedule)
-        WriteScheduleRow(w, row);
-    WriteFileAtomically(path, WithHeader(AnnuityCalcRec, w.Data()));
+    TCaseLayout l;
+    l.Reserved(5).Double(r.oedPV).Double(r.oedWithdrawal).Date(r.oedStartingDate);
+    l.Choice(r.cbxPmtMthd).Choice(r.cbxPYR).Choice(r.cbxCmpPYR).Reserved(2);
+    l.Single(r.oedInflationRate).Single(r.oedRate).Reserved(4 + 12 + 4);
+    l.Double(r.oedTotalPI).Double(r.oedTotInt).Double(r.oedTotPmts).Single(r.oedTerm).Date(r.oedEndingDate);
+    l.Reserved(12).RowCount();
+    return l;
 }
+
+void TbufAnnuity::SaveToFile(const std::string& path) { SaveCase(path, CaseLayout(Rec)); }
 
 void TbufAnnuity::LoadFromFile(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    CheckHeader(bytes, AnnuityCalcRec, [this](const std::string& why) { RefuseFile(why); });
-    Record rec = Rec;
-    std::vector<TAnnuityScheduleRow> rows;
-    try {
-        ByteReader r(bytes);
-        r.Seek(TCalcFileHeader::Size + 5);
-        rec.oedPV = r.FiniteF64();
-        rec.oedWithdrawal = r.FiniteF64();
-        rec.oedStartingDate = r.I32();
-        const int method = r.I16();
-        const int frequency = r.I16();
-        const int compounding = r.I16();
-        r.Skip(2);
-        rec.oedInflationRate = r.FiniteF32();
-        rec.oedRate = r.FiniteF32();
-        r.Skip(4 + 12 + 4);
-        rec.oedTotalPI = r.FiniteF64();
-        rec.oedTotInt = r.FiniteF64();
-        rec.oedTotPmts = r.FiniteF64();
-        rec.oedTerm = r.FiniteF32();
-        rec.oedEndingDate = r.I32();
-        r.Skip(12);
-        const int64_t count = r.I32();
-        if (!IsItemOf(method, rec.cbxPmtMthd) || !IsItemOf(frequency, rec.cbxPYR) ||
-            !IsItemOf(compounding, rec.cbxCmpPYR))
-            throw EBinaryFormat("choice outside its list");
-        for (TStDate d : {rec.oedStartingDate, rec.oedEndingDate})
-            if (d != BadDate && !IsValidStDate(d))
-                throw EBinaryFormat("date outside the calendar");
-        if (count < 0 || static_cast<uint64_t>(count) * TAnnuityScheduleRow::Size != r.Remaining())
-            throw EBinaryFormat("row count differs from the file's size");
-        rows.reserve(static_cast<size_t>(count));
-        for (int64_t i = 0; i < count; ++i) {
-            TAnnuityScheduleRow row = ReadAnnuityScheduleRow(r);
-            if (!IsPaymentFrequency(row.PaymentFrequency) || !IsCompounding(row.Compounding))
-                throw EBinaryFormat("row code outside its list");
-            rows.push_back(std::move(row));
-        }
-        rec.cbxPmtMthd.Select(method);
-        rec.cbxPYR.Select(frequency);
-        rec.cbxCmpPYR.Select(compounding);
+    LoadCase(path, Rec, &CaseLayout, [](Record& rec, const std::vector<TAnnuityScheduleRow>& rows) {
         // Not in the file, but the rows carry it: the total that belongs to
         // the schedule loaded, not to the one shown before.
         if (!rows.empty())
             rec.oedTotalAfterTaxWithdrawal = rows.back().AfterTaxWithdrawals;
-    } catch (const EBinaryFormat& e) {
-        RefuseFile(e.what());
-    }
-    RenumberYears(rows);
-    Rec = std::move(rec);
-    Schedule = std::move(rows);
-    Touch();
+    });
 }
 
 } // namespace kelro

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "engine/schedules/finance_schd.h"
-#include "finance/schedule_buffer.h"
+#include "finance/schedule_rows_buffer.h"
 
 namespace kelro {
 
 inline constexpr const char* AnnuityTitle = "Annuity Schedule";
 
-class TbufAnnuity : public TScheduleRowsBuffer<TAnnuityScheduleRow> {
+class TbufAnnuity : public TScheduleRowsBuffer<TAnnuityScheduleRow, TschAnnuity> {
 public:
     struct Record {
         std::string lPV, lWithdrawal, lStartingDate, lRate, lPYR, lCmpPYR, lRateBasis, lPmtMthd, lInflationRate,
@@ -51,26 +51,13 @@ public:
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;
 
-    // Builds the schedule from the inputs; the status label tells why a
-    // schedule did not run out. Raises 512 for a choice outside its list or
-    // a bad date (cash-flow error).
-    void Calculate() override;
-    // No rows and no totals: what an earlier calculation built.
-    void ClearResults() override;
     void ClearTotals() override;
-    // Recomputes from the rows as they are (dates, withdrawals and rates
-    // kept) with the other inputs of the record; no rows raise 517.
-    void Recalculate() override;
 
     TStDate StartDate() const override { return Rec.oedStartingDate; }
     int FrequencyCode() const override { return Rec.cbxPYR.ItemIndex + 1; }
     int RateBasisIndex() const override { return Rec.cbxRateBasis.ItemIndex; }
     double RegularAmount() const override { return Rec.oedWithdrawal; }
     double AnnualRate() const override;
-    void CopyToAdjustList(TAdjustList* list) const override;
-    void LoadAdjustedList(const TAdjustList* list) override;
-    void ResetAmounts(double amount) override;
-    void ResetRates(double rate) override;
 
     std::string ClipboardText() override;
     std::string ScheduleClipboardText() override;
@@ -86,16 +73,17 @@ public:
 protected:
     void OnPrintSummary(TReport& report) override;
     void OnPrintSchedule(TReport& report) override;
-    ReportPageSetup SummaryPageSetup() const override { return {}; }
-    ReportPageSetup SchedulePageSetup() const override;
+    const TScheduleLayout<TAnnuityScheduleRow>& Layout() const override;
+    // The schedule runs until the balance is used up; the status label
+    // tells why one did not. Raises 512 for a choice outside its list or a
+    // bad date (cash-flow error).
+    void SetEngineInputs() override;
+    void TakeTotals() override;
 
 private:
-    void SetEngineInputs();
-    void TakeResults();
+    // The fields of the .aty file after its header: 109 bytes, then the rows.
+    static TCaseLayout CaseLayout(Record& r);
     void PrintPageHeader(TReport& report) const;
-    std::string SummaryText(bool schedulePage) const;
-
-    TschAnnuity engine_;
 };
 
 } // namespace kelro

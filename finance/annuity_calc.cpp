@@ -89,25 +89,6 @@ TcalcAnnuity::TcalcAnnuity(QWidget* owner) : TScheduleCalc(std::make_unique<Tbuf
     SetHelpContext(defaultMethod, 17);
 }
 
-TCellValue TcalcAnnuity::ScheduleCell(int index, int column) const
-{
-    const TAnnuityScheduleRow* r = static_cast<const TbufAnnuity&>(Buffer()).ScheduleRow(index);
-    if (!r)
-        return {};
-    switch (column) {
-    case 0: return TextCell(r->Label);
-    case 1: return DateCell(r->Date);
-    case 2: return NumberCell(r->Withdrawal);
-    case 3: return NumberCell(r->Rate);
-    case 4: return NumberCell(r->Interest);
-    case 5: return NumberCell(r->RunningInterest);
-    case 6: return NumberCell(r->RunningWithdrawals);
-    case 7: return NumberCell(r->Balance);
-    case 8: return NumberCell(r->AfterTaxWithdrawals);
-    default: return {};
-    }
-}
-
 bool TcalcAnnuity::EditPeriod(int index, int periodsPerYear, bool datesEditable)
 {
     return EditAnnuityPeriod(Buf().Schedule, index, periodsPerYear, datesEditable, this);

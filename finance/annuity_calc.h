@@ -18,7 +18,6 @@ public:
     void btnScheduleClick() override;
 
 protected:
-    TCellValue ScheduleCell(int index, int column) const override;
     bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
     bool RebuildTabsAfterRecalc() const override { return true; }
     // The tax rate, payment method, compounding and rate basis: each row

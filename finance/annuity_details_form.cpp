@@ -1,10 +1,14 @@
 #include "finance/annuity_details_form.h"
 
-#include "engine/core/round_to.h"
-
 namespace kelro {
 
 TbufAnnuityCFDetail::TbufAnnuityCFDetail()
+    : TPeriodDetailBuffer({.Wraps = false, .RefusesRange = true, .RateFromCurrent = true, .CommitsAll = true},
+                          &Record::oedRate,
+                          {{&Record::oedInt, &TAnnuityScheduleRow::Interest},
+                           {&Record::oedRunningAmt, &TAnnuityScheduleRow::RunningWithdrawals},
+                           {&Record::oedRunningInt, &TAnnuityScheduleRow::RunningInterest},
+                           {&Record::oedBalance, &TAnnuityScheduleRow::Balance}})
 {
     Rec.lPmtNo = "Period:";
     Rec.lDate = "Date:";
@@ -29,73 +33,6 @@ TTransferList TbufAnnuityCFDetail::List()
     return l;
 }
 
-double TbufAnnuityCFDetail::RecordRate() const { return WidenSingle(Rec.oedRate); }
-
-void TbufAnnuityCFDetail::LoadRecord(const TAnnuityScheduleRow& row)
-{
-    Rec.oedDate = row.Date;
-    Rec.oedAmt = row.Withdrawal;
-    Rec.oedPmtNo = row.Label;
-    Rec.oedInt = row.Interest;
-    Rec.oedRate = static_cast<float>(row.Rate);
-    Rec.oedRunningAmt = row.RunningWithdrawals;
-    Rec.oedRunningInt = row.RunningInterest;
-    Rec.oedBalance = row.Balance;
-}
-
-void TbufAnnuityCFDetail::StoreRecord(TAnnuityScheduleRow& row)
-{
-    row.Date = Rec.oedDate;
-    row.Withdrawal = Rec.oedAmt;
-    row.Label = CutLabel(Rec.oedPmtNo, TAnnuityScheduleRow::LabelCapacity);
-    row.Interest = Rec.oedInt;
-    // A rate nobody touched keeps every digit the row had.
-    if (static_cast<float>(row.Rate) != Rec.oedRate)
-        row.Rate = WidenSingle(Rec.oedRate);
-    row.RunningWithdrawals = Rec.oedRunningAmt;
-    row.RunningInterest = Rec.oedRunningInt;
-    row.Balance = Rec.oedBalance;
-}
-
-void TbufAnnuityCFDetail::CommitRow(const TAnnuityScheduleRow& work, TAnnuityScheduleRow& caller)
-{
-    caller.Date = work.Date;
-    caller.Withdrawal = work.Withdrawal;
-    caller.Label = work.Label;
-    caller.Interest = work.Interest;
-    caller.Rate = work.Rate;
-    caller.RunningWithdrawals = work.RunningWithdrawals;
-    caller.RunningInterest = work.RunningInterest;
-    caller.Balance = work.Balance;
-}
-
-bool TbufAnnuityCFDetail::InRange(int from, int to) const
-{
-    const int n = RowCount();
-    return from >= 1 && from <= n - 2 && to >= 2 && to <= n - 1 && from < to;
-}
-
-TCopyRange TbufAnnuityCFDetail::CopyAmounts(int from, int to, double annualIncrease, double amount)
-{
-    if (!InRange(from, to))
-        return TCopyRange::Refused;
-    SpreadAmounts(from, to, annualIncrease, amount,
-                  [](TAnnuityScheduleRow& r) -> double& { return r.Withdrawal; }, [this](double a) { Rec.oedAmt = a; });
-    return TCopyRange::Apply;
-}
-
-TCopyRange TbufAnnuityCFDetail::CopyRates(int from, int to, double rate)
-{
-    if (!InRange(from, to))
-        return TCopyRange::Refused;
-    for (int k = from; k <= to; ++k) {
-        Work[static_cast<size_t>(k)].Rate = rate;
-        if (k == Index())
-            Rec.oedRate = static_cast<float>(rate);
-    }
-    return TCopyRange::Apply;
-}
-
 TfrmAnnuityCFDetail::TfrmAnnuityCFDetail(QWidget* parent) : TPeriodDetailForm(buffer_, parent)
 {
     setObjectName("frmAnnuityCFDetail");
@@ -110,8 +47,7 @@ TfrmAnnuityCFDetail::TfrmAnnuityCFDetail(QWidget* parent) : TPeriodDetailForm(bu
     FinishLayout(311, 285);
 }
 
-void TfrmAnnuityCFDetail::Setup(std::vector<TAnnuityScheduleRow>* rows, int index, bool datesEditable,
-                                int periodsPerYear)
+void TfrmAnnuityCFDetail::Setup(std::vector<TAnnuityScheduleRow>* rows, int index, bool datesEditable, int periodsPerYear)
 {
     buffer_.Load(rows, index, periodsPerYear);
     TPeriodDetailForm::Setup(datesEditable);
@@ -120,11 +56,7 @@ void TfrmAnnuityCFDetail::Setup(std::vector<TAnnuityScheduleRow>* rows, int inde
 bool EditAnnuityPeriod(std::vector<TAnnuityScheduleRow>& rows, int& index, int periodsPerYear, bool datesEditable,
                        QWidget* parent)
 {
-    TfrmAnnuityCFDetail dialog(parent);
-    dialog.Setup(&rows, index, datesEditable, periodsPerYear);
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    index = dialog.Buffer().Index();
-    return ok;
+    return RunPeriodDetail<TfrmAnnuityCFDetail>(rows, index, periodsPerYear, datesEditable, parent);
 }
 
 } // namespace kelro

@@ -9,39 +9,27 @@
 
 namespace kelro {
 
-class TbufAnnuityCFDetail : public TPeriodDetailBuffer<TAnnuityScheduleRow> {
-public:
-    struct Record {
-        std::string lPmtNo, lDate, lAmt, IInt, lRate, lRunningAmt, lRunningInt, IBalance;
-        TStDate oedDate = BadDate;
-        double oedAmt = 0;
-        std::string oedPmtNo;
-        double oedInt = 0;
-        float oedRate = 0;
-        double oedRunningAmt = 0;
-        double oedRunningInt = 0;
-        double oedBalance = 0;
-    } Rec;
+struct TAnnuityDetailRecord {
+    std::string lPmtNo, lDate, lAmt, IInt, lRate, lRunningAmt, lRunningInt, IBalance;
+    TStDate oedDate = BadDate;
+    double oedAmt = 0;
+    std::string oedPmtNo;
+    double oedInt = 0;
+    float oedRate = 0;
+    double oedRunningAmt = 0;
+    double oedRunningInt = 0;
+    double oedBalance = 0;
+};
 
+// Prior at the first period and Next at the last stay where they are; a
+// copy's From must lie in 1 .. rows - 2, its To in 2 .. rows - 1, From below
+// To, or the copy is refused; the rate copy starts at the current period;
+// OK writes every field shown back.
+class TbufAnnuityCFDetail : public TPeriodDetailBuffer<TAnnuityScheduleRow, TAnnuityDetailRecord> {
+public:
+    using Record = TAnnuityDetailRecord;
     TbufAnnuityCFDetail();
     TTransferList List() override;
-    double RecordAmount() const override { return Rec.oedAmt; }
-    double RecordRate() const override;
-    // From must lie in 1 .. rows - 2, To in 2 .. rows - 1, and From below
-    // To; otherwise the copy is refused.
-    TCopyRange CopyAmounts(int from, int to, double annualIncrease, double amount) override;
-    TCopyRange CopyRates(int from, int to, double rate) override;
-    int RateCopySeed() const override { return Index(); }
-
-protected:
-    // Prior at the first period and Next at the last stay where they are.
-    bool Wraps() const override { return false; }
-    void LoadRecord(const TAnnuityScheduleRow& row) override;
-    void StoreRecord(TAnnuityScheduleRow& row) override;
-    void CommitRow(const TAnnuityScheduleRow& work, TAnnuityScheduleRow& caller) override;
-
-private:
-    bool InRange(int from, int to) const;
 };
 
 class TfrmAnnuityCFDetail : public TPeriodDetailForm {
@@ -49,6 +37,8 @@ class TfrmAnnuityCFDetail : public TPeriodDetailForm {
 public:
     explicit TfrmAnnuityCFDetail(QWidget* parent = nullptr);
     TbufAnnuityCFDetail& Buffer() { return buffer_; }
+    // Loads the rows (520 missing, 519 empty, 514 outside) and shows the row
+    // at index.
     void Setup(std::vector<TAnnuityScheduleRow>* rows, int index, bool datesEditable, int periodsPerYear);
 
 private:

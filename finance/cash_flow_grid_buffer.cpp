@@ -1,71 +1,21 @@
 #include "finance/cash_flow_grid_buffer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/core/finance_errors.h"
-#include "engine/core/masks.h"
+#include "engine/core/globals.h"
 #include "engine/core/text_format.h"
+#include "engine/tvm/finance_equations.h"
+#include "shell/case_file.h"
 
 namespace kelro {
 
 namespace {
 
-bool InCalendar(TStDate date) { return date >= 0 && date <= DMYtoStDate(31, 12, MaxYear, 0); }
-
 // Width of one column group of the flow table, in inches.
 constexpr double kGroupWidth = 1.8;
 
 } // namespace
-
-std::string DateThroughMask(TStDate date, const std::string& mask)
-{
-    if (!InCalendar(date))
-        return {};
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    auto padded = [](int value, size_t width) {
-        std::string digits = std::to_string(value);
-        if (digits.size() > width)
-            digits = digits.substr(digits.size() - width);
-        digits.insert(digits.begin(), width - digits.size(), '0');
-        return digits;
-    };
-    std::string out;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
-        size_t run = 1;
-        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
-            ++run;
-        switch (c) {
-        case 'm': out += padded(m, std::max<size_t>(run, 2)); break;
-        case 'd': out += padded(d, std::max<size_t>(run, 2)); break;
-        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
-        default: out.append(run, mask[i]); break;
-        }
-        i += run;
-    }
-    return out;
-}
-
-std::string LongYearDateMask()
-{
-    const std::string mask = GlobalMasks().GetDateMask(true);
-    return mask.empty() ? "mm/dd/yyyy" : mask;
-}
-
-std::string ShortYearDateMask()
-{
-    std::string mask = GlobalMasks().GetDateMask(false);
-    if (mask.empty())
-        mask = "mm/dd/yy";
-    std::string lower = mask;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (const size_t at = lower.find("yyyy"); at != std::string::npos)
-        mask.erase(at, 2);
-    return mask;
-}
 
 TCashFlowGridBuffer::TCashFlowGridBuffer(std::string baseTitle) : TCalcBuffer(std::move(baseTitle)) {}
 
@@ -161,28 +111,82 @@ void TCashFlowGridBuffer::PrintCashFlowTable(TReport& report, int count, const s
     }
 }
 
-void TCashFlowGridBuffer::WriteNodes(ByteWriter& out, int periods, TStDate initialDate, double initialAmount) const
+void TCashFlowGridBuffer::ChooseFrequency(int index)
 {
-    const size_t count = static_cast<size_t>(std::max(periods, 0)) + 1;
-    for (size_t k = 0; k < count; ++k) {
-        if (k < list_.size())
-            WriteCashFlowNode(out, list_[k]);
-        else
-            WriteCashFlowNode(out, {initialDate, k == 0 ? initialAmount : 0.0});
-    }
+    if (index >= 0 && index < FrequencyItems)
+        Frequency().Select(index);
 }
 
-TCashFlowList TCashFlowGridBuffer::ReadNodes(ByteReader& in, int count)
+int32_t TCashFlowGridBuffer::ChosenPaymentsPerYear()
 {
+    const int index = Frequency().ItemIndex;
+    if (index < 0 || index >= FrequencyItems)
+        RaiseFinanceError(FinanceCodeOutOfRange);
+    return PaymentsPerYear[static_cast<size_t>(index) + 1];
+}
+
+void TCashFlowGridBuffer::WriteCaseFile(const std::string& path, size_t headerBytes,
+                                        const std::function<void(ByteWriter&)>& fields)
+{
+    const size_t count = static_cast<size_t>(std::max<int>(TotalPeriods(), 0)) + 1;
+    ByteWriter w(headerBytes + CashFlowNodeSize * count);
+    fields(w);
+    for (size_t k = 0; k < count; ++k) {
+        if (k < list_.size())
+            WriteCashFlowNode(w, list_[k]);
+        else
+            WriteCashFlowNode(w, {InitialDate(), k == 0 ? InitialAmount() : 0.0});
+    }
+    WriteFileAtomically(path, WithHeader(*FileRec(), w.Data()));
+}
+
+TCashFlowList TCashFlowGridBuffer::ReadCaseFile(const std::string& path, size_t headerBytes, size_t oldHeaderBytes,
+                                                const std::function<TCaseCommon(ByteReader&, bool old)>& read)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const TCalculatorRec& rec = *FileRec();
+    const auto header = TCalcFileHeader::Decode(bytes);
+    if (!header || header->Signature != rec.Signature || header->Major != 1 || (header->Minor != 0 && header->Minor != 1))
+        RefuseFile("another type or version");
+    const bool old = header->Minor == 0;
+
     TCashFlowList nodes;
-    nodes.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int k = 0; k < count; ++k) {
-        const TCashFlowNode node = ReadCashFlowNode(in);
-        if (node.Date != BadDate && !InCalendar(node.Date))
-            throw EBinaryFormat("cash flow " + std::to_string(k) + " is dated outside the calendar");
-        nodes.push_back(node);
+    try {
+        const size_t start = old ? oldHeaderBytes : headerBytes;
+        if (bytes.size() < start)
+            throw EBinaryFormat("shorter than its header");
+        ByteReader r(bytes);
+        const TCaseCommon f = read(r, old);
+        if (f.Periods < 0)
+            throw EBinaryFormat("a negative number of periods");
+        if (f.Date != BadDate && !IsValidStDate(f.Date))
+            throw EBinaryFormat("an initial date outside the calendar");
+        if (f.Frequency < 0 || f.Frequency >= FrequencyItems)
+            throw EBinaryFormat("a frequency outside its list");
+        // 1.0 files hold the periods' nodes only, 1.1 files node 0 too.
+        const size_t count = static_cast<size_t>(f.Periods) + (old ? 0 : 1);
+        if (bytes.size() != start + count * CashFlowNodeSize)
+            throw EBinaryFormat("a size that does not match its periods");
+        r.Seek(start);
+        if (old)
+            nodes.push_back({f.Date, f.Initial}); // node 0 is taken from the record
+        for (size_t k = 0; k < count; ++k) {
+            const TCashFlowNode node = ReadCashFlowNode(r);
+            if (node.Date != BadDate && !IsValidStDate(node.Date))
+                throw EBinaryFormat("cash flow " + std::to_string(k) + " is dated outside the calendar");
+            nodes.push_back(node);
+        }
+    } catch (const EBinaryFormat& e) {
+        RefuseFile(e.what());
     }
     return nodes;
+}
+
+int16_t TCashFlowGridBuffer::PeriodsOfOldCount(int16_t count)
+{
+    if (count < 1)
+        throw EBinaryFormat("no initial flow");
+    return static_cast<int16_t>(count - 1);
 }
 
 } // namespace kelro

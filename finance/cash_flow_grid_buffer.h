@@ -5,23 +5,17 @@
 // an initial amount when no flow is an outflow, the flow table of the
 // report, and the checked reading and writing of the nodes of a case file.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/binary_io.h"
 #include "engine/tvm/cash_flow.h"
+#include "finance/date_text.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {
-
-// A date through a date mask ("mm/dd/yyyy", "mm/dd/yy"); empty for a date
-// outside the calendar.
-std::string DateThroughMask(TStDate date, const std::string& mask);
-// The global date mask with a four-digit year, and the one without forced
-// century whose four-letter year is cut to two letters.
-std::string LongYearDateMask();
-std::string ShortYearDateMask();
 
 class TCashFlowGridBuffer : public TCalcBuffer {
 public:
@@ -66,13 +60,46 @@ protected:
     // initial amount in the record and in node 0 change sign.
     void NegateWithoutOutflow(double& initial);
 
-    // The node image of a case file: periods + 1 nodes from the list; a
-    // list out of step with the count is cut or filled with empty flows on
-    // the initial date, so a file always reads back.
-    void WriteNodes(ByteWriter& out, int periods, TStDate initialDate, double initialAmount) const;
-    // count nodes; raises EBinaryFormat for a date outside the calendar or
-    // an amount that is not a finite number.
-    static TCashFlowList ReadNodes(ByteReader& in, int count);
+    // Frequency index := index when it is an item of the list.
+    void ChooseFrequency(int index);
+    // Payments a year of the chosen frequency; FinanceCodeOutOfRange for a
+    // choice outside the list.
+    int32_t ChosenPaymentsPerYear();
+    // The engine's sums of the outflows, the inflows and the net, in money.
+    template <class Engine>
+    static void TakeSums(const Engine& engine, double& invested, double& returned, double& net)
+    {
+        invested = engine.NegativeSum.ToDouble();
+        returned = engine.PositiveSum.ToDouble();
+        net = engine.NetSum.ToDouble();
+    }
+
+    // A case file of version 1.1: the header, fields(writer) (the
+    // calculator's headerBytes - 19 bytes), then the node image: total
+    // periods + 1 nodes from the list; a list out of step with the count is
+    // cut or filled with empty flows on the initial date, so a file always
+    // reads back. Written atomically.
+    void WriteCaseFile(const std::string& path, size_t headerBytes, const std::function<void(ByteWriter&)>& fields);
+    // What both case files hold besides their own fields.
+    struct TCaseCommon {
+        int16_t Periods = 0;
+        TStDate Date = BadDate;
+        int32_t Frequency = 0;
+        double Initial = 0;
+    };
+    // Reads a case file of version 1.1 (headerBytes before the nodes) or
+    // the older 1.0 (oldHeaderBytes, then the periods' nodes without node
+    // 0): read(reader, old) takes the calculator's own fields and returns
+    // the shared ones, which are checked before the nodes are read (node 0
+    // of a 1.0 file is made from the initial date and amount). Another type
+    // or version, or anything that fails, raises 412 before anything
+    // changes; otherwise the caller takes the nodes returned and what read
+    // kept.
+    TCashFlowList ReadCaseFile(const std::string& path, size_t headerBytes, size_t oldHeaderBytes,
+                               const std::function<TCaseCommon(ByteReader&, bool old)>& read);
+    // The periods of a 1.0 file, whose count holds node 0 too; raises
+    // EBinaryFormat without an initial flow.
+    static int16_t PeriodsOfOldCount(int16_t count);
 
     TCashFlowList list_;
 };

@@ -1,29 +1,12 @@
 #include "finance/fv_buffer.h"
 
-#include <cmath>
-
-#include "engine/core/binary_io.h"
 #include "engine/core/globals.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "shell/case_file.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
-
-namespace {
-
-constexpr size_t kHeaderBytes = 144;
-
-int CalendarYear(TStDate date)
-{
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    return y;
-}
-
-} // namespace
 
 TbufFV::TbufFV() : TScheduleRowsBuffer(FVSchdTitle)
 {
@@ -114,14 +97,10 @@ void TbufFV::InitInputs()
     Rec.oedDeposit = 0;
     Rec.oedStartingDate = Today();
     Rec.oedStartingDay = WeekdayOf(Rec.oedStartingDate);
-    FillFrequencyItems(Rec.cbxPYR);
-    Rec.cbxPYR.Select(5); // "Monthly"
-    FillCompoundingItems(Rec.cbxCmpPYR);
-    Rec.cbxCmpPYR.Select(6); // "Monthly"
-    FillRateBasisItems(Rec.cbxRateBasis);
-    Rec.cbxRateBasis.Select(0); // "Ordinary"
-    FillTimingItems(Rec.cbxPmtMthd);
-    Rec.cbxPmtMthd.Select(0); // "Arrears"
+    FillFrequencyItems(Rec.cbxPYR, 5); // "Monthly"
+    FillCompoundingItems(Rec.cbxCmpPYR, 6); // "Monthly"
+    FillRateBasisItems(Rec.cbxRateBasis, 0); // "Ordinary"
+    FillTimingItems(Rec.cbxPmtMthd, 0); // "Arrears"
     Rec.oedMarginalTaxRate = 0;
     Rec.oedInflationRate = 0;
     Rec.oedFV = Rec.oedPrincipal = Rec.oedGain = Rec.oedTaxesPaid = Rec.oedInflationLoss = Rec.oedRealFV = 0;
@@ -140,14 +119,10 @@ void TbufFV::InitOptions()
     Opt.lDefaultRateBasis = "Rate &Basis?:";
     Opt.lDefaultStartingDate = "Use for &Starting Date?:";
     Opt.oedDefaultRate = Opt.oedDefaultMarginalTaxRate = Opt.oedDefaultInflationRate = 0;
-    FillFrequencyItems(Opt.cbxDefaultPYR);
-    Opt.cbxDefaultPYR.Select(5);
-    FillCompoundingItems(Opt.cbxDefaultCmpPYR);
-    Opt.cbxDefaultCmpPYR.Select(6);
-    FillTimingItems(Opt.cbxDefaultPmtMthd);
-    Opt.cbxDefaultPmtMthd.Select(0);
-    FillRateBasisItems(Opt.cbxDefaultRateBasis);
-    Opt.cbxDefaultRateBasis.Select(0);
+    FillFrequencyItems(Opt.cbxDefaultPYR, 5);
+    FillCompoundingItems(Opt.cbxDefaultCmpPYR, 6);
+    FillTimingItems(Opt.cbxDefaultPmtMthd, 0);
+    FillRateBasisItems(Opt.cbxDefaultRateBasis, 0);
     FillStringsFromArray(StartDateNames, static_cast<int>(StartDateNames.size()) - 1, Opt.cbxDefaultStartingDate.Items);
     Opt.cbxDefaultStartingDate.Select(2); // "First this month"
     Open = TOpenChoice{};
@@ -175,15 +150,11 @@ void TbufFV::ApplyLocalDefaults()
 
 void TbufFV::ApplyGlobalDefaults()
 {
+    ApplyGlobalChoices({.Method = &Rec.cbxPmtMthd,
+                        .Compounding = &Rec.cbxCmpPYR,
+                        .Frequency = &Rec.cbxPYR,
+                        .RateBasis = &Rec.cbxRateBasis});
     const TStRegIniEx& s = SettingsStore();
-    if (IsItemOf(s.PaymentMethod(), Rec.cbxPmtMthd))
-        Rec.cbxPmtMthd.Select(s.PaymentMethod());
-    if (IsItemOf(s.CompoundingPeriod(), Rec.cbxCmpPYR))
-        Rec.cbxCmpPYR.Select(s.CompoundingPeriod());
-    if (IsItemOf(s.PaymentPeriod(), Rec.cbxPYR))
-        Rec.cbxPYR.Select(s.PaymentPeriod());
-    if (IsItemOf(s.RateBasis(), Rec.cbxRateBasis))
-        Rec.cbxRateBasis.Select(s.RateBasis());
     Rec.oedRate = s.AnnualRate();
     Rec.oedMarginalTaxRate = s.MarginalTaxRate();
     Rec.oedInflationRate = s.InflationRate();
@@ -195,9 +166,7 @@ double TbufFV::AnnualRate() const { return WidenSingle(Rec.oedRate); }
 
 void TbufFV::SetEngineInputs()
 {
-    if (!IsItemOf(Rec.cbxPYR.ItemIndex, Rec.cbxPYR) || !IsItemOf(Rec.cbxCmpPYR.ItemIndex, Rec.cbxCmpPYR) ||
-        !IsItemOf(Rec.cbxRateBasis.ItemIndex, Rec.cbxRateBasis) || !IsItemOf(Rec.cbxPmtMthd.ItemIndex, Rec.cbxPmtMthd))
-        RaiseCashFlowError(512);
+    RequireChoices({&Rec.cbxPYR, &Rec.cbxCmpPYR, &Rec.cbxRateBasis, &Rec.cbxPmtMthd});
     engine_.SetInputs(Rec.oedNumPmts, Rec.oedStartingDate, Currency::FromDouble(Rec.oedPV),
                       Currency::FromDouble(Rec.oedDeposit), WidenSingle(Rec.oedRate),
                       static_cast<uint8_t>(Rec.cbxPYR.ItemIndex + 1), static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex),
@@ -205,10 +174,8 @@ void TbufFV::SetEngineInputs()
                       WidenSingle(Rec.oedMarginalTaxRate), WidenSingle(Rec.oedInflationRate));
 }
 
-void TbufFV::TakeResults()
+void TbufFV::TakeTotals()
 {
-    engine_.CopyTo(&Schedule);
-    Touch();
     Rec.oedFV = engine_.FutureValue.ToDouble();
     Rec.oedPrincipal = engine_.TotalAmount.ToDouble();
     Rec.oedGain = engine_.TotalInterest.ToDouble();
@@ -217,19 +184,6 @@ void TbufFV::TakeResults()
     Rec.oedRealFV = engine_.RealFutureValue.ToDouble();
     Rec.oedEndingDate = engine_.LastDate;
     Rec.oedTerm = engine_.Years;
-}
-
-void TbufFV::Calculate()
-{
-    SetEngineInputs();
-    engine_.Calculate();
-    TakeResults();
-}
-
-void TbufFV::ClearResults()
-{
-    EmptySchedule();
-    ClearTotals();
 }
 
 void TbufFV::ClearTotals()
@@ -242,52 +196,6 @@ void TbufFV::ClearTotals()
     Rec.oedRealFV = 0;
     Rec.oedEndingDate = Rec.oedStartingDate;
     Rec.oedTerm = 0;
-}
-
-void TbufFV::Recalculate()
-{
-    if (Schedule.size() < 2)
-        RaiseCashFlowError(517);
-    // The inputs of the record, so a schedule loaded from a file is
-    // recomputed with the tax and inflation rates shown.
-    SetEngineInputs();
-    engine_.Recalculate(&Schedule);
-    TakeResults();
-}
-
-void TbufFV::CopyToAdjustList(TAdjustList* list) const
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    list->clear();
-    list->reserve(Schedule.size());
-    for (size_t i = 0; i < Schedule.size(); ++i) {
-        const TFVScheduleRow& r = Schedule[i];
-        list->push_back({CutLabel(r.Label, TAdjustNode::CopiedLabel), static_cast<int32_t>(i), r.Date, r.Amount, r.Rate});
-    }
-}
-
-void TbufFV::LoadAdjustedList(const TAdjustList* list)
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    const size_t n = std::min(list->size(), Schedule.size());
-    for (size_t i = 0; i < n; ++i) {
-        Schedule[i].Amount = (*list)[i].Amount;
-        Schedule[i].Rate = (*list)[i].Rate;
-    }
-}
-
-void TbufFV::ResetAmounts(double amount)
-{
-    for (TFVScheduleRow& r : Schedule)
-        r.Amount = amount;
-}
-
-void TbufFV::ResetRates(double rate)
-{
-    for (TFVScheduleRow& r : Schedule)
-        r.Rate = rate;
 }
 
 // ---- clipboard -------------------------------------------------------------------
@@ -326,13 +234,7 @@ std::string TbufFV::ScheduleClipboardText()
     std::string t = Summary(true);
     t += PreparedForText("%-19s %25s", TPhoneRule::FifthCharacter, false);
     t += "\r\n";
-    t += Format("%-5s\t%10s\t%15s\t%15s\t%6s\t%17s\t%15s\t%15s\t%15s\t%15s\t%15s\r\n\r\n",
-                {"Per/Yr", "Date", "Amount", "Interest", "Rate", "Running Interest", " Running Amount", "Amount",
-                 "Taxes Paid", "Inflation Loss", "Net FV"});
-    for (const TFVScheduleRow& row : Schedule)
-        t += Format("%-5s\t%10s\t%15.2m\t%15.2m\t%6n\t%17.2m\t%15.2m\t%15.2m\t%15.2m\t%15.2m\t%15.2m\r\n",
-                    {row.Label, FullDateText(row.Date), row.Amount, row.Interest, row.Rate, row.RunningInterest,
-                     row.RunningAmount, row.FutureValue, row.Tax, row.LostPurchasingPower, row.RealFutureValue});
+    t += ClipboardTable();
     t += "\r\n";
     t += Format("%-19s %25s", {"Prepared By:", Preparer()});
     return t;
@@ -340,269 +242,128 @@ std::string TbufFV::ScheduleClipboardText()
 
 // ---- reports ---------------------------------------------------------------------
 
-ReportPageSetup TbufFV::SummaryPageSetup() const
+const TScheduleLayout<TFVScheduleRow>& TbufFV::Layout() const
 {
-    ReportPageSetup s;
-    s.MarginTop = 0.5;
-    s.MarginBottom = 1.0;
-    s.MarginLeft = 0.3;
-    s.MarginRight = 0.0;
-    return s;
-}
-
-ReportPageSetup TbufFV::SchedulePageSetup() const
-{
-    ReportPageSetup s;
-    s.MarginTop = 0.5;
-    s.MarginBottom = 0.5;
-    s.MarginLeft = 0.75;
-    s.MarginRight = 0.0;
-    return s;
+    using R = TFVScheduleRow;
+    using C = TScheduleColumn<R>;
+    const auto losses = [](const R& r) { return r.Tax + r.LostPurchasingPower; };
+    static const TScheduleLayout<R> layout{
+        .SummaryPage = {.MarginLeft = 0.3, .MarginRight = 0.0, .MarginTop = 0.5, .MarginBottom = 1.0},
+        .SchedulePage = {.MarginLeft = 0.75, .MarginRight = 0.0, .MarginTop = 0.5, .MarginBottom = 0.5},
+        // The clipboard heads the future value "Amount", the grid "Future Value".
+        .Columns = {C::Label("%-5s", {"Per/Yr"}), C::Date("%10s", {"Date"}),
+                    C::Number(&R::Amount, "%15s", "%15.2m", {"Amount"}),
+                    C::Number(&R::Interest, "%15s", "%15.2m", {"Interest"}),
+                    C::Number(&R::Rate, "%6s", "%6n", {"Rate"}),
+                    C::Number(&R::RunningInterest, "%17s", "%17.2m", {"Running Interest"}),
+                    C::Number(&R::RunningAmount, "%15s", "%15.2m", {" Running Amount"}),
+                    C::Number(&R::FutureValue, "%15s", "%15.2m", {"Amount"}),
+                    C::Number(&R::Tax, "%15s", "%15.2m", {"Taxes Paid"}),
+                    C::Number(&R::LostPurchasingPower, "%15s", "%15.2m", {"Inflation Loss"}),
+                    C::Number(&R::RealFutureValue, "%15s", "%15.2m", {"Net FV"})},
+        .Headings = {{{"Interest", 2.8}, {"Deposit/", 4.15}, {"Losses Due to", 5.6}, {"Gain/", 6.7}, {"Total", 7.9}},
+                     {{"Per/Yr", 0.8},
+                      {"Date", 1.8},
+                      {"Earned", 2.8},
+                      {"(Withdrawal)", 4.15},
+                      {"Taxes/Inflation", 5.6},
+                      {"(Loss)", 6.7},
+                      {"Accumulation", 7.9}}},
+        .RowLine = {LabelAt(0.8, "%6s"), DateAt(1.8), MoneyAt(2.8, &R::Interest), MoneyAt(4.15, &R::Amount),
+                    {5.6, [losses](const R& r) { return Format("%m", {losses(r)}); }},
+                    MoneyAt(6.7, &R::RunningInterest), MoneyAt(7.9, &R::RealFutureValue)},
+        .YearTotals = TYearTotals<R>{.RuleFrom = 2.0,
+                                     .RuleTo = 5.9,
+                                     .CaptionAt = 1.8,
+                                     .Sums = {{2.8, [](const R& r) { return r.Interest; }},
+                                              {4.15, [](const R& r) { return r.Amount; }},
+                                              {5.6, losses}},
+                                     .Running = true},
+    };
+    return layout;
 }
 
 void TbufFV::OnPrintSummary(TReport& report)
 {
     const Record& r = Rec;
-    report.SetYPos(1.5);
-    report.SetBold(true);
-    report.PrintCenter(Title(), report.PaperWidth() / 2);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    auto pair = [&](const std::string& l1, const std::string& v1, const std::string& l2, const std::string& v2) {
-        report.PrintLeft(Caption(l1), 0.5);
-        report.PrintRight(v1, 3.75);
-        report.PrintLeft(Caption(l2), 4.5);
-        report.PrintRight(v2, 7.75);
-        report.NewLine();
-    };
-    auto money = [](double v) { return Format("%m", {v}); };
-    pair(r.lPV, money(r.oedPV), r.lNumPmts, Format("%d", {static_cast<int>(r.oedNumPmts)}));
-    pair(r.lDeposit, money(r.oedDeposit), r.lRate, Format("%3.4n", {r.oedRate}));
-    pair(r.lStartingDate, FullDateText(r.oedStartingDate), r.lStartingDay, r.oedStartingDay);
-    pair(r.lPYR, r.cbxPYR.Selected(), r.lCmpPYR, r.cbxCmpPYR.Selected());
-    pair(r.lRateBasis, r.cbxRateBasis.Selected(), r.lPmtMthd, r.cbxPmtMthd.Selected());
-    pair(r.lMarginalTaxRate, Format("%n", {r.oedMarginalTaxRate}), r.lInflationRate,
-         Format("%n", {r.oedInflationRate}));
-    report.NewLine();
-    pair(r.lFV, money(r.oedFV), r.lPrincipal, money(r.oedPrincipal));
-    pair(r.lGain, money(r.oedGain), r.lTaxesPaid, money(r.oedTaxesPaid));
-    pair(r.lInflationLoss, money(r.oedInflationLoss), r.lRealFV, money(r.oedRealFV));
-    pair(r.lEndingDate, FullDateText(r.oedEndingDate), r.lTerm, Format("%n", {r.oedTerm}));
+    PrintSummaryTitle(report);
+    const auto money = [](double v) { return Format("%m", {v}); };
+    PrintPairs(report, {0.5, 3.75, 4.5, 7.75},
+               {
+                   {Caption(r.lPV), money(r.oedPV), Caption(r.lNumPmts), Format("%d", {static_cast<int>(r.oedNumPmts)})},
+                   {Caption(r.lDeposit), money(r.oedDeposit), Caption(r.lRate), Format("%3.4n", {r.oedRate})},
+                   {Caption(r.lStartingDate), FullDateText(r.oedStartingDate), Caption(r.lStartingDay), r.oedStartingDay},
+                   {Caption(r.lPYR), r.cbxPYR.Selected(), Caption(r.lCmpPYR), r.cbxCmpPYR.Selected()},
+                   {Caption(r.lRateBasis), r.cbxRateBasis.Selected(), Caption(r.lPmtMthd), r.cbxPmtMthd.Selected()},
+                   {Caption(r.lMarginalTaxRate), Format("%n", {r.oedMarginalTaxRate}), Caption(r.lInflationRate),
+                    Format("%n", {r.oedInflationRate})},
+                   BlankPair(),
+                   {Caption(r.lFV), money(r.oedFV), Caption(r.lPrincipal), money(r.oedPrincipal)},
+                   {Caption(r.lGain), money(r.oedGain), Caption(r.lTaxesPaid), money(r.oedTaxesPaid)},
+                   {Caption(r.lInflationLoss), money(r.oedInflationLoss), Caption(r.lRealFV), money(r.oedRealFV)},
+                   {Caption(r.lEndingDate), FullDateText(r.oedEndingDate), Caption(r.lTerm), Format("%n", {r.oedTerm})},
+               });
 }
 
 void TbufFV::PrintPageHeader(TReport& report) const
 {
     PrintPageOpening(report, "FUTURE VALUE SCHEDULE", 0.3, "Page: %d");
-    report.SetBold(true);
-    report.SetItalic(true);
-    report.PrintRight("Interest", 2.8);
-    report.PrintRight("Deposit/", 4.15);
-    report.PrintRight("Losses Due to", 5.6);
-    report.PrintRight("Gain/", 6.7);
-    report.PrintRight("Total", 7.9);
-    report.NewLine();
-    report.PrintRight("Per/Yr", 0.8);
-    report.PrintRight("Date", 1.8);
-    report.PrintRight("Earned", 2.8);
-    report.PrintRight("(Withdrawal)", 4.15);
-    report.PrintRight("Taxes/Inflation", 5.6);
-    report.PrintRight("(Loss)", 6.7);
-    report.PrintRight("Accumulation", 7.9);
-    report.SetBold(false);
-    report.SetItalic(false);
-    HeadingRule(report);
+    PrintHeadings(report, Layout().Headings);
 }
 
 void TbufFV::OnPrintSchedule(TReport& report)
 {
     const Record& r = Rec;
-    const double centre = report.PaperWidth() / 2;
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    report.SetBold(true);
-    report.PrintCenter("FUTURE VALUE SCHEDULE", centre);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    auto line = [&](const char* format, const std::string& label, const FormatArg& value) {
-        report.PrintCenter(Format(format, {Caption(label), value}), centre);
-        report.NewLine();
-    };
-    line("%-27s %16.2m", "Initial Balance:", r.oedPV);
-    line("%-27s %16.4f", r.lRate, r.oedRate);
-    line("%-27s %16s", r.lStartingDate, FullDateText(r.oedStartingDate));
-    line("%-27s %16.2m", "First Periodic Deposit:", r.oedDeposit);
-    line("%-27s %16d", r.lNumPmts, static_cast<int>(r.oedNumPmts));
-    line("%-27s %16s", r.lPYR, r.cbxPYR.Selected());
     const int compounding = r.cbxCmpPYR.ItemIndex;
-    line("%-27s %16s", r.lCmpPYR,
-         compounding >= 0 && compounding <= kLastCompounding ? std::string(CompoundingNames[compounding]) : "");
-    line("%-27s %16s", r.lRateBasis, r.cbxRateBasis.Selected());
-    line("%-27s %16s", r.lPmtMthd, r.cbxPmtMthd.Selected());
-    line("%-27s %16.1n", "Estimated Tax Bracket:", r.oedMarginalTaxRate);
-    line("%-27s %16.1n", "Estimated Inflation Rate:", r.oedInflationRate);
-    report.NewLine();
-    line("%-27s %16.2m", "Total Invested:", r.oedPrincipal);
-    line("%-27s %16.2m", "Interest Earned:", r.oedGain);
-    line("%-27s %16.2m", "Future Value:", r.oedFV);
-    line("%-27s %16.2m", "Taxes Paid:", r.oedTaxesPaid);
-    line("%-27s %16.2m", "Loss Due to Inflation:", r.oedInflationLoss);
-    line("%-27s %16.2m", "Net Future Value (NFV):", r.oedRealFV);
-    line("%-27s %16s", "Ending Date: ", FullDateText(r.oedEndingDate));
-    if (AccountAccepted)
-        PrintPreparedForCover(report, "%-27s %25s", centre);
-
-    PrintPageHeader(report);
-    auto pageCheck = [&] {
-        if (report.LinesLeft() < 7)
-            PrintPageHeader(report);
-    };
-    double yearInterest = 0, yearAmount = 0, yearLosses = 0;
-    double runInterest = 0, runAmount = 0, runLosses = 0;
-    auto totals = [&] {
-        const double rule = report.YPos() + 0.045; // just under the row, clear of the totals
-        report.Line(2.0, rule, 5.9, rule);
-        report.NewLine();
-        report.SetItalic(true);
-        report.PrintRight("Annual Totals:", 1.8);
-        report.SetItalic(false);
-        report.PrintRight(Format("%m", {yearInterest}), 2.8);
-        report.PrintRight(Format("%m", {yearAmount}), 4.15);
-        report.PrintRight(Format("%m", {yearLosses}), 5.6);
-        report.NewLine();
-        report.SetItalic(true);
-        report.PrintRight("Running Totals:", 1.8);
-        report.SetItalic(false);
-        report.PrintRight(Format("%m", {runInterest}), 2.8);
-        report.PrintRight(Format("%m", {runAmount}), 4.15);
-        report.PrintRight(Format("%m", {runLosses}), 5.6);
-        pageCheck();
-    };
-    for (size_t k = 0; k < Schedule.size(); ++k) {
-        const TFVScheduleRow& row = Schedule[k];
-        const double losses = row.Tax + row.LostPurchasingPower;
-        if (k > 0 && CalendarYear(row.Date) != CalendarYear(Schedule[k - 1].Date)) {
-            totals();
-            report.NewLine();
-            yearInterest = yearAmount = yearLosses = 0;
-        }
-        yearInterest += row.Interest;
-        yearAmount += row.Amount;
-        yearLosses += losses;
-        report.NewLine();
-        report.PrintRight(Format("%6s", {row.Label}), 0.8);
-        report.PrintRight(FullDateText(row.Date), 1.8);
-        report.PrintRight(Format("%m", {row.Interest}), 2.8);
-        report.PrintRight(Format("%m", {row.Amount}), 4.15);
-        report.PrintRight(Format("%m", {losses}), 5.6);
-        report.PrintRight(Format("%m", {row.RunningInterest}), 6.7);
-        report.PrintRight(Format("%m", {row.RealFutureValue}), 7.9);
-        pageCheck();
-        runInterest += row.Interest;
-        runAmount += row.Amount;
-        runLosses += losses;
-    }
-    if (!Schedule.empty())
-        totals();
+    PrintCover(report, "FUTURE VALUE SCHEDULE",
+               {
+                   CoverLine("%-27s %16.2m", "Initial Balance:", r.oedPV),
+                   CoverLine("%-27s %16.4f", r.lRate, r.oedRate),
+                   CoverLine("%-27s %16s", r.lStartingDate, FullDateText(r.oedStartingDate)),
+                   CoverLine("%-27s %16.2m", "First Periodic Deposit:", r.oedDeposit),
+                   CoverLine("%-27s %16d", r.lNumPmts, static_cast<int>(r.oedNumPmts)),
+                   CoverLine("%-27s %16s", r.lPYR, r.cbxPYR.Selected()),
+                   CoverLine("%-27s %16s", r.lCmpPYR,
+                             compounding >= 0 && compounding <= kLastCompounding
+                                 ? std::string(CompoundingNames[compounding])
+                                 : ""),
+                   CoverLine("%-27s %16s", r.lRateBasis, r.cbxRateBasis.Selected()),
+                   CoverLine("%-27s %16s", r.lPmtMthd, r.cbxPmtMthd.Selected()),
+                   CoverLine("%-27s %16.1n", "Estimated Tax Bracket:", r.oedMarginalTaxRate),
+                   CoverLine("%-27s %16.1n", "Estimated Inflation Rate:", r.oedInflationRate),
+                   BlankLine(),
+                   CoverLine("%-27s %16.2m", "Total Invested:", r.oedPrincipal),
+                   CoverLine("%-27s %16.2m", "Interest Earned:", r.oedGain),
+                   CoverLine("%-27s %16.2m", "Future Value:", r.oedFV),
+                   CoverLine("%-27s %16.2m", "Taxes Paid:", r.oedTaxesPaid),
+                   CoverLine("%-27s %16.2m", "Loss Due to Inflation:", r.oedInflationLoss),
+                   CoverLine("%-27s %16.2m", "Net Future Value (NFV):", r.oedRealFV),
+                   CoverLine("%-27s %16s", "Ending Date: ", FullDateText(r.oedEndingDate)),
+               },
+               "%-27s %25s");
+    PrintRows(report, [&] { PrintPageHeader(report); });
 }
 
 // ---- case file -------------------------------------------------------------------
 
-void TbufFV::SaveToFile(const std::string& path)
+TCaseLayout TbufFV::CaseLayout(Record& r)
 {
-    const Record& r = Rec;
-    ByteWriter w(kHeaderBytes + Schedule.size() * TFVScheduleRow::Size);
-    w.Zeros(5);
-    w.F64(r.oedPV);
-    w.I16(r.oedNumPmts);
-    w.Zeros(2);
-    w.F32(r.oedMarginalTaxRate);
-    w.F32(r.oedInflationRate);
-    w.I32(r.oedStartingDate);
-    w.I16(static_cast<int16_t>(r.cbxPmtMthd.ItemIndex));
-    w.I16(static_cast<int16_t>(r.cbxPYR.ItemIndex));
-    w.I16(static_cast<int16_t>(r.cbxCmpPYR.ItemIndex));
-    w.Zeros(2);
-    w.F64(r.oedDeposit);
-    w.F32(r.oedRate);
-    w.I16(static_cast<int16_t>(r.cbxRateBasis.ItemIndex));
-    w.ShortString(r.oedStartingDay, StartingDayCapacity);
-    w.Zeros(2);
-    w.F64(r.oedFV);
-    w.F64(r.oedPrincipal);
-    w.F64(r.oedGain);
-    w.F32(r.oedTerm);
-    w.I32(r.oedEndingDate);
-    w.F64(r.oedTaxesPaid);
-    w.F64(r.oedInflationLoss);
-    w.F64(r.oedRealFV);
-    for (const TFVScheduleRow& row : Schedule)
-        WriteScheduleRow(w, row);
-    WriteFileAtomically(path, WithHeader(FVCalcRec, w.Data()));
+    TCaseLayout l;
+    l.Reserved(5).Double(r.oedPV).Integer(r.oedNumPmts).Reserved(2);
+    l.Single(r.oedMarginalTaxRate).Single(r.oedInflationRate).Date(r.oedStartingDate);
+    l.Choice(r.cbxPmtMthd).Choice(r.cbxPYR).Choice(r.cbxCmpPYR).Reserved(2);
+    l.Double(r.oedDeposit).Single(r.oedRate).Choice(r.cbxRateBasis);
+    l.ShortString(r.oedStartingDay, StartingDayCapacity).Reserved(2);
+    l.Double(r.oedFV).Double(r.oedPrincipal).Double(r.oedGain).Single(r.oedTerm).Date(r.oedEndingDate);
+    l.Double(r.oedTaxesPaid).Double(r.oedInflationLoss).Double(r.oedRealFV);
+    return l;
 }
+
+void TbufFV::SaveToFile(const std::string& path) { SaveCase(path, CaseLayout(Rec)); }
 
 void TbufFV::LoadFromFile(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    CheckHeader(bytes, FVCalcRec, [this](const std::string& why) { RefuseFile(why); });
-    Record rec = Rec;
-    std::vector<TFVScheduleRow> rows;
-    try {
-        ByteReader r(bytes);
-        r.Seek(TCalcFileHeader::Size + 5);
-        rec.oedPV = r.FiniteF64();
-        rec.oedNumPmts = r.I16();
-        r.Skip(2);
-        rec.oedMarginalTaxRate = r.FiniteF32();
-        rec.oedInflationRate = r.FiniteF32();
-        rec.oedStartingDate = r.I32();
-        const int method = r.I16();
-        const int frequency = r.I16();
-        const int compounding = r.I16();
-        r.Skip(2);
-        rec.oedDeposit = r.FiniteF64();
-        rec.oedRate = r.FiniteF32();
-        const int basis = r.I16();
-        rec.oedStartingDay = r.ShortString(StartingDayCapacity);
-        r.Skip(2);
-        rec.oedFV = r.FiniteF64();
-        rec.oedPrincipal = r.FiniteF64();
-        rec.oedGain = r.FiniteF64();
-        rec.oedTerm = r.FiniteF32();
-        rec.oedEndingDate = r.I32();
-        rec.oedTaxesPaid = r.FiniteF64();
-        rec.oedInflationLoss = r.FiniteF64();
-        rec.oedRealFV = r.FiniteF64();
-        if (!IsItemOf(method, rec.cbxPmtMthd) || !IsItemOf(frequency, rec.cbxPYR) ||
-            !IsItemOf(compounding, rec.cbxCmpPYR) || !IsItemOf(basis, rec.cbxRateBasis))
-            throw EBinaryFormat("choice outside its list");
-        for (TStDate d : {rec.oedStartingDate, rec.oedEndingDate})
-            if (d != BadDate && !IsValidStDate(d))
-                throw EBinaryFormat("date outside the calendar");
-        if (r.Remaining() % TFVScheduleRow::Size != 0)
-            throw EBinaryFormat("a part of a row");
-        const size_t count = r.Remaining() / TFVScheduleRow::Size;
-        rows.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            TFVScheduleRow row = ReadFVScheduleRow(r);
-            if (!IsPaymentFrequency(row.PaymentFrequency) || !IsCompounding(row.Compounding))
-                throw EBinaryFormat("row code outside its list");
-            rows.push_back(std::move(row));
-        }
-        rec.cbxPmtMthd.Select(method);
-        rec.cbxPYR.Select(frequency);
-        rec.cbxCmpPYR.Select(compounding);
-        rec.cbxRateBasis.Select(basis);
-    } catch (const EBinaryFormat& e) {
-        RefuseFile(e.what());
-    }
-    RenumberYears(rows);
-    Rec = std::move(rec);
-    Schedule = std::move(rows);
-    Touch();
+    LoadCase(path, Rec, &CaseLayout, [](Record&, const std::vector<TFVScheduleRow>&) {});
 }
 
 } // namespace kelro

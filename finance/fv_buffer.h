@@ -9,13 +9,13 @@
 
 #include "engine/dates/date_math.h"
 #include "engine/schedules/finance_schd.h"
-#include "finance/schedule_buffer.h"
+#include "finance/schedule_rows_buffer.h"
 
 namespace kelro {
 
 inline constexpr const char* FVSchdTitle = "Future Value Schedule";
 
-class TbufFV : public TScheduleRowsBuffer<TFVScheduleRow> {
+class TbufFV : public TScheduleRowsBuffer<TFVScheduleRow, TschFV> {
 public:
     static constexpr size_t StartingDayCapacity = 15;
 
@@ -63,17 +63,7 @@ public:
     void ApplyLocalDefaults() override;
     void ApplyGlobalDefaults() override;
 
-    // Builds the schedule from the inputs. Raises 530 for Total Periods of 1
-    // or less, 531 when the present value and the deposit are both below a
-    // cent, 509 for a rate below 0.01 (cash-flow errors).
-    void Calculate() override;
-    // No rows and no totals: what an earlier calculation built.
-    void ClearResults() override;
     void ClearTotals() override;
-    // Recomputes from the rows as they are (dates, deposits and rates
-    // kept) with the other inputs of the record; fewer than two rows raise
-    // 517.
-    void Recalculate() override;
 
     // The weekday of the starting date, "Bad Date" for none.
     std::string WeekdayOf(TStDate date) const;
@@ -83,10 +73,6 @@ public:
     int RateBasisIndex() const override { return Rec.cbxRateBasis.ItemIndex; }
     double RegularAmount() const override { return Rec.oedDeposit; }
     double AnnualRate() const override;
-    void CopyToAdjustList(TAdjustList* list) const override;
-    void LoadAdjustedList(const TAdjustList* list) override;
-    void ResetAmounts(double amount) override;
-    void ResetRates(double rate) override;
 
     std::string ClipboardText() override;
     std::string ScheduleClipboardText() override;
@@ -101,16 +87,22 @@ public:
 protected:
     void OnPrintSummary(TReport& report) override;
     void OnPrintSchedule(TReport& report) override;
-    ReportPageSetup SummaryPageSetup() const override;
-    ReportPageSetup SchedulePageSetup() const override;
+    const TScheduleLayout<TFVScheduleRow>& Layout() const override;
+    // Raises 530 for Total Periods of 1 or less, 531 when the present value
+    // and the deposit are both below a cent, 509 for a rate below 0.01
+    // (cash-flow errors).
+    void SetEngineInputs() override;
+    void TakeTotals() override;
+    // The opening row and one period.
+    int MinimumRows() const override { return 2; }
 
 private:
-    void SetEngineInputs();
-    void TakeResults();
+    // The fields of the .fv file after its header: 125 bytes, then the rows
+    // to the end of the file.
+    static TCaseLayout CaseLayout(Record& r);
     std::string Summary(bool scheduleEnd) const;
     void PrintPageHeader(TReport& report) const;
 
-    TschFV engine_;
     mutable TcalcDateMath dates_;
 };
 

@@ -110,25 +110,12 @@ void TcalcFVSchd::oedStartingDateChange()
     oedStartingDay_->SetStringValue(Buf().WeekdayOf(oedStartingDate_->DateValue()));
 }
 
-TCellValue TcalcFVSchd::ScheduleCell(int index, int column) const
+void TcalcFVSchd::EnterSchedulePage()
 {
-    const TFVScheduleRow* r = static_cast<const TbufFV&>(Buffer()).ScheduleRow(index);
-    if (!r)
-        return {};
-    switch (column) {
-    case 0: return TextCell(r->Label);
-    case 1: return DateCell(r->Date);
-    case 2: return NumberCell(r->Amount);
-    case 3: return NumberCell(r->Interest);
-    case 4: return NumberCell(r->Rate);
-    case 5: return NumberCell(r->RunningInterest);
-    case 6: return NumberCell(r->RunningAmount);
-    case 7: return NumberCell(r->FutureValue);
-    case 8: return NumberCell(r->Tax);
-    case 9: return NumberCell(r->LostPurchasingPower);
-    case 10: return NumberCell(r->RealFutureValue);
-    default: return {};
-    }
+    if (Buf().RowCount() == 0)
+        CalculateAndShow();
+    else
+        TScheduleCalc::EnterSchedulePage();
 }
 
 bool TcalcFVSchd::EditPeriod(int index, int periodsPerYear, bool datesEditable)

@@ -15,10 +15,11 @@ public:
     void oedStartingDateChange();
 
 protected:
-    TCellValue ScheduleCell(int index, int column) const override;
     bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
-    // The schedule shown is always built from the inputs.
-    void EnterSchedulePage() override { CalculateAndShow(); }
+    // The Schedule button only turns the page: a window with no rows yet
+    // builds them from the inputs there. Rows the user edited stay until an
+    // input they were built from changes.
+    void EnterSchedulePage() override;
     QWidget* FirstInput() const override { return oedPV_; }
     QString YearTabHint() const override { return " Click to select year...or\n [Ctrl][PgUp] or [Ctrl][PgDn]. "; }
 

@@ -1,10 +1,17 @@
 #include "finance/fv_details_form.h"
 
-#include "engine/core/round_to.h"
-
 namespace kelro {
 
 TbufFVCFDetail::TbufFVCFDetail()
+    : TPeriodDetailBuffer({.Wraps = true, .RefusesRange = false, .RateFromCurrent = false, .CommitsAll = false},
+                          &Record::oedRate,
+                          {{&Record::oedInt, &TFVScheduleRow::Interest},
+                           {&Record::oedRunningAmt, &TFVScheduleRow::RunningAmount},
+                           {&Record::oedRunningInt, &TFVScheduleRow::RunningInterest},
+                           {&Record::oedFV, &TFVScheduleRow::FutureValue},
+                           {&Record::oedTax, &TFVScheduleRow::Tax},
+                           {&Record::oedLostPurchasingPower, &TFVScheduleRow::LostPurchasingPower},
+                           {&Record::oedRealFV, &TFVScheduleRow::RealFutureValue}})
 {
     Rec.lPmtNo = "Period:";
     Rec.lDate = "Date:";
@@ -34,75 +41,6 @@ TTransferList TbufFVCFDetail::List()
     return l;
 }
 
-double TbufFVCFDetail::RecordRate() const { return WidenSingle(Rec.oedRate); }
-
-void TbufFVCFDetail::LoadRecord(const TFVScheduleRow& row)
-{
-    Rec.oedDate = row.Date;
-    Rec.oedAmt = row.Amount;
-    Rec.oedPmtNo = row.Label;
-    Rec.oedInt = row.Interest;
-    Rec.oedRate = static_cast<float>(row.Rate);
-    Rec.oedRunningAmt = row.RunningAmount;
-    Rec.oedRunningInt = row.RunningInterest;
-    Rec.oedFV = row.FutureValue;
-    Rec.oedTax = row.Tax;
-    Rec.oedLostPurchasingPower = row.LostPurchasingPower;
-    Rec.oedRealFV = row.RealFutureValue;
-}
-
-void TbufFVCFDetail::StoreRecord(TFVScheduleRow& row)
-{
-    row.Date = Rec.oedDate;
-    row.Amount = Rec.oedAmt;
-    row.Label = CutLabel(Rec.oedPmtNo, TFVScheduleRow::LabelCapacity);
-    row.Interest = Rec.oedInt;
-    // A rate nobody touched keeps every digit the row had.
-    if (static_cast<float>(row.Rate) != Rec.oedRate)
-        row.Rate = WidenSingle(Rec.oedRate);
-    row.RunningAmount = Rec.oedRunningAmt;
-    row.RunningInterest = Rec.oedRunningInt;
-    row.FutureValue = Rec.oedFV;
-    row.Tax = Rec.oedTax;
-    row.LostPurchasingPower = Rec.oedLostPurchasingPower;
-    row.RealFutureValue = Rec.oedRealFV;
-}
-
-void TbufFVCFDetail::CommitRow(const TFVScheduleRow& work, TFVScheduleRow& caller)
-{
-    caller.Date = work.Date;
-    caller.Amount = work.Amount;
-    caller.Rate = work.Rate;
-}
-
-bool TbufFVCFDetail::CheckRange(int from, int to) const
-{
-    if (from < 1 || to > RowCount() - 1)
-        RaiseCashFlowError(514);
-    return from <= to;
-}
-
-TCopyRange TbufFVCFDetail::CopyAmounts(int from, int to, double annualIncrease, double amount)
-{
-    if (!CheckRange(from, to))
-        return TCopyRange::Nothing;
-    SpreadAmounts(from, to, annualIncrease, amount, [](TFVScheduleRow& r) -> double& { return r.Amount; },
-                  [this](double a) { Rec.oedAmt = a; });
-    return TCopyRange::Apply;
-}
-
-TCopyRange TbufFVCFDetail::CopyRates(int from, int to, double rate)
-{
-    if (!CheckRange(from, to))
-        return TCopyRange::Nothing;
-    for (int k = from; k <= to; ++k) {
-        Work[static_cast<size_t>(k)].Rate = rate;
-        if (k == Index())
-            Rec.oedRate = static_cast<float>(rate);
-    }
-    return TCopyRange::Apply;
-}
-
 TfrmFVCFDetail::TfrmFVCFDetail(QWidget* parent) : TPeriodDetailForm(buffer_, parent)
 {
     setObjectName("frmFVCFDetail");
@@ -129,11 +67,7 @@ void TfrmFVCFDetail::Setup(std::vector<TFVScheduleRow>* rows, int index, bool da
 bool EditFVPeriod(std::vector<TFVScheduleRow>& rows, int& index, int periodsPerYear, bool datesEditable,
                   QWidget* parent)
 {
-    TfrmFVCFDetail dialog(parent);
-    dialog.Setup(&rows, index, datesEditable, periodsPerYear);
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    index = dialog.Buffer().Index();
-    return ok;
+    return RunPeriodDetail<TfrmFVCFDetail>(rows, index, periodsPerYear, datesEditable, parent);
 }
 
 } // namespace kelro

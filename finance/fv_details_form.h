@@ -10,38 +10,24 @@
 
 namespace kelro {
 
-class TbufFVCFDetail : public TPeriodDetailBuffer<TFVScheduleRow> {
-public:
-    struct Record {
-        std::string lPmtNo, lDate, lAmt, IInt, lRate, lRunningAmt, lRunningInt, IFV, lTax, lLostPurchasingPower,
-            IRealFV;
-        TStDate oedDate = BadDate;
-        double oedAmt = 0;
-        std::string oedPmtNo;
-        double oedInt = 0;
-        float oedRate = 0;
-        double oedRunningAmt = 0, oedRunningInt = 0, oedFV = 0, oedTax = 0, oedLostPurchasingPower = 0,
-               oedRealFV = 0;
-    } Rec;
+struct TFVDetailRecord {
+    std::string lPmtNo, lDate, lAmt, IInt, lRate, lRunningAmt, lRunningInt, IFV, lTax, lLostPurchasingPower, IRealFV;
+    TStDate oedDate = BadDate;
+    double oedAmt = 0;
+    std::string oedPmtNo;
+    double oedInt = 0;
+    float oedRate = 0;
+    double oedRunningAmt = 0, oedRunningInt = 0, oedFV = 0, oedTax = 0, oedLostPurchasingPower = 0, oedRealFV = 0;
+};
 
+// Prior at the first period and Next at the last go round; From below 1 or
+// To past the last period raise 514 and To below From copies nothing; OK
+// writes back the date, the deposit and the rate.
+class TbufFVCFDetail : public TPeriodDetailBuffer<TFVScheduleRow, TFVDetailRecord> {
+public:
+    using Record = TFVDetailRecord;
     TbufFVCFDetail();
     TTransferList List() override;
-    double RecordAmount() const override { return Rec.oedAmt; }
-    double RecordRate() const override;
-    // From below 1 or To past the last period raise 514; To below From
-    // copies nothing.
-    TCopyRange CopyAmounts(int from, int to, double annualIncrease, double amount) override;
-    TCopyRange CopyRates(int from, int to, double rate) override;
-
-protected:
-    bool Wraps() const override { return true; }
-    void LoadRecord(const TFVScheduleRow& row) override;
-    void StoreRecord(TFVScheduleRow& row) override;
-    // The caller's row takes the date, the deposit and the rate.
-    void CommitRow(const TFVScheduleRow& work, TFVScheduleRow& caller) override;
-
-private:
-    bool CheckRange(int from, int to) const;
 };
 
 class TfrmFVCFDetail : public TPeriodDetailForm {
@@ -49,6 +35,8 @@ class TfrmFVCFDetail : public TPeriodDetailForm {
 public:
     explicit TfrmFVCFDetail(QWidget* parent = nullptr);
     TbufFVCFDetail& Buffer() { return buffer_; }
+    // Loads the rows (520 missing, 519 empty, 514 outside) and shows the row
+    // at index.
     void Setup(std::vector<TFVScheduleRow>* rows, int index, bool datesEditable, int periodsPerYear);
 
 private:

@@ -1,13 +1,10 @@
 #include "finance/irr_buffer.h"
 
-#include <cmath>
+#include <algorithm>
 
-#include "engine/core/finance_errors.h"
-#include "engine/tvm/finance_equations.h"
 #include "engine/core/globals.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "shell/case_file.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
@@ -18,24 +15,12 @@ namespace {
 constexpr size_t kHeaderBytes = 88;
 constexpr size_t kOldHeaderBytes = 56;
 
-void RequireFrequency(int index)
-{
-    if (index < 0 || index >= TCashFlowGridBuffer::FrequencyItems)
-        RaiseFinanceError(FinanceCodeOutOfRange);
-}
-
-bool DateOrBlank(TStDate date) { return date == BadDate || (date >= 0 && date <= DMYtoStDate(31, 12, MaxYear, 0)); }
-
-// What a file holds, read and checked before the record changes.
+// What a file holds besides the fields both calculators share, read and
+// checked before the record changes.
 struct IRRFile {
-    double Initial = 0;
-    int16_t Periods = 0;
     double IRR = 0;
-    TStDate Date = BadDate;
-    int32_t Frequency = 0;
     bool HasTotals = false; // version 1.1: guess and totals too
     double Guess = 0, Invested = 0, Returned = 0, Net = 0;
-    TCashFlowList Nodes;
 };
 
 } // namespace
@@ -113,12 +98,11 @@ void TbufIRR::InitOptions()
 void TbufIRR::Calculate()
 {
     NegateWithoutOutflow(Rec.oedPV);
-    RequireFrequency(Rec.cbxPYR.ItemIndex);
+    const int32_t perYear = ChosenPaymentsPerYear();
     const bool dated = Opt.chkCalcMthd;
     // The periodic solver reads its guess as a percent, the dated one as a
     // fraction: both start from the annual rate the user typed.
     const double guess = dated ? Rec.oedGuess / 100 : Rec.oedGuess;
-    const int32_t perYear = PaymentsPerYear[static_cast<size_t>(Rec.cbxPYR.ItemIndex) + 1];
     irr_.SetInputs(perYear, list_, guess, 0, dated);
     // The span is the flows' own, whether or not a rate is found for them.
     const double years = list_.empty() ? 0 : static_cast<double>(list_.size() - 1) / perYear;
@@ -128,15 +112,11 @@ void TbufIRR::Calculate()
         irr_.Calculate();
     } catch (...) {
         Rec.oedIRR = 0;
-        Rec.oedTotalInvested = irr_.NegativeSum.ToDouble();
-        Rec.oedTotalReturn = irr_.PositiveSum.ToDouble();
-        Rec.oedNetReturn = irr_.NetSum.ToDouble();
+        TakeSums(irr_, Rec.oedTotalInvested, Rec.oedTotalReturn, Rec.oedNetReturn);
         throw;
     }
     Rec.oedIRR = irr_.IRR;
-    Rec.oedTotalInvested = irr_.NegativeSum.ToDouble();
-    Rec.oedTotalReturn = irr_.PositiveSum.ToDouble();
-    Rec.oedNetReturn = irr_.NetSum.ToDouble();
+    TakeSums(irr_, Rec.oedTotalInvested, Rec.oedTotalReturn, Rec.oedNetReturn);
 }
 
 void TbufIRR::ClearResults()
@@ -183,18 +163,9 @@ std::string TbufIRR::ClipboardText()
     return text;
 }
 
-void TbufIRR::ApplyLocalDefaults()
-{
-    if (Opt.cbxDefaultPYR.ItemIndex >= 0 && Opt.cbxDefaultPYR.ItemIndex < FrequencyItems)
-        Rec.cbxPYR.Select(Opt.cbxDefaultPYR.ItemIndex);
-}
+void TbufIRR::ApplyLocalDefaults() { ChooseFrequency(Opt.cbxDefaultPYR.ItemIndex); }
 
-void TbufIRR::ApplyGlobalDefaults()
-{
-    const uint8_t index = SettingsStore().PaymentPeriod();
-    if (index < FrequencyItems)
-        Rec.cbxPYR.Select(index);
-}
+void TbufIRR::ApplyGlobalDefaults() { ChooseFrequency(SettingsStore().PaymentPeriod()); }
 
 void TbufIRR::CopyInputsFrom(TCalcBuffer& source)
 {
@@ -211,51 +182,35 @@ void TbufIRR::CopyInputsFrom(TCalcBuffer& source)
 
 void TbufIRR::SaveToFile(const std::string& path)
 {
-    ByteWriter w(kHeaderBytes + CashFlowNodeSize * (static_cast<size_t>(std::max<int>(Rec.oedNumPmts, 0)) + 1));
-    w.Zeros(5);
-    w.F64(Rec.oedPV);
-    w.I32(std::max<int>(Rec.oedNumPmts, 0));
-    w.Zeros(4);
-    w.F64(static_cast<double>(Rec.oedIRR));
-    w.I32(Rec.oedStartDate);
-    w.I32(Rec.cbxPYR.ItemIndex);
-    w.F64(Rec.oedGuess);
-    w.F64(Rec.oedTotalInvested);
-    w.F64(Rec.oedTotalReturn);
-    w.F64(Rec.oedNetReturn);
-    WriteNodes(w, Rec.oedNumPmts, Rec.oedStartDate, Rec.oedPV);
-    WriteFileAtomically(path, WithHeader(IRRCalcRec, w.Data()));
+    WriteCaseFile(path, kHeaderBytes, [this](ByteWriter& w) {
+        w.Zeros(5);
+        w.F64(Rec.oedPV);
+        w.I32(std::max<int>(Rec.oedNumPmts, 0));
+        w.Zeros(4);
+        w.F64(static_cast<double>(Rec.oedIRR));
+        w.I32(Rec.oedStartDate);
+        w.I32(Rec.cbxPYR.ItemIndex);
+        w.F64(Rec.oedGuess);
+        w.F64(Rec.oedTotalInvested);
+        w.F64(Rec.oedTotalReturn);
+        w.F64(Rec.oedNetReturn);
+    });
 }
 
 void TbufIRR::LoadFromFile(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    const auto header = TCalcFileHeader::Decode(bytes);
-    if (!header || header->Signature != IRRCalcRec.Signature || header->Major != 1 ||
-        (header->Minor != 0 && header->Minor != 1))
-        RefuseFile("another type or version");
-    const bool old = header->Minor == 0;
-
     IRRFile f;
-    try {
-        ByteReader r(bytes);
-        if (bytes.size() < (old ? kOldHeaderBytes : kHeaderBytes))
-            throw EBinaryFormat("shorter than its header");
+    TCaseCommon common;
+    TCashFlowList nodes = ReadCaseFile(path, kHeaderBytes, kOldHeaderBytes, [&](ByteReader& r, bool old) {
         r.Seek(24);
-        f.Initial = r.FiniteF64();
-        if (old) {
-            // A stored node count, node 0 included.
-            const int16_t count = r.I16();
-            if (count < 1)
-                throw EBinaryFormat("no initial flow");
-            f.Periods = static_cast<int16_t>(count - 1);
-        } else {
-            f.Periods = static_cast<int16_t>(r.U32() & 0xFFFF);
-        }
+        common.Initial = r.FiniteF64();
+        // 1.0 files store the node count, node 0 included, 1.1 files the
+        // periods in 32 bits.
+        common.Periods = old ? PeriodsOfOldCount(r.I16()) : static_cast<int16_t>(r.U32() & 0xFFFF);
         r.Seek(40);
         f.IRR = r.FiniteF64();
-        f.Date = r.I32();
-        f.Frequency = old ? r.I16() : r.I32();
+        common.Date = r.I32();
+        common.Frequency = old ? r.I16() : r.I32();
         if (!old) {
             f.HasTotals = true;
             f.Guess = r.FiniteF64();
@@ -263,38 +218,21 @@ void TbufIRR::LoadFromFile(const std::string& path)
             f.Returned = r.FiniteF64();
             f.Net = r.FiniteF64();
         }
-        if (f.Periods < 0)
-            throw EBinaryFormat("a negative number of periods");
-        if (!DateOrBlank(f.Date))
-            throw EBinaryFormat("an initial date outside the calendar");
-        if (f.Frequency < 0 || f.Frequency >= FrequencyItems)
-            throw EBinaryFormat("a frequency outside its list");
-        // 1.0 files hold the periods' nodes only, 1.1 files node 0 too.
-        const size_t nodes = static_cast<size_t>(f.Periods) + (old ? 0 : 1);
-        const size_t start = old ? kOldHeaderBytes : kHeaderBytes;
-        if (bytes.size() != start + nodes * CashFlowNodeSize)
-            throw EBinaryFormat("a size that does not match its periods");
-        r.Seek(start);
-        if (old)
-            f.Nodes.push_back({f.Date, f.Initial}); // node 0 is taken from the record
-        for (const TCashFlowNode& node : ReadNodes(r, static_cast<int>(nodes)))
-            f.Nodes.push_back(node);
-    } catch (const EBinaryFormat& e) {
-        RefuseFile(e.what());
-    }
+        return common;
+    });
 
-    Rec.oedPV = f.Initial;
-    Rec.oedNumPmts = f.Periods;
+    Rec.oedPV = common.Initial;
+    Rec.oedNumPmts = common.Periods;
     Rec.oedIRR = f.IRR;
-    Rec.oedStartDate = f.Date;
-    Rec.cbxPYR.Select(f.Frequency);
+    Rec.oedStartDate = common.Date;
+    Rec.cbxPYR.Select(common.Frequency);
     if (f.HasTotals) {
         Rec.oedGuess = f.Guess;
         Rec.oedTotalInvested = f.Invested;
         Rec.oedTotalReturn = f.Returned;
         Rec.oedNetReturn = f.Net;
     }
-    list_ = std::move(f.Nodes);
+    list_ = std::move(nodes);
 }
 
 } // namespace kelro

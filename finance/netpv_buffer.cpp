@@ -1,14 +1,11 @@
 #include "finance/netpv_buffer.h"
 
-#include <cmath>
+#include <algorithm>
 
-#include "engine/core/finance_errors.h"
-#include "engine/tvm/finance_equations.h"
 #include "engine/core/globals.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "shell/case_file.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
@@ -19,19 +16,13 @@ namespace {
 constexpr size_t kHeaderBytes = 80;
 constexpr size_t kOldHeaderBytes = 56;
 
-bool DateOrBlank(TStDate date) { return date == BadDate || (date >= 0 && date <= DMYtoStDate(31, 12, MaxYear, 0)); }
-
-// What a file holds, read and checked before the record changes.
+// What a file holds besides the fields both calculators share, read and
+// checked before the record changes.
 struct NPVFile {
-    int16_t Frequency = 0;
-    TStDate Date = BadDate;
-    int16_t Periods = 0;
     float Rate = 0;
-    double Initial = 0;
     double NPV = 0;
     bool HasTotals = false; // version 1.1
     double Invested = 0, Returned = 0, Net = 0;
-    TCashFlowList Nodes;
 };
 
 } // namespace
@@ -112,11 +103,8 @@ void TbufNPV::InitOptions()
 void TbufNPV::Calculate()
 {
     NegateWithoutOutflow(Rec.oedPV);
-    const int index = Rec.cbxPYR.ItemIndex;
-    if (index < 0 || index >= FrequencyItems)
-        RaiseFinanceError(FinanceCodeOutOfRange);
+    const int32_t perYear = ChosenPaymentsPerYear();
     const bool dated = Opt.chkCalcMthd;
-    const int32_t perYear = PaymentsPerYear[static_cast<size_t>(index) + 1];
     // The dated value discounts by years, the periodic one by periods.
     const double annual = WidenSingle(Rec.oedDiscountRate) / 100;
     const double rate = dated ? annual : annual / perYear;
@@ -125,15 +113,11 @@ void TbufNPV::Calculate()
         npv_.Calculate();
     } catch (...) {
         Rec.oedNetPV = npv_.NPV;
-        Rec.oedTotalInvested = npv_.NegativeSum.ToDouble();
-        Rec.oedTotalReturn = npv_.PositiveSum.ToDouble();
-        Rec.oedNetReturn = npv_.NetSum.ToDouble();
+        TakeSums(npv_, Rec.oedTotalInvested, Rec.oedTotalReturn, Rec.oedNetReturn);
         throw;
     }
     Rec.oedNetPV = npv_.NPV;
-    Rec.oedTotalInvested = npv_.NegativeSum.ToDouble();
-    Rec.oedTotalReturn = npv_.PositiveSum.ToDouble();
-    Rec.oedNetReturn = npv_.NetSum.ToDouble();
+    TakeSums(npv_, Rec.oedTotalInvested, Rec.oedTotalReturn, Rec.oedNetReturn);
 }
 
 void TbufNPV::ClearResults()
@@ -181,17 +165,14 @@ std::string TbufNPV::ClipboardText()
 
 void TbufNPV::ApplyLocalDefaults()
 {
-    if (Opt.cbxDefaultPYR.ItemIndex >= 0 && Opt.cbxDefaultPYR.ItemIndex < FrequencyItems)
-        Rec.cbxPYR.Select(Opt.cbxDefaultPYR.ItemIndex);
+    ChooseFrequency(Opt.cbxDefaultPYR.ItemIndex);
     Rec.oedDiscountRate = Opt.oedDefaultRate;
 }
 
 void TbufNPV::ApplyGlobalDefaults()
 {
-    const TStRegIniEx& s = SettingsStore();
-    if (s.PaymentPeriod() < FrequencyItems)
-        Rec.cbxPYR.Select(s.PaymentPeriod());
-    Rec.oedDiscountRate = s.DiscountRate();
+    ChooseFrequency(SettingsStore().PaymentPeriod());
+    Rec.oedDiscountRate = SettingsStore().DiscountRate();
 }
 
 void TbufNPV::CopyInputsFrom(TCalcBuffer& source)
@@ -209,52 +190,39 @@ void TbufNPV::CopyInputsFrom(TCalcBuffer& source)
 
 void TbufNPV::SaveToFile(const std::string& path)
 {
-    const int periods = std::max<int>(Rec.oedNumPmts, 0);
-    ByteWriter w(kHeaderBytes + CashFlowNodeSize * (static_cast<size_t>(periods) + 1));
-    w.Zeros(1);
-    w.I16(static_cast<int16_t>(Rec.cbxPYR.ItemIndex));
-    w.Zeros(2);
-    w.I32(Rec.oedStartDate);
-    w.I16(static_cast<int16_t>(periods));
-    w.Zeros(2);
-    w.F32(Rec.oedDiscountRate);
-    w.Zeros(4);
-    w.F64(Rec.oedPV);
-    w.F64(static_cast<double>(Rec.oedNetPV));
-    w.F64(Rec.oedTotalInvested);
-    w.F64(Rec.oedTotalReturn);
-    w.F64(Rec.oedNetReturn);
-    WriteNodes(w, periods, Rec.oedStartDate, Rec.oedPV);
-    WriteFileAtomically(path, WithHeader(NPVCalcRec, w.Data()));
+    WriteCaseFile(path, kHeaderBytes, [this](ByteWriter& w) {
+        w.Zeros(1);
+        w.I16(static_cast<int16_t>(Rec.cbxPYR.ItemIndex));
+        w.Zeros(2);
+        w.I32(Rec.oedStartDate);
+        w.I16(static_cast<int16_t>(std::max<int>(Rec.oedNumPmts, 0)));
+        w.Zeros(2);
+        w.F32(Rec.oedDiscountRate);
+        w.Zeros(4);
+        w.F64(Rec.oedPV);
+        w.F64(static_cast<double>(Rec.oedNetPV));
+        w.F64(Rec.oedTotalInvested);
+        w.F64(Rec.oedTotalReturn);
+        w.F64(Rec.oedNetReturn);
+    });
 }
 
 void TbufNPV::LoadFromFile(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    const auto header = TCalcFileHeader::Decode(bytes);
-    if (!header || header->Signature != NPVCalcRec.Signature || header->Major != 1 ||
-        (header->Minor != 0 && header->Minor != 1))
-        RefuseFile("another type or version");
-    const bool old = header->Minor == 0;
-
     NPVFile f;
-    try {
-        if (bytes.size() < (old ? kOldHeaderBytes : kHeaderBytes))
-            throw EBinaryFormat("shorter than its header");
-        ByteReader r(bytes);
+    TCaseCommon common;
+    TCashFlowList nodes = ReadCaseFile(path, kHeaderBytes, kOldHeaderBytes, [&](ByteReader& r, bool old) {
         r.Seek(20);
-        f.Frequency = r.I16();
+        common.Frequency = r.I16();
         r.Seek(24);
-        f.Date = r.I32();
-        const int16_t stored = r.I16();
+        common.Date = r.I32();
         // 1.0 files count node 0 in the stored number, 1.1 files do not.
-        if (old && stored < 1)
-            throw EBinaryFormat("no initial flow");
-        f.Periods = old ? static_cast<int16_t>(stored - 1) : stored;
+        const int16_t stored = r.I16();
+        common.Periods = old ? PeriodsOfOldCount(stored) : stored;
         r.Seek(32);
         f.Rate = r.FiniteF32();
         r.Seek(40);
-        f.Initial = r.FiniteF64();
+        common.Initial = r.FiniteF64();
         f.NPV = r.FiniteF64();
         if (!old) {
             f.HasTotals = true;
@@ -262,37 +230,21 @@ void TbufNPV::LoadFromFile(const std::string& path)
             f.Returned = r.FiniteF64();
             f.Net = r.FiniteF64();
         }
-        if (f.Periods < 0)
-            throw EBinaryFormat("a negative number of periods");
-        if (!DateOrBlank(f.Date))
-            throw EBinaryFormat("an initial date outside the calendar");
-        if (f.Frequency < 0 || f.Frequency >= FrequencyItems)
-            throw EBinaryFormat("a frequency outside its list");
-        const size_t nodes = static_cast<size_t>(f.Periods) + (old ? 0 : 1);
-        const size_t start = old ? kOldHeaderBytes : kHeaderBytes;
-        if (bytes.size() != start + nodes * CashFlowNodeSize)
-            throw EBinaryFormat("a size that does not match its periods");
-        r.Seek(start);
-        if (old)
-            f.Nodes.push_back({f.Date, f.Initial}); // node 0 is taken from the record
-        for (const TCashFlowNode& node : ReadNodes(r, static_cast<int>(nodes)))
-            f.Nodes.push_back(node);
-    } catch (const EBinaryFormat& e) {
-        RefuseFile(e.what());
-    }
+        return common;
+    });
 
-    Rec.cbxPYR.Select(f.Frequency);
-    Rec.oedStartDate = f.Date;
-    Rec.oedNumPmts = f.Periods;
+    Rec.cbxPYR.Select(common.Frequency);
+    Rec.oedStartDate = common.Date;
+    Rec.oedNumPmts = common.Periods;
     Rec.oedDiscountRate = f.Rate;
-    Rec.oedPV = f.Initial;
+    Rec.oedPV = common.Initial;
     Rec.oedNetPV = f.NPV;
     if (f.HasTotals) {
         Rec.oedTotalInvested = f.Invested;
         Rec.oedTotalReturn = f.Returned;
         Rec.oedNetReturn = f.Net;
     }
-    list_ = std::move(f.Nodes);
+    list_ = std::move(nodes);
 }
 
 } // namespace kelro

@@ -5,16 +5,20 @@
 // copied over a range of periods. Everything happens on a working copy of
 // the rows; OK writes it back into the window's rows, Cancel forgets it.
 //
-// Each calculator gives its own buffer (record, which fields a row shows
-// and takes back, the range rule of a copy) and its own form (its fields);
-// the walking, the copies and the buttons are shared here.
+// Each calculator gives its own record, which of its fields show which of
+// the row's, its rules (going round at the ends, the range rule of a copy,
+// what OK writes back) and its form's fields; the walking, the copies, the
+// buttons and the running of the dialog are shared here.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/round_to.h"
 #include "engine/dates/st_date.h"
 #include "engine/schedules/cash_flow_errors.h"
+#include "engine/schedules/schedule_rows.h"
 #include "platform/entry_fields.h"
 #include "platform/transfer.h"
 #include "shell/shell_dialog.h"
@@ -51,25 +55,57 @@ public:
     virtual void MoveNext(bool byYear) = 0;
     // The record's amount and rate (the fields the copies start from).
     virtual double RecordAmount() const = 0;
-    virtual double RecordRate() const { return 0; }
+    virtual double RecordRate() const = 0;
     // Copies over periods from..to (period numbers, the opening period 0
     // never a target); the shown amount or rate follows when the current
     // period is in the range. Each buffer checks the range its own way:
-    // 514 (cash-flow error), Refused or Nothing.
+    // 514 (cash-flow error), Refused or Nothing. Without rates CopyRates
+    // copies nothing.
     virtual TCopyRange CopyAmounts(int from, int to, double annualIncrease, double amount) = 0;
-    virtual TCopyRange CopyRates(int from, int to, double rate) { (void)from, (void)to, (void)rate; return TCopyRange::Nothing; }
+    virtual TCopyRange CopyRates(int from, int to, double rate) = 0;
     // Where the rate copy's "From" starts: the current period or the next.
-    virtual int RateCopySeed() const { return Index() + 1; }
+    virtual int RateCopySeed() const = 0;
     // OK: the record into the current row, then every working row back into
     // the caller's rows.
     virtual void CommitRows() = 0;
 };
 
-// The shared part of a buffer over one row type. Derived buffers give the
-// record and how a row is shown and taken back.
-template <class Row>
+// Where the three calculators' Period Detail dialogs depart from each
+// other.
+struct TPeriodDetailRules {
+    // Prior at the first period and Next at the last go round to the other
+    // end (true) or stay (false).
+    bool Wraps = true;
+    // A copy over a range outside the periods is refused with a message
+    // (From in 1 .. rows - 2, To in 2 .. rows - 1, From below To); otherwise
+    // From below 1 or To past the last period raise 514 and To below From
+    // copies nothing.
+    bool RefusesRange = false;
+    // The rate copy's From starts at the current period (true) or the next.
+    bool RateFromCurrent = false;
+    // OK writes every shown field back into the caller's rows (true), or
+    // the date, the amount and the rate only.
+    bool CommitsAll = false;
+};
+
+// The Period Detail buffer over one row type and the dialog's record. The
+// record holds the label captions, then oedDate, oedAmt and oedPmtNo (the
+// row's date, amount and label), the rate (when the rows have rates) and
+// the other money fields the dialog shows; the calculator's buffer names
+// them (its List, the rate's field, the shown fields) and its rules.
+template <class Row, class Record>
 class TPeriodDetailBuffer : public TPeriodDetailCore {
 public:
+    using RowType = Row;
+    using Fields = TScheduleRowLayout<Row>;
+    // A money field of the record and the row's field it shows.
+    struct Shown {
+        double Record::*InRecord;
+        double Row::*InRow;
+    };
+
+    Record Rec;
+
     // Copies every row into the working list and shows the row at index.
     // Raises 520 for a missing list, 519 for an empty one, 514 for an index
     // outside the rows.
@@ -112,33 +148,95 @@ public:
             CommitRow(Work[i], (*caller_)[i]);
     }
 
+    double RecordAmount() const override { return Rec.oedAmt; }
+    double RecordRate() const override { return rate_ ? WidenSingle(Rec.*rate_) : 0; }
+    int RateCopySeed() const override { return rules_.RateFromCurrent ? Index() : Index() + 1; }
+
+    // Period from .. to gets the amounts a, a x g, a x g^2 ... where g
+    // spreads the yearly increase over the payments a year.
+    TCopyRange CopyAmounts(int from, int to, double annualIncrease, double amount) override
+    {
+        const TCopyRange range = CheckRange(from, to);
+        if (range != TCopyRange::Apply)
+            return range;
+        const double growth = PeriodsPerYear > 0 ? annualIncrease / PeriodsPerYear / 100 : 0;
+        for (int k = from; k <= to; ++k) {
+            Work[static_cast<size_t>(k)].*Fields::Amount = amount;
+            if (k == index_)
+                Rec.oedAmt = amount;
+            amount *= 1 + growth;
+        }
+        return TCopyRange::Apply;
+    }
+    TCopyRange CopyRates(int from, int to, double rate) override
+    {
+        if (!rate_)
+            return TCopyRange::Nothing;
+        const TCopyRange range = CheckRange(from, to);
+        if (range != TCopyRange::Apply)
+            return range;
+        for (int k = from; k <= to; ++k) {
+            Work[static_cast<size_t>(k)].*Fields::Rate = rate;
+            if (k == index_)
+                Rec.*rate_ = static_cast<float>(rate);
+        }
+        return TCopyRange::Apply;
+    }
+
     std::vector<Row> Work;
     int PeriodsPerYear = 12;
 
 protected:
-    // Prior at the first period and Next at the last go round to the other
-    // end (true) or stay (false).
-    virtual bool Wraps() const = 0;
-    virtual void LoadRecord(const Row& row) = 0;
-    virtual void StoreRecord(Row& row) = 0;
-    virtual void CommitRow(const Row& work, Row& caller) = 0;
-
-    // Period from .. to gets the amounts a, a x g, a x g^2 ... where g
-    // spreads the yearly increase over the payments a year; amount(row)
-    // names the field.
-    template <class AmountOf, class ShowAmount>
-    void SpreadAmounts(int from, int to, double annualIncrease, double amount, AmountOf amountOf, ShowAmount show)
+    // rate: the record's rate field, nullptr when the rows have none.
+    TPeriodDetailBuffer(TPeriodDetailRules rules, float Record::*rate, std::vector<Shown> shown)
+        : rules_(rules), rate_(rate), shown_(std::move(shown))
     {
-        const double growth = PeriodsPerYear > 0 ? annualIncrease / PeriodsPerYear / 100 : 0;
-        for (int k = from; k <= to; ++k) {
-            amountOf(Work[static_cast<size_t>(k)]) = amount;
-            if (k == index_)
-                show(amount);
-            amount *= 1 + growth;
-        }
     }
 
 private:
+    void LoadRecord(const Row& row)
+    {
+        Rec.oedDate = row.Date;
+        Rec.oedAmt = row.*Fields::Amount;
+        Rec.oedPmtNo = row.Label;
+        if (rate_)
+            Rec.*rate_ = static_cast<float>(row.*Fields::Rate);
+        for (const Shown& s : shown_)
+            Rec.*s.InRecord = row.*s.InRow;
+    }
+    void StoreRecord(Row& row) const
+    {
+        row.Date = Rec.oedDate;
+        row.*Fields::Amount = Rec.oedAmt;
+        row.Label = CutLabel(Rec.oedPmtNo, Row::LabelCapacity);
+        // A rate nobody touched keeps every digit the row had.
+        if (rate_ && static_cast<float>(row.*Fields::Rate) != Rec.*rate_)
+            row.*Fields::Rate = WidenSingle(Rec.*rate_);
+        for (const Shown& s : shown_)
+            row.*s.InRow = Rec.*s.InRecord;
+    }
+    void CommitRow(const Row& work, Row& caller) const
+    {
+        caller.Date = work.Date;
+        caller.*Fields::Amount = work.*Fields::Amount;
+        if (rate_)
+            caller.*Fields::Rate = work.*Fields::Rate;
+        if (!rules_.CommitsAll)
+            return;
+        caller.Label = work.Label;
+        for (const Shown& s : shown_)
+            caller.*s.InRow = work.*s.InRow;
+    }
+    TCopyRange CheckRange(int from, int to) const
+    {
+        const int n = RowCount();
+        if (rules_.RefusesRange)
+            return from >= 1 && from <= n - 2 && to >= 2 && to <= n - 1 && from < to ? TCopyRange::Apply
+                                                                                        : TCopyRange::Refused;
+        if (from < 1 || to > n - 1)
+            RaiseCashFlowError(514);
+        return from <= to ? TCopyRange::Apply : TCopyRange::Nothing;
+    }
     void Step(bool forward, bool byYear)
     {
         StoreRow();
@@ -153,13 +251,16 @@ private:
                     break;
                 }
         } else if (forward) {
-            next = index_ < last ? index_ + 1 : (Wraps() ? 0 : last);
+            next = index_ < last ? index_ + 1 : (rules_.Wraps ? 0 : last);
         } else {
-            next = index_ > 0 ? index_ - 1 : (Wraps() ? last : 0);
+            next = index_ > 0 ? index_ - 1 : (rules_.Wraps ? last : 0);
         }
         ShowRow(next);
     }
 
+    TPeriodDetailRules rules_;
+    float Record::*rate_ = nullptr;
+    std::vector<Shown> shown_;
     std::vector<Row>* caller_ = nullptr;
     int index_ = 0;
 };
@@ -220,5 +321,19 @@ private:
     int width_ = 0;
     int height_ = 0;
 };
+
+// Runs a calculator's dialog (a form with Setup(rows, index, datesEditable,
+// periodsPerYear) and Buffer()) on rows; true when it was closed with OK,
+// and only then are the rows changed. index comes back as the period shown
+// last.
+template <class Form, class Row>
+bool RunPeriodDetail(std::vector<Row>& rows, int& index, int periodsPerYear, bool datesEditable, QWidget* parent)
+{
+    Form dialog(parent);
+    dialog.Setup(&rows, index, datesEditable, periodsPerYear);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    index = dialog.Buffer().Index();
+    return ok;
+}
 
 } // namespace kelro

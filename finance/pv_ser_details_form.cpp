@@ -3,6 +3,11 @@
 namespace kelro {
 
 TbufPVCFDetail::TbufPVCFDetail()
+    : TPeriodDetailBuffer({.Wraps = true, .RefusesRange = false, .RateFromCurrent = false, .CommitsAll = false},
+                          nullptr,
+                          {{&Record::oedRunningAmt, &TPVScheduleRow::RunningAmount},
+                           {&Record::oedPV, &TPVScheduleRow::PresentValue},
+                           {&Record::oedRunningPV, &TPVScheduleRow::RunningPV}})
 {
     Rec.lPmtNo = "Period:";
     Rec.lDate = "Date:";
@@ -21,43 +26,6 @@ TTransferList TbufPVCFDetail::List()
     l.Double("oedRunningAmt", Rec.oedRunningAmt).Double("oedRunningPV", Rec.oedRunningPV);
     l.Double("oedPV", Rec.oedPV).Date("oedDate", Rec.oedDate);
     return l;
-}
-
-void TbufPVCFDetail::LoadRecord(const TPVScheduleRow& row)
-{
-    Rec.oedDate = row.Date;
-    Rec.oedAmt = row.Amount;
-    Rec.oedPmtNo = row.Label;
-    Rec.oedRunningAmt = row.RunningAmount;
-    Rec.oedPV = row.PresentValue;
-    Rec.oedRunningPV = row.RunningPV;
-}
-
-void TbufPVCFDetail::StoreRecord(TPVScheduleRow& row)
-{
-    row.Date = Rec.oedDate;
-    row.Amount = Rec.oedAmt;
-    row.Label = CutLabel(Rec.oedPmtNo, TPVScheduleRow::LabelCapacity);
-    row.RunningAmount = Rec.oedRunningAmt;
-    row.PresentValue = Rec.oedPV;
-    row.RunningPV = Rec.oedRunningPV;
-}
-
-void TbufPVCFDetail::CommitRow(const TPVScheduleRow& work, TPVScheduleRow& caller)
-{
-    caller.Amount = work.Amount;
-    caller.Date = work.Date;
-}
-
-TCopyRange TbufPVCFDetail::CopyAmounts(int from, int to, double annualIncrease, double amount)
-{
-    if (to > RowCount() - 1 || from < 1)
-        RaiseCashFlowError(514);
-    if (from > to)
-        return TCopyRange::Nothing;
-    SpreadAmounts(from, to, annualIncrease, amount, [](TPVScheduleRow& r) -> double& { return r.Amount; },
-                  [this](double a) { Rec.oedAmt = a; });
-    return TCopyRange::Apply;
 }
 
 TfrmPVCFDetail::TfrmPVCFDetail(QWidget* parent) : TPeriodDetailForm(buffer_, parent)
@@ -81,11 +49,7 @@ void TfrmPVCFDetail::Setup(std::vector<TPVScheduleRow>* rows, int index, bool da
 bool EditPVPeriod(std::vector<TPVScheduleRow>& rows, int& index, int periodsPerYear, bool datesEditable,
                   QWidget* parent)
 {
-    TfrmPVCFDetail dialog(parent);
-    dialog.Setup(&rows, index, datesEditable, periodsPerYear);
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    index = dialog.Buffer().Index();
-    return ok;
+    return RunPeriodDetail<TfrmPVCFDetail>(rows, index, periodsPerYear, datesEditable, parent);
 }
 
 } // namespace kelro

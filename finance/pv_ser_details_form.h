@@ -10,31 +10,24 @@
 
 namespace kelro {
 
-class TbufPVCFDetail : public TPeriodDetailBuffer<TPVScheduleRow> {
-public:
-    struct Record {
-        std::string lPmtNo, lDate, lAmt, lRunningAmt, lRunningPV, IPV;
-        double oedAmt = 0;
-        std::string oedPmtNo;
-        double oedRunningAmt = 0;
-        double oedRunningPV = 0;
-        double oedPV = 0;
-        TStDate oedDate = BadDate;
-    } Rec;
+struct TPVDetailRecord {
+    std::string lPmtNo, lDate, lAmt, lRunningAmt, lRunningPV, IPV;
+    double oedAmt = 0;
+    std::string oedPmtNo;
+    double oedRunningAmt = 0;
+    double oedRunningPV = 0;
+    double oedPV = 0;
+    TStDate oedDate = BadDate;
+};
 
+// Prior at the first period and Next at the last go round; From below 1 or
+// To past the last period raise 514 and From after To copies nothing; OK
+// writes back the amount and the date.
+class TbufPVCFDetail : public TPeriodDetailBuffer<TPVScheduleRow, TPVDetailRecord> {
+public:
+    using Record = TPVDetailRecord;
     TbufPVCFDetail();
     TTransferList List() override;
-    double RecordAmount() const override { return Rec.oedAmt; }
-    // From below 1 or To past the last period raise 514; From after To
-    // copies nothing.
-    TCopyRange CopyAmounts(int from, int to, double annualIncrease, double amount) override;
-
-protected:
-    bool Wraps() const override { return true; }
-    void LoadRecord(const TPVScheduleRow& row) override;
-    void StoreRecord(TPVScheduleRow& row) override;
-    // The caller's row takes the amount and the date.
-    void CommitRow(const TPVScheduleRow& work, TPVScheduleRow& caller) override;
 };
 
 class TfrmPVCFDetail : public TPeriodDetailForm {
@@ -42,7 +35,8 @@ class TfrmPVCFDetail : public TPeriodDetailForm {
 public:
     explicit TfrmPVCFDetail(QWidget* parent = nullptr);
     TbufPVCFDetail& Buffer() { return buffer_; }
-    // Loads the rows (520 missing, 519 empty) and shows the row at index.
+    // Loads the rows (520 missing, 519 empty, 514 outside) and shows the row
+    // at index.
     void Setup(std::vector<TPVScheduleRow>* rows, int index, bool datesEditable, int periodsPerYear);
 
 private:

@@ -1,21 +1,14 @@
 #include "finance/pv_series_buffer.h"
 
-#include <cmath>
-#include <limits>
-
 #include "engine/core/binary_io.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "shell/case_file.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
 
 namespace {
-
-// Offsets of the .pvs file.
-constexpr size_t kHeaderBytes = 64;
 
 // A rate kept in single precision, widened as the decimal that was typed.
 double Percent(float rate) { return WidenSingle(rate); }
@@ -76,12 +69,9 @@ void TbufPVSeries::InitInputs()
     Rec.oedStartDate = Today();
     Rec.oedNumPmts = 0;
     Rec.oedRate = 0;
-    FillFrequencyItems(Rec.cbxPYR);
-    Rec.cbxPYR.Select(5); // "Monthly"
-    FillCompoundingItems(Rec.cbxCmpPYR);
-    Rec.cbxCmpPYR.Select(6); // "Monthly"
-    FillRateBasisItems(Rec.cbxRateBasis);
-    Rec.cbxRateBasis.Select(0); // "Ordinary"
+    FillFrequencyItems(Rec.cbxPYR, 5); // "Monthly"
+    FillCompoundingItems(Rec.cbxCmpPYR, 6); // "Monthly"
+    FillRateBasisItems(Rec.cbxRateBasis, 0); // "Ordinary"
     Rec.oedPV = 0;
     Rec.oedTotCF = 0;
     Rec.oedTotalYears = 0;
@@ -92,10 +82,8 @@ void TbufPVSeries::InitOptions()
     Opt.lDefaultCmpPYR = "Compounding Perio&d?:";
     Opt.lDefaultPYR = "Payme&nt Period?:";
     Opt.lDefaultRate = "Annual &Rate? (%):";
-    FillCompoundingItems(Opt.cbxDefaultCmpPYR);
-    Opt.cbxDefaultCmpPYR.Select(5); // "Every 4 Weeks"
-    FillFrequencyItems(Opt.cbxDefaultPYR);
-    Opt.cbxDefaultPYR.Select(6); // "BiMonthly"
+    FillCompoundingItems(Opt.cbxDefaultCmpPYR, 5); // "Every 4 Weeks"
+    FillFrequencyItems(Opt.cbxDefaultPYR, 6); // "BiMonthly"
     Opt.oedDefaultRate = 0;
     Open = TOpenChoice{};
 }
@@ -109,12 +97,8 @@ void TbufPVSeries::ApplyLocalDefaults()
 
 void TbufPVSeries::ApplyGlobalDefaults()
 {
-    const TStRegIniEx& s = SettingsStore();
-    if (IsItemOf(s.CompoundingPeriod(), Rec.cbxCmpPYR))
-        Rec.cbxCmpPYR.Select(s.CompoundingPeriod());
-    if (IsItemOf(s.PaymentPeriod(), Rec.cbxPYR))
-        Rec.cbxPYR.Select(s.PaymentPeriod());
-    Rec.oedRate = s.AnnualRate();
+    ApplyGlobalChoices({.Compounding = &Rec.cbxCmpPYR, .Frequency = &Rec.cbxPYR});
+    Rec.oedRate = SettingsStore().AnnualRate();
 }
 
 void TbufPVSeries::CopyInputsFrom(TCalcBuffer& source)
@@ -139,35 +123,17 @@ double TbufPVSeries::AnnualRate() const { return Percent(Rec.oedRate); }
 
 void TbufPVSeries::SetEngineInputs()
 {
-    // A choice outside its list is no code the engine knows (512).
-    if (!IsItemOf(Rec.cbxPYR.ItemIndex, Rec.cbxPYR) || !IsItemOf(Rec.cbxCmpPYR.ItemIndex, Rec.cbxCmpPYR) ||
-        !IsItemOf(Rec.cbxRateBasis.ItemIndex, Rec.cbxRateBasis))
-        RaiseCashFlowError(512);
+    RequireChoices({&Rec.cbxPYR, &Rec.cbxCmpPYR, &Rec.cbxRateBasis});
     engine_.SetInputs(Rec.oedStartDate, Rec.oedNumPmts, Currency::FromDouble(Rec.oedCashFlowAmount),
                       Percent(Rec.oedRate), static_cast<uint8_t>(Rec.cbxPYR.ItemIndex + 1),
                       static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex), static_cast<uint8_t>(Rec.cbxRateBasis.ItemIndex));
 }
 
-void TbufPVSeries::TakeResults()
+void TbufPVSeries::TakeTotals()
 {
-    engine_.CopyTo(&Schedule);
-    Touch();
     Rec.oedPV = engine_.TotalPV.ToDouble();
     Rec.oedTotalYears = engine_.Years;
     Rec.oedTotCF = engine_.TotalAmount.ToDouble();
-}
-
-void TbufPVSeries::Calculate()
-{
-    SetEngineInputs();
-    engine_.Calculate();
-    TakeResults();
-}
-
-void TbufPVSeries::ClearResults()
-{
-    EmptySchedule();
-    ClearTotals();
 }
 
 void TbufPVSeries::ClearTotals()
@@ -175,43 +141,6 @@ void TbufPVSeries::ClearTotals()
     Rec.oedPV = 0;
     Rec.oedTotCF = 0;
     Rec.oedTotalYears = 0;
-}
-
-void TbufPVSeries::Recalculate()
-{
-    if (Schedule.empty())
-        RaiseCashFlowError(517);
-    SetEngineInputs();
-    engine_.Recalculate(&Schedule);
-    TakeResults();
-}
-
-void TbufPVSeries::CopyToAdjustList(TAdjustList* list) const
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    list->clear();
-    list->reserve(Schedule.size());
-    for (size_t i = 0; i < Schedule.size(); ++i) {
-        const TPVScheduleRow& r = Schedule[i];
-        // The amount dialog never reads the rate; the rows have none.
-        list->push_back({CutLabel(r.Label, TAdjustNode::CopiedLabel), static_cast<int32_t>(i), r.Date, r.Amount, 0});
-    }
-}
-
-void TbufPVSeries::LoadAdjustedList(const TAdjustList* list)
-{
-    if (!list)
-        RaiseCashFlowError(517);
-    const size_t n = std::min(list->size(), Schedule.size());
-    for (size_t i = 0; i < n; ++i)
-        Schedule[i].Amount = (*list)[i].Amount;
-}
-
-void TbufPVSeries::ResetAmounts(double amount)
-{
-    for (TPVScheduleRow& r : Schedule)
-        r.Amount = amount;
 }
 
 // ---- clipboard -------------------------------------------------------------------
@@ -246,11 +175,7 @@ std::string TbufPVSeries::ScheduleClipboardText()
     t += Format("%-30s %16n\r\n\r\n\r\n", {Caption(Rec.lTotalYears), Rec.oedTotalYears});
     t += PreparedForText("%-21s %25s", TPhoneRule::FifthCharacter, true);
     t += "\r\n";
-    t += Format("%-5s\t%10s\t%15s\t%15s\t%15s\t%15s\r\n", {" ", " ", "Adjusted", "Running", "* PV of a", "** Running"});
-    t += Format("%-5s\t%10s\t%15s\t%15s\t%15s\t%15s\r\n\r\n", {"Per/Yr", "Date", "Amount", "Amount", "Deposit", "PV"});
-    for (const TPVScheduleRow& r : Schedule)
-        t += Format("%-5s\t%10s\t%15.2m\t%15.2m\t%15.2m\t%15.2m\r\n",
-                    {r.Label, FullDateText(r.Date), r.Amount, r.RunningAmount, r.PresentValue, r.RunningPV});
+    t += ClipboardTable();
     t += "\r\n\r\n";
     t += "* PV of N period's deposit after N periods.\r\n\r\n";
     t += "** PV of accumulated deposits through period N.\r\n\r\n";
@@ -259,94 +184,75 @@ std::string TbufPVSeries::ScheduleClipboardText()
 
 // ---- reports ---------------------------------------------------------------------
 
-ReportPageSetup TbufPVSeries::SummaryPageSetup() const
+const TScheduleLayout<TPVScheduleRow>& TbufPVSeries::Layout() const
 {
-    ReportPageSetup s;
-    s.MarginBottom = 1.0;
-    s.MarginLeft = 0.15;
-    s.MarginRight = 0.0;
-    s.MarginTop = 0.5;
-    return s;
-}
-
-ReportPageSetup TbufPVSeries::SchedulePageSetup() const
-{
-    ReportPageSetup s;
-    s.MarginBottom = 1.25;
-    s.MarginLeft = 1.0;
-    s.MarginRight = 0.0;
-    s.MarginTop = 0.5;
-    return s;
-}
-
-std::string TbufPVSeries::SummaryLine(const std::string& format, const std::string& label,
-                                      const FormatArg& value) const
-{
-    return Format(format, {Caption(label), value});
+    using R = TPVScheduleRow;
+    using C = TScheduleColumn<R>;
+    static const TScheduleLayout<R> layout{
+        .SummaryPage = {.MarginLeft = 0.15, .MarginRight = 0.0, .MarginTop = 0.5, .MarginBottom = 1.0},
+        .SchedulePage = {.MarginLeft = 1.0, .MarginRight = 0.0, .MarginTop = 0.5, .MarginBottom = 1.25},
+        .Columns = {C::Label("%-5s", {" ", "Per/Yr"}), C::Date("%10s", {" ", "Date"}),
+                    C::Number(&R::Amount, "%15s", "%15.2m", {"Adjusted", "Amount"}),
+                    C::Number(&R::RunningAmount, "%15s", "%15.2m", {"Running", "Amount"}),
+                    C::Number(&R::PresentValue, "%15s", "%15.2m", {"* PV of a", "Deposit"}),
+                    C::Number(&R::RunningPV, "%15s", "%15.2m", {"** Running", "PV"})},
+        .Headings = {{{"Per/Yr", 0.75},
+                      {"Date", 1.8},
+                      {"Adjusted", 3.3},
+                      {"Running", 4.8},
+                      {"* PV of a", 6.3},
+                      {"** Running", 7.8}},
+                     {{"Amount", 3.3}, {"Amount", 4.8}, {"Deposit", 6.3}, {"PV", 7.8}}},
+        .RowLine = {LabelAt(0.75, "%6s"), DateAt(1.8), MoneyAt(3.3, &R::Amount), MoneyAt(4.8, &R::RunningAmount),
+                    MoneyAt(6.3, &R::PresentValue), MoneyAt(7.8, &R::RunningPV)},
+        .YearTotals = std::nullopt, // no totals: the running columns are the totals
+    };
+    return layout;
 }
 
 void TbufPVSeries::OnPrintSummary(TReport& report)
 {
-    const double centre = report.PaperWidth() / 2;
-    report.SetYPos(1.5);
-    report.SetBold(true);
-    report.PrintCenter(Title(), centre);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    auto line = [&](const std::string& text) {
-        report.PrintCenter(text, centre);
-        report.NewLine();
-    };
-    line(SummaryLine("%-30s %16.2m", Rec.lCashFlowAmount, Rec.oedCashFlowAmount));
-    line(SummaryLine("%-30s %16s", Rec.lStartDate, ShortYearDateText(Rec.oedStartDate)));
-    line(SummaryLine("%-30s %16d", Rec.lNumPmts, static_cast<int>(Rec.oedNumPmts)));
-    line(SummaryLine("%-30s %16s", Rec.lPYR, Rec.cbxPYR.Selected()));
-    line(SummaryLine("%-30s %16s", Rec.lCmpPYR, Rec.cbxCmpPYR.Selected()));
-    line(SummaryLine("%-30s %16s", Rec.lRateBasis, Rec.cbxRateBasis.Selected()));
-    line(Format("%-29s %16.4f%1s", {Caption(Rec.lRate), Rec.oedRate, "%"}));
-    report.NewLine();
-    line(SummaryLine("%-30s %16.2m", Rec.lPV, Rec.oedPV));
-    line(SummaryLine("%-30s %16.2m", Rec.lTotCF, Rec.oedTotCF));
-    line(SummaryLine("%-30s %16n", Rec.lTotalYears, Rec.oedTotalYears));
+    PrintSummaryTitle(report);
+    PrintCentred(report, {
+                             CoverLine("%-30s %16.2m", Rec.lCashFlowAmount, Rec.oedCashFlowAmount),
+                             CoverLine("%-30s %16s", Rec.lStartDate, ShortYearDateText(Rec.oedStartDate)),
+                             CoverLine("%-30s %16d", Rec.lNumPmts, static_cast<int>(Rec.oedNumPmts)),
+                             CoverLine("%-30s %16s", Rec.lPYR, Rec.cbxPYR.Selected()),
+                             CoverLine("%-30s %16s", Rec.lCmpPYR, Rec.cbxCmpPYR.Selected()),
+                             CoverLine("%-30s %16s", Rec.lRateBasis, Rec.cbxRateBasis.Selected()),
+                             RateLine(),
+                             BlankLine(),
+                             CoverLine("%-30s %16.2m", Rec.lPV, Rec.oedPV),
+                             CoverLine("%-30s %16.2m", Rec.lTotCF, Rec.oedTotCF),
+                             CoverLine("%-30s %16n", Rec.lTotalYears, Rec.oedTotalYears),
+                         });
+}
+
+// The rate with a percent sign after it, one place to the left.
+TCentredLine TbufPVSeries::RateLine() const
+{
+    return {Format("%-29s %16.4f%1s", {Caption(Rec.lRate), Rec.oedRate, "%"})};
 }
 
 void TbufPVSeries::OnPrintSchedule(TReport& report)
 {
-    const double centre = report.PaperWidth() / 2;
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    report.SetBold(true);
-    report.PrintCenter(Title(), centre);
-    report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    report.NewLine();
-    auto line = [&](const std::string& text) {
-        report.PrintCenter(text, centre);
-        report.NewLine();
-    };
-    line(SummaryLine("%-30s %16.2m", Rec.lCashFlowAmount, Rec.oedCashFlowAmount));
-    line(SummaryLine("%-30s %16s", Rec.lStartDate, ShortYearDateText(Rec.oedStartDate)));
-    line(SummaryLine("%-30s %16d", Rec.lNumPmts, static_cast<int>(Rec.oedNumPmts)));
-    line(Format("%-29s %16.4f%1s", {Caption(Rec.lRate), Rec.oedRate, "%"}));
-    line(SummaryLine("%-30s %16s", Rec.lPYR, Rec.cbxPYR.Selected()));
-    line(SummaryLine("%-30s %16s", Rec.lCmpPYR, Rec.cbxCmpPYR.Selected()));
-    line(SummaryLine("%-30s %16s", Rec.lRateBasis, Rec.cbxRateBasis.Selected()));
-    report.NewLine();
-    line(SummaryLine("%-30s %16.2m", Rec.lTotCF, Rec.oedTotCF));
-    line(SummaryLine("%-30s %16.2m", Rec.lPV, Rec.oedPV));
-    line(SummaryLine("%-30s %16n", Rec.lTotalYears, Rec.oedTotalYears));
-    report.NewLine();
-    if (AccountAccepted)
-        PrintPreparedForCover(report, "%-27s %25s", centre);
-    PrintPageHeader(report);
-    for (const TPVScheduleRow& row : Schedule) {
-        PrintRow(report, row);
-        if (report.LinesLeft() < 7)
-            PrintPageHeader(report);
-    }
+    PrintCover(report, Title(),
+               {
+                   CoverLine("%-30s %16.2m", Rec.lCashFlowAmount, Rec.oedCashFlowAmount),
+                   CoverLine("%-30s %16s", Rec.lStartDate, ShortYearDateText(Rec.oedStartDate)),
+                   CoverLine("%-30s %16d", Rec.lNumPmts, static_cast<int>(Rec.oedNumPmts)),
+                   RateLine(),
+                   CoverLine("%-30s %16s", Rec.lPYR, Rec.cbxPYR.Selected()),
+                   CoverLine("%-30s %16s", Rec.lCmpPYR, Rec.cbxCmpPYR.Selected()),
+                   CoverLine("%-30s %16s", Rec.lRateBasis, Rec.cbxRateBasis.Selected()),
+                   BlankLine(),
+                   CoverLine("%-30s %16.2m", Rec.lTotCF, Rec.oedTotCF),
+                   CoverLine("%-30s %16.2m", Rec.lPV, Rec.oedPV),
+                   CoverLine("%-30s %16n", Rec.lTotalYears, Rec.oedTotalYears),
+                   BlankLine(),
+               },
+               "%-27s %25s");
+    PrintRows(report, [&] { PrintPageHeader(report); });
 }
 
 void TbufPVSeries::PrintPageHeader(TReport& report) const
@@ -378,36 +284,30 @@ void TbufPVSeries::PrintPageHeader(TReport& report) const
     report.NewLine();
     report.NewLine();
     report.NewLine();
-    report.SetBold(true);
-    report.SetItalic(true);
-    report.PrintRight("Per/Yr", 0.75);
-    report.PrintRight("Date", 1.8);
-    report.PrintRight("Adjusted", 3.3);
-    report.PrintRight("Running", 4.8);
-    report.PrintRight("* PV of a", 6.3);
-    report.PrintRight("** Running", 7.8);
-    report.NewLine();
-    report.PrintRight("Amount", 3.3);
-    report.PrintRight("Amount", 4.8);
-    report.PrintRight("Deposit", 6.3);
-    report.PrintRight("PV", 7.8);
-    report.SetBold(false);
-    report.SetItalic(false);
-    HeadingRule(report);
-}
-
-void TbufPVSeries::PrintRow(TReport& report, const TPVScheduleRow& row) const
-{
-    report.NewLine();
-    report.PrintRight(Format("%6s", {row.Label}), 0.75);
-    report.PrintRight(FullDateText(row.Date), 1.8);
-    report.PrintRight(Format("%m", {row.Amount}), 3.3);
-    report.PrintRight(Format("%m", {row.RunningAmount}), 4.8);
-    report.PrintRight(Format("%m", {row.PresentValue}), 6.3);
-    report.PrintRight(Format("%m", {row.RunningPV}), 7.8);
+    PrintHeadings(report, Layout().Headings);
 }
 
 // ---- case file -------------------------------------------------------------------
+
+TCaseLayout TbufPVSeries::CaseLayout(Record& r)
+{
+    TCaseLayout l;
+    l.Reserved(5).Double(r.oedCashFlowAmount).Integer(r.oedNumPmts).Reserved(2).Date(r.oedStartDate);
+    l.Choice(r.cbxPYR).Choice(r.cbxCmpPYR).Single(r.oedRate).Double(r.oedPV).SingleAsDouble(r.oedTotalYears);
+    return l;
+}
+
+// The file keeps the list indexes where the rows keep the codes.
+void TbufPVSeries::RowForFile(TPVScheduleRow& row) const
+{
+    row.PaymentFrequency = static_cast<uint8_t>(Rec.cbxPYR.ItemIndex);
+    row.Compounding = static_cast<uint8_t>(Rec.cbxCmpPYR.ItemIndex);
+}
+
+void TbufPVSeries::RowFromFile(TPVScheduleRow& row) const
+{
+    row.PaymentFrequency = static_cast<uint8_t>(row.PaymentFrequency + 1);
+}
 
 void TbufPVSeries::SaveToFile(const std::string& path)
 {
@@ -415,81 +315,20 @@ void TbufPVSeries::SaveToFile(const std::string& path)
     // alone, as the loader reads it.
     if (!Schedule.empty() && static_cast<int>(Schedule.size()) != Rec.oedNumPmts + 1)
         Calculate();
-    const int16_t frequency = static_cast<int16_t>(Rec.cbxPYR.ItemIndex);
-    const int16_t compounding = static_cast<int16_t>(Rec.cbxCmpPYR.ItemIndex);
-    ByteWriter w(kHeaderBytes - TCalcFileHeader::Size + Schedule.size() * TPVScheduleRow::Size);
-    w.Zeros(5);
-    w.F64(Rec.oedCashFlowAmount);
-    w.I16(Rec.oedNumPmts);
-    w.Zeros(2);
-    w.I32(Rec.oedStartDate);
-    w.I16(frequency);
-    w.I16(compounding);
-    w.F32(Rec.oedRate);
-    w.F64(Rec.oedPV);
-    w.F64(Rec.oedTotalYears);
-    for (TPVScheduleRow row : Schedule) {
-        // The file keeps the list indexes where the rows keep the codes.
-        row.PaymentFrequency = static_cast<uint8_t>(frequency);
-        row.Compounding = static_cast<uint8_t>(compounding);
-        WriteScheduleRow(w, row);
-    }
-    WriteFileAtomically(path, WithHeader(PVSeriesCalcRec, w.Data()));
+    SaveCase(path, CaseLayout(Rec));
 }
 
 void TbufPVSeries::LoadFromFile(const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    CheckHeader(bytes, PVSeriesCalcRec, [this](const std::string& why) { RefuseFile(why); });
-    Record rec = Rec;
-    std::vector<TPVScheduleRow> rows;
-    try {
-        ByteReader r(bytes);
-        r.Seek(TCalcFileHeader::Size + 5);
-        rec.oedCashFlowAmount = r.FiniteF64();
-        rec.oedNumPmts = r.I16();
-        r.Skip(2);
-        rec.oedStartDate = r.I32();
-        const int frequency = r.I16();
-        const int compounding = r.I16();
-        rec.oedRate = r.FiniteF32();
-        rec.oedPV = r.FiniteF64();
-        const double years = r.FiniteF64();
-        if (!IsItemOf(frequency, rec.cbxPYR) || !IsItemOf(compounding, rec.cbxCmpPYR))
-            throw EBinaryFormat("choice outside its list");
-        if (rec.oedStartDate != BadDate && !IsValidStDate(rec.oedStartDate))
-            throw EBinaryFormat("date outside the calendar");
-        if (std::fabs(years) > std::numeric_limits<float>::max())
-            throw EBinaryFormat("years out of range");
+    LoadCase(path, Rec, &CaseLayout, [](Record& rec, const std::vector<TPVScheduleRow>& rows) {
         // Either no schedule (saved before any calculation) or exactly
         // Total Periods + 1 rows.
-        const size_t rowBytes = r.Remaining();
-        if (rowBytes % TPVScheduleRow::Size != 0)
-            throw EBinaryFormat("a part of a row");
-        const size_t count = rowBytes / TPVScheduleRow::Size;
-        if (count != 0 && (rec.oedNumPmts < 1 || count != static_cast<size_t>(rec.oedNumPmts) + 1))
+        if (!rows.empty() && (rec.oedNumPmts < 1 || rows.size() != static_cast<size_t>(rec.oedNumPmts) + 1))
             throw EBinaryFormat("row count differs from the periods");
-        rows.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            TPVScheduleRow row = ReadPVScheduleRow(r);
-            if (!IsItemOf(row.PaymentFrequency, rec.cbxPYR) || !IsItemOf(row.Compounding, rec.cbxCmpPYR))
-                throw EBinaryFormat("row choice outside its list");
-            row.PaymentFrequency = static_cast<uint8_t>(row.PaymentFrequency + 1);
-            rows.push_back(std::move(row));
-        }
-        rec.cbxPYR.Select(frequency);
-        rec.cbxCmpPYR.Select(compounding);
-        rec.oedTotalYears = static_cast<float>(years);
         // Not in the file, but the rows carry it: the total that belongs to
         // the schedule loaded, not to the one shown before.
         rec.oedTotCF = rows.empty() ? 0 : rows.back().RunningAmount;
-    } catch (const EBinaryFormat& e) {
-        RefuseFile(e.what());
-    }
-    RenumberYears(rows);
-    Rec = std::move(rec);
-    Schedule = std::move(rows);
-    Touch();
+    });
 }
 
 } // namespace kelro

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "engine/schedules/finance_schd.h"
-#include "finance/schedule_buffer.h"
+#include "finance/schedule_rows_buffer.h"
 
 namespace kelro {
 
 inline constexpr const char* PVSeriesTitle = "Present Value of a Series";
 
-class TbufPVSeries : public TScheduleRowsBuffer<TPVScheduleRow> {
+class TbufPVSeries : public TScheduleRowsBuffer<TPVScheduleRow, TschPV> {
 public:
     struct Record {
         std::string lCashFlowAmount, lStartDate, lNumPmts, lRate, lPYR, lCmpPYR, lRateBasis, lPV, lTotCF,
@@ -48,27 +48,13 @@ public:
     // date; not the rate basis nor the total of the cash flows.
     void CopyInputsFrom(TCalcBuffer& source) override;
 
-    // Builds the schedule from the inputs. Raises 507 for no periods, 510 for
-    // an amount of 0, 509 for a rate below 0.01 (cash-flow errors).
-    void Calculate() override;
-    // No rows and no totals: what an earlier calculation built.
-    void ClearResults() override;
     void ClearTotals() override;
-    // Recomputes the rows as they are (amounts and dates kept) with the
-    // rate, frequency, compounding and basis of the inputs; the inputs are
-    // checked as for Calculate, and no rows raise 517.
-    void Recalculate() override;
 
     TStDate StartDate() const override { return Rec.oedStartDate; }
     int FrequencyCode() const override { return Rec.cbxPYR.ItemIndex + 1; }
     int RateBasisIndex() const override { return Rec.cbxRateBasis.ItemIndex; }
     double RegularAmount() const override { return Rec.oedCashFlowAmount; }
     double AnnualRate() const override;
-    bool HasRates() const override { return false; }
-    void CopyToAdjustList(TAdjustList* list) const override;
-    void LoadAdjustedList(const TAdjustList* list) override;
-    void ResetAmounts(double amount) override;
-    void ResetRates(double) override {}
 
     std::string ClipboardText() override;
     std::string ScheduleClipboardText() override;
@@ -89,17 +75,22 @@ public:
 protected:
     void OnPrintSummary(TReport& report) override;
     void OnPrintSchedule(TReport& report) override;
-    ReportPageSetup SummaryPageSetup() const override;
-    ReportPageSetup SchedulePageSetup() const override;
+    const TScheduleLayout<TPVScheduleRow>& Layout() const override;
+    // Raises 507 for no periods, 510 for an amount of 0, 509 for a rate
+    // below 0.01 (cash-flow errors); a recalculation keeps the rows'
+    // amounts and dates and takes the rate, frequency, compounding and
+    // basis of the inputs.
+    void SetEngineInputs() override;
+    void TakeTotals() override;
+    void RowForFile(TPVScheduleRow& row) const override;
+    void RowFromFile(TPVScheduleRow& row) const override;
 
 private:
-    void SetEngineInputs();
-    void TakeResults();
+    // The fields of the .pvs file after its header: 45 bytes, then Total
+    // Periods + 1 rows, or none before any calculation.
+    static TCaseLayout CaseLayout(Record& r);
     void PrintPageHeader(TReport& report) const;
-    void PrintRow(TReport& report, const TPVScheduleRow& row) const;
-    std::string SummaryLine(const std::string& format, const std::string& label, const FormatArg& value) const;
-
-    TschPV engine_;
+    TCentredLine RateLine() const;
 };
 
 } // namespace kelro

@@ -68,22 +68,6 @@ TcalcPVSeries::TcalcPVSeries(QWidget* owner) : TScheduleCalc(std::make_unique<Tb
     });
 }
 
-TCellValue TcalcPVSeries::ScheduleCell(int index, int column) const
-{
-    const TPVScheduleRow* r = static_cast<const TbufPVSeries&>(Buffer()).ScheduleRow(index);
-    if (!r)
-        return {};
-    switch (column) {
-    case 0: return TextCell(r->Label);
-    case 1: return DateCell(r->Date);
-    case 2: return NumberCell(r->Amount);
-    case 3: return NumberCell(r->RunningAmount);
-    case 4: return NumberCell(r->PresentValue);
-    case 5: return NumberCell(r->RunningPV);
-    default: return {};
-    }
-}
-
 bool TcalcPVSeries::EditPeriod(int index, int periodsPerYear, bool datesEditable)
 {
     return EditPVPeriod(Buf().Schedule, index, periodsPerYear, datesEditable, this);

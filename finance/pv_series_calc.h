@@ -16,7 +16,6 @@ public:
     bool GridPopupAllowed() const override { return true; }
 
 protected:
-    TCellValue ScheduleCell(int index, int column) const override;
     bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
     // The rows as they are, recomputed; a full calculation when that fails.
     void EnterSchedulePage() override;

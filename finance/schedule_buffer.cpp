@@ -1,11 +1,9 @@
 #include "finance/schedule_buffer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/core/finance_errors.h"
 #include "engine/core/globals.h"
-#include "engine/core/masks.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
 #include "shell/settings_store.h"
@@ -70,64 +68,29 @@ std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAc
     return lines;
 }
 
-std::string DateWithMask(TStDate date, const std::string& mask)
+
+void FillFrequencyItems(TComboSlot& combo, int chosen)
 {
-    if (!IsValidStDate(date))
-        return {};
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    std::string out;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
-        size_t run = 1;
-        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
-            ++run;
-        auto padded = [](int value, size_t width) {
-            std::string digits = std::to_string(value);
-            if (digits.size() > width)
-                digits = digits.substr(digits.size() - width);
-            return std::string(width - digits.size(), '0') + digits;
-        };
-        switch (c) {
-        case 'm': out += padded(m, 2); break;
-        case 'd': out += padded(d, 2); break;
-        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
-        default: out.append(run, mask[i]); break;
-        }
-        i += run;
-    }
-    return out;
+    FillStringsFromArray(PaymentFrequencyNames, kLastFrequency - 1, combo.Items);
+    combo.Select(chosen);
 }
 
-std::string FullDateText(TStDate date)
+void FillCompoundingItems(TComboSlot& combo, int chosen)
 {
-    const std::string mask = GlobalMasks().GetDateMask(true);
-    return DateWithMask(date, mask.empty() ? "mm/dd/yyyy" : mask);
+    FillStringsFromArray(CompoundingListNames, kLastCompounding, combo.Items);
+    combo.Select(chosen);
 }
 
-std::string ShortYearDateText(TStDate date)
-{
-    std::string mask = GlobalMasks().GetDateMask(true);
-    if (mask.empty())
-        mask = "mm/dd/yyyy";
-    const size_t year = mask.find("yyyy");
-    if (year != std::string::npos)
-        mask.replace(year, 4, "yy");
-    return DateWithMask(date, mask);
-}
-
-void FillFrequencyItems(TComboSlot& combo) { FillStringsFromArray(PaymentFrequencyNames, kLastFrequency - 1, combo.Items); }
-
-void FillCompoundingItems(TComboSlot& combo) { FillStringsFromArray(CompoundingListNames, kLastCompounding, combo.Items); }
-
-void FillRateBasisItems(TComboSlot& combo)
+void FillRateBasisItems(TComboSlot& combo, int chosen)
 {
     FillStringsFromArray(RateBasisNames, static_cast<int>(RateBasisNames.size()) - 1, combo.Items);
+    combo.Select(chosen);
 }
 
-void FillTimingItems(TComboSlot& combo)
+void FillTimingItems(TComboSlot& combo, int chosen)
 {
     FillStringsFromArray(PaymentTimingNames, static_cast<int>(PaymentTimingNames.size()) - 1, combo.Items);
+    combo.Select(chosen);
 }
 
 bool IsItemOf(int index, const TComboSlot& combo)
@@ -202,11 +165,103 @@ std::string TScheduleBuffer::PreparedForText(const std::string& format, TPhoneRu
     return text;
 }
 
-void TScheduleBuffer::HeadingRule(TReport& report)
+void TScheduleBuffer::ApplyGlobalChoices(const TGlobalChoices& choices)
 {
+    const TStRegIniEx& s = SettingsStore();
+    const std::pair<TComboSlot*, int> taken[] = {{choices.Method, s.PaymentMethod()},
+                                                 {choices.Compounding, s.CompoundingPeriod()},
+                                                 {choices.Frequency, s.PaymentPeriod()},
+                                                 {choices.RateBasis, s.RateBasis()}};
+    for (const auto& [combo, index] : taken)
+        if (combo && IsItemOf(index, *combo))
+            combo->Select(index);
+}
+
+void TScheduleBuffer::RequireChoices(std::initializer_list<const TComboSlot*> choices)
+{
+    for (const TComboSlot* c : choices)
+        if (!IsItemOf(c->ItemIndex, *c))
+            RaiseCashFlowError(512);
+}
+
+int CalendarYear(TStDate date)
+{
+    int d = 0, m = 0, y = 0;
+    StDateToDMY(date, d, m, y);
+    return y;
+}
+
+void TScheduleBuffer::PrintHeadings(TReport& report, const std::vector<std::vector<TReportHeading>>& lines)
+{
+    report.SetBold(true);
+    report.SetItalic(true);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            report.NewLine();
+        for (const TReportHeading& h : lines[i])
+            report.PrintRight(h.Text, h.At);
+    }
+    report.SetBold(false);
+    report.SetItalic(false);
     const double y = report.YPos();
     report.Line(0.2, y + 0.06, 8.0, y + 0.06);
     report.SetYPos(y + 0.07);
+}
+
+void TScheduleBuffer::PrintSummaryTitle(TReport& report) const
+{
+    report.SetYPos(1.5);
+    report.SetBold(true);
+    report.PrintCenter(Title(), report.PaperWidth() / 2);
+    report.SetBold(false);
+    report.NewLine();
+    report.NewLine();
+}
+
+void TScheduleBuffer::PrintCentred(TReport& report, const std::vector<TCentredLine>& lines)
+{
+    const double centre = report.PaperWidth() / 2;
+    for (const TCentredLine& line : lines) {
+        if (!line.Blank)
+            report.PrintCenter(line.Text, centre);
+        report.NewLine();
+    }
+}
+
+void TScheduleBuffer::PrintPairs(TReport& report, const TPairColumns& at, const std::vector<TPairLine>& lines)
+{
+    for (const TPairLine& line : lines) {
+        if (!line.Blank) {
+            report.PrintLeft(line.Caption1, at.Caption1);
+            report.PrintRight(line.Value1, at.Value1);
+            report.PrintLeft(line.Caption2, at.Caption2);
+            report.PrintRight(line.Value2, at.Value2);
+        }
+        report.NewLine();
+    }
+}
+
+void TScheduleBuffer::PrintCover(TReport& report, const std::string& title, const std::vector<TCentredLine>& lines,
+                                 const std::string& preparedForFormat) const
+{
+    const double centre = report.PaperWidth() / 2;
+    report.NewLine();
+    report.NewLine();
+    report.NewLine();
+    report.SetBold(true);
+    report.PrintCenter(title, centre);
+    report.SetBold(false);
+    report.NewLine();
+    report.NewLine();
+    report.NewLine();
+    PrintCentred(report, lines);
+    if (AccountAccepted)
+        PrintPreparedForCover(report, preparedForFormat, centre);
+}
+
+TCentredLine TScheduleBuffer::CoverLine(const std::string& format, const std::string& label, const FormatArg& value)
+{
+    return {Format(format, {Caption(label), value})};
 }
 
 void TScheduleBuffer::PrintPageOpening(TReport& report, const std::string& title, double forX,

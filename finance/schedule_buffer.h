@@ -1,18 +1,25 @@
 #pragma once
 // What the buffers of the three cash-flow schedule calculators (present value
-// of a series, annuity, future value) share beyond the frame: the schedule
-// rows the window's grid and dialogs work on, the list of periods handed to
-// the adjust dialog, the two reports (a one-page summary printed at once and
-// a schedule with a cover page shown in the preview), and the "Prepared For"
-// block of the current account.
+// of a series, annuity, future value) share beyond the frame, as the window
+// sees it: the schedule rows its grid and dialogs work on, the list of
+// periods handed to the adjust dialog, the two reports (a one-page summary
+// printed at once and a schedule with a cover page shown in the preview) and
+// their common parts, and the "Prepared For" block of the current account.
+// The rows, the engine and the case file of one kind of schedule are
+// finance/schedule_rows_buffer.h.
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/amortization/amort_account_rec.h"
+#include "engine/core/text_format.h"
 #include "engine/dates/st_date.h"
 #include "engine/schedules/cash_flow_errors.h"
+#include "finance/date_text.h"
+#include "finance/schedule_layout.h"
 #include "shell/calc_buffer.h"
 
 namespace kelro {
@@ -47,25 +54,30 @@ std::string PreparedForName(const TAmortAccountRec& account);
 std::vector<std::pair<std::string, std::string>> PreparedForLines(const TAmortAccountRec& account,
                                                                    TPhoneRule phones);
 
-// A date through a date picture ("mm/dd/yyyy", "dd.mm.yy"); empty for a day
-// outside the calendar.
-std::string DateWithMask(TStDate date, const std::string& mask);
-// The date mask of the entry fields with a four-digit year ("01/15/2004").
-std::string FullDateText(TStDate date);
-// The same with the year shortened to two digits ("01/15/04").
-std::string ShortYearDateText(TStDate date);
+// The calendar year of a day.
+int CalendarYear(TStDate date);
 
-// The item lists of the schedule windows' combo boxes.
-void FillFrequencyItems(TComboSlot& combo);   // "Daily" .. "Annually" (code = index + 1)
-void FillCompoundingItems(TComboSlot& combo); // "Continuous" .. "Simple" (code = index)
-void FillRateBasisItems(TComboSlot& combo);   // "Ordinary" .. "Actual/Actual"
-void FillTimingItems(TComboSlot& combo);      // "Arrears", "Advance"
+// The item lists of the schedule windows' combo boxes, with the item
+// chosen.
+void FillFrequencyItems(TComboSlot& combo, int chosen);   // "Daily" .. "Annually" (code = index + 1)
+void FillCompoundingItems(TComboSlot& combo, int chosen); // "Continuous" .. "Simple" (code = index)
+void FillRateBasisItems(TComboSlot& combo, int chosen);   // "Ordinary" .. "Actual/Actual"
+void FillTimingItems(TComboSlot& combo, int chosen);      // "Arrears", "Advance"
 // Whether index is an item of the combo box's list.
 bool IsItemOf(int index, const TComboSlot& combo);
 
+// What a grid cell of the schedule shows.
+struct TScheduleCell {
+    enum class Kind { None, Text, Date, Number };
+    Kind What = Kind::None;
+    std::string Text;
+    TStDate Date = BadDate;
+    double Number = 0;
+};
+
 // The buffer of a schedule window. The rows themselves live in the
-// calculator's buffer (TScheduleRowsBuffer below); the window reaches them
-// through these operations.
+// calculator's buffer (TScheduleRowsBuffer); the window reaches them through
+// these operations.
 class TScheduleBuffer : public TCalcBuffer {
 public:
     using TCalcBuffer::TCalcBuffer;
@@ -77,6 +89,8 @@ public:
     virtual int32_t YearOfRow(int index) const = 0;
     // Date of a row (BadDate outside the rows).
     virtual TStDate ScheduleDate(int index) const = 0;
+    // Column column of row index in the grid; nothing outside the rows.
+    virtual TScheduleCell Cell(int index, int column) const = 0;
     // Year number of the last row, 0 without rows.
     int32_t LastYear() const { return RowCount() > 0 ? YearOfRow(RowCount() - 1) : 0; }
     // The inputs the window needs for its tabs and dialogs.
@@ -86,7 +100,6 @@ public:
     // The value shown in the regular amount field and in the annual rate field.
     virtual double RegularAmount() const = 0;
     virtual double AnnualRate() const = 0;
-    virtual bool HasRates() const { return true; }
 
     // Recomputes every row from the rows' own dates, amounts and rates.
     virtual void Recalculate() = 0;
@@ -125,8 +138,6 @@ public:
     // Case files of the schedules are finance files: refused with 412.
     [[noreturn]] void RefuseFile(const std::string& why) override;
     ReportDelivery Delivery() const override;
-    bool PrintingSchedule() const { return schedule_; }
-    void SetPrintingSchedule(bool schedule) { schedule_ = schedule; }
 
 protected:
     virtual void OnPrintSummary(TReport& report) = 0;
@@ -150,68 +161,43 @@ protected:
     // at 7.9, three new lines.
     void PrintPageOpening(TReport& report, const std::string& title, double forX,
                           const std::string& pageFormat) const;
-    // The rule under a page's column headings, from 0.2 to 8.0 inches; the
-    // rows start 0.07 inch lower so the rule stays clear of them.
-    static void HeadingRule(TReport& report);
-    // Every field of a list of rows read from a case file is checked by the
-    // row codec; the year numbers are derived again from the dates, so the
-    // year tabs never depend on what a file claims.
-    template <class Row>
-    static void RenumberYears(std::vector<Row>& rows);
+    // The column headings of a schedule page in bold italic, line by line,
+    // then a rule from 0.2 to 8.0 inches under them; the rows start 0.07
+    // inch lower so the rule stays clear of them.
+    static void PrintHeadings(TReport& report, const std::vector<std::vector<TReportHeading>>& lines);
+    // The opening of the one-page summary: the title in bold centred on the
+    // paper 1.5 inches down, then two new lines.
+    void PrintSummaryTitle(TReport& report) const;
+    // Lines centred on the paper, each followed by a new line.
+    static void PrintCentred(TReport& report, const std::vector<TCentredLine>& lines);
+    // Two captions and values a line: captions left-aligned, values
+    // right-aligned, where at says.
+    static void PrintPairs(TReport& report, const TPairColumns& at, const std::vector<TPairLine>& lines);
+    // The cover page of the schedule report: three new lines, title in bold
+    // centred on the paper, three new lines, the lines centred; then, when
+    // the account dialog was accepted, the "Prepared For" block through
+    // preparedForFormat.
+    void PrintCover(TReport& report, const std::string& title, const std::vector<TCentredLine>& lines,
+                    const std::string& preparedForFormat) const;
+    // A centred line: format with the label's caption and the value.
+    static TCentredLine CoverLine(const std::string& format, const std::string& label, const FormatArg& value);
+    // The settings store's global choices for the ones a schedule has
+    // (nullptr for one it lacks), each taken when it is an item of the list.
+    struct TGlobalChoices {
+        TComboSlot* Method = nullptr;
+        TComboSlot* Compounding = nullptr;
+        TComboSlot* Frequency = nullptr;
+        TComboSlot* RateBasis = nullptr;
+    };
+    static void ApplyGlobalChoices(const TGlobalChoices& choices);
+    // Raises 512 (cash-flow error) when a combo box's choice is not an item
+    // of its list: no code the engine knows.
+    static void RequireChoices(std::initializer_list<const TComboSlot*> choices);
     void Touch() { ++generation_; }
 
 private:
     bool schedule_ = false;
     unsigned long long generation_ = 0;
-};
-
-template <class Row>
-void TScheduleBuffer::RenumberYears(std::vector<Row>& rows)
-{
-    int32_t year = 1;
-    int previous = 0;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        int d = 0, m = 0, y = 0;
-        StDateToDMY(rows[k].Date, d, m, y);
-        if (k > 0 && y != previous)
-            ++year;
-        previous = y;
-        rows[k].YearIndex = year;
-    }
-}
-
-// The rows of one kind of schedule.
-template <class Row>
-class TScheduleRowsBuffer : public TScheduleBuffer {
-public:
-    using RowType = Row;
-    using TScheduleBuffer::TScheduleBuffer;
-
-    // Row 0 is the opening row; the index is the period number.
-    std::vector<Row> Schedule;
-
-    int RowCount() const override { return static_cast<int>(Schedule.size()); }
-    int32_t YearOfRow(int index) const override
-    {
-        return index >= 0 && index < RowCount() ? Schedule[static_cast<size_t>(index)].YearIndex : 0;
-    }
-    TStDate ScheduleDate(int index) const override
-    {
-        return index >= 0 && index < RowCount() ? Schedule[static_cast<size_t>(index)].Date : BadDate;
-    }
-    // The row, or nullptr outside 0 .. RowCount() - 1.
-    const Row* ScheduleRow(int index) const
-    {
-        return index >= 0 && index < RowCount() ? &Schedule[static_cast<size_t>(index)] : nullptr;
-    }
-
-protected:
-    // No rows, and the window told so.
-    void EmptySchedule()
-    {
-        Schedule.clear();
-        Touch();
-    }
 };
 
 } // namespace kelro

@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kOptionsHelp = 301;
 
-int CalendarYear(TStDate date)
-{
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    return y;
-}
-
 } // namespace
 
 TScheduleCalc::TScheduleCalc(std::unique_ptr<TScheduleBuffer> buffer, QWidget* owner)
@@ -73,7 +66,14 @@ void TScheduleCalc::BuildSchedulePage()
         const int index = row - 1 + rowOffset_;
         if (row < 1 || index >= ScheduleBuffer().RowCount())
             return {};
-        return ScheduleCell(index, column);
+        const TScheduleCell cell = ScheduleBuffer().Cell(index, column);
+        switch (cell.What) {
+        case TScheduleCell::Kind::Text: return TextCell(cell.Text);
+        case TScheduleCell::Kind::Date: return DateCell(cell.Date);
+        case TScheduleCell::Kind::Number: return NumberCell(cell.Number);
+        case TScheduleCell::Kind::None: break;
+        }
+        return {};
     });
     page->addWidget(tblCF, 1);
     Years = new QTabBar(pgSchedule);
@@ -517,8 +517,7 @@ void TScheduleCalc::tblCFDblClick()
     if (b.RowCount() == 0)
         return;
     const int index = std::clamp(tblCF->ActiveRow() - 1 + rowOffset_, 0, b.RowCount() - 1);
-    const int code = b.FrequencyCode();
-    const int perYear = IsPaymentFrequency(code) ? PaymentsPerYear[static_cast<size_t>(code)] : 12;
+    const int perYear = PaymentsPerYearChosen();
     bool edited = false;
     Guarded([&] {
         TransferFromForm();
@@ -528,7 +527,13 @@ void TScheduleCalc::tblCFDblClick()
         RecalcFromRows();
 }
 
-void TScheduleCalc::AdjustAmounts(int mode)
+int TScheduleCalc::PaymentsPerYearChosen() const
+{
+    const int code = ScheduleBuffer().FrequencyCode();
+    return IsPaymentFrequency(code) ? PaymentsPerYear[static_cast<size_t>(code)] : 12;
+}
+
+void TScheduleCalc::AdjustRows(const std::function<bool(TAdjustList&)>& dialog)
 {
     TScheduleBuffer& b = ScheduleBuffer();
     TAdjustList list;
@@ -536,58 +541,48 @@ void TScheduleCalc::AdjustAmounts(int mode)
     Guarded([&] {
         TransferFromForm();
         b.CopyToAdjustList(&list);
-        const int code = b.FrequencyCode();
-        const int perYear = IsPaymentFrequency(code) ? PaymentsPerYear[static_cast<size_t>(code)] : 12;
-        adjusted = AdjustScheduleAmounts(&list, perYear, static_cast<uint8_t>(mode), this);
+        adjusted = dialog(list);
         if (adjusted)
             b.LoadAdjustedList(&list);
     });
     if (adjusted)
         RecalcFromRows();
     tblCF->Refresh();
+}
+
+void TScheduleCalc::AdjustAmounts(int mode)
+{
+    AdjustRows([&](TAdjustList& list) {
+        return AdjustScheduleAmounts(&list, PaymentsPerYearChosen(), static_cast<uint8_t>(mode), this);
+    });
 }
 
 void TScheduleCalc::AdjustRates(int mode)
 {
+    AdjustRows([&](TAdjustList& list) { return AdjustScheduleRates(&list, static_cast<uint8_t>(mode), this); });
+}
+
+void TScheduleCalc::ResetRows(const std::function<void(TScheduleBuffer&)>& reset)
+{
     TScheduleBuffer& b = ScheduleBuffer();
-    TAdjustList list;
-    bool adjusted = false;
-    Guarded([&] {
-        TransferFromForm();
-        b.CopyToAdjustList(&list);
-        adjusted = AdjustScheduleRates(&list, static_cast<uint8_t>(mode), this);
-        if (adjusted)
-            b.LoadAdjustedList(&list);
-    });
-    if (adjusted)
-        RecalcFromRows();
-    tblCF->Refresh();
+    if (b.RowCount() == 0)
+        return;
+    if (!Guarded([&] {
+            TransferFromForm();
+            reset(b);
+        }))
+        return;
+    RecalcFromRows();
 }
 
 void TScheduleCalc::ResetAmountsAndRecalc()
 {
-    TScheduleBuffer& b = ScheduleBuffer();
-    if (b.RowCount() == 0)
-        return;
-    if (!Guarded([&] {
-            TransferFromForm();
-            b.ResetAmounts(b.RegularAmount());
-        }))
-        return;
-    RecalcFromRows();
+    ResetRows([](TScheduleBuffer& b) { b.ResetAmounts(b.RegularAmount()); });
 }
 
 void TScheduleCalc::ResetRatesAndRecalc()
 {
-    TScheduleBuffer& b = ScheduleBuffer();
-    if (b.RowCount() == 0)
-        return;
-    if (!Guarded([&] {
-            TransferFromForm();
-            b.ResetRates(b.AnnualRate());
-        }))
-        return;
-    RecalcFromRows();
+    ResetRows([](TScheduleBuffer& b) { b.ResetRates(b.AnnualRate()); });
 }
 
 // ---- frame buttons -----------------------------------------------------------------------

@@ -109,10 +109,9 @@ protected:
     void SetAdjustItems(const std::vector<AdjustItem>& items);
     // The File menu: Load... and Save... (when given) above the exit item.
     void SetFileMenu(bool loadAndSave, const char* exitCaption);
-    // The grid's columns; cells come from ScheduleCell.
+    // The grid's look of the buffer's columns, in the buffer's order; the
+    // cells come from the buffer's rows.
     void SetScheduleColumns(const std::vector<TGridColumn>& columns);
-    // The cell of buffer row `index`, column `column`.
-    virtual TCellValue ScheduleCell(int index, int column) const = 0;
     // Runs the calculator's Period Detail on row `index`; true after OK.
     virtual bool EditPeriod(int index, int periodsPerYear, bool datesEditable) = 0;
     // Entering the Schedule page. Default: rows built from inputs edited
@@ -166,6 +165,12 @@ private:
     int TabCount() const;
     // The year tabs after a recalculation from the rows.
     void ShowRecalculatedRows();
+    // Payments a year of the chosen frequency (12 without one).
+    int PaymentsPerYearChosen() const;
+    // The rows through the adjust dialog (true after OK), then recomputed.
+    void AdjustRows(const std::function<bool(TAdjustList&)>& dialog);
+    // Something reset in every row, then the rows recomputed.
+    void ResetRows(const std::function<void(TScheduleBuffer&)>& reset);
 
     std::vector<int> yearStart_; // first row of each year; [0] unused
     std::vector<int> yearRows_;

@@ -2,30 +2,10 @@
 
 #include <limits>
 
-#include "engine/core/globals.h"
 #include "engine/loans/loan_errors.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
-
-namespace {
-
-void SetItems(TComboSlot& combo, NameList names, int32_t index)
-{
-    FillStringsFromArray(names, static_cast<int>(names.size()) - 1, combo.Items);
-    combo.Select(index);
-}
-
-} // namespace
-
-Currency TLoanBuffer::Money(double value) { return Currency::FromDouble(value); }
-
-void TLoanBuffer::SetPaymentPeriods(TComboSlot& combo, int32_t index) { SetItems(combo, PaymentFrequencyNames, index); }
-void TLoanBuffer::SetCompoundings(TComboSlot& combo, int32_t index) { SetItems(combo, CompoundingListNames, index); }
-void TLoanBuffer::SetPaymentMethods(TComboSlot& combo, int32_t index) { SetItems(combo, PaymentTimingNames, index); }
-void TLoanBuffer::SetAmortMethods(TComboSlot& combo, int32_t index) { SetItems(combo, AmortMethodNames, index); }
-
-uint8_t TLoanBuffer::Code(int32_t index) { return index < 0 || index > 255 ? 255 : static_cast<uint8_t>(index); }
 
 void TLoanBuffer::AddPaymentNumberRow(TResultRows& rows, const std::string& label, int16_t number)
 {

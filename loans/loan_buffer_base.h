@@ -1,23 +1,21 @@
 #pragma once
 // What the buffers of the six loan calculators share (loan, accelerated
 // payment, affordable house, balloon payment, remaining balance and bridge
-// loan): money handed to the engine, the combo box item lists and shared
-// captions, the count fields, and the local defaults of the loan,
-// accelerated payment and remaining balance calculators. None of them has
-// case files: the last calculation is kept in the registry under the
-// calculator's key.
+// loan) beyond what every loan window's buffer has (shell/loan_terms_buffer.h:
+// money handed to the engine, the combo box item lists): shared captions,
+// the count fields, and the local defaults of the loan, accelerated payment
+// and remaining balance calculators. None of them has case files: the last
+// calculation is kept in the registry under the calculator's key.
 #include <cstdint>
 #include <string>
 
-#include "engine/core/currency.h"
-#include "engine/core/global_types.h"
-#include "shell/calc_buffer.h"
+#include "shell/loan_terms_buffer.h"
 
 namespace kelro {
 
-class TLoanBuffer : public TCalcBuffer {
+class TLoanBuffer : public TLoanTermsBuffer {
 public:
-    using TCalcBuffer::TCalcBuffer;
+    using TLoanTermsBuffer::TLoanTermsBuffer;
 
     // Captions shared by several loan windows.
     static constexpr const char* AmountLabel = "&Amount of Loan?:";
@@ -29,33 +27,12 @@ public:
     static constexpr const char* PaymentMethodLabel = "Payment &Method?:";
     static constexpr const char* AmortMethodLabel = "Amorti&zing Method?:";
 
-    // Item indexes of the combo boxes' lists.
-    static constexpr int32_t MonthlyPeriod = 5;      // payment period "Monthly"
-    static constexpr int32_t BiMonthlyPeriod = 6;
-    static constexpr int32_t Every4WeeksCompounding = 5;
-    static constexpr int32_t MonthlyCompounding = 6; // compounding "Monthly"
-    static constexpr int32_t SemiannualCompounding = 9;
-
     // A rate in the report and clipboard rows: four decimals on the report,
     // two on the clipboard.
     static constexpr const char* RateOnReport = "%16.4n";
     static constexpr const char* RateOnClipboard = "%16.2n";
     // A payment number row: a wider caption column and a value 12 wide.
     static void AddPaymentNumberRow(TResultRows& rows, const std::string& label, int16_t number);
-
-    // An amount as the engine takes it: x 10000 rounded to the nearest unit.
-    // Raises 401 for a value outside Currency.
-    static Currency Money(double value);
-    // Every combo index handed to the engine goes through here: -1 (nothing
-    // chosen) becomes a code the engine refuses rather than a wrapped byte
-    // that could look valid.
-    static uint8_t Code(int32_t index);
-
-    // Item lists of the combo boxes; each combo keeps its own copy.
-    static void SetPaymentPeriods(TComboSlot& combo, int32_t index);
-    static void SetCompoundings(TComboSlot& combo, int32_t index);
-    static void SetPaymentMethods(TComboSlot& combo, int32_t index);
-    static void SetAmortMethods(TComboSlot& combo, int32_t index);
 
     // The 16-bit count fields of the windows: a solved term or period that
     // does not fit raises 702 (the payment barely covers the interest)

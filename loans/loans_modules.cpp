@@ -1,7 +1,6 @@
 #include "loans/loans_modules.h"
 
 #include "loans/accel_pmt_calc.h"
-#include "loans/amort_calc.h"
 #include "loans/affd_hse_calc.h"
 #include "loans/balloon_pmt_calc2.h"
 #include "loans/loan_calc.h"
@@ -16,7 +15,6 @@ namespace kelro {
 void RegisterLoansModules()
 {
     accel_pmt_calc::RegisterModule();
-    amort_calc::RegisterModule();
     affd_hse_calc::RegisterModule();
     balloon_pmt_calc2::RegisterModule();
     loan_calc::RegisterModule();

@@ -15,11 +15,11 @@
 #include <QScreen>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <array>
 #include <map>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "platform/atomic_file.h"
 #include "platform/charts.h"
@@ -354,22 +354,31 @@ void PaintReport(const TReportJob& job, QPrinter& printer)
 
 void PrintReportToPdf(const TReportJob& job, const std::string& path, const QString& localeName)
 {
-    // Beside the file the path finally names, so the rename replaces that.
-    const QFileInfo info(QString::fromStdString(FinalTargetOf(path)));
-    QTemporaryFile temp(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    if (!temp.open())
+    // Beside the file the path finally names, so the rename replaces that;
+    // a temporary of that file a crash left goes first.
+    const std::string target = FinalTargetOf(path);
+    const QFileInfo info(QString::fromStdString(target));
+    RemoveStaleTemporaries(info.absolutePath().toStdString(), info.fileName().toStdString());
+    std::string temporary;
+    // Held open while the printer writes the file by its name: the lock on
+    // it keeps another copy's cleanup away.
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0)
         throw std::runtime_error("Cannot write " + path + ".");
-    temp.close();
-    {
+    try {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageSize(ReportPaper(QPageSize(), localeName));
-        printer.setOutputFileName(temp.fileName());
+        printer.setOutputFileName(QString::fromStdString(temporary));
         PaintReport(job, printer);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
     }
-    temp.setAutoRemove(false);
+    ::close(fd);
     try {
-        ReplaceFileWith(temp.fileName().toStdString(), path);
+        ReplaceFileWith(temporary, path);
     } catch (const EFileWrite& e) {
         throw std::runtime_error(e.what());
     }

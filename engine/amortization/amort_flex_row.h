@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -35,6 +36,22 @@ public:
     {
         Assign(utf8);
         return *this;
+    }
+
+    // The text's storage: room for N characters of three bytes each and a
+    // terminating zero.
+    using Storage = char[3 * N + 1];
+
+    // Takes `size` characters of plain ASCII, at most eight and at most N,
+    // gathered in a word (the first in the lowest byte, the bytes after the
+    // last zero), as they are: a few stores of fixed size, for callers that
+    // write such texts by the thousand.
+    void AssignAsciiWord(uint64_t chars, std::size_t size)
+    {
+        static_assert(N >= 8 || N == 0, "a word holds eight characters");
+        size_ = static_cast<uint8_t>(size);
+        std::memcpy(text_, &chars, sizeof chars);
+        std::fill(std::begin(text_) + sizeof chars, std::end(text_), '\0');
     }
 
     // Bytes of the UTF-8 text, as std::string counts them.
@@ -76,7 +93,7 @@ private:
     }
 
     uint8_t size_ = 0;
-    char text_[3 * N + 1] = {};
+    Storage text_ = {};
 };
 
 // Prints the text, so test failures show it.
@@ -98,7 +115,8 @@ struct TFlexAmortRow {
     int32_t TransDate = 0;       // date of the row (day number)
     int16_t TransNo = 0;         // 0 origination, 1 first payment, ...
     int16_t PmtNo = 0;           // payment count
-    TShortString<PmtNoYrCapacity> PmtNoYr; // row label
+    using PmtNoYrText = TShortString<PmtNoYrCapacity>;
+    PmtNoYrText PmtNoYr; // row label
     int32_t DueDate = 0;
     bool CalcDueDt = true;
     int32_t PenaltyDt = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "engine/dates/clock.h"
 #include "engine/core/global_types.h"
@@ -480,24 +481,54 @@ void TschFlexAmort::LabelRows() const
     unlabelledFrom_ = kNoRow;
 }
 
+namespace {
+
+// A label of at most eight characters of plain ASCII gathered in a word,
+// the first character in the lowest byte, so that it goes to the row in
+// one store rather than byte by byte (the bytes would then be read back as
+// a block, which the processor cannot hand on from single-byte stores).
+struct ShortLabel {
+    uint64_t chars = 0;
+    std::size_t length = 0;
+
+    void Add(char c)
+    {
+        if (length < 8)
+            chars |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * length);
+        ++length;
+    }
+    // The first five characters of a number's decimal text (a sign counts).
+    void AddFirstFive(int value)
+    {
+        char reversed[8];
+        std::size_t n = 0;
+        unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            reversed[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (value < 0)
+            reversed[n++] = '-';
+        for (std::size_t i = 0; i < n && i < 5; ++i)
+            Add(reversed[n - 1 - i]);
+    }
+};
+
+} // namespace
+
 void TschFlexAmort::LabelRow(TFlexAmortRow& row)
 {
     // TcalcDateMath::PeriodLabel(TransNo, NumYears, pad on, '0', '/'), written
     // straight into the row: each number cut to 5 characters, the year padded
     // to two digits, the whole cut to the field.
-    char text[16];
-    char* end = text;
-    auto put = [&end](int value) {
-        char digits[12];
-        const auto written = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        end = std::copy(digits, std::min(written, digits + 5), end);
-    };
-    put(row.TransNo);
-    *end++ = '/';
+    static_assert(TFlexAmortRow::PmtNoYrCapacity == 8, "the label is gathered in a word of eight characters");
+    ShortLabel label;
+    label.AddFirstFive(row.TransNo);
+    label.Add('/');
     if (row.NumYears < 10)
-        *end++ = '0';
-    put(row.NumYears);
-    row.PmtNoYr = std::string_view(text, static_cast<std::size_t>(end - text));
+        label.Add('0');
+    label.AddFirstFive(row.NumYears);
+    row.PmtNoYr.AssignAsciiWord(label.chars, std::min(label.length, TFlexAmortRow::PmtNoYrCapacity));
 }
 
 double TschFlexAmort::OddDaysInterestOf(TFlexAmortRow& o)
@@ -953,6 +984,18 @@ void TschFlexAmort::CopyTo(TFlexAmortRows* dest) const
         return;
     LabelRows();
     *dest = rows_;
+}
+
+void TschFlexAmort::MoveRowsTo(TFlexAmortRows* dest)
+{
+    if (dest == nullptr)
+        RaiseScheduleError(220);
+    if (dest == &rows_)
+        return;
+    LabelRows();
+    *dest = std::move(rows_);
+    rows_.clear();
+    unlabelledFrom_ = kNoRow;
 }
 
 void TschFlexAmort::CopyRow(const TFlexAmortRow& src, TFlexAmortRow* dst)

@@ -169,6 +169,10 @@ public:
     // Replaces *dest with copies of every row in order; nothing happens when
     // dest is the schedule's own list. Raises 220 for a null dest.
     void CopyTo(TFlexAmortRows* dest) const;
+    // Hands the rows over to *dest (its own rows are dropped) instead of
+    // copying them, for a caller done with the schedule's rows: the schedule
+    // is left without any. Raises 220 for a null dest.
+    void MoveRowsTo(TFlexAmortRows* dest);
     // Raises 219 for a null dst.
     static void CopyRow(const TFlexAmortRow& src, TFlexAmortRow* dst);
     // The rows, labelled.

@@ -33,13 +33,43 @@ int32_t ReadYearIndex(ByteReader& r)
     return y;
 }
 
+// Every row: label, the date at offset 8, the money fields of its layout,
+// the two code bytes, two spare bytes, the year number.
 template <class Row>
-void WriteLabel(ByteWriter& w, const Row& row)
+void WriteRow(ByteWriter& w, const Row& row)
 {
+    const size_t start = w.Size();
     w.ShortString(row.Label, Row::LabelCapacity);
+    WriteDate(w, start, row.Date);
+    for (double Row::*field : TScheduleRowLayout<Row>::Money)
+        w.F64(row.*field);
+    w.U8(row.PaymentFrequency);
+    w.U8(row.Compounding);
+    w.Zeros(2);
+    w.I32(row.YearIndex);
 }
 
 } // namespace
+
+template <class Row>
+Row ReadScheduleRow(ByteReader& r)
+{
+    Row row;
+    row.Label = r.ShortString(Row::LabelCapacity);
+    r.Skip(8 - 1 - Row::LabelCapacity); // the date stands at offset 8
+    row.Date = ReadDate(r);
+    for (double Row::*field : TScheduleRowLayout<Row>::Money)
+        row.*field = r.FiniteF64();
+    row.PaymentFrequency = r.U8();
+    row.Compounding = r.U8();
+    r.Skip(2);
+    row.YearIndex = ReadYearIndex(r);
+    return row;
+}
+
+template TFVScheduleRow ReadScheduleRow<TFVScheduleRow>(ByteReader& r);
+template TPVScheduleRow ReadScheduleRow<TPVScheduleRow>(ByteReader& r);
+template TAnnuityScheduleRow ReadScheduleRow<TAnnuityScheduleRow>(ByteReader& r);
 
 std::string CutLabel(std::string label, size_t capacity)
 {
@@ -48,115 +78,12 @@ std::string CutLabel(std::string label, size_t capacity)
     return label;
 }
 
-void WriteScheduleRow(ByteWriter& w, const TFVScheduleRow& row)
-{
-    const size_t start = w.Size();
-    WriteLabel(w, row);
-    WriteDate(w, start, row.Date);
-    w.F64(row.Amount);
-    w.F64(row.Interest);
-    w.F64(row.Rate);
-    w.F64(row.RunningAmount);
-    w.F64(row.RunningInterest);
-    w.F64(row.FutureValue);
-    w.F64(row.Tax);
-    w.F64(row.LostPurchasingPower);
-    w.F64(row.RealFutureValue);
-    w.U8(row.PaymentFrequency);
-    w.U8(row.Compounding);
-    w.Zeros(2);
-    w.I32(row.YearIndex);
-}
+void WriteScheduleRow(ByteWriter& w, const TFVScheduleRow& row) { WriteRow(w, row); }
+void WriteScheduleRow(ByteWriter& w, const TPVScheduleRow& row) { WriteRow(w, row); }
+void WriteScheduleRow(ByteWriter& w, const TAnnuityScheduleRow& row) { WriteRow(w, row); }
 
-void WriteScheduleRow(ByteWriter& w, const TPVScheduleRow& row)
-{
-    const size_t start = w.Size();
-    WriteLabel(w, row);
-    WriteDate(w, start, row.Date);
-    w.F64(row.Amount);
-    w.F64(row.RunningAmount);
-    w.F64(row.PresentValue);
-    w.F64(row.RunningPV);
-    w.U8(row.PaymentFrequency);
-    w.U8(row.Compounding);
-    w.Zeros(2);
-    w.I32(row.YearIndex);
-}
-
-void WriteScheduleRow(ByteWriter& w, const TAnnuityScheduleRow& row)
-{
-    const size_t start = w.Size();
-    WriteLabel(w, row);
-    WriteDate(w, start, row.Date);
-    w.F64(row.Withdrawal);
-    w.F64(row.Interest);
-    w.F64(row.Rate);
-    w.F64(row.RunningWithdrawals);
-    w.F64(row.RunningInterest);
-    w.F64(row.Balance);
-    w.F64(row.AfterTaxWithdrawals);
-    w.U8(row.PaymentFrequency);
-    w.U8(row.Compounding);
-    w.Zeros(2);
-    w.I32(row.YearIndex);
-}
-
-TFVScheduleRow ReadFVScheduleRow(ByteReader& r)
-{
-    TFVScheduleRow row;
-    row.Label = r.ShortString(TFVScheduleRow::LabelCapacity);
-    r.Skip(1);
-    row.Date = ReadDate(r);
-    row.Amount = r.FiniteF64();
-    row.Interest = r.FiniteF64();
-    row.Rate = r.FiniteF64();
-    row.RunningAmount = r.FiniteF64();
-    row.RunningInterest = r.FiniteF64();
-    row.FutureValue = r.FiniteF64();
-    row.Tax = r.FiniteF64();
-    row.LostPurchasingPower = r.FiniteF64();
-    row.RealFutureValue = r.FiniteF64();
-    row.PaymentFrequency = r.U8();
-    row.Compounding = r.U8();
-    r.Skip(2);
-    row.YearIndex = ReadYearIndex(r);
-    return row;
-}
-
-TPVScheduleRow ReadPVScheduleRow(ByteReader& r)
-{
-    TPVScheduleRow row;
-    row.Label = r.ShortString(TPVScheduleRow::LabelCapacity);
-    r.Skip(1);
-    row.Date = ReadDate(r);
-    row.Amount = r.FiniteF64();
-    row.RunningAmount = r.FiniteF64();
-    row.PresentValue = r.FiniteF64();
-    row.RunningPV = r.FiniteF64();
-    row.PaymentFrequency = r.U8();
-    row.Compounding = r.U8();
-    r.Skip(2);
-    row.YearIndex = ReadYearIndex(r);
-    return row;
-}
-
-TAnnuityScheduleRow ReadAnnuityScheduleRow(ByteReader& r)
-{
-    TAnnuityScheduleRow row;
-    row.Label = r.ShortString(TAnnuityScheduleRow::LabelCapacity);
-    row.Date = ReadDate(r);
-    row.Withdrawal = r.FiniteF64();
-    row.Interest = r.FiniteF64();
-    row.Rate = r.FiniteF64();
-    row.RunningWithdrawals = r.FiniteF64();
-    row.RunningInterest = r.FiniteF64();
-    row.Balance = r.FiniteF64();
-    row.AfterTaxWithdrawals = r.FiniteF64();
-    row.PaymentFrequency = r.U8();
-    row.Compounding = r.U8();
-    r.Skip(2);
-    row.YearIndex = ReadYearIndex(r);
-    return row;
-}
+TFVScheduleRow ReadFVScheduleRow(ByteReader& r) { return ReadScheduleRow<TFVScheduleRow>(r); }
+TPVScheduleRow ReadPVScheduleRow(ByteReader& r) { return ReadScheduleRow<TPVScheduleRow>(r); }
+TAnnuityScheduleRow ReadAnnuityScheduleRow(ByteReader& r) { return ReadScheduleRow<TAnnuityScheduleRow>(r); }
 
 } // namespace kelro

@@ -4,6 +4,7 @@
 // little-endian byte layout (96, 56 and 80 bytes) written and read field by
 // field here. Money fields are doubles in currency units; labels are short
 // strings ("period/year") cut to their field.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,6 +73,39 @@ struct TAnnuityScheduleRow {
     bool operator==(const TAnnuityScheduleRow&) const = default;
 };
 
+// What sets the three layouts apart: the money fields from offset 16 on, in
+// the order of their bytes, and which of them is the period's amount and
+// its rate (the fields a user edits). Label, date, the two code bytes and
+// the year number stand alike in every row.
+template <class Row>
+struct TScheduleRowLayout;
+
+template <>
+struct TScheduleRowLayout<TFVScheduleRow> {
+    using R = TFVScheduleRow;
+    static constexpr std::array Money = {&R::Amount, &R::Interest, &R::Rate, &R::RunningAmount, &R::RunningInterest,
+                                         &R::FutureValue, &R::Tax, &R::LostPurchasingPower, &R::RealFutureValue};
+    static constexpr double R::*Amount = &R::Amount;
+    static constexpr double R::*Rate = &R::Rate;
+};
+
+template <>
+struct TScheduleRowLayout<TPVScheduleRow> {
+    using R = TPVScheduleRow;
+    static constexpr std::array Money = {&R::Amount, &R::RunningAmount, &R::PresentValue, &R::RunningPV};
+    static constexpr double R::*Amount = &R::Amount;
+    static constexpr double R::*Rate = nullptr; // a series has no rate of its own per period
+};
+
+template <>
+struct TScheduleRowLayout<TAnnuityScheduleRow> {
+    using R = TAnnuityScheduleRow;
+    static constexpr std::array Money = {&R::Withdrawal, &R::Interest, &R::Rate, &R::RunningWithdrawals,
+                                         &R::RunningInterest, &R::Balance, &R::AfterTaxWithdrawals};
+    static constexpr double R::*Amount = &R::Withdrawal;
+    static constexpr double R::*Rate = &R::Rate;
+};
+
 // Appends exactly Size bytes; padding and the bytes after the label's
 // characters are zero. A label longer than its field is cut to it.
 void WriteScheduleRow(ByteWriter& w, const TFVScheduleRow& row);
@@ -87,6 +121,9 @@ void WriteScheduleRow(ByteWriter& w, const TAnnuityScheduleRow& row);
 TFVScheduleRow ReadFVScheduleRow(ByteReader& r);
 TPVScheduleRow ReadPVScheduleRow(ByteReader& r);
 TAnnuityScheduleRow ReadAnnuityScheduleRow(ByteReader& r);
+// The same for any of the three rows.
+template <class Row>
+Row ReadScheduleRow(ByteReader& r);
 
 // Cuts a label to a field of the given capacity.
 std::string CutLabel(std::string label, size_t capacity);

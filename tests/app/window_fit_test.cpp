@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "amortization/loan_db/loan_db_hooks.h"
 #include "app/calculator_modules.h"
 #include "engine/dates/clock.h"
-#include "loans/loan_db_hooks.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_box.h"
 #include "platform/report_recorder.h"

@@ -11,10 +11,12 @@ namespace kelro::architecture {
 
 namespace {
 
-// Each top folder and the folders its files may include. The arrows point
-// down only: calculators -> shell -> platform -> engine; the four calculator
-// folders never include each other; app/ (main and the registration) sits
-// on top of all.
+// Each source folder and the folders its files may include. The arrows point
+// down only: calculators -> shell -> platform -> engine; the calculator
+// folders never include each other; the amortization schedule stands on its
+// loan database (amortization/loan_db/), which includes nothing of the
+// schedule; app/ (main and the registration) sits on top of all. A file
+// belongs to the deepest folder of the table that holds it.
 struct Layer {
     std::string Folder;
     std::vector<std::string> MayInclude;
@@ -29,9 +31,14 @@ const std::vector<Layer>& Layers()
         {"shell", {"shell", "platform", "engine"}, true},
         {"finance", {"finance", "shell", "platform", "engine"}, true},
         {"loans", {"loans", "shell", "platform", "engine"}, true},
+        {"amortization", {"amortization", "amortization/loan_db", "shell", "platform", "engine"}, true},
+        {"amortization/loan_db", {"amortization/loan_db", "shell", "platform", "engine"}, true},
         {"business", {"business", "shell", "platform", "engine"}, true},
         {"advisors", {"advisors", "shell", "platform", "engine"}, true},
-        {"app", {"app", "finance", "loans", "business", "advisors", "shell", "platform", "engine"}, true},
+        {"app",
+         {"app", "finance", "loans", "amortization", "amortization/loan_db", "business", "advisors", "shell",
+          "platform", "engine"},
+         true},
     };
     return layers;
 }
@@ -55,11 +62,6 @@ const std::map<std::string, std::vector<std::string>>& EngineFamilies()
          {"core", "dates", "tvm", "loans", "schedules", "amortization", "fixed_income", "depreciation", "business"}},
     };
     return families;
-}
-
-std::string FirstPart(const std::string& path)
-{
-    return path.substr(0, path.find('/'));
 }
 
 // The part after the first "/" up to the next one: the family of
@@ -97,12 +99,15 @@ bool IsQtHeader(const std::string& target)
     return std::regex_search(target, qt);
 }
 
-const Layer* LayerOf(const std::string& folder)
+// The deepest folder of the table that holds path, or nullptr.
+const Layer* LayerOf(const std::string& path)
 {
+    const Layer* found = nullptr;
     for (const Layer& layer : Layers())
-        if (layer.Folder == folder)
-            return &layer;
-    return nullptr;
+        if (path.compare(0, layer.Folder.size() + 1, layer.Folder + "/") == 0 &&
+            (!found || layer.Folder.size() > found->Folder.size()))
+            found = &layer;
+    return found;
 }
 
 // The family rule inside the engine: what the include breaks, or empty.
@@ -159,7 +164,8 @@ const std::vector<std::string>& SourceFolders()
     static const std::vector<std::string> folders = [] {
         std::vector<std::string> names;
         for (const Layer& layer : Layers())
-            names.push_back(layer.Folder);
+            if (layer.Folder.find('/') == std::string::npos)
+                names.push_back(layer.Folder);
         return names;
     }();
     return folders;
@@ -168,10 +174,10 @@ const std::vector<std::string>& SourceFolders()
 std::vector<TViolation> CheckFile(const std::string& path, const std::vector<TInclude>& includes)
 {
     std::vector<TViolation> violations;
-    const std::string folder = FirstPart(path);
-    const Layer* layer = LayerOf(folder);
+    const Layer* layer = LayerOf(path);
     if (!layer)
         return violations;
+    const std::string& folder = layer->Folder;
     for (const TInclude& include : includes) {
         const std::string shown = include.Quoted ? "\"" + include.Target + "\"" : "<" + include.Target + ">";
         auto fail = [&](const std::string& rule) { violations.push_back({path, include.Line, shown, rule}); };
@@ -180,12 +186,12 @@ std::vector<TViolation> CheckFile(const std::string& path, const std::vector<TIn
                 fail(folder + "/ is standard C++ only: no Qt");
             continue;
         }
-        const std::string to = FirstPart(include.Target);
-        if (include.Target.find('/') == std::string::npos || !LayerOf(to)) {
+        const Layer* to = LayerOf(include.Target);
+        if (!to) {
             fail("includes are written from the repository root (\"engine/core/currency.h\")");
             continue;
         }
-        if (!Contains(layer->MayInclude, to)) {
+        if (!Contains(layer->MayInclude, to->Folder)) {
             fail(folder + "/ includes only " + FolderList(layer->MayInclude));
             continue;
         }

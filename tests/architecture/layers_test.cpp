@@ -42,6 +42,7 @@ TEST(Layers, TheTreeHoldsTheKnownFolders)
     // A wrong source folder would pass every rule with nothing read.
     EXPECT_TRUE(tree.count("engine/core/currency.h"));
     EXPECT_TRUE(tree.count("shell/calc_buffer.h"));
+    EXPECT_TRUE(tree.count("amortization/loan_db/amort_dm.h"));
     EXPECT_TRUE(tree.count("app/main.cpp"));
 }
 

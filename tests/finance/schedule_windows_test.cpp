@@ -301,6 +301,49 @@ TEST_F(ScheduleWindows, FutureValueSchedulePageIsAlwaysBuiltFromTheInputs)
     EXPECT_NEAR(w.Buf().Rec.oedFV, 2536.50, 0.02);
 }
 
+// With no input changed since, the Schedule page shows the rows as the user
+// left them: a period edited, the Calculator page looked at, and back; a
+// file with an edited period loaded and its schedule opened. Hand: 11
+// deposits of 100 and one of 500 at 1 % a month; the deposit of period 6
+// earns 6 months, so the future value is FV(0.01;12;-100) + 400 x 1.01^6 =
+// 1,268.25 + 424.61 = 1,692.86 (LibreOffice Calc for both terms).
+TEST_F(ScheduleWindows, FutureValueSchedulePageKeepsThePeriodEditsWhileTheInputsStay)
+{
+    TcalcFVSchd w;
+    w.show();
+    Type(&w, "oedDeposit", "100");
+    Type(&w, "oedNumPmts", "12");
+    Type(&w, "oedRate", "12");
+    w.btnCalc->click();
+    w.btnSchedule->click();
+    w.Buf().Schedule[6].Amount = 500;
+    ASSERT_TRUE(w.RecalcFromRows());
+    const QString edited = Text(&w, "oedFV");
+    EXPECT_NEAR(w.Buf().Rec.oedFV, 1692.86, 0.02);
+
+    w.ShowPage(w.pgCalculator);
+    w.ShowPage(w.pgSchedule);
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 500.0);
+    EXPECT_EQ(Text(&w, "oedFV"), edited);
+
+    const QString file = Path("edited.fv");
+    {
+        ScopedFileDialogAnswers answers({file});
+        w.btnSave->click();
+    }
+    w.ShowPage(w.pgCalculator);
+    Type(&w, "oedDeposit", "300");
+    w.btnCalc->click();
+    {
+        ScopedFileDialogAnswers answers({file});
+        w.btnLoad->click();
+    }
+    ASSERT_TRUE(boxes_.Messages().empty());
+    w.ShowPage(w.pgSchedule);
+    EXPECT_DOUBLE_EQ(w.Buf().Schedule[6].Amount, 500.0);
+    EXPECT_EQ(Text(&w, "oedFV"), edited);
+}
+
 TEST_F(ScheduleWindows, SeriesSchedulePageRecomputesTheEditedRows)
 {
     TcalcPVSeries w;

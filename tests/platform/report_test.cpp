@@ -396,6 +396,23 @@ TEST(Report, PdfSavedThroughALinkKeepsTheLinkAndThePermissions)
     EXPECT_EQ(QFile::permissions(d.filePath("out/report.pdf")) & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
+// A PDF written next to the temporary a crash left behind while it was
+// written takes that temporary away, and leaves none of its own or of
+// another file's.
+TEST(Report, PdfRemovesItsOwnTemporaryLeftByACrash)
+{
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    for (const char* name : {".report.pdf.kelro55-tmp-aB3x9Z", ".other.pdf.kelro55-tmp-aB3x9Z"}) {
+        QFile f(d.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a page");
+    }
+    PrintReportToPdf(Job([](TReport& r) { r.PrintLn("hello"); }), d.filePath("report.pdf").toStdString(), "C");
+    const QStringList left = d.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, QStringList({".other.pdf.kelro55-tmp-aB3x9Z", "report.pdf"}));
+}
+
 // The preview opens large enough to read a page: most of the screen.
 TEST(Report, PreviewOpensOverMostOfTheScreen)
 {

@@ -785,6 +785,22 @@ TEST(FlexAmortSchedule, CopyToReplacesTheCallersRows)
     EXPECT_EQ(one, s->Rows()[5]);
 }
 
+// Handing the rows over gives the caller what a copy gives, labels
+// included, and leaves the schedule with none.
+TEST(FlexAmortSchedule, MoveRowsToHandsTheLabelledRowsOver)
+{
+    auto copied = Calculated(Loan{});
+    TFlexAmortRows expected;
+    copied->CopyTo(&expected);
+    auto s = Calculated(Loan{});
+    TFlexAmortRows dest(40);
+    s->MoveRowsTo(&dest);
+    EXPECT_EQ(dest, expected);
+    EXPECT_EQ(dest[2].PmtNoYr, "2/01");
+    EXPECT_EQ(s->RowCount(), 0u);
+    EXPECT_SCHEDULE_ERROR(s->MoveRowsTo(nullptr), 220);
+}
+
 TEST(FlexAmortSchedule, AccruedInterestOverAPartialPeriod)
 {
     auto s = Calculated(Loan{});

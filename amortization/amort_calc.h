@@ -1,0 +1,159 @@
+#pragma once
+// The amortization schedule window: the loan's inputs, the dated schedule
+// in a grid with year tabs and yearly and running totals, the "*" beside
+// the solved input, the status panels, the menus of the schedule's
+// commands and the Options page with the local defaults of the loan
+// settings.
+//
+// Departures from the calculator frame: the buttons sit in one bar below
+// the grid; Calc and ReCalc show their errors and keep what was shown;
+// every input change hides the schedule until the next Calc; the Options
+// page suspends the menus; Open and Save keep the loan as a .amo case file
+// or in the loan database, and recalculate what they load.
+#include <QHash>
+#include <QPointer>
+
+#include "amortization/amort_buffer.h"
+#include "shell/loan_frame.h"
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTabBar;
+
+namespace kelro {
+
+class TTableGrid;
+
+class TcalcAmort : public TLoanFrame {
+    Q_OBJECT
+public:
+    explicit TcalcAmort(QWidget* owner = nullptr);
+    TbufFlexAmort& Buf() const { return static_cast<TbufFlexAmort&>(Buffer()); }
+
+    bool Calculated() const { return calculated_; }
+    // The status panel's text (0..3).
+    QString StatusPanel(int index) const;
+
+    // ---- handlers --------------------------------------------------------------
+    void btnCalcClick() override;
+    void btnReCalcClick();
+    void btnResetClick() override;
+    void btnPrintClick() override;
+    void btnSaveClick() override;
+    void btnLoadClick() override;
+    void btnHelpClick() override;
+    void btnChartClick();
+    void btnFirstClick();
+    void btnPrevClick();
+    void btnNextClick();
+    void btnLastClick();
+    void YearsChange(int index);
+    void PageControl1Change(int index) override;
+    // A Year Ending item (month 1..12).
+    void mnuYearEndingClick(int month);
+    void mnuForcePmtCalcClick();
+    void mnuOptimizePmtsClick();
+    void mnuRecalcPmtAfterZeroClick();
+    void mnuQuickSaveLoadClick();
+    void mnuSaveClick();
+    void mnuAPRDisclosureClick();
+    void mnuDatabasePathClick();
+    void mnuPackClick();
+    // Any input change: the schedule is no longer the inputs'.
+    void Invalidate();
+
+    // ---- the dialogs' commands (amort_calc_dialogs.cpp) ---------------------------
+    void mnuLoanSettingsClick();
+    void mnuOneTimeFeesClick();
+    void mnuIntialInterestOnlyClick();
+    void mnuBalloonInfoClick();
+    // The eight adjust items: kind 0 regular payments, 1 extra payments,
+    // 2 rates, 3 accrual rates; byPeriod for "Periodic Adjust".
+    void mnuAdjustClick(uint8_t kind, bool byPeriod);
+    // Period details of the grid's active line.
+    void grdTransDblClick();
+    void mnuSummaryClick();
+    void mnuAPRDetailClick();
+
+    // ---- controls ----------------------------------------------------------------
+    TTableGrid* grdTrans = nullptr;
+    QTabBar* Years = nullptr;
+    QFrame* TotalPanel = nullptr;
+    QFrame* ButtonBar = nullptr;
+    QPushButton* btnFirst = nullptr;
+    QPushButton* btnPrev = nullptr;
+    QPushButton* btnNext = nullptr;
+    QPushButton* btnLast = nullptr;
+    QPushButton* btnOpen = nullptr; // the frame's Load button
+    QPushButton* btnChart = nullptr;
+    QPushButton* btnReCalc = nullptr;
+    QLabel* lAsteriskPV = nullptr;
+    QLabel* lAsteriskNumPmts = nullptr;
+    QLabel* lAsteriskRate = nullptr;
+    QLabel* lAsteriskPmt = nullptr;
+    QMenuBar* mnuAmort = nullptr;
+
+    // Menu items by their names (mnuCalc, mnuCharts ...); nullptr for none.
+    QAction* MenuItem(const char* name) const;
+
+protected:
+    void FormShow() override;
+    void TransferToForm() override;
+    void TransferFromForm() override;
+    void AfterCalc() override;
+    void AfterLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Before printing: the loan and contact details dialog; true (OK) when
+    // the report prints them.
+    virtual bool EditLoanDetails();
+
+private:
+    // Open and Save by way of the loan database window, and Save to a case
+    // file.
+    void OpenFromDatabase();
+    void SaveToDatabase();
+    void QuickSave();
+
+    void BuildCalculatorPage();
+    void BuildOptionsPage();
+    void BuildMenus();
+    void ConnectInputs();
+    void ConnectDialogCommands();
+    // Lines of the schedule in a year (its payments a year).
+    int32_t LinesPerYear() const;
+    QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
+
+    // Window steps.
+    void ShowResults(bool on);
+    void UpdateSolvedMarker();
+    void UpdateTermField();
+    void BuildYearTabs(int select = 0);
+    void SelectAllYears();
+    void SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt, Currency runPrincipal,
+                        Currency runInterest);
+    void SetStatusPanels();
+    void FinishCalc();
+    void MoveYearTab(int to);
+    void EnableMenus(bool on);
+
+    bool calculated_ = false;
+    bool transferring_ = false;
+    int shownFirstPeriod_ = 0;
+    QLabel* panels_[4] = {};
+    QActionGroup* yearEnding_ = nullptr;
+    std::vector<QAction*> yearItems_;
+    std::vector<TYearTab> tabs_;
+    std::vector<QMenu*> menus_;
+    mutable QHash<QByteArray, QPointer<QAction>> menuItems_;
+};
+
+namespace amort_calc {
+// Registers the window with the launcher and creates its registry keys.
+void RegisterModule();
+} // namespace amort_calc
+
+} // namespace kelro

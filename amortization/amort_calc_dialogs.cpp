@@ -1,0 +1,202 @@
+// The amortization window's commands that open its dialogs: loan settings,
+// one-time fees, initial interest-only periods, balloon, the eight
+// adjustments, period details, summary, APR detail, the disclosure
+// information before the statement and the loan details before printing.
+// Each dialog is made for the one use, given the buffer's values or lines,
+// shown modally and freed; it writes only what it edits.
+#include <QAction>
+#include <QComboBox>
+
+#include "amortization/amort_adjust_form.h"
+#include "amortization/amort_calc.h"
+#include "amortization/amort_details_form.h"
+#include "amortization/amort_settings_form.h"
+#include "amortization/amort_summary_form.h"
+#include "amortization/amort_trans_detail_form.h"
+#include "amortization/apr_detail_form.h"
+#include "amortization/apr_disclosure_form.h"
+#include "platform/message_box.h"
+#include "platform/table_grid.h"
+
+namespace kelro {
+
+namespace {
+
+constexpr const char* kNotCalculated = "Loan is not calculated.";
+constexpr const char* kRule78s = "Payments and rates cannot be adjusted\r\rwhen Rule-of-78s is selected";
+constexpr const char* kRule78sRegularAnnual = "Payments and rates cannot be adjusted\r\rwhen Rule-of-78's is selected";
+constexpr const char* kAllTabOnly = "The 'All' year tab must be selected.\r";
+
+} // namespace
+
+void TcalcAmort::ConnectDialogCommands()
+{
+    auto on = [this](const char* name, auto handler) {
+        if (QAction* a = MenuItem(name))
+            connect(a, &QAction::triggered, this, handler);
+    };
+    on("mnuLoanSettings", [this] { mnuLoanSettingsClick(); });
+    on("mnuOneTimeFees", [this] { mnuOneTimeFeesClick(); });
+    on("mnuIntialInterestOnly", [this] { mnuIntialInterestOnlyClick(); });
+    on("mnuBalloonInfo", [this] { mnuBalloonInfoClick(); });
+    on("mnuSummary", [this] { mnuSummaryClick(); });
+    on("mnuAPRDetail", [this] { mnuAPRDetailClick(); });
+    on("mnuPmtPeriodicAdjust", [this] { mnuAdjustClick(TbufAmortAdjust::KindPayment, true); });
+    on("mnuPmtAnnualAdjust", [this] { mnuAdjustClick(TbufAmortAdjust::KindPayment, false); });
+    on("mnuXtraPmtPeriodicAdjust", [this] { mnuAdjustClick(TbufAmortAdjust::KindExtraPayment, true); });
+    on("mnuXtraPmtAnnualAdjust", [this] { mnuAdjustClick(TbufAmortAdjust::KindExtraPayment, false); });
+    on("mnuRatesPeriodicAdjust", [this] { mnuAdjustClick(TbufAmortAdjust::KindRate, true); });
+    on("mnuRatesAnnualAdjust", [this] { mnuAdjustClick(TbufAmortAdjust::KindRate, false); });
+    on("mnuAccruedRatesPeriodicAdjust", [this] { mnuAdjustClick(TbufAmortAdjust::KindAccrualRate, true); });
+    on("mnuAccruedRatesAnnualAdjust", [this] { mnuAdjustClick(TbufAmortAdjust::KindAccrualRate, false); });
+    connect(grdTrans, &TTableGrid::cellDoubleClicked, this, [this] { grdTransDblClick(); });
+}
+
+int32_t TcalcAmort::LinesPerYear() const
+{
+    // Half Monthly acceleration pays every two weeks: the lines' own
+    // frequency counts, not the payment period's.
+    const TbufFlexAmort& b = Buf();
+    const uint8_t frequency = b.Lines.size() > 1 ? b.Lines[1].PmtFreq : b.PaymentFrequency;
+    return IsPaymentFrequency(frequency) ? PaymentsPerYear[frequency] : b.PeriodsPerYear();
+}
+
+// ---- loan settings ------------------------------------------------------------------
+
+void TcalcAmort::mnuLoanSettingsClick()
+{
+    TbufFlexAmort& b = Buf();
+    TfrmAmortSettings settings(this);
+    settings.SetSettings(b.RateBasis, b.Acceleration, b.PointsPaidHow, b.TwiceMonthlyRule, b.WeekendAdjust,
+                         b.LastPeriodAdjust, b.LastDayOfMonth, b.OddDaysPaidWhen, b.OddDaysCalc,
+                         b.ShortPeriodPaidHow, b.ShortPeriodCalc, b.USRule ? 1 : 0);
+    settings.exec();
+    if (!settings.Modified)
+        return;
+    b.SetRateBasis(settings.GetRateBasis());
+    b.SetAcceleration(settings.GetAcceleration());
+    b.SetPointsPaidHow(settings.GetPointsPaidHow());
+    b.SetTwiceMonthlyRule(settings.GetTwiceMonthlyRule());
+    b.SetWeekendAdjust(settings.GetWeekendAdjust());
+    b.SetLastPeriodAdjust(settings.GetLastPeriodAdjust());
+    b.SetLastDayOfMonth(settings.GetLastDayOfMonth());
+    b.SetOddDaysPaidWhen(settings.GetOddDaysPaidWhen());
+    b.SetOddDaysCalc(settings.GetOddDaysCalc());
+    b.SetShortPeriodPaidHow(settings.GetShortPeriodPaidHow());
+    b.SetShortPeriodCalc(settings.GetShortPeriodCalc());
+    b.USRule = settings.GetUSRule() != 0;
+    Invalidate();
+}
+
+void TcalcAmort::mnuOneTimeFeesClick()
+{
+    TbufFlexAmort& b = Buf();
+    TfrmOneTimeFees fees(this);
+    fees.Execute(b.OneTimeFees.ToDouble());
+    Guarded([&] { b.OneTimeFees = Currency::FromDouble(fees.Fees); });
+}
+
+void TcalcAmort::mnuIntialInterestOnlyClick()
+{
+    TbufFlexAmort& b = Buf();
+    TfrmIntOnlyPeriods periods(this);
+    periods.Execute(b.InterestOnlyPeriods);
+    b.InterestOnlyPeriods = periods.Periods;
+    MenuItem("mnuIntialInterestOnly")->setToolTip(QString("Current value %1").arg(b.InterestOnlyPeriods));
+}
+
+void TcalcAmort::mnuBalloonInfoClick()
+{
+    TbufFlexAmort& b = Buf();
+    TfrmBalloonInfo balloon(this);
+    balloon.Execute(b.BalloonPeriod, b.BalloonAmount.ToDouble());
+    b.BalloonPeriod = balloon.EnteredPeriod;
+    Guarded([&] { b.BalloonAmount = Currency::FromDouble(balloon.EnteredAmount); });
+    MenuItem("mnuBalloonInfo")->setToolTip(QString("Current value %1").arg(b.BalloonPeriod));
+    UpdateTermField();
+}
+
+// ---- the schedule's lines -------------------------------------------------------------
+
+void TcalcAmort::mnuAdjustClick(uint8_t kind, bool byPeriod)
+{
+    TbufFlexAmort& b = Buf();
+    if (!b.HasSchedule()) {
+        ShowMessage(this, windowTitle(), kNotCalculated, MsgIcon::Error);
+        return;
+    }
+    if (findChild<QComboBox*>("cbxAmortMthd")->currentText() == "Rule of 78's") {
+        const bool regularAnnual = kind == TbufAmortAdjust::KindPayment && !byPeriod;
+        ShowMessage(this, windowTitle(), regularAnnual ? kRule78sRegularAnnual : kRule78s, MsgIcon::Error);
+        return;
+    }
+    const int index = std::clamp(grdTrans->ActiveRow() + shownFirstPeriod_ - 1, 0,
+                                 static_cast<int>(b.Lines.size()) - 1);
+    const int32_t period = b.Lines[static_cast<size_t>(index)].TransNo;
+    Guarded([&] {
+        TfrmAdjustments adjust(this);
+        if (adjust.Execute(&b.Lines, kind, LinesPerYear(), period, byPeriod) == QDialog::Accepted)
+            grdTrans->Refresh();
+    });
+}
+
+void TcalcAmort::grdTransDblClick()
+{
+    if (Years->currentIndex() > 0) {
+        ShowMessage(this, windowTitle(), kAllTabOnly, MsgIcon::Information);
+        return;
+    }
+    TbufFlexAmort& b = Buf();
+    if (!b.HasSchedule())
+        return;
+    Guarded([&] {
+        int32_t index = grdTrans->ActiveRow() - 1;
+        // The actual rate bases count days, so a payment may move.
+        const bool dateEditable = b.RateBasis >= 3 && b.RateBasis <= 5;
+        if (EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this))
+            grdTrans->Refresh();
+    });
+}
+
+// ---- figures ------------------------------------------------------------------------
+
+void TcalcAmort::mnuSummaryClick()
+{
+    if (!Buf().HasSchedule())
+        return;
+    Guarded([this] { ShowAmortSummary(&Buf(), this); });
+}
+
+void TcalcAmort::mnuAPRDetailClick()
+{
+    if (!Buf().HasSchedule())
+        return;
+    Guarded([this] {
+        TransferFromForm();
+        Buf().CalculateAPR();
+        TfrmAPRDetail detail(this);
+        detail.SetFigures(AprFiguresOf(Buf()));
+        detail.exec();
+    });
+}
+
+// ---- the statement and the report's details ---------------------------------------------
+
+void TcalcAmort::mnuAPRDisclosureClick()
+{
+    if (!Buf().HasSchedule())
+        return;
+    Guarded([this] {
+        TfrmAprInfo info(this);
+        info.SetLoanRecord(&Buf().LoanRecord());
+        if (info.exec() != QDialog::Accepted)
+            return;
+        Buf().SetDisclosureInfo(info.GetInfo());
+        Buf().LateChargeKind = info.GetLateChargeKind();
+        Buf().PrintAprDisclosure();
+    });
+}
+
+bool TcalcAmort::EditLoanDetails() { return EditAmortDetails(&Buf().LoanRecord(), this); }
+
+} // namespace kelro

@@ -1,0 +1,180 @@
+#pragma once
+// The loan database window: the user picks or creates the account, and the
+// loan under it, that the amortization schedule saves its loan to (mode 1)
+// or loads one from (mode 0). Three pages over the window's own data module:
+// the account's details, the loans linked to it, and the list of all loans
+// (reached only to link another loan). Every table operation is the data
+// module's; the window guards the navigators, asks, and shows the messages.
+// Before the first use of an old database it offers the upgrade.
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "amortization/loan_db/amort_dm.h"
+#include "platform/transfer.h"
+#include "shell/shell_dialog.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QStatusBar;
+class QTabWidget;
+
+namespace kelro {
+
+class TDataSource;
+class TDbEdit;
+class TDbGrid;
+class TDbNavigator;
+enum class TNavigateBtn;
+
+// The window's transfer record: its label texts, the two search texts and
+// the three item lists, in the window's transfer order.
+struct TcbAmortDB {
+    TComboSlot cboSearch;
+    std::string oedSearchStr;
+    std::string lBusiness, lAdrs1, lAdrs2, lCity, lPhone1, lState, lZip, lCountry, lInitial, lLName, lExtn,
+        lPhone2, lAccountNo, lComment, lFName, lSSNumber, lAccNoGenerate;
+    bool rdbAutoGen = false;
+    bool rdbUserInput = false;
+    std::string lLoanNo, lCollateral, lPropAddress, lBlockNo, lLotNo, lPropCity, lPropState, lPropZip, lPropCountry,
+        lOtherCollatral, lLoanAmt, lPeriods, lRate, lPmnt, lOriginationDate, lPoints, lFirstPmtDate, lOneTimeFees,
+        lNoLoans, lLoanSearch;
+    std::string oedLoanSearch;
+    TComboSlot cboLoanSearch;
+    TComboSlot cboEquality;
+
+    static constexpr size_t SearchChars = 15;
+
+    TcbAmortDB();
+    TTransferList List();
+};
+
+// ">" and "<" of the loan search: loan numbers are whole numbers kept as
+// text, so two whole numbers compare as numbers ("10" after "9"); anything
+// else compares as text. op is "=", ">" or "<".
+bool LoanNumberMatches(const std::string& loanNo, const std::string& op, const std::string& text);
+
+class TfrmAmortDb : public TShellDialog {
+    Q_OBJECT
+public:
+    enum Page { pgAccount = 0, pgLoan = 1, pgLoanList = 2 };
+    static constexpr int HelpTopic = 117;
+
+    // dm (for tests) replaces the data module on the "Database" setting.
+    explicit TfrmAmortDb(QWidget* owner = nullptr, std::unique_ptr<TdmAmort> dm = {});
+    ~TfrmAmortDb() override;
+
+    // Checks the database version, offering and running the upgrade of an
+    // old one, then attaches the records (mode amGet or amSave) and opens
+    // the tables. False when the window is not to be shown: the upgrade was
+    // declined or has just run (the user restarts first). Raises the data
+    // module's errors.
+    bool Open(TAmortAccountRec* account, TAmortLoanRec* loan, int mode, TFlexAmortRows* lines);
+    int Mode() const { return mode_; }
+    TdmAmort& DataModule() const { return *dm_; }
+
+    int CurrentPage() const;
+    void SetPage(int page);
+    // A data-aware field by name (dbeAccountNo, dbeLastName, dbeLoanNo ...).
+    TDbEdit* Field(const char* name) const;
+
+    // ---- handlers
+    void PageControl1Change(int index);
+    void btnAccountsClick();
+    void btnNewAcctLoanClick();
+    void btnAddlLinkClick();
+    void btnLinkClick(bool link);
+    void btnDelinkClick();
+    void btnListAllClick();
+    void btnCloseClick();
+    void btnHelpClick();
+    void cboSearchChange(int index);
+    void oedSearchStrChange(const QString& text);
+    void btnSearchLoanClick(bool fromTop);
+    bool navAccountsBeforeAction(TNavigateBtn button);
+    bool navLoanBeforeAction(TNavigateBtn button);
+    // Every control reads the tables again.
+    void RefreshControls();
+
+    // ---- controls
+    QTabWidget* PageControl1 = nullptr;  // Account Info, Loan Info (which the loan list shares)
+    QWidget* tabAccount = nullptr;
+    QWidget* tabLoan = nullptr;
+    QWidget* tabLoanList = nullptr;
+    TDbNavigator* navAccountsTable = nullptr;
+    TDbNavigator* navLoanTable = nullptr;
+    TDbNavigator* navLoanList = nullptr;
+    QComboBox* cboSearch = nullptr;
+    QComboBox* cboLoanSearch = nullptr;
+    QComboBox* cboEquality = nullptr;
+    QLineEdit* oedSearchStr = nullptr;
+    QLineEdit* oedLoanSearch = nullptr;
+    QLabel* sttxtSearchBy = nullptr;
+    QLabel* lNoLoans = nullptr;
+    QRadioButton* rdbAutoGen = nullptr;
+    QRadioButton* rdbUserInput = nullptr;
+    TDbGrid* grdLoans = nullptr;
+    QPushButton* btnListAll = nullptr;
+    QPushButton* btnAddlLink = nullptr;
+    QPushButton* btnDelink = nullptr;
+    QPushButton* btnSearchLoan = nullptr;
+    QPushButton* btnContSearchLoan = nullptr;
+    QPushButton* btnLink = nullptr;
+    QPushButton* btnDontLink = nullptr;
+    QPushButton* btnAccounts = nullptr;
+    QPushButton* btnLoans = nullptr;
+    QPushButton* btnNewAcctLoan = nullptr;
+    QPushButton* btnClose = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    void BuildAccountPage();
+    void BuildLoanPage();
+    void BuildLoanListPage();
+    void BuildButtonBar();
+    void Bind();
+    void FormShow();
+    // Shows the page without the page change's work.
+    void ShowPage(int page);
+    void UpdateAccountNumberField();
+    void UpdateLoanCount();
+    // Shows the error; false when action failed.
+    bool Guarded(const std::function<void()>& action);
+    // The pending edits of the sources: posted on Yes (false when posting
+    // fails), dropped on No, kept with the action refused on Cancel.
+    bool AskSaveChanges(std::initializer_list<TDataSource*> sources);
+    // Posts the pending edits of the links, the loan and the account.
+    void PostPending();
+    std::string CurrentAccountNo();
+    std::string CurrentLoanNo();
+
+    std::unique_ptr<TdmAmort> dm_;
+    TcbAmortDB cb_;
+    int mode_ = amGet;
+    TAmortLoanRec* loan_ = nullptr;
+    bool shown_ = false;
+    bool changingPage_ = false;
+    int page_ = pgAccount;
+    bool transferring_ = false;
+
+    QStackedWidget* loanStack_ = nullptr;
+    TDataSource* dsAccnts_ = nullptr;
+    TDataSource* dsAccntLoans_ = nullptr;
+    TDataSource* dsLoans_ = nullptr;
+    TDataSource* dsLoanList_ = nullptr;
+};
+
+} // namespace kelro

@@ -1,0 +1,79 @@
+#include "amortization/loan_db/loan_db_hooks.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include "platform/dbf/dbf_error.h"
+#include "platform/message_box.h"
+#include "shell/application_error.h"
+#include "shell/kelro55_main.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+
+namespace {
+
+std::string DatabaseFolderSetting()
+{
+    return SettingsStore().DatabaseFolder().toStdString();
+}
+
+// What a repair of the tables tells the user.
+void TellRepair(const std::string& text)
+{
+    ShowMessage(MessageRequest{QApplication::activeWindow(), ApplicationTitle, QString::fromStdString(text),
+                               MsgIcon::Information, MsgButtons::Ok});
+}
+
+// Each step has a data module of its own for the folder, reporting to the
+// window's bar.
+TProgressTask Step(const QString& folder, void (TdmAmort::*operation)())
+{
+    return [folder, operation](const TProgressReport& report) {
+        TdmAmort dm(folder.toStdString());
+        dm.ProgressWindow = report;
+        dm.Inform = TellRepair;
+        (dm.*operation)();
+    };
+}
+
+} // namespace
+
+std::unique_ptr<TdmAmort> CreateAmortDataModule()
+{
+    auto dm = std::make_unique<TdmAmort>(DatabaseFolderSetting());
+    dm->DatabaseSetting = DatabaseFolderSetting;
+    dm->Inform = TellRepair;
+    return dm;
+}
+
+TDatabaseMaintenance LoanDatabaseMaintenance(const QString& folder)
+{
+    return {Step(folder, &TdmAmort::PackTables), Step(folder, &TdmAmort::CreateIndexes)};
+}
+
+void FirstRunLoanDatabaseMaintenance(QWidget* owner)
+{
+    const QString folder = SettingsStore().DatabaseFolder();
+    if (!folder.isEmpty() && !QDir().mkpath(folder))
+        throw EDbfError("The database folder " + folder.toStdString() + " cannot be created.");
+    // Tables made just now are empty: there is nothing to pack or index.
+    TdmAmort dm(folder.toStdString());
+    if (!TdmAmort::HasAnyTable(folder.toStdString())) {
+        dm.CreateEmptyDatabase();
+        return;
+    }
+    // An earlier first run that could not make every table (a full disk)
+    // left some: the missing ones are made, the others maintained.
+    dm.Inform = TellRepair;
+    dm.RepairTables();
+    RunDatabaseMaintenance(owner, LoanDatabaseMaintenance(folder));
+}
+
+void RegisterLoanDatabaseHooks()
+{
+    SetDatabaseMaintenanceProvider(LoanDatabaseMaintenance);
+    ShellDialogHooks().FirstRunDatabaseMaintenance = FirstRunLoanDatabaseMaintenance;
+}
+
+} // namespace kelro

@@ -1,0 +1,142 @@
+// The amortization schedule window's Calc of a 30-year daily loan (10,951
+// lines) until the schedule grid is painted, offscreen, beside building the
+// same schedule in the engine alone (the ratio is printed after the table).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "amortization/amort_calc.h"
+#include "bench/loop_ratio.h"
+#include "engine/amortization/amort_flex_methods.h"
+#include "engine/dates/clock.h"
+#include "engine/dates/st_date.h"
+#include "platform/entry_fields.h"
+#include "platform/message_box.h"
+#include "platform/table_grid.h"
+#include "shell/settings_store.h"
+
+using namespace kelro;
+
+namespace {
+
+// A message the window shows instead of calculating (no box is opened: a
+// benchmark cannot answer it).
+QString& LastMessage()
+{
+    static QString text;
+    return text;
+}
+
+void Type(QWidget* w, const char* name, const QString& text)
+{
+    auto* f = w->findChild<TEntryField*>(name);
+    f->setText(text);
+    f->setModified(true);
+    emit f->textEdited(text);
+}
+
+// 200,000 at 6.5 % a year, paid daily over 10,950 days from 1 January 2025,
+// the payment solved; compounding daily.
+void TypeDailyLoan(TcalcAmort& w)
+{
+    w.findChild<QComboBox*>("cbxPYR")->setCurrentIndex(0);    // Daily
+    w.findChild<QComboBox*>("cbxCmpPYR")->setCurrentIndex(1); // Daily
+    Type(&w, "oedPV", "200000");
+    Type(&w, "oedNumPmts", "10950");
+    Type(&w, "oedRate", "6.5");
+    Type(&w, "oedPmt", "0");
+    Type(&w, "oedOrgDate", "01/01/2025");
+    Type(&w, "oedFirstPmtDate", "01/02/2025");
+}
+
+// A new window on settings of its own, shown, with the loan typed in.
+struct DailyLoanWindow {
+    QTemporaryDir dir;
+    ScopedSettingsStore settings{dir.path()};
+    TcalcAmort w;
+
+    DailyLoanWindow()
+    {
+        settings.Store().SetRunTimes(1);
+        w.resize(900, 700);
+        w.show();
+        QApplication::processEvents();
+        TypeDailyLoan(w);
+    }
+    // Calc, the window painted; false (with the window's message said)
+    // when no schedule came of it.
+    bool Calc(benchmark::State& state)
+    {
+        w.btnCalc->click();
+        w.grdTrans->viewport()->repaint();
+        if (w.Buf().Lines.size() >= 10000)
+            return true;
+        state.SkipWithError(("the loan did not calculate: " + LastMessage()).toStdString().c_str());
+        return false;
+    }
+};
+
+void BM_DailyLoanCalc(benchmark::State& state)
+{
+    DailyLoanWindow window;
+    for (auto _ : state) {
+        // Typing the loan again (which puts the last schedule away) is not
+        // part of Calc.
+        state.PauseTiming();
+        TypeDailyLoan(window.w);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        if (!window.Calc(state))
+            return;
+    }
+    state.counters["lines"] = static_cast<double>(window.w.Buf().Lines.size());
+}
+
+// The same loan built by the engine alone, with the settings the window
+// gives it (a new window's: the payment solved, optimised to the cent). The
+// window's own figures are the check that it is the same schedule.
+void BM_DailyLoanCalc_EngineOnly(benchmark::State& state)
+{
+    DailyLoanWindow window;
+    if (!window.Calc(state))
+        return;
+    const TbufFlexAmort& b = window.w.Buf();
+    auto build = [&b] {
+        TschNormalAmort s;
+        s.SetParameters(10950, DMYtoStDate(1, 1, 2025), Currency::FromDouble(200000), Currency(), 6.5,
+                        DMYtoStDate(2, 1, 2025), 0, Currency(), 0, 0, b.PaymentFrequency, b.CompoundingCode, 0,
+                        b.RateBasis, b.Acceleration, b.LastPeriodAdjust, b.WeekendAdjust, b.LastDayOfMonth,
+                        b.OddDaysCalc, b.OddDaysPaidWhen, b.PointsPaidHow, b.ShortPeriodCalc, b.ShortPeriodPaidHow,
+                        b.TwiceMonthlyRule, b.USRule ? 1 : 0, b.ForcePayment, b.OptimizePayments,
+                        b.RecalcAfterZeroPmt);
+        s.Calculate();
+        return s;
+    };
+    const TschNormalAmort once = build();
+    if (once.RowCount() != b.Lines.size() || once.FinanceCharge != b.TotalInterest || once.Payment != b.LevelPayment) {
+        state.SkipWithError("the engine alone does not build the window's schedule");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(build().FinanceCharge);
+}
+
+} // namespace
+
+BENCHMARK(BM_DailyLoanCalc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DailyLoanCalc_EngineOnly)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetMessageHandler([](const MessageRequest& request) {
+        LastMessage() = request.Text;
+        return MsgResult::Ok;
+    });
+    return kelro::bench::RunWithLoopRatios(argc, argv);
+}

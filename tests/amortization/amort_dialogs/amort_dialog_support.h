@@ -1,0 +1,109 @@
+#pragma once
+// What the tests of the amortization window's dialogs share: a settings
+// store in a temporary folder, a fixed today, loans calculated by the
+// buffer, and a way to act on a modal dialog once it shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "amortization/amort_buffer.h"
+#include "engine/core/coded_error.h"
+#include "engine/dates/clock.h"
+#include "platform/message_box.h"
+#include "shell/settings_store.h"
+#include "support/window_test.h"
+
+namespace kelro::amort_dialogs_test {
+
+inline TStDate D(int d, int m, int y) { return DMYtoStDate(d, m, y); }
+
+inline int CodeOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ECodedError& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+using wintest::Settle;
+
+// Once a modal dialog of type T shows, runs act on it. A dialog of another
+// type, or none within a second, is rejected so that the test fails
+// instead of hanging; *seen tells whether act ran.
+template <class T>
+void OnModal(std::function<void(T*)> act, bool* seen = nullptr, int tries = 100)
+{
+    QTimer::singleShot(10, [act, seen, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<T*>(modal)) {
+            if (seen)
+                *seen = true;
+            act(d);
+            return;
+        }
+        if (tries > 0 && !modal) {
+            OnModal<T>(act, seen, tries - 1);
+            return;
+        }
+        ADD_FAILURE() << "expected a " << T::staticMetaObject.className() << ", found "
+                      << (modal ? modal->metaObject()->className() : "none");
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+    });
+}
+
+class AmortDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        settings_->Store().SetRunTimes(1);
+        SetTodayProvider([] { return D(15, 1, 2024); });
+        savedAccount_ = DefaultAccount();
+    }
+    void TearDown() override
+    {
+        Settle();
+        DefaultAccount() = savedAccount_;
+        SetTodayProvider({});
+        settings_.reset();
+    }
+
+    // amount at rate % for periods monthly payments, originated on
+    // 1 January 2024 with the first payment on 1 February 2024, the payment
+    // solved; the last payment takes what is left.
+    static void Loan(TbufFlexAmort& b, double amount, float rate, uint16_t periods)
+    {
+        b.Rec.Amount = amount;
+        b.Rec.Periods = periods;
+        b.Rec.Rate = rate;
+        b.Rec.Payment = 0;
+        b.Rec.OriginationDate = D(1, 1, 2024);
+        b.Rec.FirstPaymentDate = D(1, 2, 2024);
+        // The loan settings' usual choices.
+        b.PointsPaidHow = 2;
+        b.OddDaysPaidWhen = 1;
+        b.OddDaysCalc = 2;
+        b.ShortPeriodPaidHow = 1;
+        b.ShortPeriodCalc = 3;
+        b.LastPeriodAdjust = 1;
+        b.Calculate();
+    }
+
+    TStRegIniEx& Store() { return settings_->Store(); }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    ScopedMessageRecorder boxes_;
+    TAmortAccountRec savedAccount_;
+};
+
+} // namespace kelro::amort_dialogs_test

@@ -1,0 +1,275 @@
+// The amortization summary (through a period or a date, the tax effect,
+// the discounted remaining payments, the inputs kept for the next use,
+// its page and clipboard text) and the APR detail dialog's figures, page
+// and clipboard text.
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+
+#include "amortization/amort_summary_form.h"
+#include "amortization/apr_detail_form.h"
+#include "platform/clipboard.h"
+#include "platform/entry_fields.h"
+#include "platform/report_recorder.h"
+#include "shell/registry_keys.h"
+#include "tests/amortization/amort_dialogs/amort_dialog_support.h"
+
+namespace kelro::amort_dialogs_test {
+namespace {
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+class AmortSummary : public AmortDialogs {
+protected:
+    void SetUp() override
+    {
+        AmortDialogs::SetUp();
+        // 100,000.00 at 12 % over 12 months: 1 % a month, so the first
+        // period's interest is exactly 1,000.00; the payment is 8,884.88
+        // (Calc PMT(0.01;12;-100000) = 8884.878868).
+        Loan(b_, 100000, 12.0f, 12);
+        ASSERT_NEAR(b_.Lines[1].Pmt, 8884.88, 1e-9);
+    }
+    TbufFlexAmort b_;
+};
+
+TEST_F(AmortSummary, ATaxBracketOf28PercentOn1000OfInterestSaves280)
+{
+    TbufAmortSum s;
+    s.Init(&b_);
+    s.Rec.oedPeriod = 1;
+    s.Rec.oedTaxRate = 28;
+    s.Calculate();
+    // Hand: interest 100,000 x 1 % = 1,000.00; 28 % of it is 280.00, and
+    // 720.00 is left; principal 8,884.88 - 1,000.00 = 7,884.88.
+    EXPECT_NEAR(s.Rec.InterestAfter, 1000.00, 1e-9);
+    EXPECT_NEAR(s.Rec.TaxSavings, 280.00, 1e-9);
+    EXPECT_NEAR(s.Rec.NetInterest, 720.00, 1e-9);
+    EXPECT_NEAR(s.Rec.TotalPrincipal, 7884.88, 1e-9);
+    EXPECT_NEAR(s.Rec.RemainingBalance, 92115.12, 1e-9);
+    EXPECT_EQ(s.Rec.oedDate, D(1, 2, 2024)); // the period's own date
+    // No extra payments: nothing to grow, nothing saved.
+    EXPECT_EQ(s.Rec.ExtraPaymentsFV, 0);
+    EXPECT_NEAR(s.Rec.InterestSaved, 0, 1e-9);
+}
+
+TEST_F(AmortSummary, AtNoDiscountRateTheRemainingPaymentsSumPlainly)
+{
+    TbufAmortSum s;
+    s.Init(&b_);
+    s.Rec.oedPeriod = 1;
+    s.Calculate();
+    // Payments still to come repay the balance and the interest still to
+    // come: 92,115.12 + (total interest - 1,000.00).
+    const double laterInterest = b_.TotalInterest.ToDouble() - 1000.00;
+    EXPECT_NEAR(s.Rec.DiscountedFuturePayments, 92115.12 + laterInterest, 0.005);
+
+    // Discounted at the loan's own rate they are worth the balance (to the
+    // cents the payments were rounded to).
+    s.Rec.oedDiscountRate = 12;
+    s.Calculate();
+    EXPECT_NEAR(s.Rec.DiscountedFuturePayments, 92115.12, 0.05);
+}
+
+TEST_F(AmortSummary, ThroughTheLastPeriodTheInterestBeforeIsTheWholeLongerSchedules)
+{
+    b_.Lines[1].ExtraPmt = 10000;
+    b_.Recalculate();
+    ASSERT_LT(b_.LastPaymentNumber, 12);
+    TbufAmortSum s;
+    s.Init(&b_);
+    s.Rec.oedPeriod = static_cast<int16_t>(b_.LastPaymentNumber);
+    s.Calculate();
+    // Hand (interest at 1 % a month rounded to the cent, 11 payments of
+    // 8,884.88 and the balance with the 12th): 6,618.53 without the extra
+    // payment.
+    EXPECT_NEAR(s.Rec.InterestBefore, 6618.53, 0.005);
+    EXPECT_NEAR(s.Rec.InterestAfter, b_.TotalInterest.ToDouble(), 0.005);
+    EXPECT_NEAR(s.Rec.InterestSaved, 6618.53 - s.Rec.InterestAfter, 0.005);
+    EXPECT_GT(s.Rec.InterestSaved, 1000); // 10,000 less owed for 10 months at 1 %
+    // At no rate the extra payments are worth what was paid.
+    EXPECT_EQ(s.Rec.TotalExtraPayments, 10000);
+    EXPECT_EQ(s.Rec.ExtraPaymentsFV, 10000);
+    EXPECT_NEAR(s.Rec.RemainingBalance, 0, 0.005);
+}
+
+TEST_F(AmortSummary, ADateBetweenPaymentsGivesThePayoffAndTheEarlierPeriod)
+{
+    TbufAmortSum s;
+    s.Init(&b_);
+    s.Rec.oedPeriod = 0;
+    s.Rec.oedDate = D(16, 2, 2024);
+    s.Calculate();
+    EXPECT_EQ(s.Rec.oedPeriod, 1);
+    EXPECT_TRUE(s.ByDate == false); // the next Calc works by the period found
+    // Hand: 92,115.12 plus 15 days of interest at 12 % a year; whatever the
+    // day count, more than the balance and less than a month's 921.15.
+    EXPECT_GT(s.Rec.RemainingBalance, 92115.12 + 400);
+    EXPECT_LT(s.Rec.RemainingBalance, 92115.12 + 921.15);
+}
+
+TEST_F(AmortSummary, APeriodPastTheScheduleIsAScheduleError)
+{
+    TbufAmortSum s;
+    s.Init(&b_);
+    s.Rec.oedPeriod = 40;
+    EXPECT_EQ(CodeOf([&] { s.Calculate(); }), 214);
+    s.Rec.oedPeriod = 0;
+    s.Rec.oedDate = D(1, 6, 2023);
+    EXPECT_EQ(CodeOf([&] { s.Calculate(); }), 226);
+}
+
+TEST_F(AmortSummary, TheInputsComeBackAtTheNextUseAndTheBaseLinesGoAway)
+{
+    {
+        TfrmAmortSum f;
+        f.SetBuffer(&b_);
+        f.show();
+        EXPECT_FALSE(b_.BaseLines.empty());
+        f.Field("oedPeriod")->SetValue(6);
+        f.Field("oedTaxRate")->SetValue(28);
+        f.Field("oedDiscountRate")->SetValue(5.5);
+        f.btnCalcClick();
+        EXPECT_TRUE(boxes_.Messages().empty());
+        EXPECT_GT(f.Buffer().Rec.TaxSavings, 0);
+        f.btnClose->click();
+    }
+    EXPECT_TRUE(b_.BaseLines.empty());
+    Store().SetCurSubKey(ProductKey + "\\Amortization Summary");
+    EXPECT_EQ(Store().ReadInteger("&Period ('0' if by Date)?:", -1), 6);
+    EXPECT_EQ(Store().ReadFloat("&Tax Bracket ? (%):", -1), 28);
+    TfrmAmortSum again;
+    again.SetBuffer(&b_);
+    again.show();
+    EXPECT_EQ(again.Buffer().Rec.oedPeriod, 6);
+    EXPECT_EQ(again.Buffer().Rec.oedTaxRate, 28.0f);
+    EXPECT_EQ(again.Buffer().Rec.oedDiscountRate, 5.5f);
+    again.btnClose->click();
+}
+
+TEST_F(AmortSummary, PageAndClipboardShowTheFigures)
+{
+    ScopedReportRecorder reports;
+    TfrmAmortSum f;
+    f.SetBuffer(&b_);
+    f.show();
+    f.Field("oedPeriod")->SetValue(1);
+    f.Field("oedTaxRate")->SetValue(28);
+    f.btnCalcClick();
+    f.btnCopyClick();
+    const std::string text = ClipboardText();
+    EXPECT_EQ(text.rfind("\t\tAmortization Schedule Summary\r\n\r\n", 0), 0u);
+    EXPECT_NE(text.find("Taxes Saved Due to Interest Paid:           $280.00\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Net Interest Paid AFTER Taxes:              $720.00\r\n"), std::string::npos) << text;
+    f.btnPrintClick();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    const auto lines = reports.Last().TextLines();
+    EXPECT_TRUE(Contains(lines, "Summarize This Loan Through")) << ::testing::PrintToString(lines);
+    // Every result line is as wide as the longest caption's, so that the
+    // centred lines keep their amounts in one column.
+    std::vector<size_t> widths;
+    for (const std::string& l : lines)
+        if (l.find("$") != std::string::npos)
+            widths.push_back(l.size());
+    ASSERT_EQ(widths.size(), 11u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), widths[0]), 11) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(lines, "$280.00"));
+    EXPECT_TRUE(Contains(lines, "02/01/2024"));
+    f.btnClose->click();
+}
+
+class AmortAprDetail : public AmortDialogs {
+protected:
+    void SetUp() override
+    {
+        AmortDialogs::SetUp();
+        Loan(b_, 100000, 12.0f, 12);
+        b_.CalculateAPR();
+    }
+    TbufFlexAmort b_;
+};
+
+TEST_F(AmortAprDetail, ALoanWithoutFeesOrBalloonDisclosesItsNoteRate)
+{
+    const TAprFigures f = AprFiguresOf(b_);
+    EXPECT_EQ(f.AmountOfLoan, 100000);
+    EXPECT_EQ(f.NetAmountFinanced, 100000);
+    EXPECT_EQ(f.BalloonAtPaymentNumber, 0);
+    EXPECT_EQ(f.BalloonInterest, 0);
+    EXPECT_EQ(f.PaymentsPerYear, 12);
+    EXPECT_EQ(f.NumberOfRegularPeriods, 12);
+    EXPECT_EQ(f.DaysToFirstPayment, 31); // 1 January to 1 February
+    EXPECT_EQ(f.DaysToMaturity, 366);    // to 1 January 2025, 2024 a leap year
+    // No fees and no points: the APR is the note rate.
+    EXPECT_NEAR(f.DisclosedRate, 12.0, 1e-4);
+    EXPECT_NEAR(f.QuotedNominalRate, 12.0, 1e-6);
+}
+
+// A daily loan has 365 payment periods a year, more than a byte holds.
+TEST_F(AmortAprDetail, ADailyLoanShows365PaymentsAYear)
+{
+    TbufFlexAmort b;
+    Loan(b, 10000, 7.3f, 90);
+    b.Rec.PaymentPeriod.Select(0);
+    b.Rec.Compounding.Select(1);
+    b.Rec.FirstPaymentDate = D(2, 1, 2024);
+    b.Calculate();
+    b.CalculateAPR();
+    const TAprFigures f = AprFiguresOf(b);
+    EXPECT_EQ(f.PaymentsPerYear, 365);
+    TfrmAPRDetail d;
+    d.SetFigures(f);
+    d.show();
+    EXPECT_EQ(d.Field("oedPaymentsPerYear")->text().trimmed(), "365");
+    d.btnCopyClick();
+    EXPECT_NE(ClipboardText().find("Payments Per Year:                        365\r\n"), std::string::npos)
+        << ClipboardText();
+    d.btnClose->click();
+}
+
+TEST_F(AmortAprDetail, PrintedRatesHaveTwoDecimalsAndCopiedRatesFour)
+{
+    ScopedReportRecorder reports;
+    TfrmAPRDetail d;
+    d.SetFigures(AprFiguresOf(b_));
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "APR Detail");
+    EXPECT_EQ(d.Field("oedBalloonatPaymentNumber")->text().trimmed(), "0");
+    d.btnCopyClick();
+    const std::string text = ClipboardText();
+    EXPECT_EQ(text.rfind("APR Detail\r\n\r\n", 0), 0u);
+    EXPECT_NE(text.find("Quoted Nominal Rate (%):           12.0000\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("Disclosed Rate (APR) (%):             12.0000\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Amount of Loan:                $100,000.00\t"), std::string::npos) << text;
+    d.btnPrintClick();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    const auto lines = reports.Last().TextLines();
+    EXPECT_TRUE(Contains(lines, "12.00")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(Contains(lines, "12.0000"));
+    EXPECT_TRUE(Contains(lines, "Odd Day's Interest:"));
+    d.btnClose->click();
+}
+
+TEST_F(AmortAprDetail, TheDialogReopensWhereItWasClosed)
+{
+    {
+        TfrmAPRDetail d;
+        d.SetFigures(AprFiguresOf(b_));
+        d.show();
+        d.move(123, 87);
+        d.btnClose->click();
+    }
+    TfrmAPRDetail again;
+    again.show();
+    EXPECT_EQ(again.pos(), QPoint(123, 87));
+    again.btnClose->click();
+}
+
+} // namespace
+} // namespace kelro::amort_dialogs_test

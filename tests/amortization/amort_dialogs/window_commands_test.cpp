@@ -1,0 +1,377 @@
+// The amortization window's dialogs driven end to end, offscreen, from the
+// main window's amortization button: loan settings, fees, interest-only
+// periods, balloon, the adjustments, period details from the grid, the
+// summary, the APR detail, the disclosure information before the statement
+// and the loan details before the printed schedule.
+#include <QAction>
+#include <QFile>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+#include "amortization/amort_adjust_form.h"
+#include "amortization/amort_calc.h"
+#include "amortization/amort_details_form.h"
+#include "amortization/amort_settings_form.h"
+#include "amortization/amort_summary_form.h"
+#include "amortization/amort_trans_detail_form.h"
+#include "amortization/apr_detail_form.h"
+#include "amortization/apr_disclosure_form.h"
+#include "platform/entry_fields.h"
+#include "platform/file_dialogs.h"
+#include "platform/report_recorder.h"
+#include "platform/table_grid.h"
+#include "shell/copy_dialogs.h"
+#include "shell/kelro55_main.h"
+#include "support/window_test.h"
+#include "tests/amortization/amort_dialogs/amort_dialog_support.h"
+
+namespace kelro::amort_dialogs_test {
+namespace {
+
+using wintest::Type;
+
+class AmortWindowDialogs : public AmortDialogs {
+protected:
+    void SetUp() override
+    {
+        AmortDialogs::SetUp();
+        amort_calc::RegisterModule();
+        main_ = std::make_unique<TfrmKelroMain>();
+    }
+    void TearDown() override
+    {
+        main_->Launcher().CloseAll();
+        Settle();
+        main_.reset();
+        AmortDialogs::TearDown();
+    }
+
+    // The window from the main window's button, with 10,000.00 at 6 % over
+    // 36 months from 1 February 2024 calculated: 37 lines, payments of
+    // 304.22 (Calc PMT(0.005;36;-10000) = 304.2193745).
+    TcalcAmort* OpenCalculated()
+    {
+        auto* button = main_->findChild<QPushButton*>("btnAmortization");
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return nullptr;
+        button->click();
+        Settle();
+        const int first = 2 * static_cast<int>(TCalculatorId::Amort) - 1;
+        auto* w = dynamic_cast<TcalcAmort*>(main_->Launcher().Cell(first).data());
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return nullptr;
+        Type(w, "oedPV", "10000");
+        Type(w, "oedNumPmts", "36");
+        Type(w, "oedRate", "6");
+        Type(w, "oedPmt", "0");
+        Type(w, "oedOrgDate", "01/01/2024");
+        Type(w, "oedFirstPmtDate", "02/01/2024");
+        w->btnCalc->click();
+        Settle();
+        EXPECT_TRUE(w->Calculated());
+        EXPECT_EQ(w->Buf().Lines.size(), 37u);
+        return w;
+    }
+
+    std::unique_ptr<TfrmKelroMain> main_;
+};
+
+TEST_F(AmortWindowDialogs, LoanSettingsApplyOnlyWhenAListChanged)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    // OK without a change: the schedule stays.
+    bool seen = false;
+    OnModal<TfrmAmortSettings>([](TfrmAmortSettings* d) { d->btnClose->click(); }, &seen);
+    w->MenuItem("mnuLoanSettings")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(w->Calculated());
+
+    // A change, then Cancel: nothing applied.
+    ASSERT_EQ(w->Buf().PointsPaidHow, 1); // the window starts "With Origination"
+    OnModal<TfrmAmortSettings>([](TfrmAmortSettings* d) {
+        d->Combo("cbxPointsAre")->setCurrentIndex(2);
+        d->btnCancel->click();
+    });
+    w->MenuItem("mnuLoanSettings")->trigger();
+    EXPECT_EQ(w->Buf().PointsPaidHow, 1);
+    EXPECT_TRUE(w->Calculated());
+
+    // The close box after a change is a Cancel too: the schedule, with any
+    // lines the user edited, stays.
+    OnModal<TfrmAmortSettings>([](TfrmAmortSettings* d) {
+        d->Combo("cbxWeekendAdjust")->setCurrentIndex(2);
+        d->close();
+    });
+    w->MenuItem("mnuLoanSettings")->trigger();
+    EXPECT_EQ(w->Buf().WeekendAdjust, 0);
+    EXPECT_TRUE(w->Calculated());
+
+    // Points paid "Amortized" is stored as 3 and the short period
+    // "Prorated" as 1 (both count from 1); the schedule is gone until the
+    // next Calc.
+    OnModal<TfrmAmortSettings>([](TfrmAmortSettings* d) {
+        EXPECT_EQ(d->windowTitle(), "Amortization Schedule Settings");
+        EXPECT_EQ(d->Combo("cbxPointsAre")->currentText(), "With Origination");
+        d->Combo("cbxPointsAre")->setCurrentIndex(2);
+        d->Combo("cbxShortInterestCalcMthd")->setCurrentIndex(0);
+        d->Combo("cbxRateBasis")->setCurrentIndex(3);
+        d->btnClose->click();
+    });
+    w->MenuItem("mnuLoanSettings")->trigger();
+    EXPECT_EQ(w->Buf().PointsPaidHow, 3);
+    EXPECT_EQ(w->Buf().ShortPeriodCalc, 1);
+    EXPECT_EQ(w->Buf().RateBasis, 3);
+    EXPECT_FALSE(w->Calculated());
+}
+
+TEST_F(AmortWindowDialogs, FeesInterestOnlyAndBalloonAreKeptWhateverClosesThem)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    OnModal<TfrmOneTimeFees>([](TfrmOneTimeFees* d) {
+        EXPECT_EQ(d->windowTitle(), "One Time Fees");
+        d->oedOneTimeFees->SetValue(1250.5);
+        d->reject(); // the close box
+    });
+    w->MenuItem("mnuOneTimeFees")->trigger();
+    EXPECT_EQ(w->Buf().OneTimeFees.ToDouble(), 1250.5);
+    EXPECT_TRUE(w->Calculated());
+
+    OnModal<TfrmIntOnlyPeriods>([](TfrmIntOnlyPeriods* d) {
+        EXPECT_EQ(d->windowTitle(), "Initial Interest Only");
+        d->oedIntOnlyPeriods->SetValue(6);
+        d->btnOK->click();
+    });
+    w->MenuItem("mnuIntialInterestOnly")->trigger();
+    EXPECT_EQ(w->Buf().InterestOnlyPeriods, 6);
+
+    OnModal<TfrmBalloonInfo>([](TfrmBalloonInfo* d) {
+        EXPECT_EQ(d->windowTitle(), "Balloon Information");
+        d->oedBalloonPeriod->SetValue(24);
+        d->oedBalloonAmount->SetValue(5000);
+        d->btnOK->click();
+    });
+    w->MenuItem("mnuBalloonInfo")->trigger();
+    EXPECT_EQ(w->Buf().BalloonPeriod, 24);
+    EXPECT_EQ(w->Buf().BalloonAmount.ToDouble(), 5000);
+
+    // 0 clears it again.
+    OnModal<TfrmOneTimeFees>([](TfrmOneTimeFees* d) {
+        d->oedOneTimeFees->SetValue(0);
+        d->btnOK->click();
+    });
+    w->MenuItem("mnuOneTimeFees")->trigger();
+    EXPECT_EQ(w->Buf().OneTimeFees.ToDouble(), 0);
+}
+
+TEST_F(AmortWindowDialogs, AnnualAdjustFromTheTwelfthLineListsEveryTwelfthLine)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    w->grdTrans->SetActiveCell(13, 0); // line 12
+    std::vector<int32_t> periods;
+    OnModal<TfrmAdjustments>([&](TfrmAdjustments* d) {
+        EXPECT_EQ(d->windowTitle(), "Adjust Regular Payments");
+        for (const auto& row : d->Buffer().Cells)
+            for (const TAmortCashFlowRecEx& c : row)
+                periods.push_back(c.PaymentNumber);
+        d->Buffer().Cell(0, 1).Value = 350; // line 12's cell
+        d->btnClose->click();
+    });
+    w->MenuItem("mnuPmtAnnualAdjust")->trigger();
+    // Lines 0, 12, 24, 36 in two rows, the second with two empty cells.
+    EXPECT_EQ(periods, (std::vector<int32_t>{0, 12, 24, 36, -1, -1}));
+    EXPECT_EQ(w->Buf().Lines[12].Pmt, 350);
+    EXPECT_EQ(w->Buf().Lines[23].Pmt, 350);
+    EXPECT_NEAR(w->Buf().Lines[24].Pmt, 304.22, 1e-9);
+
+    // ReCalc takes the payments as the user's.
+    w->btnReCalc->click();
+    Settle();
+    EXPECT_EQ(w->Buf().Lines[12].Pmt, 350);
+    EXPECT_EQ(w->Buf().Lines[23].Pmt, 350);
+}
+
+// The Copy button of the periodic payment table through the amount copy
+// dialog: 100 over periods 1 to 3 at 12 % a year grows 1 % a month
+// (factor 1 + 12 / 12 / 100): 100, 101, 101 x 1.01 = 102.01.
+TEST_F(AmortWindowDialogs, APeriodicCopyGrowsByTheMonthsShareOfTheYearlyIncrease)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    w->grdTrans->SetActiveCell(2, 0); // line 1
+    bool copied = false;
+    OnModal<TfrmAdjustments>([&](TfrmAdjustments* d) {
+        d->tblAdjustments->SetActiveCell(1, 5); // line 1's payment
+        OnModal<TfrmCopyAmount>(
+            [](TfrmCopyAmount* c) {
+                for (const auto& [name, value] :
+                     {std::pair{"oedExtraAmt", 100.0}, {"oedAnnualIncrease", 12.0}, {"oedCopyFrom", 1.0},
+                      {"oedCopyTo", 3.0}})
+                    c->findChild<TEntryField*>(name)->SetValue(value);
+                c->accept();
+            },
+            &copied);
+        d->btnCopy->click();
+        d->btnClose->click();
+    });
+    w->MenuItem("mnuPmtPeriodicAdjust")->trigger();
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(w->Buf().Lines[1].Pmt, 100);
+    EXPECT_EQ(w->Buf().Lines[2].Pmt, 101);
+    EXPECT_NEAR(w->Buf().Lines[3].Pmt, 102.01, 1e-9);
+    EXPECT_FALSE(w->Buf().Lines[3].CalcPmt);
+    EXPECT_NEAR(w->Buf().Lines[4].Pmt, 304.22, 1e-9);
+}
+
+TEST_F(AmortWindowDialogs, AdjustmentsAreRefusedWithoutAScheduleAndUnderRuleOf78s)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(5);
+    ASSERT_EQ(w->findChild<QComboBox*>("cbxAmortMthd")->currentText(), "Rule of 78's");
+    w->btnCalc->click();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    const size_t before = boxes_.Messages().size();
+    w->mnuAdjustClick(TbufAmortAdjust::KindPayment, false);
+    w->mnuAdjustClick(TbufAmortAdjust::KindRate, true);
+    ASSERT_EQ(boxes_.Messages().size(), before + 2);
+    EXPECT_EQ(boxes_.Messages()[before].Text, "Payments and rates cannot be adjusted\r\rwhen Rule-of-78's is selected");
+    EXPECT_EQ(boxes_.Messages()[before + 1].Text, "Payments and rates cannot be adjusted\r\rwhen Rule-of-78s is selected");
+    w->btnReset->click();
+    w->mnuAdjustClick(TbufAmortAdjust::KindExtraPayment, true);
+    ASSERT_EQ(boxes_.Messages().size(), before + 3);
+    EXPECT_EQ(boxes_.Messages()[before + 2].Text, "Loan is not calculated.");
+}
+
+TEST_F(AmortWindowDialogs, PeriodDetailsFromTheGridSurviveARecalculation)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    // Only from the "All" tab.
+    w->Years->setCurrentIndex(1);
+    emit w->grdTrans->cellDoubleClicked(2, 0);
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text, "The 'All' year tab must be selected.\r");
+    w->Years->setCurrentIndex(0);
+
+    w->grdTrans->SetActiveCell(6, 0); // line 5
+    OnModal<TfrmAmortDetail>([](TfrmAmortDetail* d) {
+        EXPECT_EQ(d->Buffer().Current, 5);
+        d->ApplyCopy(TfrmAmortDetail::CopyKind::ExtraPayment, 5, 7, 12, 100);
+        d->btnOK->click();
+    });
+    emit w->grdTrans->cellDoubleClicked(6, 0);
+    // 12 % a year is 1 % a month: 100, 101, 102.01 (factor 1 + 12/12/100).
+    EXPECT_EQ(w->Buf().Lines[5].ExtraPmt, 100);
+    EXPECT_EQ(w->Buf().Lines[6].ExtraPmt, 101);
+    EXPECT_NEAR(w->Buf().Lines[7].ExtraPmt, 102.01, 1e-9);
+    w->btnReCalc->click();
+    Settle();
+    EXPECT_EQ(w->Buf().Lines[5].ExtraPmt, 100);
+    EXPECT_EQ(w->Buf().Lines[6].ExtraPmt, 101);
+    EXPECT_NEAR(w->Buf().Lines[7].ExtraPmt, 102.01, 1e-9);
+    // The extra 303.01 repaid ends the loan before its 36th payment.
+    EXPECT_LT(w->Buf().LastPaymentNumber, 36);
+}
+
+TEST_F(AmortWindowDialogs, SummaryAndAprDetailOpenFromTheCalcMenu)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    double taxSavings = -1;
+    OnModal<TfrmAmortSum>([&](TfrmAmortSum* d) {
+        EXPECT_EQ(d->windowTitle(), "Amortization Schedule Summary");
+        d->Field("oedPeriod")->SetValue(1);
+        d->Field("oedTaxRate")->SetValue(28);
+        d->btnCalcClick();
+        taxSavings = d->Buffer().Rec.TaxSavings;
+        d->btnClose->click();
+    });
+    w->MenuItem("mnuSummary")->trigger();
+    // Hand: the first month's interest is 10,000 x 0.5 % = 50.00; 28 % of it 14.00.
+    EXPECT_NEAR(taxSavings, 14.00, 1e-9);
+    EXPECT_TRUE(w->Buf().BaseLines.empty());
+
+    QString apr;
+    OnModal<TfrmAPRDetail>([&](TfrmAPRDetail* d) {
+        apr = d->Field("oedDisclosedRate")->text();
+        d->btnClose->click();
+    });
+    w->MenuItem("mnuAPRDetail")->trigger();
+    // No fees or points, but the last payment is 304.18 (the cents the
+    // others were rounded up by): the yield of -10,000, 35 x 304.22 and
+    // 304.18 a month is 5.99991 % a year (bisection on the NPV in Python).
+    EXPECT_EQ(apr.trimmed(), "5.9999");
+}
+
+TEST_F(AmortWindowDialogs, TheStatementPrintsOnlyAfterTheDisclosureDialogsOk)
+{
+    ScopedReportRecorder reports;
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    OnModal<TfrmAprInfo>([](TfrmAprInfo* d) { d->reject(); });
+    w->MenuItem("mnuAPRDisclosure")->trigger();
+    EXPECT_TRUE(reports.Runs().empty());
+
+    OnModal<TfrmAprInfo>([](TfrmAprInfo* d) {
+        Type(d, "oedFName", "Ann");
+        d->rbPercent->click();
+        d->btnOKClick();
+    });
+    w->MenuItem("mnuAPRDisclosure")->trigger();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    EXPECT_EQ(w->Buf().LateChargeKind, 1);
+}
+
+TEST_F(AmortWindowDialogs, PrintAsksForTheLoanDetailsFirst)
+{
+    ScopedReportRecorder reports;
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    DefaultAccount().FirstName = "Ann";
+    OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) {
+        Type(d, "oedCollateral", "House");
+        d->btnOKClick();
+    });
+    w->btnPrint->click();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    EXPECT_TRUE(w->Buf().PrintDetails);
+    EXPECT_EQ(w->Buf().LoanRecord().Collateral, "House");
+
+    OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
+    w->btnPrint->click();
+    ASSERT_EQ(reports.Runs().size(), 2u);
+    EXPECT_FALSE(w->Buf().PrintDetails);
+}
+
+TEST_F(AmortWindowDialogs, QuickSaveAsksForTheLoanDetailsBeforeTheFileName)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    DefaultAccount().FirstName = "Ann";
+    bool seen = false;
+    OnModal<TfrmAmortDetails>(
+        [](TfrmAmortDetails* d) {
+            Type(d, "oedLotNo", "17");
+            d->btnOKClick();
+        },
+        &seen);
+    const QString path = dir_.filePath("loan.amo");
+    {
+        ScopedFileDialogAnswers answers({path});
+        w->btnSave->click();
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(w->Buf().LoanRecord().LotNumber, "17");
+}
+
+} // namespace
+} // namespace kelro::amort_dialogs_test

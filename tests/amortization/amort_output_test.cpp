@@ -1,0 +1,390 @@
+// The amortization schedule's output side without its window: the annual
+// percentage rate of a calculated loan, the payment groups and figures of
+// the disclosure statement, the statement's recorded drawing (group skips,
+// itemization, late charge), the schedule report and the clipboard text.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "amortization/amort_buffer.h"
+#include "engine/dates/clock.h"
+#include "platform/report_recorder.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+namespace {
+
+TStDate D(int d, int m, int y) { return DMYtoStDate(d, m, y); }
+
+class AmortOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        SetTodayProvider([] { return D(5, 3, 2024); });
+        savedAccount_ = DefaultAccount();
+        DefaultAccount() = TAmortAccountRec{};
+    }
+    void TearDown() override
+    {
+        DefaultAccount() = savedAccount_;
+        SetTodayProvider({});
+        settings_.reset();
+    }
+
+    // 100,000.00 at 6 % over 360 months from 1 February 2024; Calc
+    // PMT(0.005;360;-100000) = 599.550525152753.
+    static void Mortgage(TbufFlexAmort& b)
+    {
+        b.Rec.Amount = 100000;
+        b.Rec.Periods = 360;
+        b.Rec.Rate = 6;
+        b.Rec.OriginationDate = D(1, 1, 2024);
+        b.Rec.FirstPaymentDate = D(1, 2, 2024);
+        b.LastPeriodAdjust = 1;
+        b.OptimizePayments = false;
+        b.PointsPaidHow = 1; // with the origination
+    }
+
+    static bool Has(const std::vector<std::string>& lines, const std::string& text)
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    TAmortAccountRec savedAccount_;
+};
+
+// ------------------------------------------------------------------ APR
+
+TEST_F(AmortOutput, PointsPaidAtOriginationRaiseTheRate)
+{
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Points = 2;
+    b.Calculate();
+    EXPECT_NEAR(b.Rec.Payment, 599.55, 0.001);
+    EXPECT_DOUBLE_EQ(b.AmountFinanced(), 98000);
+    b.CalculateAPR();
+    // Calc RATE(360;-599.55;98000)*12 = 6.18946799508679 %; the last
+    // payment is a few cents off the level one.
+    EXPECT_NEAR(static_cast<double>(b.APR), 6.18946799508679, 0.0002);
+    ASSERT_EQ(b.AprFlows.size(), 361u);
+    EXPECT_DOUBLE_EQ(b.AprFlows[0].Amount, -98000);
+    EXPECT_EQ(b.AprFlows[0].Date, D(1, 1, 2024));
+    // Finance charge: interest, points and fees; the engine counts the
+    // points paid at origination as interest of the origination line.
+    EXPECT_NEAR(b.FinanceCharge(), b.TotalInterest.ToDouble(), 0.005);
+    EXPECT_NEAR(b.TotalOfPayments(), b.AmountFinanced() + b.FinanceCharge(), 1e-6);
+}
+
+TEST_F(AmortOutput, FeesComeOffTheAmountFinanced)
+{
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Points = 2;
+    b.OneTimeFees = Currency::FromDouble(500);
+    b.Calculate();
+    b.BuildAprFlows();
+    EXPECT_DOUBLE_EQ(b.AprFlows[0].Amount, -97500);
+    EXPECT_NEAR(b.FinanceCharge(), b.TotalInterest.ToDouble() + 500, 0.005);
+}
+
+TEST_F(AmortOutput, PlainLoanRateIsTheNoteRate)
+{
+    // No points, no fees, a regular first period: the APR is the note rate
+    // but for the rounding of the payment (Calc RATE(360;-599.55;100000)*12
+    // = 5.99995 %).
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Calculate();
+    b.CalculateAPR();
+    EXPECT_NEAR(static_cast<double>(b.APR), 6.0, 0.0002);
+}
+
+// A plain loan with a regular first period has its note rate for APR, but
+// for the rounding of its payments, however its payment days fall in short
+// months: the schedule hands the APR the day its payments are scheduled on,
+// so a payment on 28 February of a series on the 28th, 29th or 30th is a
+// whole month after the one before, and a month-end schedule counts month
+// ends. (Counting every February end as a month end put the APR of the
+// series on the 28th 0.013 points low.)
+struct SeriesLoan {
+    const char* name;
+    TStDate origination, firstPayment;
+    uint8_t periodIndex; // item index of the payment period
+    uint8_t lastDayOfMonth;
+};
+class AmortSeriesApr : public AmortOutput, public ::testing::WithParamInterface<SeriesLoan> {};
+TEST_P(AmortSeriesApr, IsTheNoteRate)
+{
+    const SeriesLoan& c = GetParam();
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Amount = 115091.90;
+    b.Rec.Periods = 15;
+    b.Rec.Rate = 15.5f;
+    b.Rec.OriginationDate = c.origination;
+    b.Rec.FirstPaymentDate = c.firstPayment;
+    b.Rec.PaymentPeriod.Select(c.periodIndex);
+    b.Rec.Compounding.Select(c.periodIndex + 1);
+    b.LastDayOfMonth = c.lastDayOfMonth;
+    b.Calculate();
+    b.CalculateAPR();
+    EXPECT_NEAR(static_cast<double>(b.APR), 15.5, 0.001);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Days, AmortSeriesApr,
+    ::testing::Values(SeriesLoan{"On28th", D(28, 3, 2025), D(28, 4, 2025), 5, 0},
+                      SeriesLoan{"On29th", D(29, 12, 2024), D(29, 1, 2025), 5, 0},
+                      SeriesLoan{"On30th", D(30, 12, 2024), D(30, 1, 2025), 5, 0},
+                      SeriesLoan{"On31st", D(31, 12, 2024), D(31, 1, 2025), 5, 0},
+                      SeriesLoan{"MonthEndRuleFrom30April", D(31, 3, 2025), D(30, 4, 2025), 5, 1},
+                      SeriesLoan{"QuarterlyOn30th", D(30, 8, 2025), D(30, 11, 2025), 7, 0},
+                      SeriesLoan{"SemiannualOn29th", D(29, 8, 2023), D(29, 2, 2024), 8, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AmortOutput, PaymentGroupsStartAtTheFirstPayment)
+{
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Periods = 24;
+    b.Rec.Amount = 5000;
+    b.Calculate();
+    for (size_t k = 13; k < b.Lines.size(); ++k)
+        b.Lines[k].Pmt = 240;
+    b.Recalculate();
+    std::vector<TAprPmtRec> groups;
+    b.BuildAprPaymentSchedule(groups);
+    // Lines 1-12 at the level payment, 13 to the one before last at 240.00,
+    // the last one what is left; no group for the origination line.
+    ASSERT_GE(groups.size(), 3u);
+    EXPECT_EQ(groups[0].Count, 12);
+    EXPECT_EQ(groups[0].Description, "Monthly Beginning 02/01/2024");
+    EXPECT_DOUBLE_EQ(groups[1].Amount, 240);
+    EXPECT_EQ(groups[1].Description, "Monthly Beginning 02/01/2025");
+    int total = 0;
+    for (const TAprPmtRec& g : groups)
+        total += g.Count;
+    EXPECT_EQ(total, b.LastPaymentNumber);
+}
+
+// ------------------------------------------------------------------ statement
+
+struct SkipCase {
+    const char* name;
+    std::vector<double> amounts;
+    std::vector<double> printed;
+};
+
+class StatementGroups : public AmortOutput, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(StatementGroups, GroupsOfNothingAreLeftOutWhereTheStatementSaysSo)
+{
+    const SkipCase& c = GetParam();
+    TrptAPRDisclosure statement;
+    for (size_t i = 0; i < c.amounts.size(); ++i)
+        statement.PaymentSchedule.push_back({static_cast<int32_t>(i + 1), c.amounts[i], "Monthly"});
+    TReportRecorder recorder;
+    RenderReport(statement.Job(), recorder);
+    std::vector<double> printed;
+    for (const TAprPmtRec& g : PrintedPaymentGroups(statement.PaymentSchedule))
+        printed.push_back(g.Amount);
+    EXPECT_EQ(printed, c.printed);
+    // Each printed group is one row of the table: its count right at 1.5.
+    int rows = 0;
+    for (const RecordedItem& item : recorder.Items())
+        if (item.What == RecordedItem::Kind::Text && item.Text.find("$") == 0 && std::fabs(item.X - 2.2) < 1e-9)
+            ++rows;
+    EXPECT_EQ(rows, static_cast<int>(c.printed.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amort, StatementGroups,
+    ::testing::Values(SkipCase{"FirstOfNothing", {0, 500, 400}, {500, 400}},
+                      SkipCase{"SecondOfNothing", {500, 0, 400}, {500, 400}},
+                      SkipCase{"LaterOfNothingPrints", {500, 400, 0}, {500, 400, 0}},
+                      SkipCase{"AllPrint", {500, 400}, {500, 400}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two diagonals drawn inside the box whose corner is (x, top).
+bool Crossed(const TReportRecorder& r, double x, double top)
+{
+    int lines = 0;
+    for (const RecordedItem& item : r.Items())
+        if (item.What == RecordedItem::Kind::Line && std::fabs(std::min(item.X, item.X2) - x) < 1e-9 &&
+            std::fabs(std::min(item.Y, item.Y2) - top) < 1e-9)
+            ++lines;
+    return lines == 2;
+}
+
+TEST_F(AmortOutput, ItemizationWantedCrossesItsBoxAndPrintsTheForm)
+{
+    TAprDisclosureInfo info;
+    info.Apr.rbamtYes = true;
+    TrptAPRDisclosure statement;
+    statement.SetData(info, {9.69f, 520, 5000, 5520});
+    TReportRecorder r;
+    RenderReport(statement.Job(), r);
+    EXPECT_TRUE(Crossed(r, 0.7, 4.32));
+    EXPECT_FALSE(Crossed(r, 3.7, 4.32));
+    const auto lines = r.TextLines();
+    EXPECT_TRUE(Has(lines, "Itemization of Amount Financed $ _________"));
+    EXPECT_TRUE(Has(lines, "$ _________ Prepaid finance charge"));
+    // The four boxes: rate with two decimals, then the money.
+    EXPECT_TRUE(Has(lines, "9.69\t%\t$520.00\t$5,000.00\t$5,520.00"));
+}
+
+TEST_F(AmortOutput, ItemizationNotWantedCrossesTheOtherBoxAndPrintsNoForm)
+{
+    TAprDisclosureInfo info;
+    info.Apr.rbamtNo = true;
+    TrptAPRDisclosure statement;
+    statement.SetData(info, {});
+    TReportRecorder r;
+    RenderReport(statement.Job(), r);
+    EXPECT_FALSE(Crossed(r, 0.7, 4.32));
+    EXPECT_TRUE(Crossed(r, 3.7, 4.32));
+    EXPECT_FALSE(Has(r.TextLines(), "Itemization of Amount Financed $"));
+}
+
+TEST_F(AmortOutput, LateChargeAndHeaderTexts)
+{
+    TAprDisclosureInfo info;
+    info.Borrower.oedFName = "Ada";
+    info.Borrower.oedLName = "Lovelace";
+    info.Borrower.oedAdrs1 = "12 Analytical Row";
+    info.Apr.oedCreditor = "First Bank";
+    info.Apr.oedLateCharge = 5;
+    info.LateChargeKind = 1;
+    TrptAPRDisclosure statement;
+    statement.SetData(info, {});
+    TReportRecorder r;
+    RenderReport(statement.Job(), r);
+    const auto lines = r.TextLines();
+    EXPECT_TRUE(Has(lines, "First Bank\tAda Lovelace"));
+    // No loan officer: the second line still has the borrower's address.
+    EXPECT_TRUE(Has(lines, "12 Analytical Row"));
+    EXPECT_TRUE(Has(lines, "Date: March 05 2024"));
+    EXPECT_TRUE(Has(lines, "If a payment is late, you will be charged 5.00 % of the payment."));
+
+    info.Apr.oedLateCharge = 0;
+    statement.SetData(info, {});
+    TReportRecorder blank;
+    RenderReport(statement.Job(), blank);
+    EXPECT_TRUE(Has(blank.TextLines(), "If a payment is late, you will be charged__________/__________"));
+}
+
+TEST_F(AmortOutput, DisclosureStatementCarriesTheScheduleFigures)
+{
+    ScopedReportRecorder reports;
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Points = 2;
+    b.Calculate();
+    b.PrintAprDisclosure();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    const auto lines = reports.Last().TextLines();
+    EXPECT_TRUE(Has(lines, "6.19\t%\t"));
+    EXPECT_TRUE(Has(lines, "$98,000.00"));
+    EXPECT_TRUE(Has(lines, "Monthly Beginning 02/01/2024"));
+    EXPECT_FALSE(Has(lines, "Monthly Beginning 01/01/2024"));
+}
+
+// ------------------------------------------------------------------ disclosure information
+
+TEST_F(AmortOutput, DisclosureInformationStartsFromTheContactAndTheStoredCreditor)
+{
+    TStRegIniEx& s = SettingsStore();
+    s.SetCreditor("First Bank");
+    s.SetCreditorExt("12");
+    DefaultAccount().FirstName = "Ada";
+    DefaultAccount().Extension = "123456";
+    TbufAprInfo info;
+    EXPECT_EQ(info.Rec.oedFName, "Ada");
+    EXPECT_EQ(info.Rec.oedExtn, "1234"); // the dialog's field holds 4
+    EXPECT_EQ(info.Apr.oedCreditor, "First Bank");
+    EXPECT_TRUE(info.Apr.rbCreditlife);
+    EXPECT_FALSE(info.Apr.rbamtYes || info.Apr.rbamtNo);
+    // The dialog's record: 30 captions of 256 bytes, the texts with their
+    // length bytes, three doubles and the eight choices.
+    EXPECT_EQ(info.List().ByteSize(), 8345u);
+
+    // Written back only when the dialog was confirmed.
+    info.Apr.oedCreditor = "Second Bank";
+    info.SaveToStore(s);
+    EXPECT_EQ(s.Creditor(), "First Bank");
+    info.SaveFlag = true;
+    info.SaveToStore(s);
+    EXPECT_EQ(s.Creditor(), "Second Bank");
+}
+
+// ------------------------------------------------------------------ schedule report
+
+TEST_F(AmortOutput, ScheduleReportTotalsEachFiscalYearAndShowsExtraPayments)
+{
+    ScopedReportRecorder reports;
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Periods = 24;
+    b.Rec.Amount = 5000;
+    b.YearEnding = 6;
+    b.Calculate();
+    b.Lines[3].ExtraPmt = 100;
+    b.Recalculate();
+    b.SetTitle("Amortization Schedule 1");
+    b.Print();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    EXPECT_EQ(reports.Runs()[0].Job.Delivery, ReportDelivery::Preview);
+    const auto lines = reports.Last().TextLines();
+    EXPECT_TRUE(Has(lines, "Amortization Schedule 1"));
+    EXPECT_TRUE(Has(lines, "Rate Basis:"));
+    EXPECT_TRUE(Has(lines, "3/01\tExtra:\t$100.00"));
+    // Fiscal years end in June: totals after the June 2024 line (lines 0-5),
+    // the June 2025 line and the last line.
+    const long totals = std::count_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.rfind("Annual Totals:", 0) == 0; });
+    EXPECT_EQ(totals, 3);
+    // The first fiscal year's payments: five level payments and the extra
+    // 100.00 (the report counts extra payments as payments).
+    const double pmt = b.GetLine(1).Pmt;
+    const std::string first = "Annual Totals:\t" + Format("%m", {5 * pmt + 100});
+    EXPECT_TRUE(Has(lines, first)) << first;
+}
+
+// ------------------------------------------------------------------ clipboard
+
+TEST_F(AmortOutput, ClipboardTextLaysOutInputsLinesAndSettings)
+{
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Periods = 12;
+    b.Rec.Amount = 1200;
+    b.Rec.Rate = 0;
+    b.Rec.Method.Select(4);
+    b.Calculate();
+    b.Lines[2].ExtraPmt = 50;
+    b.Lines[2].RateChng = true;
+    b.SetTitle("Amortization Schedule 1");
+    const std::string text = b.ClipboardText();
+    // By hand from "%-28s %16.2m\t\t" and "%-28s %16d\r\n".
+    const std::string head = "Amortization Schedule 1\r\n\r\n"
+                             "Amount of Loan?:                    $1,200.00\t\t"
+                             "Initial Periods? (#):                      12\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_NE(text.find("#/Yr \t      Date\t         E) Payment \t"), std::string::npos);
+    // A double dagger for the rate change, a dagger for the extra payment.
+    EXPECT_NE(text.find("\r\n2/01\u2021\u2020\t03/01/2024\t"), std::string::npos);
+    EXPECT_NE(text.find("\r\n1/01 \t02/01/2024\t"), std::string::npos);
+    EXPECT_NE(text.find("Rate Basis:                          Ordinary\t"), std::string::npos);
+    EXPECT_NE(text.find("Points Are:                  With Origination\t"), std::string::npos);
+}
+
+} // namespace
+} // namespace kelro

@@ -1,0 +1,475 @@
+// The amortization schedule window, offscreen, opened from the main window:
+// Calc with the solved-field marker, the grid and year tabs, invalidation,
+// the status panels, the menus' states, Save and Open of a case file,
+// printing, the clipboard, the charts and the disclosure statement.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "amortization/amort_calc.h"
+#include "amortization/amort_charts_form.h"
+#include "amortization/amort_details_form.h"
+#include "amortization/apr_disclosure_form.h"
+#include "engine/dates/clock.h"
+#include "platform/clipboard.h"
+#include "platform/entry_fields.h"
+#include "platform/file_dialogs.h"
+#include "platform/help.h"
+#include "platform/message_box.h"
+#include "platform/report_qt.h"
+#include "platform/report_recorder.h"
+#include "platform/table_grid.h"
+#include "shell/kelro55_main.h"
+#include "shell/settings_store.h"
+#include "support/window_test.h"
+#include "tests/amortization/amort_dialogs/amort_dialog_support.h"
+
+namespace kelro {
+namespace {
+
+using wintest::Settle;
+
+using wintest::Type;
+
+double ValueOf(QWidget* w, const char* name)
+{
+    return static_cast<double>(w->findChild<TEntryField*>(name)->Value());
+}
+
+bool Shown(QWidget* w) { return !w->isHidden(); }
+
+class AmortWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        settings_->Store().SetRunTimes(1);
+        SetTodayProvider([] { return DMYtoStDate(15, 1, 2024); });
+        savedAccount_ = DefaultAccount();
+        amort_calc::RegisterModule();
+        main_ = std::make_unique<TfrmKelroMain>();
+    }
+    void TearDown() override
+    {
+        main_->Launcher().CloseAll();
+        Settle();
+        main_.reset();
+        Settle();
+        SetTodayProvider({});
+        DefaultAccount() = savedAccount_;
+        settings_.reset();
+    }
+
+    TcalcAmort* Open()
+    {
+        auto* b = main_->findChild<QPushButton*>("btnAmortization");
+        EXPECT_NE(b, nullptr);
+        if (!b)
+            return nullptr;
+        EXPECT_TRUE(b->isEnabled());
+        b->click();
+        Settle();
+        const int first = 2 * static_cast<int>(TCalculatorId::Amort) - 1;
+        for (int cell : {first + 1, first}) {
+            QWidget* w = main_->Launcher().Cell(cell).data();
+            if (w && w->isVisible() && !opened_.contains(w)) {
+                opened_ << w;
+                return dynamic_cast<TcalcAmort*>(w);
+            }
+        }
+        return nullptr;
+    }
+
+    // 200,000.00 at 6.5 % over 360 months from 1 February 2024, the
+    // payment left at 0.
+    static void TypeMortgage(TcalcAmort* w)
+    {
+        Type(w, "oedPV", "200000");
+        Type(w, "oedNumPmts", "360");
+        Type(w, "oedRate", "6.5");
+        Type(w, "oedPmt", "0");
+        Type(w, "oedOrgDate", "01/01/2024");
+        Type(w, "oedFirstPmtDate", "02/01/2024");
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    std::unique_ptr<TfrmKelroMain> main_;
+    // Guarded: a closed window's address may be reused by the next one opened.
+    QList<QPointer<QWidget>> opened_;
+    ScopedMessageRecorder boxes_;
+    TAmortAccountRec savedAccount_;
+};
+
+TEST_F(AmortWindow, CalcSolvesThePaymentAndShowsTheSchedule)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Amortization Schedule 1");
+    EXPECT_FALSE(Shown(w->grdTrans));
+    TypeMortgage(w);
+    w->btnCalc->click();
+    Settle();
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    // Calc PMT(0.065/12;360;-200000) = 1264.13604698593.
+    EXPECT_NEAR(ValueOf(w, "oedPmt"), 1264.14, 0.005);
+    EXPECT_TRUE(Shown(w->lAsteriskPmt));
+    EXPECT_FALSE(Shown(w->lAsteriskPV));
+    EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_TRUE(Shown(w->grdTrans));
+    EXPECT_EQ(w->grdTrans->RowLimit(), 362); // the heading and 361 lines
+    EXPECT_EQ(w->grdTrans->CellText(1, 0), "Init/1");
+    EXPECT_EQ(w->grdTrans->CellText(2, 0), "1/01");
+    EXPECT_EQ(w->grdTrans->CellText(2, 2), "1,264.14");
+    EXPECT_EQ(w->grdTrans->CellText(2, 4), "1,083.33"); // IPMT(0.065/12;1;360;-200000)
+    EXPECT_FALSE(w->btnCalc->isEnabled());
+    EXPECT_TRUE(w->btnReCalc->isEnabled());
+    EXPECT_TRUE(w->MenuItem("mnuRecalc")->isEnabled());
+    // "All" and the calendar years 2024 .. 2054.
+    ASSERT_EQ(w->Years->count(), 32);
+    EXPECT_EQ(w->Years->tabText(0), "All");
+    EXPECT_EQ(w->Years->tabText(1), "24");
+    EXPECT_EQ(w->StatusPanel(0), "Ordinary");
+    EXPECT_EQ(w->StatusPanel(1), "No Acceleration method.");
+    EXPECT_EQ(w->StatusPanel(2), "Last: 360");
+    EXPECT_EQ(w->StatusPanel(3), QString::fromUtf8("Extra Pmt: \u2020 Rate Change: \u2021"));
+}
+
+TEST_F(AmortWindow, StatusPanelsShowTheirTextsWhole)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto fits = [w](int index) {
+        auto* panel = w->findChild<QLabel*>(QString("StatusPanel%1").arg(index));
+        if (!panel)
+            return ::testing::AssertionFailure() << "no panel " << index;
+        const int room = panel->contentsRect().width();
+        const int text = panel->fontMetrics().horizontalAdvance(panel->text());
+        if (text <= room)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "panel " << index << " \"" << panel->text().toStdString() << "\" needs "
+                                             << text << " of " << room;
+    };
+    w->findChild<TEntryField*>("oedPV")->setFocus();
+    w->show();
+    Settle();
+    ASSERT_EQ(w->StatusPanel(0), "Enter '0' (Zero) if this is an unknown value.");
+    EXPECT_TRUE(fits(0));
+    TypeMortgage(w);
+    w->btnCalc->click();
+    Settle();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(fits(i));
+}
+
+TEST_F(AmortWindow, AnInputChangeHidesTheScheduleAndTurnsTheMarkerRed)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    Type(w, "oedRate", "7");
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_FALSE(Shown(w->grdTrans));
+    EXPECT_TRUE(w->btnCalc->isEnabled());
+    EXPECT_FALSE(w->btnPrint->isEnabled());
+    EXPECT_TRUE(Shown(w->lAsteriskPmt));
+    EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_FALSE(w->Buf().HasSchedule());
+}
+
+TEST_F(AmortWindow, YearTabsShowOneFiscalYearAndWrapWithCtrlPage)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    w->Years->setCurrentIndex(1); // 2024: the origination and eleven payments
+    EXPECT_EQ(w->grdTrans->RowLimit(), 13);
+    EXPECT_EQ(w->grdTrans->CellText(1, 0), "Init/1");
+    // 11 x 1264.14 (by hand).
+    EXPECT_EQ(w->findChild<QLabel*>("lTotalPmt")->text(), "$13,905.54");
+    w->Years->setCurrentIndex(2);
+    EXPECT_EQ(w->grdTrans->CellText(1, 1), "01/01/2025");
+    EXPECT_EQ(w->findChild<QLabel*>("lTotalPmt")->text(), "$15,169.68"); // 12 x 1264.14
+
+    w->Years->setCurrentIndex(0);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_PageUp, Qt::ControlModifier);
+    QKeyEvent upRelease(QEvent::KeyRelease, Qt::Key_PageUp, Qt::ControlModifier);
+    w->activateWindow();
+    QApplication::sendEvent(w->grdTrans, &up);
+    QApplication::sendEvent(w->grdTrans, &upRelease);
+    Settle();
+    EXPECT_EQ(w->Years->currentIndex(), w->Years->count() - 1);
+    w->btnFirstClick();
+    EXPECT_EQ(w->Years->currentIndex(), 1);
+    w->btnFirstClick();
+    EXPECT_EQ(w->Years->currentIndex(), 0);
+    w->btnLastClick();
+    w->btnNextClick();
+    EXPECT_EQ(w->Years->currentIndex(), w->Years->count() - 1);
+}
+
+TEST_F(AmortWindow, YearEndingRebuildsTheTabs)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    w->findChild<QAction*>("mnuYearEnding6")->trigger();
+    EXPECT_EQ(w->Buf().YearEnding, 6);
+    // Fiscal years ending June 2024 .. June 2054.
+    EXPECT_EQ(w->Years->tabText(1), "24");
+    w->Years->setCurrentIndex(2); // July 2024 - June 2025
+    EXPECT_EQ(w->grdTrans->CellText(1, 1), "07/01/2024");
+    EXPECT_EQ(w->grdTrans->RowLimit(), 13);
+}
+
+// A negative rate typed in is refused with the rate check's own message and
+// leaves no schedule.
+TEST_F(AmortWindow, NegativeRateSaysWhatIsWrong)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    Type(w, "oedRate", "-6.5");
+    w->btnCalc->click();
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Rate less than '0.00'.")) << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_FALSE(w->Calculated());
+}
+
+TEST_F(AmortWindow, RuleOf78sKeepsRecalcInTheMenuOnly)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(5);
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated()) << (boxes_.Messages().empty() ? "" : boxes_.Messages()[0].Text.toStdString());
+    EXPECT_FALSE(w->btnReCalc->isEnabled());
+    EXPECT_TRUE(w->MenuItem("mnuRecalc")->isEnabled());
+}
+
+TEST_F(AmortWindow, CanadianCorrectionsShowAfterCalc)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(1);
+    w->findChild<QComboBox*>("cbxPYR")->setCurrentIndex(2);
+    w->btnCalc->click();
+    EXPECT_EQ(w->findChild<QComboBox*>("cbxPYR")->currentText(), "Monthly");
+    EXPECT_EQ(w->findChild<QComboBox*>("cbxCmpPYR")->currentText(), "Semiannually");
+}
+
+TEST_F(AmortWindow, SaveAndOpenACaseFile)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    const QString path = dir_.filePath("mortgage.amo");
+    {
+        // The loan details come first; skipped, the file is saved all the same.
+        amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
+        ScopedFileDialogAnswers answers({path});
+        w->btnSave->click();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.size(), 125667);
+
+    w->btnReset->click();
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 0);
+    {
+        ScopedFileDialogAnswers answers({path});
+        w->btnOpen->click();
+    }
+    Settle();
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_NEAR(ValueOf(w, "oedPmt"), 1264.14, 0.005);
+    EXPECT_EQ(w->grdTrans->RowLimit(), 362);
+
+    // A file of another kind is refused and nothing changes.
+    const QString foreign = dir_.filePath("foreign.amo");
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2000, 'x'));
+    f.close();
+    {
+        ScopedFileDialogAnswers answers({foreign});
+        w->btnOpen->click();
+    }
+    // With a schedule on show Open first offers to save it (not taken here).
+    ASSERT_EQ(boxes_.Messages().size(), 2u);
+    EXPECT_EQ(boxes_.Messages()[0].Text, "There is an active unsaved loan.\r\rDo you want to save it?\r\r");
+    EXPECT_TRUE(boxes_.Messages()[1].Text.startsWith("Data file was created with an unsupported version."));
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_TRUE(w->Calculated());
+}
+
+TEST_F(AmortWindow, PrintCopyAndTheDisclosureStatement)
+{
+    ScopedReportRecorder reports;
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
+    w->btnPrint->click();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    EXPECT_EQ(reports.Runs()[0].Job.Delivery, ReportDelivery::Preview);
+    const QString pdf = dir_.filePath("schedule.pdf");
+    PrintReportToPdf(reports.Runs()[0].Job, pdf.toStdString());
+    QFile schedule(pdf);
+    ASSERT_TRUE(schedule.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(schedule.read(5).startsWith("%PDF-"));
+
+    w->btnCopy->click();
+    EXPECT_EQ(ClipboardText().rfind("Amortization Schedule 1\r\n\r\n", 0), 0u);
+
+    amort_dialogs_test::OnModal<TfrmAprInfo>([](TfrmAprInfo* d) {
+        d->Field("oedFName")->setText("Ann");
+        d->Field("oedFName")->setModified(true);
+        d->btnOKClick();
+    });
+    w->MenuItem("mnuAPRDisclosure")->trigger();
+    ASSERT_EQ(reports.Runs().size(), 2u);
+    EXPECT_EQ(reports.Runs()[1].Job.Title, TrptAPRDisclosure::kTitle);
+    const auto lines = reports.Last().TextLines();
+    // No points or fees: the note rate.
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("6.50\t%\t", 0) == 0; }),
+              lines.end());
+}
+
+TEST_F(AmortWindow, ChartsOfAThirtyYearLoanHaveThirtyBars)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    settings_->Store().SetSelectedPrinter("Office Printer");
+    ScopedReportRecorder reports;
+    size_t bars[2] = {0, 0};
+    size_t percentPoints = 0;
+    double firstPercentX = -1;
+    QTimer::singleShot(0, [&] {
+        auto* charts = qobject_cast<TfrmCharts*>(QApplication::activeModalWidget());
+        ASSERT_NE(charts, nullptr);
+        EXPECT_EQ(charts->windowTitle(), "Loan Amortization Charts");
+        bars[0] = charts->chtPIAllocation->Data().BarCount(0);
+        bars[1] = charts->chtRunningTotals->Data().BarCount(1);
+        const TChartSeries& interest = charts->chtPIAllocationPct->Data().Series[0];
+        percentPoints = interest.Points.size();
+        firstPercentX = interest.Points.empty() ? -1 : interest.Points[0].X;
+        charts->btnPrint->click();
+        charts->btnClose->click();
+    });
+    w->btnChart->click();
+    EXPECT_EQ(bars[0], 30u);
+    EXPECT_EQ(bars[1], 30u);
+    // Lines 12, 24, ..., 360: the origination line has no payment.
+    EXPECT_EQ(percentPoints, 30u);
+    EXPECT_EQ(firstPercentX, 1);
+
+    // The page shown, the amount chart, goes to the chosen printer with
+    // its 2 x 30 bars and the payment line.
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    const TReportJob& job = reports.Runs()[0].Job;
+    EXPECT_EQ(job.Title, "Loan Amortization Charts");
+    EXPECT_EQ(job.PrinterName, "Office Printer");
+    EXPECT_EQ(job.Delivery, ReportDelivery::Direct);
+    std::vector<const RecordedItem*> printed;
+    for (const RecordedItem& item : reports.Last().Items())
+        if (item.What == RecordedItem::Kind::Chart)
+            printed.push_back(&item);
+    ASSERT_EQ(printed.size(), 1u);
+    const TChartData& paper = *printed[0]->Chart;
+    EXPECT_EQ(paper.Title, std::vector<std::string>{"Amount of Payment Allocated to Principal & Interest Per Year"});
+    EXPECT_EQ(paper.BarCount(0), 30u);
+    EXPECT_EQ(paper.BarCount(1), 30u);
+    EXPECT_EQ(paper.Categories().size(), 30u);
+    ASSERT_EQ(paper.Series.size(), 3u);
+    EXPECT_EQ(paper.Series[2].Points.size(), 30u);
+    const QString pdf = dir_.filePath("chart.pdf");
+    PrintReportToPdf(job, pdf.toStdString());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
+}
+
+TEST_F(AmortWindow, TheOptionsPageSuspendsTheMenus)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->pgOptions);
+    for (QAction* a : w->mnuAmort->actions())
+        EXPECT_EQ(a->isEnabled(), a->objectName() == "mnuHelp") << a->text().toStdString();
+    w->PageControl1->setCurrentWidget(w->pgCalculator);
+    EXPECT_TRUE(w->MenuItem("mnuLoad")->isEnabled());
+}
+
+TEST_F(AmortWindow, QuickSaveAndLoadChangesOnlyAfterOk)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    QAction* quick = w->MenuItem("mnuQuickSaveLoad");
+    ASSERT_TRUE(quick->isChecked());
+    boxes_.SetAnswer(MsgResult::Cancel);
+    quick->trigger();
+    EXPECT_TRUE(quick->isChecked());
+    EXPECT_TRUE(w->Buf().QuickSaveLoad);
+    EXPECT_FALSE(w->MenuItem("mnuPack")->isEnabled());
+    boxes_.SetAnswer(MsgResult::Ok);
+    quick->trigger();
+    EXPECT_FALSE(quick->isChecked());
+    EXPECT_FALSE(w->Buf().QuickSaveLoad);
+    EXPECT_TRUE(w->MenuItem("mnuPack")->isEnabled());
+    ASSERT_EQ(boxes_.Messages().size(), 2u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Making a change to this setting impacts"));
+    // OK, Cancel and Help, which shows the window's topic.
+    EXPECT_EQ(boxes_.Messages()[0].Buttons, MsgButtons::OkCancel);
+    const std::function<void()> help = boxes_.Messages()[0].Help;
+    ASSERT_TRUE(help);
+    help();
+    ASSERT_EQ(boxes_.Messages().size(), 3u);
+    EXPECT_EQ(boxes_.Messages()[2].Text, HelpNotInstalledText("Amortization Schedule 1", 110));
+}
+
+TEST_F(AmortWindow, SecondWindowStartsFromTheFirstWindowsCalculation)
+{
+    TcalcAmort* first = Open();
+    ASSERT_NE(first, nullptr);
+    TypeMortgage(first);
+    first->btnCalc->click();
+    TcalcAmort* second = Open();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->windowTitle(), "Amortization Schedule 2");
+    EXPECT_EQ(ValueOf(second, "oedPV"), 200000);
+    EXPECT_NEAR(ValueOf(second, "oedPmt"), 1264.14, 0.005);
+    EXPECT_FALSE(second->Calculated());
+}
+
+} // namespace
+} // namespace kelro

@@ -1,0 +1,630 @@
+// The loan database window, offscreen, over a database in a temporary
+// folder: saving a loan under a new account and getting it back, the
+// account searches, linking a loan to a second account and deleting it, the
+// navigator guards, the loan list search, the account list, errors that
+// keep the window open, and the upgrade of a version 1 database.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+
+#include "amort_db_test_support.h"
+#include "amort_db_v1_fixture.h"
+#include "amortization/loan_db/account_list_form.h"
+#include "amortization/loan_db/amort_data_form.h"
+#include "platform/db_controls.h"
+#include "platform/message_box.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbtest;
+
+// Message boxes answered from a queue (Yes or OK once it is empty), every
+// box recorded.
+struct Boxes {
+    std::vector<MessageRequest> seen;
+    std::deque<MsgResult> answers;
+    MessageHandler previous;
+
+    Boxes()
+    {
+        previous = SetMessageHandler([this](const MessageRequest& r) {
+            seen.push_back(r);
+            if (!answers.empty()) {
+                const MsgResult a = answers.front();
+                answers.pop_front();
+                return a;
+            }
+            return r.Buttons == MsgButtons::Ok || r.Buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Yes;
+        });
+    }
+    ~Boxes() { SetMessageHandler(previous); }
+    QStringList Texts() const
+    {
+        QStringList out;
+        for (const MessageRequest& r : seen)
+            out << r.Text;
+        return out;
+    }
+};
+
+// What a user's typing does to a data-aware field.
+void Type(QLineEdit* field, const QString& text)
+{
+    ASSERT_NE(field, nullptr);
+    ASSERT_FALSE(field->isReadOnly()) << field->objectName().toStdString();
+    field->setText(text);
+    emit field->textEdited(text);
+}
+
+void Click(TDbNavigator* nav, TNavigateBtn b)
+{
+    ASSERT_TRUE(nav->Button(b)->isEnabled()) << nav->objectName().toStdString() << " button " << int(b);
+    nav->Button(b)->click();
+}
+
+class AmortDataForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settingsDir_.isValid());
+        settings_ = std::make_unique<ScopedSettingsStore>(settingsDir_.path());
+        settings_->Store().SetDatabaseFolder(QString::fromStdString(db_.Folder()));
+    }
+
+    std::unique_ptr<TfrmAmortDb> Form(int mode, TAmortAccountRec* account, TAmortLoanRec* loan, TFlexAmortRows* lines)
+    {
+        auto f = std::make_unique<TfrmAmortDb>(nullptr, db_.Module());
+        EXPECT_TRUE(f->Open(account, loan, mode, lines));
+        f->show();
+        return f;
+    }
+    std::unique_ptr<TfrmAmortDb> Form(int mode) { return Form(mode, &db_.account, &db_.loan, &db_.lines); }
+
+    // Accounts and loans made through the data module, as an earlier save
+    // would have left them.
+    void AddAccountWithLoan(const std::string& last, const std::string& first)
+    {
+        db_.Attach();
+        db_.AddAccount(last, first);
+        db_.dm->NewLoan();
+        db_.dm->SaveAccountAndLoan();
+        db_.dm->CloseTables();
+    }
+    void AddAccount(const std::string& last, const std::string& first, const std::string& number = {})
+    {
+        db_.Attach();
+        db_.AddAccount(last, first, number);
+        db_.dm->CloseTables();
+    }
+
+    QTemporaryDir settingsDir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    Database db_;
+    Boxes boxes_;
+};
+
+// A loan as the amortization window packs it: every figure at the precision
+// of its column, so it reads back as it was.
+TAmortLoanRec SampleLoan()
+{
+    TAmortLoanRec r;
+    r.Amount = 200000;
+    r.Periods = 360;
+    r.Rate = 6.5f;
+    r.Payment = 1264.14;
+    r.OriginationDate = DMYtoStDate(1, 1, 2024);
+    r.FirstPaymentDate = DMYtoStDate(1, 2, 2024);
+    r.PaymentFrequency = 6;
+    r.CompoundingCode = 6;
+    r.Points = 1.25f;
+    r.MethodCode = 0;
+    r.RateBasis = 3;
+    r.Acceleration = 0;
+    r.PointsPaidHow = 1;
+    r.TwiceMonthlyRule = 0;
+    r.WeekendAdjust = 2;
+    r.LastPeriodAdjust = 1;
+    r.USRule = 1;
+    r.LastDayOfMonth = 1;
+    r.OddDaysPaidWhen = 1;
+    r.OddDaysCalc = 2;
+    r.ShortPeriodPaidHow = 1;
+    r.ShortPeriodCalc = 2;
+    r.TotalPayments = 455088.98;
+    r.OddDaysInterest = 12.34;
+    r.OddDays = 3;
+    r.InterestOnlyPeriods = 2;
+    r.BalloonPeriod = 0;
+    r.OneTimeFees = 500;
+    r.PointsAmount = 2500;
+    r.DaysToFirstPayment = 31;
+    r.PeriodsToFirstPayment = 1;
+    r.FractionToFirstPayment = 1;
+    r.LoanDays = 10958;
+    r.ForcePayment = 1;
+    r.RecalcAfterZeroPmt = 0;
+    r.OptimizePayments = 1;
+    r.Collateral = "Boat";
+    r.PropertyCity = "Salem";
+    return r;
+}
+
+TEST_F(AmortDataForm, ASavedLoanComesBackIdentical)
+{
+    db_.account.FirstName = "John";
+    db_.account.LastName = "Smith";
+    db_.account.MiddleInitial = "Q";
+    db_.account.Business = "Smith & Sons";
+    db_.account.City = "Boston";
+    db_.account.State = "MA";
+    db_.loan = SampleLoan();
+    db_.lines = ScheduleLines(361);
+    {
+        auto f = Form(amSave);
+        EXPECT_EQ(f->windowTitle(), "Amort Database  - Save");
+        EXPECT_EQ(f->btnClose->text(), "&Save");
+        EXPECT_FALSE(f->btnClose->isEnabled());  // saved from the loan page only
+        EXPECT_TRUE(f->btnNewAcctLoan->isVisible());
+        f->btnNewAcctLoan->click();
+        // The new account starts from the window's contact, middle initial
+        // and all; its number is made when it is posted.
+        EXPECT_EQ(f->Field("dbeLastName")->text(), "Smith");
+        EXPECT_EQ(f->Field("dbeBusiness")->text(), "Smith & Sons");
+        EXPECT_EQ(f->Field("dbeMI")->text(), "Q");
+        EXPECT_FALSE(f->Field("dbeAccountNo")->isEnabled());
+        Type(f->Field("dbeSSNumber"), "123-45-6789");
+        f->btnLoans->click();
+        ASSERT_EQ(f->CurrentPage(), TfrmAmortDb::pgLoan);
+        EXPECT_EQ(f->Field("dbeLoanAccountNo")->text(), "SMIJOH001");
+        EXPECT_EQ(f->lNoLoans->text(), "There are no loans linked to this account.");
+        EXPECT_EQ(f->btnNewAcctLoan->text(), "New Loan");
+        f->btnNewAcctLoan->click();
+        EXPECT_EQ(f->lNoLoans->text(), "There is one loan linked to this account.");
+        // The figures as their pictures show them.
+        EXPECT_EQ(f->Field("dbeLoanNo")->text(), "1");
+        EXPECT_EQ(f->Field("dbePV")->text(), "$200,000.00");
+        EXPECT_EQ(f->Field("dbeNumPmts")->text(), "360");
+        EXPECT_EQ(f->Field("dbeRate")->text(), "6.5000%");
+        EXPECT_EQ(f->Field("dbePmt")->text(), "$1,264.14");
+        EXPECT_EQ(f->Field("dbeOrgDate")->text(), "01/01/2024");
+        EXPECT_EQ(f->Field("dbeFirstPmtDate")->text(), "02/01/2024");
+        EXPECT_EQ(f->Field("dbePoints")->text(), "1.2500%");
+        EXPECT_EQ(f->Field("dbeOneTimeFees")->text(), "$500.00");
+        EXPECT_TRUE(f->Field("dbePV")->isReadOnly());
+        EXPECT_EQ(f->Field("dbeCollateral")->text(), "Boat");
+        Type(f->Field("dbeCollateral"), "House \"Elm\"");
+        f->btnClose->click();
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(db_.loan.LoanNumber, "1");
+    }
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+    EXPECT_EQ(db_.TransRows("1"), 361u);
+
+    // Another window, with records of its own, gets it back.
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines = ScheduleLines(5);
+    {
+        auto f = Form(amGet, &account, &loan, &lines);
+        EXPECT_EQ(f->windowTitle(), "Amort Database  - Get");
+        EXPECT_FALSE(f->btnNewAcctLoan->isVisible());
+        f->oedSearchStr->setText("smi");
+        EXPECT_EQ(f->Field("dbeSSNumber")->text(), "123-45-6789");
+        f->btnLoans->click();
+        EXPECT_FALSE(f->btnNewAcctLoan->isVisible());
+        f->btnClose->click();
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+    }
+    TAmortAccountRec expectedAccount = db_.account;
+    expectedAccount.AccountNumber = "SMIJOH001";
+    EXPECT_EQ(account, expectedAccount);
+    TAmortLoanRec expectedLoan = db_.loan;
+    expectedLoan.Collateral = "House \"Elm\"";
+    EXPECT_EQ(loan, expectedLoan);
+    ASSERT_EQ(lines.size(), db_.lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], AsStored(db_.lines[i])) << "line " << i;
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+}
+
+// ---- account searches
+
+struct SearchCase {
+    const char* name;
+    int key;  // 0 account number, 1 last name, 2 first name
+    const char* text;
+    const char* account;  // the account shown afterwards
+};
+
+class AmortDataFormSearch : public AmortDataForm, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(AmortDataFormSearch, FollowsTheTyping)
+{
+    AddAccount("Smithers", "Anna");
+    AddAccount("Smith", "John");
+    AddAccount("O\"Brien", "Pat");
+    AddAccount("Adams", "Smitty", "ZED-1");
+    auto f = Form(amGet);
+    f->cboSearch->setCurrentIndex(GetParam().key);
+    f->oedSearchStr->setText("o");  // somewhere else first
+    f->oedSearchStr->setText(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(f->Field("dbeAccountNo")->text().toStdString(), GetParam().account);
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AmortDataFormSearch,
+    ::testing::Values(
+        // Smith before Smithers in last-name order; the text is a prefix in
+        // upper case.
+        SearchCase{"LastNamePrefix", 1, "smi", "SMIJOH001"}, SearchCase{"LastNameLonger", 1, "smithe", "SMIANN001"},
+        SearchCase{"LastNameWithQuote", 1, "o\"b", "O\"BPAT001"},
+        SearchCase{"FirstName", 2, "sm", "ZED-1"}, SearchCase{"FirstNameWhole", 2, "PAT", "O\"BPAT001"},
+        SearchCase{"AccountNumber", 0, "smij", "SMIJOH001"},
+        // Nothing found: the first account of the key's order stays (the
+        // key's choice went to the top).
+        SearchCase{"NoMatchStays", 1, "zz", "ZED-1"}, SearchCase{"EmptyTextIsTheTop", 0, "", "O\"BPAT001"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AmortDataForm, ListAllPicksAnAccount)
+{
+    AddAccount("Smith", "John");
+    AddAccount("Adams", "Ann");
+    auto f = Form(amGet);
+    EXPECT_EQ(f->Field("dbeAccountNo")->text(), "ADAANN001");  // last-name order
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<TfrmListAllAccnts*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), "All Accounts");
+        TDbfTableModel* m = list->Grid()->Model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            shown << m->data(m->index(r, 0)).toString();
+        list->Grid()->selectRow(1);
+        list->findChild<QPushButton*>("btnOK")->click();
+    });
+    f->btnListAll->click();
+    EXPECT_EQ(shown, (QStringList{"ADAANN001", "SMIJOH001"}));  // account-number order
+    EXPECT_EQ(f->Field("dbeAccountNo")->text(), "SMIJOH001");
+}
+
+// ---- links
+
+TEST_F(AmortDataForm, ALoanLinkedToTwoAccountsIsDeletedWithAllItsLinks)
+{
+    db_.lines = ScheduleLines(13);
+    AddAccountWithLoan("Adams", "Ann");  // loan 1
+    AddAccount("Brown", "Bob");
+    auto f = Form(amSave);
+    f->oedSearchStr->setText("brown");
+    f->btnLoans->click();
+    EXPECT_EQ(f->lNoLoans->text(), "There are no loans linked to this account.");
+
+    // Link Additional Loan goes to the hidden loan list, Link Loan back.
+    f->btnAddlLink->click();
+    ASSERT_EQ(f->CurrentPage(), TfrmAmortDb::pgLoanList);
+    EXPECT_EQ(f->PageControl1->count(), 2);  // the list has no tab; the tabs wait
+    EXPECT_FALSE(f->PageControl1->tabBar()->isEnabled());
+    EXPECT_FALSE(f->btnClose->isEnabled());
+    EXPECT_FALSE(f->btnCancel->isEnabled());
+    ASSERT_EQ(f->grdLoans->Model()->rowCount(), 1);
+    f->grdLoans->selectRow(0);
+    f->btnLink->click();
+    ASSERT_EQ(f->CurrentPage(), TfrmAmortDb::pgLoan);
+    EXPECT_EQ(f->lNoLoans->text(), "There is one loan linked to this account.");
+    EXPECT_EQ(f->Field("dbeLoanNo")->text(), "1");
+    EXPECT_EQ(db_.Rows(XrefTable), 2u);
+
+    // Removing one of two links is allowed.
+    f->btnDelink->click();
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+    EXPECT_EQ(f->lNoLoans->text(), "There are no loans linked to this account.");
+    EXPECT_EQ(db_.Rows(XrefTable), 1u);
+    f->btnAddlLink->click();
+    f->btnLink->click();
+    EXPECT_EQ(db_.Rows(XrefTable), 2u);
+
+    // Deleting the loan from either account takes it with every link and
+    // every schedule row, after saying that other accounts lose it too.
+    Click(f->navLoanTable, TNavigateBtn::Delete);
+    ASSERT_EQ(boxes_.seen.size(), 1u);
+    EXPECT_TRUE(boxes_.seen[0].Text.startsWith("This loan is linked to other Accounts."));
+    EXPECT_TRUE(boxes_.seen[0].Text.endsWith("\rDelete this loan?"));
+    EXPECT_EQ(boxes_.seen[0].Buttons, MsgButtons::YesNo);
+    EXPECT_EQ(db_.Rows(LoansTable), 0u);
+    EXPECT_EQ(db_.Rows(XrefTable), 0u);
+    EXPECT_EQ(db_.TransRows("1"), 0u);
+    EXPECT_EQ(f->lNoLoans->text(), "There are no loans linked to this account.");
+    f->btnAccounts->click();
+    f->oedSearchStr->setText("adams");
+    f->btnLoans->click();
+    EXPECT_EQ(f->lNoLoans->text(), "There are no loans linked to this account.");
+    EXPECT_EQ(db_.Rows(AccntsTable), 2u);
+}
+
+TEST_F(AmortDataForm, TheOnlyLinkOfALoanStays)
+{
+    AddAccountWithLoan("Adams", "Ann");
+    auto f = Form(amGet);
+    f->btnLoans->click();
+    f->btnDelink->click();
+    EXPECT_EQ(boxes_.Texts(), QStringList{"This is the only link for this loan\rThis link can't be removed."});
+    EXPECT_EQ(db_.Rows(XrefTable), 1u);
+    EXPECT_EQ(f->lNoLoans->text(), "There is one loan linked to this account.");
+}
+
+TEST_F(AmortDataForm, DeletingALoanOfOneAccountAsksPlainly)
+{
+    AddAccountWithLoan("Adams", "Ann");
+    auto f = Form(amSave);
+    f->btnLoans->click();
+    boxes_.answers = {MsgResult::No};
+    Click(f->navLoanTable, TNavigateBtn::Delete);
+    EXPECT_EQ(boxes_.Texts(), QStringList{"Delete this loan?"});
+    EXPECT_EQ(db_.Rows(LoansTable), 1u);
+    Click(f->navLoanTable, TNavigateBtn::Delete);
+    EXPECT_EQ(db_.Rows(LoansTable), 0u);
+}
+
+// ---- navigator guards
+
+TEST_F(AmortDataForm, AnAccountWithLoansIsNotDeleted)
+{
+    AddAccountWithLoan("Adams", "Ann");
+    AddAccount("Brown", "Bob");
+    auto f = Form(amSave);
+    Click(f->navAccountsTable, TNavigateBtn::Delete);
+    ASSERT_EQ(boxes_.seen.size(), 1u);
+    EXPECT_TRUE(boxes_.seen[0].Text.startsWith("There's at least one loan linked to this account."));
+    EXPECT_EQ(db_.Rows(AccntsTable), 2u);
+
+    // Without loans it goes after a confirmation.
+    Click(f->navAccountsTable, TNavigateBtn::Next);
+    EXPECT_EQ(f->Field("dbeLastName")->text(), "Brown");
+    boxes_.answers = {MsgResult::Cancel};
+    Click(f->navAccountsTable, TNavigateBtn::Delete);
+    EXPECT_EQ(db_.Rows(AccntsTable), 2u);
+    Click(f->navAccountsTable, TNavigateBtn::Delete);
+    EXPECT_EQ(db_.Rows(AccntsTable), 1u);
+    EXPECT_EQ(f->Field("dbeLastName")->text(), "Adams");
+}
+
+struct GuardCase {
+    const char* name;
+    MsgResult answer;
+    bool moved;
+    const char* stored;  // the first account's city afterwards
+};
+
+class AmortDataFormGuard : public AmortDataForm, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(AmortDataFormGuard, MovingFromAnEditedAccountAsks)
+{
+    AddAccount("Adams", "Ann");
+    AddAccount("Brown", "Bob");
+    auto f = Form(amSave);
+    Type(f->Field("dbeCity"), "Quincy");
+    EXPECT_TRUE(f->navAccountsTable->Button(TNavigateBtn::Post)->isEnabled());
+    boxes_.answers = {GetParam().answer};
+    Click(f->navAccountsTable, TNavigateBtn::Next);
+    EXPECT_EQ(boxes_.Texts(), QStringList{"Save changes?"});
+    EXPECT_EQ(f->Field("dbeLastName")->text(), GetParam().moved ? "Brown" : "Adams");
+    f->reject();
+    TDbfTable t(AccntsTable);
+    t.DatabaseFolder = db_.Folder();
+    t.Open();
+    EXPECT_EQ(t.GetString("CITY"), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AmortDataFormGuard,
+                         ::testing::Values(GuardCase{"YesPosts", MsgResult::Yes, true, "Quincy"},
+                                           GuardCase{"NoDrops", MsgResult::No, true, ""},
+                                           GuardCase{"CancelStays", MsgResult::Cancel, false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AmortDataForm, EditOnAnAccountWithoutLoansIsRefused)
+{
+    AddAccount("Adams", "Ann");
+    auto f = Form(amSave);
+    f->btnLoans->click();
+    EXPECT_FALSE(f->navLoanTable->Button(TNavigateBtn::Edit)->isEnabled());
+    f->navLoanTable->BtnClick(TNavigateBtn::Edit);
+    EXPECT_EQ(boxes_.Texts(),
+              QStringList{"There are no loans linked to this account to edit.\r\rIf saving a loan, click on 'New Loan'."});
+}
+
+// ---- closing
+
+TEST_F(AmortDataForm, GetWithoutALoanKeepsTheWindowOpen)
+{
+    AddAccount("Adams", "Ann");
+    auto f = Form(amGet);
+    f->btnLoans->click();
+    f->btnClose->click();
+    EXPECT_EQ(boxes_.Texts(), QStringList{"No Loan selected"});
+    EXPECT_EQ(boxes_.seen[0].Icon, MsgIcon::Error);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_NE(f->result(), QDialog::Accepted);
+}
+
+TEST_F(AmortDataForm, AFailedSaveIsShownAndWritesNothing)
+{
+    db_.lines = ScheduleLines(3);
+    AddAccountWithLoan("Adams", "Ann");
+    const auto before = ReadBytes(db_.File(TransTable));
+    db_.lines[2].DueDate = 0x7FFFFFFF;  // no calendar date
+    auto f = Form(amSave);
+    f->btnLoans->click();
+    f->btnClose->click();
+    EXPECT_EQ(boxes_.Texts(), QStringList{"Invalid Due date "});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_EQ(ReadBytes(db_.File(TransTable)), before);
+
+    // A new account without names or number cannot be numbered.
+    f->btnAccounts->click();
+    boxes_.seen.clear();
+    db_.account = {};
+    f->btnNewAcctLoan->click();
+    f->btnLoans->click();
+    EXPECT_EQ(boxes_.Texts(), QStringList{"Account No MUST be given "});
+    EXPECT_EQ(f->CurrentPage(), TfrmAmortDb::pgAccount);  // stays where the edit is
+}
+
+TEST_F(AmortDataForm, EscapeCancelsExceptOnTheLoanList)
+{
+    AddAccountWithLoan("Adams", "Ann");
+    auto f = Form(amSave);
+    f->btnLoans->click();
+    f->btnAddlLink->click();
+    f->reject();
+    EXPECT_TRUE(f->isVisible());
+    f->btnDontLink->click();
+    EXPECT_EQ(f->CurrentPage(), TfrmAmortDb::pgLoan);
+    f->reject();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), QDialog::Rejected);
+}
+
+// ---- loan list search
+
+struct LoanMatchCase {
+    const char* loanNo;
+    const char* op;
+    const char* text;
+    bool matches;
+};
+
+class LoanNumberCompare : public ::testing::TestWithParam<LoanMatchCase> {};
+
+TEST_P(LoanNumberCompare, WholeNumbersCompareAsNumbers)
+{
+    const LoanMatchCase& c = GetParam();
+    EXPECT_EQ(LoanNumberMatches(c.loanNo, c.op, c.text), c.matches) << c.loanNo << " " << c.op << " " << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoanNumberCompare,
+                         ::testing::Values(LoanMatchCase{"123", "=", "123", true}, LoanMatchCase{"1234", "=", "123", false},
+                                           LoanMatchCase{"12", "=", "123", false}, LoanMatchCase{"10", ">", "9", true},
+                                           LoanMatchCase{"9", ">", "10", false}, LoanMatchCase{"9", "<", "10", true},
+                                           LoanMatchCase{"10", "<", "10", false}, LoanMatchCase{"A7", ">", "A10", true},
+                                           LoanMatchCase{"7", "=", "\"7\"", false}, LoanMatchCase{"7 ", "=", " 7", true}));
+
+TEST_F(AmortDataForm, LoanListSearchAndContinue)
+{
+    for (const char* name : {"Adams", "Brown", "Clark", "Dunn", "Evans", "Ford", "Grey", "Hill", "Irwin", "Jones"})
+        AddAccountWithLoan(name, "X");  // loans 1 .. 10
+    auto f = Form(amSave);
+    f->btnLoans->click();
+    f->btnAddlLink->click();
+    EXPECT_EQ(f->cboEquality->currentText(), "=");
+    EXPECT_EQ(f->cboLoanSearch->currentText(), "Loan No");
+    EXPECT_EQ(f->cboLoanSearch->count(), 1);
+    TDbfTable& list = f->DataModule().tblLoanList;
+    auto current = [&] { return list.GetString("LOANNO"); };
+
+    f->oedLoanSearch->setText("7");
+    EXPECT_FALSE(f->btnContSearchLoan->isEnabled());
+    f->btnSearchLoan->click();
+    EXPECT_EQ(current(), "7");
+    EXPECT_TRUE(f->btnContSearchLoan->isEnabled());
+    EXPECT_EQ(f->grdLoans->currentIndex().row(), 6);
+
+    f->cboEquality->setCurrentIndex(1);  // ">"
+    EXPECT_EQ(f->oedLoanSearch->text(), "");
+    EXPECT_FALSE(f->btnContSearchLoan->isEnabled());
+    f->oedLoanSearch->setText("8");
+    f->btnSearchLoan->click();
+    EXPECT_EQ(current(), "9");
+    f->btnContSearchLoan->click();
+    EXPECT_EQ(current(), "10");  // as a number, 10 comes after 9
+    f->btnContSearchLoan->click();
+    EXPECT_EQ(current(), "10");  // no further match: it stays
+
+    f->cboEquality->setCurrentIndex(2);  // "<"
+    f->oedLoanSearch->setText("3");
+    f->btnSearchLoan->click();
+    EXPECT_EQ(current(), "1");
+    f->btnContSearchLoan->click();
+    EXPECT_EQ(current(), "2");
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+}
+
+// ---- upgrade
+
+TEST(AmortDataFormUpgrade, DeclinedLeavesTheTablesAndOpensNothing)
+{
+    QTemporaryDir settingsDir;
+    ScopedSettingsStore settings(settingsDir.path());
+    V1Database v1;
+    v1.Write();
+    const auto before = v1.Snapshot();
+    Boxes boxes;
+    boxes.answers = {MsgResult::No};
+    TfrmAmortDb f(nullptr, v1.Module());
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    EXPECT_FALSE(f.Open(&account, &loan, amGet, &lines));
+    EXPECT_EQ(boxes.Texts(), (QStringList{UpgradeQuestionText, NotUpgradedText}));
+    EXPECT_EQ(boxes.seen[0].Buttons, MsgButtons::YesNo);
+    EXPECT_EQ(v1.Snapshot(), before);
+}
+
+TEST(AmortDataFormUpgrade, AcceptedUpgradesThenTheNextOpenGetsTheOldLoans)
+{
+    QTemporaryDir settingsDir;
+    ScopedSettingsStore settings(settingsDir.path());
+    V1Database v1;
+    v1.Write();
+    settings.Store().SetDatabaseFolder(QString::fromStdString(v1.Folder()));
+    Boxes boxes;
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    {
+        TfrmAmortDb f(nullptr, v1.Module());
+        EXPECT_FALSE(f.Open(&account, &loan, amGet, &lines));  // the user restarts first
+    }
+    EXPECT_EQ(boxes.Texts(), (QStringList{UpgradeQuestionText, UpgradedText}));
+    for (const char* backup : {"ACCNTS1.dbf", "LOANS1.dbf", "XREF1.dbf", "TRANS1.dbf", "SYSINFO1.dbf"})
+        EXPECT_TRUE(FileExistsNoCase(v1.Folder(), backup)) << backup;
+
+    boxes.seen.clear();
+    TfrmAmortDb f(nullptr, v1.Module());
+    ASSERT_TRUE(f.Open(&account, &loan, amGet, &lines));
+    f.show();
+    f.oedSearchStr->setText("Smith");
+    f.btnLoans->click();
+    EXPECT_EQ(f.lNoLoans->text(), "There are 2 loans linked to this account.");
+    f.btnClose->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.seen.empty()) << boxes.Texts().join("|").toStdString();
+    // Loan 1 of the old tables: a payment code outside 0-6 becomes monthly,
+    // compounding 3 monthly, method 5 Normal with the US rule, paid in
+    // advance since its first payment is on its origination date.
+    EXPECT_EQ(loan.LoanNumber, "1");
+    EXPECT_EQ(loan.Amount, 100000.0);
+    EXPECT_EQ(loan.PaymentFrequency, 6);
+    EXPECT_EQ(loan.CompoundingCode, 6);
+    EXPECT_EQ(loan.MethodCode, 0);
+    EXPECT_EQ(loan.USRule, 1);
+    EXPECT_EQ(loan.Advance, 1);
+    EXPECT_EQ(account.AccountNumber, "SMIJOH001");
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+} // namespace
+} // namespace kelro

@@ -1,0 +1,154 @@
+#pragma once
+// A loan database in a temporary folder with a fixed date and time, and
+// schedule lines to store in it.
+#include <QTemporaryDir>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "amortization/loan_db/amort_dm.h"
+#include "engine/dates/clock.h"
+#include "support/memory_folder.h"
+
+namespace kelro::dbtest {
+
+// Today 14 December 2026 at 10:11:12.
+struct Database {
+    QTemporaryDir dir{testsupport::MemoryFolderTemplate()};
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    std::unique_ptr<TdmAmort> dm;
+
+    Database()
+    {
+        SetTodayProvider([] { return DMYtoStDate(14, 12, 2026); });
+        dm = Module();
+        dm->CreateEmptyDatabase();
+    }
+    ~Database()
+    {
+        dm.reset();
+        SetTodayProvider({});
+    }
+    std::string Folder() const { return dir.path().toStdString(); }
+    std::string File(const std::string& name) const { return Folder() + "/" + name; }
+    std::unique_ptr<TdmAmort> Module() const
+    {
+        auto m = std::make_unique<TdmAmort>(Folder());
+        m->TimeOfDay = [] { return std::string("10:11:12"); };
+        return m;
+    }
+    void Attach(int mode = amSave) { dm->Attach(&account, &loan, mode, &lines); }
+
+    // A new account row posted with the given names and number.
+    void AddAccount(const std::string& last, const std::string& first, const std::string& number = {})
+    {
+        dm->NewAccount();
+        dm->tblAccnts.SetString("LASTNAME", last);
+        dm->tblAccnts.SetString("FIRSTNAME", first);
+        dm->tblAccnts.SetString("ACCOUNTNO", number);
+        dm->tblAccnts.Post();
+    }
+    // Rows of a table file that are not deleted.
+    size_t Rows(const char* table)
+    {
+        TDbfTable t(table);
+        t.DatabaseFolder = Folder();
+        t.Open();
+        return t.RecordCount();
+    }
+    size_t TransRows(const std::string& loanNo)
+    {
+        TDbfTable t(TransTable);
+        t.DatabaseFolder = Folder();
+        t.Open();
+        t.SetQuery(t.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)}));
+        return t.RecordCount();
+    }
+};
+
+// n lines of a monthly loan as the schedule builds them, every value at the
+// precision of its column, so what is read back equals what was saved
+// except where the table stores less (see AsStored).
+inline TFlexAmortRows ScheduleLines(int n, double firstPayment = 1264.14)
+{
+    TFlexAmortRows lines;
+    const TStDate start = DMYtoStDate(1, 1, 2027);
+    double balance = 200000.0;
+    for (int i = 0; i < n; ++i) {
+        TFlexAmortRow l;
+        l.NumYears = int16_t(i / 12 + 1);
+        l.TransDate = IncDateTrunc(start, i, 0);
+        l.TransNo = int16_t(i);
+        l.PmtNo = int16_t(i);
+        l.PmtNoYr = i == 0 ? "Init/1" : std::to_string(i % 12 + 1) + "/" + std::to_string(i / 12 + 1);
+        l.DueDate = l.TransDate;
+        l.CalcDueDt = i % 2 == 0;
+        l.PenaltyDt = l.TransDate + 10;
+        l.CalcPenDt = i % 3 == 0;
+        l.Pmt = i == 0 ? 0 : firstPayment;
+        l.CalcPmt = i % 5 != 0;
+        l.PmtTrans = true;
+        l.ExtraPmt = i % 12 == 0 ? 100.25 : 0;
+        l.Advance = i == 0 ? 200000.0 : 0;
+        l.Interest = i == 0 ? 0 : std::round(balance * 0.065 / 12 * 100) / 100;
+        l.Principal = i == 0 ? 0 : std::round((l.Pmt - l.Interest) * 100) / 100;
+        balance = std::round((balance - l.Principal) * 100) / 100;
+        l.PrinBal = balance;
+        l.CalcPrin = true;
+        l.AccruedInt = i % 7 == 0 ? -3.5 : 0;
+        l.IntTrans = i % 4 == 0;
+        l.DaysLate = i % 9;
+        l.DaysSince = 30 + i % 2;
+        l.PerSince = 1.0;
+        l.Rate = 6.5;
+        l.RateChng = i == 120;
+        l.AccrualRt = 6.5;
+        l.AccPerRt = 0.00541667;
+        l.AccDlyRt = 0.00017808;
+        l.AccRtChng = i == 121;
+        l.MinPmtDue = 12.5;
+        l.Escrow = 250.75;
+        l.LatePenal = 25.0;
+        l.CalcLatePn = i % 6 == 0;
+        l.Other = 1.5;
+        l.EscrowBal = 0;
+        l.PenBal = 0;
+        l.RunPmt = 0;
+        l.PmtFreq = 6;
+        l.CmpFreq = 7;
+        l.Actual = i < 3 ? -1 : 0;
+        l.TransType = 1;
+        l.TransFlag = 0;
+        l.UserID = "AB";
+        l.ClientRef = "C" + std::to_string(i);
+        l.Comment = "line " + std::to_string(i);
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+// What a line reads back as: the columns the table has no room for, or that
+// are written only, come back as a zero-filled line has them.
+inline TFlexAmortRow AsStored(TFlexAmortRow l)
+{
+    l.NumYears = int16_t(std::abs(l.NumYears));
+    l.CalcPrin = false;
+    l.EscrowBal = l.PenBal = 0;
+    l.RunPmt = l.RunExtra = l.RunPrincipal = l.RunInterest = l.RunAccrued = 0;
+    l.TransFlag = 0;
+    l.UserID = l.UserID.str().substr(0, 2);
+    return l;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace kelro::dbtest

@@ -1,0 +1,564 @@
+// The amortization window's database commands, offscreen, from a fresh start
+// of the main window: saving the calculated loan under a new account, getting
+// it back into a reset window, Cancel in either mode, damaged tables refused
+// with a message and left as they were, the database folder and the pack and
+// re-index maintenance.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+#include "amort_db_test_support.h"
+#include "amort_db_v1_fixture.h"
+#include "amortization/amort_calc.h"
+#include "amortization/amort_details_form.h"
+#include "amortization/loan_db/amort_data_form.h"
+#include "amortization/loan_db/loan_db_hooks.h"
+#include "engine/dates/clock.h"
+#include "platform/db_controls.h"
+#include "platform/dbf/dbf_files.h"
+#include "platform/entry_fields.h"
+#include "platform/file_dialogs.h"
+#include "platform/message_box.h"
+#include "platform/table_grid.h"
+#include "shell/account_dialog.h"
+#include "shell/folder_browser.h"
+#include "shell/kelro55_main.h"
+#include "shell/progress_window.h"
+#include "shell/settings_store.h"
+#include "support/window_test.h"
+
+namespace kelro {
+namespace {
+
+using dbtest::ReadBytes;
+
+using wintest::Settle;
+
+using wintest::Type;
+
+double ValueOf(QWidget* w, const char* name)
+{
+    return static_cast<double>(w->findChild<TEntryField*>(name)->Value());
+}
+
+// Runs what the user does in the next modal window of the kind, once it is
+// up (events may be processed before it opens). Waiting ends with owner, so
+// a window that never came cannot catch another test's window.
+template <class Form>
+void InModal(QObject* owner, std::function<void(Form*)> user, bool* seen, int tries = 500)
+{
+    *seen = false;
+    QTimer::singleShot(tries == 500 ? 0 : 10, owner, [owner, user, seen, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* f = qobject_cast<Form*>(modal)) {
+            *seen = true;
+            user(f);
+            return;
+        }
+        if (!modal) {
+            if (tries > 0)
+                InModal<Form>(owner, user, seen, tries - 1);
+            return;
+        }
+        // Another window than the one expected: fail, never hang on it.
+        ADD_FAILURE() << "expected a " << Form::staticMetaObject.className() << ", found "
+                      << modal->metaObject()->className();
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+    });
+}
+
+class AmortDatabaseCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        previous_ = SetMessageHandler([this](const MessageRequest& r) {
+            boxes_.push_back(r);
+            if (!answers_.empty()) {
+                const MsgResult a = answers_.front();
+                answers_.pop_front();
+                return a;
+            }
+            return r.Buttons == MsgButtons::Ok || r.Buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Yes;
+        });
+        SetTodayProvider([] { return DMYtoStDate(15, 1, 2024); });
+        savedAccount_ = DefaultAccount();
+        DefaultAccount() = {};
+        DefaultAccount().FirstName = "John";
+        DefaultAccount().LastName = "Smith";
+        DefaultAccount().City = "Boston";
+        // A fresh start: the first run makes the empty database.
+        settings_->Store().SetDatabaseFolder(Folder());
+        settings_->Store().SetRunTimes(0);
+        RegisterLoanDatabaseHooks();
+        amort_calc::RegisterModule();
+        main_ = std::make_unique<TfrmKelroMain>();
+        Settle();
+    }
+    void TearDown() override
+    {
+        delete waits_;
+        main_->Launcher().CloseAll();
+        Settle();
+        main_.reset();
+        Settle();
+        SetTodayProvider({});
+        DefaultAccount() = savedAccount_;
+        SetMessageHandler(previous_);
+        settings_.reset();
+    }
+
+    QString Folder() const { return dir_.filePath("Database"); }
+    std::string Table(const char* name) const { return Folder().toStdString() + "/" + name; }
+    size_t Rows(const char* table) const
+    {
+        TDbfTable t(table);
+        t.DatabaseFolder = Folder().toStdString();
+        t.Open();
+        return t.RecordCount();
+    }
+    QStringList Texts() const
+    {
+        QStringList out;
+        for (const MessageRequest& r : boxes_)
+            out << r.Text;
+        return out;
+    }
+
+    // The amortization window from its main-window button, with Save and
+    // Open going to the database.
+    TcalcAmort* OpenAmortization()
+    {
+        auto* b = main_->findChild<QPushButton*>("btnAmortization");
+        EXPECT_NE(b, nullptr);
+        if (!b)
+            return nullptr;
+        EXPECT_TRUE(b->isEnabled());
+        b->click();
+        Settle();
+        const int first = 2 * static_cast<int>(TCalculatorId::Amort) - 1;
+        auto* w = dynamic_cast<TcalcAmort*>(main_->Launcher().Cell(first).data());
+        EXPECT_NE(w, nullptr);
+        if (w)
+            UseDatabase(w);
+        return w;
+    }
+    // Quick Save & Load off: Save and Open go to the database.
+    void UseDatabase(TcalcAmort* w)
+    {
+        QAction* quick = w->MenuItem("mnuQuickSaveLoad");
+        EXPECT_TRUE(quick->isChecked());
+        quick->trigger();  // the warning is answered OK
+        EXPECT_FALSE(w->Buf().QuickSaveLoad);
+        boxes_.clear();
+    }
+
+    // 200,000.00 at 6.5 % over 360 months from 1 February 2024; the payment
+    // is solved: 1,264.14 (the standard payment formula
+    // P = A r / (1 - (1 + r)^-n) with r = 0.065 / 12, n = 360, rounded to the
+    // cent; LibreOffice Calc's PMT(0.065/12; 360; -200000) gives 1264.136).
+    static void CalculateMortgage(TcalcAmort* w)
+    {
+        Type(w, "oedPV", "200000");
+        Type(w, "oedNumPmts", "360");
+        Type(w, "oedRate", "6.5");
+        Type(w, "oedPmt", "0");
+        Type(w, "oedOrgDate", "01/01/2024");
+        Type(w, "oedFirstPmtDate", "02/01/2024");
+        w->btnCalc->click();
+        ASSERT_TRUE(w->Calculated());
+    }
+
+    // Saves the window's loan under a new account made from the contact.
+    void SaveUnderNewAccount(TcalcAmort* w)
+    {
+        bool seen = false;
+        InModal<TfrmAmortDb>(
+            waits_, [](TfrmAmortDb* db) {
+                EXPECT_EQ(db->windowTitle(), "Amort Database  - Save");
+                db->btnNewAcctLoan->click();
+                db->btnLoans->click();
+                EXPECT_EQ(db->Field("dbeLoanAccountNo")->text(), "SMIJOH001");
+                db->btnNewAcctLoan->click();
+                EXPECT_EQ(db->lNoLoans->text(), "There is one loan linked to this account.");
+                db->btnClose->click();
+            },
+            &seen);
+        w->btnSave->click();
+        EXPECT_TRUE(seen);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    std::unique_ptr<TfrmKelroMain> main_;
+    QObject* waits_ = new QObject;  // owns the waits for modal windows
+    std::vector<MessageRequest> boxes_;
+    std::deque<MsgResult> answers_;
+    MessageHandler previous_;
+    TAmortAccountRec savedAccount_;
+};
+
+TEST_F(AmortDatabaseCommands, ALoanSavedToTheDatabaseComesBackIntoAResetWindow)
+{
+    EXPECT_TRUE(TdmAmort::HasAnyTable(Folder().toStdString()));
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    SaveUnderNewAccount(w);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(Rows(AccntsTable), 1u);
+    EXPECT_EQ(Rows(LoansTable), 1u);
+    EXPECT_EQ(Rows(TransTable), 361u);  // the origination line and 360 payments
+
+    w->btnReset->click();
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 0);
+    UseDatabase(w);  // Reset brought the options' defaults back
+    DefaultAccount() = {};
+    bool seen = false;
+    InModal<TfrmAmortDb>(
+        waits_, [](TfrmAmortDb* db) {
+            EXPECT_EQ(db->windowTitle(), "Amort Database  - Get");
+            EXPECT_TRUE(db->btnNewAcctLoan->isHidden());
+            db->oedSearchStr->setText("smi");
+            db->btnLoans->click();
+            EXPECT_EQ(db->Field("dbePV")->text(), "$200,000.00");
+            db->btnClose->click();
+        },
+        &seen);
+    w->btnOpen->click();
+    Settle();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_EQ(ValueOf(w, "oedNumPmts"), 360);
+    EXPECT_NEAR(ValueOf(w, "oedPmt"), 1264.14, 0.005);
+    EXPECT_EQ(w->grdTrans->RowLimit(), 362);  // heading row, origination, 360 payments
+    // The loan's account is the contact now.
+    EXPECT_EQ(DefaultAccount().AccountNumber, "SMIJOH001");
+    EXPECT_EQ(DefaultAccount().LastName, "Smith");
+    EXPECT_EQ(DefaultAccount().City, "Boston");
+}
+
+TEST_F(AmortDatabaseCommands, CancelSavesNothingAndLoadsNothing)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    const auto loansBefore = ReadBytes(Table(LoansTable));
+    bool seen = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { db->btnCancel->click(); }, &seen);
+    w->btnSave->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Texts(), QStringList{"This loan was not saved."});
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Warning);
+    EXPECT_EQ(ReadBytes(Table(LoansTable)), loansBefore);
+    EXPECT_TRUE(w->Calculated());
+
+    // Open with a schedule on show asks to save it first; No, then Cancel in
+    // the database window, leaves the schedule as it was.
+    boxes_.clear();
+    answers_ = {MsgResult::No};
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { db->btnCancel->click(); }, &seen);
+    w->btnOpen->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Texts(), QStringList{"There is an active unsaved loan.\r\rDo you want to save it?\r\r"});
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_EQ(w->grdTrans->RowLimit(), 362);
+}
+
+TEST_F(AmortDatabaseCommands, AnOldDatabaseNotUpgradedEndsTheSaveQuietly)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    dbtest::V1Database v1;
+    v1.Write();
+    settings_->Store().SetDatabaseFolder(QString::fromStdString(v1.Folder()));
+    const auto before = v1.Snapshot();
+    answers_ = {MsgResult::No};
+    bool windowShown = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { db->btnCancel->click(); }, &windowShown);
+    w->btnSave->click();
+    Settle();
+    // The question and the answer to No, and nothing after them.
+    EXPECT_EQ(Texts(), (QStringList{UpgradeQuestionText, NotUpgradedText}));
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(v1.Snapshot(), before);
+    EXPECT_TRUE(w->Calculated());
+}
+
+TEST_F(AmortDatabaseCommands, QuickSaveWithoutAFileNameSaysSo)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    w->MenuItem("mnuQuickSaveLoad")->trigger();  // back to case files
+    ASSERT_TRUE(w->Buf().QuickSaveLoad);
+    CalculateMortgage(w);
+    boxes_.clear();
+    // The loan details come first; what they answer does not stop the save.
+    bool details = false;
+    InModal<TfrmAmortDetails>(waits_, [](TfrmAmortDetails* d) { d->SkipButton()->click(); }, &details);
+    {
+        ScopedFileDialogAnswers none({QString()});
+        w->btnSave->click();
+    }
+    EXPECT_TRUE(details);
+    EXPECT_EQ(Texts(), QStringList{"Invalid file name.\r\rSchedule not saved."});
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Information);
+    EXPECT_TRUE(w->Calculated());
+
+    // A folder that cannot take the file: the error, then the loan is said
+    // not to be saved.
+    boxes_.clear();
+    InModal<TfrmAmortDetails>(waits_, [](TfrmAmortDetails* d) { d->SkipButton()->click(); }, &details);
+    {
+        ScopedFileDialogAnswers missing({dir_.filePath("no such folder/loan.amo")});
+        w->btnSave->click();
+    }
+    ASSERT_EQ(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[1].Text, "This loan was not saved.");
+    EXPECT_EQ(boxes_[1].Icon, MsgIcon::Warning);
+    EXPECT_TRUE(w->Calculated());
+}
+
+// A table the window needs, damaged in ways a crash, a stray copy or
+// another program leave behind.
+struct DamageCase {
+    const char* name;
+    const char* table;
+    std::function<void(std::vector<uint8_t>&)> damage;
+};
+
+// The bytes of an empty table.
+std::vector<uint8_t> TableImage(const TDbfStructure& structure)
+{
+    QTemporaryDir dir;
+    TDbfFile::Create(dir.filePath("s.dbf").toStdString(), structure);
+    return ReadBytes(dir.filePath("s.dbf").toStdString());
+}
+
+class AmortDatabaseDamage : public AmortDatabaseCommands, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(AmortDatabaseDamage, IsRefusedWithAMessageAndLeftAsItWas)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    SaveUnderNewAccount(w);
+    ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+
+    const std::string path = Table(GetParam().table);
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    GetParam().damage(bytes);
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    auto snapshot = [this] {
+        std::map<std::string, std::vector<uint8_t>> out;
+        for (const QString& n : QDir(Folder()).entryList(QDir::Files))
+            out[n.toStdString()] = ReadBytes((Folder() + "/" + n).toStdString());
+        return out;
+    };
+    const auto before = snapshot();
+
+    // Open: the error is shown, the window keeps its loan.
+    bool windowShown = false;
+    InModal<TfrmAmortDb>(
+        waits_, [](TfrmAmortDb* db) {
+            // Should the tables open after all, whatever is done here must
+            // not get a loan out of them unnoticed.
+            db->btnCancel->click();
+        },
+        &windowShown);
+    answers_ = {MsgResult::No};  // not saving the loan on show first
+    w->btnOpen->click();
+    Settle();
+    ASSERT_GE(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[1].Icon, MsgIcon::Error) << Texts().join("|").toStdString();
+    EXPECT_FALSE(windowShown);
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_EQ(w->grdTrans->RowLimit(), 362);
+
+    // Save: the error, then the loan is said not to be saved; no file changed.
+    boxes_.clear();
+    w->btnSave->click();
+    Settle();
+    ASSERT_EQ(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(boxes_[1].Text, "This loan was not saved.");
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(w->Calculated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, AmortDatabaseDamage,
+    ::testing::Values(
+        DamageCase{"TruncatedLoans", LoansTable, [](auto& b) { b.resize(b.size() - 40); }},
+        DamageCase{"TruncatedTransactions", TransTable, [](auto& b) { b.resize(b.size() / 2); }},
+        DamageCase{"AccountsHeaderOnly", AccntsTable, [](auto& b) { b.resize(20); }},
+        // Record count far beyond the file.
+        DamageCase{"LinksCountBeyondFile", XrefTable, [](auto& b) { b[4] = b[5] = b[6] = 0xFF, b[7] = 0x7F; }},
+        DamageCase{"SysinfoNotATable", SysinfoTable, [](auto& b) { b.assign(300, 'x'); }},
+        // A sound table of other fields under the loans' name.
+        DamageCase{"LoansOfOtherFields", LoansTable, [](auto& b) { b = TableImage(SysinfoStructure()); }},
+        DamageCase{"LoansOfNumbersOnly", LoansTable,
+                   [](auto& b) { b = TableImage(TDbfStructure({CharField("LOANNO", 9)})); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A row whose value is no value of its column (written by another program,
+// or damaged in place): the loan is not taken and the window keeps its own.
+struct BadValueCase {
+    const char* name;
+    const char* table;
+    const char* sound;    // the value as stored
+    const char* damaged;  // what replaces it, as wide
+};
+
+class AmortDatabaseBadValue : public AmortDatabaseCommands, public ::testing::WithParamInterface<BadValueCase> {};
+
+TEST_P(AmortDatabaseBadValue, KeepsTheLoanOutOfTheWindow)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    SaveUnderNewAccount(w);
+    ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    const std::string path = Table(GetParam().table);
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    const std::string sound = GetParam().sound, damaged = GetParam().damaged;
+    ASSERT_EQ(sound.size(), damaged.size());
+    const auto at = std::search(bytes.begin() + 32, bytes.end(), sound.begin(), sound.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy(damaged.begin(), damaged.end(), at);
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    Type(w, "oedPV", "150000");
+    w->btnCalc->click();
+
+    bool seen = false;
+    size_t boxesInWindow = 0;
+    bool stayedOpen = false;
+    InModal<TfrmAmortDb>(
+        waits_, [&](TfrmAmortDb* db) {
+            db->btnLoans->click();
+            const size_t before = boxes_.size();
+            db->btnClose->click();
+            boxesInWindow = boxes_.size() - before;
+            stayedOpen = db->isVisible();
+            db->btnCancel->click();
+        },
+        &seen);
+    answers_ = {MsgResult::No};
+    w->btnOpen->click();
+    Settle();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxesInWindow, 1u) << Texts().join("|").toStdString();
+    EXPECT_LE(boxes_.size(), 4u) << Texts().join("|").toStdString();
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 150000);
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AmortDatabaseBadValue,
+                         ::testing::Values(BadValueCase{"LoanAmount", LoansTable, "200000.00", "2000x0.00"},
+                                           BadValueCase{"LoanDate", LoansTable, "20240101", "20241301"},
+                                           BadValueCase{"LineDate", TransTable, "20240301", "2024030x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AmortDatabaseCommands, DatabaseFolderAndMaintenance)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->MenuItem("mnuPack")->isEnabled());
+    ASSERT_TRUE(w->MenuItem("mnuDatabasePath")->isEnabled());
+
+    // Another folder with tables becomes the database folder on OK.
+    const QString other = dir_.filePath("Other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    TdmAmort(other.toStdString()).CreateEmptyDatabase();
+    const QString first = Folder();
+    bool seen = false;
+    InModal<TfrmPathBrowser>(
+        waits_, [first, other](TfrmPathBrowser* b) {
+            EXPECT_EQ(QDir(b->GetPath()), QDir(first));
+            b->PathField()->setText(other);
+            b->accept();
+        },
+        &seen);
+    w->MenuItem("mnuDatabasePath")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QDir(settings_->Store().DatabaseFolder()), QDir(other));
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+
+    // Pack and re-index asks first; No does nothing.
+    answers_ = {MsgResult::No};
+    w->MenuItem("mnuPack")->trigger();
+    EXPECT_EQ(Texts(), QStringList{"This step packs and re-indexes the database.\r\rIt should only be run if you "
+                                   "are having database problems.\r\rAre you experiencing problems?"});
+    EXPECT_EQ(w->findChild<TfrmProgress*>(), nullptr);
+
+    // Yes: the progress window, left open, has packed away the deleted rows
+    // of the folder now chosen.
+    {
+        TDbfTable accounts(AccntsTable);
+        accounts.DatabaseFolder = other.toStdString();
+        accounts.Open();
+        for (const char* name : {"Gone", "Kept"}) {
+            accounts.Append();
+            accounts.SetString("ACCOUNTNO", name);
+            accounts.Post();
+        }
+        accounts.First();
+        accounts.Delete();
+    }
+    const std::string accountsFile = other.toStdString() + "/" + AccntsTable;
+    const auto before = ReadBytes(accountsFile).size();
+    boxes_.clear();
+    w->MenuItem("mnuPack")->trigger();
+    Settle();
+    EXPECT_EQ(boxes_.size(), 1u);
+    auto* progress = w->findChild<TfrmProgress*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(progress->isModal());
+    EXPECT_EQ(progress->Label()->text(), "Finished");
+    EXPECT_TRUE(progress->OkButton()->isEnabled());
+    EXPECT_LT(ReadBytes(accountsFile).size(), before);
+    TDbfTable accounts(AccntsTable);
+    accounts.DatabaseFolder = other.toStdString();
+    accounts.Open();
+    EXPECT_EQ(accounts.File().RecordCount(), 1u);
+    EXPECT_EQ(accounts.GetString("ACCOUNTNO"), "Kept");
+
+    // Quick Save & Load on again: both items wait.
+    w->MenuItem("mnuQuickSaveLoad")->trigger();
+    EXPECT_FALSE(w->MenuItem("mnuPack")->isEnabled());
+    EXPECT_FALSE(w->MenuItem("mnuDatabasePath")->isEnabled());
+}
+
+} // namespace
+} // namespace kelro

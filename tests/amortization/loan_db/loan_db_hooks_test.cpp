@@ -1,0 +1,251 @@
+// The loan database in the shell: the first run creates an empty database
+// and maintains it behind the progress window, and the progress window's
+// steps pack and re-index the tables with OK and the close box disabled.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "amort_db_test_support.h"
+#include "amortization/loan_db/loan_db_hooks.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/message_box.h"
+#include "shell/kelro55_main.h"
+#include "shell/settings_store.h"
+#include "support/disk_faults.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbtest;
+using namespace testsupport;
+
+const char* const kAllTables[] = {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable};
+
+class LoanDbShell : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<ScopedSettingsStore> settings;
+    ScopedMessageRecorder boxes;
+    TShellDialogHooks savedHooks;
+
+    void SetUp() override
+    {
+        savedHooks = ShellDialogHooks();
+        settings = std::make_unique<ScopedSettingsStore>(dir.path());
+        SetTodayProvider([] { return DMYtoStDate(14, 12, 2026); });
+    }
+    void TearDown() override
+    {
+        SetDbfDiskHook({});
+        ShellDialogHooks() = savedHooks;
+        SetDatabaseMaintenanceProvider({});
+        SetTodayProvider({});
+    }
+    std::string Folder() { return settings->Store().DatabaseFolder().toStdString(); }
+    std::vector<std::string> TablesThere()
+    {
+        std::vector<std::string> out;
+        for (const char* t : kAllTables)
+            if (QFile::exists(QString::fromStdString(Folder() + "/" + t)))
+                out.push_back(t);
+        return out;
+    }
+    // A first run on a disk that is full by the time the third table is made.
+    void FailingFirstRun()
+    {
+        RegisterLoanDatabaseHooks();
+        SetDbfDiskHook([](const TDbfDiskEvent& e) {
+            TDbfDiskFault f;
+            if (e.Path.find("Sysinfo.dbf") != std::string::npos) {
+                f.What = TDbfDiskFault::Action::Fail;
+                f.Error = ENOSPC;
+            }
+            return f;
+        });
+        settings->Store().SetRunTimes(0);
+        { TfrmKelroMain w; }
+        SetDbfDiskHook({});
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].Text.toStdString(), "SysInfo.dbf not created.");
+        EXPECT_EQ(TablesThere(), (std::vector<std::string>{AccntsTable, LoansTable}));
+    }
+};
+
+TEST_F(LoanDbShell, FirstRunCreatesAnEmptyCurrentDatabase)
+{
+    settings->Store().SetDatabaseFolder(dir.path() + "/not/yet/Database");
+    FirstRunLoanDatabaseMaintenance(nullptr);
+    for (const char* table : {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable})
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(Folder() + "/" + table))) << table;
+    TdmAmort dm(Folder());
+    EXPECT_DOUBLE_EQ(dm.DatabaseVersion(), 2.0);
+}
+
+TEST_F(LoanDbShell, FirstRunKeepsAnExistingDatabaseAndPacksIt)
+{
+    QDir().mkpath(settings->Store().DatabaseFolder());
+    {
+        TdmAmort dm(Folder());
+        dm.CreateEmptyDatabase();
+        TAmortAccountRec a;
+        TAmortLoanRec l;
+        TFlexAmortRows lines;
+        dm.Attach(&a, &l, amSave, &lines);
+        for (const char* last : {"Adams", "Brown"}) {
+            dm.NewAccount();
+            dm.tblAccnts.SetString("LASTNAME", last);
+            dm.tblAccnts.Post();
+        }
+        dm.tblAccnts.First();
+        dm.tblAccnts.Delete();
+    }
+    FirstRunLoanDatabaseMaintenance(nullptr);
+    TDbfTable t(AccntsTable);
+    t.DatabaseFolder = Folder();
+    t.Open();
+    EXPECT_EQ(t.File().RecordCount(), 1u);  // the deleted row is packed away
+    EXPECT_EQ(t.GetString("LASTNAME"), "Brown");
+}
+
+TEST_F(LoanDbShell, ProgressWindowRunsPackAndReindexWithOkDisabled)
+{
+    QDir().mkpath(settings->Store().DatabaseFolder());
+    Database db;  // a database with rows enough to report progress
+    db.lines = ScheduleLines(60);
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm->CloseTables();
+
+    TfrmProgress w(LoanDatabaseMaintenance(QString::fromStdString(db.Folder())));
+    std::vector<int> bar;
+    bool okWhileRunning = false;
+    int seenRunning = 0;
+    QObject::connect(w.Bar(), &QProgressBar::valueChanged, [&](int v) {
+        bar.push_back(v);
+        if (w.Running()) {
+            ++seenRunning;
+            okWhileRunning = okWhileRunning || w.OkButton()->isEnabled();
+        }
+    });
+    w.show();
+    w.PackTables();
+    EXPECT_EQ(w.Label()->text(), "Finished");
+    EXPECT_EQ(db.TransRows("1"), 60u);
+    EXPECT_EQ(TDbfFile::Open(db.File(TransTable), TDbfShare::Shared)->RecordCount(), 60u);
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.back(), 84 + 100 / 6);  // Trans packed last, from 84
+    bar.clear();
+    w.CreateIndexes();
+    EXPECT_EQ(w.Label()->text(), "Finished");
+    EXPECT_FALSE(bar.empty());
+    EXPECT_EQ(bar.back(), 100);
+    EXPECT_GT(seenRunning, 10);
+    EXPECT_FALSE(okWhileRunning);
+    EXPECT_TRUE(w.OkButton()->isEnabled());
+}
+
+TEST_F(LoanDbShell, RegistrationReplacesThePlainFirstRunAndOffersTheSteps)
+{
+    RegisterLoanDatabaseHooks();
+    EXPECT_TRUE(HasDatabaseMaintenanceProvider());
+    ASSERT_TRUE(ShellDialogHooks().FirstRunDatabaseMaintenance);
+    // The main window of a first run leaves a current database behind.
+    settings->Store().SetRunTimes(0);
+    { TfrmKelroMain w; }
+    EXPECT_TRUE(boxes.Messages().empty());
+    TdmAmort dm(Folder());
+    EXPECT_DOUBLE_EQ(dm.DatabaseVersion(), 2.0);
+}
+
+TEST_F(LoanDbShell, AFailingFirstRunIsReportedByTheMainWindow)
+{
+    RegisterLoanDatabaseHooks();
+    // A table that is not a table: maintenance stops with its name.
+    QDir().mkpath(settings->Store().DatabaseFolder());
+    QFile f(settings->Store().DatabaseFolder() + "/ACCNTS.DBF");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a table");
+    f.close();
+    settings->Store().SetRunTimes(0);
+    { TfrmKelroMain w; }
+    // The four tables that were missing are made first, and the user told.
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_NE(boxes.Messages()[0].Text.indexOf("was missing Loans.DBF, Sysinfo.dbf, Trans.dbf and XREF.DBF"), -1)
+        << boxes.Messages()[0].Text.toStdString();
+    EXPECT_NE(boxes.Messages()[1].Text.indexOf("ACCNTS.DBF"), -1) << boxes.Messages()[1].Text.toStdString();
+}
+
+TEST_F(LoanDbShell, ThirdTableNotMadeThenANormalStartOpensAllFive)
+{
+    FailingFirstRun();
+    // A normal start leaves the database alone until it is used ...
+    settings->Store().SetRunTimes(1);
+    { TfrmKelroMain w; }
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    // ... and the database window's module makes the missing tables when it
+    // opens it, telling the user once.
+    for (int open = 0; open < 2; ++open) {
+        auto dm = CreateAmortDataModule();
+        EXPECT_DOUBLE_EQ(dm->DatabaseVersion(), 2.0);
+        TAmortAccountRec a;
+        TAmortLoanRec l;
+        TFlexAmortRows lines;
+        dm->Attach(&a, &l, amSave, &lines);
+    }
+    EXPECT_EQ(TablesThere(), (std::vector<std::string>(std::begin(kAllTables), std::end(kAllTables))));
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_NE(boxes.Messages()[1].Text.indexOf("was missing Sysinfo.dbf, Trans.dbf and XREF.DBF"), -1)
+        << boxes.Messages()[1].Text.toStdString();
+}
+
+TEST_F(LoanDbShell, AFirstRunAgainAfterOneThatFailedMakesTheRest)
+{
+    FailingFirstRun();
+    settings->Store().SetRunTimes(0);  // the failed run never ended
+    { TfrmKelroMain w; }
+    EXPECT_EQ(TablesThere(), (std::vector<std::string>(std::begin(kAllTables), std::end(kAllTables))));
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_NE(boxes.Messages()[1].Text.indexOf("was missing"), -1) << boxes.Messages()[1].Text.toStdString();
+    EXPECT_DOUBLE_EQ(TdmAmort(Folder()).DatabaseVersion(), 2.0);
+}
+
+// Counts the progress windows shown.
+class ShownCounter : public QObject {
+public:
+    int shown = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->objectName() == "frmProgress")
+            ++shown;
+        return false;
+    }
+};
+
+TEST_F(LoanDbShell, TablesJustMadeAreNeitherPackedNorIndexedBehindAProgressWindow)
+{
+    RegisterLoanDatabaseHooks();
+    ShownCounter counter;
+    qApp->installEventFilter(&counter);
+    settings->Store().SetRunTimes(0);
+    {
+        DiskFaults writes;
+        { TfrmKelroMain w; }
+        for (const TDbfDiskEvent& e : writes.Operations)
+            EXPECT_NE(e.Op, TDbfDiskOp::Rename) << "a pack renamed " << e.Path;
+    }
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.shown, 0);
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(TablesThere(), (std::vector<std::string>(std::begin(kAllTables), std::end(kAllTables))));
+    EXPECT_DOUBLE_EQ(TdmAmort(Folder()).DatabaseVersion(), 2.0);
+}
+
+} // namespace
+} // namespace kelro
