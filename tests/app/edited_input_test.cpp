@@ -369,7 +369,8 @@ TEST_F(RegisteredCalculators, SolvedValueStaysAsAnInputWhenAnotherInputChanges)
     w->btnCalc->click();
     ASSERT_TRUE(boxes.Messages().empty());
     const QString payment = w->findChild<TEntryField*>("oedPmt")->text();
-    ASSERT_EQ(payment, "$599.55"); // PMT(0.005;360;-100000) (LibreOffice Calc)
+    // Hand, the annuity formula: 100,000 x 0.005 / (1 - 1.005^-360) = 599.55.
+    ASSERT_EQ(payment, "$599.55");
     wintest::Type(w, "oedRate", "7");
     EXPECT_EQ(w->findChild<TEntryField*>("oedPmt")->text(), payment);
     EXPECT_EQ(Field("oedInterest")(w), QString());

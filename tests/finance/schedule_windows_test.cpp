@@ -453,7 +453,7 @@ TEST_F(ScheduleWindows, SeriesRateEditedKeepsThePeriodEditsAndRecomputesThem)
 }
 
 // Every row holds its own copy of the amount: a new amount builds the rows
-// again. =PV(0.01;12;-200) = 2,251.02 (LibreOffice Calc).
+// again. Hand, the annuity formula: 200 x (1 - 1.01^-12) / 0.01 = 2,251.02.
 TEST_F(ScheduleWindows, SeriesAmountEditedBuildsTheRowsAgain)
 {
     TcalcPVSeries w;
