@@ -72,6 +72,9 @@ TPeriodDetailForm::TPeriodDetailForm(TPeriodDetailCore& buffer, QWidget* parent)
     top->addLayout(closing);
     for (QPushButton* b : {btnPrior, btnNext, btnClose, btnCancel})
         b->setAutoDefault(false);
+    // Enter takes what was typed, as in every dialog of the program; Esc
+    // forgets it.
+    btnClose->setDefault(true);
 
     btnCancel->setToolTip("Cancel loading data.");
     btnPrior->setToolTip("Goto Prior Year [Ctrl][PgUp]");
@@ -165,11 +168,7 @@ void TPeriodDetailForm::FinishLayout(int width, int height)
 
 void TPeriodDetailForm::Setup(bool datesEditable)
 {
-    if (date_) {
-        date_->SetReadOnlyField(!datesEditable);
-        date_->setEnabled(true);
-        date_->setFocusPolicy(datesEditable ? Qt::StrongFocus : Qt::ClickFocus);
-    }
+    datesEditable_ = datesEditable;
     LoadToForm();
     // The captions are on the form now: room for the longest of them.
     layout()->activate();
@@ -178,10 +177,39 @@ void TPeriodDetailForm::Setup(bool datesEditable)
 
 void TPeriodDetailForm::SaveFromForm() { TransferFromForm(this, buffer_.List()); }
 
-void TPeriodDetailForm::LoadToForm() { TransferToForm(this, buffer_.List()); }
+void TPeriodDetailForm::LoadToForm()
+{
+    TransferToForm(this, buffer_.List());
+    ShowDateEditable();
+}
+
+void TPeriodDetailForm::ShowDateEditable()
+{
+    if (!date_)
+        return;
+    const bool editable = datesEditable_ && buffer_.DateEditable();
+    if (date_->isReadOnly() == !editable)
+        return;
+    // The focus leaves a field that stops taking typing.
+    if (!editable && date_->hasFocus())
+        focusNextChild();
+    date_->SetReadOnlyField(!editable);
+}
+
+bool TPeriodDetailForm::DateAccepted()
+{
+    if (!date_ || date_->isReadOnly() || buffer_.DateFits(date_->DateValue()))
+        return true;
+    ShowMessage(this, windowTitle(), kDateRefused, MsgIcon::Error);
+    date_->setFocus(Qt::OtherFocusReason);
+    date_->selectAll();
+    return false;
+}
 
 void TPeriodDetailForm::btnPriorClick()
 {
+    if (!DateAccepted())
+        return;
     SaveFromForm();
     buffer_.MovePrior(chbxAnnual->isChecked());
     LoadToForm();
@@ -189,6 +217,8 @@ void TPeriodDetailForm::btnPriorClick()
 
 void TPeriodDetailForm::btnNextClick()
 {
+    if (!DateAccepted())
+        return;
     SaveFromForm();
     buffer_.MoveNext(chbxAnnual->isChecked());
     LoadToForm();
@@ -196,6 +226,8 @@ void TPeriodDetailForm::btnNextClick()
 
 void TPeriodDetailForm::btnCloseClick()
 {
+    if (!DateAccepted())
+        return;
     SaveFromForm();
     buffer_.CommitRows();
     accept();

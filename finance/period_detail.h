@@ -47,6 +47,16 @@ public:
     virtual TTransferList List() = 0;
     virtual int Index() const = 0;
     virtual int RowCount() const = 0;
+    // Whether the current period's date may be edited: the opening period
+    // stands on the series' starting date, an input of the window, and moves
+    // only with it.
+    virtual bool DateEditable() const = 0;
+    // Whether date may stand as the current period's date. The schedule
+    // counts the days from one period to the next and numbers its years in
+    // date order, so the date must lie after the period before and before
+    // the period after. The date the period has is always taken, so rows
+    // kept as a file held them stay editable.
+    virtual bool DateFits(TStDate date) const = 0;
     // Takes the record's values into the current working row.
     virtual void StoreRow() = 0;
     // Stores the current row, then moves one period (or, byYear, to the
@@ -131,6 +141,15 @@ public:
 
     int Index() const override { return index_; }
     int RowCount() const override { return static_cast<int>(Work.size()); }
+    bool DateEditable() const override { return index_ > 0; }
+    bool DateFits(TStDate date) const override
+    {
+        const size_t k = static_cast<size_t>(index_);
+        if (date == Work[k].Date)
+            return true;
+        return IsValidStDate(date) && (k == 0 || date > Work[k - 1].Date) &&
+               (k + 1 == Work.size() || date < Work[k + 1].Date);
+    }
     bool FirstRow() const { return index_ == 0; }
     bool LastRow() const { return index_ == RowCount() - 1; }
 
@@ -272,10 +291,18 @@ class TPeriodDetailForm : public TShellDialog {
 public:
     TPeriodDetailForm(TPeriodDetailCore& buffer, QWidget* parent);
 
-    // Shows the record; the date field is editable only when datesEditable.
+    // What the dialog says of a date that would put the periods out of order.
+    static constexpr const char* kDateRefused =
+        "Date must be later than previous period's date,\n\r\n\rand it must be before next period's date.";
+
+    // Shows the record; the date field is editable only when datesEditable
+    // (and never in the opening period).
     void Setup(bool datesEditable);
 
     // Buttons, public so tests drive them as the window system would.
+    // Prior, Next and OK take a date only where it fits between the
+    // periods beside it; otherwise the dialog says so and stays on the
+    // period with the date typed.
     void btnPriorClick();
     void btnNextClick();
     void btnCloseClick();
@@ -312,12 +339,18 @@ protected:
 private:
     QLabel* AddLabel(const char* name, int row);
     void ShowRangeRefused();
+    // The date field takes typing in the periods whose dates may change.
+    void ShowDateEditable();
+    // False, with the reason shown and the focus on the date, when the date
+    // typed does not fit between the periods beside it.
+    bool DateAccepted();
 
     TPeriodDetailCore& buffer_;
     QGridLayout* grid_ = nullptr;
     TEntryField* date_ = nullptr;
     TEntryField* amount_ = nullptr;
     TEntryField* rate_ = nullptr;
+    bool datesEditable_ = false;
     int width_ = 0;
     int height_ = 0;
 };

@@ -623,8 +623,13 @@ void TEntryField::keyPressEvent(QKeyEvent* event)
         }
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        Commit();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !Commit()) {
+        // Refused: the window must not act on the Enter (a dialog's OK would
+        // close it with the value the field went back to, and the reason
+        // with it).
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 

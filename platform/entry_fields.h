@@ -6,6 +6,8 @@
 // taken over when the field is left (or when a caller reads the value):
 // text that is not a value of the field's type, or is outside its range,
 // is refused, the last good value comes back and invalidEntry() tells why.
+// Enter takes the text over too; an Enter whose text is refused goes no
+// further, so a dialog's default button never closes over a refusal.
 #include <QLineEdit>
 #include <string>
 

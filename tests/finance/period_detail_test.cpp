@@ -1,12 +1,16 @@
 // The Period Detail dialogs of the three schedules: walking the periods (by
 // one and by a year, with and without going round), the amount and rate
 // copies with their range rules, OK writing back only what each calculator
-// takes, and Cancel forgetting every edit.
+// takes, Cancel forgetting every edit, Enter and Esc from the keyboard, and
+// the dates a period may take.
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 #include "finance/annuity_buffer.h"
 #include "finance/annuity_details_form.h"
@@ -16,6 +20,7 @@
 #include "finance/pv_series_buffer.h"
 #include "platform/message_box.h"
 #include "schedule_test_support.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
@@ -263,6 +268,237 @@ TEST_F(PeriodDetail, EditThenNextThenCancelLeavesTheRowsAsTheyWere)
     });
     EXPECT_FALSE(EditPVPeriod(rows, index, 12, false));
     EXPECT_EQ(rows, before);
+}
+
+// ---- the keyboard and the dates ----------------------------------------------------
+
+enum class Kind { Series, Annuity, Future };
+
+std::string KindName(Kind k)
+{
+    switch (k) {
+    case Kind::Series: return "Series";
+    case Kind::Annuity: return "Annuity";
+    case Kind::Future: return "Future";
+    }
+    return "";
+}
+
+// What period 3 of the rows holds after the dialog, and how it closed.
+struct Left {
+    bool ok = false;
+    double amount = 0;
+    double rate = 0; // 0 for the series, which has no rates
+    TStDate date = BadDate;
+};
+
+// Once the dialog is up with the focus in it, drive acts on it as a user
+// would.
+void WhenOpen(const std::function<void(TPeriodDetailForm*)>& drive)
+{
+    wintest::WhenDialogOpen([drive](QDialog* d) {
+        auto* form = qobject_cast<TPeriodDetailForm*>(d);
+        ASSERT_NE(form, nullptr) << d->windowTitle().toStdString();
+        drive(form);
+    });
+}
+
+class PeriodDetailUse : public PeriodDetail {
+protected:
+    // Runs the calculator's Period Detail from the window's entry point on
+    // period 3 (04/15/2004, between 03/15/2004 and 05/15/2004 in all three)
+    // with dates editable.
+    Left Run(Kind kind, const std::function<void(TPeriodDetailForm*)>& drive)
+    {
+        WhenOpen(drive);
+        int index = 3;
+        switch (kind) {
+        case Kind::Series: {
+            auto rows = SeriesRows();
+            const bool ok = EditPVPeriod(rows, index, 12, true);
+            return {ok, rows[3].Amount, 0, rows[3].Date};
+        }
+        case Kind::Annuity: {
+            auto rows = AnnuityRows();
+            const bool ok = EditAnnuityPeriod(rows, index, 12, true);
+            return {ok, rows[3].Withdrawal, rows[3].Rate, rows[3].Date};
+        }
+        case Kind::Future: {
+            auto rows = FutureRows();
+            const bool ok = EditFVPeriod(rows, index, 12, true);
+            return {ok, rows[3].Amount, rows[3].Rate, rows[3].Date};
+        }
+        }
+        return {};
+    }
+    // Focuses a field of the dialog, clears it and types into it, key by key.
+    static TEntryField* TypeInto(TPeriodDetailForm* d, const char* field, const char* text)
+    {
+        auto* f = d->findChild<TEntryField*>(field);
+        EXPECT_NE(f, nullptr) << field;
+        if (!f)
+            return nullptr;
+        f->setFocus(Qt::TabFocusReason);
+        f->selectAll();
+        QTest::keyClick(f, Qt::Key_Backspace);
+        QTest::keyClicks(f, text);
+        return f;
+    }
+};
+
+// Enter presses OK wherever the user typed, as in every dialog of the
+// program; Esc cancels. Before, OK was no default button and Enter did
+// nothing.
+struct KeyCase {
+    const char* name;
+    Kind kind;
+    const char* field;
+    const char* typed;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    Left expected; // period 3 as the dialog leaves it
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class PeriodDetailKeys : public PeriodDetailUse, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PeriodDetailKeys, EnterTakesWhatWasTypedEscForgetsIt)
+{
+    const KeyCase& c = GetParam();
+    const Left left = Run(c.kind, [&c](TPeriodDetailForm* d) {
+        if (TEntryField* f = TypeInto(d, c.field, c.typed))
+            QTest::keyClick(f, static_cast<Qt::Key>(c.key), c.modifiers);
+    });
+    EXPECT_EQ(left.ok, c.expected.ok);
+    EXPECT_DOUBLE_EQ(left.amount, c.expected.amount);
+    EXPECT_DOUBLE_EQ(left.rate, c.expected.rate);
+    EXPECT_EQ(left.date, c.expected.date);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+}
+
+const TStDate kApril15 = DMYtoStDate(15, 4, 2004, 0);
+const TStDate kApril20 = DMYtoStDate(20, 4, 2004, 0);
+
+// Period 3 as built: the series 100 a month; the annuity's withdrawal of
+// 1,000 at 6 %; the future value's deposit of 100 at 12 %.
+INSTANTIATE_TEST_SUITE_P(
+    ThreeSchedules, PeriodDetailKeys,
+    ::testing::Values(
+        KeyCase{"SeriesAmountReturn", Kind::Series, "oedAmt", "250", Qt::Key_Return, {}, {true, 250, 0, kApril15}},
+        KeyCase{"SeriesAmountKeypadEnter", Kind::Series, "oedAmt", "250", Qt::Key_Enter, Qt::KeypadModifier,
+                {true, 250, 0, kApril15}},
+        KeyCase{"SeriesAmountEscape", Kind::Series, "oedAmt", "250", Qt::Key_Escape, {}, {false, 100, 0, kApril15}},
+        KeyCase{"SeriesDateReturn", Kind::Series, "oedDate", "04/20/2004", Qt::Key_Return, {},
+                {true, 100, 0, kApril20}},
+        KeyCase{"AnnuityWithdrawalReturn", Kind::Annuity, "oedAmt", "-750", Qt::Key_Return, {},
+                {true, -750, 6, kApril15}},
+        KeyCase{"AnnuityRateReturn", Kind::Annuity, "oedRate", "4.5", Qt::Key_Return, {}, {true, -1000, 4.5, kApril15}},
+        KeyCase{"AnnuityRateEscape", Kind::Annuity, "oedRate", "4.5", Qt::Key_Escape, {}, {false, -1000, 6, kApril15}},
+        KeyCase{"FutureAmountReturn", Kind::Future, "oedAmt", "450", Qt::Key_Return, {}, {true, 450, 12, kApril15}},
+        KeyCase{"FutureRateKeypadEnter", Kind::Future, "oedRate", "9.5", Qt::Key_Enter, Qt::KeypadModifier,
+                {true, 100, 9.5, kApril15}},
+        KeyCase{"FutureDateEscape", Kind::Future, "oedDate", "04/20/2004", Qt::Key_Escape, {},
+                {false, 100, 12, kApril15}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A period's date lies after the period before and before the period after:
+// the schedule counts the days between them and numbers its years in date
+// order (a date before the start gave negative interest and year tabs out of
+// order). A date that does not fit is refused where the user looks, with the
+// message the amortization's Period Detail gives, whether OK (by Enter),
+// Next or Prior would take it; the dialog stays on the period with the date
+// typed, and the rows never get it. One that fits is taken.
+struct DateCase {
+    const char* name;
+    const char* typed;
+    bool fits;
+};
+enum class Move { Enter, Next, Prior };
+
+class PeriodDates : public PeriodDetailUse,
+                    public ::testing::WithParamInterface<std::tuple<Kind, DateCase, Move>> {};
+
+TEST_P(PeriodDates, FitBetweenTheNeighboursOrAreRefused)
+{
+    const auto& [kind, c, move] = GetParam();
+    bool stayed = false, open = false, focused = false;
+    QString shown;
+    const Left left = Run(kind, [&](TPeriodDetailForm* d) {
+        auto* period = d->findChild<TEntryField*>("oedPmtNo");
+        const QString before = period->text();
+        TEntryField* date = TypeInto(d, "oedDate", c.typed);
+        ASSERT_NE(date, nullptr);
+        switch (move) {
+        case Move::Enter: QTest::keyClick(date, Qt::Key_Return); break;
+        case Move::Next: d->btnNext->click(); break;
+        case Move::Prior: d->btnPrior->click(); break;
+        }
+        open = d->isVisible();
+        stayed = period->text() == before;
+        shown = date->text();
+        focused = date->hasFocus();
+        // Still open: OK by Enter ends it, or Esc after a refusal.
+        if (open)
+            QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, c.fits ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    if (c.fits) {
+        EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+        EXPECT_EQ(open, move != Move::Enter);
+        EXPECT_EQ(stayed, move == Move::Enter);
+        EXPECT_TRUE(left.ok);
+        int month = 0, day = 0, year = 0;
+        ASSERT_EQ(std::sscanf(c.typed, "%d/%d/%d", &month, &day, &year), 3);
+        EXPECT_EQ(left.date, DMYtoStDate(day, month, year, 0));
+        return;
+    }
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text.toStdString(), TPeriodDetailForm::kDateRefused);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(shown, c.typed);
+    EXPECT_TRUE(focused);
+    EXPECT_FALSE(left.ok);
+    EXPECT_EQ(left.date, kApril15);
+}
+
+std::string PeriodDatesName(const ::testing::TestParamInfo<std::tuple<Kind, DateCase, Move>>& info)
+{
+    static const char* const moves[] = {"Enter", "Next", "Prior"};
+    return KindName(std::get<0>(info.param)) + std::get<1>(info.param).name +
+           moves[static_cast<int>(std::get<2>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeSchedules, PeriodDates,
+    ::testing::Combine(::testing::Values(Kind::Series, Kind::Annuity, Kind::Future),
+                       ::testing::Values(DateCase{"BeforeTheStart", "01/01/2004", false},
+                                         DateCase{"OnThePeriodBefore", "03/15/2004", false},
+                                         DateCase{"OnThePeriodAfter", "05/15/2004", false},
+                                         DateCase{"PastThePeriodAfter", "06/01/2004", false},
+                                         DateCase{"Blank", "", false},
+                                         DateCase{"DayAfterThePeriodBefore", "03/16/2004", true},
+                                         DateCase{"BetweenItsNeighbours", "04/20/2004", true},
+                                         DateCase{"DayBeforeThePeriodAfter", "05/14/2004", true}),
+                       ::testing::Values(Move::Enter, Move::Next, Move::Prior)),
+    &PeriodDatesName);
+
+// The opening period stands on the series' starting date, an input of the
+// window: its date takes no typing, also where the other periods' dates do.
+TEST_F(PeriodDetailUse, OpeningPeriodDateTakesNoTyping)
+{
+    auto rows = FutureRows();
+    TfrmFVCFDetail d;
+    d.Setup(&rows, 0, true, 12);
+    auto* date = d.findChild<TEntryField*>("oedDate");
+    EXPECT_TRUE(date->isReadOnly());
+    d.btnNextClick();
+    EXPECT_FALSE(date->isReadOnly());
+    d.btnPriorClick();
+    EXPECT_TRUE(date->isReadOnly());
+
+    TfrmFVCFDetail fixed;
+    fixed.Setup(&rows, 5, false, 12);
+    EXPECT_TRUE(fixed.findChild<TEntryField*>("oedDate")->isReadOnly());
 }
 
 } // namespace

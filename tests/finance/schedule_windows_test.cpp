@@ -6,11 +6,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -513,6 +515,35 @@ TEST_F(ScheduleWindows, DoubleClickEditsThePeriodAndRecalculates)
     // LibreOffice Calc: =PV(0.01;12;-100)+400/1.01^6 = 1502.33.
     EXPECT_EQ(Text(&w, "oedPV"), "$1,502.33");
     EXPECT_EQ(w.tblCF->CellText(7, 2), "500.00");
+}
+
+// Types text where the focus of the dialog about to open is, then key.
+void TypeIntoDialogWhenOpen(const QString& text, Qt::Key key)
+{
+    wintest::WhenDialogOpen([text, key](QDialog*) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), key);
+    });
+}
+
+// From the keyboard: the focus starts in the amount, Enter is OK and the
+// schedule follows; Esc leaves it as it was.
+TEST_F(ScheduleWindows, PeriodDetailTakesWhatIsTypedByEnterAndNothingByEsc)
+{
+    TcalcPVSeries w;
+    SeriesFrom(w, "01/15/2004", 12);
+    w.btnSchedule->click();
+    w.tblCF->SetActiveCell(7, 0); // period 6
+    TypeIntoDialogWhenOpen("900", Qt::Key_Escape);
+    w.tblCFDblClick();
+    // LibreOffice Calc: =PV(0.01;12;-100) = 1125.51.
+    EXPECT_EQ(Text(&w, "oedPV"), "$1,125.51");
+    TypeIntoDialogWhenOpen("500", Qt::Key_Return);
+    w.tblCFDblClick();
+    // LibreOffice Calc: =PV(0.01;12;-100)+400/1.01^6 = 1502.33.
+    EXPECT_EQ(Text(&w, "oedPV"), "$1,502.33");
+    EXPECT_EQ(w.tblCF->CellText(7, 2), "500.00");
+    EXPECT_TRUE(boxes_.Messages().empty());
 }
 
 TEST_F(ScheduleWindows, AdjustMenuCopiesAYearlyGrowthIntoTheSchedule)

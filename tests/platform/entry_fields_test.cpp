@@ -3,7 +3,9 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -332,6 +334,60 @@ TEST(EntryFields, ArrowKeysStepADateField)
     QApplication::sendEvent(&field, &up);
     EXPECT_EQ(field.DateValue(), DMYtoStDate(1, 1, 2027, 0));
 }
+
+// ---- Enter in a dialog ----------------------------------------------------------
+
+// Enter takes the typed text over and then presses the dialog's default
+// button; text the field refuses stops the Enter there, so the dialog stays
+// open with the reason beside the field instead of closing over the value
+// the field went back to.
+struct EnterCase {
+    const char* name;
+    FieldType type;
+    const char* typed;
+    bool closes;
+    const char* shown; // the field's text after the Enter
+};
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+
+class EnterInADialog : public ::testing::TestWithParam<EnterCase> {};
+
+TEST_P(EnterInADialog, PressesTheDefaultButtonOnlyWhenTheTextIsTaken)
+{
+    const EnterCase& c = GetParam();
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    TEntryField* field = c.type == FieldType::Date
+                             ? static_cast<TEntryField*>(new TDateField("oedDate", &dialog))
+                             : new TNumericField("oedAmt", c.type, "$###,###,###.##", &dialog);
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(field);
+    layout->addWidget(ok);
+    if (c.type == FieldType::Date)
+        field->SetDateValue(DMYtoStDate(15, 4, 2004, 0));
+    else
+        field->SetValue(100);
+    dialog.show();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(dialog.isVisible(), !c.closes);
+    EXPECT_EQ(dialog.result(), c.closes ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(field->text(), c.shown);
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryFields, EnterInADialog,
+    ::testing::Values(EnterCase{"DateTaken", FieldType::Date, "04/20/2004", true, "04/20/2004"},
+                      // February 2004 has 29 days.
+                      EnterCase{"DateThatDoesNotExist", FieldType::Date, "02/30/2004", false, "04/15/2004"},
+                      EnterCase{"AmountTaken", FieldType::Double, "250", true, "$250.00"},
+                      EnterCase{"SignAlone", FieldType::Double, "-", false, "$100.00"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro

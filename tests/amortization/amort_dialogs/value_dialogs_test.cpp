@@ -13,6 +13,7 @@
 #include "amort_dialog_support.h"
 #include "amortization/amort_settings_form.h"
 #include "shell/copy_dialogs.h"
+#include "support/window_test.h"
 
 namespace kelro::amort_dialogs_test {
 namespace {
@@ -28,23 +29,12 @@ struct TypedValue {
 void PrintTo(const TypedValue& t, std::ostream* os) { *os << t.Name; }
 
 // Once the dialog is up and active, types the text and Enter where the
-// focus is. A dialog still open afterwards is cancelled, so the test fails
-// instead of hanging.
-void TypeWhenOpen(const char* text, int tries = 300)
+// focus is; a dialog Enter did not close fails the test.
+void TypeWhenOpen(const char* text)
 {
-    QTimer::singleShot(10, [text, tries] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || QApplication::activeWindow() != d || !QApplication::focusWidget()) {
-            if (tries > 0)
-                TypeWhenOpen(text, tries - 1);
-            return;
-        }
+    wintest::WhenDialogOpen([text](QDialog*) {
         QTest::keyClicks(QApplication::focusWidget(), text);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "Enter did not close " << d->windowTitle().toStdString();
-            d->reject();
-        }
     });
 }
 
