@@ -102,8 +102,9 @@ bool TcalcAnnuity::RowsFollow(const QWidget* input) const
 
 void TcalcAnnuity::btnScheduleClick()
 {
-    if (CalculateAndShow())
-        ShowPage(pgSchedule);
+    if (Buf().RowCount() == 0 && !CalculateAndShow())
+        return;
+    ShowPage(pgSchedule);
 }
 
 namespace annuity_calc {

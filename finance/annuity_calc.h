@@ -13,8 +13,9 @@ public:
     explicit TcalcAnnuity(QWidget* owner = nullptr);
     TbufAnnuity& Buf() { return static_cast<TbufAnnuity&>(Buffer()); }
 
-    // Calculates (showing any error) and, when that worked, shows the
-    // schedule.
+    // Shows the schedule: rows the user edited stay as the Schedule page
+    // keeps them; a window without rows calculates first (showing any
+    // error) and shows the schedule when that worked.
     void btnScheduleClick() override;
 
 protected:

@@ -110,12 +110,9 @@ void TcalcFVSchd::oedStartingDateChange()
     oedStartingDay_->SetStringValue(Buf().WeekdayOf(oedStartingDate_->DateValue()));
 }
 
-void TcalcFVSchd::EnterSchedulePage()
+bool TcalcFVSchd::EnterSchedulePage()
 {
-    if (Buf().RowCount() == 0)
-        CalculateAndShow();
-    else
-        TScheduleCalc::EnterSchedulePage();
+    return Buf().RowCount() == 0 ? CalculateAndShow() : TScheduleCalc::EnterSchedulePage();
 }
 
 bool TcalcFVSchd::EditPeriod(int index, int periodsPerYear, bool datesEditable)

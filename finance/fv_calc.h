@@ -19,7 +19,7 @@ protected:
     // The Schedule button only turns the page: a window with no rows yet
     // builds them from the inputs there. Rows the user edited stay until an
     // input they were built from changes.
-    void EnterSchedulePage() override;
+    bool EnterSchedulePage() override;
     QWidget* FirstInput() const override { return oedPV_; }
     QString YearTabHint() const override { return " Click to select year...or\n [Ctrl][PgUp] or [Ctrl][PgDn]. "; }
 

@@ -79,12 +79,9 @@ void TcalcPVSeries::btnScheduleClick()
     ShowPage(pgSchedule);
 }
 
-void TcalcPVSeries::EnterSchedulePage()
+bool TcalcPVSeries::EnterSchedulePage()
 {
-    if (RowsBuiltFromOtherInputs())
-        CalculateAndShow();
-    else
-        BringRowsUpToDate();
+    return RowsBuiltFromOtherInputs() ? CalculateAndShow() : BringRowsUpToDate();
 }
 
 bool TcalcPVSeries::RowsFollow(const QWidget* input) const

@@ -18,7 +18,7 @@ public:
 protected:
     bool EditPeriod(int index, int periodsPerYear, bool datesEditable) override;
     // The rows as they are, recomputed; a full calculation when that fails.
-    void EnterSchedulePage() override;
+    bool EnterSchedulePage() override;
     // The rate, compounding and rate basis: each row keeps its amount and
     // date.
     bool RowsFollow(const QWidget* input) const override;

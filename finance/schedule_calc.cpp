@@ -256,6 +256,8 @@ void TScheduleCalc::PageControl1Change(int index)
 
 void TScheduleCalc::ShowCalcError(const QString& message)
 {
+    if (quiet_)
+        return;
     ShowPage(pgCalculator);
     ShowApplicationError(message, this);
     if (QWidget* first = FirstInput())
@@ -315,15 +317,16 @@ void TScheduleCalc::ShowRecalculatedRows()
     shownGeneration_ = ScheduleBuffer().Generation();
 }
 
-void TScheduleCalc::EnterSchedulePage()
+bool TScheduleCalc::EnterSchedulePage()
 {
     if (rows_ == Rows::ToRebuild)
-        CalculateAndShow();
-    else if (rows_ == Rows::ToRecalculate)
-        BringRowsUpToDate();
+        return CalculateAndShow();
+    if (rows_ == Rows::ToRecalculate)
+        return BringRowsUpToDate();
+    return true;
 }
 
-void TScheduleCalc::BringRowsUpToDate()
+bool TScheduleCalc::BringRowsUpToDate()
 {
     bool recalculated = false;
     try {
@@ -334,14 +337,26 @@ void TScheduleCalc::BringRowsUpToDate()
         // No rows yet, or inputs the rows cannot be recomputed with: the
         // schedule is built from the inputs instead, with its errors shown.
     }
-    if (!recalculated) {
-        CalculateAndShow();
-        return;
-    }
+    if (!recalculated)
+        return CalculateAndShow();
     rows_ = Rows::Current;
     Guarded([this] { TransferToForm(); });
     ShowRecalculatedRows();
+    return true;
 }
+
+bool TScheduleCalc::RowsForInputsShown(bool quiet)
+{
+    if (rows_ == Rows::Current || ScheduleBuffer().RowCount() == 0)
+        return true;
+    const bool wasQuiet = quiet_;
+    quiet_ = quiet;
+    const bool ok = EnterSchedulePage();
+    quiet_ = wasQuiet;
+    return ok;
+}
+
+void TScheduleCalc::BeforeSave() { RowsForInputsShown(true); }
 
 void TScheduleCalc::InputEdited(QWidget* control)
 {
@@ -589,6 +604,10 @@ void TScheduleCalc::ResetRatesAndRecalc()
 
 void TScheduleCalc::btnPrintClick()
 {
+    // The schedule report shows the rows (from the Schedule or the Options
+    // page): they belong to the inputs on its cover, or nothing is printed.
+    if (PageControl1->currentWidget() != pgCalculator && !RowsForInputsShown(false))
+        return;
     Guarded([this] {
         TransferFromForm();
         TScheduleBuffer& b = ScheduleBuffer();

@@ -117,12 +117,22 @@ protected:
     // Entering the Schedule page. Default: rows built from inputs edited
     // since are built again from the inputs (CalculateAndShow); rows that
     // only need inputs edited since applied are recomputed from themselves
-    // (BringRowsUpToDate); otherwise they are shown as they are.
-    virtual void EnterSchedulePage();
+    // (BringRowsUpToDate); otherwise they are shown as they are. False when
+    // a calculation failed (its error shown, the results cleared).
+    virtual bool EnterSchedulePage();
     // The rows recomputed as they are with the inputs on the screen, period
     // edits kept; when they cannot be, the schedule is built from the inputs
-    // with its errors shown.
-    void BringRowsUpToDate();
+    // with its errors shown. False when that failed too.
+    bool BringRowsUpToDate();
+    // Before rows leave the window (saved, printed): rows an input was edited
+    // since are brought up to date by the rule of the Schedule page, so they
+    // belong to the inputs shown. False when the inputs build none: the
+    // results are cleared, and the error is shown unless quiet. Without rows
+    // there is nothing to bring up to date.
+    bool RowsForInputsShown(bool quiet);
+    // Save writes rows that belong to the inputs shown; inputs that build
+    // none are saved alone, as a window with nothing calculated is.
+    void BeforeSave() override;
     // An input was edited that the rows were built from.
     bool RowsBuiltFromOtherInputs() const { return rows_ == Rows::ToRebuild; }
     // An input edited: the totals of the Calculator page go at once; the
@@ -179,6 +189,9 @@ private:
     int calculatorHelp_ = 0;
     int scheduleHelp_ = 0;
     bool entering_ = false;
+    // Calculation errors go unshown (the schedule brought up to date for a
+    // save).
+    bool quiet_ = false;
     // The rows against the inputs on the screen: built from them, to be
     // recomputed with inputs edited since, or to be built again.
     enum class Rows { Current, ToRecalculate, ToRebuild } rows_ = Rows::Current;

@@ -698,6 +698,7 @@ void TCalcFrame::btnSaveClick()
             return;
         store.SetDataFolder(QFileInfo(name).absolutePath() + "/");
         TBusyCursor busy;
+        BeforeSave();
         TransferFromForm();
         buffer_->SaveToFile(name.toStdString());
     });

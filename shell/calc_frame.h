@@ -175,6 +175,9 @@ protected:
     void WatchInputs();
     // Runs after a Load that succeeded (grid refresh ...).
     virtual void AfterLoad() {}
+    // Runs when Save has its file name, before the record is taken from the
+    // screen and written (a schedule brings its rows up to date).
+    virtual void BeforeSave() {}
     // Closing: options, last calculation, position, published record.
     virtual void FormClose();
 

@@ -84,6 +84,18 @@ protected:
         ASSERT_TRUE(w.RecalcFromRows());
         w.ShowPage(w.pgCalculator);
     }
+    // A schedule window made, shown, its inputs typed and calculated.
+    std::unique_ptr<TScheduleCalc> Calculated(const std::function<std::unique_ptr<TScheduleCalc>()>& make,
+                                              const std::vector<std::pair<const char*, const char*>>& typed)
+    {
+        std::unique_ptr<TScheduleCalc> w = make();
+        w->show();
+        for (const auto& [name, text] : typed)
+            Type(w.get(), name, text);
+        w->btnCalc->click();
+        EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+        return w;
+    }
     void PaidDown(TcalcAnnuity& w, const char* withdrawal = "-1000")
     {
         w.show();
@@ -394,20 +406,25 @@ struct InputsCase {
 };
 void PrintTo(const InputsCase& c, std::ostream* os) { *os << c.name; }
 
-class ScheduleInputsButton : public ScheduleWindows, public ::testing::WithParamInterface<InputsCase> {};
+class ScheduleInputsButton : public ScheduleWindows, public ::testing::WithParamInterface<InputsCase> {
+protected:
+    // The case's window calculated, on its Schedule page with a period
+    // edited to 777.
+    std::unique_ptr<TScheduleCalc> Edited()
+    {
+        const InputsCase& c = GetParam();
+        std::unique_ptr<TScheduleCalc> w = Calculated(c.make, c.typed);
+        w->btnSchedule->click();
+        c.editedAmount(*w) = 777;
+        EXPECT_TRUE(w->RecalcFromRows());
+        return w;
+    }
+};
 
 TEST_P(ScheduleInputsButton, ShowsTheInputsAndKeepsTheRows)
 {
     const InputsCase& c = GetParam();
-    std::unique_ptr<TScheduleCalc> w = c.make();
-    w->show();
-    for (const auto& [name, text] : c.typed)
-        Type(w.get(), name, text);
-    w->btnCalc->click();
-    ASSERT_TRUE(boxes_.Messages().empty());
-    w->btnSchedule->click();
-    c.editedAmount(*w) = 777;
-    ASSERT_TRUE(w->RecalcFromRows());
+    std::unique_ptr<TScheduleCalc> w = Edited();
     for (QWidget* page : {w->pgSchedule, w->pgOptions}) {
         w->ShowPage(page);
         Type(w.get(), c.typedAfterEdit.first, c.typedAfterEdit.second);
@@ -416,6 +433,21 @@ TEST_P(ScheduleInputsButton, ShowsTheInputsAndKeepsTheRows)
         EXPECT_EQ(w->PageControl1->currentWidget(), w->pgCalculator);
         EXPECT_DOUBLE_EQ(c.editedAmount(*w), 777.0) << page->objectName().toStdString();
     }
+}
+
+// "Inputs..." and then the Schedule button: the schedule is the one the user
+// left, edits included (the annuity's button built every row again from the
+// inputs, so the edits "Inputs..." had kept went one click later).
+TEST_P(ScheduleInputsButton, ThenScheduleShowsTheEditedRowsAgain)
+{
+    const InputsCase& c = GetParam();
+    std::unique_ptr<TScheduleCalc> w = Edited();
+    w->btnCalc->click(); // "Inputs..."
+    ASSERT_EQ(w->PageControl1->currentWidget(), w->pgCalculator);
+    w->btnSchedule->click();
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->pgSchedule);
+    EXPECT_DOUBLE_EQ(c.editedAmount(*w), 777.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -611,6 +643,187 @@ TEST_F(ScheduleWindows, LoadRebuildsTheYearTabsAndTheRowCount)
     EXPECT_EQ(w.tblCF->RowLimit(), 141);
     EXPECT_EQ(Text(&w, "oedWithdrawal"), "($1,000.00)");
 }
+
+// Save and Print write rows that belong to the inputs shown. The rows are
+// brought up to date on reaching the Schedule page; an input changed on the
+// Calculator page since leaves them behind until then. Save, and Print from
+// the Options page (which prints the schedule), bring them up to date first
+// by the Schedule page's rule: a rate, compounding, rate basis or payment
+// method is applied to the rows with the period edits kept, any other input
+// builds them again. Before, the file held the new inputs beside the old
+// rows and no totals, and the report printed the old rows.
+struct OutOfDateRows {
+    const char* name;
+    std::function<std::unique_ptr<TScheduleCalc>()> make;
+    std::vector<std::pair<const char*, const char*>> typed; // then Calc
+    int period;                                             // edited on the Schedule page ...
+    double edited;                                          // ... to this amount
+    std::function<void(TScheduleCalc&)> change;             // then this, on the Calculator page
+    int rows;                                               // the schedule's rows afterwards, 0: none
+    double periodAmount;                                    // the edited period's amount afterwards
+    const char* resultField;
+    const char* result; // worked out by hand (see the table)
+};
+void PrintTo(const OutOfDateRows& c, std::ostream* os) { *os << c.name; }
+
+class RowsLeftBehind : public ScheduleWindows, public ::testing::WithParamInterface<OutOfDateRows> {
+protected:
+    // The case's window calculated, its period edited on the Schedule page
+    // (as Period Detail does), and its input changed on the Calculator page.
+    std::unique_ptr<TScheduleCalc> Changed()
+    {
+        const OutOfDateRows& c = GetParam();
+        std::unique_ptr<TScheduleCalc> w = Calculated(c.make, c.typed);
+        w->ShowPage(w->pgSchedule);
+        TAdjustList list;
+        w->ScheduleBuffer().CopyToAdjustList(&list);
+        list[static_cast<size_t>(c.period)].Amount = c.edited;
+        w->ScheduleBuffer().LoadAdjustedList(&list);
+        EXPECT_TRUE(w->RecalcFromRows());
+        w->ShowPage(w->pgCalculator);
+        c.change(*w);
+        return w;
+    }
+    // What the window shows: every field and list of its Calculator page,
+    // and every cell of its schedule to the last digit.
+    static QStringList Shown(TScheduleCalc& w)
+    {
+        QStringList s;
+        for (TEntryField* f : w.pgCalculator->findChildren<TEntryField*>())
+            s << f->objectName() + " " + f->text();
+        for (QComboBox* c : w.pgCalculator->findChildren<QComboBox*>())
+            s << c->objectName() + " " + c->currentText();
+        const TScheduleBuffer& b = w.ScheduleBuffer();
+        for (int r = 0; r < b.RowCount(); ++r)
+            for (int col = 0; col < w.tblCF->ColumnCount(); ++col) {
+                const TScheduleCell cell = b.Cell(r, col);
+                s << QString("%1,%2 %3 %4 %5")
+                         .arg(r)
+                         .arg(col)
+                         .arg(QString::fromStdString(cell.Text))
+                         .arg(cell.Date)
+                         .arg(cell.Number, 0, 'g', 17);
+            }
+        return s;
+    }
+    void ExpectRowsOfTheInputsShown(TScheduleCalc& w)
+    {
+        const OutOfDateRows& c = GetParam();
+        EXPECT_EQ(Text(&w, c.resultField), c.result);
+        ASSERT_EQ(w.ScheduleBuffer().RowCount(), c.rows);
+        if (c.rows == 0)
+            return;
+        TAdjustList list;
+        w.ScheduleBuffer().CopyToAdjustList(&list);
+        EXPECT_DOUBLE_EQ(list[static_cast<size_t>(c.period)].Amount, c.periodAmount);
+    }
+};
+
+TEST_P(RowsLeftBehind, SaveWritesTheRowsOfTheInputsShownAndTheFileLoadsBackAsShown)
+{
+    std::unique_ptr<TScheduleCalc> w = Changed();
+    const QString file = Path("saved." + QString::fromStdString(std::string(w->ScheduleBuffer().FileRec()->Ext)));
+    {
+        ScopedFileDialogAnswers answers({file});
+        w->btnSave->click();
+    }
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->pgCalculator);
+    ExpectRowsOfTheInputsShown(*w);
+
+    std::unique_ptr<TScheduleCalc> loaded = GetParam().make();
+    loaded->show();
+    {
+        ScopedFileDialogAnswers answers({file});
+        loaded->btnLoad->click();
+    }
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    ExpectRowsOfTheInputsShown(*loaded);
+    EXPECT_EQ(Shown(*loaded).join('\n').toStdString(), Shown(*w).join('\n').toStdString());
+}
+
+TEST_P(RowsLeftBehind, PrintFromTheOptionsPagePrintsTheRowsOfTheInputsShown)
+{
+    DefaultAccount() = TAmortAccountRec{};
+    std::unique_ptr<TScheduleCalc> w = Changed();
+    w->ShowPage(w->pgOptions);
+    ScopedReportRecorder recorder;
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget()))
+            d->SkipButton()->click();
+    });
+    w->btnPrint->click();
+    if (GetParam().rows == 0) {
+        // Inputs that build no schedule: the reason, and no report.
+        EXPECT_EQ(boxes_.Messages().size(), 1u);
+        EXPECT_TRUE(recorder.Runs().empty());
+        EXPECT_EQ(w->PageControl1->currentWidget(), w->pgCalculator);
+        return;
+    }
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    ExpectRowsOfTheInputsShown(*w);
+    ASSERT_EQ(recorder.Runs().size(), 1u);
+    // The figure worked out by hand, as the report prints money.
+    const QString figure = QString(GetParam().result).remove('$').remove('(').remove(')');
+    bool printed = false;
+    for (const std::string& line : recorder.Last().TextLines())
+        printed = printed || QString::fromStdString(line).contains(figure);
+    EXPECT_TRUE(printed) << figure.toStdString();
+}
+
+// Hand figures (1 % a month throughout):
+// - series: 12 monthly amounts of 100 from 01/15/2004, period 6 edited to
+//   500. At 10 % the edit stays: 100 x (1 - 1.008333^-12) / 0.008333 +
+//   400 / 1.008333^6 = 1,137.45 + 380.57 = 1,518.02. A new amount of 200
+//   builds the rows again: LibreOffice Calc =PV(0.01;12;-200) = 2,251.02.
+// - annuity: 12,000 paid out at 1,000 a month, period 3 edited to 3,000.
+//   Paid in advance the edit stays: each month the withdrawal first, then
+//   1 % on the rest, the balance rounded to the cent; 11 withdrawals, the
+//   last 522.93, interest 522.93 (a Python decimal run of the months). A
+//   balance of 6,000 builds the rows again: 7 withdrawals in arrears,
+//   interest 219.28 (the same run).
+// - future value: 12 deposits of 100, period 6 edited to 500; deposits of
+//   200 build the rows again: 2,536.49, each month's balance rounded to the
+//   cent (a Python decimal run; LibreOffice Calc =FV(0.01;12;-200) =
+//   2,536.50 before the cents). No periods build no schedule: the file holds
+//   the inputs alone, as a window with nothing calculated saves.
+INSTANTIATE_TEST_SUITE_P(
+    ThreeSchedules, RowsLeftBehind,
+    ::testing::Values(
+        OutOfDateRows{"SeriesRateKeepsTheEdit", [] { return std::make_unique<TcalcPVSeries>(); },
+                      {{"oedCashFlowAmount", "100"}, {"oedStartDate", "01/15/2004"}, {"oedNumPmts", "12"},
+                       {"oedRate", "12"}},
+                      6, 500, [](TScheduleCalc& w) { Type(&w, "oedRate", "10"); }, 13, 500, "oedPV", "$1,518.02"},
+        OutOfDateRows{"SeriesAmountBuildsAgain", [] { return std::make_unique<TcalcPVSeries>(); },
+                      {{"oedCashFlowAmount", "100"}, {"oedStartDate", "01/15/2004"}, {"oedNumPmts", "12"},
+                       {"oedRate", "12"}},
+                      6, 500, [](TScheduleCalc& w) { Type(&w, "oedCashFlowAmount", "200"); }, 13, 200, "oedPV",
+                      "$2,251.02"},
+        OutOfDateRows{"AnnuityMethodKeepsTheEdit", [] { return std::make_unique<TcalcAnnuity>(); },
+                      {{"oedPV", "12000"}, {"oedWithdrawal", "-1000"}, {"oedRate", "12"},
+                       {"oedStartingDate", "01/15/2004"}},
+                      3, -3000,
+                      [](TScheduleCalc& w) {
+                          auto* method = w.findChild<QComboBox*>("cbxPmtMthd");
+                          ASSERT_EQ(method->currentText(), "Arrears");
+                          QTest::keyClick(method, Qt::Key_Down); // "Advance"
+                      },
+                      12, -3000, "oedTotInt", "$522.93"},
+        OutOfDateRows{"AnnuityBalanceBuildsAgain", [] { return std::make_unique<TcalcAnnuity>(); },
+                      {{"oedPV", "12000"}, {"oedWithdrawal", "-1000"}, {"oedRate", "12"},
+                       {"oedStartingDate", "01/15/2004"}},
+                      3, -3000, [](TScheduleCalc& w) { Type(&w, "oedPV", "6000"); }, 8, -1000, "oedTotInt",
+                      "$219.28"},
+        OutOfDateRows{"FutureDepositBuildsAgain", [] { return std::make_unique<TcalcFVSchd>(); },
+                      {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"},
+                       {"oedStartingDate", "01/15/2004"}},
+                      6, 500, [](TScheduleCalc& w) { Type(&w, "oedDeposit", "200"); }, 13, 200, "oedFV",
+                      "$2,536.49"},
+        OutOfDateRows{"FutureWithoutPeriodsBuildsNone", [] { return std::make_unique<TcalcFVSchd>(); },
+                      {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"},
+                       {"oedStartingDate", "01/15/2004"}},
+                      6, 500, [](TScheduleCalc& w) { Type(&w, "oedNumPmts", "0"); }, 0, 0, "oedFV", "$0.00"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScheduleWindows, ScheduleIsPrintedAfterTheAccountDialogAndTheSummaryWithout)
 {
