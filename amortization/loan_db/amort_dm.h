@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/amortization/amort_account_rec.h"
 #include "engine/amortization/amort_flex_row.h"
@@ -61,6 +62,12 @@ TDbfStructure LoansStructure();
 TDbfStructure TransStructure();
 TDbfStructure XrefStructure();
 TDbfStructure SysinfoStructure();
+
+// Index tags of each table, in the order they are built.
+const std::vector<TDbfTagDef>& AccntsTags();
+const std::vector<TDbfTagDef>& LoansTags();
+const std::vector<TDbfTagDef>& XrefTags();
+const std::vector<TDbfTagDef>& TransTags();
 
 // Mode of the database window: get a loan or save one.
 enum : int { amGet = 0, amSave = 1 };
@@ -213,6 +220,18 @@ public:
     bool CopyOldTables() { return CopyV1Tables(); }
 
 private:
+    // What the module's files share: the tables' texts and the views' tags.
+    // A text without its trailing blanks: how the tables compare texts.
+    static std::string TrimRight(std::string s);
+    // The view's tag of that name (built when the view opened).
+    static TDbfTag& TagOf(TDbfTable& t, const char* name);
+    // The rows (from 0) of the view's file whose key in the tag is that of text.
+    static std::vector<uint32_t> RowsWithKey(TDbfTable& t, const char* tag, const std::string& text);
+    static bool AnyRowWithKey(TDbfTable& t, const char* tag, const std::string& text);
+    // A field of the view's current row without trailing blanks; empty when
+    // the view is closed or past its last row.
+    static std::string CurrentText(TDbfTable& t, const char* field);
+
     uint64_t HighestNumberAfter(const std::string& prefix);
     void RemoveOrphans();
     std::string TakeLoanNumber(TDbfChange& change);
