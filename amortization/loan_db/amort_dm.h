@@ -118,7 +118,7 @@ public:
     TDbfTable tblLoanAccnts;  // XREF.DBF again, LOANNO order
     TDbfTable tblSource;      // a backup table during the upgrade
 
-    // ---- tables and maintenance
+    // ---- tables and maintenance (amort_dm_tables.cpp)
     //
     // Every change below (a save, a delete, a link, a new account or loan
     // number, a pack) is one change under the folder's exclusive lock
@@ -148,7 +148,7 @@ public:
     // tells Inform once which were made. Returns how many were made.
     int RepairTables();
 
-    // ---- operations of the database window
+    // ---- operations of the database window (amort_dm_operations.cpp)
     // Any record missing raises 305; opens the tables.
     void Attach(TAmortAccountRec* account, TAmortLoanRec* loan, int mode, TFlexAmortRows* lines);
     // Posts pending account edits, then gets (mode 0) or saves (mode 1).
@@ -184,7 +184,7 @@ public:
     // one whole at every moment.
     void SaveAccountAndLoan();
 
-    // ---- handlers of the components
+    // ---- handlers of the components (amort_dm_operations.cpp)
     void tblAccntsNewRecord(TDbfTable& table);
     // Numbers a new account row whose number is empty: the upper-case first
     // three letters of the last and first names and one more than the highest
@@ -192,7 +192,7 @@ public:
     void tblAccntsBeforePost(TDbfTable& table);
     void tblLoansBeforePost(TDbfTable& table);
 
-    // ---- version check and upgrade
+    // ---- version check and upgrade (amort_dm_upgrade.cpp)
     // DBVER of the Sysinfo row; -1 when the 19th field is not DBVER, -2 when
     // the value is blank or there is no row.
     double DatabaseVersion();
