@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -215,8 +216,26 @@ void TfrmAmortDb::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        TakeSizeOfEveryPage();
     }
     TShellDialog::showEvent(event);
+}
+
+void TfrmAmortDb::TakeSizeOfEveryPage()
+{
+    // A page's fields count in its size only once it has been shown. Sized
+    // for the account page alone, the window grew by a tenth when the user
+    // turned to the loan page, and, placed over the amortization window, ran
+    // off the right edge of a small screen. Each page is shown once here,
+    // before the window is placed, and the window takes the largest size.
+    QSize size = minimumSize();
+    for (int page : {pgLoan, pgLoanList, pgAccount}) {
+        ShowPage(page);
+        layout()->activate();
+        size = size.expandedTo(sizeHint()).expandedTo(minimumSizeHint());
+    }
+    ShowPage(page_);
+    setFixedSize(size);
 }
 
 void TfrmAmortDb::FormShow()
