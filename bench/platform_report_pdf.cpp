@@ -2,8 +2,10 @@
 // with the totals of each year) printed to a PDF file, as the schedule
 // report lays it out: each line's number, date and four amounts right
 // aligned, in the report's 10-point Courier New. The peer, LibreOffice
-// printing the same schedule from a spreadsheet, runs outside this program;
-// see the closing note for how the two are compared.
+// printing the same schedule from a spreadsheet, runs outside this program:
+// `soffice --headless --convert-to pdf` of the schedule saved as a .fods,
+// less the same conversion of an empty sheet (a whole process spends about
+// a second starting up), compared with one report here.
 #include <benchmark/benchmark.h>
 
 #include <QFileInfo>

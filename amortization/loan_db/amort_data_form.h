@@ -147,6 +147,7 @@ private:
     void BuildButtonBar();
     void Bind();
     void FormShow();
+    void TakeSizeOfEveryPage();
     // Shows the page without the page change's work.
     void ShowPage(int page);
     void UpdateAccountNumberField();

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/amortization/amort_account_rec.h"
 #include "engine/amortization/amort_flex_row.h"
@@ -61,6 +62,12 @@ TDbfStructure LoansStructure();
 TDbfStructure TransStructure();
 TDbfStructure XrefStructure();
 TDbfStructure SysinfoStructure();
+
+// Index tags of each table, in the order they are built.
+const std::vector<TDbfTagDef>& AccntsTags();
+const std::vector<TDbfTagDef>& LoansTags();
+const std::vector<TDbfTagDef>& XrefTags();
+const std::vector<TDbfTagDef>& TransTags();
 
 // Mode of the database window: get a loan or save one.
 enum : int { amGet = 0, amSave = 1 };
@@ -111,7 +118,7 @@ public:
     TDbfTable tblLoanAccnts;  // XREF.DBF again, LOANNO order
     TDbfTable tblSource;      // a backup table during the upgrade
 
-    // ---- tables and maintenance
+    // ---- tables and maintenance (amort_dm_tables.cpp)
     //
     // Every change below (a save, a delete, a link, a new account or loan
     // number, a pack) is one change under the folder's exclusive lock
@@ -141,7 +148,7 @@ public:
     // tells Inform once which were made. Returns how many were made.
     int RepairTables();
 
-    // ---- operations of the database window
+    // ---- operations of the database window (amort_dm_operations.cpp)
     // Any record missing raises 305; opens the tables.
     void Attach(TAmortAccountRec* account, TAmortLoanRec* loan, int mode, TFlexAmortRows* lines);
     // Posts pending account edits, then gets (mode 0) or saves (mode 1).
@@ -177,7 +184,7 @@ public:
     // one whole at every moment.
     void SaveAccountAndLoan();
 
-    // ---- handlers of the components
+    // ---- handlers of the components (amort_dm_operations.cpp)
     void tblAccntsNewRecord(TDbfTable& table);
     // Numbers a new account row whose number is empty: the upper-case first
     // three letters of the last and first names and one more than the highest
@@ -185,7 +192,7 @@ public:
     void tblAccntsBeforePost(TDbfTable& table);
     void tblLoansBeforePost(TDbfTable& table);
 
-    // ---- version check and upgrade
+    // ---- version check and upgrade (amort_dm_upgrade.cpp)
     // DBVER of the Sysinfo row; -1 when the 19th field is not DBVER, -2 when
     // the value is blank or there is no row.
     double DatabaseVersion();
@@ -213,6 +220,18 @@ public:
     bool CopyOldTables() { return CopyV1Tables(); }
 
 private:
+    // What the module's files share: the tables' texts and the views' tags.
+    // A text without its trailing blanks: how the tables compare texts.
+    static std::string TrimRight(std::string s);
+    // The view's tag of that name (built when the view opened).
+    static TDbfTag& TagOf(TDbfTable& t, const char* name);
+    // The rows (from 0) of the view's file whose key in the tag is that of text.
+    static std::vector<uint32_t> RowsWithKey(TDbfTable& t, const char* tag, const std::string& text);
+    static bool AnyRowWithKey(TDbfTable& t, const char* tag, const std::string& text);
+    // A field of the view's current row without trailing blanks; empty when
+    // the view is closed or past its last row.
+    static std::string CurrentText(TDbfTable& t, const char* field);
+
     uint64_t HighestNumberAfter(const std::string& prefix);
     void RemoveOrphans();
     std::string TakeLoanNumber(TDbfChange& change);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -427,13 +428,65 @@ TEST_F(Program, ProgressWindowFits)
     EXPECT_TRUE(Fits(&progress));
 }
 
+// The loan database window takes one size that holds its account page, its
+// loan page and the loan list from the start: placed over the amortization
+// window for its first page, it must not grow past the screen's edge when the
+// user turns to another page.
+TEST_F(Program, LoanDatabaseWindowKeepsOneSizeOnEveryPage)
+{
+    QWidget* amort = Open(Id::Amort);
+    ASSERT_NE(amort, nullptr);
+    ShellDialogHooks().FirstRunDatabaseMaintenance(amort);
+    CalculateLoan(amort);
+    Trigger(amort, "mnuQuickSaveLoad");
+    Settle();
+    std::vector<std::pair<std::string, QSize>> sizes;
+    bool seen = false;
+    std::function<void(int)> poll = [&](int tries) {
+        QTimer::singleShot(10, amort, [&, tries] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || QString(d->metaObject()->className()) != "kelro::TfrmAmortDb") {
+                if (tries > 0)
+                    poll(tries - 1);
+                return;
+            }
+            seen = true;
+            auto* tabs = d->findChild<QTabWidget*>("PageControl1");
+            sizes.emplace_back("Account", d->size());
+            Click("btnNewAcctLoan")(d);
+            QApplication::processEvents();
+            sizes.emplace_back("new account", d->size());
+            tabs->setCurrentIndex(1);
+            QApplication::processEvents();
+            sizes.emplace_back("Loan Info", d->size());
+            Click("btnAddlLink")(d);
+            QApplication::processEvents();
+            sizes.emplace_back("loan list", d->size());
+            Click("btnDontLink")(d);
+            tabs->setCurrentIndex(0);
+            QApplication::processEvents();
+            sizes.emplace_back("Account again", d->size());
+            d->reject();
+        });
+    };
+    poll(300);
+    Click("btnSave")(amort);
+    Settle();
+    ASSERT_TRUE(seen) << "messages: " << ::testing::PrintToString(boxes_);
+    for (const auto& [page, size] : sizes) {
+        EXPECT_EQ(SizeText(size), SizeText(sizes.front().second)) << page;
+        EXPECT_LE(size.width() + kFrameWidth, kScreenWidth) << page;
+        EXPECT_LE(size.height() + kFrameHeight, kScreenHeight) << page;
+    }
+}
+
 // The dialog classes the sources declare: every class that derives from
 // QDialog, directly or through another of ours.
 std::set<std::string> DialogClassesInSources()
 {
     const QRegularExpression declaration(R"(class\s+(\w+)\s*:\s*public\s+(\w+))");
     std::multimap<std::string, std::string> derived; // base -> class
-    for (const char* folder : {"platform", "shell", "finance", "loans", "business", "advisors"}) {
+    for (const char* folder : {"platform", "shell", "finance", "loans", "amortization", "business", "advisors"}) {
         QDirIterator it(QString(KELRO_SOURCE_DIR) + "/" + folder, {"*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {

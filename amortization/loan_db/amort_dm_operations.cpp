@@ -1,0 +1,439 @@
+// The loan database window's operations: accounts and loans made, numbered,
+// linked and deleted, and the current account, loan and schedule lines got
+// from or saved to the tables.
+#include "amortization/loan_db/amort_dm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "amortization/loan_db/amort_dm_rows.h"
+#include "engine/core/binary_io.h"
+#include "engine/dates/clock.h"
+#include "platform/dbf/dbf_error.h"
+
+namespace kelro {
+
+std::string TdmAmort::CurrentText(TDbfTable& t, const char* field)
+{
+    if (!t.Active() || t.Eof())
+        return {};
+    return TrimRight(t.GetString(field));
+}
+
+// ------------------------------------------------------------------ window operations
+
+void TdmAmort::Attach(TAmortAccountRec* account, TAmortLoanRec* loan, int mode, TFlexAmortRows* lines)
+{
+    if (!account || !loan || !lines)
+        RaiseAmortDBError(305);
+    OpenTables();
+    Account = account;
+    Loan = loan;
+    Lines = lines;
+    Mode = mode;
+}
+
+void TdmAmort::Execute()
+{
+    if (tblAccnts.State() == TDbfState::Edit || tblAccnts.State() == TDbfState::Insert)
+        tblAccnts.Post();
+    if (Mode == amGet)
+        GetAccountAndLoan();
+    else if (Mode == amSave)
+        SaveAccountAndLoan();
+}
+
+void TdmAmort::NewAccount()
+{
+    tblAccnts.Append();
+}
+
+void TdmAmort::tblAccntsNewRecord(TDbfTable& t)
+{
+    if (!Account)
+        return;
+    const TAmortAccountRec& a = *Account;
+    if (a.FirstName.empty() && a.LastName.empty() && a.Business.empty())
+        return;
+    // The account number is the new account's own.
+    t.SetString("FIRSTNAME", a.FirstName);
+    t.SetString("MI", a.MiddleInitial);
+    t.SetString("LASTNAME", a.LastName);
+    t.SetString("BUSINESS", a.Business);
+    t.SetString("ADDRESS1", a.Address1);
+    t.SetString("ADDRESS2", a.Address2);
+    t.SetString("CITY", a.City);
+    t.SetString("ZIP", a.Zip);
+    t.SetString("COUNTRY", a.Country);
+    t.SetString("PHONE1", a.Phone1);
+    t.SetString("PHONE2", a.Phone2);
+    t.SetString("PHONE2EXT", a.Extension);
+    t.SetString("STATE", a.State);
+}
+
+uint64_t TdmAmort::HighestNumberAfter(const std::string& prefix)
+{
+    // Found through the ACCOUNTNO tag, whose keys are the numbers in upper
+    // case, without reading every account of the prefix: numbers of one
+    // length sort as their values, and a longer one without a leading zero
+    // is the larger. So from the longest length down, the last key of that
+    // length is the highest. Numbers with a leading zero (the 001 to 099
+    // made first, and typed ones) are read one by one; there are few.
+    TDbfTag& tag = TagOf(tblAccnts, "ACCOUNTNO");
+    const TDbfFile& file = tblAccnts.File();
+    const size_t field = file.Structure()->FieldIndex("ACCOUNTNO");
+    const size_t offset = file.Structure()->Offset(field);
+    // The key's number after the prefix, when the account's number is
+    // exactly the prefix (as stored, in its case) and digits.
+    auto numberOf = [&](const TDbfTag::Entry& e) -> std::optional<uint64_t> {
+        if (e.Key.size() <= prefix.size() || e.Key.size() - prefix.size() > 18 ||
+            e.Key.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            return std::nullopt;
+        const auto rec = file.Record(e.RecNo);
+        if (std::memcmp(rec.data() + offset, prefix.data(), prefix.size()) != 0)
+            return std::nullopt;
+        return std::stoull(e.Key.substr(prefix.size()));
+    };
+    uint64_t highest = 0;
+    const std::string zeroLed = prefix + "0";
+    for (auto it = tag.Items.lower_bound({zeroLed, 0});
+         it != tag.Items.end() && it->Key.compare(0, zeroLed.size(), zeroLed) == 0; ++it)
+        highest = std::max(highest, numberOf(*it).value_or(0));
+    for (size_t digits = 18; digits >= 1; --digits) {
+        const std::string lowest = prefix + "1" + std::string(digits - 1, '0');
+        const std::string top = prefix + std::string(digits, '9');
+        for (auto it = tag.Items.upper_bound({top, 0xFFFFFFFFu}); it != tag.Items.begin();) {
+            --it;
+            if (it->Key < lowest)
+                break;
+            if (it->Key.size() != prefix.size() + digits)
+                continue;  // shorter numbers and other texts sort among these
+            if (const auto n = numberOf(*it))
+                return std::max(highest, *n);
+        }
+    }
+    return highest;
+}
+
+void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
+{
+    if (t.State() != TDbfState::Insert || !TrimRight(t.GetString("ACCOUNTNO")).empty())
+        return;
+    const std::string prefix =
+        Cp1252ToUtf8(DbfUpper(Utf8ToCp1252(CutUtf8(t.GetString("LASTNAME"), 3) + CutUtf8(t.GetString("FIRSTNAME"), 3))));
+    if (prefix.empty())
+        RaiseAmortDBError(300);
+    // The highest number already given after exactly this prefix, plus one:
+    // counting the accounts would repeat a number once one was deleted or
+    // typed by hand.
+    const uint64_t highest = HighestNumberAfter(Utf8ToCp1252(prefix));
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%03llu", static_cast<unsigned long long>(highest + 1));
+    const std::string accountNo = prefix + suffix;
+    if (Utf8ToCp1252(accountNo).size() > 20)
+        throw EDbfError("No account number is left after " + prefix + ": type one instead.");
+    t.SetString("ACCOUNTNO", accountNo);
+    t.SetDate("RECORDDATE", Today());
+    t.SetString("RECORDTIME", Now());
+}
+
+void TdmAmort::tblLoansBeforePost(TDbfTable& t)
+{
+    if (TrimRight(t.GetString("LOANNO")).empty())
+        RaiseAmortDBError(301);
+}
+
+std::string TdmAmort::TakeLoanNumber(TDbfChange& change)
+{
+    // Read under the lock: the last number given, by any copy.
+    tblSysinfo.DatabaseFolder = DataPath;
+    tblSysinfo.Open();
+    TDbfFile& sys = tblSysinfo.File();
+    uint32_t at = 0;
+    while (at < sys.RecordCount() && sys.Deleted(at))
+        ++at;
+    TDbfRecord row(sys.Structure());
+    if (at == sys.RecordCount()) {
+        // No row yet: one is added hidden and shown by the change.
+        row.SetInteger("LASTLOANNO", 0);
+        row.SetDeleted(true);
+        at = sys.Append(std::span<const TDbfRecord>(&row, 1));
+        row.SetDeleted(false);
+    } else {
+        row.Assign(sys.Record(at));
+    }
+    uint64_t next = uint64_t(std::max<int64_t>(row.GetInteger("LASTLOANNO"), 0)) + 1;
+    // A number in use (a Sysinfo table made again, or written by another
+    // program) is passed over: two loans never share one.
+    if (tblLoans.Active())
+        while (AnyRowWithKey(tblLoans, "LOANNO", std::to_string(next)))
+            ++next;
+    row.SetInteger("LASTLOANNO", int64_t(next));
+    change.Put(sys, at, row.Bytes());
+    return std::to_string(next);
+}
+
+std::string TdmAmort::NextLoanNumber()
+{
+    TDbfTransaction lock(DataPath);
+    TDbfChange change;
+    const std::string number = TakeLoanNumber(change);
+    change.Commit();
+    return number;
+}
+
+void TdmAmort::NewLoan()
+{
+    if (!Loan)
+        RaiseAmortDBError(305);
+    // A loan belongs to an account: without one it would be linked to
+    // nobody and could not be found again.
+    const std::string accountNo = CurrentText(tblAccnts, "ACCOUNTNO");
+    if (accountNo.empty())
+        RaiseAmortDBError(300);
+    // Everything is converted before the number is taken.
+    TDbfRecord row = tblLoans.NewRecord();
+    WriteLoanFigures(row, *Loan);
+    WriteLoanTexts(row, *Loan);
+    TDbfRecord link = tblLoanAccnts.NewRecord();
+    link.SetString("ACCOUNTNO", accountNo);
+    link.SetDate("RECORDDATE", Today());
+    link.SetString("RECORDTIME", Now());
+    // Edits of the loan shown go with it before another becomes current.
+    if (tblLoans.State() != TDbfState::Browse)
+        tblLoans.Post();
+
+    std::string loanNo;
+    {
+        TDbfTransaction lock(DataPath);
+        if (!AnyRowWithKey(tblAccnts, "ACCOUNTNO", accountNo))
+            throw EDbfError("The account " + accountNo +
+                            " was deleted meanwhile (by another user of the database); no loan was made.");
+        // The number, the loan and its link are one change: the loan is
+        // never there without its link, nor the number given without the loan.
+        TDbfChange change;
+        loanNo = TakeLoanNumber(change);
+        row.SetString("LOANNO", loanNo);
+        link.SetString("LOANNO", loanNo);
+        row.SetDeleted(true);
+        link.SetDeleted(true);
+        const uint32_t loanAt = tblLoans.File().Append(std::span<const TDbfRecord>(&row, 1));
+        const uint32_t linkAt = tblLoanAccnts.File().Append(std::span<const TDbfRecord>(&link, 1));
+        change.SetDeleted(tblLoans.File(), loanAt, false);
+        change.SetDeleted(tblLoanAccnts.File(), linkAt, false);
+        change.Commit();
+    }
+    tblAccntLoans.Refresh();
+    // The new loan becomes the current one, so a save that follows writes it.
+    tblAccntLoans.Locate(tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)}));
+}
+
+void TdmAmort::LinkLoan(const std::string& accountNo, const std::string& loanNo)
+{
+    {
+        // The pair is looked for in the links as they are on the disk.
+        TDbfTransaction lock(DataPath);
+        bool linked = false;
+        const TDbfFile& links = tblLoanAccnts.File();
+        TDbfRecord row(links.Structure());
+        for (uint32_t r : RowsWithKey(tblLoanAccnts, "LOANNO", loanNo)) {
+            row.Assign(links.Record(r));
+            linked = linked || row.GetString("ACCOUNTNO") == accountNo;
+        }
+        if (!linked) {
+            TDbfRecord link = tblLoanAccnts.NewRecord();
+            link.SetString("ACCOUNTNO", accountNo);
+            link.SetString("LOANNO", loanNo);
+            link.SetDate("RECORDDATE", Today());
+            link.SetString("RECORDTIME", Now());
+            tblLoanAccnts.File().Append(std::span<const TDbfRecord>(&link, 1));
+        }
+    }
+    tblAccntLoans.Refresh();
+}
+
+bool TdmAmort::UnlinkLoan(const std::string& accountNo, const std::string& loanNo)
+{
+    {
+        // Counted again under the lock: two copies each removing one of a
+        // loan's two links would otherwise leave it linked to nobody.
+        TDbfTransaction lock(DataPath);
+        if (CountOtherLinks(accountNo, loanNo) == 0)
+            return false;
+        const TDbfFile& links = tblLoanAccnts.File();
+        TDbfRecord row(links.Structure());
+        TDbfChange change;
+        for (uint32_t r : RowsWithKey(tblLoanAccnts, "LOANNO", TrimRight(loanNo))) {
+            row.Assign(links.Record(r));
+            if (row.GetString("ACCOUNTNO") == TrimRight(accountNo))
+                change.SetDeleted(tblLoanAccnts.File(), r, true);
+        }
+        change.Commit();
+    }
+    tblAccntLoans.Refresh();
+    return true;
+}
+
+int TdmAmort::CountOtherLinks(const std::string& accountNo, const std::string& loanNo)
+{
+    const std::string loan = TrimRight(loanNo);
+    const std::string account = TrimRight(accountNo);
+    int count = 0;
+    for (tblLoanAccnts.FindKey(TDbfValue::FromUtf8(loan)); !tblLoanAccnts.Eof(); tblLoanAccnts.Next()) {
+        const TDbfRecord row = tblLoanAccnts.Current();
+        if (row.GetString("LOANNO") != loan)
+            break;
+        if (row.GetString("ACCOUNTNO") != account)
+            ++count;
+    }
+    return count;
+}
+
+void TdmAmort::DeleteLoan()
+{
+    // The loan shown, also when another copy has changed the tables since.
+    const uint32_t shown = tblLoans.ShownRecNo();
+    if (shown == 0)
+        return;
+    TDbfFile& loans = tblLoans.File();
+    const std::string loanNo = TrimRight(TDbfRecord(loans.Structure(), loans.Record(shown - 1)).GetString("LOANNO"));
+    {
+        // The loan, its links and its schedule rows go in one change: the
+        // tables never hold a loan with part of its schedule.
+        TDbfTransaction lock(DataPath);
+        TDbfChange change;
+        if (!loans.Deleted(shown - 1))
+            change.SetDeleted(loans, shown - 1, true);
+        // Rows of a number that another loan row still holds (a number
+        // given twice by an older version) stay with that loan.
+        std::vector<uint32_t> others = RowsWithKey(tblLoans, "LOANNO", loanNo);
+        std::erase(others, shown - 1);
+        if (others.empty()) {
+            for (uint32_t r : RowsWithKey(tblLoanAccnts, "LOANNO", loanNo))
+                change.SetDeleted(tblLoanAccnts.File(), r, true);
+            for (uint32_t r : RowsWithKey(tblTrans, "LOANNO", loanNo))
+                change.SetDeleted(tblTrans.File(), r, true);
+        }
+        change.Commit();
+    }
+    tblLoans.Refresh();
+    tblAccntLoans.First();
+}
+
+void TdmAmort::GetAccountAndLoan()
+{
+    if (!Account || !Loan || !Lines)
+        RaiseAmortDBError(305);
+    // The loan shown, also when another copy has changed the tables since.
+    const uint32_t shownLoan = tblLoans.ShownRecNo();
+    const uint32_t shownAccount = tblAccnts.ShownRecNo();
+    if (shownLoan == 0)
+        return;
+    // One state of the tables, no change half made, and every value read
+    // and checked before any record changes.
+    TDbfReadLock read(tblLoans.File().Folder());
+    for (TDbfTable* t : {&tblAccnts, &tblLoans, &tblTrans})
+        t->File().Refresh();
+    const TDbfFile& loans = tblLoans.File();
+    if (loans.Deleted(shownLoan - 1))
+        throw EDbfError("This loan was deleted meanwhile (by another user of the database).");
+    TAmortAccountRec account;
+    if (shownAccount != 0)
+        ReadAccount(TDbfRecord(tblAccnts.File().Structure(), tblAccnts.File().Record(shownAccount - 1)), account);
+    TAmortLoanRec loan = *Loan;
+    const TDbfRecord loanRow(loans.Structure(), loans.Record(shownLoan - 1));
+    ReadLoan(loanRow, loan);
+    const std::string loanNo = TrimRight(loanRow.GetString("LOANNO"));
+    TFlexAmortRows lines;
+    const TDbfFile& trans = tblTrans.File();
+    const TransColumns columns(*trans.Structure());
+    TDbfRecord row(trans.Structure());
+    // The LOANNO tag keeps a loan's rows in the order they were written.
+    const std::vector<uint32_t> rows = RowsWithKey(tblTrans, "LOANNO", loanNo);
+    lines.reserve(rows.size());
+    for (uint32_t r : rows) {
+        row.Assign(trans.Record(r));
+        try {
+            lines.push_back(RowLine(row, columns));
+        } catch (const EDbfError& e) {
+            throw EDbfError(std::string(TransTable) + ", line " + std::to_string(lines.size() + 1) + ": " + e.what());
+        }
+    }
+    if (shownAccount != 0)
+        *Account = std::move(account);
+    *Loan = std::move(loan);
+    *Lines = std::move(lines);
+}
+
+void TdmAmort::SaveAccountAndLoan()
+{
+    // The loan shown, also when another copy has changed the tables since.
+    const uint32_t shown = tblLoans.ShownRecNo();
+    if (!Account || !Loan || !Lines)
+        RaiseAmortDBError(305);
+    if (CurrentText(tblAccnts, "ACCOUNTNO").empty())
+        RaiseAmortDBError(300);
+    const bool inserting = tblLoans.State() == TDbfState::Insert;
+    TDbfFile& loans = tblLoans.File();
+    const std::string loanNo =
+        inserting ? TrimRight(tblLoans.Buffer().GetString("LOANNO"))
+        : shown   ? TrimRight(TDbfRecord(loans.Structure(), loans.Record(shown - 1)).GetString("LOANNO"))
+                  : std::string();
+    if (loanNo.empty())
+        RaiseAmortDBError(301);
+
+    // Every value is converted and checked before anything is written: a
+    // line that cannot be stored leaves the account, the loan and its old
+    // rows as they were.
+    const TStDate today = Today();
+    const std::string now = Now();
+    const TStDate stamp = IsValidStDate(today) ? today : BadDate;
+    TDbfRecord figures = tblLoans.NewRecord();
+    WriteLoanFigures(figures, *Loan);  // the check; written below
+    std::vector<TDbfRecord> rows;
+    rows.reserve(Lines->size());
+    TDbfFile& trans = tblTrans.File();
+    const TransColumns columns(*trans.Structure());
+    for (size_t i = 0; i < Lines->size(); ++i) {
+        try {
+            rows.push_back(LineRow(trans.Structure(), columns, (*Lines)[i], loanNo, today, now));
+        } catch (const EDbfError& e) {
+            throw EDbfError("Schedule line " + std::to_string(i + 1) + " cannot be saved: " + e.what());
+        }
+        // Hidden until the loan row takes them as its schedule.
+        rows.back().SetDeleted(true);
+    }
+
+    TDbfTransaction lock(DataPath);
+    if (tblAccnts.State() != TDbfState::Browse)
+        tblAccnts.Post();
+    uint32_t at = shown - 1;
+    if (inserting) {
+        tblLoans.Post();
+        at = tblLoans.ShownRecNo() - 1;
+    } else if (loans.Deleted(at)) {
+        throw EDbfError("Loan " + loanNo + " was deleted meanwhile (by another user of the database); it was not saved.");
+    }
+    // The texts the window may be editing go with the figures, as one row.
+    TDbfRecord loanRow = tblLoans.State() == TDbfState::Edit ? tblLoans.Buffer()
+                                                              : TDbfRecord(loans.Structure(), loans.Record(at));
+    WriteLoanFigures(loanRow, *Loan);
+    loanRow.SetDate("RECORDDATE", stamp);
+    loanRow.SetString("RECORDTIME", now);
+    loanRow.SetDeleted(false);
+
+    const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
+    const uint32_t first = rows.empty() ? 0 : trans.Append(rows);
+    TDbfChange change;
+    change.Put(loans, at, loanRow.Bytes());
+    for (uint32_t i = 0; i < rows.size(); ++i)
+        change.SetDeleted(trans, first + i, false);
+    for (uint32_t r : old)
+        change.SetDeleted(trans, r, true);
+    change.Commit();
+    if (tblLoans.State() == TDbfState::Edit)
+        tblLoans.Cancel();
+}
+
+} // namespace kelro

@@ -1,0 +1,273 @@
+#include "amortization/loan_db/amort_dm_rows.h"
+
+#include <limits>
+
+#include "amortization/loan_db/amort_dm.h"
+#include "engine/core/round_to.h"
+#include "platform/dbf/dbf_error.h"
+
+namespace kelro {
+
+namespace {
+
+// Integers read from a column into a record field of a narrower type: a
+// value outside the type is refused, never wrapped.
+template <class T>
+T Checked(const TDbfRecord& row, size_t field, const char* table)
+{
+    const int64_t v = row.GetInteger(field);
+    if (v < int64_t(std::numeric_limits<T>::min()) || v > int64_t(std::numeric_limits<T>::max()))
+        throw EDbfError(std::string(table) + ": " + row.Structure().Field(field).Name + " holds " +
+                        std::to_string(v) + ", which is outside the range the schedule keeps");
+    return T(v);
+}
+
+template <class T>
+T Checked(const TDbfRecord& row, const char* field, const char* table)
+{
+    return Checked<T>(row, row.Structure().FieldIndex(field), table);
+}
+
+} // namespace
+
+void WriteLoanFigures(TDbfRecord& row, const TAmortLoanRec& r)
+{
+    row.SetNumber("PV", r.Amount);
+    row.SetInteger("NUMPMTS", r.Periods);
+    row.SetNumber("RATE", WidenSingle(r.Rate));
+    row.SetNumber("PMT", r.Payment);
+    row.SetDate("ORGDATE", r.OriginationDate);
+    row.SetDate("FIRSTPMTDT", r.FirstPaymentDate);
+    row.SetInteger("PYR", r.PaymentFrequency);
+    row.SetInteger("CMPPYR", r.CompoundingCode);
+    row.SetNumber("POINTS", WidenSingle(r.Points));
+    row.SetInteger("AMORTMETHD", r.MethodCode);
+    row.SetInteger("RATEBASIS", r.RateBasis);
+    row.SetInteger("PMTMETHD", r.Advance);
+    row.SetInteger("ACCELMETHD", r.Acceleration);
+    row.SetInteger("PNTSPDMETH", r.PointsPaidHow);
+    row.SetInteger("TWMONMETH", r.TwiceMonthlyRule);
+    row.SetInteger("ADJWKMETHD", r.WeekendAdjust);
+    row.SetInteger("ADJLSTMETH", r.LastPeriodAdjust);
+    row.SetBool("USRULE", r.USRule != 0);
+    row.SetInteger("LSTDAYMONT", r.LastDayOfMonth);
+    row.SetInteger("LINTPMTMET", r.OddDaysPaidWhen);
+    row.SetInteger("LINTCLCMET", r.OddDaysCalc);
+    row.SetInteger("SINTPMTMET", r.ShortPeriodPaidHow);
+    row.SetInteger("SINTCLCMET", r.ShortPeriodCalc);
+    row.SetNumber("TOTALPMTS", r.TotalPayments);
+    row.SetNumber("LODDPERIOD", r.OddDaysInterest);
+    row.SetInteger("ODDDAYS", r.OddDays);
+    row.SetInteger("INTONLYPER", r.InterestOnlyPeriods);
+    row.SetInteger("BALLOONPER", r.BalloonPeriod);
+    row.SetNumber("ONETIMEFEE", r.OneTimeFees);
+    row.SetNumber("PNTSINMON", r.PointsAmount);
+    row.SetInteger("TDYS2FSTPM", r.DaysToFirstPayment);
+    row.SetInteger("UPER2FSTPM", r.PeriodsToFirstPayment);
+    row.SetNumber("FPER2FSTPM", r.FractionToFirstPayment);
+    row.SetInteger("TOTALDAYS", r.LoanDays);
+    row.SetInteger("IPYR", r.IPYR);
+    row.SetBool("FRCEPMTCLC", r.ForcePayment != 0);
+    row.SetBool("RECALCPM", r.RecalcAfterZeroPmt != 0);
+    row.SetBool("OPTIPMTS", r.OptimizePayments != 0);
+}
+
+void WriteLoanTexts(TDbfRecord& row, const TAmortLoanRec& r)
+{
+    row.SetString("COLLATERIA", r.Collateral);
+    row.SetString("PROPADDRES", r.PropertyAddress);
+    row.SetString("BLOCKNO", r.BlockNumber);
+    row.SetString("LOTNO", r.LotNumber);
+    row.SetString("PROPCITY", r.PropertyCity);
+    row.SetString("PROPSTATE", r.PropertyState);
+    row.SetString("PROPZIP", r.PropertyZip);
+    row.SetString("PROPCNTRY", r.PropertyCountry);
+    row.SetString("OTHERCOLLA", r.OtherCollateral);
+}
+
+void ReadLoan(const TDbfRecord& row, TAmortLoanRec& rec)
+{
+    const char* t = LoansTable;
+    TAmortLoanRec r = rec;
+    r.LoanNumber = CutUtf8(row.GetString("LOANNO"), TAmortLoanRec::LoanNumberChars);
+    r.Amount = row.GetNumber("PV");
+    r.Periods = Checked<uint16_t>(row, "NUMPMTS", t);
+    r.Rate = float(row.GetNumber("RATE"));
+    r.Payment = row.GetNumber("PMT");
+    r.OriginationDate = row.GetDate("ORGDATE");
+    r.FirstPaymentDate = row.GetDate("FIRSTPMTDT");
+    r.PaymentFrequency = Checked<uint8_t>(row, "PYR", t);
+    r.CompoundingCode = Checked<uint8_t>(row, "CMPPYR", t);
+    r.Points = float(row.GetNumber("POINTS"));
+    r.MethodCode = Checked<uint8_t>(row, "AMORTMETHD", t);
+    r.RateBasis = Checked<uint8_t>(row, "RATEBASIS", t);
+    r.Advance = Checked<uint8_t>(row, "PMTMETHD", t);
+    r.Acceleration = Checked<uint8_t>(row, "ACCELMETHD", t);
+    r.PointsPaidHow = Checked<uint8_t>(row, "PNTSPDMETH", t);
+    r.TwiceMonthlyRule = Checked<uint8_t>(row, "TWMONMETH", t);
+    r.WeekendAdjust = Checked<uint8_t>(row, "ADJWKMETHD", t);
+    r.LastPeriodAdjust = Checked<uint8_t>(row, "ADJLSTMETH", t);
+    r.USRule = row.GetBool("USRULE") ? 1 : 0;
+    r.LastDayOfMonth = Checked<uint8_t>(row, "LSTDAYMONT", t);
+    r.OddDaysPaidWhen = Checked<uint8_t>(row, "LINTPMTMET", t);
+    r.OddDaysCalc = Checked<uint8_t>(row, "LINTCLCMET", t);
+    r.ShortPeriodPaidHow = Checked<uint8_t>(row, "SINTPMTMET", t);
+    r.ShortPeriodCalc = Checked<uint8_t>(row, "SINTCLCMET", t);
+    r.TotalPayments = row.GetNumber("TOTALPMTS");
+    r.OddDaysInterest = row.GetNumber("LODDPERIOD");
+    r.OddDays = Checked<int32_t>(row, "ODDDAYS", t);
+    r.InterestOnlyPeriods = Checked<int32_t>(row, "INTONLYPER", t);
+    r.BalloonPeriod = Checked<int32_t>(row, "BALLOONPER", t);
+    r.OneTimeFees = row.GetNumber("ONETIMEFEE");
+    r.PointsAmount = row.GetNumber("PNTSINMON");
+    r.DaysToFirstPayment = Checked<int32_t>(row, "TDYS2FSTPM", t);
+    r.PeriodsToFirstPayment = Checked<int32_t>(row, "UPER2FSTPM", t);
+    r.FractionToFirstPayment = row.GetNumber("FPER2FSTPM");
+    r.LoanDays = Checked<int32_t>(row, "TOTALDAYS", t);
+    r.IPYR = Checked<int32_t>(row, "IPYR", t);
+    r.ForcePayment = row.GetBool("FRCEPMTCLC") ? 1 : 0;
+    r.RecalcAfterZeroPmt = row.GetBool("RECALCPM") ? 1 : 0;
+    r.OptimizePayments = row.GetBool("OPTIPMTS") ? 1 : 0;
+    r.Collateral = CutUtf8(row.GetString("COLLATERIA"), TAmortLoanRec::CollateralChars);
+    r.PropertyAddress = CutUtf8(row.GetString("PROPADDRES"), TAmortLoanRec::PropertyAddressChars);
+    r.BlockNumber = CutUtf8(row.GetString("BLOCKNO"), TAmortLoanRec::BlockNumberChars);
+    r.LotNumber = CutUtf8(row.GetString("LOTNO"), TAmortLoanRec::LotNumberChars);
+    r.PropertyCity = CutUtf8(row.GetString("PROPCITY"), TAmortLoanRec::PropertyCityChars);
+    r.PropertyState = CutUtf8(row.GetString("PROPSTATE"), TAmortLoanRec::PropertyStateChars);
+    r.PropertyZip = CutUtf8(row.GetString("PROPZIP"), TAmortLoanRec::PropertyZipChars);
+    r.PropertyCountry = CutUtf8(row.GetString("PROPCNTRY"), TAmortLoanRec::PropertyCountryChars);
+    r.OtherCollateral = CutUtf8(row.GetString("OTHERCOLLA"), TAmortLoanRec::OtherCollateralChars);
+    rec = std::move(r);
+}
+
+void ReadAccount(const TDbfRecord& row, TAmortAccountRec& rec)
+{
+    using A = TAmortAccountRec;
+    TAmortAccountRec a;
+    a.AccountNumber = CutUtf8(row.GetString("ACCOUNTNO"), A::AccountNumberChars);
+    a.FirstName = CutUtf8(row.GetString("FIRSTNAME"), A::FirstNameChars);
+    a.MiddleInitial = CutUtf8(row.GetString("MI"), A::MiddleInitialChars);
+    a.LastName = CutUtf8(row.GetString("LASTNAME"), A::LastNameChars);
+    a.Business = CutUtf8(row.GetString("BUSINESS"), A::BusinessChars);
+    a.Address1 = CutUtf8(row.GetString("ADDRESS1"), A::Address1Chars);
+    a.Address2 = CutUtf8(row.GetString("ADDRESS2"), A::Address2Chars);
+    a.City = CutUtf8(row.GetString("CITY"), A::CityChars);
+    a.Zip = CutUtf8(row.GetString("ZIP"), A::ZipChars);
+    a.Country = CutUtf8(row.GetString("COUNTRY"), A::CountryChars);
+    a.Phone1 = CutUtf8(row.GetString("PHONE1"), A::Phone1Chars);
+    a.Phone2 = CutUtf8(row.GetString("PHONE2"), A::Phone2Chars);
+    a.Extension = CutUtf8(row.GetString("PHONE2EXT"), A::ExtensionChars);
+    a.State = CutUtf8(row.GetString("STATE"), A::StateChars);
+    rec = std::move(a);
+}
+
+TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransColumns& c, const TFlexAmortRow& l,
+                   const std::string& loanNo, TStDate today, const std::string& time)
+{
+    TDbfRecord row(s);
+    row.SetString(c[tLoanNo], loanNo);
+    row.SetDate(c[tTransDate], IsValidStDate(l.TransDate) ? l.TransDate : BadDate);
+    row.SetInteger(c[tTransNo], l.TransNo);
+    row.SetInteger(c[tNumYears], std::abs(int(l.NumYears)));
+    row.SetInteger(c[tPmtNo], l.PmtNo);
+    row.SetString(c[tPmtNoYr], l.PmtNoYr.str());
+    if (!IsValidStDate(l.DueDate))
+        RaiseAmortDBError(302);
+    row.SetDate(c[tDueDate], l.DueDate);
+    row.SetBool(c[tCalcDueDt], l.CalcDueDt);
+    if (!IsValidStDate(l.PenaltyDt))
+        RaiseAmortDBError(303);
+    row.SetDate(c[tPenaltyDt], l.PenaltyDt);
+    row.SetBool(c[tCalcPenDt], l.CalcPenDt);
+    row.SetNumber(c[tPmt], l.Pmt);
+    row.SetBool(c[tCalcPmt], l.CalcPmt);
+    row.SetBool(c[tPmtTrans], l.PmtTrans);
+    row.SetNumber(c[tExtraPmt], l.ExtraPmt);
+    row.SetNumber(c[tAdvance], l.Advance);
+    row.SetNumber(c[tPrincipal], l.Principal);
+    row.SetBool(c[tCalcPrin], l.CalcPrin);
+    row.SetNumber(c[tInterest], l.Interest);
+    row.SetNumber(c[tAccruedInt], l.AccruedInt);
+    row.SetBool(c[tIntTrans], l.IntTrans);
+    row.SetNumber(c[tPrinBal], l.PrinBal);
+    row.SetInteger(c[tDaysLate], l.DaysLate);
+    row.SetInteger(c[tDaysSince], l.DaysSince);
+    row.SetNumber(c[tPerSince], l.PerSince);
+    row.SetNumber(c[tRate], l.Rate);
+    row.SetBool(c[tRateChng], l.RateChng);
+    row.SetNumber(c[tAccrualRt], l.AccrualRt);
+    row.SetNumber(c[tAccPerRt], l.AccPerRt);
+    row.SetNumber(c[tAccDlyRt], l.AccDlyRt);
+    row.SetBool(c[tAccRtChng], l.AccRtChng);
+    row.SetNumber(c[tMinPmtDue], l.MinPmtDue);
+    row.SetNumber(c[tEscrow], l.Escrow);
+    row.SetNumber(c[tLatePenal], l.LatePenal);
+    row.SetBool(c[tCalcLatePn], l.CalcLatePn);
+    row.SetNumber(c[tOther], l.Other);
+    row.SetNumber(c[tEscrowBal], l.EscrowBal);
+    row.SetNumber(c[tPenBal], l.PenBal);
+    row.SetBool(c[tActual], l.Actual != 0);
+    row.SetInteger(c[tPmtFreq], l.PmtFreq);
+    row.SetInteger(c[tCmpFreq], l.CmpFreq);
+    row.SetInteger(c[tTransType], l.TransType);
+    row.SetInteger(c[tTransFlag], l.TransFlag);
+    row.SetString(c[tUserId], CutUtf8(l.UserID, 2));
+    row.SetDate(c[tRecDate], IsValidStDate(today) ? today : BadDate);
+    row.SetString(c[tRecTime], time);
+    row.SetString(c[tClientRef], l.ClientRef.str());
+    row.SetString(c[tComment], l.Comment.str());
+    return row;
+}
+
+TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
+{
+    const char* t = TransTable;
+    static const TFlexAmortRow zeroFilled = TFlexAmortRow::Decode(std::array<uint8_t, TFlexAmortRow::Size>{});
+    TFlexAmortRow l = zeroFilled;
+    l.NumYears = Checked<int16_t>(row, c[tNumYears], t);
+    l.TransDate = row.GetDate(c[tTransDate]);
+    l.TransNo = Checked<int16_t>(row, c[tTransNo], t);
+    l.PmtNo = Checked<int16_t>(row, c[tPmtNo], t);
+    l.PmtNoYr = CutUtf8(row.GetString(c[tPmtNoYr]), TFlexAmortRow::PmtNoYrCapacity);
+    l.DueDate = row.GetDate(c[tDueDate]);
+    l.CalcDueDt = row.GetBool(c[tCalcDueDt]);
+    l.PenaltyDt = row.GetDate(c[tPenaltyDt]);
+    l.CalcPenDt = row.GetBool(c[tCalcPenDt]);
+    l.Pmt = row.GetNumber(c[tPmt]);
+    l.CalcPmt = row.GetBool(c[tCalcPmt]);
+    l.PmtTrans = row.GetBool(c[tPmtTrans]);
+    l.ExtraPmt = row.GetNumber(c[tExtraPmt]);
+    l.Advance = row.GetNumber(c[tAdvance]);
+    l.Principal = row.GetNumber(c[tPrincipal]);
+    l.Interest = row.GetNumber(c[tInterest]);
+    l.AccruedInt = row.GetNumber(c[tAccruedInt]);
+    l.IntTrans = row.GetBool(c[tIntTrans]);
+    l.PrinBal = row.GetNumber(c[tPrinBal]);
+    l.DaysLate = Checked<int32_t>(row, c[tDaysLate], t);
+    l.DaysSince = Checked<int16_t>(row, c[tDaysSince], t);
+    l.PerSince = row.GetNumber(c[tPerSince]);
+    l.Rate = row.GetNumber(c[tRate]);
+    l.RateChng = row.GetBool(c[tRateChng]);
+    l.AccrualRt = row.GetNumber(c[tAccrualRt]);
+    l.AccPerRt = row.GetNumber(c[tAccPerRt]);
+    l.AccDlyRt = row.GetNumber(c[tAccDlyRt]);
+    l.AccRtChng = row.GetBool(c[tAccRtChng]);
+    l.MinPmtDue = row.GetNumber(c[tMinPmtDue]);
+    l.Escrow = row.GetNumber(c[tEscrow]);
+    l.LatePenal = row.GetNumber(c[tLatePenal]);
+    l.CalcLatePn = row.GetBool(c[tCalcLatePn]);
+    l.Other = row.GetNumber(c[tOther]);
+    l.Actual = row.GetBool(c[tActual]) ? -1 : 0;  // a 16-bit boolean
+    if (!row.IsBlank(c[tPmtFreq]))
+        l.PmtFreq = Checked<uint8_t>(row, c[tPmtFreq], t);
+    if (!row.IsBlank(c[tCmpFreq]))
+        l.CmpFreq = Checked<uint8_t>(row, c[tCmpFreq], t);
+    l.TransType = Checked<uint8_t>(row, c[tTransType], t);
+    l.UserID = CutUtf8(row.GetString(c[tUserId]), TFlexAmortRow::UserIDCapacity);
+    l.ClientRef = CutUtf8(row.GetString(c[tClientRef]), TFlexAmortRow::ClientRefCapacity);
+    // The whole comment the line holds (the table's column is wider).
+    l.Comment = CutUtf8(row.GetString(c[tComment]), TFlexAmortRow::CommentCapacity);
+    return l;
+}
+
+} // namespace kelro

@@ -1,0 +1,68 @@
+#pragma once
+// The loan database's rows: the loan record, the account record and schedule
+// lines written to the rows of Loans.DBF, Accnts.dbf and Trans.dbf, and read
+// back from them with every value checked.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/amortization/amort_account_rec.h"
+#include "engine/amortization/amort_flex_row.h"
+#include "engine/amortization/amort_loan_rec.h"
+#include "engine/dates/st_date.h"
+#include "platform/dbf/dbf_table.h"
+
+namespace kelro {
+
+// The columns of Trans.dbf by position, found once per table rather than by
+// name for every field of every line.
+enum TransColumn {
+    tLoanNo, tTransDate, tTransNo, tNumYears, tPmtNo, tPmtNoYr, tDueDate, tCalcDueDt, tPenaltyDt, tCalcPenDt,
+    tPmt, tCalcPmt, tPmtTrans, tExtraPmt, tAdvance, tPrincipal, tCalcPrin, tInterest, tAccruedInt, tIntTrans,
+    tPrinBal, tDaysLate, tDaysSince, tPerSince, tRate, tRateChng, tAccrualRt, tAccPerRt, tAccDlyRt, tAccRtChng,
+    tMinPmtDue, tEscrow, tLatePenal, tCalcLatePn, tOther, tEscrowBal, tPenBal, tActual, tPmtFreq, tCmpFreq,
+    tTransType, tTransFlag, tUserId, tRecDate, tRecTime, tClientRef, tComment, tColumns
+};
+
+constexpr std::array<const char*, tColumns> kTransColumnNames = {
+    "LOANNO",    "TRANSDATE", "TRANSNO",    "NUMYEARS",  "PMTNO",     "PMTNOYR",   "DUEDATE",   "CALCDUEDT",
+    "PENALTYDT", "CALCPENDT", "PMT",        "CALCPMT",   "PMTTRANS",  "EXTRAPMT",  "ADVANCE",   "PRINCIPAL",
+    "CALCPRIN",  "INTEREST",  "ACCRUEDINT", "INTTRANS",  "PRINBAL",   "DAYSLATE",  "DAYSSINCE", "PERSINCE",
+    "RATE",      "RATECHNG",  "ACCRUALRT",  "ACCPERRT",  "ACCDLYRT",  "ACCRTCHNG", "MINPMTDUE", "ESCROW",
+    "LATEPENAL", "CALCLATEPN", "OTHER",     "ESCROWBAL", "PENBAL",    "ACTUAL",    "PMTFREQ",   "CMPFREQ",
+    "TRANSTYPE", "TRANSFLAG", "USERID",     "RECDATE",   "RECTIME",   "CLIENTREF", "COMMENT"};
+
+struct TransColumns {
+    std::array<size_t, tColumns> at{};
+    explicit TransColumns(const TDbfStructure& s)
+    {
+        for (size_t i = 0; i < at.size(); ++i)
+            at[i] = s.FieldIndex(kTransColumnNames[i]);
+    }
+    size_t operator[](TransColumn c) const { return at[c]; }
+};
+
+// The loan record's terms, settings and figures into a Loans.DBF row.
+void WriteLoanFigures(TDbfRecord& row, const TAmortLoanRec& r);
+
+// The loan record's collateral texts into a Loans.DBF row.
+void WriteLoanTexts(TDbfRecord& row, const TAmortLoanRec& r);
+
+// Every value is read and checked before the record changes.
+void ReadLoan(const TDbfRecord& row, TAmortLoanRec& rec);
+
+// An Accnts.dbf row as the account record, each text cut to its field.
+void ReadAccount(const TDbfRecord& row, TAmortAccountRec& rec);
+
+// One schedule line as a Trans.dbf row. Raises 302 / 303 for due and
+// penalty dates that are no calendar dates, EDbfError for a number whose
+// integer part does not fit its column.
+TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransColumns& c, const TFlexAmortRow& l,
+                   const std::string& loanNo, TStDate today, const std::string& time);
+
+// One Trans.dbf row as a schedule line: a zero-filled line with the fields
+// the table holds. The running totals are not stored; the schedule window
+// recalculates them.
+TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c);
+
+} // namespace kelro

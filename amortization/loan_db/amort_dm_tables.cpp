@@ -1,0 +1,300 @@
+// The loan database's tables: opened (the folder put right first: temporaries
+// a crash left, missing tables made, lines and links of loans that are gone
+// removed), closed, made empty, packed and indexed again.
+#include "amortization/loan_db/amort_dm.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "platform/atomic_file.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_files.h"
+
+namespace kelro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fields a table of the current layout holds, by the table's name.
+TDbfStructure CurrentStructureOf(const std::string& tableName)
+{
+    const std::string name = AsciiUpper(tableName);
+    if (name == AsciiUpper(AccntsTable))
+        return AccntsStructure();
+    if (name == AsciiUpper(LoansTable))
+        return LoansStructure();
+    if (name == AsciiUpper(TransTable))
+        return TransStructure();
+    if (name == AsciiUpper(XrefTable))
+        return XrefStructure();
+    return SysinfoStructure();
+}
+
+// A table that lacks a field the views and the windows read, or holds it as
+// another type, is refused whole: otherwise every control bound to the field
+// would fail on its own, or a loan would be read without it.
+void CheckFields(const TDbfStructure& found, const std::string& tableName, const std::string& path)
+{
+    const TDbfStructure expected = CurrentStructureOf(tableName);
+    for (const TDbfFieldDef& f : expected.Fields()) {
+        const int at = found.FindField(f.Name);
+        if (at < 0 || found.Field(size_t(at)).Type != f.Type)
+            throw EDbfError(path + " is not a table of this loan database: it has no " +
+                            (f.Type == TDbfFieldType::Character ? "character"
+                             : f.Type == TDbfFieldType::Numeric ? "numeric"
+                             : f.Type == TDbfFieldType::Date    ? "date"
+                                                                : "logical") +
+                            " field " + f.Name + ".");
+    }
+}
+
+} // namespace
+
+void TdmAmort::OpenTables()
+{
+    RemoveStaleTemporaries(DataPath);
+    RepairTables();
+    for (TDbfTable* t : NamedTables()) {
+        if (t->Active())
+            continue;
+        t->DatabaseFolder = DataPath;
+        t->Exclusive = false;
+        try {
+            try {
+                t->Open();
+            } catch (const EDbfError&) {
+                // An index tag over a missing field fails first: say which
+                // table lacks what.
+                if (const auto file = TDbfFile::Open(t->FilePath(), TDbfShare::Shared))
+                    CheckFields(*file->Structure(), t->TableName, t->FilePath());
+                throw;
+            }
+            CheckFields(t->Structure(), t->TableName, t->FilePath());
+        } catch (...) {
+            CloseTables();  // all or none
+            throw;
+        }
+    }
+    RemoveOrphans();
+}
+
+void TdmAmort::CloseTables()
+{
+    // Details first, so no view outlives what it follows.
+    std::vector<TDbfTable*> tables = NamedTables();
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it)
+        (*it)->Close();
+}
+
+bool TdmAmort::HasAnyTable(const std::string& folder)
+{
+    for (const char* name : {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable})
+        if (FileExistsNoCase(folder, name))
+            return true;
+    return false;
+}
+
+TDbfTag& TdmAmort::TagOf(TDbfTable& t, const char* name)
+{
+    TDbfTag* tag = t.File().FindTag(name);
+    if (!tag)
+        throw EDbfError("the table " + t.File().Name() + " has no index tag " + name);
+    return *tag;
+}
+
+std::vector<uint32_t> TdmAmort::RowsWithKey(TDbfTable& t, const char* tag, const std::string& text)
+{
+    TDbfTag& k = TagOf(t, tag);
+    return k.RecordsOf(k.Expression.KeyOf(TDbfValue::FromUtf8(text)));
+}
+
+bool TdmAmort::AnyRowWithKey(TDbfTable& t, const char* tag, const std::string& text)
+{
+    TDbfTag& k = TagOf(t, tag);
+    return k.Has(k.Expression.KeyOf(TDbfValue::FromUtf8(text)));
+}
+
+namespace {
+
+// A loan number as a count: digits only, else none.
+std::optional<uint64_t> LoanNumberValue(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
+}
+
+} // namespace
+
+int TdmAmort::RepairTables()
+{
+    const char* const order[] = {AccntsTable, LoansTable, SysinfoTable, TransTable, XrefTable};
+    auto missing = [&] {
+        std::vector<const char*> names;
+        for (const char* name : order)
+            if (!FileExistsNoCase(DataPath, name))
+                names.push_back(name);
+        return names;
+    };
+    if (missing().empty())
+        return 0;
+    // Two copies repairing at once make each table once.
+    TDbfTransaction lock(DataPath);
+    const std::vector<const char*> made = missing();
+    if (made.empty())
+        return 0;
+    for (const char* name : made)
+        TDbfFile::Create(JoinPath(DataPath, name), CurrentStructureOf(name));
+    if (std::find(made.begin(), made.end(), SysinfoTable) != made.end()) {
+        // Loan numbers carry on after the highest one the loans hold: a
+        // number is never given twice.
+        uint64_t highest = 0;
+        if (std::find(made.begin(), made.end(), LoansTable) == made.end()) {
+            const auto loans = TDbfFile::Open(ResolveTablePath(DataPath, LoansTable), TDbfShare::Shared);
+            const size_t at = loans->Structure()->FieldIndex("LOANNO");
+            TDbfRecord row(loans->Structure());
+            for (uint32_t r = 0; r < loans->RecordCount(); ++r) {
+                if (loans->Deleted(r))
+                    continue;
+                row.Assign(loans->Record(r));
+                highest = std::max(highest, LoanNumberValue(TrimRight(row.GetString(at))).value_or(0));
+            }
+        }
+        TDbfTable sys(SysinfoTable);
+        sys.DatabaseFolder = DataPath;
+        sys.Open();
+        sys.Append();
+        sys.SetInteger("LASTLOANNO", int64_t(highest));
+        sys.SetNumber("DBVER", AmortDatabaseVersion);
+        sys.Post();
+    }
+    if (Inform) {
+        std::string text;
+        if (made.size() == std::size(order)) {
+            text = "No loan database was found in " + DataPath + ". An empty one has been made there.";
+        } else {
+            std::string names;
+            for (size_t i = 0; i < made.size(); ++i)
+                names += std::string(i == 0 ? "" : i + 1 == made.size() ? " and " : ", ") + made[i];
+            text = "The loan database in " + DataPath + " was missing " + names + ". " +
+                   (made.size() == 1 ? "It has" : "They have") +
+                   " been made again, empty; the other tables were kept as they were.";
+        }
+        Inform(text);
+    }
+    return int(made.size());
+}
+
+void TdmAmort::RemoveOrphans()
+{
+    // Schedule lines and links of a loan that is gone: what a delete left
+    // that was interrupted before this program deleted in one change.
+    auto orphans = [this](TDbfTable& view) {
+        std::vector<uint32_t> rows;
+        const TDbfTag& loans = TagOf(tblLoans, "LOANNO");
+        const TDbfTag& tag = TagOf(view, "LOANNO");
+        for (auto it = tag.Items.begin(); it != tag.Items.end();) {
+            const std::string key = it->Key;
+            const bool owned = loans.Has(key);
+            for (; it != tag.Items.end() && it->Key == key; ++it)
+                if (!owned)
+                    rows.push_back(it->RecNo);
+        }
+        return rows;
+    };
+    if (orphans(tblTrans).empty() && orphans(tblLoanAccnts).empty())
+        return;
+    try {
+        TDbfTransaction lock(DataPath);
+        TDbfChange change;
+        for (uint32_t r : orphans(tblTrans))
+            change.SetDeleted(tblTrans.File(), r, true);
+        for (uint32_t r : orphans(tblLoanAccnts))
+            change.SetDeleted(tblLoanAccnts.File(), r, true);
+        change.Commit();
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // Another copy holds the tables, or they cannot be written: the
+        // rows are left for the next open. No loan reads them meanwhile.
+    }
+}
+
+void TdmAmort::CreateEmptyDatabase()
+{
+    CreateTables();
+    TDbfTable sys(SysinfoTable);
+    sys.DatabaseFolder = DataPath;
+    sys.Open();
+    sys.Append();
+    sys.SetInteger("LASTLOANNO", 0);
+    sys.SetNumber("DBVER", AmortDatabaseVersion);
+    sys.Post();
+}
+
+// ------------------------------------------------------------------ maintenance
+
+void TdmAmort::TakeDatabaseSetting()
+{
+    if (DatabaseSetting) {
+        const std::string folder = DatabaseSetting();
+        if (!folder.empty())
+            DataPath = folder;
+    }
+}
+
+void TdmAmort::Report(int stepPercent)
+{
+    if (ProgressWindow)
+        ProgressWindow(ProgressBase + stepPercent / 6);
+}
+
+void TdmAmort::PackTables()
+{
+    TakeDatabaseSetting();
+    CloseTables();
+    tblSource.Close();
+    const std::pair<const char*, int> steps[] = {{AccntsTable, 28}, {LoansTable, 42}, {XrefTable, 70}, {TransTable, 84}};
+    for (const auto& [name, base] : steps) {
+        TDbfTable t(name);
+        t.DatabaseFolder = DataPath;
+        t.Exclusive = true;
+        t.Open();
+        ProgressBase = base;
+        t.Pack([this](int p) { Report(p); });
+        t.Close();
+    }
+}
+
+void TdmAmort::CreateIndexes()
+{
+    TakeDatabaseSetting();
+    CloseTables();
+    struct Step {
+        const char* table;
+        const std::vector<TDbfTagDef>& tags;
+        std::vector<int> bases;
+    };
+    const Step steps[] = {{AccntsTable, AccntsTags(), {0, 14, 28, 28, 28, 28}},
+                          {LoansTable, LoansTags(), {42}},
+                          {XrefTable, XrefTags(), {56, 70}},
+                          {TransTable, TransTags(), {84}}};
+    for (const Step& s : steps) {
+        TDbfTable t(s.table);
+        t.DatabaseFolder = DataPath;
+        t.Exclusive = true;
+        t.Open();
+        // An index another program left would no longer match the rows.
+        DeleteFilesNoCase(FolderOf(t.FilePath()), fs::path(t.FilePath()).stem().string() + ".nsx");
+        for (size_t i = 0; i < s.tags.size(); ++i) {
+            ProgressBase = s.bases[i];
+            t.BuildTag(s.tags[i], [this](int p) { Report(p); });
+        }
+        t.Close();
+    }
+}
+
+} // namespace kelro
