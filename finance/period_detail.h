@@ -54,8 +54,8 @@ public:
     // Whether date may stand as the current period's date. The schedule
     // counts the days from one period to the next and numbers its years in
     // date order, so the date must lie after the period before and before
-    // the period after. The date the period has is always taken, so rows
-    // kept as a file held them stay editable.
+    // the period after. The date the period already has is always taken,
+    // so rows a file held out of order can still have their amounts edited.
     virtual bool DateFits(TStDate date) const = 0;
     // Takes the record's values into the current working row.
     virtual void StoreRow() = 0;
