@@ -1008,6 +1008,15 @@ void TschFlexAmort::MoveRowsTo(TFlexAmortRows* dest)
     unlabelledFrom_ = kNoRow;
 }
 
+void TschFlexAmort::ReuseRowStorage(TFlexAmortRows&& spare)
+{
+    if (&spare == &rows_)
+        return;
+    rows_ = std::move(spare);
+    rows_.clear();
+    unlabelledFrom_ = kNoRow;
+}
+
 void TschFlexAmort::CopyRow(const TFlexAmortRow& src, TFlexAmortRow* dst)
 {
     if (dst == nullptr)
