@@ -98,6 +98,11 @@ void TbufFlexAmort::Calculate(TFlexAmortRows& dest)
     Advance = Rec.OriginationDate == Rec.FirstPaymentDate;
 
     SetParameters(*s, MethodCode);
+    // The rows a new Calc replaces were put away when an input changed;
+    // their storage takes the new ones. Rows still shown stay until the
+    // schedule is built (it may fail).
+    if (dest.empty())
+        s->ReuseRowStorage(std::move(dest));
     s->Calculate();
 
     // Half Monthly acceleration pays half the monthly payment every two

@@ -11,6 +11,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -169,9 +172,89 @@ private:
 
 // ---- the delegate: entry fields as cell editors --------------------------
 
+namespace {
+
+// Printable ASCII without spaces: a text that lays out as one line, the same
+// whether the layout may wrap it or not.
+bool OneWord(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+// Paints a cell of the Fusion style that holds one word which fits, neither
+// selected, focused nor edited (nearly every cell of a schedule), as the
+// style paints it, with the text laid out once: the style lays the same text
+// out five times to place it (its rectangle three times over, the elision
+// test, the drawing). False, with nothing painted, for any other cell.
+bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style)
+{
+    constexpr QStyle::State kMarked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+    if ((option.state & kMarked) || option.direction != Qt::LeftToRight ||
+        option.decorationPosition != QStyleOptionViewItem::Left ||
+        (option.features & ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::Alternate)) ||
+        !OneWord(option.text) || style->name().compare(u"fusion", Qt::CaseInsensitive) != 0)
+        return false;
+    const QWidget* widget = option.widget;
+    // The text's rectangle: the cell, or when the style keeps the selection
+    // to the text, the text's own size aligned in the cell; then inside the
+    // focus frame's margins.
+    const int layoutMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, widget) + 1;
+    const int drawMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(option.direction);
+    textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+    QTextLayout layout(option.text, option.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(option.rect.width() - 2 * drawMargin);
+    line.setPosition(QPointF(0, 0));
+    const qreal natural = line.naturalTextWidth();
+    QRect textRect = option.rect;
+    if (!option.showDecorationSelected) {
+        const QSize size(qCeil(natural) + 2 * layoutMargin, qCeil(line.height()));
+        textRect = QStyle::alignedRect(option.direction, option.displayAlignment, size.boundedTo(option.rect.size()),
+                                       option.rect);
+    }
+    const QRect inner = textRect.adjusted(drawMargin, 0, -drawMargin, 0);
+    if (inner.width() != option.rect.width() - 2 * drawMargin)
+        line.setLineWidth(inner.width());
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    // A text the style would cut short with an ellipsis, or place above the
+    // cell, is left to it.
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
+                                             layout.boundingRect().size().toSize(), inner);
+    if (!oneLine || natural > inner.width() || line.height() + placed.top() <= inner.top())
+        return false;
+
+    painter->save();
+    painter->setClipRect(option.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->setPen(option.palette.color(group, QPalette::Text));
+    layout.draw(painter, QPointF(inner.x(), placed.top()));
+    painter->restore();
+    return true;
+}
+
+} // namespace
+
 class TTableGrid::Delegate : public QStyledItemDelegate {
 public:
     explicit Delegate(TTableGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        if (!PaintPlainCell(painter, cell, style))
+            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {

@@ -476,8 +476,18 @@ int TschFlexAmort::YearOf(TStDate date) const
 
 void TschFlexAmort::LabelRows() const
 {
-    for (std::size_t k = unlabelledFrom_; k < rows_.size(); ++k)
+    // A label is a few bytes of each row of several hundred, so labelling
+    // waits on memory row after row: the rows are asked for a few ahead
+    // (measured quicker than leaving the stride to the processor).
+    const std::size_t count = rows_.size();
+    for (std::size_t k = unlabelledFrom_; k < count; ++k) {
+#if defined(__GNUC__)
+        constexpr std::size_t kAhead = 6;
+        if (k + kAhead < count)
+            __builtin_prefetch(&rows_[k + kAhead], 1);
+#endif
         LabelRow(rows_[k]);
+    }
     unlabelledFrom_ = kNoRow;
 }
 
@@ -994,6 +1004,15 @@ void TschFlexAmort::MoveRowsTo(TFlexAmortRows* dest)
         return;
     LabelRows();
     *dest = std::move(rows_);
+    rows_.clear();
+    unlabelledFrom_ = kNoRow;
+}
+
+void TschFlexAmort::ReuseRowStorage(TFlexAmortRows&& spare)
+{
+    if (&spare == &rows_)
+        return;
+    rows_ = std::move(spare);
     rows_.clear();
     unlabelledFrom_ = kNoRow;
 }

@@ -173,6 +173,10 @@ public:
     // copying them, for a caller done with the schedule's rows: the schedule
     // is left without any. Raises 220 for a null dest.
     void MoveRowsTo(TFlexAmortRows* dest);
+    // Builds the next schedule in the storage of a list the caller has done
+    // with (its rows are dropped): the memory of the last schedule of the
+    // same size is still mapped and partly in cache, a new block is not.
+    void ReuseRowStorage(TFlexAmortRows&& spare);
     // Raises 219 for a null dst.
     static void CopyRow(const TFlexAmortRow& src, TFlexAmortRow* dst);
     // The rows, labelled.

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -875,6 +877,98 @@ TEST(TableGrid, LargestGridOpensAndScrollsAskingOnlyForCellsInView)
         rows.insert(row);
     EXPECT_LT(rows.size(), 400u);
 }
+
+// ---- painting -------------------------------------------------------------------
+
+// The grid paints its cells itself where it can do so quicker than the
+// style; Qt's own item delegate painting the same grid is the truth the
+// pictures are held to, pixel for pixel.
+struct PaintCase {
+    const char* Name;
+    bool FixedPitch;
+    bool RowSelect;
+    bool Focused;
+    bool Enabled;
+    bool Shaded; // a read-only column in the grey of the window's buttons
+};
+
+void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.Name; }
+
+class GridPaintTest : public ::testing::TestWithParam<PaintCase> {};
+
+TEST_P(GridPaintTest, CellsLookAsQtPaintsThem)
+{
+    const PaintCase& c = GetParam();
+    // Texts of every kind a cell meets: figures, dates, labels, one too wide
+    // for its cell, words with spaces, letters outside ASCII, nothing.
+    const std::vector<std::string> labels = {"Init/1", "1/01",  "10950/30", "Beginning balance", "Zahlungsplan für", "",
+                                             "W",      "(1.5)", "iiiii",    "A very long text that is cut short"};
+    const std::vector<double> amounts = {0, 1234.56, -8106.64, 99999999.99, 0.01, 1e6, 7, 123456789.12, 42.5, 3};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new TTableGrid("tblPaint");
+    layout->addWidget(grid);
+    grid->SetColumns({
+        TGridColumn::Text("#/YR", 10).WithWidth(63).AsReadOnly().WithAlignment(Qt::AlignCenter),
+        TGridColumn::Date("Date", "mm/dd/yyyy").WithWidth(83).AsReadOnly(),
+        TGridColumn::Number("Amount", FieldType::Double, "###,###,###.##").WithWidth(115),
+        TGridColumn::Text("Note", 40).WithWidth(90),
+        TGridColumn::Number("Right", FieldType::Double, "###,###,###.##").WithWidth(60).WithAlignment(Qt::AlignLeft),
+    });
+    if (c.Shaded)
+        grid->SetColumnBackground(1, grid->ButtonFace());
+    grid->SetFixedPitchFont(c.FixedPitch);
+    grid->SetRowSelect(c.RowSelect);
+    grid->setFixedSize(460, 260);
+    grid->SetRowLimit(static_cast<int>(labels.size()) + 1);
+    grid->SetCellData([&](int row, int column) -> TCellValue {
+        const size_t k = static_cast<size_t>(row - 1);
+        if (k >= labels.size())
+            return {};
+        switch (column) {
+        case 0: return TextCell(labels[k]);
+        case 1: return DateCell(DMYtoStDate(1 + static_cast<int>(k), 2, 2025));
+        case 2: return NumberCell(amounts[k]);
+        case 3: return TextCell(labels[labels.size() - 1 - k]);
+        default: return NumberCell(amounts[k] / 3);
+        }
+    });
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    if (c.Focused)
+        grid->setFocus(Qt::TabFocusReason);
+    grid->SetActiveCell(3, 2);
+    grid->setEnabled(c.Enabled);
+    QApplication::processEvents();
+    // Nothing to compare if the quicker path never runs.
+    ASSERT_EQ(grid->style()->name().toLower(), "fusion");
+
+    const QImage own = grid->viewport()->grab().toImage();
+    QAbstractItemDelegate* gridDelegate = grid->itemDelegate();
+    QStyledItemDelegate qtDelegate;
+    grid->setItemDelegate(&qtDelegate);
+    const QImage qt = grid->viewport()->grab().toImage();
+    grid->setItemDelegate(gridDelegate);
+    ASSERT_EQ(own.size(), qt.size());
+    int differing = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            differing += own.pixel(x, y) != qt.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableGrid, GridPaintTest,
+    ::testing::Values(PaintCase{"WindowFont", false, false, true, true, false},
+                      PaintCase{"FixedPitch", true, false, true, true, false},
+                      PaintCase{"RowSelect", false, true, true, true, false},
+                      PaintCase{"FixedPitchRowSelect", true, true, true, true, false},
+                      PaintCase{"WithoutFocus", false, false, false, true, false},
+                      PaintCase{"Disabled", false, true, false, false, false},
+                      PaintCase{"ShadedColumn", false, false, true, true, true},
+                      PaintCase{"ShadedFixedPitchDisabled", true, true, false, false, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace kelro

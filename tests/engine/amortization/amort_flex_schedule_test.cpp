@@ -801,6 +801,28 @@ TEST(FlexAmortSchedule, MoveRowsToHandsTheLabelledRowsOver)
     EXPECT_SCHEDULE_ERROR(s->MoveRowsTo(nullptr), 220);
 }
 
+// A schedule built in the storage of a caller's old rows (a longer loan's,
+// labelled) is the schedule built afresh: none of the old rows or labels
+// is left in it, and the hand-checked rows of the 14-payment loan hold.
+TEST(FlexAmortSchedule, RowsBuiltInReusedStorageAreTheFreshRows)
+{
+    const Loan loan = RegularLoanOf(10000, 12, 14, 6, 6, 0, D(2025, 1, 15), D(2025, 2, 15));
+    TFlexAmortRows fresh;
+    Calculated(loan)->MoveRowsTo(&fresh);
+    TFlexAmortRows spare;
+    Calculated(RegularLoanOf(20000, 9, 60, 6, 6, 0, D(2024, 3, 1), D(2024, 4, 1)))->MoveRowsTo(&spare);
+    ASSERT_GT(spare.size(), fresh.size());
+    auto s = Configured(loan);
+    s->ReuseRowStorage(std::move(spare));
+    s->Calculate();
+    TFlexAmortRows rows;
+    s->MoveRowsTo(&rows);
+    ASSERT_EQ(rows.size(), 15u);
+    EXPECT_EQ(rows, fresh);
+    EXPECT_EQ(rows[13].PmtNoYr, "13/02");
+    EXPECT_EQ(rows[14].PmtNoYr, "14/02");
+}
+
 TEST(FlexAmortSchedule, AccruedInterestOverAPartialPeriod)
 {
     auto s = Calculated(Loan{});
