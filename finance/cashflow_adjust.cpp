@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "engine/schedules/schedule_rows.h"
@@ -122,6 +123,15 @@ TfrmEditCashFlowRate::TfrmEditCashFlowRate(uint8_t kind, QWidget* parent)
     tblAdjust_->SetHeadingHeight(32);
     tblAdjust_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tblAdjust_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The grid widens the amount column to its picture's largest figure;
+    // the dialog gives every column its width beside the scroll bar, since
+    // with no scrolling across a column past it would show figures cut
+    // ("$100.0" for $100.00).
+    int across = 2 * tblAdjust_->frameWidth() +
+                 tblAdjust_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tblAdjust_);
+    for (int c = 0; c < tblAdjust_->ColumnCount(); ++c)
+        across += tblAdjust_->columnWidth(c);
+    tblAdjust_->setMinimumWidth(across);
     tblAdjust_->SetCellData([this](int row, int column) -> TCellValue {
         const int i = row - 1;
         if (i < 0 || i >= buffer_.Count())
@@ -168,7 +178,7 @@ TfrmEditCashFlowRate::TfrmEditCashFlowRate(uint8_t kind, QWidget* parent)
     });
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnCopy_, &QPushButton::clicked, this, [this] { btnCopyClick(); });
-    setFixedSize(340, 293);
+    setFixedSize(top->totalMinimumSize().width(), 293);
 }
 
 void TfrmEditCashFlowRate::ShowList()

@@ -1,7 +1,8 @@
 // Every calculator window and every dialog of the program, opened offscreen
 // the way a user opens them from the main window: each fits a 1024 x 768
-// screen with its title bar and borders, and a dialog that takes values
-// opens with the focus in its first field, so typed digits land there.
+// screen with its title bar and borders, a dialog's grid shows each of its
+// figures whole, and a dialog that takes values opens with the focus in its
+// first field, so typed digits land there.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -46,6 +47,7 @@ namespace {
 
 using Id = TCalculatorId;
 using wintest::Settle;
+using wintest::ShowsEveryFigureWhole;
 using wintest::Type;
 
 // The client area a window may take on a 1024 x 768 screen: the screen less
@@ -269,6 +271,7 @@ struct Seen {
     std::string Focus;
     bool Fits = false;
     std::string FitText;
+    std::vector<std::string> CutGrids;
 };
 
 // Once a dialog other than `under` is the active modal window, records it,
@@ -289,6 +292,10 @@ void WhenOpen(QWidget* under, const std::vector<Step>& steps, size_t i, std::vec
         auto fit = Fits(d);
         s.Fits = bool(fit);
         s.FitText = fit.message();
+        for (const TTableGrid* g : d->findChildren<TTableGrid*>())
+            if (g->isVisible())
+                if (auto whole = ShowsEveryFigureWhole(g); !whole)
+                    s.CutGrids.push_back(whole.message());
         seen.push_back(s);
         if (i + 1 < steps.size()) {
             WhenOpen(d, steps, i + 1, seen);
@@ -300,7 +307,7 @@ void WhenOpen(QWidget* under, const std::vector<Step>& steps, size_t i, std::vec
 
 class Dialog : public Program, public ::testing::WithParamInterface<Route> {};
 
-TEST_P(Dialog, FitsTheScreenAndOpensWithTheFocusInItsFirstField)
+TEST_P(Dialog, FitsTheScreenShowsItsFiguresWholeAndOpensWithTheFocusInItsFirstField)
 {
     const Route& r = GetParam();
     QWidget* from = main_.get();
@@ -320,6 +327,7 @@ TEST_P(Dialog, FitsTheScreenAndOpensWithTheFocusInItsFirstField)
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].Dialog, std::string("kelro::") + r.Steps[i].Dialog);
         EXPECT_TRUE(seen[i].Fits) << seen[i].FitText;
+        EXPECT_TRUE(seen[i].CutGrids.empty()) << ::testing::PrintToString(seen[i].CutGrids);
         if (*r.Steps[i].FirstField) {
             EXPECT_EQ(seen[i].Focus, r.Steps[i].FirstField) << seen[i].Dialog;
         }

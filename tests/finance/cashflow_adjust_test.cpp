@@ -1,8 +1,10 @@
 // The amount and rate adjust dialog: which periods it lists, copies with a
-// yearly increase, writing back by label, and the dialog driven as a user
-// would (Copy from the active row, OK, Cancel, Enter and Esc).
+// yearly increase, writing back by label, the dialog driven as a user would
+// (Copy from the active row, OK, Cancel, Enter and Esc), and its figures
+// shown whole.
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -188,6 +190,51 @@ TEST_F(AdjustDialog, RateCopyFromTheActiveRowThroughTheRateDialog)
     for (size_t k = 0; k < list.size(); ++k)
         EXPECT_DOUBLE_EQ(list[k].Rate, k >= 4 && k <= 7 ? 7.5 : 6.0) << k;
 }
+
+// Every figure the value column can hold shows whole, the widest included:
+// the amount column was cut by the grid's scroll bar ("$100.0" for $100.00).
+// The texts are the pictures' own forms ("$###,###,###.##" with a negative
+// amount in parentheses, "##.####").
+struct FigureCase {
+    const char* name;
+    uint8_t kind;
+    double value;
+    const char* shown;
+};
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.name; }
+
+class AdjustDialogFigures : public AdjustDialog, public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(AdjustDialogFigures, ShowWholeBesideTheScrollBar)
+{
+    const FigureCase& c = GetParam();
+    TAdjustList list = MonthlyList(24);
+    for (TAdjustNode& node : list)
+        (c.kind == TbufEditCashFlowRate::KindAmounts ? node.Amount : node.Rate) = c.value;
+    wintest::WhenDialogOpen([&c](QDialog*) {
+        TfrmEditCashFlowRate* d = Dialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Grid()->CellText(1, 2).toStdString(), c.shown);
+        EXPECT_TRUE(d->Grid()->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(wintest::ShowsEveryFigureWhole(d->Grid()));
+        d->reject();
+    });
+    if (c.kind == TbufEditCashFlowRate::KindAmounts)
+        AdjustScheduleAmounts(&list, 12, TbufEditCashFlowRate::ModePeriodically);
+    else
+        AdjustScheduleRates(&list, TbufEditCashFlowRate::ModePeriodically);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AmountsAndRates, AdjustDialogFigures,
+    ::testing::Values(FigureCase{"Amount", TbufEditCashFlowRate::KindAmounts, 100, "$100.00"},
+                      FigureCase{"LargestAmount", TbufEditCashFlowRate::KindAmounts, 999999999.99, "$999,999,999.99"},
+                      FigureCase{"LargestNegativeAmount", TbufEditCashFlowRate::KindAmounts, -999999999.99,
+                                 "($999,999,999.99)"},
+                      FigureCase{"Rate", TbufEditCashFlowRate::KindRates, 6, "6.0000"},
+                      FigureCase{"LargestRate", TbufEditCashFlowRate::KindRates, 99.9999, "99.9999"},
+                      FigureCase{"LargestNegativeRate", TbufEditCashFlowRate::KindRates, -99.9999, "-99.9999"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // From the keyboard: the focus starts in the grid on the first period's
 // value. Enter outside a cell being edited is OK, as in every dialog of the

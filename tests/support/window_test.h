@@ -1,16 +1,20 @@
 #pragma once
 // What the offscreen window tests share: letting posted events and deferred
-// deletes run, typing into an entry field as a user's edit, and acting on a
-// modal dialog once it is open.
+// deletes run, typing into an entry field as a user's edit, acting on a
+// modal dialog once it is open, and looking for figures a grid cuts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QStyle>
 #include <QString>
 #include <QTimer>
 #include <functional>
 
 #include "platform/entry_fields.h"
+#include "platform/table_grid.h"
 
 namespace kelro::wintest {
 
@@ -52,6 +56,39 @@ inline void WhenDialogOpen(const std::function<void(QDialog*)>& act, int tries =
             d->reject();
         }
     });
+}
+
+// A grid without a horizontal scroll bar shows every column whole beside its
+// vertical one, and every cell's text whole with the margins an item view
+// keeps on either side: a figure cut at the edge ("$100.0" for $100.00)
+// reads as another figure.
+inline ::testing::AssertionResult ShowsEveryFigureWhole(const TTableGrid* g)
+{
+    const bool scrollsAcross = g->horizontalScrollBar()->isVisible();
+    const int room = g->viewport()->width();
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    for (int c = 0; c < g->ColumnCount(); ++c) {
+        if (g->isColumnHidden(c))
+            continue;
+        const int left = g->columnViewportPosition(c);
+        const int right = left + g->columnWidth(c);
+        if (!scrollsAcross && right > room)
+            return ::testing::AssertionFailure() << g->objectName().toStdString() << " column " << c << " \""
+                                                 << g->Column(c).Heading.toStdString() << "\" ends at " << right
+                                                 << " of " << room << " pixels beside the scroll bar";
+        const int shown = (scrollsAcross ? right : std::min(right, room)) - left;
+        for (int row = 1; row < std::min(g->RowLimit(), 400); ++row) {
+            const QString text = g->CellText(row, c);
+            // Row 0 is the heading, the model's header.
+            const QVariant font = g->model()->index(row - 1, c).data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : g->font());
+            if (metrics.horizontalAdvance(text) + 2 * margin > shown)
+                return ::testing::AssertionFailure() << g->objectName().toStdString() << " row " << row << " column "
+                                                     << c << " cuts \"" << text.toStdString() << "\" to " << shown
+                                                     << " pixels";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace kelro::wintest
