@@ -41,13 +41,6 @@ void SelectClamped(TComboSlot& combo, int index)
     combo.Select(std::clamp(index, 0, static_cast<int>(combo.Items.size()) - 1));
 }
 
-std::string MoveAccelerator(const std::string& label, size_t position)
-{
-    std::string text = TCalcBuffer::Caption(label);
-    text.insert(std::min(position, text.size()), "&");
-    return text;
-}
-
 void FillCombo(TComboSlot& combo, NameList names, int index)
 {
     combo.Items.assign(names.begin(), names.end());

@@ -41,11 +41,6 @@ std::string ClipboardSections(const std::vector<TInputSection>& sections);
 // value from an older or longer list never leaves the combo empty).
 void SelectClamped(TComboSlot& combo, int index);
 
-// The label with its accelerator moved before character position (counted
-// from 0 once the old "&" is gone): "Payme&nt Period?:", 3 ->
-// "Pay&ment Period?:".
-std::string MoveAccelerator(const std::string& label, size_t position);
-
 // Fills a combo's items from a name table and selects index.
 void FillCombo(TComboSlot& combo, NameList names, int index);
 

@@ -70,7 +70,7 @@ TTransferList TbufAnnuity::OptionsRecord()
     l.Label("lDefaultPYR", Opt.lDefaultPYR).Label("lDefaultRate", Opt.lDefaultRate);
     l.Combo("cbxDefaultPmt", Opt.cbxDefaultPmt).StoredUnder(Opt.lDefaultPmt);
     l.Combo("cbxDefaultCmpPYR", Opt.cbxDefaultCmpPYR).StoredUnder(Opt.lDefaultCmpPYR);
-    l.Combo("cbxDefaultPYR", Opt.cbxDefaultPYR).StoredUnder(Opt.lDefaultPYR);
+    l.Combo("cbxDefaultPYR", Opt.cbxDefaultPYR).StoredAs(PaymentPeriodName);
     l.Single("oedDefaultRate", Opt.oedDefaultRate).StoredUnder(Opt.lDefaultRate);
     AddOpenChoice(l);
     return l;
@@ -117,7 +117,7 @@ void TbufAnnuity::InitOptions()
 {
     Opt.lDefaultPmt = "Payment &Method?:";
     Opt.lDefaultCmpPYR = "Compounding Perio&d?:";
-    Opt.lDefaultPYR = "Payme&nt Period?:";
+    Opt.lDefaultPYR = PaymentPeriodLabel();
     Opt.lDefaultRate = "Annual &Rate? (%):";
     FillTimingItems(Opt.cbxDefaultPmt, 0);
     FillCompoundingItems(Opt.cbxDefaultCmpPYR, 5); // "Every 4 Weeks"

@@ -31,7 +31,7 @@ TTransferList TbufFV::MainRecord()
     l.Double("oedDeposit", Rec.oedDeposit).StoredUnder(Rec.lDeposit);
     l.Date("oedStartingDate", Rec.oedStartingDate).StoredUnder(Rec.lStartingDate);
     l.String("oedStartingDay", Rec.oedStartingDay, StartingDayCapacity).StoredUnder(Rec.lStartingDay);
-    l.Combo("cbxPYR", Rec.cbxPYR).StoredUnder(Rec.lPYR);
+    l.Combo("cbxPYR", Rec.cbxPYR).StoredAs(PaymentPeriodName);
     l.Combo("cbxCmpPYR", Rec.cbxCmpPYR).StoredUnder(Rec.lCmpPYR);
     l.Combo("cbxRateBasis", Rec.cbxRateBasis).StoredUnder(Rec.lRateBasis);
     l.Combo("cbxPmtMthd", Rec.cbxPmtMthd).StoredUnder(Rec.lPmtMthd);
@@ -61,7 +61,7 @@ TTransferList TbufFV::OptionsRecord()
     l.Single("oedDefaultRate", Opt.oedDefaultRate).StoredUnder(Opt.lDefaultRate);
     l.Single("oedDefaultMarginalTaxRate", Opt.oedDefaultMarginalTaxRate).StoredUnder(Opt.lDefaultMarginalTaxRate);
     l.Single("oedDefaultInflationRate", Opt.oedDefaultInflationRate).StoredUnder(Opt.lDefaultInflationRate);
-    l.Combo("cbxDefaultPYR", Opt.cbxDefaultPYR).StoredUnder(Opt.lDefaultPYR);
+    l.Combo("cbxDefaultPYR", Opt.cbxDefaultPYR).StoredAs(PaymentPeriodName);
     l.Combo("cbxDefaultCmpPYR", Opt.cbxDefaultCmpPYR).StoredUnder(Opt.lDefaultCmpPYR);
     l.Combo("cbxDefaultPmtMthd", Opt.cbxDefaultPmtMthd).StoredUnder(Opt.lDefaultPmtMthd);
     l.Combo("cbxDefaultRateBasis", Opt.cbxDefaultRateBasis).StoredUnder(Opt.lDefaultRateBasis);
@@ -77,7 +77,7 @@ void TbufFV::InitInputs()
     Rec.lDeposit = "Regular Deposit &Amount?: ";
     Rec.lStartingDate = "Start&ing Date?: ";
     Rec.lStartingDay = "Starting Day:";
-    Rec.lPYR = "Payme&nt Period?:";
+    Rec.lPYR = PaymentPeriodLabel();
     Rec.lCmpPYR = DeleteFirstChar('&', "Compounding Perio&d?:");
     Rec.lRateBasis = "Rate &Basis?:";
     Rec.lPmtMthd = "Payment &Method?:";
@@ -113,7 +113,7 @@ void TbufFV::InitOptions()
     Opt.lDefaultRate = "Annual &Rate? (%):";
     Opt.lDefaultMarginalTaxRate = "Mar&ginal Tax Rate? (%):";
     Opt.lDefaultInflationRate = "&Inflation Rate ? (%): ";
-    Opt.lDefaultPYR = "Payme&nt Period?:";
+    Opt.lDefaultPYR = PaymentPeriodLabel();
     Opt.lDefaultCmpPYR = "Compounding Perio&d?:";
     Opt.lDefaultPmtMthd = "Payment &Method?:";
     Opt.lDefaultRateBasis = "Rate &Basis?:";

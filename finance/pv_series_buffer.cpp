@@ -47,7 +47,7 @@ TTransferList TbufPVSeries::OptionsRecord()
     l.Label("lDefaultCmpPYR", Opt.lDefaultCmpPYR).Label("lDefaultPYR", Opt.lDefaultPYR);
     l.Label("lDefaultRate", Opt.lDefaultRate);
     l.Combo("cbxDefaultCmpPYR", Opt.cbxDefaultCmpPYR).StoredUnder(Opt.lDefaultCmpPYR);
-    l.Combo("cbxDefaultPYR", Opt.cbxDefaultPYR).StoredUnder(Opt.lDefaultPYR);
+    l.Combo("cbxDefaultPYR", Opt.cbxDefaultPYR).StoredAs(PaymentPeriodName);
     l.Single("oedDefaultRate", Opt.oedDefaultRate).StoredUnder(Opt.lDefaultRate);
     AddOpenChoice(l);
     return l;
@@ -80,7 +80,7 @@ void TbufPVSeries::InitInputs()
 void TbufPVSeries::InitOptions()
 {
     Opt.lDefaultCmpPYR = "Compounding Perio&d?:";
-    Opt.lDefaultPYR = "Payme&nt Period?:";
+    Opt.lDefaultPYR = PaymentPeriodLabel();
     Opt.lDefaultRate = "Annual &Rate? (%):";
     FillCompoundingItems(Opt.cbxDefaultCmpPYR, 5); // "Every 4 Weeks"
     FillFrequencyItems(Opt.cbxDefaultPYR, 6); // "BiMonthly"

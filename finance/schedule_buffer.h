@@ -128,6 +128,12 @@ public:
     // Whether the last account dialog before a schedule report was accepted.
     bool AccountAccepted = false;
 
+    // The payment period's label as the settings have always named its
+    // value ("Payme&nt Period?:"), and as the schedule windows show it: their
+    // Navigate menu takes the "n", so the label's accelerator is the "o".
+    static constexpr const char* PaymentPeriodName = "Payme&nt Period?:";
+    static std::string PaymentPeriodLabel() { return MoveAccelerator(PaymentPeriodName, 12); }
+
     // Counts the times the rows were built, recomputed or loaded, so a
     // window knows when to show them again.
     unsigned long long Generation() const { return generation_; }

@@ -209,7 +209,9 @@ void TScheduleCalc::BuildMenus()
     MainMenu->setObjectName("MainMenu");
     mnuFile = MainMenu->addMenu("&File");
     mnuFile->setObjectName("mnuFile");
-    mnuAdjust = MainMenu->addMenu("&Adjust");
+    // The "A" is the amount's or the payment method's label on the Calculator
+    // page, where the menu, though disabled, would still take Alt+A.
+    mnuAdjust = MainMenu->addMenu("Ad&just");
     mnuAdjust->setObjectName("mnuAdjust");
     mnuNavigate = MainMenu->addMenu("&Navigate");
     mnuNavigate->setObjectName("mnuNavigate");

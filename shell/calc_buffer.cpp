@@ -1,5 +1,6 @@
 #include "shell/calc_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -204,6 +205,13 @@ void TCalcBuffer::OnPrint(TReport& report)
 double TCalcBuffer::ReportCentre(const TReport&) const { return 4.25; }
 
 std::string TCalcBuffer::Caption(const std::string& label) { return DeleteFirstChar('&', label); }
+
+std::string TCalcBuffer::MoveAccelerator(const std::string& label, size_t position)
+{
+    std::string text = Caption(label);
+    text.insert(std::min(position, text.size()), "&");
+    return text;
+}
 
 void TCalcBuffer::AddOpenChoice(TTransferList& list)
 {

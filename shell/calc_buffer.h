@@ -201,6 +201,11 @@ public:
     void PrintOpening(TReport& report, double centre) const;
     // A caption without its accelerator "&".
     static std::string Caption(const std::string& label);
+    // The label with its accelerator moved before character position
+    // (counted from 0 once the old "&" is gone): "Payme&nt Period?:", 3 ->
+    // "Pay&ment Period?:". A window whose letter another control or menu
+    // already takes moves it so.
+    static std::string MoveAccelerator(const std::string& label, size_t position);
     // Appends the five option buttons in the usual order: rbLocal,
     // rbGlobal, rbPublisher, rbLastCalc, rbDefaults. Calculators whose
     // record orders them otherwise list them one by one.

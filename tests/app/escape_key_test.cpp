@@ -127,15 +127,7 @@ TEST_P(EscapeKey, OnAClosedListClosesTheWindow)
     EXPECT_TRUE(frame_.isNull() || !frame_->isVisible());
 }
 
-std::vector<TCalculatorId> AllCalculators()
-{
-    std::vector<TCalculatorId> ids;
-    for (const TLaunchRow& row : LaunchTable)
-        ids.push_back(row.Id);
-    return ids;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryWindow, EscapeKey, ::testing::ValuesIn(AllCalculators()),
+INSTANTIATE_TEST_SUITE_P(EveryWindow, EscapeKey, ::testing::ValuesIn(AllCalculatorIds()),
                          [](const ::testing::TestParamInfo<TCalculatorId>& info) {
                              return std::string(LaunchRowFor(info.param).Module);
                          });

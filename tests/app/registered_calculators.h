@@ -5,8 +5,10 @@
 // window; everything is closed and unregistered afterwards.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "app/calculator_modules.h"
 #include "shell/launcher.h"
@@ -59,5 +61,14 @@ protected:
     std::unique_ptr<ScopedSettingsStore> settings_;
     std::unique_ptr<TfrmKelroMain> main_;
 };
+
+// Every calculator of the main window, for tests over all their windows.
+inline std::vector<TCalculatorId> AllCalculatorIds()
+{
+    std::vector<TCalculatorId> ids;
+    for (const TLaunchRow& row : LaunchTable)
+        ids.push_back(row.Id);
+    return ids;
+}
 
 } // namespace kelro

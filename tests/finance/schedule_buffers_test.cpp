@@ -3,6 +3,7 @@
 // recalculation after edits in the middle of a schedule, resets, the adjust
 // list, errors, clipboard texts and reports.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine/amortization/amort_account_rec.h"
@@ -58,6 +59,86 @@ protected:
         b.Rec.oedTaxRate = 0;
     }
 };
+
+// ---- settings names ------------------------------------------------------------------
+
+// The payment period's label shows its accelerator on the "o" (the "n" is
+// the Navigate menu's), while its value keeps the name settings written
+// before hold: "Payme&nt Period?:", with "Default" before it for the local
+// default. Written, read back into a new buffer, and read from a value set
+// under that name alone.
+struct PaymentPeriodCase {
+    const char* name;
+    const char* stored;
+    std::function<std::string()> key; // the calculator's settings key
+    std::function<std::string()> label;
+    std::function<void(int index)> write; // a new buffer with the index, written
+    std::function<int()> read;            // a new buffer, read: its index
+};
+void PrintTo(const PaymentPeriodCase& c, std::ostream* os) { *os << c.name; }
+
+class PaymentPeriodName : public ScheduleTest, public ::testing::WithParamInterface<PaymentPeriodCase> {};
+
+TEST_P(PaymentPeriodName, KeepsTheSettingsNameWhileTheLabelMovesItsAccelerator)
+{
+    const PaymentPeriodCase& c = GetParam();
+    EXPECT_EQ(c.label(), "Payment Peri&od?:");
+    TStRegIniEx& store = store_->Store();
+    const QString key = QString::fromStdString(c.key());
+    c.write(3);
+    store.SetCurSubKey(key);
+    EXPECT_EQ(store.ReadInteger(c.stored, -1), 3);
+    EXPECT_FALSE(store.ValueExists(QString(c.stored).replace("Payme&nt Period", "Payment Peri&od")));
+    EXPECT_EQ(c.read(), 3);
+    store.SetCurSubKey(key);
+    store.WriteInteger(c.stored, 8);
+    EXPECT_EQ(c.read(), 8);
+}
+
+// The buffer's payment-period combo and label through slot and label;
+// written and read by write and read.
+template <class Buffer>
+PaymentPeriodCase Case(const char* name, const char* stored, TComboSlot& (*slot)(Buffer&),
+                       const std::string& (*label)(Buffer&), void (TCalcBuffer::*write)(),
+                       void (TCalcBuffer::*read)())
+{
+    return {name, stored, [] { return Buffer().CalculatorKey(); },
+            [label] {
+                Buffer b;
+                return label(b);
+            },
+            [slot, write](int index) {
+                Buffer b;
+                slot(b).Select(index);
+                (b.*write)();
+            },
+            [slot, read] {
+                Buffer b;
+                slot(b).Select(0);
+                (b.*read)();
+                return static_cast<int>(slot(b).ItemIndex);
+            }};
+}
+
+template <class Buffer>
+PaymentPeriodCase LocalDefault(const char* name)
+{
+    return Case<Buffer>(
+        name, "DefaultPayme&nt Period?:", [](Buffer& b) -> TComboSlot& { return b.Opt.cbxDefaultPYR; },
+        [](Buffer& b) -> const std::string& { return b.Opt.lDefaultPYR; }, &TCalcBuffer::WriteOptions,
+        &TCalcBuffer::ReadOptions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScheduleWindows, PaymentPeriodName,
+    ::testing::Values(LocalDefault<TbufPVSeries>("SeriesLocalDefault"), LocalDefault<TbufAnnuity>("AnnuityLocalDefault"),
+                      LocalDefault<TbufFV>("FutureValueLocalDefault"),
+                      Case<TbufFV>(
+                          "FutureValueLastCalculation", "Payme&nt Period?:",
+                          [](TbufFV& b) -> TComboSlot& { return b.Rec.cbxPYR; },
+                          [](TbufFV& b) -> const std::string& { return b.Rec.lPYR; }, &TCalcBuffer::SaveLast,
+                          &TCalcBuffer::LoadLast)),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the schedules against outside figures ------------------------------------------
 
