@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -78,11 +80,48 @@ std::string Mismatch(const TTransferSlot& s, QWidget* w)
            (field ? std::string(" (field of type ") + FieldTypeName(field->Type()) + ")" : std::string());
 }
 
-QWidget* Control(QWidget* root, const TTransferSlot& s)
+// The widgets under a root by name, each name the widget findChild gives
+// for it (a parent's own children first, then each child's tree in turn):
+// gathered in one walk instead of a walk per slot.
+class TControls {
+public:
+    explicit TControls(QWidget* root) : root_(root), rootName_(root->objectName())
+    {
+        Gather(root);
+    }
+
+    QWidget* Find(const std::string& name) const
+    {
+        const QString key = QString::fromStdString(name);
+        if (key == rootName_)
+            return root_;
+        const auto at = byName_.constFind(key);
+        if (at == byName_.cend())
+            return nullptr;
+        // A control the transfer itself replaced (a value whose change makes
+        // the window build controls anew) is looked for again.
+        return at.value() ? at.value().data() : root_->findChild<QWidget*>(key);
+    }
+
+private:
+    void Gather(const QObject* parent)
+    {
+        const QObjectList& children = parent->children();
+        for (QObject* child : children)
+            if (child->isWidgetType() && !byName_.contains(child->objectName()))
+                byName_.insert(child->objectName(), static_cast<QWidget*>(child));
+        for (QObject* child : children)
+            Gather(child);
+    }
+
+    QWidget* root_;
+    QString rootName_;
+    QHash<QString, QPointer<QWidget>> byName_;
+};
+
+QWidget* Control(const TControls& controls, const TTransferSlot& s)
 {
-    QWidget* w = root->objectName().toStdString() == s.Control
-                     ? root
-                     : root->findChild<QWidget*>(QString::fromStdString(s.Control));
+    QWidget* w = controls.Find(s.Control);
     const std::string why = Mismatch(s, w);
     if (!why.empty())
         throw std::logic_error(why);
@@ -105,8 +144,9 @@ T Clamped(long double v)
 
 void TransferToForm(QWidget* root, const TTransferList& list)
 {
+    const TControls controls(root);
     for (const TTransferSlot& s : list.Slots()) {
-        QWidget* w = Control(root, s);
+        QWidget* w = Control(controls, s);
         switch (s.Kind) {
         case SlotKind::Label: {
             const QString text = QString::fromStdString(As<std::string>(s));
@@ -190,8 +230,9 @@ void TransferToForm(QWidget* root, const TTransferList& list)
 
 void TransferFromForm(QWidget* root, const TTransferList& list)
 {
+    const TControls controls(root);
     for (const TTransferSlot& s : list.Slots()) {
-        QWidget* w = Control(root, s);
+        QWidget* w = Control(controls, s);
         switch (s.Kind) {
         case SlotKind::Label: {
             QString text;
