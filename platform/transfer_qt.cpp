@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -80,14 +81,27 @@ std::string Mismatch(const TTransferSlot& s, QWidget* w)
            (field ? std::string(" (field of type ") + FieldTypeName(field->Type()) + ")" : std::string());
 }
 
-// The widgets under a root by name, each name the widget findChild gives
-// for it (a parent's own children first, then each child's tree in turn):
-// gathered in one walk instead of a walk per slot.
+// The controls of a list under a root, each the widget findChild gives for
+// its name (a parent's own children first, then each child's tree in
+// turn): found in one walk of the widgets, which stops once every name is
+// found, instead of a walk per slot.
 class TControls {
 public:
-    explicit TControls(QWidget* root) : root_(root), rootName_(root->objectName())
+    TControls(QWidget* root, const TTransferList& list) : root_(root), rootName_(root->objectName())
     {
-        Gather(root);
+        for (const TTransferSlot& s : list.Slots()) {
+            QString name = QString::fromStdString(s.Control);
+            if (name == rootName_ || byName_.contains(name))
+                continue;
+            if (name.size() < kLengths)
+                lengths_.set(static_cast<size_t>(name.size()));
+            else
+                longNames_ = true;
+            byName_.insert(name, nullptr);
+            ++missing_;
+        }
+        if (missing_ > 0)
+            Gather(root);
     }
 
     QWidget* Find(const std::string& name) const
@@ -96,27 +110,45 @@ public:
         if (key == rootName_)
             return root_;
         const auto at = byName_.constFind(key);
-        if (at == byName_.cend())
-            return nullptr;
-        // A control the transfer itself replaced (a value whose change makes
-        // the window build controls anew) is looked for again.
-        return at.value() ? at.value().data() : root_->findChild<QWidget*>(key);
+        if (at == byName_.cend() || at.value().isNull())
+            // Not there, or replaced since by the transfer itself (a value
+            // whose change makes the window build controls anew).
+            return root_->findChild<QWidget*>(key);
+        return at.value().data();
     }
 
 private:
-    void Gather(const QObject* parent)
+    static constexpr qsizetype kLengths = 64;
+
+    // False once every name is found.
+    bool Gather(const QObject* parent)
     {
         const QObjectList& children = parent->children();
+        for (QObject* child : children) {
+            if (!child->isWidgetType())
+                continue;
+            const QString name = child->objectName();
+            if (name.isEmpty() || (name.size() < kLengths ? !lengths_.test(static_cast<size_t>(name.size())) : !longNames_))
+                continue;
+            const auto at = byName_.find(name);
+            if (at != byName_.end() && at.value().isNull()) {
+                at.value() = static_cast<QWidget*>(child);
+                if (--missing_ == 0)
+                    return false;
+            }
+        }
         for (QObject* child : children)
-            if (child->isWidgetType() && !byName_.contains(child->objectName()))
-                byName_.insert(child->objectName(), static_cast<QWidget*>(child));
-        for (QObject* child : children)
-            Gather(child);
+            if (!Gather(child))
+                return false;
+        return true;
     }
 
     QWidget* root_;
     QString rootName_;
     QHash<QString, QPointer<QWidget>> byName_;
+    std::bitset<kLengths> lengths_;
+    bool longNames_ = false;
+    int missing_ = 0;
 };
 
 QWidget* Control(const TControls& controls, const TTransferSlot& s)
@@ -144,7 +176,7 @@ T Clamped(long double v)
 
 void TransferToForm(QWidget* root, const TTransferList& list)
 {
-    const TControls controls(root);
+    const TControls controls(root, list);
     for (const TTransferSlot& s : list.Slots()) {
         QWidget* w = Control(controls, s);
         switch (s.Kind) {
@@ -230,7 +262,7 @@ void TransferToForm(QWidget* root, const TTransferList& list)
 
 void TransferFromForm(QWidget* root, const TTransferList& list)
 {
-    const TControls controls(root);
+    const TControls controls(root, list);
     for (const TTransferSlot& s : list.Slots()) {
         QWidget* w = Control(controls, s);
         switch (s.Kind) {
