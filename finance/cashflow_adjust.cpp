@@ -149,6 +149,10 @@ TfrmEditCashFlowRate::TfrmEditCashFlowRate(uint8_t kind, QWidget* parent)
     btnCopy_ = new QPushButton("Copy", this);
     btnCopy_->setObjectName("btnCopy");
     btnCopy_->setAutoDefault(false);
+    // Enter outside a cell being edited is OK, as in every dialog of the
+    // program; in a cell it only ends the edit (the grid keeps that Enter).
+    // Esc cancels.
+    btnClose_->setDefault(true);
     buttons->addWidget(btnClose_);
     buttons->addWidget(btnCancel_);
     buttons->addWidget(btnCopy_);

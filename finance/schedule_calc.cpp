@@ -1,6 +1,7 @@
 #include "finance/schedule_calc.h"
 
 #include <algorithm>
+#include <deque>
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -18,6 +20,7 @@
 #include "platform/clipboard.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
+#include "platform/transfer_qt.h"
 #include "shell/account_dialog.h"
 #include "shell/application_error.h"
 
@@ -26,6 +29,80 @@ namespace kelro {
 namespace {
 
 constexpr int kOptionsHelp = 301;
+
+// The layout of a record with values of its own, so the controls can be
+// read without touching the record, which Undo puts back on the screen.
+class TShownRecord {
+public:
+    explicit TShownRecord(const TTransferList& layout)
+    {
+        for (const TTransferSlot& s : layout.Slots()) {
+            const std::string& c = s.Control;
+            switch (s.Kind) {
+            case SlotKind::Label: list_.Label(c, texts_.emplace_back()); break;
+            case SlotKind::Check: list_.Check(c, flags_.emplace_back()); break;
+            case SlotKind::Radio: list_.Radio(c, flags_.emplace_back()); break;
+            case SlotKind::Combo: list_.Combo(c, combos_.emplace_back()); break;
+            case SlotKind::Memo: list_.Memo(c, memos_.emplace_back()); break;
+            case SlotKind::Double: list_.Double(c, doubles_.emplace_back()); break;
+            case SlotKind::Extended: list_.Extended(c, extendeds_.emplace_back()); break;
+            case SlotKind::Single: list_.Single(c, singles_.emplace_back()); break;
+            case SlotKind::Integer: list_.Integer(c, integers_.emplace_back()); break;
+            case SlotKind::LongInt: list_.LongInt(c, longs_.emplace_back()); break;
+            case SlotKind::Word: list_.Word(c, words_.emplace_back()); break;
+            case SlotKind::ShortInt: list_.ShortInt(c, shorts_.emplace_back()); break;
+            case SlotKind::Date: list_.Date(c, longs_.emplace_back(BadDate)); break;
+            case SlotKind::YesNo: list_.YesNo(c, flags_.emplace_back()); break;
+            case SlotKind::String: list_.String(c, texts_.emplace_back(), s.MaxLength); break;
+            }
+        }
+    }
+    // The controls under root, as a record image.
+    std::vector<uint8_t> Read(QWidget* root) const
+    {
+        TransferFromForm(root, list_);
+        return list_.Image();
+    }
+
+private:
+    // Deques: the list holds the addresses of their elements.
+    std::deque<std::string> texts_;
+    std::deque<bool> flags_;
+    std::deque<TComboSlot> combos_;
+    std::deque<std::vector<std::string>> memos_;
+    std::deque<double> doubles_;
+    std::deque<long double> extendeds_;
+    std::deque<float> singles_;
+    std::deque<int16_t> integers_;
+    std::deque<int32_t> longs_;
+    std::deque<uint16_t> words_;
+    std::deque<int8_t> shorts_;
+    TTransferList list_;
+};
+
+// Calls visit(slot, offset, size) for each slot of the record, with where
+// its bytes lie in the record's image.
+template <class Visit>
+void ForEachSlot(const TTransferList& record, Visit visit)
+{
+    size_t at = 0;
+    for (const TTransferSlot& slot : record.Slots()) {
+        const size_t size = slot.ByteSize();
+        visit(slot, at, size);
+        at += size;
+    }
+}
+
+bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t at, size_t size)
+{
+    return std::equal(a.begin() + static_cast<std::ptrdiff_t>(at), a.begin() + static_cast<std::ptrdiff_t>(at + size),
+                      b.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void CopyBytes(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, size_t at, size_t size)
+{
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(at), size, to.begin() + static_cast<std::ptrdiff_t>(at));
+}
 
 } // namespace
 
@@ -223,6 +300,9 @@ void TScheduleCalc::FormShow()
     shownGeneration_ = ScheduleBuffer().Generation();
     FillYearTabs();
     UpdatePageState();
+    WatchCommits();
+    // No rows yet: inputs edited from here on are edited against these.
+    RowsBuiltFromInputsShown();
 }
 
 bool TScheduleCalc::OnSchedulePage() const { return PageControl1->currentWidget() == pgSchedule; }
@@ -288,7 +368,7 @@ bool TScheduleCalc::CalculateAndShow()
         PublishLastCalculated();
     else
         ClearResults(); // the rows and totals were made from other inputs
-    rows_ = Rows::Current;
+    Guarded([this] { RowsBuiltFromInputsShown(); });
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
     return ok;
@@ -297,8 +377,8 @@ bool TScheduleCalc::CalculateAndShow()
 bool TScheduleCalc::RecalcFromRows()
 {
     const bool ok = RunCalculation([this] { ScheduleBuffer().Recalculate(); });
-    if (ok && rows_ == Rows::ToRecalculate)
-        rows_ = Rows::Current;
+    if (ok)
+        Guarded([this] { RowsRecomputedWithInputsShown(); });
     ShowRecalculatedRows();
     return ok;
 }
@@ -319,10 +399,13 @@ void TScheduleCalc::ShowRecalculatedRows()
 
 bool TScheduleCalc::EnterSchedulePage()
 {
-    if (rows_ == Rows::ToRebuild)
-        return CalculateAndShow();
-    if (rows_ == Rows::ToRecalculate)
-        return BringRowsUpToDate();
+    switch (RowsAgainstInputsShown()) {
+    case Rows::ToRebuild: return CalculateAndShow();
+    case Rows::ToRecalculate: return BringRowsUpToDate();
+    case Rows::Current: break;
+    }
+    // Inputs typed back to those of the rows: their totals again.
+    Guarded([this] { ShowTotalsOfTheRows(); });
     return true;
 }
 
@@ -339,16 +422,22 @@ bool TScheduleCalc::BringRowsUpToDate()
     }
     if (!recalculated)
         return CalculateAndShow();
-    rows_ = Rows::Current;
-    Guarded([this] { TransferToForm(); });
+    Guarded([this] {
+        TransferToForm();
+        RowsRecomputedWithInputsShown();
+    });
     ShowRecalculatedRows();
     return true;
 }
 
 bool TScheduleCalc::RowsForInputsShown(bool quiet)
 {
-    if (rows_ == Rows::Current || ScheduleBuffer().RowCount() == 0)
+    if (ScheduleBuffer().RowCount() == 0)
         return true;
+    if (RowsAgainstInputsShown() == Rows::Current) {
+        Guarded([this] { ShowTotalsOfTheRows(); });
+        return true;
+    }
     const bool wasQuiet = quiet_;
     quiet_ = quiet;
     const bool ok = EnterSchedulePage();
@@ -361,10 +450,105 @@ void TScheduleCalc::BeforeSave() { RowsForInputsShown(true); }
 void TScheduleCalc::InputEdited(QWidget* control)
 {
     ForgetResults([this] { ScheduleBuffer().ClearTotals(); }, control);
-    if (!RowsFollow(control))
-        rows_ = Rows::ToRebuild;
-    else if (rows_ == Rows::Current)
-        rows_ = Rows::ToRecalculate;
+    // A choice from a list or a date stepped is whole at once; typing
+    // counts once the field takes it over (WatchCommits).
+    const auto* field = qobject_cast<TEntryField*>(control);
+    if (!field || !field->Modified())
+        Guarded([this] { TotalsBackWhenInputsMatch(); });
+}
+
+void TScheduleCalc::btnUndoClick()
+{
+    TCalcFrame::btnUndoClick();
+    Guarded([this] { TotalsBackWhenInputsMatch(); });
+}
+
+void TScheduleCalc::TransferFromForm()
+{
+    const QScopedValueRollback reading(readingForm_, true);
+    TCalcFrame::TransferFromForm();
+}
+
+// ---- the rows against the inputs -------------------------------------------------------
+
+std::vector<uint8_t> TScheduleCalc::InputsShownImage()
+{
+    const TShownRecord shown(ScheduleBuffer().MainRecord());
+    const QScopedValueRollback reading(readingForm_, true);
+    return shown.Read(this);
+}
+
+bool TScheduleCalc::IsInput(const TTransferSlot& slot) const
+{
+    if (slot.Kind == SlotKind::Label)
+        return false;
+    const auto* field = findChild<QLineEdit*>(QString::fromStdString(slot.Control));
+    return !field || !field->isReadOnly();
+}
+
+TScheduleCalc::Rows TScheduleCalc::RowsAgainstInputsShown()
+{
+    const TTransferList record = ScheduleBuffer().MainRecord();
+    if (rowsInputs_.size() != record.ByteSize())
+        return Rows::Current; // not shown yet
+    const std::vector<uint8_t> shown = InputsShownImage();
+    Rows rows = Rows::Current;
+    ForEachSlot(record, [&](const TTransferSlot& slot, size_t at, size_t size) {
+        if (rows == Rows::ToRebuild || !IsInput(slot) || SameBytes(shown, rowsInputs_, at, size))
+            return;
+        rows = RowsFollow(findChild<QWidget*>(QString::fromStdString(slot.Control))) ? Rows::ToRecalculate
+                                                                                     : Rows::ToRebuild;
+    });
+    return rows;
+}
+
+void TScheduleCalc::RowsBuiltFromInputsShown() { rowsInputs_ = InputsShownImage(); }
+
+void TScheduleCalc::RowsRecomputedWithInputsShown()
+{
+    std::vector<uint8_t> shown = InputsShownImage();
+    if (rowsInputs_.size() == shown.size())
+        ForEachSlot(ScheduleBuffer().MainRecord(), [&](const TTransferSlot& slot, size_t at, size_t size) {
+            if (IsInput(slot) && !RowsFollow(findChild<QWidget*>(QString::fromStdString(slot.Control))))
+                CopyBytes(rowsInputs_, shown, at, size);
+        });
+    rowsInputs_ = std::move(shown);
+}
+
+void TScheduleCalc::ShowTotalsOfTheRows()
+{
+    const TTransferList record = ScheduleBuffer().MainRecord();
+    const std::vector<uint8_t> before = record.Image();
+    if (rowsInputs_.size() != before.size())
+        return;
+    // Only what is no input: the record keeps the inputs Undo puts back.
+    std::vector<uint8_t> image = before;
+    ForEachSlot(record, [&](const TTransferSlot& slot, size_t at, size_t size) {
+        if (!IsInput(slot))
+            CopyBytes(rowsInputs_, image, at, size);
+    });
+    record.SetImage(image);
+    kelro::TransferToForm(this, record.ChangedSince(before));
+}
+
+void TScheduleCalc::TotalsBackWhenInputsMatch()
+{
+    if (RowsAgainstInputsShown() == Rows::Current)
+        ShowTotalsOfTheRows();
+}
+
+void TScheduleCalc::WatchCommits()
+{
+    if (watchingCommits_)
+        return;
+    watchingCommits_ = true;
+    const TTransferList record = ScheduleBuffer().MainRecord();
+    for (const TTransferSlot& slot : record.Slots())
+        if (auto* field = findChild<TEntryField*>(QString::fromStdString(slot.Control)))
+            connect(field, &TEntryField::committed, this, [this] {
+                if (!readingForm_)
+                    Guarded([this] { TotalsBackWhenInputsMatch(); });
+            });
 }
 
 void TScheduleCalc::btnCalcClick()
@@ -654,14 +838,14 @@ void TScheduleCalc::AfterResultsCleared()
     // Only the totals may have gone (an input edited): the rows stay shown.
     if (ScheduleBuffer().Generation() == shownGeneration_)
         return;
-    rows_ = Rows::Current;
+    RowsBuiltFromInputsShown();
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
 }
 
 void TScheduleCalc::AfterLoad()
 {
-    rows_ = Rows::Current;
+    Guarded([this] { RowsBuiltFromInputsShown(); });
     FillYearTabs();
     shownGeneration_ = ScheduleBuffer().Generation();
 }

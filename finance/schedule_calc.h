@@ -6,6 +6,7 @@
 // Adjust and Navigate menus, the grid's Adjust popup, Period Detail on a
 // double-click, the adjust dialog, and printing through the account dialog.
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -133,13 +134,25 @@ protected:
     // Save writes rows that belong to the inputs shown; inputs that build
     // none are saved alone, as a window with nothing calculated is.
     void BeforeSave() override;
-    // An input was edited that the rows were built from.
-    bool RowsBuiltFromOtherInputs() const { return rows_ == Rows::ToRebuild; }
+    // The rows against the inputs on the screen: made from them (or from
+    // inputs that equal them again), to be recomputed with inputs that
+    // follow the rows (RowsFollow), or to be built again.
+    enum class Rows { Current, ToRecalculate, ToRebuild };
+    Rows RowsAgainstInputsShown();
+    // An input differs from those the rows were built from.
+    bool RowsBuiltFromOtherInputs() { return RowsAgainstInputsShown() == Rows::ToRebuild; }
     // An input edited: the totals of the Calculator page go at once; the
     // rows, out of sight there, follow on the Schedule page, with the
     // periods the user edited one by one kept where the input allows it
-    // (RowsFollow).
+    // (RowsFollow). Inputs that come back to those of the rows (a choice
+    // made again, a value typed again and left) bring the totals back.
     void InputEdited(QWidget* control) override;
+    // The inputs of the last calculation back on the screen; so are the
+    // totals of the rows when those inputs are theirs.
+    void btnUndoClick() override;
+    // The window reads its controls; a field taken over meanwhile is no
+    // edit of the user's.
+    void TransferFromForm() override;
     // Whether a recalculation from the rows applies the input to them (a
     // rate basis ...) rather than the rows having been built from it (a
     // starting date, an amount that every row has its own copy of ...).
@@ -175,6 +188,25 @@ private:
     int TabCount() const;
     // The year tabs after a recalculation from the rows.
     void ShowRecalculatedRows();
+    // The main record as the screen shows it, read without changing the
+    // record (Undo puts the record back on the screen).
+    std::vector<uint8_t> InputsShownImage();
+    // Whether the slot holds an input: a field that takes typing, a list,
+    // a box; not a caption or a result.
+    bool IsInput(const TTransferSlot& slot) const;
+    // The rows were built from the inputs on the screen (or emptied with
+    // them).
+    void RowsBuiltFromInputsShown();
+    // The rows were recomputed as they are with the inputs on the screen:
+    // they keep the inputs they were built from, and now follow the others.
+    void RowsRecomputedWithInputsShown();
+    // The totals the rows gave, back in the record and on the screen.
+    void ShowTotalsOfTheRows();
+    // Inputs back to those of the rows: their totals are shown again.
+    void TotalsBackWhenInputsMatch();
+    // Every entry field of the record reports when what was typed is taken
+    // over.
+    void WatchCommits();
     // Payments a year of the chosen frequency (12 without one).
     int PaymentsPerYearChosen() const;
     // The rows through the adjust dialog (true after OK), then recomputed.
@@ -192,9 +224,13 @@ private:
     // Calculation errors go unshown (the schedule brought up to date for a
     // save).
     bool quiet_ = false;
-    // The rows against the inputs on the screen: built from them, to be
-    // recomputed with inputs edited since, or to be built again.
-    enum class Rows { Current, ToRecalculate, ToRebuild } rows_ = Rows::Current;
+    bool readingForm_ = false;
+    bool watchingCommits_ = false;
+    // The main record, read from the screen, as it stood when the rows were
+    // built from it or last recomputed with it: the rows' inputs, and the
+    // totals they gave. The image of a record is its one byte layout, so
+    // slots compare byte for byte.
+    std::vector<uint8_t> rowsInputs_;
     unsigned long long shownGeneration_ = 0;
 };
 

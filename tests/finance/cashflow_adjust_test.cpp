@@ -1,15 +1,18 @@
 // The amount and rate adjust dialog: which periods it lists, copies with a
 // yearly increase, writing back by label, and the dialog driven as a user
-// would (Copy from the active row, OK, Cancel).
+// would (Copy from the active row, OK, Cancel, Enter and Esc).
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <vector>
 
 #include "finance/cashflow_adjust.h"
 #include "platform/table_grid.h"
 #include "schedule_test_support.h"
 #include "shell/copy_dialogs.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
@@ -185,6 +188,88 @@ TEST_F(AdjustDialog, RateCopyFromTheActiveRowThroughTheRateDialog)
     for (size_t k = 0; k < list.size(); ++k)
         EXPECT_DOUBLE_EQ(list[k].Rate, k >= 4 && k <= 7 ? 7.5 : 6.0) << k;
 }
+
+// From the keyboard: the focus starts in the grid on the first period's
+// value. Enter outside a cell being edited is OK, as in every dialog of the
+// program (the dialog had no default button, so Enter did nothing); Enter in
+// a cell being edited only ends the edit, and a value the cell refuses keeps
+// it open; Esc ends an edit without its value, and Esc outside one cancels.
+struct Stroke {
+    const char* typed; // typed key by key where the focus is, then ...
+    Qt::Key key;       // ... this key
+    Qt::KeyboardModifiers modifiers;
+    bool openAfter;    // the dialog is still open afterwards
+    bool editingAfter; // a cell is still being edited afterwards
+};
+struct KeysCase {
+    const char* name;
+    uint8_t kind;
+    std::vector<Stroke> strokes;
+    bool accepted;
+    double first; // the first period's value afterwards
+};
+void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
+
+class AdjustDialogKeys : public AdjustDialog, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(AdjustDialogKeys, EnterIsOkOutsideACellEditAndEscCancels)
+{
+    const KeysCase& c = GetParam();
+    TAdjustList list = MonthlyList(3);
+    wintest::WhenDialogOpen([&c](QDialog*) {
+        TfrmEditCashFlowRate* d = Dialog();
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), d->Grid());
+        for (size_t k = 0; k < c.strokes.size(); ++k) {
+            const Stroke& s = c.strokes[k];
+            for (const QChar ch : QString(s.typed))
+                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            QTest::keyClick(QApplication::focusWidget(), s.key, s.modifiers);
+            ASSERT_EQ(d->isVisible(), s.openAfter) << "after stroke " << k;
+            if (s.openAfter) {
+                ASSERT_EQ(d->Grid()->IsEditing(), s.editingAfter) << "after stroke " << k;
+            }
+        }
+    });
+    const bool accepted = c.kind == TbufEditCashFlowRate::KindAmounts
+                              ? AdjustScheduleAmounts(&list, 12, TbufEditCashFlowRate::ModePeriodically)
+                              : AdjustScheduleRates(&list, TbufEditCashFlowRate::ModePeriodically);
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_DOUBLE_EQ(c.kind == TbufEditCashFlowRate::KindAmounts ? list[0].Amount : list[0].Rate, c.first);
+    // The other periods as they were.
+    for (size_t k = 1; k < list.size(); ++k) {
+        EXPECT_DOUBLE_EQ(list[k].Amount, 100.0) << k;
+        EXPECT_DOUBLE_EQ(list[k].Rate, 6.0) << k;
+    }
+}
+
+constexpr uint8_t kAmounts = TbufEditCashFlowRate::KindAmounts;
+constexpr uint8_t kRates = TbufEditCashFlowRate::KindRates;
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+
+// The list: amounts of 100 and rates of 6 (MonthlyList).
+INSTANTIATE_TEST_SUITE_P(
+    AmountsAndRates, AdjustDialogKeys,
+    ::testing::Values(
+        KeysCase{"EnterOnTheGrid", kAmounts, {{"", Qt::Key_Return, kNone, false, false}}, true, 100},
+        KeysCase{"KeypadEnterOnTheGrid", kAmounts, {{"", Qt::Key_Enter, Qt::KeypadModifier, false, false}}, true, 100},
+        KeysCase{"EscOnTheGrid", kAmounts, {{"", Qt::Key_Escape, kNone, false, false}}, false, 100},
+        KeysCase{"EnterEndsTheCellEditThenIsOk", kAmounts,
+                 {{"250", Qt::Key_Return, kNone, true, false}, {"", Qt::Key_Return, kNone, false, false}}, true, 250},
+        KeysCase{"KeypadEnterEndsTheCellEditThenIsOk", kRates,
+                 {{"7.5", Qt::Key_Enter, Qt::KeypadModifier, true, false},
+                  {"", Qt::Key_Enter, Qt::KeypadModifier, false, false}},
+                 true, 7.5},
+        KeysCase{"EscEndsTheCellEditThenCancels", kAmounts,
+                 {{"250", Qt::Key_Escape, kNone, true, false}, {"", Qt::Key_Escape, kNone, false, false}}, false, 100},
+        KeysCase{"EnterOnARefusedValueKeepsTheEdit", kAmounts,
+                 {{"-", Qt::Key_Return, kNone, true, true},
+                  {"", Qt::Key_Escape, kNone, true, false},
+                  {"", Qt::Key_Return, kNone, false, false}},
+                 true, 100},
+        KeysCase{"EditedValueThenCancel", kRates,
+                 {{"7.5", Qt::Key_Return, kNone, true, false}, {"", Qt::Key_Escape, kNone, false, false}}, false, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro

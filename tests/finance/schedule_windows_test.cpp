@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "engine/amortization/amort_account_rec.h"
 #include "finance/annuity_calc.h"
@@ -824,6 +825,162 @@ INSTANTIATE_TEST_SUITE_P(
                        {"oedStartingDate", "01/15/2004"}},
                       6, 500, [](TScheduleCalc& w) { Type(&w, "oedNumPmts", "0"); }, 0, 0, "oedFV", "$0.00"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The inputs the rows were made with, back on the screen after an edit of
+// one of them: by Undo, or by the user entering the old value again (typed
+// key by key and left, or the old item chosen again). The rows stay as the
+// user left them, edited period included, and the totals they gave come
+// back at once; the Schedule page, Save and the file saved keep them. While
+// the input differs, the totals stay away. Before, the rows stayed marked
+// out of date and the Schedule page built them again from the inputs,
+// dropping the period edit, and the totals stayed blank.
+enum class WayBack { Undo, EnteredAgain };
+void PrintTo(WayBack way, std::ostream* os) { *os << (way == WayBack::Undo ? "Undo" : "EnteredAgain"); }
+
+struct InputBack {
+    const char* name;
+    std::function<std::unique_ptr<TScheduleCalc>()> make;
+    std::vector<std::pair<const char*, const char*>> typed; // then Calc
+    int period;                                             // edited on the Schedule page ...
+    double edited;                                          // ... to this amount
+    const char* input;       // then this input changed on the Calculator page:
+    const char* changedTo;   // typed into the field key by key; a list (nullptr) goes one item down
+    const char* enteredBack; // the old text typed again; a list goes one item up, back to it
+    const char* resultField;
+    const char* result; // worked out by hand (see the table)
+};
+void PrintTo(const InputBack& c, std::ostream* os) { *os << c.name; }
+
+class InputsBack : public ScheduleWindows,
+                   public ::testing::WithParamInterface<std::tuple<InputBack, WayBack>> {
+protected:
+    const InputBack& Case() const { return std::get<0>(GetParam()); }
+    static double EditedAmount(TScheduleCalc& w, int period)
+    {
+        TAdjustList list;
+        w.ScheduleBuffer().CopyToAdjustList(&list);
+        return list.at(static_cast<size_t>(period)).Amount;
+    }
+    // The input, changed as a user does it.
+    void Change(TScheduleCalc& w, const char* text)
+    {
+        QWidget* input = w.findChild<QWidget*>(Case().input);
+        ASSERT_NE(input, nullptr);
+        input->setFocus();
+        if (auto* list = qobject_cast<QComboBox*>(input)) {
+            QTest::keyClick(list, text ? Qt::Key_Up : Qt::Key_Down);
+            if (text) {
+                ASSERT_EQ(list->currentText(), text);
+            }
+            return;
+        }
+        auto* field = qobject_cast<TEntryField*>(input);
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+};
+
+TEST_P(InputsBack, KeepTheEditedRowsAndShowTheirTotalsAgain)
+{
+    const InputBack& c = Case();
+    std::unique_ptr<TScheduleCalc> w = Calculated(c.make, c.typed);
+    w->activateWindow();
+    Settle();
+    w->ShowPage(w->pgSchedule);
+    TAdjustList list;
+    w->ScheduleBuffer().CopyToAdjustList(&list);
+    list[static_cast<size_t>(c.period)].Amount = c.edited;
+    w->ScheduleBuffer().LoadAdjustedList(&list);
+    ASSERT_TRUE(w->RecalcFromRows());
+    ASSERT_EQ(Text(w.get(), c.resultField).toStdString(), c.result);
+    w->ShowPage(w->pgCalculator);
+
+    Change(*w, c.changedTo);
+    ASSERT_EQ(w->findChild<TEntryField*>(c.resultField)->Value(), 0) << "totals kept beside another input";
+    switch (std::get<1>(GetParam())) {
+    case WayBack::Undo: w->btnUndo->click(); break;
+    case WayBack::EnteredAgain:
+        // The other value left first: it is no value of the rows.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(w->findChild<TEntryField*>(c.resultField)->Value(), 0) << "totals back beside another input";
+        Change(*w, c.enteredBack);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        break;
+    }
+    EXPECT_EQ(Text(w.get(), c.resultField).toStdString(), c.result);
+
+    w->ShowPage(w->pgSchedule);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_DOUBLE_EQ(EditedAmount(*w, c.period), c.edited);
+    EXPECT_EQ(Text(w.get(), c.resultField).toStdString(), c.result);
+
+    w->ShowPage(w->pgCalculator);
+    const QString file = Path("back." + QString::fromStdString(std::string(w->ScheduleBuffer().FileRec()->Ext)));
+    {
+        ScopedFileDialogAnswers answers({file});
+        w->btnSave->click();
+    }
+    EXPECT_DOUBLE_EQ(EditedAmount(*w, c.period), c.edited);
+    std::unique_ptr<TScheduleCalc> loaded = c.make();
+    loaded->show();
+    {
+        ScopedFileDialogAnswers answers({file});
+        loaded->btnLoad->click();
+    }
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_DOUBLE_EQ(EditedAmount(*loaded, c.period), c.edited);
+    EXPECT_EQ(Text(loaded.get(), c.resultField).toStdString(), c.result);
+}
+
+std::string InputBackName(const ::testing::TestParamInfo<std::tuple<InputBack, WayBack>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + ::testing::PrintToString(std::get<1>(info.param));
+}
+
+// Hand figures (1 % a month throughout):
+// - series: 12 monthly amounts of 100 from 01/15/2004, period 6 edited to
+//   500: LibreOffice Calc =PV(0.01;12;-100)+400/1.01^6 = 1,502.33.
+// - annuity: 12,000 paid out in arrears at 1,000 a month from 01/15/2004,
+//   the third withdrawal edited to 3,000: each month 1 % on the balance
+//   rounded to the cent half up, then the withdrawal; 11 withdrawals, the
+//   last 655.49, interest 655.49 (a Python decimal run of the months).
+// - future value: 12 deposits of 100 from 01/15/2004, period 6 edited to
+//   500: each month 1 % on the balance rounded to the cent half up, then the
+//   deposit: 1,692.85 (a Python decimal run; LibreOffice Calc
+//   =FV(0.01;12;-100)+400*1.01^6 = 1,692.86 before the cents).
+// The inputs changed: one that builds the rows again (an amount, a balance,
+// the frequency) and one the rows follow (the rate, the payment method).
+INSTANTIATE_TEST_SUITE_P(
+    ThreeSchedules, InputsBack,
+    ::testing::Combine(
+        ::testing::Values(
+            InputBack{"SeriesAmount", [] { return std::make_unique<TcalcPVSeries>(); },
+                      {{"oedCashFlowAmount", "100"}, {"oedStartDate", "01/15/2004"}, {"oedNumPmts", "12"},
+                       {"oedRate", "12"}},
+                      6, 500, "oedCashFlowAmount", "200", "100", "oedPV", "$1,502.33"},
+            InputBack{"SeriesRate", [] { return std::make_unique<TcalcPVSeries>(); },
+                      {{"oedCashFlowAmount", "100"}, {"oedStartDate", "01/15/2004"}, {"oedNumPmts", "12"},
+                       {"oedRate", "12"}},
+                      6, 500, "oedRate", "10", "12", "oedPV", "$1,502.33"},
+            InputBack{"AnnuityBalance", [] { return std::make_unique<TcalcAnnuity>(); },
+                      {{"oedPV", "12000"}, {"oedWithdrawal", "-1000"}, {"oedRate", "12"},
+                       {"oedStartingDate", "01/15/2004"}},
+                      3, -3000, "oedPV", "6000", "12000", "oedTotInt", "$655.49"},
+            InputBack{"AnnuityMethod", [] { return std::make_unique<TcalcAnnuity>(); },
+                      {{"oedPV", "12000"}, {"oedWithdrawal", "-1000"}, {"oedRate", "12"},
+                       {"oedStartingDate", "01/15/2004"}},
+                      3, -3000, "cbxPmtMthd", nullptr, "Arrears", "oedTotInt", "$655.49"},
+            InputBack{"FutureDeposit", [] { return std::make_unique<TcalcFVSchd>(); },
+                      {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"},
+                       {"oedStartingDate", "01/15/2004"}},
+                      6, 500, "oedDeposit", "200", "100", "oedFV", "$1,692.85"},
+            InputBack{"FutureFrequency", [] { return std::make_unique<TcalcFVSchd>(); },
+                      {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"},
+                       {"oedStartingDate", "01/15/2004"}},
+                      6, 500, "cbxPYR", nullptr, "Monthly", "oedFV", "$1,692.85"}),
+        ::testing::Values(WayBack::Undo, WayBack::EnteredAgain)),
+    InputBackName);
 
 TEST_F(ScheduleWindows, ScheduleIsPrintedAfterTheAccountDialogAndTheSummaryWithout)
 {
