@@ -195,6 +195,8 @@ void TcalcAmort::BuildCalculatorPage()
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 4; ++c) {
             auto* l = AddLabel(totals, r, c, names[r][c]);
+            if (c > 0)
+                totalLabels_[r * 3 + c - 1] = l;
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // The cells' own padding, so the figures end where the grid's do.
             l->setContentsMargins(0, 0, 5, 0);
@@ -650,11 +652,9 @@ void TcalcAmort::SetTotalLabels(Currency pmt, Currency principal, Currency inter
         {&rec.lTotalPmt, pmt},           {&rec.lTotalPrincipal, principal},       {&rec.lTotalInterest, interest},
         {&rec.lRunningTotalPmt, runPmt}, {&rec.lRunningTotalPrincipal, runPrincipal}, {&rec.lRunningTotalInterest, runInterest},
     };
-    const char* names[] = {"lTotalPmt",        "lTotalPrincipal",        "lTotalInterest",
-                           "lRunningTotalPmt", "lRunningTotalPrincipal", "lRunningTotalInterest"};
     for (size_t i = 0; i < 6; ++i) {
         *values[i].first = Format("%16.2m", {values[i].second.ToDouble()});
-        findChild<QLabel*>(names[i])->setText(QString::fromStdString(*values[i].first).trimmed());
+        totalLabels_[i]->setText(QString::fromStdString(*values[i].first).trimmed());
     }
 }
 

@@ -144,6 +144,9 @@ private:
     bool transferring_ = false;
     int shownFirstPeriod_ = 0;
     QLabel* panels_[4] = {};
+    // The totals under the grid: payments, principal, interest of the year
+    // shown, then the same running totals.
+    QLabel* totalLabels_[6] = {};
     QActionGroup* yearEnding_ = nullptr;
     std::vector<QAction*> yearItems_;
     std::vector<TYearTab> tabs_;
