@@ -473,13 +473,13 @@ void TcalcAmort::ConnectInputs()
         if (auto* f = findChild<TEntryField*>(name))
             connect(f, &QLineEdit::textChanged, this, [this] {
                 if (!transferring_)
-                    Invalidate();
+                    InputEdited();
             });
     for (const char* name : {"cbxPYR", "cbxCmpPYR", "cbxAmortMthd"})
         if (auto* c = findChild<QComboBox*>(name))
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (!transferring_)
-                    Invalidate();
+                    InputEdited();
             });
     for (const char* name : {"oedPV", "oedNumPmts", "oedRate", "oedPmt", "oedPoints", "oedDefaultPoints"})
         if (auto* f = findChild<TEntryField*>(name))
@@ -644,6 +644,46 @@ void TcalcAmort::Invalidate()
     Buf().ClearLines();
 }
 
+std::vector<uint8_t> TcalcAmort::TermsImage() const
+{
+    TAmortLoanRec terms;
+    Buf().FillLoanTerms(terms);
+    terms.LineCount = 0;
+    return terms.Encode();
+}
+
+void TcalcAmort::InputEdited()
+{
+    // A key typed by mistake must not cost the user the extra payments and
+    // rate changes they gave the schedule's lines: Undo brings them back.
+    if (calculated_ && Buf().HasSchedule())
+        setAside_ = TSetAside{std::move(Buf().Lines), Buf().Rec, TermsImage()};
+    Invalidate();
+}
+
+void TcalcAmort::btnUndoClick()
+{
+    TLoanFrame::btnUndoClick();
+    if (!setAside_ || calculated_)
+        return;
+    const TbufFlexAmort::TAmortInputRec& a = Buf().Rec;
+    const TbufFlexAmort::TAmortInputRec& b = setAside_->Inputs;
+    const bool sameInputs = a.Amount == b.Amount && a.Periods == b.Periods && a.Rate == b.Rate &&
+                            a.Payment == b.Payment && a.OriginationDate == b.OriginationDate &&
+                            a.FirstPaymentDate == b.FirstPaymentDate &&
+                            a.PaymentPeriod.ItemIndex == b.PaymentPeriod.ItemIndex &&
+                            a.Compounding.ItemIndex == b.Compounding.ItemIndex && a.Points == b.Points &&
+                            a.Method.ItemIndex == b.Method.ItemIndex;
+    // Anything else changed since (a setting, a fee, a loaded file) and the
+    // lines are no longer that loan's: Calc builds them again.
+    if (!sameInputs || TermsImage() != setAside_->Terms) {
+        setAside_.reset();
+        return;
+    }
+    Buf().Lines = std::move(setAside_->Lines);
+    FinishCalc();
+}
+
 void TcalcAmort::SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt,
                                 Currency runPrincipal, Currency runInterest)
 {
@@ -741,6 +781,7 @@ void TcalcAmort::SetStatusPanels()
 
 void TcalcAmort::FinishCalc()
 {
+    setAside_.reset();
     BuildYearTabs(0);
     ShowResults(true);
     calculated_ = true;
@@ -778,6 +819,7 @@ void TcalcAmort::btnReCalcClick()
 
 void TcalcAmort::btnResetClick()
 {
+    setAside_.reset();
     ShowResults(false);
     calculated_ = false;
     Buf().ClearLines();
@@ -925,6 +967,7 @@ void TcalcAmort::AfterLoad()
 {
     // The loaded lines are recalculated as the loan's settings give them.
     calculated_ = false;
+    setAside_.reset();
     if (Buf().HasSchedule() && Guarded([this] { Buf().Recalculate(); })) {
         Guarded([this] {
             TransferToForm();

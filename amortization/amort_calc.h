@@ -12,6 +12,8 @@
 // or in the loan database, and recalculate what they load.
 #include <QHash>
 #include <QPointer>
+#include <optional>
+#include <vector>
 
 #include "amortization/amort_buffer.h"
 #include "shell/loan_frame.h"
@@ -42,6 +44,9 @@ public:
     void btnCalcClick() override;
     void btnReCalcClick();
     void btnResetClick() override;
+    // Puts the last calculation's inputs back; when nothing but typing
+    // changed since, its schedule with the user's line edits comes back too.
+    void btnUndoClick() override;
     void btnPrintClick() override;
     void btnSaveClick() override;
     void btnLoadClick() override;
@@ -63,8 +68,10 @@ public:
     void mnuAPRDisclosureClick();
     void mnuDatabasePathClick();
     void mnuPackClick();
-    // Any input change: the schedule is no longer the inputs'.
+    // Any change of the loan: the schedule is no longer the inputs'.
     void Invalidate();
+    // An input typed or chosen: as Invalidate, the schedule set aside for Undo.
+    void InputEdited();
 
     // ---- the dialogs' commands (amort_calc_dialogs.cpp) ---------------------------
     void mnuLoanSettingsClick();
@@ -139,6 +146,16 @@ private:
     void FinishCalc();
     void MoveYearTab(int to);
     void EnableMenus(bool on);
+
+    // The schedule a typed input hid, with what it was calculated from: the
+    // inputs and the loan's terms and settings as the loan record holds them.
+    struct TSetAside {
+        TFlexAmortRows Lines;
+        TbufFlexAmort::TAmortInputRec Inputs;
+        std::vector<uint8_t> Terms;
+    };
+    std::vector<uint8_t> TermsImage() const;
+    std::optional<TSetAside> setAside_;
 
     bool calculated_ = false;
     bool transferring_ = false;
