@@ -656,8 +656,13 @@ void TcalcAmort::InputEdited()
 {
     // A key typed by mistake must not cost the user the extra payments and
     // rate changes they gave the schedule's lines: Undo brings them back.
-    if (calculated_ && Buf().HasSchedule())
+    if (calculated_ && Buf().HasSchedule()) {
+        // The storage of rows set aside before takes the next Calc's rows.
+        TFlexAmortRows storage = setAside_ ? std::move(setAside_->Lines) : std::move(spareRows_);
         setAside_ = TSetAside{std::move(Buf().Lines), Buf().Rec, TermsImage()};
+        storage.clear();
+        Buf().Lines = std::move(storage);
+    }
     Invalidate();
 }
 
@@ -680,7 +685,10 @@ void TcalcAmort::btnUndoClick()
         setAside_.reset();
         return;
     }
+    TFlexAmortRows storage = std::move(Buf().Lines);
     Buf().Lines = std::move(setAside_->Lines);
+    setAside_.reset();
+    spareRows_ = std::move(storage);
     FinishCalc();
 }
 
@@ -781,7 +789,10 @@ void TcalcAmort::SetStatusPanels()
 
 void TcalcAmort::FinishCalc()
 {
-    setAside_.reset();
+    if (setAside_) {
+        spareRows_ = std::move(setAside_->Lines);
+        setAside_.reset();
+    }
     BuildYearTabs(0);
     ShowResults(true);
     calculated_ = true;

@@ -156,6 +156,9 @@ private:
     };
     std::vector<uint8_t> TermsImage() const;
     std::optional<TSetAside> setAside_;
+    // Rows no longer needed, kept for their storage: a Calc builds into it
+    // rather than into megabytes newly allocated.
+    TFlexAmortRows spareRows_;
 
     bool calculated_ = false;
     bool transferring_ = false;
