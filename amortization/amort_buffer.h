@@ -273,6 +273,9 @@ public:
     // reserved bytes stay as they were).
     void PackLoanRecord();
     void PrepareLoanRecord() { PackLoanRecord(); }
+    // The inputs, settings and figures the loan record holds, written into r
+    // (its other fields stay as they are).
+    void FillLoanTerms(TAmortLoanRec& r) const;
     // Loan record -> buffer; false, nothing changed, without a record or
     // when a code or date of the record is out of range.
     bool UnpackLoanRecord();

@@ -23,9 +23,10 @@ TAmortLoanRec& TbufFlexAmort::LoanRecord()
     return *loanRec_;
 }
 
-void TbufFlexAmort::PackLoanRecord()
+void TbufFlexAmort::PackLoanRecord() { FillLoanTerms(LoanRecord()); }
+
+void TbufFlexAmort::FillLoanTerms(TAmortLoanRec& r) const
 {
-    TAmortLoanRec& r = LoanRecord();
     r.Amount = Rec.Amount;
     r.Periods = Rec.Periods;
     r.Rate = Rec.Rate;

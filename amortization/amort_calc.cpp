@@ -195,6 +195,8 @@ void TcalcAmort::BuildCalculatorPage()
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 4; ++c) {
             auto* l = AddLabel(totals, r, c, names[r][c]);
+            if (c > 0)
+                totalLabels_[r * 3 + c - 1] = l;
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // The cells' own padding, so the figures end where the grid's do.
             l->setContentsMargins(0, 0, 5, 0);
@@ -471,13 +473,13 @@ void TcalcAmort::ConnectInputs()
         if (auto* f = findChild<TEntryField*>(name))
             connect(f, &QLineEdit::textChanged, this, [this] {
                 if (!transferring_)
-                    Invalidate();
+                    InputEdited();
             });
     for (const char* name : {"cbxPYR", "cbxCmpPYR", "cbxAmortMthd"})
         if (auto* c = findChild<QComboBox*>(name))
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (!transferring_)
-                    Invalidate();
+                    InputEdited();
             });
     for (const char* name : {"oedPV", "oedNumPmts", "oedRate", "oedPmt", "oedPoints", "oedDefaultPoints"})
         if (auto* f = findChild<TEntryField*>(name))
@@ -642,6 +644,54 @@ void TcalcAmort::Invalidate()
     Buf().ClearLines();
 }
 
+std::vector<uint8_t> TcalcAmort::TermsImage() const
+{
+    TAmortLoanRec terms;
+    Buf().FillLoanTerms(terms);
+    terms.LineCount = 0;
+    return terms.Encode();
+}
+
+void TcalcAmort::InputEdited()
+{
+    // A key typed by mistake must not cost the user the extra payments and
+    // rate changes they gave the schedule's lines: Undo brings them back.
+    if (calculated_ && Buf().HasSchedule()) {
+        // The storage of rows set aside before takes the next Calc's rows.
+        TFlexAmortRows storage = setAside_ ? std::move(setAside_->Lines) : std::move(spareRows_);
+        setAside_ = TSetAside{std::move(Buf().Lines), Buf().Rec, TermsImage()};
+        storage.clear();
+        Buf().Lines = std::move(storage);
+    }
+    Invalidate();
+}
+
+void TcalcAmort::btnUndoClick()
+{
+    TLoanFrame::btnUndoClick();
+    if (!setAside_ || calculated_)
+        return;
+    const TbufFlexAmort::TAmortInputRec& a = Buf().Rec;
+    const TbufFlexAmort::TAmortInputRec& b = setAside_->Inputs;
+    const bool sameInputs = a.Amount == b.Amount && a.Periods == b.Periods && a.Rate == b.Rate &&
+                            a.Payment == b.Payment && a.OriginationDate == b.OriginationDate &&
+                            a.FirstPaymentDate == b.FirstPaymentDate &&
+                            a.PaymentPeriod.ItemIndex == b.PaymentPeriod.ItemIndex &&
+                            a.Compounding.ItemIndex == b.Compounding.ItemIndex && a.Points == b.Points &&
+                            a.Method.ItemIndex == b.Method.ItemIndex;
+    // Anything else changed since (a setting, a fee, a loaded file) and the
+    // lines are no longer that loan's: Calc builds them again.
+    if (!sameInputs || TermsImage() != setAside_->Terms) {
+        setAside_.reset();
+        return;
+    }
+    TFlexAmortRows storage = std::move(Buf().Lines);
+    Buf().Lines = std::move(setAside_->Lines);
+    setAside_.reset();
+    spareRows_ = std::move(storage);
+    FinishCalc();
+}
+
 void TcalcAmort::SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt,
                                 Currency runPrincipal, Currency runInterest)
 {
@@ -650,11 +700,9 @@ void TcalcAmort::SetTotalLabels(Currency pmt, Currency principal, Currency inter
         {&rec.lTotalPmt, pmt},           {&rec.lTotalPrincipal, principal},       {&rec.lTotalInterest, interest},
         {&rec.lRunningTotalPmt, runPmt}, {&rec.lRunningTotalPrincipal, runPrincipal}, {&rec.lRunningTotalInterest, runInterest},
     };
-    const char* names[] = {"lTotalPmt",        "lTotalPrincipal",        "lTotalInterest",
-                           "lRunningTotalPmt", "lRunningTotalPrincipal", "lRunningTotalInterest"};
     for (size_t i = 0; i < 6; ++i) {
         *values[i].first = Format("%16.2m", {values[i].second.ToDouble()});
-        findChild<QLabel*>(names[i])->setText(QString::fromStdString(*values[i].first).trimmed());
+        totalLabels_[i]->setText(QString::fromStdString(*values[i].first).trimmed());
     }
 }
 
@@ -741,6 +789,10 @@ void TcalcAmort::SetStatusPanels()
 
 void TcalcAmort::FinishCalc()
 {
+    if (setAside_) {
+        spareRows_ = std::move(setAside_->Lines);
+        setAside_.reset();
+    }
     BuildYearTabs(0);
     ShowResults(true);
     calculated_ = true;
@@ -778,6 +830,7 @@ void TcalcAmort::btnReCalcClick()
 
 void TcalcAmort::btnResetClick()
 {
+    setAside_.reset();
     ShowResults(false);
     calculated_ = false;
     Buf().ClearLines();
@@ -925,6 +978,7 @@ void TcalcAmort::AfterLoad()
 {
     // The loaded lines are recalculated as the loan's settings give them.
     calculated_ = false;
+    setAside_.reset();
     if (Buf().HasSchedule() && Guarded([this] { Buf().Recalculate(); })) {
         Guarded([this] {
             TransferToForm();

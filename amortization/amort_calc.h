@@ -12,6 +12,8 @@
 // or in the loan database, and recalculate what they load.
 #include <QHash>
 #include <QPointer>
+#include <optional>
+#include <vector>
 
 #include "amortization/amort_buffer.h"
 #include "shell/loan_frame.h"
@@ -42,6 +44,9 @@ public:
     void btnCalcClick() override;
     void btnReCalcClick();
     void btnResetClick() override;
+    // Puts the last calculation's inputs back; when nothing but typing
+    // changed since, its schedule with the user's line edits comes back too.
+    void btnUndoClick() override;
     void btnPrintClick() override;
     void btnSaveClick() override;
     void btnLoadClick() override;
@@ -63,8 +68,10 @@ public:
     void mnuAPRDisclosureClick();
     void mnuDatabasePathClick();
     void mnuPackClick();
-    // Any input change: the schedule is no longer the inputs'.
+    // Any change of the loan: the schedule is no longer the inputs'.
     void Invalidate();
+    // An input typed or chosen: as Invalidate, the schedule set aside for Undo.
+    void InputEdited();
 
     // ---- the dialogs' commands (amort_calc_dialogs.cpp) ---------------------------
     void mnuLoanSettingsClick();
@@ -140,10 +147,26 @@ private:
     void MoveYearTab(int to);
     void EnableMenus(bool on);
 
+    // The schedule a typed input hid, with what it was calculated from: the
+    // inputs and the loan's terms and settings as the loan record holds them.
+    struct TSetAside {
+        TFlexAmortRows Lines;
+        TbufFlexAmort::TAmortInputRec Inputs;
+        std::vector<uint8_t> Terms;
+    };
+    std::vector<uint8_t> TermsImage() const;
+    std::optional<TSetAside> setAside_;
+    // Rows no longer needed, kept for their storage: a Calc builds into it
+    // rather than into megabytes newly allocated.
+    TFlexAmortRows spareRows_;
+
     bool calculated_ = false;
     bool transferring_ = false;
     int shownFirstPeriod_ = 0;
     QLabel* panels_[4] = {};
+    // The totals under the grid: payments, principal, interest of the year
+    // shown, then the same running totals.
+    QLabel* totalLabels_[6] = {};
     QActionGroup* yearEnding_ = nullptr;
     std::vector<QAction*> yearItems_;
     std::vector<TYearTab> tabs_;

@@ -409,7 +409,9 @@ bool TEntryField::ParseDate(const QString& text, TStDate& out, QString& why) con
         }
         i += run;
     }
-    QStringList parts = typed.split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts);
+    // Compiled once: a window takes its dates over on every Calc.
+    static const QRegularExpression separators("[^0-9]+");
+    QStringList parts = typed.split(separators, Qt::SkipEmptyParts);
     if (parts.size() == 1 && order.size() == 3) {
         // Digits typed without separators: cut them by the mask's widths.
         const QString digits = parts[0];

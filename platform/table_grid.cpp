@@ -182,13 +182,13 @@ bool OneWord(const QString& text)
 }
 
 // Paints a cell of the Fusion style that holds one word which fits, neither
-// selected, focused nor edited (nearly every cell of a schedule), as the
+// focused nor edited (every cell of a schedule but the cursor's), as the
 // style paints it, with the text laid out once: the style lays the same text
 // out five times to place it (its rectangle three times over, the elision
 // test, the drawing). False, with nothing painted, for any other cell.
 bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style)
 {
-    constexpr QStyle::State kMarked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+    constexpr QStyle::State kMarked = QStyle::State_HasFocus | QStyle::State_Editing;
     if ((option.state & kMarked) || option.direction != Qt::LeftToRight ||
         option.decorationPosition != QStyleOptionViewItem::Left ||
         (option.features & ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::Alternate)) ||
@@ -231,11 +231,31 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, const
 
     painter->save();
     painter->setClipRect(option.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) {
+        // The selection as the style lays it: the highlight over the whole
+        // cell or over the background, then over the text's rectangle
+        // (which the style would lay the text out again to find).
+        const bool enabled = widget ? widget->isEnabled() : bool(option.state & QStyle::State_Enabled);
+        QPalette::ColorGroup panel = enabled ? QPalette::Normal : QPalette::Disabled;
+        if (panel == QPalette::Normal && !(option.state & QStyle::State_Active))
+            panel = QPalette::Inactive;
+        const QBrush highlight = option.palette.brush(panel, QPalette::Highlight);
+        if (style->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &option, widget)) {
+            painter->fillRect(option.rect, highlight);
+        } else {
+            QStyleOptionViewItem background = option;
+            background.state &= ~QStyle::State_Selected;
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+        }
+        painter->fillRect(textRect, highlight);
+    } else {
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    }
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
         group = QPalette::Inactive;
-    painter->setPen(option.palette.color(group, QPalette::Text));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     layout.draw(painter, QPointF(inner.x(), placed.top()));
     painter->restore();
     return true;

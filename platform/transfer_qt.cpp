@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -78,11 +81,79 @@ std::string Mismatch(const TTransferSlot& s, QWidget* w)
            (field ? std::string(" (field of type ") + FieldTypeName(field->Type()) + ")" : std::string());
 }
 
-QWidget* Control(QWidget* root, const TTransferSlot& s)
+// The controls of a list under a root, each the widget findChild gives for
+// its name (a parent's own children first, then each child's tree in
+// turn): found in one walk of the widgets, which stops once every name is
+// found, instead of a walk per slot.
+class TControls {
+public:
+    TControls(QWidget* root, const TTransferList& list) : root_(root), rootName_(root->objectName())
+    {
+        for (const TTransferSlot& s : list.Slots()) {
+            QString name = QString::fromStdString(s.Control);
+            if (name == rootName_ || byName_.contains(name))
+                continue;
+            if (name.size() < kLengths)
+                lengths_.set(static_cast<size_t>(name.size()));
+            else
+                longNames_ = true;
+            byName_.insert(name, nullptr);
+            ++missing_;
+        }
+        if (missing_ > 0)
+            Gather(root);
+    }
+
+    QWidget* Find(const std::string& name) const
+    {
+        const QString key = QString::fromStdString(name);
+        if (key == rootName_)
+            return root_;
+        const auto at = byName_.constFind(key);
+        if (at == byName_.cend() || at.value().isNull())
+            // Not there, or replaced since by the transfer itself (a value
+            // whose change makes the window build controls anew).
+            return root_->findChild<QWidget*>(key);
+        return at.value().data();
+    }
+
+private:
+    static constexpr qsizetype kLengths = 64;
+
+    // False once every name is found.
+    bool Gather(const QObject* parent)
+    {
+        const QObjectList& children = parent->children();
+        for (QObject* child : children) {
+            if (!child->isWidgetType())
+                continue;
+            const QString name = child->objectName();
+            if (name.isEmpty() || (name.size() < kLengths ? !lengths_.test(static_cast<size_t>(name.size())) : !longNames_))
+                continue;
+            const auto at = byName_.find(name);
+            if (at != byName_.end() && at.value().isNull()) {
+                at.value() = static_cast<QWidget*>(child);
+                if (--missing_ == 0)
+                    return false;
+            }
+        }
+        for (QObject* child : children)
+            if (!Gather(child))
+                return false;
+        return true;
+    }
+
+    QWidget* root_;
+    QString rootName_;
+    QHash<QString, QPointer<QWidget>> byName_;
+    std::bitset<kLengths> lengths_;
+    bool longNames_ = false;
+    int missing_ = 0;
+};
+
+QWidget* Control(const TControls& controls, const TTransferSlot& s)
 {
-    QWidget* w = root->objectName().toStdString() == s.Control
-                     ? root
-                     : root->findChild<QWidget*>(QString::fromStdString(s.Control));
+    QWidget* w = controls.Find(s.Control);
     const std::string why = Mismatch(s, w);
     if (!why.empty())
         throw std::logic_error(why);
@@ -105,8 +176,9 @@ T Clamped(long double v)
 
 void TransferToForm(QWidget* root, const TTransferList& list)
 {
+    const TControls controls(root, list);
     for (const TTransferSlot& s : list.Slots()) {
-        QWidget* w = Control(root, s);
+        QWidget* w = Control(controls, s);
         switch (s.Kind) {
         case SlotKind::Label: {
             const QString text = QString::fromStdString(As<std::string>(s));
@@ -190,8 +262,9 @@ void TransferToForm(QWidget* root, const TTransferList& list)
 
 void TransferFromForm(QWidget* root, const TTransferList& list)
 {
+    const TControls controls(root, list);
     for (const TTransferSlot& s : list.Slots()) {
-        QWidget* w = Control(root, s);
+        QWidget* w = Control(controls, s);
         switch (s.Kind) {
         case SlotKind::Label: {
             QString text;

@@ -193,6 +193,104 @@ TEST_F(AmortWindow, AnInputChangeHidesTheScheduleAndTurnsTheMarkerRed)
     EXPECT_FALSE(w->Buf().HasSchedule());
 }
 
+// What the user does between a change of the inputs and Undo, and what Undo
+// then shows: the schedule of the last calculation, with the lines the user
+// edited, comes back with its inputs when nothing else changed.
+struct BeforeUndo {
+    const char* Name;
+    std::function<void(TcalcAmort*)> Act;
+    // The schedule's total interest after Undo; none: no schedule shown.
+    const char* Interest;
+    // The rate Undo puts back (that of the last calculation) and the extra
+    // payment of the third line then.
+    double Rate = 6;
+    long double Extra = 1000;
+};
+
+void PrintTo(const BeforeUndo& b, std::ostream* os) { *os << b.Name; }
+
+class AmortUndo : public AmortWindow, public ::testing::WithParamInterface<BeforeUndo> {};
+
+TEST_P(AmortUndo, BringsBackTheEditedScheduleOnlyWhenNothingElseChanged)
+{
+    const BeforeUndo& p = GetParam();
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedPV", "10000");
+    Type(w, "oedNumPmts", "12");
+    Type(w, "oedRate", "6");
+    Type(w, "oedPmt", "0");
+    Type(w, "oedOrgDate", "12/31/2024");
+    Type(w, "oedFirstPmtDate", "01/31/2025");
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    // An extra payment of 1,000.00 with the third payment, as Period Detail
+    // gives it. Worked by hand at 0.5 % a month on a payment of 860.66
+    // (PMT(0.005;12;-10000)), interest rounded to the cent: 50.00, 45.95,
+    // 41.87, 32.78, 28.64, 24.48, 20.30, 16.10, 11.87, 7.63, 3.37, the
+    // eleventh payment 676.39 clears the loan: interest 282.99.
+    w->Buf().Lines[3].ExtraPmt = 1000;
+    w->btnReCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    ASSERT_EQ(w->findChild<QLabel*>("lTotalInterest")->text(), "$282.99");
+
+    p.Act(w);
+    ASSERT_FALSE(w->Calculated());
+    ASSERT_FALSE(w->Buf().HasSchedule());
+    w->btnUndo->click();
+    Settle();
+
+    EXPECT_NEAR(ValueOf(w, "oedRate"), p.Rate, 1e-6);
+    EXPECT_EQ(w->findChild<QComboBox*>("cbxAmortMthd")->currentIndex(), 0);
+    if (!p.Interest) {
+        EXPECT_FALSE(w->Calculated());
+        EXPECT_FALSE(Shown(w->grdTrans));
+        EXPECT_FALSE(w->Buf().HasSchedule());
+        return;
+    }
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_TRUE(Shown(w->grdTrans));
+    ASSERT_TRUE(w->Buf().HasSchedule());
+    EXPECT_EQ(w->Buf().Lines[3].ExtraPmt, p.Extra);
+    EXPECT_EQ(w->findChild<QLabel*>("lTotalInterest")->text(), p.Interest);
+    EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AmortUndo,
+    ::testing::Values(BeforeUndo{"TypedRate", [](TcalcAmort* w) { Type(w, "oedRate", "7"); }, "$282.99"},
+                      BeforeUndo{"TypedInTwoFields",
+                                 [](TcalcAmort* w) {
+                                     Type(w, "oedRate", "7");
+                                     Type(w, "oedPV", "12000");
+                                 },
+                                 "$282.99"},
+                      BeforeUndo{"ChoseAMethod",
+                                 [](TcalcAmort* w) {
+                                     w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(1);
+                                 },
+                                 "$282.99"},
+                      // The fee is no input of the page: Undo leaves it, and
+                      // the lines were not built with it.
+                      BeforeUndo{"TypedThenGaveAFee",
+                                 [](TcalcAmort* w) {
+                                     Type(w, "oedRate", "7");
+                                     w->Buf().OneTimeFees = Currency::FromDouble(500);
+                                 },
+                                 nullptr},
+                      // The last calculation is now the one at 7 %, built
+                      // from the inputs alone: PMT(0.07/12;12;-10000) =
+                      // 865.27, interest by hand as above, the last payment
+                      // 865.25: 383.22.
+                      BeforeUndo{"TypedThenCalculated",
+                                 [](TcalcAmort* w) {
+                                     Type(w, "oedRate", "7");
+                                     w->btnCalc->click();
+                                     Type(w, "oedRate", "6");
+                                 },
+                                 "$383.22", 7, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(AmortWindow, YearTabsShowOneFiscalYearAndWrapWithCtrlPage)
 {
     TcalcAmort* w = Open();

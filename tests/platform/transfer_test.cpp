@@ -371,5 +371,56 @@ TEST(Transfer, MismatchedControlsAreNamed)
     EXPECT_THROW(TransferToForm(&form.root, list), std::logic_error);
 }
 
+// Controls are found by name as findChild finds them: a name given twice
+// is the root's own child before a deeper one, and the first subtree's
+// before a later one's.
+TEST(Transfer, ANameGivenTwiceIsTheControlFindChildGives)
+{
+    QWidget root;
+    auto* first = new QWidget(&root);
+    auto* deep = new QLabel("deep", first);
+    deep->setObjectName("lCaption");
+    auto* second = new QWidget(&root);
+    auto* later = new QLabel("later", second);
+    later->setObjectName("lNote");
+    auto* earlier = new QLabel("earlier", new QWidget(first));
+    earlier->setObjectName("lNote");
+    auto* own = new QLabel("own", &root);
+    own->setObjectName("lCaption");
+    std::string caption = "Caption", note = "Note";
+    TTransferList list;
+    list.Label("lCaption", caption).Label("lNote", note);
+    TransferToForm(&root, list);
+    EXPECT_EQ(own->text(), "Caption");
+    EXPECT_EQ(deep->text(), "deep");
+    EXPECT_EQ(earlier->text(), "Note");
+    EXPECT_EQ(later->text(), "later");
+}
+
+// A value whose change makes the window build a control anew (a combo that
+// swaps a panel) sends the later slots to the new control, not a deleted one.
+TEST(Transfer, AControlBuiltAnewDuringTheTransferGetsItsValue)
+{
+    QWidget root;
+    auto* combo = new QComboBox(&root);
+    combo->setObjectName("cbxKind");
+    combo->addItems({"One", "Two"});
+    auto* label = new QLabel(&root);
+    label->setObjectName("lKind");
+    QObject::connect(combo, &QComboBox::currentIndexChanged, &root, [&root, &label] {
+        delete label;
+        label = new QLabel(&root);
+        label->setObjectName("lKind");
+    });
+    TComboSlot kind;
+    kind.Items = {"One", "Two"};
+    kind.Select(1);
+    std::string caption = "Kind Two";
+    TTransferList list;
+    list.Combo("cbxKind", kind).Label("lKind", caption);
+    TransferToForm(&root, list);
+    EXPECT_EQ(label->text(), "Kind Two");
+}
+
 } // namespace
 } // namespace kelro
