@@ -593,6 +593,9 @@ void TcalcAmort::ShowResults(bool on)
     grdTrans->setVisible(on);
     TotalPanel->setVisible(on);
     Years->setVisible(on);
+    // The last payment's number is the schedule's: it goes with it.
+    if (!on && panels_[2])
+        panels_[2]->clear();
     for (QPushButton* b : {btnFirst, btnPrev, btnNext, btnLast, btnReCalc, btnSave, btnPrint, btnCopy, btnChart})
         b->setEnabled(on);
     btnCalc->setEnabled(!on);

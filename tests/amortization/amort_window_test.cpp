@@ -183,7 +183,9 @@ TEST_F(AmortWindow, AnInputChangeHidesTheScheduleAndTurnsTheMarkerRed)
     TypeMortgage(w);
     w->btnCalc->click();
     ASSERT_TRUE(w->Calculated());
+    ASSERT_EQ(w->StatusPanel(2), "Last: 360");
     Type(w, "oedRate", "7");
+    EXPECT_EQ(w->StatusPanel(2), "");
     EXPECT_FALSE(w->Calculated());
     EXPECT_FALSE(Shown(w->grdTrans));
     EXPECT_TRUE(w->btnCalc->isEnabled());
@@ -243,6 +245,7 @@ TEST_P(AmortUndo, BringsBackTheEditedScheduleOnlyWhenNothingElseChanged)
     EXPECT_NEAR(ValueOf(w, "oedRate"), p.Rate, 1e-6);
     EXPECT_EQ(w->findChild<QComboBox*>("cbxAmortMthd")->currentIndex(), 0);
     if (!p.Interest) {
+        EXPECT_EQ(w->StatusPanel(2), "");
         EXPECT_FALSE(w->Calculated());
         EXPECT_FALSE(Shown(w->grdTrans));
         EXPECT_FALSE(w->Buf().HasSchedule());
@@ -253,6 +256,7 @@ TEST_P(AmortUndo, BringsBackTheEditedScheduleOnlyWhenNothingElseChanged)
     ASSERT_TRUE(w->Buf().HasSchedule());
     EXPECT_EQ(w->Buf().Lines[3].ExtraPmt, p.Extra);
     EXPECT_EQ(w->findChild<QLabel*>("lTotalInterest")->text(), p.Interest);
+    EXPECT_EQ(w->StatusPanel(2), p.Extra ? "Last: 11" : "Last: 12");
     EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(0, 128, 0));
 }
 
