@@ -85,6 +85,21 @@ protected:
         ASSERT_TRUE(w.RecalcFromRows());
         w.ShowPage(w.pgCalculator);
     }
+    // A period's amount in the rows, read and set through the adjust list
+    // as Period Detail does.
+    static double PeriodAmount(TScheduleCalc& w, int period)
+    {
+        TAdjustList list;
+        w.ScheduleBuffer().CopyToAdjustList(&list);
+        return list.at(static_cast<size_t>(period)).Amount;
+    }
+    static void SetPeriodAmount(TScheduleCalc& w, int period, double amount)
+    {
+        TAdjustList list;
+        w.ScheduleBuffer().CopyToAdjustList(&list);
+        list.at(static_cast<size_t>(period)).Amount = amount;
+        w.ScheduleBuffer().LoadAdjustedList(&list);
+    }
     // A schedule window made, shown, its inputs typed and calculated.
     std::unique_ptr<TScheduleCalc> Calculated(const std::function<std::unique_ptr<TScheduleCalc>()>& make,
                                               const std::vector<std::pair<const char*, const char*>>& typed)
@@ -676,10 +691,7 @@ protected:
         const OutOfDateRows& c = GetParam();
         std::unique_ptr<TScheduleCalc> w = Calculated(c.make, c.typed);
         w->ShowPage(w->pgSchedule);
-        TAdjustList list;
-        w->ScheduleBuffer().CopyToAdjustList(&list);
-        list[static_cast<size_t>(c.period)].Amount = c.edited;
-        w->ScheduleBuffer().LoadAdjustedList(&list);
+        SetPeriodAmount(*w, c.period, c.edited);
         EXPECT_TRUE(w->RecalcFromRows());
         w->ShowPage(w->pgCalculator);
         c.change(*w);
@@ -714,9 +726,7 @@ protected:
         ASSERT_EQ(w.ScheduleBuffer().RowCount(), c.rows);
         if (c.rows == 0)
             return;
-        TAdjustList list;
-        w.ScheduleBuffer().CopyToAdjustList(&list);
-        EXPECT_DOUBLE_EQ(list[static_cast<size_t>(c.period)].Amount, c.periodAmount);
+        EXPECT_DOUBLE_EQ(PeriodAmount(w, c.period), c.periodAmount);
     }
 };
 
@@ -855,12 +865,6 @@ class InputsBack : public ScheduleWindows,
                    public ::testing::WithParamInterface<std::tuple<InputBack, WayBack>> {
 protected:
     const InputBack& Case() const { return std::get<0>(GetParam()); }
-    static double EditedAmount(TScheduleCalc& w, int period)
-    {
-        TAdjustList list;
-        w.ScheduleBuffer().CopyToAdjustList(&list);
-        return list.at(static_cast<size_t>(period)).Amount;
-    }
     // The input, changed as a user does it.
     void Change(TScheduleCalc& w, const char* text)
     {
@@ -888,10 +892,7 @@ TEST_P(InputsBack, KeepTheEditedRowsAndShowTheirTotalsAgain)
     w->activateWindow();
     Settle();
     w->ShowPage(w->pgSchedule);
-    TAdjustList list;
-    w->ScheduleBuffer().CopyToAdjustList(&list);
-    list[static_cast<size_t>(c.period)].Amount = c.edited;
-    w->ScheduleBuffer().LoadAdjustedList(&list);
+    SetPeriodAmount(*w, c.period, c.edited);
     ASSERT_TRUE(w->RecalcFromRows());
     ASSERT_EQ(Text(w.get(), c.resultField).toStdString(), c.result);
     w->ShowPage(w->pgCalculator);
@@ -912,7 +913,7 @@ TEST_P(InputsBack, KeepTheEditedRowsAndShowTheirTotalsAgain)
 
     w->ShowPage(w->pgSchedule);
     EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
-    EXPECT_DOUBLE_EQ(EditedAmount(*w, c.period), c.edited);
+    EXPECT_DOUBLE_EQ(PeriodAmount(*w, c.period), c.edited);
     EXPECT_EQ(Text(w.get(), c.resultField).toStdString(), c.result);
 
     w->ShowPage(w->pgCalculator);
@@ -921,7 +922,7 @@ TEST_P(InputsBack, KeepTheEditedRowsAndShowTheirTotalsAgain)
         ScopedFileDialogAnswers answers({file});
         w->btnSave->click();
     }
-    EXPECT_DOUBLE_EQ(EditedAmount(*w, c.period), c.edited);
+    EXPECT_DOUBLE_EQ(PeriodAmount(*w, c.period), c.edited);
     std::unique_ptr<TScheduleCalc> loaded = c.make();
     loaded->show();
     {
@@ -929,7 +930,7 @@ TEST_P(InputsBack, KeepTheEditedRowsAndShowTheirTotalsAgain)
         loaded->btnLoad->click();
     }
     EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
-    EXPECT_DOUBLE_EQ(EditedAmount(*loaded, c.period), c.edited);
+    EXPECT_DOUBLE_EQ(PeriodAmount(*loaded, c.period), c.edited);
     EXPECT_EQ(Text(loaded.get(), c.resultField).toStdString(), c.result);
 }
 
