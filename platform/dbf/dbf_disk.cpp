@@ -143,15 +143,37 @@ void Rename(const std::string& from, const std::string& to)
         Fail("rename", from + " to " + to, errno);
 }
 
-void Link(const std::string& from, const std::string& to)
+void RenameAt(int dirFd, const std::string& from, const std::string& to)
+{
+    const Verdict v = Ask({TDbfDiskOp::Rename, from, 0, 0});
+    if (v.stop)
+        Stop();
+    if (!v.proceed)
+        Fail("rename", from, v.error);
+    if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0)
+        Fail("rename", from + " to " + to, errno);
+}
+
+bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to)
 {
     const Verdict v = Ask({TDbfDiskOp::Link, from, 0, 0});
     if (v.stop)
         Stop();
     if (!v.proceed)
         Fail("create", to, v.error);
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
         Fail("create", to, errno);
+    // File systems without the no-replace move: a second name fails when
+    // the target exists; the temporary name goes with the caller.
+    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    Fail("create", to, errno);
 }
 
 void Remove(const std::string& path)

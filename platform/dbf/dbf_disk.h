@@ -56,8 +56,12 @@ void WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std:
 void Flush(int fd, const std::string& path);
 void Truncate(int fd, uint64_t length, const std::string& path);
 void Rename(const std::string& from, const std::string& to);
-// A second name for a file; fails when `to` exists, never replacing it.
-void Link(const std::string& from, const std::string& to);
+// Renames within one folder (an open descriptor of it): the first replaces
+// what is at `to` (the name itself, never a link's target); the second
+// never replaces, and returns false when a file is at `to` already. Seen by
+// the hook as Rename and Link.
+void RenameAt(int dirFd, const std::string& from, const std::string& to);
+bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to);
 void Remove(const std::string& path);
 // A change is over and the lock file's lock is about to be let go. Never
 // raises (it runs as a lock is released); false when the program is stopped

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "engine/dates/clock.h"
@@ -124,14 +125,17 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
     // open and our lock: the lock must be on the file the name holds.
     for (int attempt = 0;; ++attempt) {
         // Never written through a link: whoever can write a shared folder
-        // could point one at a file of another user. Such a table is read
-        // (through the link) but not written.
-        f->fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // could point one at a file of another user, or give a file of
+        // another user a second name in it. Such a table is read (through the
+        // link) but not written; a table is written only as the folder's own
+        // file, opened inside the folder by its name.
+        const int dir = f->folder_->Dir();
+        f->fd_ = dir >= 0 ? ::openat(dir, f->name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
         f->readOnlyWhy_.clear();
-        if (f->fd_ < 0 && (errno == EACCES || errno == EROFS || errno == ELOOP)) {
-            f->readOnlyWhy_ = errno == ELOOP ? "The table " + path +
-                                                   " is a link to another file, which is not written through."
-                                             : "The table " + path + " is read-only.";
+        if (f->fd_ < 0 && (dir < 0 || errno == EACCES || errno == EROFS || errno == EPERM || errno == ELOOP)) {
+            f->readOnlyWhy_ = dir >= 0 && errno == ELOOP
+                                  ? "The table " + path + " is a link to another file, which is not written through."
+                                  : "The table " + path + " is read-only (" + Why() + ").";
             f->fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         }
         if (f->fd_ < 0)
@@ -142,6 +146,10 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
             f->fd_ = -1;
             throw EDbfError("cannot open the table " + path + ": it is not a file.");
         }
+        if (f->readOnlyWhy_.empty() && st.st_nlink != 1)
+            f->readOnlyWhy_ = "The table " + path +
+                              " has a second name elsewhere (a hard link), perhaps a file of another user; it is "
+                              "not written.";
         const int lock = (share == TDbfShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
         while (::flock(f->fd_, lock) != 0) {
             if (errno == EINTR)
@@ -195,7 +203,14 @@ void TDbfFile::Create(const std::string& path, const TDbfStructure& structure)
         ::fchmod(fd, 0666 & ~mask);
         dbfdisk::WriteAt(fd, 0, bytes, temporary);
         dbfdisk::Flush(fd, temporary);
-        dbfdisk::Link(temporary, path);
+        // Never, for a moment, a table of two names: another program
+        // opening it then would take it for a file that is not ours.
+        const std::shared_ptr<TDbfFolder> folder = TDbfFolder::For(FolderOf(path));
+        const int dir = folder->Dir();
+        if (dir < 0)
+            throw EDbfError(Why());
+        if (!dbfdisk::RenameNoReplaceAt(dir, FileNameOf(temporary), FileNameOf(path)))
+            throw EDbfError("a file of that name exists already");
     } catch (const EDbfStopped&) {
         ::close(fd);
         throw;
@@ -311,8 +326,10 @@ bool TDbfFile::Refresh()
         // Not waiting: another program holds the folder for a change, and
         // the records as they were before it are whole. The next move looks
         // again; a change of ours reads them under its lock in any case.
+        // Every table of the folder catches up at once: a change seldom
+        // writes one alone, and the log is weighed against all of them.
         TDbfReadLock read(folder_, false);
-        RefreshLocked(folder_->LockedChangeCount(slot_), folder_->Log());
+        folder_->CatchUpAll();
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError&) {
@@ -321,27 +338,60 @@ bool TDbfFile::Refresh()
     return true;
 }
 
-void TDbfFile::RefreshLocked(uint64_t count, const TDbfChangeLog& log)
+TDbfCatchUp TDbfFile::PlanCatchUp(uint64_t count, const TDbfChangeLog* log)
 {
+    TDbfCatchUp plan;
     // A program that wrote without counting (another dBASE program, or a
     // build of ours that counted only at its end and was killed before)
     // still moved the header's record count: appending from ours would
     // write over its rows.
     uint8_t head[8];
-    const bool sameCount =
-        ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head && HeaderRecordCount(head) == count_;
-    if (count == seenChanges_ && sameCount)
-        return;
+    const bool readable = ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head;
+    const uint32_t records = readable ? HeaderRecordCount(head) : 0;
+    if (count == seenChanges_ && readable && records == count_)
+        return plan;
+    plan.Needed = true;
+    plan.Whole = true;
+    if (!log || !readable || count == seenChanges_ || records < count_) {
+        // Records gained with no change counted: written by a change the
+        // log cannot hold.
+        plan.AtOdds = log && readable && count == seenChanges_;
+        return plan;
+    }
     // Another program of ours changed the table: the log says which records
     // it wrote, and only those (and any it appended) are read. Further
     // behind than the log reaches, or after a change it lacks, all are.
-    if (count != seenChanges_)
-        if (const auto changed = log.ChangedSince(slot_, nameHash_, seenChanges_, count)) {
-            ReadRecords(*changed);
-            seenChanges_ = count;
-            return;
-        }
-    ReadRecords(std::nullopt);
+    const auto changed = log->ChangedSince(slot_, nameHash_, seenChanges_, count);
+    if (!changed)
+        return plan;
+    // The records the table gained must be exactly those the log lists past
+    // its old end: any other, or one listed and not there, was written by a
+    // change the log does not hold.
+    uint64_t listedEnd = count_;
+    bool gapless = true;
+    for (const TDbfRecordRange& r : *changed) {
+        const uint64_t first = r.First, end = uint64_t(r.First) + r.Count;
+        if (end <= count_)
+            continue;
+        if (std::max<uint64_t>(first, count_) > listedEnd)
+            gapless = false;
+        listedEnd = std::max(listedEnd, end);
+    }
+    if (!gapless || listedEnd != records) {
+        plan.AtOdds = true;
+        return plan;
+    }
+    plan.Whole = false;
+    plan.Ranges = *changed;
+    return plan;
+}
+
+void TDbfFile::CatchUp(const TDbfCatchUp& plan, uint64_t count)
+{
+    if (plan.Whole)
+        ReadRecords(std::nullopt);
+    else
+        ReadRecords(plan.Ranges);
     seenChanges_ = count;
 }
 
@@ -411,12 +461,50 @@ void TDbfFile::ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ra
 
 // ------------------------------------------------------------------ writing
 
-void TDbfFile::BeforeWrite()
+void TDbfFile::CheckWritable()
 {
     if (ReadOnly())
         throw EDbfError(readOnlyWhy_);
     if (!folder_->Exclusive())
         throw EDbfError("the table " + path_ + " was written without the lock of its folder");
+    if (checkedUnder_ == folder_->LockSerial())
+        return;
+    // The file open here is written only while the folder's name for it
+    // shows it, as a file of its own: another tool may have moved it out of
+    // the folder and put a link or another file in its place.
+    struct stat named {};
+    const int dir = folder_->Dir();
+    if (dir < 0 || ::fstatat(dir, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        uint64_t(named.st_dev) != device_ || uint64_t(named.st_ino) != inode_)
+        throw EDbfError("The table " + path_ +
+                        " was moved or replaced by another program while it was open, and is not written. Nothing "
+                        "was changed. Close the windows that use the loan database and open them again.");
+    if (named.st_nlink != 1)
+        throw EDbfError("The table " + path_ +
+                        " has been given a second name elsewhere (a hard link), perhaps as a file of another user; "
+                        "it is not written. Nothing was changed.");
+    checkedUnder_ = folder_->LockSerial();
+}
+
+void TDbfFile::CheckRoomFor(uint64_t records) const
+{
+    struct statvfs vfs {};
+    if (::fstatvfs(fd_, &vfs) != 0)
+        return;  // cannot tell: the writes will say
+    const uint64_t free = uint64_t(vfs.f_bavail) * vfs.f_frsize;
+    // Besides the rows: the header, the redo record and the blocks a file
+    // system takes for its own.
+    const uint64_t need = records * recordSize_ + 64 * 1024;
+    if (free < need)
+        throw EDbfError("There is no room on the disk of " + path_ + " for " + std::to_string(records) +
+                        " more rows (" + std::to_string((need + 1023) / 1024) + " KB are needed, " +
+                        std::to_string(free / 1024) + " KB are free). Nothing was changed; make room on the disk "
+                        "and try again.");
+}
+
+void TDbfFile::BeforeWrite()
+{
+    CheckWritable();
     folder_->Written(this);
     if (!staleIndexGone_) {
         DeleteFilesNoCase(FolderOf(path_), fs::path(Name()).stem().string() + ".nsx");
@@ -652,49 +740,72 @@ void TDbfChange::Commit()
         return;
     const std::shared_ptr<TDbfFolder> folder = patches_.front().File->Folder();
     TDbfTransaction lock(folder);
-    std::vector<TDbfRedoTable> tables;
     std::vector<TDbfFile*> files;
-    std::vector<TDbfRedoPatch> redo;
     for (const Item& p : patches_) {
         if (p.File->Folder() != folder)
             throw EDbfError("one change cannot span two folders of tables");
         (void)p.File->Record(p.RecNo);  // raises for a record not in the table
-        size_t t = 0;
-        while (t < files.size() && files[t] != p.File)
-            ++t;
-        if (t == files.size()) {
+        if (p.At + p.Bytes.size() > p.File->recordSize_)
+            throw EDbfError("a change runs past a record of " + p.File->Name());
+        if (std::find(files.begin(), files.end(), p.File) == files.end())
             files.push_back(p.File);
-            tables.push_back({p.File->Name(), p.File->DeviceId(), p.File->InodeId()});
+    }
+    // Every table the change writes is checked before anything of it is
+    // written, the redo record included: a change refused leaves no record
+    // to be finished later.
+    for (TDbfFile* f : files)
+        f->CheckWritable();
+    // Each record as the change leaves it, by table and record number.
+    std::map<std::pair<size_t, uint32_t>, std::vector<uint8_t>> records;
+    for (const Item& p : patches_) {
+        const size_t t = size_t(std::find(files.begin(), files.end(), p.File) - files.begin());
+        auto [it, added] = records.try_emplace({t, p.RecNo});
+        if (added) {
+            const auto rec = p.File->Record(p.RecNo);
+            it->second.assign(rec.begin(), rec.end());
         }
-        redo.push_back({t, p.File->OffsetOf(p.RecNo) + p.At, p.Bytes});
+        std::memcpy(it->second.data() + p.At, p.Bytes.data(), p.Bytes.size());
+    }
+    // Counted before the first write, as every change is.
+    for (TDbfFile* f : files)
+        folder->Written(f);
+    // The redo record holds of each record the bytes that change, as they
+    // are and as they will be: the next program can tell a change cut short
+    // (some records before, some after) from one that later changes passed.
+    std::vector<TDbfRedoTable> tables;
+    for (TDbfFile* f : files)
+        tables.push_back({f->Name(), f->DeviceId(), f->InodeId(), f->RecordCount(),
+                          folder->LockedChangeCount(f->Slot())});
+    std::vector<TDbfRedoPatch> redo;
+    for (const auto& [key, bytes] : records) {
+        const auto now = files[key.first]->Record(key.second);
+        size_t first = 0, last = bytes.size();
+        while (first < last && now[first] == bytes[first])
+            ++first;
+        while (last > first && now[last - 1] == bytes[last - 1])
+            --last;
+        if (first == last)
+            continue;
+        redo.push_back({key.first, files[key.first]->OffsetOf(key.second) + first,
+                        std::vector<uint8_t>(now.begin() + long(first), now.begin() + long(last)),
+                        std::vector<uint8_t>(bytes.begin() + long(first), bytes.begin() + long(last))});
+    }
+    if (redo.empty()) {
+        patches_.clear();
+        return;  // the records hold the change already
     }
     folder->WriteRedo(tables, redo);
     // Each table's records written in runs of neighbours, one write a run
     // (a loan's old schedule lines are marked deleted in one write, not one
     // a line): on a network share every write is a trip to the server.
-    std::vector<const Item*> order;
-    for (const Item& p : patches_)
-        order.push_back(&p);
-    std::stable_sort(order.begin(), order.end(), [](const Item* a, const Item* b) {
-        return a->File != b->File ? a->File < b->File : a->RecNo < b->RecNo;
-    });
     try {
-        for (size_t i = 0; i < order.size();) {
-            TDbfFile& f = *order[i]->File;
-            const uint32_t first = order[i]->RecNo;
-            const size_t size = f.recordSize_;
+        for (auto it = records.begin(); it != records.end();) {
+            TDbfFile& f = *files[it->first.first];
+            const uint32_t first = it->first.second;
             std::vector<uint8_t> run;
             uint32_t next = first;
-            for (; i < order.size() && order[i]->File == &f && order[i]->RecNo <= next; ++i) {
-                if (order[i]->RecNo == next) {
-                    const auto rec = f.Record(next++);
-                    run.insert(run.end(), rec.begin(), rec.end());
-                }
-                const Item& p = *order[i];
-                if (p.At + p.Bytes.size() > size)
-                    throw EDbfError("a change runs past a record of " + f.Name());
-                std::memcpy(run.data() + size_t(p.RecNo - first) * size + p.At, p.Bytes.data(), p.Bytes.size());
-            }
+            for (; it != records.end() && files[it->first.first] == &f && it->first.second == next; ++it, ++next)
+                run.insert(run.end(), it->second.begin(), it->second.end());
             f.WriteRecords(first, run);
         }
         for (TDbfFile* f : files)

@@ -129,8 +129,20 @@ public:
     // one. Only for a table opened exclusively.
     void Pack(const TDbfProgress& progress = {});
 
+    // Under the folder's exclusive lock, before anything of a change is
+    // written: raises when the table may not be written (read-only, a link)
+    // or its name no longer shows the file open here as the folder's own
+    // (moved, replaced or given a second name by another program). A change
+    // checks every table it will write before it writes any.
+    void CheckWritable();
+    // Raises when the disk of the table has no room for records more rows
+    // (and a little besides): what a change can tell of a full disk before
+    // it writes.
+    void CheckRoomFor(uint64_t records) const;
+
     // For the folder (dbf_folder.cpp) and TDbfChange.
-    void RefreshLocked(uint64_t count, const TDbfChangeLog& log) override;
+    TDbfCatchUp PlanCatchUp(uint64_t count, const TDbfChangeLog* log) override;
+    void CatchUp(const TDbfCatchUp& plan, uint64_t count) override;
     void ChangesSeen(uint64_t count) override { seenChanges_ = count; }
     size_t Slot() const override { return slot_; }
     uint64_t NameHash() const override { return nameHash_; }
@@ -199,6 +211,7 @@ private:
     std::vector<TDbfTagDef> defined_;  // not built until asked for
     uint64_t version_ = 0;
     bool staleIndexGone_ = false;
+    uint64_t checkedUnder_ = 0;  // the folder's lock serial CheckWritable last passed under
 };
 
 // Records of one folder's tables rewritten in place as one change: the

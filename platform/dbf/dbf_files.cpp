@@ -101,17 +101,23 @@ TFlockResult FlockUntil(int fd, int operation, std::chrono::steady_clock::time_p
     return TFlockResult::Locked;
 }
 
-int OpenOwnFile(const std::string& path, bool writable, TOwnFileState& state)
+bool IsOwnFile(const struct stat& st)
 {
-    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState& state)
+{
+    const int fd =
+        ::openat(dirFd, name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         state = errno == ENOENT ? TOwnFileState::Missing
-                : errno == ELOOP ? TOwnFileState::NotRegular  // a link
+                : errno == ELOOP || errno == EISDIR ? TOwnFileState::NotRegular  // a link, a folder
                                  : TOwnFileState::Failed;
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !IsOwnFile(st)) {
         const int why = errno;
         ::close(fd);
         errno = why;
@@ -126,11 +132,11 @@ namespace {
 
 // The folder locked by this program for the life of the object, waited for
 // a little (others hold it only to look at one name and move one file). On
-// a file system without locks on folders the object holds nothing.
+// a file system without locks on folders the object holds nothing. A
+// description of its own: the folder's lock of a change is another one.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
-        : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit FolderLock(int dirFd) : fd_(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (fd_ >= 0)
             FlockUntil(fd_, LOCK_EX, std::chrono::steady_clock::now() + std::chrono::seconds(2));
@@ -149,22 +155,26 @@ private:
 
 } // namespace
 
-std::string MakeOwnFile(const std::string& path, const std::function<void(int fd, const std::string& name)>& fill,
-                        bool replaceRegular)
+std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string& name,
+                        const std::function<void(int fd, const std::string& name)>& fill, bool replaceRegular)
 {
-    FolderLock lock(FolderOf(path));
+    if (dirFd < 0)
+        return std::strerror(EBADF);
+    FolderLock lock(dirFd);
     struct stat st {};
-    const bool missing = ::lstat(path.c_str(), &st) != 0;
+    const bool missing = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
     if (missing && errno != ENOENT)
         return std::strerror(errno);
-    if (!missing && S_ISREG(st.st_mode) && !replaceRegular)
+    if (!missing && IsOwnFile(st) && !replaceRegular)
         return {};  // another program's, made just now
     if (!missing && S_ISDIR(st.st_mode))
         return "a folder is in its place";
+    const std::string path = JoinPath(folder, name);
     std::string temporary;
     const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0)
         return std::strerror(errno);
+    const std::string temporaryName = FileNameOf(temporary);
     std::string why;
     try {
         // Every program and user that may open the folder must open it too:
@@ -175,15 +185,16 @@ std::string MakeOwnFile(const std::string& path, const std::function<void(int fd
         fill(fd, temporary);
         // Made whole under another name first: a crash never leaves half of
         // it under its own. Nothing there: never over a file another program
-        // made meanwhile. A link or the like: replaced in one step.
+        // made meanwhile (and never, for a moment, a file of two names). A
+        // link or the like: replaced in one step.
         if (!missing)
-            dbfdisk::Rename(temporary, path);
-        else if (::link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST)
-            throw EDbfError(std::strerror(errno));
+            dbfdisk::RenameAt(dirFd, temporaryName, name);
+        else
+            dbfdisk::RenameNoReplaceAt(dirFd, temporaryName, name);
     } catch (const EDbfError& e) {
         why = e.what();
     }
-    ::unlink(temporary.c_str());
+    ::unlinkat(dirFd, temporaryName.c_str(), 0);
     ::close(fd);
     return why;
 }

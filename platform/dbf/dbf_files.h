@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kelro {
@@ -26,12 +27,15 @@ std::string RenameNoReplace(const std::string& from, const std::string& to);
 // case (the index files that go with a table). Returns how many went.
 int DeleteFilesNoCase(const std::string& folder, const std::string& name);
 
-// Files of our own in a folder that other users may write (the lock and
-// queue files of a shared database folder). Whoever can write the folder can
-// put a symbolic link in a file's place, pointing at a file of another user:
-// such a file is never opened through a link, and only a regular file is
-// taken. Something else in its place is replaced by a rename, which
-// replaces the link itself, never what it points to.
+// Files of our own in a folder that other users may write (the lock, queue
+// and journal files of a shared database folder). Whoever can write the
+// folder can put a symbolic or hard link in a file's place, to a file of
+// another user: such a file is never opened through a link, and only a
+// regular file with no other name is taken. Something else in its place is
+// replaced by a rename, which replaces the link itself, never what it
+// points to. Each is opened inside the folder (dirFd, an open descriptor of
+// it) by its name, so no path another user can change decides where we
+// write.
 enum class TOwnFileState { Opened, Missing, NotRegular, Failed };
 
 // flock(fd, operation) tried until it is had or end passes; Unsupported
@@ -39,21 +43,28 @@ enum class TOwnFileState { Opened, Missing, NotRegular, Failed };
 enum class TFlockResult { Locked, Busy, Unsupported };
 TFlockResult FlockUntil(int fd, int operation, std::chrono::steady_clock::time_point end);
 
-// Opens path for reading and writing, or for reading only when writable is
-// false, without following a link at its end and without blocking on a
-// pipe. Returns the descriptor, or -1 with state saying why (errno set for
-// Failed).
-int OpenOwnFile(const std::string& path, bool writable, TOwnFileState& state);
+// True when st is a regular file with one name: one of the folder's files
+// that may be written.
+bool IsOwnFile(const struct stat& st);
 
-// Makes the file at path when nothing is there, or puts it in the place of
-// something that is no regular file (a link, a pipe): a new file beside it,
-// filled by fill (its descriptor and name; raises EDbfError to give up),
-// then moved into place. Programs doing so at once hold a lock on the folder
-// while they look and move, so the second finds the first one's file and
-// keeps it; a regular file found there is kept unless replaceRegular is
-// set (by a program that holds that file and found it damaged). Returns an
-// empty text when a regular file is there now, else why not.
-std::string MakeOwnFile(const std::string& path, const std::function<void(int fd, const std::string& name)>& fill,
+// Opens the folder's file name for reading and writing, or for reading only
+// when writable is false, without following a link at its end and without
+// blocking on a pipe. Returns the descriptor, or -1 with state saying why
+// (errno set for Failed).
+int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState& state);
+
+// Makes the folder's file name when nothing is there, or puts it in the
+// place of something that is no file of its own (a link, a pipe, a file
+// with a second name elsewhere): a new file beside it, filled by fill (its
+// descriptor and name; raises EDbfError to give up), then moved into place.
+// Programs doing so at once hold a lock on the folder while they look and
+// move, so the second finds the first one's file and keeps it; a file of
+// its own found there is kept unless replaceRegular is set (by a program
+// that holds that file and found it damaged). folder is the folder's path,
+// for the temporary file's name. Returns an empty text when a file of its
+// own is there now, else why not.
+std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string& name,
+                        const std::function<void(int fd, const std::string& name)>& fill,
                         bool replaceRegular = false);
 
 // Folder part and file part of a path.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <pwd.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,18 +27,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // The lock file: a mark, the number the file was made with, how many log
-// entries were ever written, the change counts, the change log (a ring of
-// entries from kLogAt), and from kRedoAt the redo record (its header, then
-// the tables and the patches).
+// entries were ever written and a number the last change that wrote them
+// drew, the change counts, the change log (a ring of entries from kLogAt).
+// The journal file: the redo record from its start (its header, then the
+// tables and the patches), or four zero bytes.
 constexpr char kMark[16] = {'k', 'e', 'l', 'r', 'o', '5', '5', ' ', 't', 'a', 'b', 'l', 'e', 's', ' ', '1'};
 constexpr size_t kGenerationAt = 16;
 constexpr size_t kLogSequenceAt = 24;
+constexpr size_t kLogStampAt = 32;
 constexpr size_t kCountsAt = 64;
 constexpr size_t kSlots = 64;
 constexpr size_t kLogAt = 1024;
 constexpr size_t kHeaderBytes = 4096;
 static_assert(kLogAt + TDbfChangeLog::Entries * TDbfChangeLog::EntryBytes == kHeaderBytes);
-constexpr uint64_t kRedoAt = 4096;
 // What a look without the lock gives when it cannot tell: never a count a
 // table was read at.
 constexpr uint64_t kCountUnknown = ~0ull - 1;
@@ -45,6 +47,10 @@ constexpr uint64_t kCountUnknown = ~0ull - 1;
 constexpr std::chrono::microseconds kLookShared{200};
 constexpr uint32_t kRedoMark = 0x4F444552;  // "REDO"
 constexpr size_t kRedoHeader = 32;
+// Bounds of a redo record read back: more tables or bytes than any change
+// of ours writes is not one of ours.
+constexpr uint64_t kRedoMostTables = 64;
+constexpr uint64_t kRedoMostBytes = uint64_t(1) << 30;
 
 std::chrono::milliseconds& LockWait()
 {
@@ -177,6 +183,31 @@ std::vector<TDbfRecordRange> JoinRanges(std::vector<TDbfRecordRange> ranges, siz
     return joined;
 }
 
+// The user's name: the account's login name, else its number.
+std::string UserName(uid_t uid)
+{
+    if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name)
+        return pw->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+// Why a folder cannot be written (err from a write or an access check),
+// what that means and what to do: a clause.
+std::string FolderNotWritable(int err)
+{
+    const std::string elsewhere =
+        "choose a database folder that can be written (Set database path... in the amortization schedule's File "
+        "menu)";
+    if (err == EROFS)
+        return "the folder is read-only (its file system is mounted read-only). Nothing was saved or changed; "
+               "loans can still be got from it. To save, " +
+               elsewhere;
+    return "this user (" + UserName(::geteuid()) +
+           ") may not change files in the folder. Nothing was saved or changed; loans can still be got from it. "
+           "Ask the folder's owner for permission to write it, or " +
+           elsewhere;
+}
+
 // Folders whose lock this program holds (DbfAnyFolderLocked).
 int& LocksHeld()
 {
@@ -281,6 +312,9 @@ struct Budget {
     int depth = 0;
     bool started = false;
     std::chrono::steady_clock::time_point end;
+    // The action found the line held up by a program that does not take its
+    // turn (stopped): it has waited that out once, and does not again.
+    bool lineHeldUp = false;
 };
 
 thread_local Budget budget;
@@ -302,8 +336,10 @@ std::chrono::steady_clock::time_point WaitEnd()
 
 TDbfWaitBudget::TDbfWaitBudget()
 {
-    if (budget.depth++ == 0)
+    if (budget.depth++ == 0) {
         budget.started = false;
+        budget.lineHeldUp = false;
+    }
 }
 
 TDbfWaitBudget::~TDbfWaitBudget()
@@ -326,10 +362,9 @@ std::shared_ptr<TDbfFolder> TDbfFolder::For(const std::string& folder)
     return f;
 }
 
-TDbfFolder::TDbfFolder(std::string path)
-    : path_(std::move(path)), queue_(path_),
-      folderFd_(::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+TDbfFolder::TDbfFolder(std::string path) : path_(std::move(path)), queue_(path_)
 {
+    Dir();
     // Without waiting: a reader goes on without the lock file, and a change
     // tries again, waiting then.
     OpenLockFile(false);
@@ -338,18 +373,29 @@ TDbfFolder::TDbfFolder(std::string path)
 TDbfFolder::~TDbfFolder()
 {
     CloseLockFile();
-    if (folderFd_ >= 0)
-        ::close(folderFd_);
+    if (journalFd_ >= 0)
+        ::close(journalFd_);
+    if (dirFd_ >= 0)
+        ::close(dirFd_);
     auto& folders = Folders();
     if (auto it = folders.find(key_); it != folders.end() && it->second.owner == ::getpid() &&
                                       it->second.folder.expired())
         folders.erase(it);
 }
 
+int TDbfFolder::Dir()
+{
+    if (dirFd_ < 0) {
+        dirFd_ = ::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        queue_.UseFolder(dirFd_);
+    }
+    return dirFd_;
+}
+
 bool TDbfFolder::MakeLockFile(bool replaceRegular)
 {
     lockProblem_ = MakeOwnFile(
-        lockPath_,
+        Dir(), path_, DbfLockFileName,
         [](int fd, const std::string& name) {
             std::vector<uint8_t> bytes(kHeaderBytes, 0);
             std::memcpy(bytes.data(), kMark, sizeof kMark);
@@ -375,8 +421,8 @@ TDbfFolder::Replacement TDbfFolder::ReplaceLockFile(int fd)
     // The name must still be this file's: the copy that held it may have
     // put a whole one in its place since.
     struct stat held {}, named {};
-    if (::fstat(fd, &held) != 0 || ::lstat(lockPath_.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-        held.st_dev != named.st_dev)
+    if (::fstat(fd, &held) != 0 || ::fstatat(Dir(), DbfLockFileName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        held.st_ino != named.st_ino || held.st_dev != named.st_dev)
         return Replacement::Moved;
     // The flock is let go when the caller closes the file, after the rename.
     return MakeLockFile(true) ? Replacement::Replaced : Replacement::Failed;
@@ -387,33 +433,43 @@ void TDbfFolder::OpenLockFile(bool wait)
     CloseLockFile();
     lockPath_ = JoinPath(path_, DbfLockFileName);
     lockProblem_.clear();
-    const std::string remove = ". Remove " + lockPath_ + " and try again";
+    notWritable_ = 0;
+    if (Dir() < 0) {
+        lockProblem_ = "the folder cannot be opened: " + std::string(std::strerror(errno));
+        return;
+    }
     // Each pass that made or replaced the file counts: another program
     // that keeps putting a bad one in its place is not followed for ever.
     for (int made = 0;; ++made) {
         if (made > 100) {
-            lockProblem_ = "the lock file " + lockPath_ + " keeps being replaced by another program";
+            lockProblem_ = "another program keeps putting other files in the place of the lock file " + lockPath_ +
+                           ". Nothing was changed; try again when it has stopped";
             return;
         }
         TOwnFileState state;
-        int fd = OpenOwnFile(lockPath_, true, state);
+        int fd = OpenOwnFile(dirFd_, DbfLockFileName, true, state);
         const bool writable = fd >= 0;
-        if (fd < 0 && state == TOwnFileState::Failed && (errno == EACCES || errno == EROFS))
-            fd = OpenOwnFile(lockPath_, false, state);
+        const int why = errno;
+        if (fd < 0 && state == TOwnFileState::Failed && (errno == EACCES || errno == EROFS || errno == EPERM))
+            fd = OpenOwnFile(dirFd_, DbfLockFileName, false, state);
         if (fd < 0 && (state == TOwnFileState::Missing || state == TOwnFileState::NotRegular)) {
-            // None, or a link (perhaps to another user's file) or the like in
-            // its place, which is never opened: a whole file of ours takes
-            // the name.
+            // None, or a link (perhaps to another user's file), a file with
+            // a second name or the like in its place, which is never opened:
+            // a whole file of ours takes the name.
             if (!MakeLockFile(false)) {
-                lockProblem_ = "the lock file " + lockPath_ +
-                               (state == TOwnFileState::Missing ? " cannot be made: " : " cannot be replaced: ") +
-                               lockProblem_ + remove;
+                lockProblem_ = ::faccessat(dirFd_, ".", W_OK, AT_EACCESS) != 0 && (errno == EROFS || errno == EACCES)
+                                   ? FolderNotWritable(errno)
+                               : lockProblem_ == "a folder is in its place"
+                                   ? "a folder named " + std::string(DbfLockFileName) +
+                                         " stands where this program keeps its lock file. The tables can be "
+                                         "changed once that folder is given another name"
+                                   : "the lock file " + lockPath_ + " cannot be made: " + lockProblem_;
                 return;
             }
             continue;
         }
         if (fd < 0) {
-            lockProblem_ = "the lock file " + lockPath_ + " cannot be opened: " + std::strerror(errno) + remove;
+            lockProblem_ = "the lock file " + lockPath_ + " cannot be opened: " + std::strerror(errno);
             return;
         }
         if (const auto whole = WholeLockFile(fd)) {
@@ -424,6 +480,7 @@ void TDbfFolder::OpenLockFile(bool wait)
                     f->ChangesSeen(DbfCountUnseen);
             fd_ = fd;
             writable_ = writable;
+            notWritable_ = writable ? 0 : why;
             nameMoved_ = false;
             looked_ = false;
             device_ = whole->Device;
@@ -444,14 +501,29 @@ void TDbfFolder::OpenLockFile(bool wait)
             --made;
             continue;
         }
-        lockProblem_ = "the lock file " + lockPath_ + " is not a lock file of this program and cannot be replaced" +
-                       (r == Replacement::Held ? std::string(": another program holds it")
-                        : !writable          ? std::string(": it cannot be written")
-                        : lockProblem_.empty() ? std::string()
-                                               : ": " + lockProblem_) +
-                       remove;
+        lockProblem_ =
+            r == Replacement::Held
+                ? "another program is mending the lock file " + lockPath_ + ". Nothing was changed; try again in a moment"
+            : !writable ? "the lock file " + lockPath_ + " is damaged, and " + FolderNotWritable(why)
+                        : "the lock file " + lockPath_ + " is damaged and cannot be mended" +
+                              (lockProblem_.empty() ? std::string() : ": " + lockProblem_);
         return;
     }
+}
+
+std::string TDbfFolder::NotWritableWhy() const
+{
+    // The folder itself first: a read-only mount or a folder this user may
+    // not write says more than the lock file in it.
+    if (::faccessat(dirFd_, ".", W_OK, AT_EACCESS) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        return FolderNotWritable(errno);
+    if (notWritable_ == EROFS)
+        return FolderNotWritable(EROFS);
+    struct stat st {};
+    const std::string owner = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? UserName(st.st_uid) : std::string("another user");
+    return "the lock file " + lockPath_ + " belongs to " + owner +
+           ", who has not let other users write it. Nothing was saved or changed. Ask " + owner +
+           " or the folder's administrator to let every user of the folder write it";
 }
 
 void TDbfFolder::CloseLockFile()
@@ -496,8 +568,8 @@ uint64_t TDbfFolder::ChangeCountAt(size_t slot) const
     if (now >= nextNameLook_) {
         nextNameLook_ = now + std::chrono::milliseconds(50);
         struct stat named {};
-        nameMoved_ = ::lstat(lockPath_.c_str(), &named) != 0 || uint64_t(named.st_dev) != device_ ||
-                     uint64_t(named.st_ino) != inode_;
+        nameMoved_ = ::fstatat(dirFd_, DbfLockFileName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                     uint64_t(named.st_dev) != device_ || uint64_t(named.st_ino) != inode_;
     }
     if (nameMoved_)
         return kCountUnknown;
@@ -523,13 +595,26 @@ uint64_t TDbfFolder::LockedChangeCount(size_t slot) const
 
 bool TDbfFolder::ReadHeader()
 {
-    uint8_t head[kLogAt];
-    if (!ReadAll(fd_, 0, head, sizeof head) || std::memcmp(head, kMark, sizeof kMark) != 0 ||
-        !ReadAll(fd_, kLogAt, log_.Data(), kHeaderBytes - kLogAt))
+    uint8_t head[kHeaderBytes];
+    if (!ReadAll(fd_, 0, head, sizeof head) || std::memcmp(head, kMark, sizeof kMark) != 0)
         return false;
+    std::memcpy(log_.Data(), head + kLogAt, kHeaderBytes - kLogAt);
     for (size_t i = 0; i < kSlots; ++i)
         counts_[i] = GetLE(head + kCountsAt + 8 * i, 8);
     logSequence_ = GetLE(head + kLogSequenceAt, 8);
+    logStamp_ = GetLE(head + kLogStampAt, 8);
+    const uint64_t generation = GetLE(head + kGenerationAt, 8);
+    // The file put back to an earlier state (a restore or sync in place),
+    // perhaps written again since: its log and counts tell nothing of what
+    // the tables went through meanwhile, so every table is read whole.
+    if (logKnown_ && (generation != knownGeneration_ || logSequence_ < knownSequence_ ||
+                      (logSequence_ == knownSequence_ && logStamp_ != knownStamp_)))
+        for (TDbfFolderTable* f : files_)
+            f->ChangesSeen(DbfCountUnseen);
+    logKnown_ = true;
+    knownGeneration_ = generation;
+    knownSequence_ = logSequence_;
+    knownStamp_ = logStamp_;
     looked_ = false;  // counts read under the lock are newer than any look
     return true;
 }
@@ -561,10 +646,19 @@ void TDbfFolder::WaitInLine(bool exclusive, bool wait)
     // The shared lock held already is this program's turn: it waits for the
     // other readers only, never behind the programs that wait for it.
     const bool upgrading = depth_ > 0;
-    // Not ahead of programs already waiting in line.
-    if ((upgrading || !queue_.AnyWaiting()) && TryLock(exclusive))
+    // A refresh, which does not wait, reads whenever the tables are free:
+    // it takes no one's turn, for it would not wait for its own.
+    if (!wait) {
+        if (TryLock(exclusive))
+            return;
+        throw Busy(exclusive);
+    }
+    // Not ahead of programs already waiting in line; but an action that
+    // found the line held up has waited that out once already.
+    const bool heldUp = budget.depth > 0 && budget.lineHeldUp;
+    if ((upgrading || heldUp || !queue_.AnyWaiting()) && TryLock(exclusive))
         return;
-    const auto end = wait ? WaitEnd() : std::chrono::steady_clock::now();
+    const auto end = WaitEnd();
     if (std::chrono::steady_clock::now() >= end)
         throw Busy(exclusive);
     std::optional<TDbfQueue::Ticket> ticket;
@@ -576,7 +670,8 @@ void TDbfFolder::WaitInLine(bool exclusive, bool wait)
     // are free: free for a moment is another's turn, but free all through
     // the grace means the ones before it are not taking their turn (stopped,
     // or frozen), and it takes the lock itself.
-    const auto grace = std::min<std::chrono::steady_clock::duration>(kDbfLineGrace, LockWait() / 4);
+    const auto grace = heldUp ? std::chrono::steady_clock::duration::zero()
+                              : std::min<std::chrono::steady_clock::duration>(kDbfLineGrace, LockWait() / 4);
     const auto every = grace / 8;
     bool free = false;  // at every look since freeSince
     std::chrono::steady_clock::time_point freeSince{};
@@ -594,8 +689,11 @@ void TDbfFolder::WaitInLine(bool exclusive, bool wait)
                 if (!free)
                     freeSince = now;
                 free = true;
-                if (now - freeSince >= grace)
+                if (now - freeSince >= grace) {
+                    if (budget.depth > 0)
+                        budget.lineHeldUp = true;
                     return;
+                }
                 ::flock(fd_, LOCK_UN);  // a look only
             }
         }
@@ -615,15 +713,13 @@ EDbfError TDbfFolder::Busy(bool exclusive) const
 
 bool TDbfFolder::LockFolder(bool exclusive, std::chrono::steady_clock::time_point end)
 {
-    if (folderFd_ < 0)
+    if (dirFd_ < 0 || !folderLocks_)
         return true;
-    const TFlockResult r = FlockUntil(folderFd_, exclusive ? LOCK_EX : LOCK_SH, end);
-    if (r == TFlockResult::Unsupported) {
-        // A file system without locks on folders (a network share): the
-        // lock file's lock and its check are what there is.
-        ::close(folderFd_);
-        folderFd_ = -1;
-    }
+    const TFlockResult r = FlockUntil(dirFd_, exclusive ? LOCK_EX : LOCK_SH, end);
+    // A file system without locks on folders (a network share): the lock
+    // file's lock and its check are what there is.
+    if (r == TFlockResult::Unsupported)
+        folderLocks_ = false;
     return r != TFlockResult::Busy;
 }
 
@@ -633,8 +729,8 @@ void TDbfFolder::LetGo(bool toShared)
     // once, and a shared lock lost to a refused upgrade is not waited for
     // behind another program (the reads of the outer scope go on without).
     const int op = (toShared ? LOCK_SH : LOCK_UN) | LOCK_NB;
-    if (folderFd_ >= 0)
-        ::flock(folderFd_, op);
+    if (dirFd_ >= 0 && folderLocks_)
+        ::flock(dirFd_, op);
     if (fd_ >= 0)
         ::flock(fd_, op);
 }
@@ -642,7 +738,7 @@ void TDbfFolder::LetGo(bool toShared)
 bool TDbfFolder::HeldFileIsCurrent()
 {
     struct stat named {};
-    return ::lstat(lockPath_.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+    return ::fstatat(dirFd_, DbfLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
            uint64_t(named.st_dev) == device_ && uint64_t(named.st_ino) == inode_ && ReadHeader();
 }
 
@@ -669,14 +765,14 @@ void TDbfFolder::Acquire(bool exclusive, bool wait)
         ::flock(fd_, LOCK_UN);
         if (reopened == 100)
             throw EDbfError("The tables in " + path_ + " cannot be " + (exclusive ? "changed" : "read") +
-                            ": the lock file " + lockPath_ + " keeps being replaced by another program.");
+                            ": another program keeps putting other files in the place of the lock file " +
+                            lockPath_ + ". Nothing was changed; try again when it has stopped.");
         OpenLockFile(wait);
         if (fd_ < 0)
             throw EDbfError("The tables in " + path_ + " cannot be " + (exclusive ? "changed" : "read") + ": " +
                             lockProblem_ + ".");
         if (exclusive && !writable_)
-            throw EDbfError("The tables in " + path_ + " cannot be changed: the lock file " + lockPath_ +
-                            " cannot be written.");
+            throw EDbfError("The tables in " + path_ + " cannot be changed: " + NotWritableWhy() + ".");
     }
 }
 
@@ -691,16 +787,16 @@ void TDbfFolder::LockExclusive()
     if (fd_ < 0)
         throw EDbfError("The tables in " + path_ + " cannot be changed: " + lockProblem_ + ".");
     if (!writable_)
-        throw EDbfError("The tables in " + path_ + " cannot be changed: the lock file " + lockPath_ +
-                        " cannot be written.");
+        throw EDbfError("The tables in " + path_ + " cannot be changed: " + NotWritableWhy() + ".");
     const bool wasShared = depth_ > 0;
     Acquire(true, true);  // from nothing, or from the shared lock held
     exclusive_ = true;
+    ++lockSerial_;
     if (depth_++ == 0)
         ++LocksHeld();
     try {
         Recover();
-        RefreshAll();
+        CatchUpAll();
     } catch (...) {
         if (--depth_ == 0)
             --LocksHeld();
@@ -728,22 +824,48 @@ void TDbfFolder::LockShared(bool wait)
     Acquire(false, wait);
     ++depth_;
     ++LocksHeld();
-    uint8_t mark[4] = {};
-    if (!ReadAll(fd_, kRedoAt, mark, 4) || GetLE(mark, 4) != kRedoMark)
+    if (!RedoPending())
         return;
-    // A program ended in the middle of a change: finish it before reading.
-    try {
-        LockExclusive();
-        ReleaseExclusive();
-        exclusive_ = false;
-        --depth_;
-        LetGo(true);
-    } catch (...) {
-        --depth_;
-        --LocksHeld();
-        LetGo(false);
-        throw;
+    // A program ended in the middle of a change: finish it before reading,
+    // where this program may. Where it may not (a folder it cannot write),
+    // or cannot now, the tables are read all the same unless they hold
+    // half of the change.
+    std::string why;
+    if (writable_) {
+        try {
+            LockExclusive();
+            ReleaseExclusive();
+            exclusive_ = false;
+            --depth_;
+            LetGo(true);
+            return;
+        } catch (const EDbfStopped&) {
+            --depth_;
+            --LocksHeld();
+            LetGo(false);
+            throw;
+        } catch (const EDbfError& e) {
+            why = e.what();
+        }
     }
+    bool whole = false;
+    try {
+        whole = RedoLeavesTablesWhole();
+    } catch (const EDbfError&) {
+    }
+    if (whole)
+        return;
+    --depth_;
+    --LocksHeld();
+    LetGo(false);
+    if (!why.empty())
+        throw EDbfError(why);
+    throw EDbfError("The tables in " + path_ +
+                    " cannot be read now: another copy of the program stopped in the middle of a change to them, "
+                    "and only a copy that can write the folder can finish it (" +
+                    NotWritableWhy() +
+                    "). The change is finished, and the tables can be read again, as soon as a user who may write "
+                    "the folder opens the loan database.");
 }
 
 void TDbfFolder::Unlock()
@@ -829,10 +951,18 @@ void TDbfFolder::WriteLog()
             run.insert(run.end(), bytes.begin(), bytes.end());
         }
         flush();
+        // The sequence with a number of this change's own: a copy that read
+        // this sequence before finds another number under it when the file
+        // was put back to an earlier state and written again since.
+        const uint64_t stamp = NewGeneration();
         std::vector<uint8_t> bytes;
         PutU64(bytes, sequence);
+        PutU64(bytes, stamp);
         dbfdisk::WriteAt(fd_, kLogSequenceAt, bytes, lockPath_);
         logSequence_ = sequence;
+        logStamp_ = stamp;
+        knownSequence_ = sequence;
+        knownStamp_ = stamp;
     } catch (const EDbfError&) {
     }
 }
@@ -851,10 +981,27 @@ void TDbfFolder::ReleaseExclusive()
         f->ChangesSeen(counts_[f->Slot() % kSlots]);
 }
 
-void TDbfFolder::RefreshAll()
+void TDbfFolder::CatchUpAll()
 {
-    for (TDbfFolderTable* f : std::vector<TDbfFolderTable*>(files_.begin(), files_.end()))
-        f->RefreshLocked(counts_[f->Slot() % kSlots], log_);
+    const std::vector<TDbfFolderTable*> files(files_.begin(), files_.end());
+    std::vector<TDbfCatchUp> plans;
+    plans.reserve(files.size());
+    bool atOdds = false;
+    for (TDbfFolderTable* f : files) {
+        plans.push_back(f->PlanCatchUp(counts_[f->Slot() % kSlots], &log_));
+        atOdds = atOdds || plans.back().AtOdds;
+    }
+    // One table at odds with the log: the log may have lost changes that
+    // touched the others too (a table that gained records it does not list
+    // was written by a change it does not hold), so none is believed.
+    if (atOdds)
+        for (size_t i = 0; i < files.size(); ++i) {
+            files[i]->ChangesSeen(DbfCountUnseen);
+            plans[i] = files[i]->PlanCatchUp(counts_[files[i]->Slot() % kSlots], nullptr);
+        }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (plans[i].Needed)
+            files[i]->CatchUp(plans[i], counts_[files[i]->Slot() % kSlots]);
 }
 
 bool DbfAnyFolderLocked()
@@ -864,22 +1011,180 @@ bool DbfAnyFolderLocked()
 
 // ------------------------------------------------------------------ redo
 
+namespace {
+
+// A name the redo record may give a table: a file of the folder itself
+// (no folder part, no way up), a table by its extension, not one of the
+// hidden files of ours.
+bool IsTableName(const std::string& name)
+{
+    if (name.empty() || name.size() > 255 || name[0] == '.' || name.size() < 5)
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\0')
+            return false;
+    return EqualsNoCase(name.substr(name.size() - 4), ".dbf");
+}
+
+// A redo record as read back from the journal: checked for its form only.
+struct RedoRecord {
+    std::vector<TDbfRedoTable> Tables;
+    std::vector<TDbfRedoPatch> Patches;
+};
+
+std::optional<RedoRecord> DecodeRedo(const std::vector<uint8_t>& payload, uint64_t tableCount,
+                                     uint64_t patchCount)
+{
+    if (tableCount == 0 || tableCount > kRedoMostTables)
+        return std::nullopt;
+    RedoRecord r;
+    size_t at = 0;
+    auto has = [&](size_t n) { return n <= payload.size() - at; };
+    for (uint64_t i = 0; i < tableCount; ++i) {
+        if (!has(30))
+            return std::nullopt;
+        TDbfRedoTable t;
+        t.Device = GetLE(&payload[at], 8);
+        t.Inode = GetLE(&payload[at + 8], 8);
+        t.ChangeCount = GetLE(&payload[at + 16], 8);
+        t.Records = uint32_t(GetLE(&payload[at + 24], 4));
+        const size_t len = size_t(GetLE(&payload[at + 28], 2));
+        at += 30;
+        if (!has(len))
+            return std::nullopt;
+        t.Name.assign(reinterpret_cast<const char*>(&payload[at]), len);
+        at += len;
+        if (!IsTableName(t.Name))
+            return std::nullopt;
+        for (const TDbfRedoTable& other : r.Tables)
+            if (EqualsNoCase(other.Name, t.Name))
+                return std::nullopt;
+        r.Tables.push_back(std::move(t));
+    }
+    for (uint64_t i = 0; i < patchCount; ++i) {
+        if (!has(16))
+            return std::nullopt;
+        TDbfRedoPatch p;
+        p.Table = size_t(GetLE(&payload[at], 4));
+        const size_t len = size_t(GetLE(&payload[at + 4], 4));
+        p.Offset = GetLE(&payload[at + 8], 8);
+        at += 16;
+        if (p.Table >= r.Tables.size() || len == 0 || len > 0xFFFF || !has(2 * len))
+            return std::nullopt;
+        p.Before.assign(payload.begin() + long(at), payload.begin() + long(at + len));
+        p.After.assign(payload.begin() + long(at + len), payload.begin() + long(at + 2 * len));
+        at += 2 * len;
+        r.Patches.push_back(std::move(p));
+    }
+    if (at != payload.size())
+        return std::nullopt;
+    return r;
+}
+
+// How the tables stand to a redo record.
+enum class RedoFit {
+    Foreign,  // it names no file of the folder, or writes outside a table's records
+    Past,     // later changes were made: it must never be applied
+    After,    // the tables hold the whole change
+    Before,   // none of it
+    Half,     // part of it
+};
+
+// One table of a redo record, opened inside the folder.
+struct RedoTarget {
+    int Fd = -1;
+    bool Writable = false;
+    int Error = 0;  // why it could not be opened for writing
+    uint64_t HeaderSize = 0, RecordSize = 0, Records = 0;
+    RedoTarget() = default;
+    RedoTarget(RedoTarget&& o) noexcept
+        : Fd(o.Fd), Writable(o.Writable), Error(o.Error), HeaderSize(o.HeaderSize), RecordSize(o.RecordSize),
+          Records(o.Records)
+    {
+        o.Fd = -1;
+    }
+    RedoTarget& operator=(RedoTarget&&) = delete;
+    ~RedoTarget()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+} // namespace
+
+bool TDbfFolder::OpenJournal(bool make)
+{
+    if (journalFd_ >= 0) {
+        // Still the file the name shows: another tool may have removed or
+        // replaced it (a record put in its place is read from the new one).
+        struct stat named {};
+        if (::fstatat(dirFd_, DbfJournalFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnFile(named) &&
+            uint64_t(named.st_dev) == journalDevice_ && uint64_t(named.st_ino) == journalInode_ &&
+            (journalWritable_ || !make))
+            return true;
+        ::close(journalFd_);
+        journalFd_ = -1;
+    }
+    if (Dir() < 0)
+        return false;
+    for (int made = 0; made < 3; ++made) {
+        TOwnFileState state;
+        int fd = OpenOwnFile(dirFd_, DbfJournalFileName, true, state);
+        const bool writable = fd >= 0;
+        if (fd < 0 && state == TOwnFileState::Failed && (errno == EACCES || errno == EROFS || errno == EPERM))
+            fd = OpenOwnFile(dirFd_, DbfJournalFileName, false, state);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+            journalFd_ = fd;
+            journalWritable_ = writable;
+            journalDevice_ = uint64_t(st.st_dev);
+            journalInode_ = uint64_t(st.st_ino);
+            return true;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        // A link or another user's file in its place holds no record of
+        // ours, and is never read or written through.
+        if (!make || (state != TOwnFileState::Missing && state != TOwnFileState::NotRegular))
+            return false;
+        if (!MakeOwnFile(dirFd_, path_, DbfJournalFileName, [](int, const std::string&) {}).empty())
+            return false;
+    }
+    return false;
+}
+
+bool TDbfFolder::RedoPending()
+{
+    uint8_t mark[4] = {};
+    return OpenJournal(false) && ReadAll(journalFd_, 0, mark, 4) && GetLE(mark, 4) == kRedoMark;
+}
+
 void TDbfFolder::WriteRedo(const std::vector<TDbfRedoTable>& tables, const std::vector<TDbfRedoPatch>& patches)
 {
     if (!Exclusive())
         throw EDbfError("a change to the tables in " + path_ + " was made without their lock");
+    const std::string journal = JoinPath(path_, DbfJournalFileName);
+    if (!OpenJournal(true))
+        throw EDbfError("The tables in " + path_ + " were not changed: the file " + journal +
+                        ", which keeps a change until it is whole, cannot be made: " + std::strerror(errno) + ".");
+    if (!journalWritable_)
+        throw EDbfError("The tables in " + path_ + " cannot be changed: " + NotWritableWhy() + ".");
     std::vector<uint8_t> payload;
     for (const TDbfRedoTable& t : tables) {
         PutU64(payload, t.Device);
         PutU64(payload, t.Inode);
+        PutU64(payload, t.ChangeCount);
+        PutU32(payload, t.Records);
         PutU16(payload, uint16_t(t.Name.size()));
         payload.insert(payload.end(), t.Name.begin(), t.Name.end());
     }
     for (const TDbfRedoPatch& p : patches) {
         PutU32(payload, uint32_t(p.Table));
-        PutU32(payload, uint32_t(p.Bytes.size()));
+        PutU32(payload, uint32_t(p.After.size()));
         PutU64(payload, p.Offset);
-        payload.insert(payload.end(), p.Bytes.begin(), p.Bytes.end());
+        payload.insert(payload.end(), p.Before.begin(), p.Before.end());
+        payload.insert(payload.end(), p.After.begin(), p.After.end());
     }
     std::vector<uint8_t> record;
     PutU32(record, kRedoMark);
@@ -890,95 +1195,154 @@ void TDbfFolder::WriteRedo(const std::vector<TDbfRedoTable>& tables, const std::
     const uint64_t sum = Fnv(payload, Fnv(record));
     PutU64(record, sum);
     record.insert(record.end(), payload.begin(), payload.end());
-    dbfdisk::WriteAt(fd_, kRedoAt, record, lockPath_);
-    dbfdisk::Flush(fd_, lockPath_);
+    dbfdisk::WriteAt(journalFd_, 0, record, journal);
+    dbfdisk::Flush(journalFd_, journal);
 }
 
 void TDbfFolder::ClearRedo()
 {
+    if (journalFd_ < 0 || !journalWritable_)
+        return;
     const uint8_t none[4] = {0, 0, 0, 0};
-    dbfdisk::WriteAt(fd_, kRedoAt, none, lockPath_);
+    dbfdisk::WriteAt(journalFd_, 0, none, JoinPath(path_, DbfJournalFileName));
 }
+
+namespace {
+
+// Reads the journal's record: nullopt with torn set when it is no whole
+// record (cut short while it was written: its change had not begun), or
+// with torn clear when it is whole but not of a form ours take.
+std::optional<RedoRecord> ReadRedo(int fd, bool& torn)
+{
+    torn = false;
+    uint8_t header[kRedoHeader];
+    if (!ReadAll(fd, 0, header, kRedoHeader) || GetLE(header, 4) != kRedoMark) {
+        torn = true;
+        return std::nullopt;
+    }
+    const uint64_t size = GetLE(header + 16, 8);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < kRedoHeader || size > kRedoMostBytes ||
+        size > uint64_t(st.st_size) - kRedoHeader) {
+        torn = true;
+        return std::nullopt;
+    }
+    std::vector<uint8_t> payload(static_cast<size_t>(size));
+    if (!ReadAll(fd, kRedoHeader, payload.data(), payload.size()) ||
+        Fnv(payload, Fnv({header, 24})) != GetLE(header + 24, 8)) {
+        torn = true;
+        return std::nullopt;
+    }
+    return DecodeRedo(payload, GetLE(header + 4, 4), GetLE(header + 8, 4));
+}
+
+// Opens the record's tables inside the folder (writable where wanted and
+// allowed) and weighs what they hold against the record. Counts are the
+// folder's change counts as read under the lock.
+RedoFit WeighRedo(int dirFd, const RedoRecord& r, const std::array<uint64_t, 64>& counts, bool wantWrite,
+                  std::vector<RedoTarget>& targets)
+{
+    targets.clear();
+    for (const TDbfRedoTable& t : r.Tables) {
+        RedoTarget target;
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        if (wantWrite) {
+            target.Fd = ::openat(dirFd, t.Name.c_str(), O_RDWR | flags);
+            target.Writable = target.Fd >= 0;
+            target.Error = target.Fd >= 0 ? 0 : errno;
+        }
+        if (target.Fd < 0)
+            target.Fd = ::openat(dirFd, t.Name.c_str(), O_RDONLY | flags);
+        struct stat st {};
+        // Gone, a link, a file of two names, or another file than the one
+        // the change wrote (packed or put back since): never written.
+        if (target.Fd < 0 || ::fstat(target.Fd, &st) != 0 || !IsOwnFile(st) || uint64_t(st.st_dev) != t.Device ||
+            uint64_t(st.st_ino) != t.Inode)
+            return RedoFit::Past;
+        // A later change of ours counted itself after this one.
+        if (counts[TDbfFolder::SlotOf(t.Name)] > t.ChangeCount)
+            return RedoFit::Past;
+        uint8_t head[12];
+        if (!ReadAll(target.Fd, 0, head, sizeof head))
+            return RedoFit::Past;
+        // A record was appended (or the table cut) since the change.
+        target.Records = GetLE(head + 4, 4);
+        target.HeaderSize = GetLE(head + 8, 2);
+        target.RecordSize = GetLE(head + 10, 2);
+        if (target.Records != t.Records)
+            return RedoFit::Past;
+        targets.push_back(std::move(target));
+    }
+    size_t after = 0, before = 0;
+    std::vector<uint8_t> now;
+    for (const TDbfRedoPatch& p : r.Patches) {
+        const RedoTarget& t = targets[p.Table];
+        const int fd = t.Fd;
+        const uint64_t headerSize = t.HeaderSize, recordSize = t.RecordSize, records = t.Records;
+        // Inside one record of the table, and its deletion mark left one.
+        if (recordSize == 0 || p.Offset < headerSize)
+            return RedoFit::Foreign;
+        const uint64_t record = (p.Offset - headerSize) / recordSize;
+        const uint64_t within = (p.Offset - headerSize) % recordSize;
+        if (record >= records || within + p.After.size() > recordSize)
+            return RedoFit::Foreign;
+        if (within == 0 && p.After[0] != ' ' && p.After[0] != '*')
+            return RedoFit::Foreign;
+        now.resize(p.After.size());
+        if (!ReadAll(fd, p.Offset, now.data(), now.size()))
+            return RedoFit::Past;
+        if (now == p.After)
+            ++after;
+        else if (now == p.Before)
+            ++before;
+        else
+            return RedoFit::Past;  // rewritten by a later change
+    }
+    return before == 0 ? RedoFit::After : after == 0 ? RedoFit::Before : RedoFit::Half;
+}
+
+} // namespace
 
 void TDbfFolder::Recover()
 {
-    uint8_t header[kRedoHeader];
-    if (!ReadAll(fd_, kRedoAt, header, kRedoHeader) || GetLE(header, 4) != kRedoMark)
+    if (!RedoPending())
         return;
-    const uint64_t tableCount = GetLE(header + 4, 4);
-    const uint64_t patchCount = GetLE(header + 8, 4);
-    const uint64_t size = GetLE(header + 16, 8);
-    struct stat st {};
-    std::vector<uint8_t> payload;
-    bool whole = ::fstat(fd_, &st) == 0 && size <= uint64_t(st.st_size) - kRedoAt - kRedoHeader;
-    if (whole) {
-        payload.resize(size_t(size));
-        whole = ReadAll(fd_, kRedoAt + kRedoHeader, payload.data(), payload.size()) &&
-                Fnv(payload, Fnv({header, 24})) == GetLE(header + 24, 8);
-    }
-    if (!whole) {
-        // Cut short while it was written: the change had not begun.
+    bool torn = false;
+    const std::optional<RedoRecord> r = ReadRedo(journalFd_, torn);
+    std::vector<RedoTarget> targets;
+    const RedoFit fit = r ? WeighRedo(dirFd_, *r, counts_, true, targets) : RedoFit::Foreign;
+    // Cut short while it was written (its change had not begun), of a form
+    // not ours, past, or done: nothing to finish.
+    if (fit != RedoFit::Before && fit != RedoFit::Half) {
         ClearRedo();
         return;
     }
-    struct Target {
-        std::string path;
-        int fd = -1;
-    };
-    std::vector<Target> targets;
-    size_t at = 0;
-    auto need = [&](size_t n) {
-        if (at + n > payload.size())
-            throw EDbfError(lockPath_ + " holds a damaged redo record");
-    };
-    for (uint64_t i = 0; i < tableCount; ++i) {
-        need(18);
-        const uint64_t dev = GetLE(&payload[at], 8), ino = GetLE(&payload[at + 8], 8);
-        const size_t len = size_t(GetLE(&payload[at + 16], 2));
-        at += 18;
-        need(len);
-        Target t;
-        t.path = JoinPath(path_, std::string(reinterpret_cast<const char*>(&payload[at]), len));
-        at += len;
-        // Only the file the change was made to: one packed or replaced since
-        // is another file, already past the change.
-        struct stat ts {};
-        const int fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd >= 0 && ::fstat(fd, &ts) == 0 && uint64_t(ts.st_dev) == dev && uint64_t(ts.st_ino) == ino)
-            t.fd = fd;
-        else if (fd >= 0)
-            ::close(fd);
-        targets.push_back(std::move(t));
-    }
-    struct CloseAll {
-        std::vector<Target>& t;
-        ~CloseAll()
-        {
-            for (Target& x : t)
-                if (x.fd >= 0)
-                    ::close(x.fd);
-        }
-    } closer{targets};
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (!targets[i].Writable)
+            throw EDbfError("The tables in " + path_ + " cannot be changed: another copy of the program stopped in "
+                            "the middle of a change to them, and it cannot be finished, because " +
+                            r->Tables[i].Name + " cannot be written (" + std::strerror(targets[i].Error) +
+                            "). The change is finished as soon as a user who may write every table of the folder "
+                            "opens the loan database.");
     // Counted first, as every change is: every program reads the finished
     // tables again, also when this one is stopped while it finishes them.
-    for (const Target& t : targets)
-        if (t.fd >= 0)
-            CountChange(SlotOf(FileNameOf(t.path)));
-    for (uint64_t i = 0; i < patchCount; ++i) {
-        need(16);
-        const size_t table = size_t(GetLE(&payload[at], 4));
-        const size_t len = size_t(GetLE(&payload[at + 4], 4));
-        const uint64_t offset = GetLE(&payload[at + 8], 8);
-        at += 16;
-        need(len);
-        if (table < targets.size() && targets[table].fd >= 0)
-            dbfdisk::WriteAt(targets[table].fd, offset, {&payload[at], len}, targets[table].path);
-        at += len;
-    }
-    for (Target& t : targets)
-        if (t.fd >= 0)
-            dbfdisk::Flush(t.fd, t.path);
+    for (const TDbfRedoTable& t : r->Tables)
+        CountChange(SlotOf(t.Name));
+    for (const TDbfRedoPatch& p : r->Patches)
+        dbfdisk::WriteAt(targets[p.Table].Fd, p.Offset, p.After, JoinPath(path_, r->Tables[p.Table].Name));
+    for (size_t i = 0; i < targets.size(); ++i)
+        dbfdisk::Flush(targets[i].Fd, JoinPath(path_, r->Tables[i].Name));
     ClearRedo();
+}
+
+bool TDbfFolder::RedoLeavesTablesWhole()
+{
+    bool torn = false;
+    const std::optional<RedoRecord> r = ReadRedo(journalFd_, torn);
+    if (!r)
+        return true;
+    std::vector<RedoTarget> targets;
+    return WeighRedo(dirFd_, *r, counts_, false, targets) != RedoFit::Half;
 }
 
 // ------------------------------------------------------------------ scopes

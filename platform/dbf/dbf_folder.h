@@ -46,17 +46,33 @@
 // kept). A program behind by a few changes reads only those records, not
 // the whole table; one further behind, or that finds a change missing from
 // the log (its program was killed before writing it), reads everything.
+// The log is a hint, written by whoever shares the folder: a program that
+// finds it at odds with the tables (a table gained records no entry lists,
+// or lists records it did not gain) or with what it read before (the log's
+// sequence gone back, or moved on by writes of a file restored in place),
+// believes it for no table and reads them all whole.
 //
 // Redo record. A change that rewrites records in place (TDbfChange) first
-// writes the new bytes of every one of them into the lock file and flushes
-// it, then writes the records. A change interrupted while it writes them is
-// finished from the redo record by the next program that locks the folder,
-// so the tables hold the whole change or none of it.
+// writes every one of them, the bytes before the change and after, into a
+// file of its own (".kelro55-tables.journal": removing the lock file, as a
+// clean-up after a crash may, does not lose it) and flushes it, then writes
+// the records. A change interrupted while it writes them is finished from
+// the record by the next program that locks the folder, so the tables hold
+// the whole change or none of it. The record is input like the rest of the
+// folder: it is applied only to the folder's own tables (a plain name, a
+// regular file of one name, the very file the change wrote, opened inside
+// the folder without following a link), only while its change is still the
+// last one made to them, as the tables bear out (each table's record count
+// as the change left it, each record it rewrites holding its bytes from
+// before the change or from after), and never beyond a table's records. A
+// record that is past, or names anything else, is never applied.
 //
 // Waiting in line (dbf_queue.h): the first in line tries for the lock; one
 // further back that has waited a moment (kDbfLineGrace) while the tables
 // were free tries it too, so a program stopped in line (by a debugger, or
-// Ctrl+Z) keeps no one out.
+// Ctrl+Z) keeps no one out. An action of the user waits that moment once:
+// its later locks take the tables as soon as they are free. A refresh,
+// which does not wait, reads whenever the tables are free.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -113,6 +129,14 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// What one table must read to catch up (TDbfFolderTable::PlanCatchUp).
+struct TDbfCatchUp {
+    bool Needed = false;
+    bool Whole = false;                   // every record
+    std::vector<TDbfRecordRange> Ranges;  // else these, and those appended
+    bool AtOdds = false;                  // the table contradicts the log
+};
+
 // An open table as the folder sees it (TDbfFile is one).
 class TDbfFolderTable {
 public:
@@ -122,10 +146,14 @@ public:
     virtual size_t Slot() const = 0;
     // TDbfFolder::NameHash of the name, which the change log goes by.
     virtual uint64_t NameHash() const = 0;
-    // Under the lock: catches up with the changes of other programs when the
-    // table's change count (given, as just read) moved on, or its header
-    // counts other records; the log says which records those changes wrote.
-    virtual void RefreshLocked(uint64_t count, const TDbfChangeLog& log) = 0;
+    // Under the lock, what catching up with other programs' changes takes:
+    // nothing when the table's change count (given, as just read) did not
+    // move and its header counts the records known; the records the log
+    // lists (log null: the log is not believed), or all of them. AtOdds
+    // when the table contradicts the log.
+    virtual TDbfCatchUp PlanCatchUp(uint64_t count, const TDbfChangeLog* log) = 0;
+    // Reads what the plan says and is then current as of count.
+    virtual void CatchUp(const TDbfCatchUp& plan, uint64_t count) = 0;
     // The table is current as of this change count.
     virtual void ChangesSeen(uint64_t count) = 0;
 };
@@ -157,20 +185,26 @@ public:
 };
 
 inline constexpr const char* DbfLockFileName = ".kelro55-tables.lock";
+inline constexpr const char* DbfJournalFileName = ".kelro55-tables.journal";
 
-// One record's new bytes in the redo record: file offset and bytes.
+// One record's bytes in the redo record: file offset, the bytes there
+// before the change and after it.
 struct TDbfRedoPatch {
     size_t Table = 0;  // index into the change's tables
     uint64_t Offset = 0;
-    std::vector<uint8_t> Bytes;
+    std::vector<uint8_t> Before;
+    std::vector<uint8_t> After;
 };
 
-// A table of the redo record: its name in the folder and which file it was
-// (a table packed or replaced since is a file of another identity).
+// A table of the redo record: its name in the folder, which file it was (a
+// table packed or replaced since is a file of another identity), and how
+// many records its header counts as the change leaves it.
 struct TDbfRedoTable {
     std::string Name;
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    uint32_t Records = 0;
+    uint64_t ChangeCount = 0;  // the table's change count with this change
 };
 
 class TDbfFolder {
@@ -182,6 +216,13 @@ public:
     TDbfFolder& operator=(const TDbfFolder&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The folder itself, open: files of the folder are opened inside it by
+    // their names. Opened again when it could not be before; -1 when it
+    // cannot be opened.
+    int Dir();
+    // Moves on at every exclusive lock taken: what was checked under one
+    // lock need not be checked again under it.
+    uint64_t LockSerial() const { return lockSerial_; }
 
     // Open tables of the folder, refreshed when the folder is locked.
     void Attach(TDbfFolderTable* file);
@@ -221,6 +262,10 @@ public:
     void Touched(TDbfFolderTable* file, TDbfRecordRange records);
     void TouchedWhole(TDbfFolderTable* file);
 
+    // Under the lock: every open table catches up with other programs'
+    // changes, all of them read whole when one contradicts the log.
+    void CatchUpAll();
+
     // Under the exclusive lock: writes and flushes the redo record, clears
     // it after the records are written.
     void WriteRedo(const std::vector<TDbfRedoTable>& tables, const std::vector<TDbfRedoPatch>& patches);
@@ -230,8 +275,8 @@ private:
     explicit TDbfFolder(std::string path);
     // Opens the lock file, making it when there is none and replacing one
     // that is not a whole lock file of ours; on failure fd_ stays -1 and
-    // lockProblem_ says why (naming the file to remove where one is in the way).
-    // A file another program holds is waited for when wait is set.
+    // lockProblem_ says why and what to do. A file another program holds is
+    // waited for when wait is set.
     void OpenLockFile(bool wait);
     void CloseLockFile();
     bool MakeLockFile(bool replaceRegular);
@@ -245,8 +290,19 @@ private:
     void LetGo(bool toShared);
     EDbfError Busy(bool exclusive) const;
     bool ReadHeader();
+    // Why this program cannot change the tables (the lock file open for
+    // reading only), and what to do: a clause.
+    std::string NotWritableWhy() const;
+    // The journal file open (made when make is set and it is missing or
+    // not a file of its own); false when there is none to be had.
+    bool OpenJournal(bool make);
+    // True when the journal holds a redo record (whole or not).
+    bool RedoPending();
     void Recover();
-    void RefreshAll();
+    // A redo record found by a program that cannot finish it: true when
+    // the tables may be read all the same (the record is past, or the
+    // tables hold the whole change or none of it).
+    bool RedoLeavesTablesWhole();
     void ReleaseExclusive();
     void WriteLog();
     void CountChange(size_t slot);
@@ -263,8 +319,13 @@ private:
     std::string lockPath_;
     TDbfQueue queue_;
     int fd_ = -1;
-    int folderFd_ = -1;  // the folder itself, locked with the lock file
+    int dirFd_ = -1;          // the folder itself, locked with the lock file
+    bool folderLocks_ = true;  // its file system has locks on folders
+    int journalFd_ = -1;
+    uint64_t journalDevice_ = 0, journalInode_ = 0;
+    bool journalWritable_ = false;
     bool writable_ = false;
+    int notWritable_ = 0;  // the errno of opening the lock file for writing
     std::string lockProblem_;  // why there is no lock file, when there is none (a clause)
     // The lock file open: which file, and the number it was made with.
     uint64_t device_ = 0, inode_ = 0, generation_ = 0;
@@ -281,6 +342,13 @@ private:
     bool exclusive_ = false;
     std::array<uint64_t, 64> counts_{};  // as read under the lock, and counted since
     uint64_t logSequence_ = 0;            // log entries ever written, as read under the lock
+    uint64_t logStamp_ = 0;               // a number each change writes with the sequence
+    // The sequence and stamp last read (or written) under a lock: a log
+    // read later that went back, or moved on from another history, is not
+    // believed.
+    bool logKnown_ = false;
+    uint64_t knownSequence_ = 0, knownStamp_ = 0, knownGeneration_ = 0;
+    uint64_t lockSerial_ = 0;
     TDbfChangeLog log_;
     std::set<TDbfFolderTable*> files_;
     // The slots counted under the lock held (each once), with what was written.

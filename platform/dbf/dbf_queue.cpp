@@ -49,7 +49,7 @@ bool AnyLockIn(int fd, off_t start, off_t length)
 
 } // namespace
 
-TDbfQueue::TDbfQueue(std::string folder) : path_(JoinPath(folder, DbfQueueFileName)) {}
+TDbfQueue::TDbfQueue(std::string folder) : folder_(std::move(folder)) {}
 
 TDbfQueue::~TDbfQueue()
 {
@@ -61,14 +61,16 @@ bool TDbfQueue::Open(bool create)
 {
     if (fd_ >= 0)
         return true;
+    if (dirFd_ < 0)
+        return false;
     // Never through a link another user of the folder put in its place: a
     // ticket would be written into the file it points to.
     for (int made = 0; made < 3; ++made) {
         TOwnFileState state;
-        fd_ = OpenOwnFile(path_, true, state);
+        fd_ = OpenOwnFile(dirFd_, DbfQueueFileName, true, state);
         if (fd_ >= 0 || !create || (state != TOwnFileState::Missing && state != TOwnFileState::NotRegular))
             break;
-        if (!MakeOwnFile(path_, [](int, const std::string&) {}).empty())
+        if (!MakeOwnFile(dirFd_, folder_, DbfQueueFileName, [](int, const std::string&) {}).empty())
             break;
     }
     return fd_ >= 0;

@@ -29,6 +29,9 @@ inline constexpr const char* DbfQueueFileName = ".kelro55-tables.queue";
 class TDbfQueue {
 public:
     explicit TDbfQueue(std::string folder);
+    // The folder as an open descriptor (its owner keeps it open): the queue
+    // file is opened inside it. Until it is given there is no line.
+    void UseFolder(int dirFd) { dirFd_ = dirFd; }
     ~TDbfQueue();
     TDbfQueue(const TDbfQueue&) = delete;
     TDbfQueue& operator=(const TDbfQueue&) = delete;
@@ -60,7 +63,8 @@ public:
 private:
     bool Open(bool create);
 
-    std::string path_;
+    std::string folder_;
+    int dirFd_ = -1;
     int fd_ = -1;
 };
 

@@ -501,6 +501,37 @@ void TDbfTable::Post()
     Moved();
 }
 
+uint32_t TDbfTable::PostInto(TDbfChange& change)
+{
+    NeedActive();
+    if (state_ != TDbfState::Edit && state_ != TDbfState::Insert)
+        return ShownRecNo();
+    if (!file_->Folder()->Exclusive())
+        throw EDbfError("a row of " + file_->Name() + " was posted without the lock of its folder");
+    const TDbfRecord before = *buffer_;
+    struct Restore {
+        std::unique_ptr<TDbfRecord>& buffer;
+        const TDbfRecord& before;
+        ~Restore() { *buffer = before; }
+    } restore{buffer_, before};
+    if (BeforePost)
+        BeforePost(*this);
+    TDbfRecord row = *buffer_;
+    if (state_ == TDbfState::Insert) {
+        row.SetDeleted(true);
+        const uint32_t r = file_->Append(std::span<const TDbfRecord>(&row, 1));
+        change.SetDeleted(*file_, r, false);
+        return r + 1;
+    }
+    if (file_->Deleted(pos_.RecNo))
+        throw EDbfError("The row of " + file_->Name() +
+                        " being saved was deleted meanwhile (by another window or another program); the change "
+                        "was not saved.");
+    row.SetDeleted(false);
+    change.Put(*file_, pos_.RecNo, row.Bytes());
+    return pos_.RecNo + 1;
+}
+
 void TDbfTable::Cancel()
 {
     if (state_ == TDbfState::Edit || state_ == TDbfState::Insert) {

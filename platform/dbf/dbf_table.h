@@ -101,6 +101,14 @@ public:
     void Append();
     void Edit();
     void Post();
+    // The row edited or inserted, as a part of change, which the caller
+    // commits with the rest of its change: an inserted row is appended
+    // hidden now and shown by the change, an edited one is rewritten by it.
+    // BeforePost runs now, under the folder's lock the caller holds. The
+    // view keeps its edit state and buffer (as before BeforePost): after the
+    // commit the caller ends it with Cancel and moves to the row, whose
+    // record number (from 1) this returns; after a failure it is as it was.
+    uint32_t PostInto(TDbfChange& change);
     void Cancel();
     // Deletes the current row (the one shown, also when another program has
     // changed the table since); the row after it becomes current.

@@ -762,7 +762,7 @@ const LockFileObstacle kLockFileObstacles[] = {
          fs::create_directory(lockFile);
          return [lockFile] { fs::remove(lockFile); };
      },
-     "cannot be opened"},
+     "stands where this program keeps its lock file"},
     {"ItsReplacementRefused",
      [](const std::string& lockFile) -> std::function<void()> {
          std::ofstream(lockFile, std::ios::trunc);
@@ -776,7 +776,7 @@ const LockFileObstacle kLockFileObstacles[] = {
          });
          return [] { SetDbfDiskHook({}); };
      },
-     "cannot be replaced"},
+     "is damaged and cannot be mended"},
     {"HeldByAnotherProgram",
      [](const std::string& lockFile) -> std::function<void()> {
          std::ofstream(lockFile, std::ios::trunc);
@@ -784,12 +784,12 @@ const LockFileObstacle kLockFileObstacles[] = {
          EXPECT_TRUE(held->Locked());
          return [held] { held->Release(); };
      },
-     "another program holds it"},
+     "another program is mending the lock file"},
 };
 
 class AmortDbLockFileInTheWay : public ::testing::TestWithParam<LockFileObstacle> {};
 
-TEST_P(AmortDbLockFileInTheWay, TheSaveNamesTheFileToRemoveAndChangesNothingUntilItIsGone)
+TEST_P(AmortDbLockFileInTheWay, TheSaveSaysWhatIsInTheWayAndChangesNothingUntilItIsGone)
 {
     ShortLockWait wait;
     Database db;
@@ -808,7 +808,8 @@ TEST_P(AmortDbLockFileInTheWay, TheSaveNamesTheFileToRemoveAndChangesNothingUnti
     } catch (const EDbfError& e) {
         const std::string text = e.what();
         EXPECT_NE(text.find(GetParam().why), std::string::npos) << text;
-        EXPECT_NE(text.find("Remove " + lockFile + " and try again"), std::string::npos) << text;
+        // The program mends its own files: no user is told to remove one.
+        EXPECT_EQ(text.find("Remove"), std::string::npos) << text;
     }
     EXPECT_EQ(OnDisk(db.Folder()), before);
     remove();

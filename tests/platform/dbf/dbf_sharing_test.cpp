@@ -478,11 +478,17 @@ TEST(DbfSharing, AChangeStoppedHalfWayIsFinishedByTheNextProgramThatLocksTheFold
     TDbfTable t;
     n.Setup(t);
     t.Open();
-    const int code = Elsewhere(n, [](TDbfTable& o) {
-        // Stopped at its fourth write, as a kill stops it: the redo record,
-        // the table's change count and the first row are on the disk, the
-        // other row is not.
-        DiskFaults stop(4, DiskFault::Stop);
+    const int code = Elsewhere(n, [&n](TDbfTable& o) {
+        // Stopped at its second write to the table, as a kill stops it: the
+        // table's change count, the redo record and the first row are on the
+        // disk, the other row is not.
+        int tableWrites = 0;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Write && e.Path == n.dir.File("NAMES.DBF") && ++tableWrites == 2)
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
         TDbfFile& f = o.File();
         TDbfChange change;
         for (uint32_t r : {2u, 40u}) {

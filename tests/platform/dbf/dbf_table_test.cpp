@@ -331,8 +331,8 @@ TEST(DbfTable, PackRemovesDeletedRowsAndReportsProgress)
     EXPECT_EQ(after.size(), before - 2 * 36);
     EXPECT_EQ(after[4], 2);
     EXPECT_EQ(after.back(), 0x1A);
-    // No temporary file is left behind: the table and the folder's lock file.
-    EXPECT_EQ(FilesIn(p.dir.Path()), (std::vector<std::string>{DbfLockFileName, "PEOPLE.DBF"}));
+    // No temporary file is left behind: the table and the folder's own files.
+    EXPECT_EQ(FilesIn(p.dir.Path()), (std::vector<std::string>{DbfJournalFileName, DbfLockFileName, "PEOPLE.DBF"}));
 }
 
 TEST(DbfTable, PackNeedsExclusiveUse)
