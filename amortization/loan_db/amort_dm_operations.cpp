@@ -152,6 +152,7 @@ std::string TdmAmort::TakeLoanNumber(TDbfChange& change)
     tblSysinfo.DatabaseFolder = DataPath;
     tblSysinfo.Open();
     TDbfFile& sys = tblSysinfo.File();
+    sys.CheckWritable();
     uint32_t at = 0;
     while (at < sys.RecordCount() && sys.Deleted(at))
         ++at;
@@ -214,6 +215,12 @@ void TdmAmort::NewLoan()
         if (!AnyRowWithKey(tblAccnts, "ACCOUNTNO", accountNo))
             throw EDbfError("The account " + accountNo +
                             " was deleted meanwhile (by another user of the database); no loan was made.");
+        // The loan is made to be saved: every table its save writes, and
+        // room for its schedule, are checked before it is made. A loan that
+        // could not be saved would stay without its schedule.
+        for (TDbfTable* t : {&tblLoans, &tblLoanAccnts, &tblTrans})
+            t->File().CheckWritable();
+        tblTrans.File().CheckRoomFor(Lines ? Lines->size() + 2 : 2);
         // The number, the loan and its link are one change: the loan is
         // never there without its link, nor the number given without the loan.
         TDbfChange change;
@@ -415,15 +422,25 @@ void TdmAmort::SaveAccountAndLoan()
     }
 
     TDbfTransaction lock(DataPath);
-    if (tblAccnts.State() != TDbfState::Browse)
-        tblAccnts.Post();
-    uint32_t at = shown - 1;
-    if (inserting) {
-        tblLoans.Post();
-        at = tblLoans.ShownRecNo() - 1;
-    } else if (loans.Deleted(at)) {
+    const bool postAccount = tblAccnts.State() != TDbfState::Browse;
+    // A save is whole or not at all: every table it writes is checked, and
+    // what needs room on the disk is written first, hidden (the new lines,
+    // a new account or loan row); one change then shows them, writes the
+    // loan row and hides the old lines. Refused at any point, it leaves
+    // every table as it was.
+    loans.CheckWritable();
+    trans.CheckWritable();
+    if (postAccount)
+        tblAccnts.File().CheckWritable();
+    trans.CheckRoomFor(rows.size() + 2);
+    if (!inserting && loans.Deleted(shown - 1))
         throw EDbfError("Loan " + loanNo + " was deleted meanwhile (by another user of the database); it was not saved.");
-    }
+
+    const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
+    const uint32_t first = rows.empty() ? 0 : trans.Append(rows);
+    TDbfChange change;
+    const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
+    const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;
     // The texts the window may be editing go with the figures, as one row.
     TDbfRecord loanRow = tblLoans.State() == TDbfState::Edit ? tblLoans.Buffer()
                                                               : TDbfRecord(loans.Structure(), loans.Record(at));
@@ -431,18 +448,21 @@ void TdmAmort::SaveAccountAndLoan()
     loanRow.SetDate("RECORDDATE", stamp);
     loanRow.SetString("RECORDTIME", now);
     loanRow.SetDeleted(false);
-
-    const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
-    const uint32_t first = rows.empty() ? 0 : trans.Append(rows);
-    TDbfChange change;
     change.Put(loans, at, loanRow.Bytes());
     for (uint32_t i = 0; i < rows.size(); ++i)
         change.SetDeleted(trans, first + i, false);
     for (uint32_t r : old)
         change.SetDeleted(trans, r, true);
     change.Commit();
-    if (tblLoans.State() == TDbfState::Edit)
+    if (postAccount) {
+        tblAccnts.Cancel();
+        tblAccnts.GoToRecord(accountRow);
+    }
+    if (tblLoans.State() != TDbfState::Browse) {
         tblLoans.Cancel();
+        if (inserting)
+            tblLoans.GoToRecord(at + 1);
+    }
 }
 
 } // namespace kelro
