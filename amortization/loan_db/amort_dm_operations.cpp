@@ -442,7 +442,7 @@ void TdmAmort::SaveAccountAndLoan()
     const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
     const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;
     // The texts the window may be editing go with the figures, as one row.
-    TDbfRecord loanRow = tblLoans.State() == TDbfState::Edit ? tblLoans.Buffer()
+    TDbfRecord loanRow = tblLoans.State() == TDbfState::Edit ? tblLoans.Merged()
                                                               : TDbfRecord(loans.Structure(), loans.Record(at));
     WriteLoanFigures(loanRow, *Loan);
     loanRow.SetDate("RECORDDATE", stamp);

@@ -577,15 +577,21 @@ uint64_t TDbfFolder::ChangeCountAt(size_t slot) const
     // locates) come within microseconds of each other and share one read of
     // every table's count; the user's next action reads them again.
     if (!looked_ || now - lookedAt_ > kLookShared) {
-        uint8_t bytes[8 * kSlots];
-        looked_ = ReadAll(fd_, kCountsAt, bytes, sizeof bytes);
+        // The log's sequence and stamp come with the counts, in the same
+        // read: another change than the one last read under the lock with
+        // counts that went back to those seen (the file put back, written
+        // again since) says nothing of any table, which are read again.
+        uint8_t bytes[kCountsAt + 8 * kSlots - kLogSequenceAt];
+        looked_ = ReadAll(fd_, kLogSequenceAt, bytes, sizeof bytes);
         if (!looked_)
             return kCountUnknown;  // cut short
+        lookedOtherLog_ = logKnown_ && (GetLE(bytes, 8) != knownSequence_ ||
+                                        GetLE(bytes + kLogStampAt - kLogSequenceAt, 8) != knownStamp_);
         for (size_t i = 0; i < kSlots; ++i)
-            lookedCounts_[i] = GetLE(bytes + 8 * i, 8);
+            lookedCounts_[i] = GetLE(bytes + kCountsAt - kLogSequenceAt + 8 * i, 8);
         lookedAt_ = now;
     }
-    return lookedCounts_[slot % kSlots];
+    return lookedOtherLog_ ? kCountUnknown : lookedCounts_[slot % kSlots];
 }
 
 uint64_t TDbfFolder::LockedChangeCount(size_t slot) const

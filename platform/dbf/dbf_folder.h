@@ -338,6 +338,7 @@ private:
     mutable bool looked_ = false;
     mutable std::chrono::steady_clock::time_point lookedAt_{};
     mutable std::array<uint64_t, 64> lookedCounts_{};
+    mutable bool lookedOtherLog_ = false;  // it read another log than the one last read under the lock
     int depth_ = 0;
     bool exclusive_ = false;
     std::array<uint64_t, 64> counts_{};  // as read under the lock, and counted since

@@ -476,7 +476,30 @@ void TDbfTable::Edit()
     if (Eof())
         throw EDbfError("there is no current row of " + file_->Name() + " to edit");
     buffer_ = std::make_unique<TDbfRecord>(file_->Structure(), file_->Record(pos_.RecNo));
+    original_ = std::make_unique<TDbfRecord>(*buffer_);
     state_ = TDbfState::Edit;
+}
+
+TDbfRecord TDbfTable::Merged()
+{
+    NeedActive();
+    if (!buffer_ || (state_ != TDbfState::Edit && state_ != TDbfState::Insert))
+        throw EDbfError("no row of " + file_->Name() + " is being edited");
+    if (state_ == TDbfState::Insert || !original_)
+        return *buffer_;
+    // Field by field: a field the user left as it was keeps what another
+    // program wrote there since.
+    const TDbfStructure& s = *file_->Structure();
+    TDbfRecord row(file_->Structure(), file_->Record(pos_.RecNo));
+    const auto edited = buffer_->Bytes(), was = original_->Bytes();
+    std::vector<uint8_t> bytes(row.Bytes().begin(), row.Bytes().end());
+    for (size_t i = 0; i < s.FieldCount(); ++i) {
+        const size_t at = s.Offset(i), width = s.Fields()[i].Width;
+        if (!std::equal(edited.begin() + long(at), edited.begin() + long(at + width), was.begin() + long(at)))
+            std::copy(edited.begin() + long(at), edited.begin() + long(at + width), bytes.begin() + long(at));
+    }
+    row.Assign(bytes);
+    return row;
 }
 
 void TDbfTable::Post()
@@ -492,7 +515,7 @@ void TDbfTable::Post()
         const uint32_t r = file_->Append(std::span<const TDbfRecord>(buffer_.get(), 1));
         SetTo(r);
     } else {
-        file_->Update(pos_.RecNo, *buffer_);
+        file_->Update(pos_.RecNo, Merged());
         pos_.Key = KeyOf(pos_.RecNo);
     }
     seenVersion_ = file_->Version();
@@ -527,6 +550,7 @@ uint32_t TDbfTable::PostInto(TDbfChange& change)
         throw EDbfError("The row of " + file_->Name() +
                         " being saved was deleted meanwhile (by another window or another program); the change "
                         "was not saved.");
+    row = Merged();
     row.SetDeleted(false);
     change.Put(*file_, pos_.RecNo, row.Bytes());
     return pos_.RecNo + 1;

@@ -97,7 +97,9 @@ public:
 
     // Editing. Navigating while a row is edited posts it first. Post and
     // Delete are each one change under the folder's lock; Post raises when
-    // the row edited was deleted meanwhile.
+    // the row edited was deleted meanwhile. An edited row is posted as the
+    // fields changed since Edit written onto the row as the table holds it
+    // then: another program's change of the other fields meanwhile stays.
     void Append();
     void Edit();
     void Post();
@@ -118,6 +120,9 @@ public:
     TDbfRecord Current();
     // The edit buffer; raises unless editing.
     TDbfRecord& Buffer();
+    // The row being edited as a post would write it now (see Edit); the
+    // buffer while inserting.
+    TDbfRecord Merged();
     // A blank record of this table, and rows appended as they are (no
     // handlers run; every value was set and checked by the caller). The
     // last becomes current.
@@ -198,6 +203,7 @@ private:
     TDbfTag* tag_ = nullptr;
     TDbfState state_ = TDbfState::Inactive;
     std::unique_ptr<TDbfRecord> buffer_;
+    std::unique_ptr<TDbfRecord> original_;  // the row as Edit read it
     Position pos_;
     bool eof_ = true;
     bool bof_ = true;
