@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QEvent>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "engine/core/global_types.h"
 #include "platform/table_grid.h"
@@ -175,7 +176,7 @@ TTableGrid* TadvBreakEven::AddCostGrid(QGridLayout* grid, int row, const char* n
             return TextCell((std::to_string(r) + ")").substr(0, 3));
         return c == 1 ? TextCell(cost.Description) : NumberCell(cost.Amount);
     });
-    connect(tbl, &TTableGrid::cellEdited, this, [this, list, total, totalLabel](int r, int c, const TCellValue& v) {
+    connect(tbl, &TTableGrid::cellEdited, this, [this, tbl, list, total, totalLabel](int r, int c, const TCellValue& v) {
         std::vector<TCostRow>& rows = Buf().*list;
         if (r < 1 || r > static_cast<int>(rows.size()))
             return;
@@ -190,9 +191,14 @@ TTableGrid* TadvBreakEven::AddCostGrid(QGridLayout* grid, int row, const char* n
         // Every amount taken over, by Enter as by leaving the cell, brings
         // the page's total up to date at once: an edit taken with Enter
         // leaves the cursor where it is. A price below the component costs
-        // is reported, and the total still follows the rows.
-        Guarded([this, total] { (Buf().*total)(); });
+        // is reported, and the total still follows the rows: it is drawn
+        // before the box, so the user sees the sum the box is about.
+        const bool taken = Guarded([this, total] { (Buf().*total)(); }, [this, totalLabel] { ShowTotal(totalLabel); });
         ShowTotal(totalLabel);
+        // The box took the focus; typing goes on in the grid, once the edit
+        // this runs inside has been closed.
+        if (!taken)
+            QTimer::singleShot(0, tbl, [tbl] { tbl->setFocus(Qt::OtherFocusReason); });
     });
     grid->addWidget(tbl, row, 0, 1, 3);
     grid->setRowStretch(row, 1);

@@ -1,6 +1,9 @@
 #include "business/budget_info_form.h"
 
+#include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,6 +165,7 @@ TfrmBudgetAccountInfo::TfrmBudgetAccountInfo(QWidget* parent)
     connect(SkipButton(), &QPushButton::clicked, this, [this] { btnCancelClick(); });
     for (QRadioButton* r : {rbCurrent_, rbRange_, rbAll_})
         connect(r, &QRadioButton::toggled, this, [this] { rbCurrentClick(); });
+    oedTo_->installEventFilter(this);
 }
 
 void TfrmBudgetAccountInfo::FormShow()
@@ -186,6 +190,60 @@ void TfrmBudgetAccountInfo::rbCurrentClick()
     const bool range = rbRange_->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{oedFrom_, oedTo_, lFrom_, lTo_})
         w->setEnabled(range);
+}
+
+bool TfrmBudgetAccountInfo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == oedTo_ && event->type() == QEvent::FocusOut && isVisible() && !warning_) {
+        // Another window taking the focus (a box, a menu) leaves nothing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            ToLeft();
+    } else if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease) {
+        awaitingRelease_ = false;
+        qApp->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, [this] { oedToExit(); }, Qt::QueuedConnection);
+    }
+    return TfrmAccountInfo::eventFilter(watched, event);
+}
+
+void TfrmBudgetAccountInfo::ToLeft()
+{
+    toCheckDue_ = true;
+    // A box opened while a mouse button is down would keep its release
+    // from the control clicked, which would stay pressed: the box waits for
+    // the release and the click it completes (OK and Skip check first).
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        if (!awaitingRelease_) {
+            awaitingRelease_ = true;
+            qApp->installEventFilter(this);
+        }
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] { oedToExit(); }, Qt::QueuedConnection);
+}
+
+bool TfrmBudgetAccountInfo::oedToExit()
+{
+    if (!toCheckDue_ || !isVisible())
+        return true;
+    toCheckDue_ = false;
+    if (!rbRange_->isChecked() || oedTo_->Value() >= oedFrom_->Value())
+        return true;
+    ShowMessage(MessageRequest{this, ApplicationTitle, "Invalid month range", MsgIcon::Error, MsgButtons::Ok});
+    // From OK or Skip the focus is still in To: sending it to From leaves
+    // To once more, which is no new leaving to check.
+    warning_ = true;
+    oedFrom_->setFocus(Qt::OtherFocusReason);
+    warning_ = false;
+    return false;
+}
+
+bool TfrmBudgetAccountInfo::CheckToBeforeClosing()
+{
+    if (focusWidget() == oedTo_)
+        toCheckDue_ = true;
+    return oedToExit();
 }
 
 bool TfrmBudgetAccountInfo::MonthsValid(QString& message, QWidget*& focus) const
@@ -218,6 +276,8 @@ void TfrmBudgetAccountInfo::TakeResults()
 
 void TfrmBudgetAccountInfo::btnCloseClick()
 {
+    if (!CheckToBeforeClosing())
+        return;
     SaveFromForm();
     // Checked before anything is taken: a refused OK changes nothing.
     QString message;
@@ -235,6 +295,8 @@ void TfrmBudgetAccountInfo::btnCloseClick()
 
 void TfrmBudgetAccountInfo::btnCancelClick()
 {
+    if (!CheckToBeforeClosing())
+        return;
     // The choices on screen count; the contact and the store are left alone.
     TransferFromForm(this, Buf().List());
     QString message;

@@ -65,13 +65,17 @@ public:
     void btnCloseClick();
     // Skip: no contact; the choices are read (months checked as for OK).
     void btnCancelClick();
-    // From and To enabled only with Range. To before From is a range that
-    // runs over the year's end (November to February), which the reports
-    // print as such.
+    // From and To enabled only with Range.
     void rbCurrentClick();
+    // Leaving To before From: "Invalid month range", the focus back on From
+    // (the user may have typed the months the wrong way round). Nothing is
+    // refused: OK takes such a range, which the reports print over the
+    // year's end (November to February). False when the box was shown.
+    bool oedToExit();
 
 protected:
     void CopyFromDefaultAccount() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // False with the message and the field to focus when Range is chosen
@@ -79,6 +83,16 @@ private:
     bool MonthsValid(QString& message, QWidget*& focus) const;
     void TakeResults();
     void Refuse(const QString& message, QWidget* focus);
+    // To has been left: its check runs once the event that left it is
+    // done (after the mouse button is up, so a click is never cut in two by
+    // the box).
+    void ToLeft();
+    // OK and Skip pressed from To leave it too: the check comes first.
+    bool CheckToBeforeClosing();
+
+    bool toCheckDue_ = false;
+    bool awaitingRelease_ = false;
+    bool warning_ = false;
 
     QRadioButton* rbCurrent_;
     QRadioButton* rbRange_;

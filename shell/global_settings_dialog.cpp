@@ -346,6 +346,12 @@ TfrmGlobalSettings::TfrmGlobalSettings(QWidget* owner)
     QPushButton* cancel = button("Cancel", "btnClose");
     QPushButton* help = button("Help", "btnHelp");
     ok->setDefault(true);
+    // A click leaves the focus in the field being typed in, as Enter does,
+    // so OK finds a figure the field refuses still there and stays open on
+    // it (taking the focus would have put the old value back first, and OK
+    // would have stored that without a word). Tab still reaches them.
+    for (QPushButton* b : {defaults, ok, cancel, help})
+        b->setFocusPolicy(Qt::TabFocus);
     connect(defaults, &QPushButton::clicked, this, [this] { btnPublisherClick(); });
     connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -383,6 +389,19 @@ void TfrmGlobalSettings::btnPublisherClick()
 
 void TfrmGlobalSettings::btnOKClick()
 {
+    // What is typed and not yet taken over is checked before anything is
+    // stored: a figure its field refuses keeps the dialog open, the reason
+    // below the buttons and the focus in that field, as leaving it does.
+    for (TEntryField* field : findChildren<TEntryField*>()) {
+        if (!field->Modified() || field->Commit())
+            continue;
+        for (int page = 0; page < pages_->count(); ++page)
+            if (pages_->widget(page)->isAncestorOf(field))
+                pages_->setCurrentIndex(page);
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        return;
+    }
     TransferFromForm();
     rec_.SaveToStore(SettingsStore());
     accept();

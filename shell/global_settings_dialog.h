@@ -92,6 +92,8 @@ public:
     QTabWidget* Pages() const { return pages_; }
 
     void btnPublisherClick();
+    // Stores every value and closes; a figure typed that its field refuses
+    // stores nothing and keeps the dialog open on that field.
     void btnOKClick();
     void btnDataFileBrowseClick();
     void btnDatabaseBrowseClick();

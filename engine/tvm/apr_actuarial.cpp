@@ -161,31 +161,36 @@ TAprTime TequAPR::TimeBetween(TStDate start, TStDate date, uint8_t frequency, in
         return t;
     }
     const int32_t months = WholeMonthsBack(start, date, seriesDay);
-    // The days from start to the first of the full months.
+    // The days from start to the first of the full months: up to 30, as
+    // many as a month holds short of the day a month back would fall on.
     const int32_t days = MonthsBack(date, months, seriesDay) - start;
-    if (frequency == pfTwiceMonthly) {
-        t.Whole = 2 * months + (days >= 15 ? 1 : 0);
-        t.OddDays = days >= 15 ? days - 15 : days;
-        t.Fraction = t.OddDays / 15.0;
-        return t;
-    }
-    const int32_t perUnit = MonthsPerPeriod[frequency];
-    t.Whole = months / perUnit;
-    const int32_t rest = months - t.Whole * perUnit;
     if (frequency == pfAnnually) {
-        // A remainder of whole months is counted in twelfths, else in days.
+        t.Whole = months / 12;
+        const int32_t rest = months - t.Whole * 12;
+        // A remainder of whole months is counted in twelfths, else in days
+        // of 365; the 365 days of a leap year short of a whole year are one.
         if (days == 0) {
             t.Fraction = rest / 12.0;
             t.OddDays = 30 * rest;
         } else {
-            t.OddDays = MonthsBack(date, t.Whole * perUnit, seriesDay) - start;
+            t.OddDays = MonthsBack(date, t.Whole * 12, seriesDay) - start;
+            if (t.OddDays >= 365) {
+                ++t.Whole;
+                t.OddDays -= 365;
+            }
             t.Fraction = t.OddDays / 365.0;
         }
         return t;
     }
-    // Months that make no whole unit period count 30 days each.
-    t.OddDays = 30 * rest + days;
-    t.Fraction = t.OddDays / (30.0 * perUnit);
+    // Semimonths and units of months are counted in days of 30 a month: 30
+    // days left over are a whole month, so the fraction stays below one unit
+    // period (30 days after the start of a 31-day month are two semimonths,
+    // not one and 15 days).
+    const int32_t unit = frequency == pfTwiceMonthly ? 15 : 30 * MonthsPerPeriod[frequency];
+    const int32_t counted = 30 * months + days;
+    t.Whole = counted / unit;
+    t.OddDays = counted % unit;
+    t.Fraction = static_cast<double>(t.OddDays) / unit;
     return t;
 }
 
@@ -236,8 +241,10 @@ TAprFirstPayment TequAPR::FirstPayment(std::span<const TCashFlowNode> flows, uin
     const TAprTime first = TimeBetween(start, flows[1].Date, frequency, seriesDay);
     TAprFirstPayment f{first.Whole, first.Fraction, first.OddDays, true};
     // The odd period's own days: the months left over from whole unit
-    // periods count 30 days in the fraction, but February is shorter.
-    if (const int32_t months = MonthsPerPeriod[frequency])
+    // periods count 30 days in the fraction, but February is shorter. A
+    // count of whole unit periods has none, also where its 30-day months
+    // reach back past the calendar's (1 May to 31 July is a quarter).
+    if (const int32_t months = MonthsPerPeriod[frequency]; months && first.OddDays > 0)
         f.OddDays = MonthsBack(flows[1].Date, first.Whole * months, seriesDay) - start;
     // Each time is counted by the same steps from small whole numbers, so
     // equal counts give equal fractions exactly.

@@ -11,13 +11,14 @@
 // i times the unit periods in a year. The unit period is the loan's payment
 // period: days, weeks and multiples of weeks are counted in days; months,
 // semimonths and multiples of months in full calendar months back from the
-// later date, then the days left over: a semimonth is 15 days; a unit period
-// of k months holds the full months that make whole unit periods, and the
-// fraction is (30 x the months left over + the days) / (30 k); a year is
-// twelve months, a remainder of whole months counted in twelfths, else in
-// days of 365. A single payment less than a year after the advance is one
-// unit period, the year holding 12 / months of them (whole months) or
-// 365 / days.
+// later date, then the days left over, and 30 x the months + the days make
+// the whole unit periods and the fraction: divided by 15 for a semimonth, by
+// 30 k for a unit of k months (30 days left over with the months complete a
+// unit period: the fraction is always below one); a year is twelve months,
+// a remainder of whole months counted in twelfths, else in days of 365
+// (365 of them are a year). A single payment less than a year after the
+// advance is one unit period, the year holding 12 / months of them (whole
+// months) or 365 / days.
 //
 // Months are counted back on the series' day: a series scheduled on the last
 // day of each month (series day 31) is counted from month end to month end;
@@ -36,7 +37,7 @@ namespace kelro {
 // Time of a flow from the start of the term.
 struct TAprTime {
     int32_t Whole = 0;   // full unit periods
-    double Fraction = 0; // fraction of one unit period (the odd part, at the start)
+    double Fraction = 0; // fraction of one unit period (the odd part, at the start), below 1
     // The fraction in the days the count used: days of a unit of days, weeks
     // or semimonths, and 30 a month for units of months (days over 365 for
     // a year counted in days).

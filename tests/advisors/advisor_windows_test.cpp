@@ -488,6 +488,61 @@ TEST_F(AdvisorWindows, BreakEvenComponentAboveThePriceIsReportedAndTotalled)
     EXPECT_EQ(LabelText(w, "strTotalUnitCost"), "$12.00");
 }
 
+// Materials of 6 against a price of 10, then 6 more in the next row, each
+// taken with Enter: the rows sum to 12 (by hand), above the price. The box
+// comes with the total under the grid already showing $12.00, the sum it is
+// about, not the $6.00 before; it takes the focus as a real box does, and
+// after its OK the keys typed go to the same cell again: 1 over the second
+// 6 makes the total 7 (by hand), below the price, with no second box.
+TEST_F(AdvisorWindows, BreakEvenComponentTotalIsDrawnBeforeItsWarningAndTypingGoesOnInTheCell)
+{
+    auto* w = Open<TadvBreakEven>("btnBreakEven", TCalculatorId::BreakEven);
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedPrice", "10");
+    w->ShowPage(w->pgUnitCosts);
+    TTableGrid* grid = w->tblUnitCosts;
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    grid->setFocus(Qt::MouseFocusReason);
+    Settle();
+    grid->SetActiveCell(1, 2);
+    Keys(grid, "6");
+    Press(grid, Qt::Key_Return);
+    ASSERT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    ASSERT_EQ(LabelText(w, "strTotalUnitCost"), "$6.00");
+
+    QStringList said, totalUnderTheBox;
+    const MessageHandler recorder = SetMessageHandler([&](const MessageRequest& r) {
+        said << r.Text;
+        totalUnderTheBox << LabelText(w, "strTotalUnitCost");
+        QWidget box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        return MsgResult::Ok;
+    });
+    Press(grid, Qt::Key_Down);
+    Keys(grid, "6");
+    Press(grid, Qt::Key_Return);
+    SetMessageHandler(recorder);
+    // The window manager hands the window its activation back.
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Settle();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0], "'Selling Price' must be greater than total of component costs.");
+    EXPECT_EQ(totalUnderTheBox[0], "$12.00");
+    EXPECT_EQ(LabelText(w, "strTotalUnitCost"), "$12.00");
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == grid || grid->isAncestorOf(focus)) << (focus ? focus->objectName().toStdString() : "none");
+    EXPECT_EQ(grid->ActiveRow(), 2);
+    EXPECT_EQ(grid->ActiveColumn(), 2);
+    Keys(grid, "1");
+    Press(grid, Qt::Key_Return);
+    EXPECT_EQ(LabelText(w, "strTotalUnitCost"), "$7.00");
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+}
+
 // Materials 10 and labour 5, a price of 20 and fixed costs of 1,650: by
 // hand 1,650 / (20 - 15) = 330 units, whose materials cost 330 x 15 =
 // 4,950. "Total component costs:" keeps the sum of the rows, 15, before

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -653,26 +654,103 @@ INSTANTIATE_TEST_SUITE_P(Months, BudgetInfoMonths,
                                            MonthEntryCase{"ToNinetyNine", "1", "99", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// To before From runs over the year's end, a range the reports print: no
-// message on leaving To, and OK takes it.
-TEST_F(BudgetInfoDialog, LeavingToBeforeFromIsARangeOverTheYearsEnd)
+// Leaving To before From (5 to 3) warns a user who may have typed the months
+// the wrong way round: "Invalid month range" with OK, the focus back on
+// From. Nothing is refused: OK then takes the range, which the reports
+// print over the year's end. OK or Skip pressed straight from To leave it
+// too, and warn before anything is taken.
+enum class LeaveTo { Tab, BackTab, ClickFirstName, ClickOk, EnterKey, ClickSkip };
+
+struct LeaveToCase {
+    const char* name;
+    LeaveTo how;
+};
+void PrintTo(const LeaveToCase& c, std::ostream* os) { *os << c.name; }
+
+class BudgetInfoToBeforeFrom : public BudgetInfoDialog, public ::testing::WithParamInterface<LeaveToCase> {};
+
+TEST_P(BudgetInfoToBeforeFrom, WarnsOnLeavingToAndOkStillTakesTheRange)
 {
     TfrmBudgetAccountInfo d;
     d.FormShow();
     d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     Type(&d, "oedFName", "Pat");
     d.findChild<QRadioButton*>("rbRange")->setChecked(true);
-    Type(&d, "oedFrom", "11");
-    Type(&d, "oedTo", "2");
+    auto* from = d.findChild<TEntryField*>("oedFrom");
     auto* to = d.findChild<TEntryField*>("oedTo");
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(to, &out);
+    auto* ok = d.findChild<QPushButton*>("btnOK");
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClicks(from, "5");
+    QTest::keyClick(from, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), to);
+    QTest::keyClicks(to, "3");
+    ASSERT_EQ(from->text(), "5");
+    ASSERT_EQ(to->text(), "3") << "Tab into To selects what it held";
+    switch (GetParam().how) {
+    case LeaveTo::Tab: QTest::keyClick(to, Qt::Key_Tab); break;
+    case LeaveTo::BackTab: QTest::keyClick(to, Qt::Key_Backtab, Qt::ShiftModifier); break;
+    case LeaveTo::ClickFirstName: QTest::mouseClick(d.findChild<TEntryField*>("oedFName"), Qt::LeftButton); break;
+    case LeaveTo::ClickOk: QTest::mouseClick(ok, Qt::LeftButton); break;
+    case LeaveTo::EnterKey: QTest::keyClick(to, Qt::Key_Return); break;
+    case LeaveTo::ClickSkip: QTest::mouseClick(d.findChild<QPushButton*>("btnCancel"), Qt::LeftButton); break;
+    }
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages()[0].Text, "Invalid month range");
+    EXPECT_EQ(boxes_.Messages()[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(boxes_.Messages()[0].Buttons, MsgButtons::Ok);
+    EXPECT_EQ(QApplication::focusWidget(), from);
+    EXPECT_TRUE(d.isVisible()) << "the box refuses nothing, and takes nothing either";
+    EXPECT_EQ(d.From, 0);
+    EXPECT_FALSE(ok->isDown()) << "no click is left half done";
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.RangeChoice, 1);
+    EXPECT_EQ(d.From, 5);
+    EXPECT_EQ(d.To, 3);
+    EXPECT_EQ(boxes_.Messages().size(), 1u) << "one warning";
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, BudgetInfoToBeforeFrom,
+                         ::testing::Values(LeaveToCase{"Tab", LeaveTo::Tab}, LeaveToCase{"BackTab", LeaveTo::BackTab},
+                                           LeaveToCase{"ClickFirstName", LeaveTo::ClickFirstName},
+                                           LeaveToCase{"ClickOk", LeaveTo::ClickOk},
+                                           LeaveToCase{"Enter", LeaveTo::EnterKey},
+                                           LeaveToCase{"ClickSkip", LeaveTo::ClickSkip}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// To at or after From, or a range not chosen: leaving To says nothing.
+TEST_F(BudgetInfoDialog, LeavingToAtOrAfterFromSaysNothing)
+{
+    TfrmBudgetAccountInfo d;
+    d.FormShow();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    Type(&d, "oedFName", "Pat");
+    d.findChild<QRadioButton*>("rbRange")->setChecked(true);
+    auto* from = d.findChild<TEntryField*>("oedFrom");
+    auto* to = d.findChild<TEntryField*>("oedTo");
+    for (const char* month : {"3", "4"}) {
+        from->setFocus();
+        from->selectAll();
+        QTest::keyClicks(from, "3");
+        QTest::keyClick(from, Qt::Key_Tab);
+        QTest::keyClicks(to, month);
+        ASSERT_EQ(to->text(), month);
+        QTest::keyClick(to, Qt::Key_Tab);
+        Settle();
+    }
     EXPECT_TRUE(boxes_.Messages().empty());
     d.btnCloseClick();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.From, 11);
-    EXPECT_EQ(d.To, 2);
-    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(d.From, 3);
+    EXPECT_EQ(d.To, 4);
 }
 
 TEST_F(BudgetInfoDialog, ContactOfOneBlankIsNotShownAndTheExtensionIsCut)

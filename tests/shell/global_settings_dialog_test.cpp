@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -257,6 +258,57 @@ INSTANTIATE_TEST_SUITE_P(Page3, GlobalBusinessUse,
                                            BusinessUseTyped{"OneOverAHundred", "101", "65"},
                                            BusinessUseTyped{"Negative", "-5", "0"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A figure out of range typed and OK pressed at once, the field never left,
+// by a click on OK or by Enter: the dialog stays open, the reason below the
+// buttons and the focus in the field, which shows the value before; nothing
+// is stored. A figure in range typed then is stored by the next OK.
+enum class OkBy { Click, Enter };
+void PrintTo(OkBy by, std::ostream* os) { *os << (by == OkBy::Click ? "Click" : "Enter"); }
+
+class GlobalOkAtOnce : public GlobalSettingsTest, public ::testing::WithParamInterface<OkBy> {};
+
+TEST_P(GlobalOkAtOnce, AFigureOutOfRangeKeepsTheDialogOpenOnItsField)
+{
+    TfrmGlobalSettings g;
+    g.show();
+    QApplication::setActiveWindow(&g);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
+    g.Pages()->setCurrentIndex(2);
+    auto* field = g.findChild<TEntryField*>("oedDefaultBusinessUsePct");
+    auto* ok = g.findChild<QPushButton*>("btnOK");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(ok, nullptr);
+    const auto pressOk = [&] {
+        if (GetParam() == OkBy::Click)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_Return);
+    };
+    const int before = Writes();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "500");
+    pressOk();
+    EXPECT_TRUE(g.isVisible());
+    EXPECT_NE(g.result(), QDialog::Accepted);
+    EXPECT_EQ(g.findChild<QStatusBar*>("StatusBar1")->currentMessage(), "The value must be between 0 and 100.");
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(g.Pages()->currentIndex(), 2);
+    EXPECT_EQ(field->text(), "0") << "the value before";
+    EXPECT_EQ(Writes(), before) << "nothing stored";
+    EXPECT_EQ(SettingsStore().BusinessUse(), 0);
+    QToolTip::hideText();
+
+    field->selectAll();
+    QTest::keyClicks(field, "75");
+    pressOk();
+    EXPECT_EQ(g.result(), QDialog::Accepted);
+    EXPECT_EQ(SettingsStore().BusinessUse(), 75);
+}
+
+INSTANTIATE_TEST_SUITE_P(Page3, GlobalOkAtOnce, ::testing::Values(OkBy::Click, OkBy::Enter),
+                         [](const auto& info) { return std::string(info.param == OkBy::Click ? "Click" : "Enter"); });
 
 // A business use stored outside 0 to 100 (by an earlier version, or by
 // hand) is passed over, as the calculators pass over such a value of their

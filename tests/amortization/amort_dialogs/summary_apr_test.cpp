@@ -263,6 +263,32 @@ void FifteenthAndLastDay(TbufFlexAmort& b)
     b.TwiceMonthlyRule = 2; // 15th & Last Day
 }
 
+// The same from 31 May 2027, made 1 May 2027: a first period of whole half
+// months.
+void FifteenthAndLastDayFromMay(TbufFlexAmort& b)
+{
+    FifteenthAndLastDay(b);
+    b.Rec.OriginationDate = D(1, 5, 2027);
+    b.Rec.FirstPaymentDate = D(31, 5, 2027);
+}
+
+// 10,000.00 at 6 %, 12 monthly payments on month ends from 31 May 2027, made
+// 1 May 2027, month ends kept.
+void MonthEndsFromMay(TbufFlexAmort& b)
+{
+    Terms(b, 10000, 12, 6.0f, D(1, 5, 2027), D(31, 5, 2027));
+    b.LastDayOfMonth = 1;
+}
+
+// 10,000.00 at 6 %, 8 quarterly payments on month ends from 31 July 2027,
+// made 1 May 2027.
+void QuartersFromMay(TbufFlexAmort& b)
+{
+    Terms(b, 10000, 8, 6.0f, D(1, 5, 2027), D(31, 7, 2027));
+    b.Rec.PaymentPeriod.Select(7); // quarterly
+    b.LastDayOfMonth = 1;
+}
+
 // 200,000.00 at 6.5 % over 30 years, monthly on the 1st from 1 October 2025,
 // made 1 September 2025, weekend payments forced to Friday: 1 November 2025
 // is a Saturday, paid Friday 31 October.
@@ -343,7 +369,18 @@ INSTANTIATE_TEST_SUITE_P(
         AprCountCase{"MovedOffAWeekend", MonthlyForcedFriday, 30, 1, "0.0000", 0, true},
         // 1 January to 1 February 2024, a month: 1 and 0; every payment on
         // the 1st, a month after the one before.
-        AprCountCase{"EvenlySpaced", MonthlyRegular, 31, 1, "0.0000", 0, false}),
+        AprCountCase{"EvenlySpaced", MonthlyRegular, 31, 1, "0.0000", 0, false},
+        // 1 to 31 May 2027 on the 15th and last day: 31 May back a month is 30
+        // April, before the advance; 30 days, two semimonths of 15: 2 and 0,
+        // 0 odd days, not 1 and 1.0000 with 15. 15 June is a month (to 15
+        // May) and 14 days, 2 and 14/15: not evenly spaced.
+        AprCountCase{"TwoWholeHalfMonths", FifteenthAndLastDayFromMay, 30, 2, "0.0000", 0, true},
+        // 1 to 31 May 2027 monthly on month ends: 30 days, 30/30 of a month,
+        // a whole one; every later month end a month after the one before.
+        AprCountCase{"WholeMonthOfThirtyDays", MonthEndsFromMay, 30, 1, "0.0000", 0, false},
+        // 1 May to 31 July 2027 quarterly on month ends: back to 30 June and
+        // 31 May, then 30 days: (60 + 30)/90, a whole quarter, 0 odd days.
+        AprCountCase{"WholeQuarter", QuartersFromMay, 91, 1, "0.0000", 0, false}),
     [](const ::testing::TestParamInfo<AprCountCase>& info) { return std::string(info.param.name); });
 
 // The rate itself is each payment's own time, as before: 250,000.00 less 5

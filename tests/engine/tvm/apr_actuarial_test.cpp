@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -258,7 +259,19 @@ INSTANTIATE_TEST_SUITE_P(
         // over: (30 + 22) / 180. Python bisection: 8.5936104550 % (Calc
         // PV(i;6;-1950)/(1+52/180*i) - 10000 at i = 0.08593610455/2: -5e-9).
         AprCase{"SemiannualOddMonth", Loan(10000, D(10, 1, 2025), 6, 1950, D(1, 9, 2025), 6), pfSemiannually, 1,
-                8.5936104550, 1e-8}),
+                8.5936104550, 1e-8},
+        // A first period of 30 days in a 31-day month is a whole month: 10,000.00
+        // advanced 1 May 2027, 12 payments of 880.00 on month ends from 31 May,
+        // payment j at j + 1 whole months: the regular rate, solved by
+        // bisection in Python decimal on 10000 = 880 (1 - (1 + i)^-12) / i:
+        // 10.1808043855 % (Calc RATE(12;-880;10000)*12).
+        AprCase{"WholeMonthOfThirtyDays", Loan(10000, D(1, 5, 2027), 12, 880, D(31, 5, 2027), 1), pfMonthly, 31,
+                10.1808043855, 1e-8},
+        // And a quarter of two month ends and 30 days: 10,000.00 advanced
+        // 1 May 2027, 8 payments of 1,400.00 from 31 July, payment j at j + 1
+        // quarters: 10.3579474625 % (Calc RATE(8;-1400;10000)*4).
+        AprCase{"WholeQuarterToAMonthEnd", Loan(10000, D(1, 5, 2027), 8, 1400, D(31, 7, 2027), 3), pfQuarterly, 31,
+                10.3579474625, 1e-8}),
     Named);
 
 struct TimeCase {
@@ -270,6 +283,8 @@ struct TimeCase {
     double fraction;
     int oddDays = -1; // the fraction's days; -1: not checked
 };
+
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.name; }
 
 class AprTimes : public ::testing::TestWithParam<TimeCase> {};
 
@@ -344,6 +359,50 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"SameDay", D(1, 1, 2020), D(1, 1, 2020), pfMonthly, 1, 0, 0.0}),
     [](const ::testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.name); });
 
+// Counts that land exactly on the end of a unit period, by hand from Appendix
+// J (b)(5): the full months back from the later date, then the days left;
+// 30 x the months + the days, divided by 15 (semimonths) or 30 x the months
+// of the unit, are the whole unit periods and the fraction; days, weeks and
+// years (days of 365) likewise. A whole unit period is never shown as a
+// fraction of 1.
+INSTANTIATE_TEST_SUITE_P(
+    WholeUnitPeriods, AprTimes,
+    ::testing::Values(
+        // 31 May 2027 back a month is 30 April, before 1 May: no full month,
+        // 30 days, two semimonths of 15 and none left.
+        TimeCase{"TwoSemimonthsToMonthEnd", D(1, 5, 2027), D(31, 5, 2027), pfTwiceMonthly, 31, 2, 0.0, 0},
+        // Off a month-end series the same: 31 May is its own day, back to 30 April.
+        TimeCase{"TwoSemimonthsNoSeriesDay", D(1, 5, 2027), D(31, 5, 2027), pfTwiceMonthly, 0, 2, 0.0, 0},
+        // 16 January to 15 February 2027: 15 January is before the advance;
+        // 30 days, two semimonths.
+        TimeCase{"TwoSemimonthsAcrossMonths", D(16, 1, 2027), D(15, 2, 2027), pfTwiceMonthly, 15, 2, 0.0, 0},
+        // One day less: 29 days, one semimonth and 14 days.
+        TimeCase{"SemimonthAndFourteenDays", D(2, 5, 2027), D(31, 5, 2027), pfTwiceMonthly, 31, 1, 14.0 / 15, 14},
+        // A month: 30 days in May after 1 May, 30/30 of a month, a whole one.
+        TimeCase{"MonthOfThirtyDays", D(1, 5, 2027), D(31, 5, 2027), pfMonthly, 31, 1, 0.0, 0},
+        // 29 days short of a month: 29/30.
+        TimeCase{"TwentyNineDays", D(1, 5, 2027), D(30, 5, 2027), pfMonthly, 30, 0, 29.0 / 30, 29},
+        // Two months on month ends: 30 June back to 31 May, then 30 days from
+        // 1 May: 30 + 30 = 60, one unit of two months.
+        TimeCase{"TwoMonthsOnMonthEnds", D(1, 5, 2027), D(30, 6, 2027), pfBiMonthly, 31, 1, 0.0, 0},
+        // A quarter: 31 July back to 30 June and 31 May, then 30 days: 90.
+        TimeCase{"QuarterOnMonthEnds", D(1, 5, 2027), D(31, 7, 2027), pfQuarterly, 31, 1, 0.0, 0},
+        // Two quarters: 31 October back five months to 31 May, then 30 days: 180.
+        TimeCase{"TwoQuartersOnMonthEnds", D(1, 5, 2027), D(31, 10, 2027), pfQuarterly, 31, 2, 0.0, 0},
+        // A half year: the same five months and 30 days, 180 of 180.
+        TimeCase{"HalfYearOnMonthEnds", D(1, 5, 2027), D(31, 10, 2027), pfSemiannually, 31, 1, 0.0, 0},
+        // A year in days: 1 January to 31 December 2028 is 11 months and 30
+        // days, not whole months, so days of 365: 365 of them, the leap
+        // year's, a whole year. In 2027 the same dates are 364 days: 364/365.
+        TimeCase{"LeapYearOfDays", D(1, 1, 2028), D(31, 12, 2028), pfAnnually, 31, 1, 0.0, 0},
+        TimeCase{"CommonYearOfDays", D(1, 1, 2027), D(31, 12, 2027), pfAnnually, 31, 0, 364.0 / 365, 364},
+        // Weeks and multiples in days: 28 days are 4 weeks, 2 fortnights, 1
+        // unit of 4 weeks.
+        TimeCase{"FourWeeks", D(3, 5, 2027), D(31, 5, 2027), pfWeekly, 0, 4, 0.0, 0},
+        TimeCase{"TwoFortnights", D(3, 5, 2027), D(31, 5, 2027), pfBiWeekly, 0, 2, 0.0, 0},
+        TimeCase{"FourWeekUnit", D(3, 5, 2027), D(31, 5, 2027), pfEvery4Weeks, 0, 1, 0.0, 0}),
+    [](const ::testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.name); });
+
 // Semimonthly payments on the 1st and 15th, the first on 1 April 2025.
 TCashFlowList FirstAndFifteenth(int count, double payment)
 {
@@ -371,12 +430,13 @@ INSTANTIATE_TEST_SUITE_P(SemimonthsOfUnequalLength, AprExamples,
                                                    6.7387246980, 1e-8}),
                          Named);
 
-// Payments on the 15th and the last day of each month from 28 February 2027.
-TCashFlowList FifteenthAndLastDay(int count, double payment)
+// Payments on the 15th and the last day of each month, the first on the last
+// day of `month` of 2027 (February unless said).
+TCashFlowList FifteenthAndLastDay(int count, double payment, int month = 2)
 {
     TCashFlowList flows;
     for (int k = 0; k < count; ++k) {
-        const int index = 2027 * 12 + 1 + (k + 1) / 2;
+        const int index = 2027 * 12 + (month - 1) + (k + 1) / 2;
         const int y = index / 12, m = index % 12 + 1;
         flows.push_back({D(k % 2 ? 15 : DaysInMonth(m, y), m, y), payment});
     }
@@ -407,6 +467,8 @@ struct FirstPaymentCase {
     int oddDays;
     bool evenlySpaced;
 };
+
+void PrintTo(const FirstPaymentCase& c, std::ostream* os) { *os << c.name; }
 
 class AprFirstPayment : public ::testing::TestWithParam<FirstPaymentCase> {};
 
@@ -469,7 +531,33 @@ INSTANTIATE_TEST_SUITE_P(
         // 1 September to 1 October 2025: one month, 0 days. Friday 31
         // October, counted on its own day back to 30 September, is one month
         // and the 29 days from 1 September: 1 and 29/30, not 2 and 0.
-        FirstPaymentCase{"MovedOffAWeekend", LoanWithAPaymentMovedOffAWeekend(), pfMonthly, 1, 1, 0.0, 0, false}),
+        FirstPaymentCase{"MovedOffAWeekend", LoanWithAPaymentMovedOffAWeekend(), pfMonthly, 1, 1, 0.0, 0, false},
+        // First periods of whole unit periods. 1 May to 31 May 2027 on the
+        // 15th and last day: 31 May back a month is 30 April, before the
+        // advance; 30 days, two semimonths, none left: 2 and 0, 0 odd days.
+        // 15 June back a month is 15 May, 14 days on: 2 and 14/15, so the
+        // payments are counted each at its own time.
+        FirstPaymentCase{"TwoSemimonths", Flows(10000, D(1, 5, 2027), {FifteenthAndLastDay(24, 440, 5)}),
+                         pfTwiceMonthly, 31, 2, 0.0, 0, false},
+        // Monthly on month ends from 31 May 2027, made 1 May: 30 days, a
+        // whole month; 30 June is 31 May and 30 days, 2 months; and so on.
+        FirstPaymentCase{"MonthToMonthEnd", Loan(10000, D(1, 5, 2027), 12, 880, D(31, 5, 2027), 1), pfMonthly, 31, 1,
+                         0.0, 0, true},
+        // Quarterly on month ends from 31 July 2027, made 1 May: two months
+        // back to 31 May and 30 days, (60 + 30)/90, a whole quarter; 31
+        // October is five months and 30 days, two quarters. The calendar's
+        // quarter before 31 July would begin on 30 April, a day before the
+        // advance: no odd days, never a negative count.
+        FirstPaymentCase{"QuarterToMonthEnd", Loan(10000, D(1, 5, 2027), 8, 1400, D(31, 7, 2027), 3), pfQuarterly, 31,
+                         1, 0.0, 0, true},
+        // Weekly, 28 days to the first payment: 4 weeks and 0.
+        FirstPaymentCase{"FourWeeks", Loan(500, D(3, 5, 2027), 30, 17.60, D(31, 5, 2027), 0, 7), pfWeekly, 0, 4, 0.0,
+                         0, true},
+        // Yearly on month ends from 31 December 2028, made 1 January 2028:
+        // 11 months and 30 days, in days 365, a whole year; 31 December 2029
+        // is a year (back to 31 December 2028) and the same 365 days: 2 and 0.
+        FirstPaymentCase{"LeapYear", Loan(10000, D(1, 1, 2028), 5, 2500, D(31, 12, 2028), 12), pfAnnually, 31, 1, 0.0,
+                         0, true}),
     [](const ::testing::TestParamInfo<FirstPaymentCase>& info) { return std::string(info.param.name); });
 
 TEST(AprErrors, FlowsThatCannotBalanceAreRefused)
