@@ -111,9 +111,13 @@ void TDbEdit::ReadField()
         });
     }
     setReadOnly(display_ || !row);
-    if (text != this->text())
+    // A field read again with the same text keeps the user's cursor: the
+    // window reads its fields again whenever another program changes the
+    // tables.
+    if (text != this->text()) {
         setText(text);
-    setCursorPosition(0);
+        setCursorPosition(0);
+    }
 }
 
 void TDbEdit::UserEdited(const QString& text)

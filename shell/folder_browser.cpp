@@ -23,6 +23,12 @@ FolderBrowserHandler& Handler()
     return handler;
 }
 
+DatabaseFolderCheck& FolderCheck()
+{
+    static DatabaseFolderCheck check;
+    return check;
+}
+
 std::optional<QString> SystemBrowser(QWidget* parent, const QString& caption, const QString& startFolder,
                                      const std::function<void(const QString&)>& selectionChanged)
 {
@@ -58,6 +64,13 @@ FolderBrowserHandler SetFolderBrowserHandler(FolderBrowserHandler handler)
 {
     FolderBrowserHandler previous = std::move(Handler());
     Handler() = std::move(handler);
+    return previous;
+}
+
+DatabaseFolderCheck SetDatabaseFolderCheck(DatabaseFolderCheck check)
+{
+    DatabaseFolderCheck previous = std::move(FolderCheck());
+    FolderCheck() = std::move(check);
     return previous;
 }
 
@@ -143,9 +156,19 @@ void TfrmPathBrowser::SpeedButton1Click()
 
 bool TfrmPathBrowser::FormCloseQuery()
 {
-    if (HoldsAccountsTable(GetPath()))
+    QString text;
+    if (!HoldsAccountsTable(GetPath())) {
+        text = NotADatabasePathText(GetPath());
+    } else if (FolderCheck()) {
+        // A file that only bears the table's name is refused here, before
+        // the database is ever opened (and anything written) in the folder.
+        const QString why = FolderCheck()(GetPath());
+        if (!why.isEmpty())
+            text = NotADatabasePathText(GetPath()) + "\n\n" + why;
+    }
+    if (text.isEmpty())
         return true;
-    ShowMessage(MessageRequest{this, ApplicationTitle, NotADatabasePathText(GetPath()), MsgIcon::Error, MsgButtons::Ok});
+    ShowMessage(MessageRequest{this, ApplicationTitle, text, MsgIcon::Error, MsgButtons::Ok});
     return false;
 }
 

@@ -30,6 +30,14 @@ QString NotADatabasePathText(const QString& path);
 // to case, as the database opens its tables).
 bool HoldsAccountsTable(const QString& folder);
 
+// Why a folder that holds the accounts table is still no database the
+// program can use (a file under a table's name that is no table of it, say),
+// empty when it is one. It looks without writing anything. Set by the loan
+// database; without it the accounts table's name is enough. Returns the
+// previous check.
+using DatabaseFolderCheck = std::function<QString(const QString& folder)>;
+DatabaseFolderCheck SetDatabaseFolderCheck(DatabaseFolderCheck check);
+
 class TfrmPathBrowser : public QDialog {
     Q_OBJECT
 public:
@@ -41,7 +49,8 @@ public:
 
     void SpeedButton1Click();
     // True when the dialog may close with OK: the folder holds the accounts
-    // table; otherwise the error box is shown and the dialog stays.
+    // table, and the database check finds nothing against it; otherwise the
+    // error box is shown and the dialog stays.
     bool FormCloseQuery();
 
     void accept() override;

@@ -14,6 +14,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "amortization/loan_db/account_list_form.h"
@@ -22,6 +25,7 @@
 #include "engine/core/global_types.h"
 #include "platform/db_controls.h"
 #include "platform/dbf/dbf_expression.h"
+#include "platform/dbf/dbf_folder.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
 #include "platform/transfer_qt.h"
@@ -40,6 +44,15 @@ constexpr const char* kOtherLinksText = "This loan is linked to other Accounts.\
 constexpr const char* kNoLoansToEditText =
     "There are no loans linked to this account to edit.\r\rIf saving a loan, click on 'New Loan'.";
 constexpr const char* kOnlyLinkText = "This is the only link for this loan\rThis link can't be removed.";
+// Get found the tables other than the window showed them.
+constexpr const char* kLoanChangedText = "Another user of the database has changed this loan since the window showed "
+                                         "it. The window now shows the loan as it is; press Get again to load it.";
+constexpr const char* kLoanGoneText = "Another user of the database has deleted this loan, or removed its link to "
+                                      "this account, since the window showed it. The window now shows the "
+                                      "account's loans as they are.";
+constexpr const char* kAccountChangedText =
+    "Another user of the database has changed this account since the window showed it. The window now shows it "
+    "as it is; press Get again to load the loan.";
 
 // The index tags of the account search keys, and the terms the search
 // compares.
@@ -190,17 +203,19 @@ bool TfrmAmortDb::Open(TAmortAccountRec* account, TAmortLoanRec* loan, int mode,
         RaiseAmortDBError(304);
     // The hourglass shows while the upgrade runs, not while the user reads.
     std::optional<TBusyCursor> busy;
+    // Asked over the window that opens this one: this one is not shown yet.
+    QWidget* over = parentWidget() ? parentWidget() : this;
     const TVersionCheck version = CheckDatabaseVersion(
         *dm_,
         [&](const std::string& question) {
-            const bool yes = Ask(this, Q(question), MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes;
+            const bool yes = Ask(over, Q(question), MsgIcon::Information, MsgButtons::YesNo) == MsgResult::Yes;
             if (yes)
                 busy.emplace();
             return yes;
         },
         [&](const std::string& text) {
             busy.reset();
-            Tell(this, Q(text));
+            Tell(over, Q(text));
         });
     if (version != TVersionCheck::Current)
         return false;
@@ -208,6 +223,7 @@ bool TfrmAmortDb::Open(TAmortAccountRec* account, TAmortLoanRec* loan, int mode,
     loan_ = loan;
     dm_->tblAccnts.SetIndexTag("LASTNAME");
     Bind();
+    tmrFollow->start();
     return true;
 }
 
@@ -300,7 +316,47 @@ void TfrmAmortDb::PostPending()
 {
     for (TDataSource* s : {dsAccntLoans_, dsLoans_, dsAccnts_})
         if (s->Editing())
-            s->DataSet().Post();
+            PostEdit(s);
+}
+
+bool TfrmAmortDb::PostEdit(TDataSource* source)
+{
+    TDbfTable& t = source->DataSet();
+    const TShownRow base = source == dsLoans_ ? loanEditBase_ : source == dsAccnts_ ? accountEditBase_ : TShownRow{};
+    if (t.State() != TDbfState::Edit || base.RecNo == 0) {
+        t.Post();
+        return false;
+    }
+    bool changed = false;
+    {
+        // The row read, merged and written under one lock: no other copy
+        // saves it in between.
+        TDbfTransaction lock(t.File().Folder());
+        const TDbfFile& file = t.File();
+        if (base.RecNo <= file.RecordCount() && !file.Deleted(base.RecNo - 1)) {
+            const auto now = file.Record(base.RecNo - 1);
+            changed = !std::equal(now.begin(), now.end(), base.Bytes.begin(), base.Bytes.end());
+            if (changed) {
+                TDbfRecord& edited = t.Buffer();
+                const auto mine = edited.Bytes();
+                std::vector<uint8_t> merged(now.begin(), now.end());
+                const TDbfStructure& s = t.Structure();
+                for (size_t i = 0; i < s.FieldCount(); ++i) {
+                    const size_t at = s.Offset(i), width = s.Field(i).Width;
+                    if (!std::equal(mine.begin() + at, mine.begin() + at + width, base.Bytes.begin() + at))
+                        std::copy(mine.begin() + at, mine.begin() + at + width, merged.begin() + at);
+                }
+                edited.Assign(merged);
+            }
+        }
+        // A row deleted meanwhile is refused by the post itself.
+        t.Post();
+    }
+    if (source == dsLoans_)
+        loanEditBase_ = {};
+    else
+        accountEditBase_ = {};
+    return changed;
 }
 
 void TfrmAmortDb::PageControl1Change(int index)
@@ -373,6 +429,122 @@ void TfrmAmortDb::RefreshControls()
     dsLoanList_->NotifyChanged();
     if (CurrentPage() == pgLoan)
         UpdateLoanCount();
+    try {
+        displayKey_ = DisplayKey();
+    } catch (const std::exception&) {
+        displayKey_.clear();  // read again at the next look
+    }
+}
+
+// ------------------------------------------------------------------ other copies
+
+TfrmAmortDb::TShownRow TfrmAmortDb::ShownRow(TDbfTable& view)
+{
+    if (!view.Active())
+        return {};
+    // The row the view stands on, as this program holds it, without a look
+    // at the disk first.
+    const uint32_t recNo = view.ShownRecNo();
+    if (recNo == 0)
+        return {};
+    const auto bytes = view.File().Record(recNo - 1);
+    return {recNo, std::vector<uint8_t>(bytes.begin(), bytes.end())};
+}
+
+void TfrmAmortDb::CatchUp()
+{
+    TdmAmort& dm = *dm_;
+    if (!dm.tblAccnts.Active())
+        return;
+    TDbfTable* views[] = {&dm.tblAccnts, &dm.tblAccntLoans, &dm.tblLoanList};
+    bool hadRow[std::size(views)];
+    for (size_t i = 0; i < std::size(views); ++i)
+        hadRow[i] = views[i]->ShownRecNo() != 0;
+    // The loans follow the links, which follow the accounts: one refresh
+    // reads all three. Only what other copies wrote is read.
+    dm.tblLoans.Refresh();
+    dm.tblLoanList.Refresh();
+    // A view whose row went has moved to the row after it; after the last
+    // it stands on none, and goes back to the last. One that had no row and
+    // has rows now (a loan linked by another copy to the account shown)
+    // shows its first.
+    for (size_t i = 0; i < std::size(views); ++i) {
+        TDbfTable& v = *views[i];
+        if (v.State() != TDbfState::Browse || !v.Eof() || v.IsEmpty())
+            continue;
+        if (hadRow[i])
+            v.Last();
+        else
+            v.First();
+    }
+}
+
+std::vector<uint64_t> TfrmAmortDb::DisplayKey()
+{
+    TdmAmort& dm = *dm_;
+    std::vector<uint64_t> key;
+    if (!dm.tblAccnts.Active())
+        return key;
+    for (TDbfTable* v : {&dm.tblAccnts, &dm.tblAccntLoans, &dm.tblLoans, &dm.tblLoanList}) {
+        key.push_back(v->File().Version());
+        key.push_back(v->ShownRecNo());
+        key.push_back(uint64_t(v->State()));
+    }
+    return key;
+}
+
+bool TfrmAmortDb::FollowOtherCopies()
+{
+    if (following_ || !dm_->tblAccnts.Active() || !isVisible())
+        return false;
+    // Not while the user answers a question or picks from the account list:
+    // the answer must concern what was shown when it was asked.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return false;
+    // A row being edited or inserted stays as the user has it; the window
+    // follows again once it is posted or cancelled.
+    for (TDataSource* s : {dsAccnts_, dsAccntLoans_, dsLoans_, dsLoanList_})
+        if (s->Editing())
+            return false;
+    following_ = true;
+    bool shown = false;
+    try {
+        CatchUp();
+        // Only when something shown changed: the fields are not read again
+        // twice a second for nothing, and the grid keeps its place.
+        if (DisplayKey() != displayKey_) {
+            RefreshControls();
+            shown = true;
+        }
+    } catch (const std::exception&) {
+        // A table that cannot be read now is reported by the user's next
+        // action on it, not by a timer.
+    }
+    following_ = false;
+    return shown;
+}
+
+QString TfrmAmortDb::ShownChangedMeanwhile()
+{
+    const TShownRow account = shownAccount_;
+    const TShownRow loan = shownLoan_;
+    CatchUp();
+    const TShownRow loanNow = ShownRow(dm_->tblLoans);
+    if (loanNow.RecNo != loan.RecNo)
+        return kLoanGoneText;
+    if (loanNow != loan)
+        return kLoanChangedText;
+    if (ShownRow(dm_->tblAccnts) != account)
+        return kAccountChangedText;
+    return {};
+}
+
+void TfrmAmortDb::RefreshClicked(std::initializer_list<TDataSource*> edited)
+{
+    if (!AskSaveChanges(edited))
+        return;
+    Guarded([this] { CatchUp(); });
+    RefreshControls();
 }
 
 // ------------------------------------------------------------------ buttons
@@ -487,6 +659,8 @@ void TfrmAmortDb::btnListAllClick()
         return;
     Guarded([&] {
         TDbfTable& t = dm_->tblAccnts;
+        if (dsAccnts_->Editing())
+            PostEdit(dsAccnts_);
         TDbfValue number = TDbfValue::FromUtf8(selected);
         number.Text = DbfUpper(number.Text);
         t.First();
@@ -497,22 +671,52 @@ void TfrmAmortDb::btnListAllClick()
 
 void TfrmAmortDb::btnCloseClick()
 {
-    if (mode_ == amGet && !dsLoans_->HasRow()) {
+    // The loan shown, not one the tables may hold by now: a loan another
+    // copy deleted since is said to be so below.
+    if (mode_ == amGet && shownLoan_.RecNo == 0) {
         Tell(this, "No Loan selected", MsgIcon::Error);
         return;
     }
     bool done = false;
+    QString meanwhile;
     {
         TBusyCursor busy;
-        done = Guarded([this] {
-            // Collateral typed on the loan page goes with the loan, also
-            // when the loan is being fetched.
-            if (dsLoans_->Editing())
-                dm_->tblLoans.Post();
-            dm_->Finish();
-            if (mode_ == amSave && loan_)
-                loan_->LoanNumber = TrimRight(dm_->tblLoans.GetString("LOANNO"));
+        done = Guarded([&] {
+            if (mode_ != amGet) {
+                // Collateral typed on the loan page goes with the loan.
+                if (dsLoans_->Editing())
+                    PostEdit(dsLoans_);
+                dm_->Finish();
+                if (loan_)
+                    loan_->LoanNumber = TrimRight(dm_->tblLoans.GetString("LOANNO"));
+                return;
+            }
+            // Also when the loan is being fetched. Posted onto the row as
+            // the tables hold it: when another copy had saved it since the
+            // edit began, what shows is no longer what is there, and nothing
+            // is loaded.
+            for (TDataSource* s : {dsLoans_, dsAccnts_}) {
+                if (!s->Editing())
+                    continue;
+                if (PostEdit(s)) {
+                    meanwhile = s == dsLoans_ ? kLoanChangedText : kAccountChangedText;
+                    return;
+                }
+                (s == dsLoans_ ? shownLoan_ : shownAccount_) = ShownRow(s->DataSet());
+            }
+            // The loan got is the one shown, as it was shown: compared with
+            // the tables and read from them under one shared lock, so no
+            // other copy changes them in between.
+            TDbfReadLock read(dm_->tblLoans.File().Folder());
+            meanwhile = ShownChangedMeanwhile();
+            if (meanwhile.isEmpty())
+                dm_->Finish();
         });
+    }
+    if (!meanwhile.isEmpty()) {
+        RefreshControls();
+        Tell(this, meanwhile);
+        return;
     }
     if (done)
         accept();
@@ -546,7 +750,12 @@ void TfrmAmortDb::cboSearchChange(int index)
 {
     if (transferring_ || index < 0 || index > 2 || !dm_->tblAccnts.Active())
         return;
-    Guarded([&] { dm_->tblAccnts.SetIndexTag(kSearchTags[index]); });
+    Guarded([&] {
+        // An edit goes with the account before another becomes current.
+        if (dsAccnts_->Editing())
+            PostEdit(dsAccnts_);
+        dm_->tblAccnts.SetIndexTag(kSearchTags[index]);
+    });
     oedSearchStr->clear();
     RefreshControls();
 }
@@ -561,6 +770,8 @@ void TfrmAmortDb::oedSearchStrChange(const QString& text)
     // part of the expression.
     Guarded([&] {
         TDbfTable& t = dm_->tblAccnts;
+        if (dsAccnts_->Editing())
+            PostEdit(dsAccnts_);
         TDbfValue typed = TDbfValue::FromUtf8(text.toStdString());
         typed.Text = DbfUpper(typed.Text);
         if (typed.Text.empty()) {
@@ -620,7 +831,7 @@ bool TfrmAmortDb::AskSaveChanges(std::initializer_list<TDataSource*> sources)
         return Guarded([&] {
             for (TDataSource* s : sources)
                 if (s->Editing())
-                    s->DataSet().Post();
+                    PostEdit(s);
         });
     case MsgResult::No:
         for (TDataSource* s : sources)
@@ -645,7 +856,11 @@ bool TfrmAmortDb::navAccountsBeforeAction(TNavigateBtn button)
         return Ask(this, "Delete record?", MsgIcon::Question, MsgButtons::OkCancel) == MsgResult::Ok;
     }
     case TNavigateBtn::Post:
+        Guarded([this] { PostEdit(dsAccnts_); });
+        RefreshControls();
+        return false;
     case TNavigateBtn::Cancel: return true;
+    case TNavigateBtn::Refresh: RefreshClicked({dsAccnts_}); return false;
     default: return AskSaveChanges({dsAccnts_});
     }
 }
@@ -685,7 +900,15 @@ bool TfrmAmortDb::navLoanBeforeAction(TNavigateBtn button)
         return true;
     }
     case TNavigateBtn::Post:
+        Guarded([this] {
+            for (TDataSource* s : {dsLoans_, dsAccntLoans_})
+                if (s->Editing())
+                    PostEdit(s);
+        });
+        RefreshControls();
+        return false;
     case TNavigateBtn::Cancel: return true;
+    case TNavigateBtn::Refresh: RefreshClicked({dsAccntLoans_, dsLoans_}); return false;
     default: return AskSaveChanges({dsAccntLoans_, dsLoans_});
     }
 }

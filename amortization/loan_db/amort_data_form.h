@@ -6,9 +6,18 @@
 // (reached only to link another loan). Every table operation is the data
 // module's; the window guards the navigators, asks, and shows the messages.
 // Before the first use of an old database it offers the upgrade.
+//
+// Other copies of the program may change the tables while the window is
+// open: the window follows their changes within a moment (a timer looks at
+// the tables' change counts and reads only what another copy wrote), a row
+// that went gives way to one that is there, and a row being edited is never
+// touched. Get loads exactly what the window shows: a loan or account that
+// another copy changed since it was shown is shown anew and not loaded.
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "amortization/loan_db/amort_dm.h"
 #include "platform/transfer.h"
@@ -22,6 +31,7 @@ class QRadioButton;
 class QStackedWidget;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 
 namespace kelro {
 
@@ -99,6 +109,12 @@ public:
     bool navLoanBeforeAction(TNavigateBtn button);
     // Every control reads the tables again.
     void RefreshControls();
+    // What the timer does: catches up with other copies' changes and shows
+    // them, unless a row is being edited or another window (a question, the
+    // account list) is in front. True when the controls read again.
+    bool FollowOtherCopies();
+    // How often the window looks for other copies' changes.
+    static constexpr int FollowInterval = 500;  // ms
 
     // ---- controls
     QTabWidget* PageControl1 = nullptr;  // Account Info, Loan Info (which the loan list shares)
@@ -132,6 +148,7 @@ public:
     QPushButton* btnCancel = nullptr;
     QPushButton* btnHelp = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    QTimer* tmrFollow = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -157,10 +174,38 @@ private:
     // The pending edits of the sources: posted on Yes (false when posting
     // fails), dropped on No, kept with the action refused on Cancel.
     bool AskSaveChanges(std::initializer_list<TDataSource*> sources);
-    // Posts the pending edits of the links, the loan and the account.
+    // Posts the pending edits of the links, the loan and the account, each
+    // onto its row as the tables hold it now (PostEdit).
     void PostPending();
+    // Posts the source's edit: the fields the user changed since the edit
+    // began, onto the row as the tables hold it now, so that what another
+    // copy saved to the row meanwhile stays (a plain post would write the
+    // row back as it was when the edit began). A new row is posted as it is.
+    // True when another copy had changed the row.
+    bool PostEdit(TDataSource* source);
     std::string CurrentAccountNo();
     std::string CurrentLoanNo();
+
+    // A row as the window last showed it: its record number and bytes.
+    struct TShownRow {
+        uint32_t RecNo = 0;
+        std::vector<uint8_t> Bytes;
+        bool operator==(const TShownRow&) const = default;
+    };
+    static TShownRow ShownRow(TDbfTable& view);
+    // Reads what other copies wrote into every view; a view whose row went
+    // moves to the row after it (or the last), an empty one that has rows
+    // now to its first.
+    void CatchUp();
+    // What the controls show depends on: the tables' versions in memory and
+    // the rows the views stand on.
+    std::vector<uint64_t> DisplayKey();
+    // Under a shared lock: catches up, and says why the loan or account shown
+    // is not what the tables hold now (empty when it is).
+    QString ShownChangedMeanwhile();
+    // The navigators' Refresh, in place of the navigator's own: the pending
+    // edits of the sources asked about, then every view caught up.
+    void RefreshClicked(std::initializer_list<TDataSource*> edited);
 
     std::unique_ptr<TdmAmort> dm_;
     TcbAmortDB cb_;
@@ -170,6 +215,14 @@ private:
     bool changingPage_ = false;
     int page_ = pgAccount;
     bool transferring_ = false;
+
+    TShownRow shownAccount_;
+    TShownRow shownLoan_;
+    // The rows as they were when the user began to edit them.
+    TShownRow accountEditBase_;
+    TShownRow loanEditBase_;
+    std::vector<uint64_t> displayKey_;
+    bool following_ = false;
 
     QStackedWidget* loanStack_ = nullptr;
     TDataSource* dsAccnts_ = nullptr;

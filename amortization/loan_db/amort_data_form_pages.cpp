@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "amortization/loan_db/loan_db_hooks.h"
@@ -90,6 +91,26 @@ TfrmAmortDb::TfrmAmortDb(QWidget* owner, std::unique_ptr<TdmAmort> dm)
     dsAccntLoans_->AddDetail(dsLoans_);
     for (TDataSource* s : {dsAccnts_, dsAccntLoans_, dsLoans_, dsLoanList_})
         s->ErrorHandler = [this](const std::exception& e) { ShowApplicationError(e, this); };
+    // The rows Get compares with the tables are taken before the fields
+    // read them (these are connected first): a change another copy makes
+    // while the fields read can only make Get show it anew, never load
+    // figures other than those shown.
+    auto shown = [this](TDbfTable& view, TShownRow& row, TShownRow& editBase) {
+        row = ShownRow(view);
+        // An edit's base is the row when the edit began (the first news of
+        // the edit), kept until the row is posted or cancelled.
+        if (view.State() != TDbfState::Edit)
+            editBase = {};
+        else if (editBase.RecNo == 0)
+            editBase = row;
+    };
+    connect(dsAccnts_, &TDataSource::DataChanged, this,
+            [this, shown] { shown(dm_->tblAccnts, shownAccount_, accountEditBase_); });
+    connect(dsLoans_, &TDataSource::DataChanged, this, [this, shown] { shown(dm_->tblLoans, shownLoan_, loanEditBase_); });
+    tmrFollow = new QTimer(this);
+    tmrFollow->setObjectName("tmrFollow");
+    tmrFollow->setInterval(FollowInterval);
+    connect(tmrFollow, &QTimer::timeout, this, [this] { FollowOtherCopies(); });
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(6, 6, 6, 0);
@@ -342,6 +363,12 @@ void TfrmAmortDb::BuildLoanListPage()
         {TNavigateBtn::First, TNavigateBtn::Prior, TNavigateBtn::Next, TNavigateBtn::Last, TNavigateBtn::Refresh});
     navLoanList->SetHints({"First loan", "Prior loan", "Next loan", "Last loan", "", "", "", "", "",
                            "Refresh the list"});
+    navLoanList->BeforeAction = [this](TNavigateBtn b) {
+        if (b != TNavigateBtn::Refresh)
+            return true;
+        RefreshClicked({});
+        return false;
+    };
     navLoanList->AfterAction = [this](TNavigateBtn) { RefreshControls(); };
     page->addWidget(navLoanList);
 

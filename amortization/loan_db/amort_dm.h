@@ -142,6 +142,10 @@ public:
     void CreateIndexes();
     // True when the folder holds any of the five tables.
     static bool HasAnyTable(const std::string& folder);
+    // The first field the views and the windows read that a table of that
+    // name lacks or holds as another type, described ("numeric field PV");
+    // empty when it has them all.
+    static std::string MissingField(const TDbfStructure& found, const std::string& tableName);
     // Empty version 2 tables and a Sysinfo row holding DBVER 2.00, for a
     // folder that holds none of the tables yet.
     void CreateEmptyDatabase();
@@ -196,10 +200,42 @@ public:
     void tblAccntsBeforePost(TDbfTable& table);
     void tblLoansBeforePost(TDbfTable& table);
 
-    // ---- version check and upgrade (amort_dm_upgrade.cpp)
+    // ---- what a folder holds, version check and upgrade (amort_dm_upgrade.cpp)
+    //
+    // What the tables of a folder are, read from their headers (and the
+    // version row) alone: no lock is taken and nothing is written, so a
+    // folder can be looked at before anything is put into it.
+    enum class TLayout { Missing, ThisVersion, Version1, Neither };
+    struct TFolderTables {
+        // Accnts, Loans, Sysinfo, Trans, XREF. ThisVersion: every field this
+        // version reads; Version1: the version test the upgrade applies and
+        // every field it copies from the table.
+        std::array<TLayout, 5> Tables{};
+        // Empty when every table the folder holds is a readable table of a
+        // loan database this program can use or upgrade; otherwise why not,
+        // naming the file (a database of a newer version by its version).
+        std::string Problem;
+        // Every table is a version 1 table (the links table is the same in
+        // both versions).
+        bool AllVersion1() const;
+        bool AnyVersion1() const;
+        bool AllThisVersion() const;
+    };
+    static TFolderTables ExamineFolder(const std::string& folder);
+    // ExamineFolder(folder).Problem.
+    static std::string FolderProblem(const std::string& folder);
+
     // DBVER of the Sysinfo row; -1 when the 19th field is not DBVER, -2 when
     // the value is blank or there is no row.
     double DatabaseVersion();
+    // Reads every row of the version 1 tables through the upgrade's copy
+    // into records of this version, writing nothing: empty when all of them
+    // can be copied, else what cannot (the table and the row).
+    std::string Version1CopyProblem();
+    // Sets DBVER to 2.00 in every Sysinfo row that holds another value or
+    // none, in one change; the other fields and tables stay as they are.
+    // Returns the value found in the first row ("" when blank).
+    std::string MendDatabaseVersion();
     // Moves the five tables, with their index files, aside to numbered
     // backups (Accnts1.dbf, or Accnts2.dbf when that exists ...). All or
     // nothing: when one cannot be moved the ones moved go back, BackupError
@@ -265,11 +301,17 @@ inline constexpr const char* UpgradedText =
 enum class TVersionCheck { Current, NotUpgraded, Upgraded };
 
 // The version check and upgrade the database window runs before attaching:
-// Current when DBVER is 2 (within 0.01); otherwise askYes(UpgradeQuestionText)
-// decides; No shows NotUpgradedText, Yes backs up, creates, copies and
-// re-indexes and shows UpgradedText. In the last two cases the window does
-// not open. Failures raise (the backups that could not all be made raise
-// before anything was moved).
+// Current when DBVER is 2 (within 0.01). A version 1 database (every table
+// passes the version test of the copy, and every row can be copied) is
+// offered the upgrade: askYes(UpgradeQuestionText) decides; No shows
+// NotUpgradedText, Yes backs up, creates, copies and re-indexes and shows
+// UpgradedText. In those two cases the window does not open. A database
+// whose tables are all of this version but whose DBVER is blank or below
+// 1.99 (a damaged write) has its DBVER set to 2.00, is told of it, and is
+// Current. Anything else is refused before anything is moved or written: a
+// newer database (DBVER above 2.01) with a message naming its version,
+// tables of mixed or unknown versions with one naming them. Failures raise
+// (the backups that could not all be made raise before anything was moved).
 TVersionCheck CheckDatabaseVersion(TdmAmort& dm, const std::function<bool(const std::string&)>& askYes,
                                    const std::function<void(const std::string&)>& inform);
 

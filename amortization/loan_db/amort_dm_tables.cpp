@@ -33,9 +33,9 @@ TDbfStructure CurrentStructureOf(const std::string& tableName)
     return SysinfoStructure();
 }
 
-// The first field the views and the windows read that the table lacks or
-// holds as another type, described; empty when it has them all.
-std::string MissingField(const TDbfStructure& found, const std::string& tableName)
+} // namespace
+
+std::string TdmAmort::MissingField(const TDbfStructure& found, const std::string& tableName)
 {
     const TDbfStructure expected = CurrentStructureOf(tableName);
     for (const TDbfFieldDef& f : expected.Fields()) {
@@ -50,12 +50,14 @@ std::string MissingField(const TDbfStructure& found, const std::string& tableNam
     return {};
 }
 
+namespace {
+
 // A table that lacks a field the views and the windows read, or holds it as
 // another type, is refused whole: otherwise every control bound to the field
 // would fail on its own, or a loan would be read without it.
 void CheckFields(const TDbfStructure& found, const std::string& tableName, const std::string& path)
 {
-    const std::string missing = MissingField(found, tableName);
+    const std::string missing = TdmAmort::MissingField(found, tableName);
     if (!missing.empty())
         throw EDbfError(path + " is not a table of this loan database: it has no " + missing + ".");
 }
@@ -65,8 +67,10 @@ void CheckFields(const TDbfStructure& found, const std::string& tableName, const
 void TdmAmort::OpenTables()
 {
     TDbfWaitBudget wait;
-    RemoveStaleTemporaries(DataPath);
+    // Nothing is written into a folder (no table made, no temporary
+    // removed) before its tables are found to be those of a loan database.
     RepairTables();
+    RemoveStaleTemporaries(DataPath);
     for (TDbfTable* t : NamedTables()) {
         if (t->Active())
             continue;
@@ -170,6 +174,15 @@ bool TdmAmort::SysinfoLacksItsRow()
 int TdmAmort::RepairTables()
 {
     TDbfWaitBudget wait;
+    // Read before anything is written, the lock file included: a folder
+    // that is no loan database is refused as it was found.
+    const TFolderTables found = ExamineFolder(DataPath);
+    if (!found.Problem.empty())
+        throw EDbfError(found.Problem);
+    // Tables of version 1 are the upgrade's to convert: a table of this
+    // version made beside them would keep it from ever doing so.
+    if (found.AnyVersion1())
+        return 0;
     const char* const order[] = {AccntsTable, LoansTable, SysinfoTable, TransTable, XrefTable};
     auto missing = [&] {
         std::vector<const char*> names;
@@ -315,6 +328,8 @@ void TdmAmort::PackTables()
 {
     TDbfWaitBudget wait;
     TakeDatabaseSetting();
+    if (const std::string problem = FolderProblem(DataPath); !problem.empty())
+        throw EDbfError(problem);
     CloseTables();
     tblSource.Close();
     const std::pair<const char*, int> steps[] = {{AccntsTable, 28}, {LoansTable, 42}, {XrefTable, 70}, {TransTable, 84}};
@@ -333,6 +348,8 @@ void TdmAmort::CreateIndexes()
 {
     TDbfWaitBudget wait;
     TakeDatabaseSetting();
+    if (const std::string problem = FolderProblem(DataPath); !problem.empty())
+        throw EDbfError(problem);
     CloseTables();
     struct Step {
         const char* table;

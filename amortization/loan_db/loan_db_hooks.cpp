@@ -6,6 +6,7 @@
 #include "platform/dbf/dbf_error.h"
 #include "platform/message_box.h"
 #include "shell/application_error.h"
+#include "shell/folder_browser.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 
@@ -73,6 +74,9 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
 void RegisterLoanDatabaseHooks()
 {
     SetDatabaseMaintenanceProvider(LoanDatabaseMaintenance);
+    SetDatabaseFolderCheck([](const QString& folder) {
+        return QString::fromStdString(TdmAmort::FolderProblem(folder.toStdString()));
+    });
     ShellDialogHooks().FirstRunDatabaseMaintenance = FirstRunLoanDatabaseMaintenance;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The loan database's part of the shell: the two maintenance steps the
-// progress window runs (pack, then re-index) and the first run's
-// maintenance, which creates an empty database first when the folder holds
-// no tables yet.
+// progress window runs (pack, then re-index), the first run's maintenance,
+// which creates an empty database first when the folder holds no tables yet,
+// and the look at a folder the user chooses for the database.
 #include <QString>
 #include <memory>
 
@@ -13,8 +13,9 @@ class QWidget;
 
 namespace kelro {
 
-// Registers the maintenance steps with the progress window and the first
-// run's maintenance with the main window. Called once by the program's entry
+// Registers the maintenance steps with the progress window, the first run's
+// maintenance with the main window, and with the database folder browser the
+// check that the tables of a chosen folder are those of a loan database. Called once by the program's entry
 // point, after the shell's own dialogs are registered.
 void RegisterLoanDatabaseHooks();
 

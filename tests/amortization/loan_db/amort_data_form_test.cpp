@@ -13,9 +13,13 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
 #include <deque>
+#include <functional>
+#include <thread>
 
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_folder.h"
@@ -25,6 +29,7 @@
 #include "platform/db_controls.h"
 #include "platform/message_box.h"
 #include "shell/settings_store.h"
+#include "support/other_process.h"
 
 namespace kelro {
 namespace {
@@ -564,6 +569,256 @@ TEST_F(AmortDataForm, LoanListSearchAndContinue)
     f->btnContSearchLoan->click();
     EXPECT_EQ(current(), "2");
     EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+}
+
+// ---- another copy of the program at work on the same folder
+
+// What another copy does, in a process of its own, through its own data
+// module as its database window would: it finds the account, then the loan
+// through its link.
+struct ElsewhereCase {
+    const char* name;
+    std::function<void(TdmAmort& dm)> act;
+};
+
+int Elsewhere(const std::string& folder, const std::string& loanNo, const std::function<void(TdmAmort&)>& act)
+{
+    return testsupport::RunInOtherProcess([&] {
+        TdmAmort dm(folder);
+        dm.TimeOfDay = [] { return std::string("10:11:13"); };
+        TAmortAccountRec account;
+        TAmortLoanRec loan = SampleLoan();
+        TFlexAmortRows lines = ScheduleLines(3);
+        dm.Attach(&account, &loan, amSave, &lines);
+        if (!dm.tblAccnts.Locate(dm.tblAccnts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8("SMIJOH001")})))
+            throw std::runtime_error("no account SMIJOH001");
+        if (!loanNo.empty() &&
+            !dm.tblAccntLoans.Locate(dm.tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)})))
+            throw std::runtime_error("no link of loan " + loanNo);
+        act(dm);
+    });
+}
+
+// The loan saved again at 9.5 %, with the payment the standard formula gives
+// for 200,000.00 over 360 months: 200000 x r / (1 - (1 + r)^-360) with
+// r = 0.095 / 12 is 1,681.71 (LibreOffice Calc: PMT(0.095/12; 360; -200000)
+// = 1681.7053).
+void SaveAt95(TdmAmort& dm)
+{
+    dm.Loan->Rate = 9.5f;
+    dm.Loan->Payment = 1681.71;
+    dm.SaveAccountAndLoan();
+}
+
+// Lets the window's timer run until done() holds, or a few seconds pass.
+bool Within(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+class AmortDataFormElsewhere : public AmortDataForm {
+protected:
+    // Smith John's loan 1: 200,000.00 at 6.5 % (1,264.14), the window open
+    // on it in get mode.
+    std::unique_ptr<TfrmAmortDb> OpenOnTheLoan()
+    {
+        db_.loan = SampleLoan();
+        db_.lines = ScheduleLines(13);
+        AddAccountWithLoan("Smith", "John");
+        auto f = Form(amGet, &account_, &loan_, &lines_);
+        f->btnLoans->click();
+        EXPECT_EQ(f->Field("dbeLoanNo")->text(), "1");
+        EXPECT_EQ(f->Field("dbeRate")->text(), "6.5000%");
+        EXPECT_EQ(f->Field("dbePmt")->text(), "$1,264.14");
+        return f;
+    }
+    std::string Folder() const { return db_.Folder(); }
+
+    TAmortAccountRec account_;
+    TAmortLoanRec loan_;
+    TFlexAmortRows lines_;
+};
+
+TEST_F(AmortDataFormElsewhere, TheWindowFollowsASaveAndGetLoadsWhatItShows)
+{
+    auto f = OpenOnTheLoan();
+    ASSERT_EQ(Elsewhere(Folder(), "1", SaveAt95), 0);
+    EXPECT_TRUE(Within([&] { return f->Field("dbeRate")->text() == "9.5000%"; }));
+    EXPECT_EQ(f->Field("dbePmt")->text(), "$1,681.71");
+    EXPECT_EQ(f->Field("dbePV")->text(), "$200,000.00");
+    f->btnClose->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+    // The figures the window showed, and the other copy's schedule.
+    EXPECT_EQ(loan_.Rate, 9.5f);
+    EXPECT_EQ(loan_.Payment, 1681.71);
+    EXPECT_EQ(loan_.Amount, 200000.0);
+    EXPECT_EQ(lines_.size(), 3u);
+}
+
+TEST_F(AmortDataFormElsewhere, ALoanDeletedElsewhereLeavesTheWindow)
+{
+    auto f = OpenOnTheLoan();
+    ASSERT_EQ(Elsewhere(Folder(), "1", [](TdmAmort& dm) { dm.DeleteLoan(); }), 0);
+    EXPECT_TRUE(Within([&] { return f->Field("dbeLoanNo")->text().isEmpty(); }));
+    EXPECT_EQ(f->lNoLoans->text(), "There are no loans linked to this account.");
+    EXPECT_EQ(f->Field("dbePV")->text(), "");
+    f->btnClose->click();
+    EXPECT_EQ(boxes_.Texts(), QStringList{"No Loan selected"});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(loan_, TAmortLoanRec{});
+}
+
+// Get between another copy's change and the moment the window would have
+// shown it: nothing is loaded, the window shows the tables as they are, and
+// says why.
+struct UnseenCase {
+    const char* name;
+    std::function<void(TdmAmort&)> act;
+    const char* said;       // the start of what the window says
+    const char* rateAfter;  // the rate it shows afterwards
+    const char* secondGet;  // what a second Get says (nothing: it loads)
+    float rate = 0;         // the rate a second Get loads
+    const char* city = "";  // the account's city it loads
+};
+
+class AmortDataFormUnseen : public AmortDataFormElsewhere, public ::testing::WithParamInterface<UnseenCase> {};
+
+TEST_P(AmortDataFormUnseen, GetLoadsNothingItDidNotShow)
+{
+    auto f = OpenOnTheLoan();
+    f->tmrFollow->stop();
+    ASSERT_EQ(Elsewhere(Folder(), "1", GetParam().act), 0);
+    EXPECT_EQ(f->Field("dbeRate")->text(), "6.5000%");  // not yet followed
+    f->btnClose->click();
+    ASSERT_EQ(boxes_.seen.size(), 1u);
+    EXPECT_TRUE(boxes_.seen[0].Text.startsWith(GetParam().said)) << boxes_.seen[0].Text.toStdString();
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(loan_, TAmortLoanRec{});
+    EXPECT_TRUE(lines_.empty());
+    EXPECT_EQ(f->Field("dbeRate")->text(), GetParam().rateAfter);
+
+    boxes_.seen.clear();
+    f->btnClose->click();
+    if (*GetParam().secondGet) {
+        EXPECT_EQ(boxes_.Texts(), QStringList{GetParam().secondGet});
+        EXPECT_EQ(loan_, TAmortLoanRec{});
+        return;
+    }
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+    EXPECT_EQ(loan_.Rate, GetParam().rate);
+    EXPECT_EQ(account_.City, GetParam().city);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AmortDataFormUnseen,
+    ::testing::Values(UnseenCase{"SavedAgain", SaveAt95, "Another user of the database has changed this loan",
+                                 "9.5000%", "", 9.5f},
+                      UnseenCase{"Deleted", [](TdmAmort& dm) { dm.DeleteLoan(); },
+                                 "Another user of the database has deleted this loan", "", "No Loan selected"},
+                      // The account's details go with the loan: a change of
+                      // them is shown before anything is loaded.
+                      UnseenCase{"AccountChanged",
+                                 [](TdmAmort& dm) {
+                                     dm.tblAccnts.Edit();
+                                     dm.tblAccnts.SetString("CITY", "Worcester");
+                                     dm.tblAccnts.Post();
+                                 },
+                                 "Another user of the database has changed this account", "6.5000%", "", 6.5f,
+                                 "Worcester"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After another copy deleted the account's only loan and linked a new one
+// to it, the window shows the new loan, by its Refresh button or by itself.
+class AmortDataFormNewLink : public AmortDataFormElsewhere, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AmortDataFormNewLink, ShowsTheLoanLinkedElsewhere)
+{
+    const bool byRefresh = GetParam();
+    auto f = OpenOnTheLoan();
+    if (byRefresh)
+        f->tmrFollow->stop();
+    auto follow = [&](const std::function<bool()>& done) {
+        if (!byRefresh)
+            return Within(done);
+        Click(f->navLoanTable, TNavigateBtn::Refresh);
+        return done();
+    };
+    ASSERT_EQ(Elsewhere(Folder(), "1", [](TdmAmort& dm) { dm.DeleteLoan(); }), 0);
+    EXPECT_TRUE(follow([&] { return f->lNoLoans->text() == "There are no loans linked to this account."; }));
+    EXPECT_EQ(f->Field("dbeLoanNo")->text(), "");
+    ASSERT_EQ(Elsewhere(Folder(), "",
+                        [](TdmAmort& dm) {
+                            dm.Loan->Amount = 150000;
+                            dm.NewLoan();
+                            dm.SaveAccountAndLoan();
+                        }),
+              0);
+    EXPECT_TRUE(follow([&] { return f->lNoLoans->text() == "There is one loan linked to this account."; }));
+    EXPECT_EQ(f->Field("dbeLoanNo")->text(), "2");
+    EXPECT_EQ(f->Field("dbePV")->text(), "$150,000.00");
+    EXPECT_EQ(f->Field("dbeRate")->text(), "6.5000%");
+    f->btnClose->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+    EXPECT_EQ(loan_.LoanNumber, "2");
+    EXPECT_EQ(loan_.Amount, 150000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(How, AmortDataFormNewLink, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Refresh" : "ByItself"); });
+
+// The user types the collateral while another copy saves the loan: the
+// typing is never thrown away, and the other copy's figures are not written
+// back over by the figures the edit began with.
+TEST_F(AmortDataFormElsewhere, AnEditInProgressIsKeptAndSoIsTheOtherCopysSave)
+{
+    auto f = OpenOnTheLoan();
+    TDbEdit* collateral = f->Field("dbeCollateral");
+    Type(collateral, "Barn");
+    collateral->setCursorPosition(2);
+    ASSERT_EQ(Elsewhere(Folder(), "1", SaveAt95), 0);
+    // Several looks of the timer later the edit is as the user left it.
+    const int looks = 4;
+    EXPECT_FALSE(Within([] { return false; }, looks * TfrmAmortDb::FollowInterval));
+    EXPECT_EQ(collateral->text(), "Barn");
+    EXPECT_EQ(collateral->cursorPosition(), 2);
+    EXPECT_EQ(f->DataModule().tblLoans.State(), TDbfState::Edit);
+
+    // Get posts the collateral onto the loan as the other copy saved it,
+    // shows that loan and loads nothing yet.
+    f->btnClose->click();
+    ASSERT_EQ(boxes_.seen.size(), 1u);
+    EXPECT_TRUE(boxes_.seen[0].Text.startsWith("Another user of the database has changed this loan"));
+    EXPECT_EQ(loan_, TAmortLoanRec{});
+    EXPECT_EQ(f->Field("dbeRate")->text(), "9.5000%");
+    EXPECT_EQ(f->Field("dbePmt")->text(), "$1,681.71");
+    EXPECT_EQ(collateral->text(), "Barn");
+    {
+        TDbfTable loans(LoansTable);
+        loans.DatabaseFolder = Folder();
+        loans.Open();
+        ASSERT_EQ(loans.RecordCount(), 1u);
+        EXPECT_DOUBLE_EQ(loans.GetNumber("RATE"), 9.5);
+        EXPECT_DOUBLE_EQ(loans.GetNumber("PMT"), 1681.71);
+        EXPECT_EQ(loans.GetString("COLLATERIA"), "Barn");
+        EXPECT_EQ(loans.GetString("RECORDTIME"), "10:11:13");  // the other copy's save
+    }
+    boxes_.seen.clear();
+    f->btnClose->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+    EXPECT_EQ(loan_.Rate, 9.5f);
+    EXPECT_EQ(loan_.Collateral, "Barn");
+    EXPECT_EQ(lines_.size(), 3u);
 }
 
 // ---- upgrade

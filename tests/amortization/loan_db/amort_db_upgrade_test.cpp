@@ -2,7 +2,9 @@
 // amort_db_v1_fixture.h writes with the fields the upgrade reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "amort_db_test_support.h"
@@ -271,18 +273,223 @@ TEST(AmortDbUpgrade, CopyNeedsItsVersion1Sources)
     }
 }
 
-// DBVER values around 2 and the tables that read as no version at all.
+// Every file of a folder with its bytes, but the lock and queue files the
+// copies of the program share (reading a table may make them).
+std::map<std::string, std::vector<uint8_t>> FolderFiles(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".kelro55-tables.", 0) != 0)
+            out[e.path().filename().string()] = ReadBytes(e.path().string());
+    return out;
+}
+
+// The version 1 tables of the fixture, copied into folder.
+void CopyVersion1Tables(const std::string& folder)
+{
+    V1Database v1;
+    v1.Write();
+    for (const auto& e : fs::directory_iterator(v1.Folder()))
+        if (e.path().filename().string()[0] != '.')
+            fs::copy(e.path(), folder + "/" + e.path().filename().string());
+}
+
+// The five tables as python3-dbf reads them beside us, by the names the
+// folder gives them.
+std::vector<std::string> PythonReadsTheSame(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    for (const char* table : {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable})
+        paths.push_back(ResolveTablePath(folder, table));
+    return dbftest::DifferencesFromPython(paths);
+}
+
+void SetDbver(const std::string& folder, const char* value)
+{
+    TDbfTable sys(SysinfoTable);
+    sys.DatabaseFolder = folder;
+    sys.Open();
+    sys.Edit();
+    sys.SetString("DBVER", value);
+    sys.Post();
+}
+
+// A database of this version holding one account with one loan of 13
+// schedule lines.
+void SaveOneLoan(Database& db)
+{
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.loan.Amount = 200000;
+    db.loan.Periods = 360;
+    db.loan.Rate = 8.5f;
+    db.loan.Payment = 1537.83;
+    db.dm->NewLoan();
+    db.lines = ScheduleLines(13);
+    db.dm->SaveAccountAndLoan();
+    db.dm->CloseTables();
+}
+
+// Databases that are not of version 1: whatever is answered to any question,
+// none is moved aside, and every table and row stays where it was.
+struct NotVersion1Case {
+    const char* name;
+    // Makes the database in its folder; returns what the refusal names.
+    std::function<std::string(const std::string& folder)> make;
+    bool damaged = false;  // a value no dBASE reader takes
+};
+
+class AmortDbNotVersion1 : public ::testing::TestWithParam<NotVersion1Case> {};
+
+TEST_P(AmortDbNotVersion1, IsRefusedAsItWasFound)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string named = GetParam().make(folder);
+    const auto before = FolderFiles(folder);
+    auto dm = std::make_unique<TdmAmort>(folder);
+    Dialog d;  // Yes to anything asked
+    try {
+        CheckDatabaseVersion(*dm, d.Ask(), d.Tell());
+        ADD_FAILURE() << "the check let the database through";
+    } catch (const EDbfError& e) {
+        EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("left as it is"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(d.asked.empty());
+    EXPECT_TRUE(d.told.empty());
+    for (const std::string& name : dm->BackupNames)
+        EXPECT_TRUE(name.empty());
+    dm.reset();
+    // Every file byte for byte; and the tables still read as dBASE tables
+    // by another implementation.
+    EXPECT_EQ(FolderFiles(folder), before);
+    if (!GetParam().damaged) {
+        const auto differences = PythonReadsTheSame(folder);
+        EXPECT_TRUE(differences.empty()) << differences.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, AmortDbNotVersion1,
+    ::testing::Values(
+        // A newer program's database: named by its version.
+        NotVersion1Case{"NewerVersion",
+                        [](const std::string& folder) {
+                            SetTodayProvider([] { return DMYtoStDate(14, 12, 2026); });
+                            {
+                                auto dm = std::make_unique<TdmAmort>(folder);
+                                dm->CreateEmptyDatabase();
+                            }
+                            SetDbver(folder, "3.00");
+                            SetTodayProvider({});
+                            return std::string("version 3.00");
+                        }},
+        // Version 1 tables beside a loans table of this version (as an
+        // upgrade cut short by hand may leave them): neither can be used
+        // nor upgraded.
+        NotVersion1Case{"MixedVersions",
+                        [](const std::string& folder) {
+                            CopyVersion1Tables(folder);
+                            fs::remove(folder + "/LOANS.DBF");
+                            fs::remove(folder + "/LOANS.NSX");
+                            TDbfFile::Create(folder + "/Loans.DBF", LoansStructure());
+                            return std::string("Loans.DBF");
+                        }},
+        // A version 1 database with a row the copy cannot read: said before
+        // anything is moved.
+        NotVersion1Case{"Version1RowThatCannotBeCopied",
+                        [](const std::string& folder) {
+                            CopyVersion1Tables(folder);
+                            std::vector<uint8_t> bytes = ReadBytes(folder + "/LOANS.DBF");
+                            const std::string sound = "  5000.00", damaged = "  50x0.00";
+                            const auto at = std::search(bytes.begin() + 32, bytes.end(), sound.begin(), sound.end());
+                            if (at == bytes.end())
+                                throw std::runtime_error("the loan amount is not in the table");
+                            std::copy(damaged.begin(), damaged.end(), at);
+                            std::ofstream(folder + "/LOANS.DBF", std::ios::binary)
+                                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                            return std::string("LOANS.DBF, row 2");
+                        },
+                        true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A database of this version whose Sysinfo says 1.00 (a damaged write):
+// upgrading it would move its tables aside and copy nothing. Answered Yes to
+// anything, its number is mended; every other table and row stays, and the
+// loan is there to get.
+TEST(AmortDbUpgrade, AVersion2DatabaseMarked1IsMendedNotMovedAside)
+{
+    Database db;
+    SaveOneLoan(db);
+    SetDbver(db.Folder(), "1.00");
+    auto tables = [&] {
+        std::map<std::string, std::vector<uint8_t>> out;
+        for (const char* name : {AccntsTable, LoansTable, TransTable, XrefTable})
+            out[name] = ReadBytes(db.File(name));
+        return out;
+    };
+    const auto before = tables();
+    TDbfTable sysBefore(SysinfoTable);
+    OpenTable(sysBefore, db.Folder());
+    const TDbfRecord rowBefore = sysBefore.Current();
+    sysBefore.Close();
+
+    auto dm = db.Module();
+    Dialog d;
+    EXPECT_EQ(CheckDatabaseVersion(*dm, d.Ask(), d.Tell()), TVersionCheck::Current);
+    EXPECT_TRUE(d.asked.empty());
+    ASSERT_EQ(d.told.size(), 1u);
+    EXPECT_EQ(d.told[0], "The loan database in " + db.Folder() +
+                             " was marked as version 1.00 in Sysinfo.dbf, though all its tables are of version "
+                             "2.00. The number has been set to 2.00; nothing else was changed.");
+    EXPECT_TRUE(dm->BackupNames[0].empty());
+    EXPECT_EQ(tables(), before);
+    for (const char* backup : {"Accnts1.dbf", "Loans1.dbf", "Sysinfo1.dbf", "Trans1.dbf", "XREF1.dbf"})
+        EXPECT_FALSE(FileExistsNoCase(db.Folder(), backup)) << backup;
+
+    // Sysinfo keeps its row: only DBVER changed.
+    TDbfTable sys(SysinfoTable);
+    OpenTable(sys, db.Folder());
+    ASSERT_EQ(sys.RecordCount(), 1u);
+    TDbfRecord row = sys.Current();
+    EXPECT_DOUBLE_EQ(row.GetNumber("DBVER"), 2.0);
+    row.SetString("DBVER", rowBefore.GetString("DBVER"));
+    EXPECT_TRUE(std::equal(row.Bytes().begin(), row.Bytes().end(), rowBefore.Bytes().begin()));
+    sys.Close();
+    const auto differences = PythonReadsTheSame(db.Folder());
+    EXPECT_TRUE(differences.empty()) << differences.front();
+
+    // The next check asks nothing, and the loan comes back as saved.
+    Dialog again;
+    auto next = db.Module();
+    EXPECT_EQ(CheckDatabaseVersion(*next, again.Ask(), again.Tell()), TVersionCheck::Current);
+    EXPECT_TRUE(again.asked.empty() && again.told.empty());
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    next->Attach(&account, &loan, amGet, &lines);
+    next->GetAccountAndLoan();
+    EXPECT_EQ(loan.LoanNumber, "1");
+    EXPECT_EQ(loan.Rate, 8.5f);
+    EXPECT_EQ(lines.size(), 13u);
+}
+
+// DBVER values around 2 and the tables that read as no version at all, in a
+// database whose tables are otherwise of this version.
+enum class Outcome { Current, Mended, Refused };
+
 struct VersionCase {
     const char* name;
     const char* dbver;  // nullptr: no Sysinfo row
-    bool current;
-    double version;
+    Outcome outcome;
+    double version;     // as read before the check (none when refused)
     bool olderAccounts = false;  // Accnts.dbf of an older layout beside it
 };
 
 class AmortDbVersion : public ::testing::TestWithParam<VersionCase> {};
 
-TEST_P(AmortDbVersion, DecidesWhetherToAsk)
+TEST_P(AmortDbVersion, DecidesWhetherToAskOrMend)
 {
     Database db;
     db.dm->CloseTables();
@@ -300,27 +507,51 @@ TEST_P(AmortDbVersion, DecidesWhetherToAsk)
         t.SetString("DBVER", GetParam().dbver);
         t.Post();
     }
+    const auto tables = [&] {
+        std::map<std::string, std::vector<uint8_t>> out;
+        for (const char* name : {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable})
+            out[name] = ReadBytes(db.File(name));
+        return out;
+    };
+    const auto before = tables();
     auto dm = db.Module();
+    Dialog d;  // any question would be answered Yes
+    if (GetParam().outcome == Outcome::Refused) {
+        EXPECT_THROW(CheckDatabaseVersion(*dm, d.Ask(), d.Tell()), EDbfError);
+        EXPECT_TRUE(d.asked.empty());
+        dm.reset();
+        EXPECT_EQ(tables(), before);
+        return;
+    }
     EXPECT_DOUBLE_EQ(dm->DatabaseVersion(), GetParam().version);
-    Dialog d;
-    d.answer = false;
-    EXPECT_EQ(CheckDatabaseVersion(*dm, d.Ask(), d.Tell()) == TVersionCheck::Current, GetParam().current);
+    EXPECT_EQ(CheckDatabaseVersion(*dm, d.Ask(), d.Tell()), TVersionCheck::Current);
+    EXPECT_TRUE(d.asked.empty());
+    EXPECT_EQ(d.told.size(), GetParam().outcome == Outcome::Mended ? 1u : 0u);
+    dm.reset();
+    if (GetParam().outcome == Outcome::Mended) {
+        EXPECT_DOUBLE_EQ(db.Module()->DatabaseVersion(), 2.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, AmortDbVersion,
-                         ::testing::Values(VersionCase{"Two", "2.00", true, 2.0},
-                                           VersionCase{"JustBelow", "1.99", true, 1.99},
-                                           VersionCase{"JustAbove", "2.01", true, 2.01},
-                                           VersionCase{"Older", "1.98", false, 1.98},
-                                           VersionCase{"Blank", "", false, -2},
+                         ::testing::Values(VersionCase{"Two", "2.00", Outcome::Current, 2.0},
+                                           VersionCase{"JustBelow", "1.99", Outcome::Current, 1.99},
+                                           VersionCase{"JustAbove", "2.01", Outcome::Current, 2.01},
+                                           // Tables of this version throughout whose number alone
+                                           // is wrong: an upgrade would move them aside and copy
+                                           // nothing ("Source table is not a v1 table"), so the
+                                           // number is mended instead.
+                                           VersionCase{"Older", "1.98", Outcome::Mended, 1.98},
+                                           VersionCase{"Blank", "", Outcome::Mended, -2},
                                            // A Sysinfo table without a row in a database of this
                                            // layout is what a first run cut off after making it
                                            // leaves: it is given its row (2.00) when the version is
-                                           // read. The upgrade the version -2 offered could never
-                                           // convert tables of this layout ("Source table is not a
-                                           // v1 table"), and was offered on every start.
-                                           VersionCase{"NoRowIsGivenIts", nullptr, true, 2.0},
-                                           VersionCase{"NoRowBesideAnOlderTable", nullptr, false, -2, true}),
+                                           // read.
+                                           VersionCase{"NoRowIsGivenIts", nullptr, Outcome::Current, 2.0},
+                                           // An accounts table of neither layout: no loan database
+                                           // this program can use or upgrade.
+                                           VersionCase{"NoRowBesideAnOlderTable", nullptr, Outcome::Refused, 0,
+                                                       true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

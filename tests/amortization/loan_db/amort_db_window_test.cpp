@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "amort_db_test_support.h"
 #include "amort_db_v1_fixture.h"
@@ -491,6 +492,127 @@ INSTANTIATE_TEST_SUITE_P(Rows, AmortDatabaseBadValue,
                                            BadValueCase{"LoanDate", LoansTable, "20240101", "20241301"},
                                            BadValueCase{"LineDate", TransTable, "20240301", "2024030x"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A folder chosen for the database that is no loan database, though it holds
+// a file under the accounts table's name: nothing is written into it (no
+// table made, no lock file) whatever the user does, and each way in says
+// which file is not a table of the database.
+struct NotADatabaseCase {
+    const char* name;
+    std::function<void(const QString& folder)> fill;
+    const char* named;  // the file the messages name
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class AmortDatabaseNotADatabase : public AmortDatabaseCommands,
+                                  public ::testing::WithParamInterface<NotADatabaseCase> {};
+
+TEST_P(AmortDatabaseNotADatabase, IsRefusedAsItWasFound)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    const QString folder = dir_.filePath("Papers");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    GetParam().fill(folder);
+    auto listing = [&] {
+        std::map<std::string, std::vector<uint8_t>> out;
+        for (const QString& n : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            out[n.toStdString()] = ReadBytes((folder + "/" + n).toStdString());
+        return out;
+    };
+    const auto before = listing();
+    const QString database = settings_->Store().DatabaseFolder();
+    const QString named = folder + "/" + GetParam().named;
+
+    // Set database path: refused with the reason; the dialog stays until
+    // Cancel, and the database stays where it was.
+    bool seen = false, stayed = false;
+    InModal<TfrmPathBrowser>(
+        waits_, [&](TfrmPathBrowser* b) {
+            b->PathField()->setText(folder);
+            b->accept();
+            stayed = b->isVisible();
+            b->reject();
+        },
+        &seen);
+    w->MenuItem("mnuDatabasePath")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_TRUE(boxes_[0].Text.startsWith(NotADatabasePathText(folder) + "\n\n")) << boxes_[0].Text.toStdString();
+    EXPECT_TRUE(boxes_[0].Text.contains(named)) << boxes_[0].Text.toStdString();
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(settings_->Store().DatabaseFolder(), database);
+    EXPECT_EQ(listing(), before);
+
+    // Chosen another way (the global settings take any folder): saving,
+    // opening and packing are refused, each with the reason.
+    settings_->Store().SetDatabaseFolder(folder);
+    boxes_.clear();
+    bool windowShown = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { db->btnCancel->click(); }, &windowShown);
+    w->btnSave->click();
+    Settle();
+    EXPECT_FALSE(windowShown);
+    ASSERT_EQ(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Error);
+    EXPECT_TRUE(boxes_[0].Text.contains(named)) << boxes_[0].Text.toStdString();
+    EXPECT_EQ(boxes_[1].Text, "This loan was not saved.");
+
+    boxes_.clear();
+    answers_ = {MsgResult::No};  // not saving the loan on show first
+    w->btnOpen->click();
+    Settle();
+    EXPECT_FALSE(windowShown);
+    ASSERT_EQ(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_TRUE(boxes_[1].Text.contains(named)) << boxes_[1].Text.toStdString();
+    EXPECT_TRUE(w->Calculated());
+
+    boxes_.clear();
+    w->MenuItem("mnuPack")->trigger();  // Yes to the question
+    Settle();
+    ASSERT_EQ(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_TRUE(boxes_[1].Text.contains(named)) << boxes_[1].Text.toStdString();
+    EXPECT_EQ(listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, AmortDatabaseNotADatabase,
+    ::testing::Values(
+        NotADatabaseCase{"TextUnderTheAccountsName",
+                         [](const QString& folder) {
+                             WriteFile(folder + "/accnts.dbf", "Accounts to type in: Smith, Jones\n");
+                             WriteFile(folder + "/readme.txt", "Loan papers\n");
+                         },
+                         "accnts.dbf"},
+        NotADatabaseCase{"EmptyAccounts",
+                         [](const QString& folder) {
+                             WriteFile(folder + "/ACCNTS.DBF", "");
+                             WriteFile(folder + "/readme.txt", "Loan papers\n");
+                         },
+                         "ACCNTS.DBF"},
+        // A readable dBASE table of another program.
+        NotADatabaseCase{"TableOfAnotherProgram",
+                         [](const QString& folder) {
+                             TDbfFile::Create((folder + "/accnts.dbf").toStdString(),
+                                              TDbfStructure({CharField("NAME", 30), NumField("BALANCE", 12, 2)}));
+                         },
+                         "accnts.dbf"},
+        // The accounts table is sound; the loans table beside it is not.
+        NotADatabaseCase{"TextLoansBesideTheAccounts",
+                         [](const QString& folder) {
+                             TDbfFile::Create((folder + "/Accnts.dbf").toStdString(), AccntsStructure());
+                             WriteFile(folder + "/Loans.DBF", "loans\n");
+                         },
+                         "Loans.DBF"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AmortDatabaseCommands, DatabaseFolderAndMaintenance)
 {

@@ -184,11 +184,13 @@ TEST_F(LoanDbShell, AFailingFirstRunIsReportedByTheMainWindow)
     f.close();
     settings->Store().SetRunTimes(0);
     { TfrmKelroMain w; }
-    // The four tables that were missing are made first, and the user told.
-    ASSERT_EQ(boxes.Messages().size(), 2u);
-    EXPECT_NE(boxes.Messages()[0].Text.indexOf("was missing Loans.DBF, Sysinfo.dbf, Trans.dbf and XREF.DBF"), -1)
+    // Nothing is made beside a file that is no table (no other table, no
+    // lock file): the folder is no loan database.
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].Text.indexOf("ACCNTS.DBF is not a dBASE table"), -1)
         << boxes.Messages()[0].Text.toStdString();
-    EXPECT_NE(boxes.Messages()[1].Text.indexOf("ACCNTS.DBF"), -1) << boxes.Messages()[1].Text.toStdString();
+    EXPECT_EQ(QDir(settings->Store().DatabaseFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"ACCNTS.DBF"});
 }
 
 TEST_F(LoanDbShell, ThirdTableNotMadeThenANormalStartOpensAllFive)
