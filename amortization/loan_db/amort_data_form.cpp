@@ -322,40 +322,12 @@ void TfrmAmortDb::PostPending()
 bool TfrmAmortDb::PostEdit(TDataSource* source)
 {
     TDbfTable& t = source->DataSet();
-    const TShownRow base = source == dsLoans_ ? loanEditBase_ : source == dsAccnts_ ? accountEditBase_ : TShownRow{};
-    if (t.State() != TDbfState::Edit || base.RecNo == 0) {
-        t.Post();
-        return false;
-    }
-    bool changed = false;
-    {
-        // The row read, merged and written under one lock: no other copy
-        // saves it in between.
-        TDbfTransaction lock(t.File().Folder());
-        const TDbfFile& file = t.File();
-        if (base.RecNo <= file.RecordCount() && !file.Deleted(base.RecNo - 1)) {
-            const auto now = file.Record(base.RecNo - 1);
-            changed = !std::equal(now.begin(), now.end(), base.Bytes.begin(), base.Bytes.end());
-            if (changed) {
-                TDbfRecord& edited = t.Buffer();
-                const auto mine = edited.Bytes();
-                std::vector<uint8_t> merged(now.begin(), now.end());
-                const TDbfStructure& s = t.Structure();
-                for (size_t i = 0; i < s.FieldCount(); ++i) {
-                    const size_t at = s.Offset(i), width = s.Field(i).Width;
-                    if (!std::equal(mine.begin() + at, mine.begin() + at + width, base.Bytes.begin() + at))
-                        std::copy(mine.begin() + at, mine.begin() + at + width, merged.begin() + at);
-                }
-                edited.Assign(merged);
-            }
-        }
-        // A row deleted meanwhile is refused by the post itself.
-        t.Post();
-    }
-    if (source == dsLoans_)
-        loanEditBase_ = {};
-    else
-        accountEditBase_ = {};
+    // Under one lock: whether another copy saved the row since the edit
+    // began, and the post, which writes the fields the user changed onto
+    // the row as the tables hold it (a row deleted meanwhile is refused).
+    TDbfTransaction lock(t.File().Folder());
+    const bool changed = t.ChangedSinceEdit();
+    t.Post();
     return changed;
 }
 

@@ -177,11 +177,10 @@ private:
     // Posts the pending edits of the links, the loan and the account, each
     // onto its row as the tables hold it now (PostEdit).
     void PostPending();
-    // Posts the source's edit: the fields the user changed since the edit
-    // began, onto the row as the tables hold it now, so that what another
-    // copy saved to the row meanwhile stays (a plain post would write the
-    // row back as it was when the edit began). A new row is posted as it is.
-    // True when another copy had changed the row.
+    // Posts the source's edit (the fields the user changed since the edit
+    // began, onto the row as the tables hold it now: what another copy
+    // saved to the row meanwhile stays). True when another copy had changed
+    // the row.
     bool PostEdit(TDataSource* source);
     std::string CurrentAccountNo();
     std::string CurrentLoanNo();
@@ -218,9 +217,6 @@ private:
 
     TShownRow shownAccount_;
     TShownRow shownLoan_;
-    // The rows as they were when the user began to edit them.
-    TShownRow accountEditBase_;
-    TShownRow loanEditBase_;
     std::vector<uint64_t> displayKey_;
     bool following_ = false;
 

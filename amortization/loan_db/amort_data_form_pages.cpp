@@ -95,18 +95,8 @@ TfrmAmortDb::TfrmAmortDb(QWidget* owner, std::unique_ptr<TdmAmort> dm)
     // read them (these are connected first): a change another copy makes
     // while the fields read can only make Get show it anew, never load
     // figures other than those shown.
-    auto shown = [this](TDbfTable& view, TShownRow& row, TShownRow& editBase) {
-        row = ShownRow(view);
-        // An edit's base is the row when the edit began (the first news of
-        // the edit), kept until the row is posted or cancelled.
-        if (view.State() != TDbfState::Edit)
-            editBase = {};
-        else if (editBase.RecNo == 0)
-            editBase = row;
-    };
-    connect(dsAccnts_, &TDataSource::DataChanged, this,
-            [this, shown] { shown(dm_->tblAccnts, shownAccount_, accountEditBase_); });
-    connect(dsLoans_, &TDataSource::DataChanged, this, [this, shown] { shown(dm_->tblLoans, shownLoan_, loanEditBase_); });
+    connect(dsAccnts_, &TDataSource::DataChanged, this, [this] { shownAccount_ = ShownRow(dm_->tblAccnts); });
+    connect(dsLoans_, &TDataSource::DataChanged, this, [this] { shownLoan_ = ShownRow(dm_->tblLoans); });
     tmrFollow = new QTimer(this);
     tmrFollow->setObjectName("tmrFollow");
     tmrFollow->setInterval(FollowInterval);

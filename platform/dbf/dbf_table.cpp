@@ -480,6 +480,15 @@ void TDbfTable::Edit()
     state_ = TDbfState::Edit;
 }
 
+bool TDbfTable::ChangedSinceEdit()
+{
+    NeedActive();
+    if (state_ != TDbfState::Edit || !original_)
+        return false;
+    const auto now = file_->Record(pos_.RecNo), was = original_->Bytes();
+    return !std::equal(now.begin(), now.end(), was.begin(), was.end());
+}
+
 TDbfRecord TDbfTable::Merged()
 {
     NeedActive();

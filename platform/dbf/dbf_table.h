@@ -123,6 +123,10 @@ public:
     // The row being edited as a post would write it now (see Edit); the
     // buffer while inserting.
     TDbfRecord Merged();
+    // True when the row being edited is no longer as Edit read it (another
+    // program changed or deleted it since); false while inserting. Under the
+    // folder's lock it says so of the tables as they are.
+    bool ChangedSinceEdit();
     // A blank record of this table, and rows appended as they are (no
     // handlers run; every value was set and checked by the caller). The
     // last becomes current.

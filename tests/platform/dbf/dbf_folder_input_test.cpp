@@ -599,6 +599,161 @@ TEST(DbfFolderFiles, ATableMovedOutAndReplacedWhileOpenIsNotWritten)
     }
 }
 
+// ---------------------------------------------------------------- a user who may not write the folder
+
+// Runs body as a user who may read the folder but not write it or its files
+// (root, which every permission lets through, becomes nobody in a process of
+// its own): its exit code.
+int AsUserWhoMayNotWrite(const std::string& folder, const std::function<void()>& body)
+{
+    ::chmod(folder.c_str(), 0755);
+    for (const auto& e : fs::directory_iterator(folder))
+        ::chmod(e.path().c_str(), 0644);
+    return RunInOtherProcess([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            throw std::runtime_error("cannot become another user");
+        body();
+    });
+}
+
+// A change cut short between its two rows: the next program that may not
+// write the folder cannot finish it. Reading the half of it is refused with
+// what to do; the whole of it or none of it is read as it is.
+struct CutShortFor {
+    const char* name;
+    int tableWritesDone;  // of the change's two rows, before it stopped
+    bool readable;
+};
+
+void PrintTo(const CutShortFor& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const CutShortFor kCutsShort[] = {
+    {"BeforeItsFirstRow", 0, true},
+    {"BetweenItsRows", 1, false},
+    {"AfterItsLastRow", 2, true},
+};
+
+class DbfChangeCutShortForAReader : public ::testing::TestWithParam<CutShortFor> {};
+
+TEST_P(DbfChangeCutShortForAReader, IsReadOnlyWhereItIsWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run as root, to run a part of the test as a user who may not write the folder";
+    Strings base = ManyNames("Row", 60);
+    Names n(base);
+    const int writes = GetParam().tableWritesDone;
+    const int code = Elsewhere(n, [&n, writes](TDbfTable& o) {
+        int tableWrites = 0;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if ((e.Op == TDbfDiskOp::Write && e.Path == n.dir.File("NAMES.DBF") && ++tableWrites > writes) ||
+                (e.Op == TDbfDiskOp::Write && e.Path == JournalOf(n.dir.Path()) && e.Size == 4))
+                out.What = TDbfDiskFault::Action::Stop;  // also before the record is cleared
+            return out;
+        });
+        TDbfFile& f = o.File();
+        TDbfChange change;
+        for (uint32_t r : {2u, 40u}) {
+            TDbfRecord row(f.Structure(), f.Record(r));
+            row.SetString("NAME", "Changed");
+            change.Put(f, r, row.Bytes());
+        }
+        change.Commit();
+    });
+    ASSERT_EQ(code, 1);
+    ASSERT_TRUE(JournalHoldsARecord(n.dir.Path()));
+    const Strings onDisk = n.OnDisk();
+    const bool readable = GetParam().readable;
+    EXPECT_EQ(AsUserWhoMayNotWrite(n.dir.Path(),
+                                   [&] {
+                                       TDbfTable r;
+                                       n.Setup(r);
+                                       try {
+                                           r.Open();
+                                           if (!readable)
+                                               throw std::runtime_error("a half-made change was read");
+                                           if (Names::Shown(r) != InNameOrder(onDisk))
+                                               throw std::runtime_error("the rows read are not the file's");
+                                       } catch (const EDbfError& e) {
+                                           const std::string text = e.what();
+                                           if (readable)
+                                               throw;
+                                           if (text.find("stopped in the middle of a change") == std::string::npos ||
+                                               text.find("as soon as a user who may write the folder opens") ==
+                                                   std::string::npos ||
+                                               text.find("Remove") != std::string::npos)
+                                               throw std::runtime_error("not the message: " + text);
+                                       }
+                                   }),
+              0);
+    // A user who may write finishes it.
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    base[2] = base[40] = "Changed";
+    EXPECT_EQ(n.OnDisk(), base);
+    EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, DbfChangeCutShortForAReader, ::testing::ValuesIn(kCutsShort),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another user's lock file that others may not write: a change says whose
+// it is and what to do, and changes nothing; reading goes on.
+TEST(DbfLockFileOfAnotherUser, AChangeSaysWhoseItIsAndReadingGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run as root, to run a part of the test as another user";
+    Names n({"Adams", "Brown"});
+    const std::vector<uint8_t> before = ReadBytes(n.dir.File("NAMES.DBF"));
+    EXPECT_EQ(AsUserWhoMayNotWrite(n.dir.Path(),
+                                   [&] {
+                                       TDbfTable t;
+                                       n.Setup(t);
+                                       t.Open();
+                                       if (Names::Shown(t) != Strings{"Adams", "Brown"})
+                                           throw std::runtime_error("not read");
+                                       try {
+                                           Names::Add(t, "Clark");
+                                       } catch (const EDbfError& e) {
+                                           const std::string text = e.what();
+                                           if (text.find("may not change files in the folder") ==
+                                                   std::string::npos ||
+                                               text.find("Nothing was saved or changed") == std::string::npos ||
+                                               text.find("Remove") != std::string::npos)
+                                               throw std::runtime_error("not the message: " + text);
+                                           return;
+                                       }
+                                       throw std::runtime_error("a change was made");
+                                   }),
+              0);
+    // The folder open to every user, the lock file still not: its owner is
+    // named.
+    ::chmod(n.dir.Path().c_str(), 0777);
+    EXPECT_EQ(RunInOtherProcess([&] {
+                  if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                      throw std::runtime_error("cannot become another user");
+                  TDbfTable t;
+                  n.Setup(t);
+                  t.Open();
+                  try {
+                      Names::Add(t, "Clark");
+                  } catch (const EDbfError& e) {
+                      const std::string text = e.what();
+                      if (text.find("belongs to root, who has not let other users write it") == std::string::npos ||
+                          text.find("Remove") != std::string::npos)
+                          throw std::runtime_error("not the message: " + text);
+                      return;
+                  }
+                  throw std::runtime_error("a change was made");
+              }),
+              0);
+    EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), before);
+}
+
 // ---------------------------------------------------------------- a row edited while another program changes it
 
 // We edit a row's name while another program changes its number (and the
