@@ -755,16 +755,39 @@ void TDbfChange::Commit()
     // to be finished later.
     for (TDbfFile* f : files)
         f->CheckWritable();
-    // Each record as the change leaves it, by table and record number.
-    std::map<std::pair<size_t, uint32_t>, std::vector<uint8_t>> records;
-    for (const Item& p : patches_) {
-        const size_t t = size_t(std::find(files.begin(), files.end(), p.File) - files.begin());
-        auto [it, added] = records.try_emplace({t, p.RecNo});
-        if (added) {
-            const auto rec = p.File->Record(p.RecNo);
-            it->second.assign(rec.begin(), rec.end());
+    // Each table's records as the change leaves them, in runs of neighbours
+    // (each run one write: a loan's old schedule lines are marked deleted
+    // in one write, not one a line; on a network share every write is a
+    // trip to the server).
+    std::vector<const Item*> order;
+    order.reserve(patches_.size());
+    for (const Item& p : patches_)
+        order.push_back(&p);
+    auto tableOf = [&](const TDbfFile* f) { return size_t(std::find(files.begin(), files.end(), f) - files.begin()); };
+    std::stable_sort(order.begin(), order.end(), [&](const Item* a, const Item* b) {
+        return a->File != b->File ? tableOf(a->File) < tableOf(b->File) : a->RecNo < b->RecNo;
+    });
+    struct Run {
+        TDbfFile* File;
+        size_t Table;
+        uint32_t First;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < order.size();) {
+        TDbfFile& f = *order[i]->File;
+        Run run{&f, tableOf(&f), order[i]->RecNo, {}};
+        const size_t size = f.recordSize_;
+        uint32_t next = run.First;
+        for (; i < order.size() && order[i]->File == &f && order[i]->RecNo <= next; ++i) {
+            if (order[i]->RecNo == next) {
+                const auto rec = f.Record(next++);
+                run.Bytes.insert(run.Bytes.end(), rec.begin(), rec.end());
+            }
+            const Item& p = *order[i];
+            std::memcpy(run.Bytes.data() + size_t(p.RecNo - run.First) * size + p.At, p.Bytes.data(), p.Bytes.size());
         }
-        std::memcpy(it->second.data() + p.At, p.Bytes.data(), p.Bytes.size());
+        runs.push_back(std::move(run));
     }
     // Counted before the first write, as every change is.
     for (TDbfFile* f : files)
@@ -777,37 +800,31 @@ void TDbfChange::Commit()
         tables.push_back({f->Name(), f->DeviceId(), f->InodeId(), f->RecordCount(),
                           folder->LockedChangeCount(f->Slot())});
     std::vector<TDbfRedoPatch> redo;
-    for (const auto& [key, bytes] : records) {
-        const auto now = files[key.first]->Record(key.second);
-        size_t first = 0, last = bytes.size();
-        while (first < last && now[first] == bytes[first])
-            ++first;
-        while (last > first && now[last - 1] == bytes[last - 1])
-            --last;
-        if (first == last)
-            continue;
-        redo.push_back({key.first, files[key.first]->OffsetOf(key.second) + first,
-                        std::vector<uint8_t>(now.begin() + long(first), now.begin() + long(last)),
-                        std::vector<uint8_t>(bytes.begin() + long(first), bytes.begin() + long(last))});
+    for (const Run& run : runs) {
+        const size_t size = run.File->recordSize_;
+        for (uint32_t k = 0; k < run.Bytes.size() / size; ++k) {
+            const uint8_t* now = run.File->Record(run.First + k).data();
+            const uint8_t* then = run.Bytes.data() + size_t(k) * size;
+            const size_t first = size_t(std::mismatch(now, now + size, then).first - now);
+            if (first == size)
+                continue;
+            // Most records of a change differ in their deletion mark alone.
+            size_t last = first + 1;
+            if (std::memcmp(now + last, then + last, size - last) != 0)
+                for (last = size; now[last - 1] == then[last - 1];)
+                    --last;
+            redo.push_back({run.Table, run.File->OffsetOf(run.First + k) + first,
+                            std::vector<uint8_t>(now + first, now + last), std::vector<uint8_t>(then + first, then + last)});
+        }
     }
     if (redo.empty()) {
         patches_.clear();
         return;  // the records hold the change already
     }
     folder->WriteRedo(tables, redo);
-    // Each table's records written in runs of neighbours, one write a run
-    // (a loan's old schedule lines are marked deleted in one write, not one
-    // a line): on a network share every write is a trip to the server.
     try {
-        for (auto it = records.begin(); it != records.end();) {
-            TDbfFile& f = *files[it->first.first];
-            const uint32_t first = it->first.second;
-            std::vector<uint8_t> run;
-            uint32_t next = first;
-            for (; it != records.end() && files[it->first.first] == &f && it->first.second == next; ++it, ++next)
-                run.insert(run.end(), it->second.begin(), it->second.end());
-            f.WriteRecords(first, run);
-        }
+        for (const Run& run : runs)
+            run.File->WriteRecords(run.First, run.Bytes);
         for (TDbfFile* f : files)
             dbfdisk::Flush(f->fd_, f->Path());
     } catch (const EDbfStopped&) {

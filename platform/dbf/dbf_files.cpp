@@ -136,7 +136,8 @@ namespace {
 // description of its own: the folder's lock of a change is another one.
 class FolderLock {
 public:
-    explicit FolderLock(int dirFd) : fd_(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit FolderLock(int dirFd, bool held)
+        : fd_(held ? -1 : ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (fd_ >= 0)
             FlockUntil(fd_, LOCK_EX, std::chrono::steady_clock::now() + std::chrono::seconds(2));
@@ -156,11 +157,14 @@ private:
 } // namespace
 
 std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string& name,
-                        const std::function<void(int fd, const std::string& name)>& fill, bool replaceRegular)
+                        const std::function<void(int fd, const std::string& name)>& fill, bool replaceRegular,
+                        bool folderHeld)
 {
     if (dirFd < 0)
         return std::strerror(EBADF);
-    FolderLock lock(dirFd);
+    // Our own lock on the folder, held, would keep a second one of ours
+    // waiting for nothing.
+    FolderLock lock(dirFd, folderHeld);
     struct stat st {};
     const bool missing = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
     if (missing && errno != ENOENT)

@@ -60,12 +60,13 @@ int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState
 // Programs doing so at once hold a lock on the folder while they look and
 // move, so the second finds the first one's file and keeps it; a file of
 // its own found there is kept unless replaceRegular is set (by a program
-// that holds that file and found it damaged). folder is the folder's path,
-// for the temporary file's name. Returns an empty text when a file of its
-// own is there now, else why not.
+// that holds that file and found it damaged). A program that holds the
+// folder's lock already (folderHeld) keeps every other out as it is.
+// folder is the folder's path, for the temporary file's name. Returns an
+// empty text when a file of its own is there now, else why not.
 std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string& name,
                         const std::function<void(int fd, const std::string& name)>& fill,
-                        bool replaceRegular = false);
+                        bool replaceRegular = false, bool folderHeld = false);
 
 // Folder part and file part of a path.
 std::string FolderOf(const std::string& path);

@@ -383,6 +383,11 @@ TDbfFolder::~TDbfFolder()
         folders.erase(it);
 }
 
+bool TDbfFolder::FolderLockHeld() const
+{
+    return depth_ > 0 && dirFd_ >= 0 && folderLocks_;
+}
+
 int TDbfFolder::Dir()
 {
     if (dirFd_ < 0) {
@@ -405,7 +410,7 @@ bool TDbfFolder::MakeLockFile(bool replaceRegular)
             dbfdisk::WriteAt(fd, 0, bytes, name);
             dbfdisk::Flush(fd, name);
         },
-        replaceRegular);
+        replaceRegular, FolderLockHeld());
     return lockProblem_.empty();
 }
 
@@ -578,15 +583,15 @@ uint64_t TDbfFolder::ChangeCountAt(size_t slot) const
     // every table's count; the user's next action reads them again.
     if (!looked_ || now - lookedAt_ > kLookShared) {
         // The log's sequence and stamp come with the counts, in the same
-        // read: another change than the one last read under the lock with
-        // counts that went back to those seen (the file put back, written
-        // again since) says nothing of any table, which are read again.
+        // read: a sequence gone back, or the one last read under the lock
+        // with another stamp (the file put back, and written again since),
+        // says nothing of any table's count, and every table is read again.
         uint8_t bytes[kCountsAt + 8 * kSlots - kLogSequenceAt];
         looked_ = ReadAll(fd_, kLogSequenceAt, bytes, sizeof bytes);
         if (!looked_)
             return kCountUnknown;  // cut short
-        lookedOtherLog_ = logKnown_ && (GetLE(bytes, 8) != knownSequence_ ||
-                                        GetLE(bytes + kLogStampAt - kLogSequenceAt, 8) != knownStamp_);
+        const uint64_t sequence = GetLE(bytes, 8), stamp = GetLE(bytes + kLogStampAt - kLogSequenceAt, 8);
+        lookedOtherLog_ = logKnown_ && (sequence < knownSequence_ || (sequence == knownSequence_ && stamp != knownStamp_));
         for (size_t i = 0; i < kSlots; ++i)
             lookedCounts_[i] = GetLE(bytes + kCountsAt - kLogSequenceAt + 8 * i, 8);
         lookedAt_ = now;
@@ -854,24 +859,20 @@ void TDbfFolder::LockShared(bool wait)
             why = e.what();
         }
     }
-    bool whole = false;
+    std::string half;
     try {
-        whole = RedoLeavesTablesWhole();
-    } catch (const EDbfError&) {
+        half = RedoLeavesTablesWhole();
+    } catch (const EDbfError& e) {
+        half = e.what();
     }
-    if (whole)
+    if (half.empty())
         return;
     --depth_;
     --LocksHeld();
     LetGo(false);
     if (!why.empty())
         throw EDbfError(why);
-    throw EDbfError("The tables in " + path_ +
-                    " cannot be read now: another copy of the program stopped in the middle of a change to them, "
-                    "and only a copy that can write the folder can finish it (" +
-                    NotWritableWhy() +
-                    "). The change is finished, and the tables can be read again, as soon as a user who may write "
-                    "the folder opens the loan database.");
+    throw EDbfError("The tables in " + path_ + " cannot be read now: " + half + ".");
 }
 
 void TDbfFolder::Unlock()
@@ -1094,6 +1095,7 @@ enum class RedoFit {
     After,    // the tables hold the whole change
     Before,   // none of it
     Half,     // part of it
+    Blocked,  // a table it wrote is out of the folder's hands now (see Blocked)
 };
 
 // One table of a redo record, opened inside the folder.
@@ -1102,10 +1104,11 @@ struct RedoTarget {
     bool Writable = false;
     int Error = 0;  // why it could not be opened for writing
     uint64_t HeaderSize = 0, RecordSize = 0, Records = 0;
+    std::string Blocked;  // why it may not be written: the file is reached through a link
     RedoTarget() = default;
     RedoTarget(RedoTarget&& o) noexcept
         : Fd(o.Fd), Writable(o.Writable), Error(o.Error), HeaderSize(o.HeaderSize), RecordSize(o.RecordSize),
-          Records(o.Records)
+          Records(o.Records), Blocked(std::move(o.Blocked))
     {
         o.Fd = -1;
     }
@@ -1122,13 +1125,19 @@ struct RedoTarget {
 bool TDbfFolder::OpenJournal(bool make)
 {
     if (journalFd_ >= 0) {
+        // Looked at once a change: no other program replaces it under our
+        // exclusive lock, save a tool that knows no lock.
+        if (Exclusive() && journalCheckedUnder_ == lockSerial_ && (journalWritable_ || !make))
+            return true;
         // Still the file the name shows: another tool may have removed or
         // replaced it (a record put in its place is read from the new one).
         struct stat named {};
         if (::fstatat(dirFd_, DbfJournalFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnFile(named) &&
             uint64_t(named.st_dev) == journalDevice_ && uint64_t(named.st_ino) == journalInode_ &&
-            (journalWritable_ || !make))
+            (journalWritable_ || !make)) {
+            journalCheckedUnder_ = Exclusive() ? lockSerial_ : 0;
             return true;
+        }
         ::close(journalFd_);
         journalFd_ = -1;
     }
@@ -1146,6 +1155,7 @@ bool TDbfFolder::OpenJournal(bool make)
             journalWritable_ = writable;
             journalDevice_ = uint64_t(st.st_dev);
             journalInode_ = uint64_t(st.st_ino);
+            journalCheckedUnder_ = Exclusive() ? lockSerial_ : 0;
             return true;
         }
         if (fd >= 0)
@@ -1154,7 +1164,8 @@ bool TDbfFolder::OpenJournal(bool make)
         // ours, and is never read or written through.
         if (!make || (state != TOwnFileState::Missing && state != TOwnFileState::NotRegular))
             return false;
-        if (!MakeOwnFile(dirFd_, path_, DbfJournalFileName, [](int, const std::string&) {}).empty())
+        if (!MakeOwnFile(dirFd_, path_, DbfJournalFileName, [](int, const std::string&) {}, false, FolderLockHeld())
+                 .empty())
             return false;
     }
     return false;
@@ -1249,6 +1260,7 @@ RedoFit WeighRedo(int dirFd, const RedoRecord& r, const std::array<uint64_t, 64>
                   std::vector<RedoTarget>& targets)
 {
     targets.clear();
+    bool blocked = false;
     for (const TDbfRedoTable& t : r.Tables) {
         RedoTarget target;
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -1260,11 +1272,32 @@ RedoFit WeighRedo(int dirFd, const RedoRecord& r, const std::array<uint64_t, 64>
         if (target.Fd < 0)
             target.Fd = ::openat(dirFd, t.Name.c_str(), O_RDONLY | flags);
         struct stat st {};
-        // Gone, a link, a file of two names, or another file than the one
-        // the change wrote (packed or put back since): never written.
-        if (target.Fd < 0 || ::fstat(target.Fd, &st) != 0 || !IsOwnFile(st) || uint64_t(st.st_dev) != t.Device ||
-            uint64_t(st.st_ino) != t.Inode)
+        if (target.Fd < 0 && errno == ELOOP) {
+            // The very file the change wrote, moved out of the folder and
+            // reached through a link in its place: the change is never
+            // finished through the link, nor given up while the file is
+            // out there.
+            if (::fstatat(dirFd, t.Name.c_str(), &st, 0) != 0 || uint64_t(st.st_dev) != t.Device ||
+                uint64_t(st.st_ino) != t.Inode)
+                return RedoFit::Past;
+            target.Blocked = "is a link to a file outside the folder";
+            blocked = true;
+            targets.push_back(std::move(target));
+            continue;
+        }
+        // Gone, no file, or another file than the one the change wrote
+        // (packed or put back since): past the change.
+        if (target.Fd < 0 || ::fstat(target.Fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            uint64_t(st.st_dev) != t.Device || uint64_t(st.st_ino) != t.Inode)
             return RedoFit::Past;
+        if (st.st_nlink != 1) {
+            target.Blocked = "has a second name outside the folder (a hard link)";
+            blocked = true;
+            ::close(target.Fd);
+            target.Fd = -1;
+            targets.push_back(std::move(target));
+            continue;
+        }
         // A later change of ours counted itself after this one.
         if (counts[TDbfFolder::SlotOf(t.Name)] > t.ChangeCount)
             return RedoFit::Past;
@@ -1283,6 +1316,8 @@ RedoFit WeighRedo(int dirFd, const RedoRecord& r, const std::array<uint64_t, 64>
     std::vector<uint8_t> now;
     for (const TDbfRedoPatch& p : r.Patches) {
         const RedoTarget& t = targets[p.Table];
+        if (!t.Blocked.empty())
+            continue;  // not read through a link either
         const int fd = t.Fd;
         const uint64_t headerSize = t.HeaderSize, recordSize = t.RecordSize, records = t.Records;
         // Inside one record of the table, and its deletion mark left one.
@@ -1304,7 +1339,23 @@ RedoFit WeighRedo(int dirFd, const RedoRecord& r, const std::array<uint64_t, 64>
         else
             return RedoFit::Past;  // rewritten by a later change
     }
+    if (blocked)
+        return RedoFit::Blocked;
     return before == 0 ? RedoFit::After : after == 0 ? RedoFit::Before : RedoFit::Half;
+}
+
+// Why a change cut short cannot be finished now, because a table it wrote
+// is reached through a link; and what to do.
+std::string BlockedWhy(const std::string& folder, const RedoRecord& r, const std::vector<RedoTarget>& targets)
+{
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (!targets[i].Blocked.empty())
+            return "another copy of the program stopped in the middle of a change to them, and it cannot be "
+                   "finished, because " +
+                   JoinPath(folder, r.Tables[i].Name) + " " + targets[i].Blocked +
+                   ", which is not written through. Put the table itself back into the folder in the link's "
+                   "place; the change is finished the next time the loan database is opened";
+    return {};
 }
 
 } // namespace
@@ -1317,6 +1368,9 @@ void TDbfFolder::Recover()
     const std::optional<RedoRecord> r = ReadRedo(journalFd_, torn);
     std::vector<RedoTarget> targets;
     const RedoFit fit = r ? WeighRedo(dirFd_, *r, counts_, true, targets) : RedoFit::Foreign;
+    if (fit == RedoFit::Blocked)
+        throw EDbfError("The tables in " + path_ + " cannot be changed or read: " + BlockedWhy(path_, *r, targets) +
+                        ".");
     // Cut short while it was written (its change had not begun), of a form
     // not ours, past, or done: nothing to finish.
     if (fit != RedoFit::Before && fit != RedoFit::Half) {
@@ -1341,14 +1395,23 @@ void TDbfFolder::Recover()
     ClearRedo();
 }
 
-bool TDbfFolder::RedoLeavesTablesWhole()
+std::string TDbfFolder::RedoLeavesTablesWhole()
 {
     bool torn = false;
     const std::optional<RedoRecord> r = ReadRedo(journalFd_, torn);
     if (!r)
-        return true;
+        return {};
     std::vector<RedoTarget> targets;
-    return WeighRedo(dirFd_, *r, counts_, false, targets) != RedoFit::Half;
+    switch (WeighRedo(dirFd_, *r, counts_, false, targets)) {
+    case RedoFit::Half: break;
+    case RedoFit::Blocked: return BlockedWhy(path_, *r, targets);
+    default: return {};
+    }
+    return "another copy of the program stopped in the middle of a change to them, and only a copy that can write "
+           "the folder can finish it (" +
+           NotWritableWhy() +
+           "). The change is finished, and the tables can be read again, as soon as a user who may write the folder "
+           "opens the loan database";
 }
 
 // ------------------------------------------------------------------ scopes

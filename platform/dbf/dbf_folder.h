@@ -280,6 +280,8 @@ private:
     void OpenLockFile(bool wait);
     void CloseLockFile();
     bool MakeLockFile(bool replaceRegular);
+    // This program holds the folder itself locked (with the lock file).
+    bool FolderLockHeld() const;
     enum class Replacement { Replaced, Moved, Held, Failed };
     Replacement ReplaceLockFile(int fd);
     bool TryLock(bool exclusive);
@@ -299,10 +301,11 @@ private:
     // True when the journal holds a redo record (whole or not).
     bool RedoPending();
     void Recover();
-    // A redo record found by a program that cannot finish it: true when
+    // A redo record found by a program that cannot finish it: empty when
     // the tables may be read all the same (the record is past, or the
-    // tables hold the whole change or none of it).
-    bool RedoLeavesTablesWhole();
+    // tables hold the whole change or none of it), else why not and what
+    // to do (a clause).
+    std::string RedoLeavesTablesWhole();
     void ReleaseExclusive();
     void WriteLog();
     void CountChange(size_t slot);
@@ -324,6 +327,7 @@ private:
     int journalFd_ = -1;
     uint64_t journalDevice_ = 0, journalInode_ = 0;
     bool journalWritable_ = false;
+    uint64_t journalCheckedUnder_ = 0;  // the exclusive lock it was last looked at under
     bool writable_ = false;
     int notWritable_ = 0;  // the errno of opening the lock file for writing
     std::string lockProblem_;  // why there is no lock file, when there is none (a clause)

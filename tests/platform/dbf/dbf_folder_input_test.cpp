@@ -154,6 +154,10 @@ struct Forgery {
     const char* name;
     // Puts what is needed in the folder; returns the name the record gives.
     std::string (*prepare)(const std::string& folder, const std::string& theirs);
+    // A name in the folder that leads out of it to the very file the record
+    // gives: as a table of ours moved out of the folder after a change was
+    // cut short would be. The tables are not used until it is put right.
+    bool leadsOut = false;
 };
 
 void PrintTo(const Forgery& f, std::ostream* os)
@@ -171,20 +175,23 @@ const Forgery kForgeries[] = {
      [](const std::string& folder, const std::string& theirs) {
          fs::create_symlink(theirs, folder + "/LINKED.DBF");
          return std::string("LINKED.DBF");
-     }},
+     },
+     true},
     {"AHardLinkInTheFolder",
      [](const std::string& folder, const std::string& theirs) {
          fs::create_hard_link(theirs, folder + "/SECOND.DBF");
          return std::string("SECOND.DBF");
-     }},
+     },
+     true},
 };
 
 class DbfForgedRedoRecord : public ::testing::TestWithParam<Forgery> {};
 
 // A whole, checked record that would rename another user's first row: the
 // next program to open the folder, to read or to change it, never applies
-// it, and works as ever.
-TEST_P(DbfForgedRedoRecord, IsNeverAppliedAndKeepsNoOneOut)
+// it. A name that leads out of the folder to that very file keeps the
+// tables unused, the name said, until it is put right; any other is let go.
+TEST_P(DbfForgedRedoRecord, IsNeverApplied)
 {
     TheirTable their;
     Names n({"Adams", "Brown"});
@@ -198,6 +205,20 @@ TEST_P(DbfForgedRedoRecord, IsNeverAppliedAndKeepsNoOneOut)
                RedoRecord({{name, id.device, id.inode, ~0ull >> 2, l.records}},
                           {{0, l.OffsetOf(0), row, Renamed(row, "WRITTEN BY A FORGED REDO RECORD")}}));
 
+    if (GetParam().leadsOut) {
+        TDbfTable t;
+        n.Setup(t);
+        try {
+            t.Open();
+            ADD_FAILURE() << "the tables were used beside a change that cannot be finished";
+        } catch (const EDbfError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(n.dir.File(name)), std::string::npos) << text;
+            EXPECT_NE(text.find("which is not written through"), std::string::npos) << text;
+        }
+        EXPECT_EQ(ReadBytes(their.Path()), theirsBefore);
+        fs::remove(n.dir.File(name));  // put right
+    }
     // A program that only reads, then one that changes the table.
     TDbfTable t;
     n.Setup(t);
