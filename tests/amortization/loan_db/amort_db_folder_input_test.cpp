@@ -1,0 +1,683 @@
+// The loan database's folder as the others who share it leave it: a table
+// turned into a link to a file outside, given a second name or made
+// read-only; the disk filled up; the program's hidden files removed, cut,
+// or put back from a copy a backup or sync tool made; the folder mounted
+// read-only or another user's. Every copy of the program here is a process
+// of its own on one folder, as users run it, and the tables are read back
+// by the next copy that opens them and by python3-dbf: a save refused
+// changes no table, nothing makes a copy write outside the folder, and no
+// copy ever finds a loan half saved.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <iomanip>
+#include <map>
+#include <optional>
+#include <sched.h>
+#include <set>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "amort_db_test_support.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_queue.h"
+#include "support/dbf_python.h"
+#include "support/disk_faults.h"
+#include "support/other_process.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbtest;
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+const char* const kTables[] = {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable};
+const char* const kHiddenFiles[] = {DbfLockFileName, DbfQueueFileName, DbfJournalFileName};
+
+// ---------------------------------------------------------------- copies of the program as processes
+
+// What a child process sends the test, a line at a time. Lines that begin
+// "FAIL " are checks that failed in the child, where the test's own checks
+// would not be seen.
+class Teller {
+public:
+    explicit Teller(int fd) : fd_(fd) {}
+    void operator()(const std::string& line) const
+    {
+        const std::string l = line + "\n";
+        size_t done = 0;
+        while (done < l.size()) {
+            const ssize_t n = ::write(fd_, l.data() + done, l.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            done += size_t(n);
+        }
+    }
+    void Check(bool ok, const std::string& what) const
+    {
+        if (!ok)
+            (*this)("FAIL " + what);
+    }
+
+private:
+    int fd_;
+};
+
+struct Said {
+    int code = -1;
+    std::vector<std::string> lines;
+    // The rest of the first line that begins with key and a blank.
+    std::optional<std::string> Value(const std::string& key) const
+    {
+        for (const std::string& l : lines)
+            if (l.compare(0, key.size() + 1, key + " ") == 0)
+                return l.substr(key.size() + 1);
+        return std::nullopt;
+    }
+    std::string All() const
+    {
+        std::string out;
+        for (const std::string& l : lines)
+            out += "\n  " + l;
+        return out;
+    }
+};
+
+// Runs body in a child process (OtherProcess) and gives what it said and
+// how it ended: 0 when the body returned, 1 (with an "error" line) when it
+// raised.
+Said InChild(const std::function<void(const Teller&)>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error(std::string("no pipe: ") + std::strerror(errno));
+    Said said;
+    std::string text;
+    {
+        OtherProcess child([&] {
+            ::close(fds[0]);
+            const Teller tell(fds[1]);
+            try {
+                body(tell);
+            } catch (const std::exception& e) {
+                tell(std::string("error ") + e.what());
+                throw;
+            }
+        });
+        ::close(fds[1]);
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            text.append(buf, size_t(n));
+        }
+        ::close(fds[0]);
+        said.code = child.Wait();
+    }
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        said.lines.push_back(line);
+    return said;
+}
+
+// The checks a child failed, and its end when it did not end well, as
+// failures of the test.
+void ExpectWell(const Said& said, const std::string& who)
+{
+    for (const std::string& l : said.lines)
+        if (l.compare(0, 5, "FAIL ") == 0)
+            ADD_FAILURE() << who << ": " << l.substr(5);
+    EXPECT_EQ(said.code, 0) << who << " said:" << said.All();
+}
+
+// Says what a child process's copy of the program said back to a parent
+// that forwards it (a child of a child), each line led by who.
+void Forward(const Teller& tell, const Said& said, const std::string& who)
+{
+    for (const std::string& l : said.lines)
+        tell(l.compare(0, 5, "FAIL ") == 0 ? "FAIL " + who + ": " + l.substr(5) : who + " " + l);
+    tell.Check(said.code == 0, who + " ended with " + std::to_string(said.code));
+}
+
+// ---------------------------------------------------------------- another user, mounts of one's own
+
+// The other user of the folder where the test runs as root and can be
+// another: nobody. Run by anyone else, the test's files are that user's
+// and a file's mode keeps the same user out.
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+bool AsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Gives a folder and everything in it to the other user (as root; anyone
+// else owns them already).
+void GiveToOtherUser(const std::string& path)
+{
+    if (!AsRoot())
+        return;
+    auto give = [](const fs::path& p) {
+        if (::lchown(p.c_str(), kOtherUser, kOtherGroup) != 0)
+            throw std::runtime_error("cannot give " + p.string() + " to the other user: " + std::strerror(errno));
+    };
+    give(path);
+    for (const auto& e : fs::recursive_directory_iterator(path))
+        give(e.path());
+}
+
+// In a child process: it goes on as the other user.
+void BecomeOtherUser()
+{
+    if (!AsRoot())
+        return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherGroup) != 0 || ::setuid(kOtherUser) != 0)
+        throw std::runtime_error(std::string("cannot become the other user: ") + std::strerror(errno));
+}
+
+// In a child process: mounts of its own, seen by it and its children alone:
+// a namespace of mounts as root; else one inside a namespace of users,
+// where the system lets users have them. Empty when had; else why not.
+std::string OwnMounts()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const std::string asIs = std::strerror(errno);
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return "neither a namespace of mounts (" + asIs + ") nor one of users (" + std::strerror(errno) +
+                   ") can be had here";
+        auto put = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            return bool(out.flush());
+        };
+        if (!put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return "the namespace of users cannot map this user";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("the mounts cannot be made private: ") + std::strerror(errno);
+    return {};
+}
+
+// ---------------------------------------------------------------- the tables read back
+
+using TableBytes = std::map<std::string, std::vector<uint8_t>>;
+
+// The five tables byte for byte (through a link where one stands).
+TableBytes BytesOf(const std::string& folder)
+{
+    TableBytes out;
+    for (const char* t : kTables)
+        out[t] = ReadBytes(folder + "/" + t);
+    return out;
+}
+
+// The tables that differ, by name; empty when none does.
+std::string Differing(const TableBytes& a, const TableBytes& b)
+{
+    std::string out;
+    for (const char* t : kTables)
+        if (a.at(t) != b.at(t))
+            out += std::string(out.empty() ? "" : ", ") + t;
+    return out;
+}
+
+using TableRows = std::map<std::string, std::vector<std::string>>;
+
+// Every record not deleted of the five tables, read byte by byte here
+// rather than through the table layer.
+TableRows VisibleRows(const std::string& folder)
+{
+    TableRows out;
+    for (const char* table : kTables) {
+        const std::vector<uint8_t> b = ReadBytes(folder + "/" + table);
+        if (b.size() < 12)
+            throw std::runtime_error(std::string(table) + " is missing or short");
+        const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+        std::vector<std::string>& rows = out[table];
+        for (uint32_t r = 0; r < count; ++r) {
+            const size_t at = header + r * size;
+            if (at + size > b.size())
+                throw std::runtime_error(std::string(table) + " ends before record " + std::to_string(r + 1));
+            if (b[at] == ' ')
+                rows.emplace_back(b.begin() + long(at), b.begin() + long(at + size));
+            else if (b[at] != '*')
+                throw std::runtime_error(std::string(table) + ": record " + std::to_string(r + 1) + " has no mark");
+        }
+    }
+    return out;
+}
+
+void CopyFolder(const std::string& from, const std::string& to)
+{
+    for (const auto& e : fs::directory_iterator(from))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), fs::path(to) / e.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+std::string Trim(std::string s)
+{
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && std::equal(end.rbegin(), end.rend(), s.rbegin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// A loan as its user sees it: the amount and the schedule's payments in
+// order (a loan's new amount with its old schedule shows at once).
+std::string LoanText(double amount, const std::vector<double>& payments)
+{
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(2) << amount << " with " << payments.size() << " lines:";
+    for (double p : payments)
+        out << ' ' << p;
+    return out.str();
+}
+
+std::string LoanText(double amount, const TFlexAmortRows& lines)
+{
+    std::vector<double> payments;
+    for (const TFlexAmortRow& l : lines)
+        payments.push_back(l.Pmt);
+    return LoanText(amount, payments);
+}
+
+// A copy of the program with the loan database window's data module open
+// on a folder, as the window opens it.
+struct Copy {
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    TdmAmort dm;
+    explicit Copy(const std::string& folder, int mode = amSave) : dm(folder)
+    {
+        dm.TimeOfDay = [] { return std::string("10:11:12"); };
+        dm.Attach(&account, &loan, mode, &lines);
+    }
+};
+
+// Makes the loan the current one as the window does: the account, then the
+// link.
+void ShowLoan(TdmAmort& dm, const std::string& accountNo, const std::string& loanNo)
+{
+    if (!dm.tblAccnts.Locate(dm.tblAccnts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8(accountNo)})) ||
+        !dm.tblAccntLoans.Locate(dm.tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)})) ||
+        Trim(dm.tblLoans.GetString("LOANNO")) != loanNo)
+        throw std::runtime_error("loan " + loanNo + " of " + accountNo + " cannot be shown");
+}
+
+// Loan 1 of Adams as a copy that opens the database now gets it.
+std::string Loan1AsGot(const std::string& folder)
+{
+    Copy c(folder, amGet);
+    ShowLoan(c.dm, "ADAANN001", "1");
+    c.dm.GetAccountAndLoan();
+    return LoanText(c.loan.Amount, c.lines);
+}
+
+// The same loan as python3-dbf reads it from the files.
+std::string Loan1AsPythonReadsIt(const std::string& folder)
+{
+    std::string error;
+    const QJsonArray tables =
+        dbftest::RunPythonDbf("dumps", {folder + "/" + LoansTable, folder + "/" + TransTable}, error)["tables"]
+            .toArray();
+    if (!error.empty())
+        return error;
+    if (tables.size() != 2)
+        return "python3-dbf read " + std::to_string(tables.size()) + " tables of 2";
+    auto column = [](const QJsonObject& t, const char* name) {
+        const QJsonArray fields = t["fields"].toArray();
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].toArray()[0].toString() == name)
+                return i;
+        return -1;
+    };
+    auto rowsOfLoan1 = [&](const QJsonObject& t, const char* field) {
+        std::vector<double> values;
+        const int no = column(t, "LOANNO"), value = column(t, field);
+        for (const QJsonValue& r : t["records"].toArray()) {
+            const QJsonObject rec = r.toObject();
+            const QJsonArray v = rec["values"].toArray();
+            if (!rec["deleted"].toBool() && v[no].toString() == "1")
+                values.push_back(v[value].toDouble());
+        }
+        return values;
+    };
+    const std::vector<double> amounts = rowsOfLoan1(tables[0].toObject(), "PV");
+    if (amounts.size() != 1)
+        return "python3-dbf reads " + std::to_string(amounts.size()) + " rows of loan 1";
+    return LoanText(amounts[0], rowsOfLoan1(tables[1].toObject(), "PMT"));
+}
+
+// Every account, and every loan number with its rows, lines and links, as
+// a copy that opens the database now finds them: a loan without its
+// schedule or its link, or a link or lines without their loan, show.
+std::string AccountsAndLoans(const std::string& folder)
+{
+    { Copy opened(folder, amGet); }  // what an interrupted change left is settled
+    std::string accounts;
+    std::map<std::string, std::array<int, 3>> loans;  // rows, lines, links
+    auto each = [&](const char* table, const std::function<void(TDbfTable&)>& row) {
+        TDbfTable t(table);
+        t.DatabaseFolder = folder;
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next())
+            row(t);
+    };
+    each(AccntsTable, [&](TDbfTable& t) { accounts += " " + Trim(t.GetString("ACCOUNTNO")); });
+    each(LoansTable, [&](TDbfTable& t) { ++loans[Trim(t.GetString("LOANNO"))][0]; });
+    each(TransTable, [&](TDbfTable& t) { ++loans[Trim(t.GetString("LOANNO"))][1]; });
+    each(XrefTable, [&](TDbfTable& t) { ++loans[Trim(t.GetString("LOANNO"))][2]; });
+    std::string out = "accounts" + accounts;
+    for (const auto& [no, c] : loans)
+        out += "; loan " + no + (c[0] == 1 ? "" : " (" + std::to_string(c[0]) + " rows)") + ": " +
+               std::to_string(c[1]) + " lines, " + std::to_string(c[2]) + " links";
+    return out;
+}
+
+// A folder of the test's own (in memory where the system has it), today
+// being 14 December 2026 meanwhile.
+struct TestFolder {
+    QTemporaryDir dir{MemoryFolderTemplate()};
+    TestFolder() { SetTodayProvider([] { return DMYtoStDate(14, 12, 2026); }); }
+    ~TestFolder() { SetTodayProvider({}); }
+    std::string Path() const { return dir.path().toStdString(); }
+};
+
+void AddAccount(Copy& c, const std::string& last, const std::string& first)
+{
+    c.dm.NewAccount();
+    c.dm.tblAccnts.SetString("LASTNAME", last);
+    c.dm.tblAccnts.SetString("FIRSTNAME", first);
+    c.dm.tblAccnts.Post();
+}
+
+// A new database in folder: Adams (ADAANN001) has loan 1, 200,000 with
+// loan1Lines lines, also linked to Brown (BROBOB001), whose loan 2 is
+// 90,000 with 5 lines.
+void MakeLoans(const std::string& folder, int loan1Lines = 12)
+{
+    {
+        TdmAmort dm(folder);
+        dm.CreateEmptyDatabase();
+    }
+    Copy c(folder);
+    AddAccount(c, "Adams", "Ann");
+    c.loan.Amount = 200000;
+    c.lines = ScheduleLines(loan1Lines);
+    c.dm.NewLoan();
+    c.dm.Finish();
+    AddAccount(c, "Brown", "Bob");
+    c.loan.Amount = 90000;
+    c.lines = ScheduleLines(5, 431.5);
+    c.dm.NewLoan();
+    c.dm.Finish();
+    c.dm.LinkLoan("BROBOB001", "1");
+}
+
+// One step of the user in the window, and the tables it writes.
+struct WindowStep {
+    const char* name;
+    std::set<std::string> writes;
+    std::function<void(Copy&)> run;
+};
+
+struct WindowScenario {
+    const char* name;
+    std::vector<WindowStep> steps;
+};
+
+void PrintTo(const WindowScenario& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+// A step refused is one of these; anything else is a fault of the test.
+template <class F> std::optional<std::string> Refusal(F&& run)
+{
+    try {
+        run();
+    } catch (const EDbfError& e) {
+        return std::string(e.what());
+    } catch (const EAmortDB& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+const WindowStep kNewAccountSteps[] = {
+    // Typed on the account page, posted when the user turns to the loans.
+    {"NewAccount",
+     {AccntsTable},
+     [](Copy& c) {
+         c.dm.NewAccount();
+         c.dm.tblAccnts.SetString("LASTNAME", "Clark");
+         c.dm.tblAccnts.SetString("FIRSTNAME", "Cora");
+         c.dm.tblAccnts.Post();
+     }},
+    // New Loan, the calculator's loan and schedule attached.
+    {"NewLoan",
+     {LoansTable, XrefTable, TransTable, SysinfoTable},
+     [](Copy& c) {
+         c.loan.Amount = 70000;
+         c.lines = ScheduleLines(7, 321.09);
+         c.dm.NewLoan();
+     }},
+    // Save.
+    {"Save", {LoansTable, TransTable}, [](Copy& c) { c.dm.Finish(); }},
+};
+
+const WindowScenario kWindowScenarios[] = {
+    {"NewAccountAndLoanOf7Lines", {std::begin(kNewAccountSteps), std::end(kNewAccountSteps)}},
+    {"Loan1SavedWith20Lines",
+     {{"Save",
+       {LoansTable, TransTable},
+       [](Copy& c) {
+           ShowLoan(c.dm, "ADAANN001", "1");
+           c.loan.Amount = 250000;
+           c.lines = ScheduleLines(20, 1500.25);
+           c.dm.Finish();
+       }}}},
+    // The account's edits saved with the loan, as one change.
+    {"Loan1SavedWithItsAccountEdited",
+     {{"Save",
+       {AccntsTable, LoansTable, TransTable},
+       [](Copy& c) {
+           ShowLoan(c.dm, "ADAANN001", "1");
+           c.dm.tblAccnts.Edit();
+           c.dm.tblAccnts.SetString("CITY", "Salem");
+           c.loan.Amount = 250000;
+           c.lines = ScheduleLines(20, 1500.25);
+           c.dm.SaveAccountAndLoan();
+       }}}},
+};
+
+
+// ---------------------------------------------------------------- a table that may not be written
+
+enum class TableFault { SymbolicLink, SecondName, ReadOnly };
+
+struct TableFaultCase {
+    const char* name;
+    TableFault fault;
+    const char* told;  // what the refusal says of the table
+};
+
+void PrintTo(const TableFaultCase& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+const TableFaultCase kTableFaults[] = {
+    {"SymbolicLinkToAFileOutside", TableFault::SymbolicLink, "is a link to another file, which is not written through"},
+    {"SecondNameOutside", TableFault::SecondName, "has a second name elsewhere (a hard link)"},
+    {"ReadOnly", TableFault::ReadOnly, "is read-only"},
+};
+
+// A table given the fault: the file outside the folder it concerns (none
+// for a read-only table), and how it is undone.
+struct AppliedFault {
+    std::string outside;
+    std::function<void()> undo;
+};
+
+AppliedFault Apply(TableFault fault, const std::string& folder, const std::string& elsewhere, const std::string& table)
+{
+    const std::string inside = folder + "/" + table, outside = elsewhere + "/" + table;
+    switch (fault) {
+    case TableFault::SymbolicLink:
+        // The table moved out (the very file, as a sync tool moves it) and a
+        // link to it left in its place.
+        fs::rename(inside, outside);
+        fs::create_symlink(outside, inside);
+        return {outside, [=] {
+                    fs::remove(inside);
+                    fs::rename(outside, inside);
+                }};
+    case TableFault::SecondName:
+        fs::create_hard_link(inside, outside);
+        return {outside, [=] { fs::remove(outside); }};
+    case TableFault::ReadOnly:
+        fs::permissions(inside, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        return {{}, [=] {
+                    fs::permissions(inside, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                fs::perms::others_read);
+                }};
+    }
+    return {};
+}
+
+class AmortDbTableNotWritable
+    : public ::testing::TestWithParam<std::tuple<TableFaultCase, const char*, WindowScenario>> {};
+
+// The other user of the folder goes through the window's steps with one
+// table given the fault. The first step that would write the table is
+// refused with the reason, before it writes anything, and the steps before
+// it go through as they do where every table may be written. What the
+// refused step left is never written later: not by the next copy that
+// opens the folder, nor by one that may write every table once the fault
+// is undone (the table in its place again, with one name, writable).
+TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
+{
+    const auto& [fault, table, scenario] = GetParam();
+    TestFolder start, clean, db;
+    MakeLoans(start.Path());
+    // The steps where every table may be written: the tables and loan 1
+    // after each.
+    CopyFolder(start.Path(), clean.Path());
+    std::vector<TableRows> cleanRows{VisibleRows(clean.Path())};
+    std::vector<std::string> cleanLoan1{Loan1AsGot(clean.Path())};
+    {
+        Copy c(clean.Path());
+        for (const WindowStep& step : scenario.steps) {
+            step.run(c);
+            cleanRows.push_back(VisibleRows(clean.Path()));
+            cleanLoan1.push_back(Loan1AsGot(clean.Path()));
+        }
+    }
+    size_t refusedAt = 0;
+    while (refusedAt < scenario.steps.size() && !scenario.steps[refusedAt].writes.count(table))
+        ++refusedAt;
+
+    CopyFolder(start.Path(), db.Path());
+    QTemporaryDir elsewhere(MemoryFolderTemplate());
+    GiveToOtherUser(db.Path());
+    GiveToOtherUser(elsewhere.path().toStdString());
+    const AppliedFault applied = Apply(fault.fault, db.Path(), elsewhere.path().toStdString(), table);
+    const std::vector<uint8_t> outsideBefore = applied.outside.empty() ? std::vector<uint8_t>{} : ReadBytes(applied.outside);
+
+    const Said said = InChild([&](const Teller& tell) {
+        BecomeOtherUser();
+        Copy c(db.Path());
+        for (const WindowStep& step : scenario.steps) {
+            const TableBytes before = BytesOf(db.Path());
+            if (const auto refused = Refusal([&] { step.run(c); })) {
+                tell(std::string("refused ") + step.name);
+                tell("told " + *refused);
+                const std::string changed = Differing(before, BytesOf(db.Path()));
+                tell.Check(changed.empty(), std::string("the refused step ") + step.name + " changed " + changed);
+                return;
+            }
+        }
+        tell("done");
+    });
+    ExpectWell(said, "the copy of the other user");
+    if (refusedAt < scenario.steps.size()) {
+        EXPECT_EQ(said.Value("refused").value_or("no step"), scenario.steps[refusedAt].name);
+        const std::string told = said.Value("told").value_or("");
+        EXPECT_NE(told.find(std::string(db.Path()) + "/" + table + " " + fault.told), std::string::npos) << told;
+        EXPECT_EQ(told.find("Remove"), std::string::npos) << told;
+    } else {
+        EXPECT_TRUE(said.Value("refused") == std::nullopt) << said.All();
+    }
+    EXPECT_TRUE(VisibleRows(db.Path()) == cleanRows[refusedAt]);
+    if (!applied.outside.empty()) {
+        EXPECT_EQ(ReadBytes(applied.outside), outsideBefore) << "the file outside the folder was written";
+    }
+
+    const TableBytes settled = BytesOf(db.Path());
+    const Said again = InChild([&](const Teller& tell) {
+        BecomeOtherUser();
+        tell("loan " + Loan1AsGot(db.Path()));
+    });
+    ExpectWell(again, "the next copy of the other user");
+    EXPECT_EQ(again.Value("loan").value_or(again.All()), cleanLoan1[refusedAt]);
+    EXPECT_EQ(Differing(settled, BytesOf(db.Path())), "");
+    applied.undo();
+    const Said undone = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
+    ExpectWell(undone, "the next copy, which may write every table");
+    EXPECT_EQ(undone.Value("loan").value_or(undone.All()), cleanLoan1[refusedAt]);
+    EXPECT_EQ(Differing(settled, BytesOf(db.Path())), "");
+    for (const std::string& difference : PythonDifferences(db.Path()))
+        ADD_FAILURE() << difference;
+}
+
+std::string TableId(const char* table)
+{
+    std::string name = table;
+    return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, AmortDbTableNotWritable,
+                         ::testing::Combine(::testing::ValuesIn(kTableFaults), ::testing::ValuesIn(kTables),
+                                            ::testing::ValuesIn(kWindowScenarios)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + TableId(std::get<1>(info.param)) +
+                                    "_" + std::get<2>(info.param).name;
+                         });
+
+} // namespace
+} // namespace kelro
