@@ -679,5 +679,205 @@ INSTANTIATE_TEST_SUITE_P(Tables, AmortDbTableNotWritable,
                                     "_" + std::get<2>(info.param).name;
                          });
 
+
+// ---------------------------------------------------------------- a full disk
+
+// Fills the disk of path with that file until about room bytes are left,
+// as its file system counts them (in its blocks).
+void FillDisk(const std::string& path, uint64_t room)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot make " + path + ": " + std::strerror(errno));
+    const std::vector<char> block(64 * 1024, 'x');
+    uint64_t size = 0;
+    for (;;) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += uint64_t(n);
+    }
+    const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    const uint64_t cut = (room + page - 1) / page * page;
+    const bool cutOk = ::ftruncate(fd, off_t(size > cut ? size - cut : 0)) == 0;
+    ::close(fd);
+    if (!cutOk)
+        throw std::runtime_error("cannot cut " + path + ": " + std::strerror(errno));
+}
+
+uint64_t FreeBytes(const std::string& path)
+{
+    struct statvfs vfs {};
+    return ::statvfs(path.c_str(), &vfs) == 0 ? uint64_t(vfs.f_bavail) * vfs.f_frsize : 0;
+}
+
+// The record size of a table, from its header.
+uint64_t RecordSizeOf(const std::string& table)
+{
+    const std::vector<uint8_t> b = ReadBytes(table);
+    return b.size() < 12 ? 0 : uint64_t(b[10]) | uint64_t(b[11]) << 8;
+}
+
+struct FullDiskCase {
+    const char* name;
+    std::vector<WindowStep> steps;
+    int lines;  // the schedule the save writes
+    // Bytes left on the disk when the steps begin; refused is whether one
+    // of them must be refused.
+    std::function<uint64_t(uint64_t neededForTheLines)> room;
+    bool refused;
+    // Another program fills the disk when the lines are about to be
+    // written (after every check of the step passed).
+    bool filledMeanwhile;
+    // AccountsAndLoans after each step.
+    std::vector<std::string> after;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const char* const kLoansAtStart = "accounts ADAANN001 BROBOB001; loan 1: 400 lines, 2 links; loan 2: 5 lines, 1 links";
+const char* const kNewAccountPosted =
+    "accounts ADAANN001 BROBOB001 CLACOR001; loan 1: 400 lines, 2 links; loan 2: 5 lines, 1 links";
+// Made by New Loan, its schedule not saved yet.
+const char* const kNewLoanMade =
+    "accounts ADAANN001 BROBOB001 CLACOR001; loan 1: 400 lines, 2 links; loan 2: 5 lines, 1 links; loan 3: 0 lines, "
+    "1 links";
+const char* const kNewLoanSaved =
+    "accounts ADAANN001 BROBOB001 CLACOR001; loan 1: 400 lines, 2 links; loan 2: 5 lines, 1 links; loan 3: 7 lines, "
+    "1 links";
+const char* const kLoan1Saved =
+    "accounts ADAANN001 BROBOB001; loan 1: 420 lines, 2 links; loan 2: 5 lines, 1 links";
+
+// Loan 1 of 400 lines saved with 420, as the window saves it.
+const std::vector<WindowStep> kLoan1With420Lines = {{"Save",
+                                                     {LoansTable, TransTable},
+                                                     [](Copy& c) {
+                                                         ShowLoan(c.dm, "ADAANN001", "1");
+                                                         c.loan.Amount = 260000;
+                                                         c.lines = ScheduleLines(420, 1333.33);
+                                                         c.dm.Finish();
+                                                     }}};
+
+// A new account and a loan of 7 lines; a save of loan 1 with 420 lines
+// where it had 400. The room the table layer asks before it writes lines
+// is 64 KB besides the lines (the header, the redo record, the file
+// system's own blocks); with less, or none, a step is refused; with room
+// for the lines and a little more, nothing is.
+const FullDiskCase kFullDiskCases[] = {
+    {"NewAccountAndLoan_DiskFull", {std::begin(kNewAccountSteps), std::end(kNewAccountSteps)}, 7,
+     [](uint64_t) { return uint64_t(0); }, true, false, {kNewAccountPosted, kNewLoanMade, kNewLoanSaved}},
+    {"NewAccountAndLoan_16KBLeft", {std::begin(kNewAccountSteps), std::end(kNewAccountSteps)}, 7,
+     [](uint64_t) { return uint64_t(16 * 1024); }, true, false, {kNewAccountPosted, kNewLoanMade, kNewLoanSaved}},
+    {"NewAccountAndLoan_56KBLeft", {std::begin(kNewAccountSteps), std::end(kNewAccountSteps)}, 7,
+     [](uint64_t) { return uint64_t(56 * 1024); }, true, false, {kNewAccountPosted, kNewLoanMade, kNewLoanSaved}},
+    {"NewAccountAndLoan_RoomForItAndLittleMore", {std::begin(kNewAccountSteps), std::end(kNewAccountSteps)}, 7,
+     [](uint64_t need) { return need + 32 * 1024; }, false, false, {kNewAccountPosted, kNewLoanMade, kNewLoanSaved}},
+    // The save's lines meet a disk that another program filled after New
+    // Loan checked the room: the loan New Loan made stays, as it was
+    // before the save, until the save goes through.
+    {"NewAccountAndLoan_FilledWhileItSaves", {std::begin(kNewAccountSteps), std::end(kNewAccountSteps)}, 7,
+     [](uint64_t need) { return need + 32 * 1024; }, true, true, {kNewAccountPosted, kNewLoanMade, kNewLoanSaved}},
+    {"Loan1With420Lines_DiskFull", kLoan1With420Lines, 420, [](uint64_t) { return uint64_t(0); }, true, false,
+     {kLoan1Saved}},
+    {"Loan1With420Lines_100KBLeft", kLoan1With420Lines, 420, [](uint64_t) { return uint64_t(100 * 1024); }, true,
+     false, {kLoan1Saved}},
+    {"Loan1With420Lines_RoomForItAndLittleMore", kLoan1With420Lines, 420,
+     [](uint64_t need) { return need + 32 * 1024; }, false, false, {kLoan1Saved}},
+    {"Loan1With420Lines_FilledWhileItSaves", kLoan1With420Lines, 420, [](uint64_t need) { return need + 32 * 1024; },
+     true, true, {kLoan1Saved}},
+};
+
+class AmortDbFullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+// On a small file system of its own (3 MB in memory, mounted where only
+// the test's processes see it) the database is made, a window opened on
+// it, and the disk filled by another file. The window's steps: a step
+// refused says there is no room and leaves the tables as they were; the
+// next copy that opens the folder finds every loan with its schedule and
+// its link. Room made, the same window does the same again, and it goes
+// through.
+TEST_P(AmortDbFullDisk, ARefusedStepLeavesEveryLoanWholeAndGoesThroughOnceThereIsRoom)
+{
+    const FullDiskCase& c = GetParam();
+    TestFolder outer;
+    const std::string disk = outer.Path() + "/disk", out = outer.Path() + "/out";
+    fs::create_directory(disk);
+    fs::create_directory(out);
+    const Said said = InChild([&](const Teller& tell) {
+        if (const std::string why = OwnMounts(); !why.empty()) {
+            tell("skip " + why);
+            return;
+        }
+        if (::mount("kelro55-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=3m,mode=0700") != 0) {
+            tell(std::string("skip no file system in memory can be mounted: ") + std::strerror(errno));
+            return;
+        }
+        const std::string folder = disk + "/loans";
+        fs::create_directory(folder);
+        MakeLoans(folder, 400);
+        Copy window(folder);  // open before the disk fills
+        const uint64_t need = (uint64_t(c.lines) + 2) * RecordSizeOf(folder + "/" + TransTable) + 64 * 1024;
+        FillDisk(disk + "/filler", c.room(need));
+        tell("free " + std::to_string(FreeBytes(disk)));
+        bool filled = false;
+        if (c.filledMeanwhile)
+            SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+                if (!filled && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, std::string("/") + TransTable)) {
+                    filled = true;
+                    FillDisk(disk + "/filled-meanwhile", 0);
+                }
+                return TDbfDiskFault{};
+            });
+        size_t done = 0;
+        for (; done < c.steps.size(); ++done) {
+            const TableRows before = VisibleRows(folder);
+            if (const auto refused = Refusal([&] { c.steps[done].run(window); })) {
+                tell(std::string("refused ") + c.steps[done].name);
+                tell("told " + *refused);
+                tell.Check(VisibleRows(folder) == before, std::string("the refused ") + c.steps[done].name +
+                                                              " changed the tables");
+                break;
+            }
+        }
+        SetDbfDiskHook({});
+        tell.Check(filled == c.filledMeanwhile, "the disk was not filled while the lines were written");
+        tell("steps done " + std::to_string(done));
+        Forward(tell, InChild([&](const Teller& next) { next("finds " + AccountsAndLoans(folder)); }), "next");
+        // Room made, the user does again what was refused.
+        fs::remove(disk + "/filler");
+        fs::remove(disk + "/filled-meanwhile");
+        for (; done < c.steps.size(); ++done)
+            c.steps[done].run(window);
+        Forward(tell, InChild([&](const Teller& next) { next("finds " + AccountsAndLoans(folder)); }), "last");
+        CopyFolder(folder, out);
+    });
+    if (const auto skip = said.Value("skip"))
+        GTEST_SKIP() << "A file system of the test's own cannot be had: " << *skip;
+    ExpectWell(said, "the copy on the full disk");
+    const size_t done = std::stoul(said.Value("steps done").value_or("0"));
+    if (c.refused) {
+        ASSERT_LT(done, c.steps.size()) << said.All();
+        const std::string told = said.Value("told").value_or("");
+        EXPECT_TRUE(told.find("There is no room on the disk of") != std::string::npos ||
+                    told.find(std::strerror(ENOSPC)) != std::string::npos)
+            << told;
+        EXPECT_EQ(told.find("Remove"), std::string::npos) << told;
+    } else {
+        EXPECT_EQ(done, c.steps.size()) << said.All();
+    }
+    EXPECT_EQ(said.Value("next finds").value_or(said.All()), done == 0 ? kLoansAtStart : c.after[done - 1]);
+    EXPECT_EQ(said.Value("last finds").value_or(said.All()), c.after.back());
+    for (const std::string& difference : PythonDifferences(out))
+        ADD_FAILURE() << difference;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AmortDbFullDisk, ::testing::ValuesIn(kFullDiskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace kelro
