@@ -879,5 +879,103 @@ TEST_P(AmortDbFullDisk, ARefusedStepLeavesEveryLoanWholeAndGoesThroughOnceThereI
 INSTANTIATE_TEST_SUITE_P(Cases, AmortDbFullDisk, ::testing::ValuesIn(kFullDiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// ---------------------------------------------------------------- a save killed, then the lock file taken away
+
+// Loan 1 before and after the save that is killed below.
+std::string Loan1Before()
+{
+    return LoanText(200000, ScheduleLines(12));
+}
+std::string Loan1After()
+{
+    return LoanText(250000, ScheduleLines(20, 1500.25));
+}
+
+// Loan 1 saved with 20 lines and a new amount, as the window saves it.
+void SaveLoan1With20Lines(Copy& c)
+{
+    ShowLoan(c.dm, "ADAANN001", "1");
+    c.loan.Amount = 250000;
+    c.lines = ScheduleLines(20, 1500.25);
+    c.dm.Finish();
+}
+
+// What a user or a clean-up tool does to the lock file after a crash.
+struct LockFileAfterACrash {
+    const char* name;
+    // The lock file, and a whole copy of it made before the save.
+    void (*apply)(const std::string& lockFile, const std::string& copyBefore);
+};
+
+void PrintTo(const LockFileAfterACrash& l, std::ostream* os)
+{
+    *os << l.name;
+}
+
+const LockFileAfterACrash kLockFileAfterACrash[] = {
+    {"Removed", [](const std::string& lockFile, const std::string&) { fs::remove(lockFile); }},
+    {"ReplacedByAWholeCopyFromBeforeTheSave",
+     [](const std::string& lockFile, const std::string& copyBefore) { fs::rename(copyBefore, lockFile); }},
+    {"CutToNothing", [](const std::string& lockFile, const std::string&) { fs::resize_file(lockFile, 0); }},
+};
+
+class AmortDbLockFileAfterAKill : public ::testing::TestWithParam<LockFileAfterACrash> {};
+
+// A copy saving loan 1 is killed at each of the save's writes in turn; the
+// lock file is then removed, put back from a copy or cut. The next copy
+// that opens the folder gets loan 1 as it was or as saved, whole: never
+// the new amount with the old schedule.
+TEST_P(AmortDbLockFileAfterAKill, TheNextCopyGetsTheOldLoanOrTheNewOneWhole)
+{
+    TestFolder start;
+    MakeLoans(start.Path());
+    const TableRows before = VisibleRows(start.Path());
+    // Once without a fault: how many writes the save takes, and the tables
+    // after it.
+    TestFolder clean;
+    CopyFolder(start.Path(), clean.Path());
+    const Said counted = InChild([&](const Teller& tell) {
+        Copy c(clean.Path());
+        DiskFaults count;
+        SaveLoan1With20Lines(c);
+        tell("writes " + std::to_string(count.Count()));
+    });
+    ExpectWell(counted, "the save without a fault");
+    const TableRows after = VisibleRows(clean.Path());
+    ASSERT_EQ(Loan1AsGot(clean.Path()), Loan1After());
+    const int writes = std::stoi(counted.Value("writes").value_or("0"));
+    ASSERT_GT(writes, 2);
+
+    QTemporaryDir aside(MemoryFolderTemplate());
+    const std::string copyBefore = aside.path().toStdString() + "/" + DbfLockFileName;
+    for (int at = 1; at <= writes; ++at) {
+        SCOPED_TRACE("killed at write " + std::to_string(at) + " of " + std::to_string(writes));
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        const std::string lockFile = LockFileOf(db.Path());
+        fs::copy_file(lockFile, copyBefore, fs::copy_options::overwrite_existing);
+        const Said killed = InChild([&](const Teller& tell) {
+            Copy c(db.Path());
+            DiskFaults kill(at, DiskFault::Stop);
+            (void)Refusal([&] { SaveLoan1With20Lines(c); });
+            tell(kill.Struck() ? "kill struck" : "kill missed");
+            ::_exit(0);  // killed: nothing of the copy is closed or let go by it
+        });
+        EXPECT_EQ(killed.Value("kill").value_or(killed.All()), "struck");
+        GetParam().apply(lockFile, copyBefore);
+        const Said next = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
+        ExpectWell(next, "the next copy");
+        const std::string got = next.Value("loan").value_or(next.All());
+        EXPECT_TRUE(got == Loan1Before() || got == Loan1After()) << got;
+        const TableRows seen = VisibleRows(db.Path());
+        EXPECT_TRUE(seen == before || seen == after);
+        EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), got);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbLockFileAfterAKill, ::testing::ValuesIn(kLockFileAfterACrash),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace kelro
