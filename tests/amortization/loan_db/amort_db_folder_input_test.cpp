@@ -977,5 +977,265 @@ TEST_P(AmortDbLockFileAfterAKill, TheNextCopyGetsTheOldLoanOrTheNewOneWhole)
 INSTANTIATE_TEST_SUITE_P(Ways, AmortDbLockFileAfterAKill, ::testing::ValuesIn(kLockFileAfterACrash),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// ---------------------------------------------------------------- an old redo record put back
+
+// Installs itself for its life: at the nth write to a table after a
+// change's redo record went into the journal (the change's writes in
+// place), act says what becomes of the write.
+class AtWriteInPlace {
+public:
+    AtWriteInPlace(int nth, std::function<TDbfDiskFault(const TDbfDiskEvent&)> act) : nth_(nth), act_(std::move(act))
+    {
+        SetDbfDiskHook([this](const TDbfDiskEvent& e) {
+            if (e.Op != TDbfDiskOp::Write)
+                return TDbfDiskFault{};
+            if (EndsWithNoCase(e.Path, std::string("/") + DbfJournalFileName))
+                recorded_ = e.Size > 4;  // a record; four bytes clear it
+            else if (recorded_ && EndsWithNoCase(e.Path, ".dbf") && ++seen_ == nth_) {
+                struck_ = true;
+                return act_(e);
+            }
+            return TDbfDiskFault{};
+        });
+    }
+    ~AtWriteInPlace() { SetDbfDiskHook({}); }
+    AtWriteInPlace(const AtWriteInPlace&) = delete;
+    AtWriteInPlace& operator=(const AtWriteInPlace&) = delete;
+    bool Struck() const { return struck_; }
+
+private:
+    int nth_;
+    std::function<TDbfDiskFault(const TDbfDiskEvent&)> act_;
+    bool recorded_ = false;
+    int seen_ = 0;
+    bool struck_ = false;
+};
+
+// The program killed in that write: the whole pages of it written, the
+// rest not.
+TDbfDiskFault Killed(const TDbfDiskEvent& e)
+{
+    TDbfDiskFault f;
+    f.What = TDbfDiskFault::Action::Stop;
+    f.Keep = BytesBeforeLastPage(e);
+    return f;
+}
+
+// Copy A's save of loan 1 (400 lines, 300,000), and copy B's after it (5
+// lines at 4,444, 150,000).
+void SaveA(Copy& c)
+{
+    ShowLoan(c.dm, "ADAANN001", "1");
+    c.loan.Amount = 300000;
+    c.lines = ScheduleLines(400, 888.88);
+    c.dm.Finish();
+}
+std::string LoanOfA()
+{
+    return LoanText(300000, ScheduleLines(400, 888.88));
+}
+void SaveB(Copy& c)
+{
+    ShowLoan(c.dm, "ADAANN001", "1");
+    c.loan.Amount = 150000;
+    c.lines = ScheduleLines(5, 4444);
+    c.dm.Finish();
+}
+std::string LoanOfB()
+{
+    return LoanText(150000, ScheduleLines(5, 4444));
+}
+
+// How a backup or sync tool puts the folder's hidden files back.
+struct HiddenFilesPutBack {
+    const char* name;
+    void (*put)(const std::string& saved, const std::string& into);
+};
+
+void PrintTo(const HiddenFilesPutBack& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+const HiddenFilesPutBack kPutBacks[] = {
+    {"ByRename",
+     [](const std::string& saved, const std::string& into) {
+         fs::copy_file(saved, into + ".sync", fs::copy_options::overwrite_existing);
+         fs::rename(into + ".sync", into);
+     }},
+    // Written over the file of that name, which stays the same file.
+    {"InPlace",
+     [](const std::string& saved, const std::string& into) {
+         const std::vector<uint8_t> bytes = ReadBytes(saved);
+         std::ofstream out(into, std::ios::binary | std::ios::trunc);
+         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+     }},
+};
+
+class AmortDbRedoRecordPutBack : public ::testing::TestWithParam<std::tuple<bool, HiddenFilesPutBack>> {};
+
+// Copy A's save stops at its first write in place, its redo record in the
+// journal, and the folder's hidden files are copied then. A's change is
+// finished (by A, or by the next copy after A is killed); B saves loan 1
+// again; the copies of the hidden files are put back. The next copy gets
+// B's save, as python3-dbf reads it too: A's record is past, and never
+// brings back A's amount or A's lines over B's.
+TEST_P(AmortDbRedoRecordPutBack, TheNextCopyGetsTheLaterSaveNeverAMix)
+{
+    const auto& [killed, putBack] = GetParam();
+    TestFolder db, clean;
+    MakeLoans(db.Path());
+    CopyFolder(db.Path(), clean.Path());
+    // A's save and B's, with nothing put back: the tables as they must be.
+    ExpectWell(InChild([&](const Teller&) {
+                   Copy c(clean.Path());
+                   SaveA(c);
+               }),
+               "A");
+    ExpectWell(InChild([&](const Teller&) {
+                   Copy c(clean.Path());
+                   SaveB(c);
+               }),
+               "B");
+    const TableRows expected = VisibleRows(clean.Path());
+    ASSERT_EQ(Loan1AsGot(clean.Path()), LoanOfB());
+
+    QTemporaryDir saved(MemoryFolderTemplate());
+    Signal paused, go;
+    OtherProcess a([&] {
+        Copy c(db.Path());
+        AtWriteInPlace pause(1, [&](const TDbfDiskEvent&) {
+            paused.Send();
+            go.Received();
+            return TDbfDiskFault{};
+        });
+        SaveA(c);
+        if (!pause.Struck())
+            throw std::runtime_error("A's save wrote nothing in place");
+    });
+    ASSERT_TRUE(paused.Received());
+    for (const char* name : kHiddenFiles)
+        if (fs::exists(db.Path() + "/" + name))
+            fs::copy_file(db.Path() + "/" + name, saved.path().toStdString() + "/" + name);
+    if (killed) {
+        ::kill(a.Pid(), SIGKILL);
+        a.Wait();
+        const Said next = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
+        ExpectWell(next, "the copy after A");
+        EXPECT_EQ(next.Value("loan").value_or(next.All()), LoanOfA());
+    } else {
+        go.Send();
+        EXPECT_EQ(a.Wait(), 0);
+    }
+    ExpectWell(InChild([&](const Teller&) {
+                   Copy c(db.Path());
+                   SaveB(c);
+               }),
+               "B");
+    for (const char* name : kHiddenFiles)
+        if (fs::exists(saved.path().toStdString() + "/" + name))
+            putBack.put(saved.path().toStdString() + "/" + name, db.Path() + "/" + name);
+
+    const Said next = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
+    ExpectWell(next, "the next copy");
+    EXPECT_EQ(next.Value("loan").value_or(next.All()), LoanOfB());
+    EXPECT_TRUE(VisibleRows(db.Path()) == expected);
+    EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), LoanOfB());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbRedoRecordPutBack,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kPutBacks)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "AKilledItsChangeFinishedByTheNextCopy"
+                                                                        : "AFinishesItsChange") +
+                                    "_PutBack" + std::get<1>(info.param).name;
+                         });
+
+class AmortDbTableNotWritableAfterAKill : public ::testing::TestWithParam<std::tuple<TableFaultCase, int>> {};
+
+// A's save is killed at a write in place, its redo record in the journal;
+// then Trans.dbf is given a fault: moved out of the folder (the very file)
+// and a link to it put in its place, given a second name outside, or made
+// read-only. The next copy of the other user that opens the folder never
+// writes the file outside, and gets loan 1 as it was or as A saved it,
+// whole, or is told why it cannot; with Trans.dbf put right, the next copy
+// gets it whole.
+TEST_P(AmortDbTableNotWritableAfterAKill, TheNextCopyNeverWritesOutsideNorGetsAMix)
+{
+    const auto& [fault, at] = GetParam();
+    TestFolder db;
+    MakeLoans(db.Path());
+    const Said killed = InChild([&](const Teller& tell) {
+        Copy c(db.Path());
+        AtWriteInPlace kill(at, Killed);
+        (void)Refusal([&] { SaveA(c); });
+        tell(kill.Struck() ? "kill struck" : "kill missed");
+        ::_exit(0);
+    });
+    EXPECT_EQ(killed.Value("kill").value_or(killed.All()), "struck");
+
+    QTemporaryDir elsewhere(MemoryFolderTemplate());
+    GiveToOtherUser(db.Path());
+    GiveToOtherUser(elsewhere.path().toStdString());
+    const AppliedFault applied = Apply(fault.fault, db.Path(), elsewhere.path().toStdString(), TransTable);
+    const std::vector<uint8_t> outsideBefore = applied.outside.empty() ? std::vector<uint8_t>{} : ReadBytes(applied.outside);
+    const Said next = InChild([&](const Teller& tell) {
+        BecomeOtherUser();
+        if (const auto refused = Refusal([&] { tell("loan " + Loan1AsGot(db.Path())); }))
+            tell("refused " + *refused);
+    });
+    ExpectWell(next, "the next copy");
+    if (!applied.outside.empty()) {
+        EXPECT_EQ(ReadBytes(applied.outside), outsideBefore) << "the next copy wrote the file outside the folder";
+    }
+    if (const auto got = next.Value("loan")) {
+        EXPECT_TRUE(*got == Loan1Before() || *got == LoanOfA()) << *got;
+    } else {
+        const std::string told = next.Value("refused").value_or(next.All());
+        EXPECT_EQ(told.find("Remove"), std::string::npos) << told;
+    }
+
+    applied.undo();
+    const Said back = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
+    ExpectWell(back, "the copy after Trans.dbf is put right");
+    const std::string got = back.Value("loan").value_or(back.All());
+    EXPECT_TRUE(got == Loan1Before() || got == LoanOfA()) << got;
+    EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), got);
+}
+
+std::string KilledAt(const ::testing::TestParamInfo<std::tuple<TableFaultCase, int>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_KilledAtWriteInPlace" + std::to_string(std::get<1>(info.param));
+}
+
+// A's change writes in place loan 1's row, then Trans.dbf twice: the old
+// lines hidden and the new ones shown. Killed at the first, nothing of the
+// change is in the tables.
+INSTANTIATE_TEST_SUITE_P(NothingDone, AmortDbTableNotWritableAfterAKill,
+                         ::testing::Combine(::testing::ValuesIn(kTableFaults), ::testing::Values(1)), KilledAt);
+
+// Killed at the second or third, loan 1's row is A's and Trans.dbf holds
+// part of the change. Read-only, Trans.dbf keeps the change from being
+// finished: the next copy is told why it cannot read the tables whole, and
+// the change is finished once a copy may write it.
+INSTANTIATE_TEST_SUITE_P(HalfDone, AmortDbTableNotWritableAfterAKill,
+                         ::testing::Combine(::testing::Values(kTableFaults[2]), ::testing::Values(2, 3)), KilledAt);
+
+// Disabled: with Trans.dbf a link to the very file the change wrote, or
+// that file given a second name, the table layer takes the redo record for
+// one that is past (as if the table had been replaced) and clears it
+// without applying it. Loan 1 then reads A's amount with its old schedule
+// partly hidden, or A's schedule partly shown, at the next opening and for
+// good, Trans.dbf put right or not. Expected: as for a read-only table, a
+// record whose table is the very file the change wrote, only not as the
+// folder's own file, is kept and never applied through the link or the
+// second name; the copy is told why it cannot read the tables whole, and
+// the change is finished once the table is the folder's own again.
+INSTANTIATE_TEST_SUITE_P(DISABLED_HalfDone, AmortDbTableNotWritableAfterAKill,
+                         ::testing::Combine(::testing::Values(kTableFaults[0], kTableFaults[1]),
+                                            ::testing::Values(2, 3)),
+                         KilledAt);
+
 } // namespace
 } // namespace kelro
