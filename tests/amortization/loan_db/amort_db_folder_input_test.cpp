@@ -617,7 +617,8 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
     GiveToOtherUser(db.Path());
     GiveToOtherUser(elsewhere.path().toStdString());
     const AppliedFault applied = Apply(fault.fault, db.Path(), elsewhere.path().toStdString(), table);
-    const std::vector<uint8_t> outsideBefore = applied.outside.empty() ? std::vector<uint8_t>{} : ReadBytes(applied.outside);
+    const std::vector<uint8_t> outsideBefore =
+        applied.outside.empty() ? std::vector<uint8_t>{} : ReadBytes(applied.outside);
 
     const Said said = InChild([&](const Teller& tell) {
         BecomeOtherUser();
@@ -1179,7 +1180,8 @@ TEST_P(AmortDbTableNotWritableAfterAKill, TheNextCopyNeverWritesOutsideNorGetsAM
     GiveToOtherUser(db.Path());
     GiveToOtherUser(elsewhere.path().toStdString());
     const AppliedFault applied = Apply(fault.fault, db.Path(), elsewhere.path().toStdString(), TransTable);
-    const std::vector<uint8_t> outsideBefore = applied.outside.empty() ? std::vector<uint8_t>{} : ReadBytes(applied.outside);
+    const std::vector<uint8_t> outsideBefore =
+        applied.outside.empty() ? std::vector<uint8_t>{} : ReadBytes(applied.outside);
     const Said next = InChild([&](const Teller& tell) {
         BecomeOtherUser();
         if (const auto refused = Refusal([&] { tell("loan " + Loan1AsGot(db.Path())); }))
@@ -1206,7 +1208,8 @@ TEST_P(AmortDbTableNotWritableAfterAKill, TheNextCopyNeverWritesOutsideNorGetsAM
 
 std::string KilledAt(const ::testing::TestParamInfo<std::tuple<TableFaultCase, int>>& info)
 {
-    return std::string(std::get<0>(info.param).name) + "_KilledAtWriteInPlace" + std::to_string(std::get<1>(info.param));
+    return std::string(std::get<0>(info.param).name) + "_KilledAtWriteInPlace" +
+           std::to_string(std::get<1>(info.param));
 }
 
 // A's change writes in place loan 1's row, then Trans.dbf twice: the old
@@ -1236,6 +1239,152 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_HalfDone, AmortDbTableNotWritableAfterAKill,
                          ::testing::Combine(::testing::Values(kTableFaults[0], kTableFaults[1]),
                                             ::testing::Values(2, 3)),
                          KilledAt);
+
+
+// ---------------------------------------------------------------- a folder this copy may not write
+
+// Why this copy may not write the folder: set up by the test, then taken
+// on in the copy's own process (which says, when it cannot, why not).
+struct ClosedFolder {
+    const char* name;
+    void (*prepare)(const std::string& folder);
+    std::string (*enter)(const std::string& folder);
+    const char* why;  // what the refusal says
+};
+
+void PrintTo(const ClosedFolder& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void ChmodAll(const std::string& folder, fs::perms files, fs::perms self)
+{
+    for (const auto& e : fs::directory_iterator(folder))
+        fs::permissions(e.path(), files);
+    fs::permissions(folder, self);
+}
+
+const fs::perms kReadable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+const fs::perms kWritable = kReadable | fs::perms::owner_write;
+const fs::perms kOpenFolder = kWritable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+const ClosedFolder kClosedFolders[] = {
+    {"MountedReadOnly", [](const std::string&) {},
+     [](const std::string& folder) -> std::string {
+         if (std::string why = OwnMounts(); !why.empty())
+             return why;
+         // A namespace of users keeps the flags its mounts came with.
+         struct statvfs vfs {};
+         unsigned long kept = 0;
+         if (::statvfs(folder.c_str(), &vfs) == 0)
+             kept = (vfs.f_flag & ST_NOSUID ? MS_NOSUID : 0) | (vfs.f_flag & ST_NODEV ? MS_NODEV : 0) |
+                    (vfs.f_flag & ST_NOEXEC ? MS_NOEXEC : 0);
+         if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+             ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | kept, nullptr) != 0)
+             return std::string("the folder cannot be mounted read-only: ") + std::strerror(errno);
+         return {};
+     },
+     "the folder is read-only (its file system is mounted read-only)"},
+    // Another user's folder, which this one may read.
+    {"OfAnotherUser",
+     [](const std::string& folder) {
+         // As root the other user is another user; else the folder and its
+         // files are closed to this one.
+         if (AsRoot())
+             ChmodAll(folder, kWritable, kOpenFolder);
+         else
+             ChmodAll(folder, kReadable, kOpenFolder & ~fs::perms::owner_write);
+     },
+     [](const std::string&) -> std::string {
+         BecomeOtherUser();
+         return {};
+     },
+     "may not change files in the folder"},
+    // A folder every user may write, its lock file made by another user who
+    // has not let others write it.
+    {"ItsLockFileAnotherUsers",
+     [](const std::string& folder) {
+         const std::string lockFile = LockFileOf(folder);
+         if (AsRoot()) {
+             GiveToOtherUser(folder);
+             if (::lchown(lockFile.c_str(), 0, 0) != 0)
+                 throw std::runtime_error(std::string("cannot give the lock file to root: ") + std::strerror(errno));
+         }
+         fs::permissions(lockFile, AsRoot() ? kWritable : kReadable);
+     },
+     [](const std::string&) -> std::string {
+         BecomeOtherUser();
+         return {};
+     },
+     "who has not let other users write it"},
+};
+
+// What the user tries where nothing can be written; loan 1 of Adams shown.
+const WindowStep kWritingSteps[] = {
+    {"SaveTheLoan", {}, [](Copy& c) {
+         ShowLoan(c.dm, "ADAANN001", "1");
+         c.loan.Amount = 250000;
+         c.lines = ScheduleLines(20, 1500.25);
+         c.dm.Finish();
+     }},
+    {"NewAccount", {}, [](Copy& c) { AddAccount(c, "Clark", "Cora"); }},
+    {"NewLoan", {}, [](Copy& c) {
+         ShowLoan(c.dm, "ADAANN001", "1");
+         c.dm.NewLoan();
+     }},
+    {"DeleteTheLoan", {}, [](Copy& c) {
+         ShowLoan(c.dm, "ADAANN001", "1");
+         c.dm.DeleteLoan();
+     }},
+};
+
+void PrintTo(const WindowStep& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class AmortDbFolderNotWritable : public ::testing::TestWithParam<std::tuple<ClosedFolder, WindowStep>> {};
+
+// The window opens on the folder and the user's step is refused: the
+// message says why and that nothing was saved, and tells no one to remove
+// a file; no table changed. The loan can still be got.
+TEST_P(AmortDbFolderNotWritable, SaysWhyAndThatNothingWasSavedAndTheLoanCanStillBeGot)
+{
+    const auto& [closed, step] = GetParam();
+    TestFolder db;
+    MakeLoans(db.Path());
+    closed.prepare(db.Path());
+    const TableBytes before = BytesOf(db.Path());
+    const Said said = InChild([&](const Teller& tell) {
+        if (const std::string why = closed.enter(db.Path()); !why.empty()) {
+            tell("skip " + why);
+            return;
+        }
+        {
+            Copy c(db.Path());
+            if (const auto refused = Refusal([&] { step.run(c); }))
+                tell("told " + *refused);
+        }
+        tell("loan " + Loan1AsGot(db.Path()));
+    });
+    // The test's own files are to be removed by it.
+    ChmodAll(db.Path(), kWritable, kOpenFolder);
+    if (const auto skip = said.Value("skip"))
+        GTEST_SKIP() << "The folder cannot be closed to the copy: " << *skip;
+    ExpectWell(said, "the copy");
+    const std::string told = said.Value("told").value_or("nothing: the step went through");
+    EXPECT_NE(told.find(closed.why), std::string::npos) << told;
+    EXPECT_NE(told.find("Nothing was saved or changed"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Remove"), std::string::npos) << told;
+    EXPECT_EQ(Differing(before, BytesOf(db.Path())), "");
+    EXPECT_EQ(said.Value("loan").value_or(said.All()), Loan1Before());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AmortDbFolderNotWritable,
+                         ::testing::Combine(::testing::ValuesIn(kClosedFolders), ::testing::ValuesIn(kWritingSteps)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 } // namespace
 } // namespace kelro
