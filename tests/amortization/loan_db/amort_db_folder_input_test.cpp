@@ -448,6 +448,26 @@ void MakeLoans(const std::string& folder, int loan1Lines = 12)
     c.dm.LinkLoan("BROBOB001", "1");
 }
 
+// MakeLoans made once a run, in a folder of its own, the first time it is
+// asked for (in the test's own process, never in a child's).
+std::string StartTemplate(int loan1Lines = 12)
+{
+    static std::map<int, std::unique_ptr<TestFolder>> made;
+    std::unique_ptr<TestFolder>& folder = made[loan1Lines];
+    if (!folder) {
+        folder = std::make_unique<TestFolder>();
+        MakeLoans(folder->Path(), loan1Lines);
+    }
+    return folder->Path();
+}
+
+// The start of MakeLoans in folder, copied from the one made once, as a
+// backup of the folder brings it back.
+void StartIn(const std::string& folder, int loan1Lines = 12)
+{
+    CopyFolder(StartTemplate(loan1Lines), folder);
+}
+
 // One step of the user in the window, and the tables it writes.
 struct WindowStep {
     const char* name;
@@ -594,7 +614,7 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
 {
     const auto& [fault, table, scenario] = GetParam();
     TestFolder start, clean, db;
-    MakeLoans(start.Path());
+    StartIn(start.Path());
     // The steps where every table may be written: the tables and loan 1
     // after each.
     CopyFolder(start.Path(), clean.Path());
@@ -806,6 +826,7 @@ TEST_P(AmortDbFullDisk, ARefusedStepLeavesEveryLoanWholeAndGoesThroughOnceThereI
 {
     const FullDiskCase& c = GetParam();
     TestFolder outer;
+    const std::string start = StartTemplate(400);
     const std::string disk = outer.Path() + "/disk", out = outer.Path() + "/out";
     fs::create_directory(disk);
     fs::create_directory(out);
@@ -820,7 +841,7 @@ TEST_P(AmortDbFullDisk, ARefusedStepLeavesEveryLoanWholeAndGoesThroughOnceThereI
         }
         const std::string folder = disk + "/loans";
         fs::create_directory(folder);
-        MakeLoans(folder, 400);
+        CopyFolder(start, folder);
         Copy window(folder);  // open before the disk fills
         const uint64_t need = (uint64_t(c.lines) + 2) * RecordSizeOf(folder + "/" + TransTable) + 64 * 1024;
         FillDisk(disk + "/filler", c.room(need));
@@ -930,7 +951,7 @@ class AmortDbLockFileAfterAKill : public ::testing::TestWithParam<LockFileAfterA
 TEST_P(AmortDbLockFileAfterAKill, TheNextCopyGetsTheOldLoanOrTheNewOneWhole)
 {
     TestFolder start;
-    MakeLoans(start.Path());
+    StartIn(start.Path());
     const TableRows before = VisibleRows(start.Path());
     // Once without a fault: how many writes the save takes, and the tables
     // after it.
@@ -1086,7 +1107,7 @@ TEST_P(AmortDbRedoRecordPutBack, TheNextCopyGetsTheLaterSaveNeverAMix)
 {
     const auto& [killed, putBack] = GetParam();
     TestFolder db, clean;
-    MakeLoans(db.Path());
+    StartIn(db.Path());
     CopyFolder(db.Path(), clean.Path());
     // A's save and B's, with nothing put back: the tables as they must be.
     ExpectWell(InChild([&](const Teller&) {
@@ -1166,7 +1187,7 @@ TEST_P(AmortDbTableNotWritableAfterAKill, TheNextCopyNeverWritesOutsideNorGetsAM
 {
     const auto& [fault, at] = GetParam();
     TestFolder db;
-    MakeLoans(db.Path());
+    StartIn(db.Path());
     const Said killed = InChild([&](const Teller& tell) {
         Copy c(db.Path());
         AtWriteInPlace kill(at, Killed);
@@ -1352,7 +1373,7 @@ TEST_P(AmortDbFolderNotWritable, SaysWhyAndThatNothingWasSavedAndTheLoanCanStill
 {
     const auto& [closed, step] = GetParam();
     TestFolder db;
-    MakeLoans(db.Path());
+    StartIn(db.Path());
     closed.prepare(db.Path());
     const TableBytes before = BytesOf(db.Path());
     const Said said = InChild([&](const Teller& tell) {
