@@ -1240,27 +1240,14 @@ INSTANTIATE_TEST_SUITE_P(NothingDone, AmortDbTableNotWritableAfterAKill,
                          ::testing::Combine(::testing::ValuesIn(kTableFaults), ::testing::Values(1)), KilledAt);
 
 // Killed at the second or third, loan 1's row is A's and Trans.dbf holds
-// part of the change. Read-only, Trans.dbf keeps the change from being
-// finished: the next copy is told why it cannot read the tables whole, and
-// the change is finished once a copy may write it.
+// part of the change. Read-only, a link in its place to the very file the
+// change wrote, or that file given a second name: Trans.dbf keeps the change
+// from being finished, and the record is never applied through the link or
+// the second name; the next copy is told why it cannot read the tables
+// whole, and the change is finished once Trans.dbf is the folder's own file
+// that the copy may write.
 INSTANTIATE_TEST_SUITE_P(HalfDone, AmortDbTableNotWritableAfterAKill,
-                         ::testing::Combine(::testing::Values(kTableFaults[2]), ::testing::Values(2, 3)), KilledAt);
-
-// Disabled: with Trans.dbf a link to the very file the change wrote, or
-// that file given a second name, the table layer takes the redo record for
-// one that is past (as if the table had been replaced) and clears it
-// without applying it. Loan 1 then reads A's amount with its old schedule
-// partly hidden, or A's schedule partly shown, at the next opening and for
-// good, Trans.dbf put right or not. Expected: as for a read-only table, a
-// record whose table is the very file the change wrote, only not as the
-// folder's own file, is kept and never applied through the link or the
-// second name; the copy is told why it cannot read the tables whole, and
-// the change is finished once the table is the folder's own again.
-INSTANTIATE_TEST_SUITE_P(DISABLED_HalfDone, AmortDbTableNotWritableAfterAKill,
-                         ::testing::Combine(::testing::Values(kTableFaults[0], kTableFaults[1]),
-                                            ::testing::Values(2, 3)),
-                         KilledAt);
-
+                         ::testing::Combine(::testing::ValuesIn(kTableFaults), ::testing::Values(2, 3)), KilledAt);
 
 // ---------------------------------------------------------------- a folder this copy may not write
 
