@@ -30,48 +30,6 @@ using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-using Tables = std::map<std::string, std::vector<std::string>>;
-
-const char* const kTables[] = {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable};
-
-// Every undeleted row of the five tables as the files hold them, read byte by
-// byte here rather than through the table layer.
-Tables OnDisk(const std::string& folder)
-{
-    Tables out;
-    for (const char* table : kTables) {
-        const std::vector<uint8_t> b = ReadBytes(folder + "/" + table);
-        if (b.size() < 12)
-            throw std::runtime_error(std::string(table) + " is missing or short");
-        const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
-        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
-        std::vector<std::string>& rows = out[table];
-        for (uint32_t r = 0; r < count; ++r) {
-            const size_t at = header + r * size;
-            if (at + size > b.size())
-                throw std::runtime_error(std::string(table) + " ends before record " + std::to_string(r + 1));
-            if (b[at] == ' ')
-                rows.emplace_back(b.begin() + long(at), b.begin() + long(at + size));
-            else if (b[at] != '*')
-                throw std::runtime_error(std::string(table) + ": record " + std::to_string(r + 1) + " has no mark");
-        }
-    }
-    return out;
-}
-
-void CopyFolder(const std::string& from, const std::string& to)
-{
-    for (const auto& e : fs::directory_iterator(from))
-        if (e.is_regular_file())
-            fs::copy_file(e.path(), fs::path(to) / e.path().filename());
-}
-
-std::string Trim(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
 // Makes the loan the current one as the window does: the account, then the
 // link.
 void ShowLoan(TdmAmort& dm, const std::string& accountNo, const std::string& loanNo)
@@ -153,7 +111,7 @@ TEST_P(AmortDbInterrupted, EveryWriteLeavesTheOldStateOrTheNewOneWhole)
     Database start;
     BuildStart(start);
     start.dm.reset();
-    const Tables before = OnDisk(start.Folder());
+    const TableRows before = VisibleRows(start.Folder());
     auto run = [&](Database& db, int at, bool& struck) {
         db.dm = db.Module();
         db.Attach();
@@ -179,7 +137,7 @@ TEST_P(AmortDbInterrupted, EveryWriteLeavesTheOldStateOrTheNewOneWhole)
     auto clean = copyOfStart();
     bool struck = false;
     const int writes = run(*clean, 0, struck);
-    const Tables after = OnDisk(clean->Folder());
+    const TableRows after = VisibleRows(clean->Folder());
     ASSERT_GT(writes, 1);
     if (std::string(op.name) != "Pack")
         ASSERT_NE(before, after);
@@ -196,7 +154,7 @@ TEST_P(AmortDbInterrupted, EveryWriteLeavesTheOldStateOrTheNewOneWhole)
         db->dm = db->Module();
         db->Attach();
         db->dm.reset();
-        const Tables seen = OnDisk(db->Folder());
+        const TableRows seen = VisibleRows(db->Folder());
         EXPECT_TRUE(seen == before || seen == after)
             << "Trans rows " << seen.at(TransTable).size() << " (before " << before.at(TransTable).size()
             << ", after " << after.at(TransTable).size() << ")";
@@ -434,7 +392,7 @@ TEST(AmortDbOtherCopy, ASaveOfALoanItDeletedIsRefusedAndWritesNothing)
     db.Attach();
     ShowLoan(*db.dm, "BROBOB001", "2");
     ASSERT_EQ(DeleteLoan2Elsewhere(db.Folder()), 0);
-    const Tables deleted = OnDisk(db.Folder());
+    const TableRows deleted = VisibleRows(db.Folder());
     db.lines = ScheduleLines(7);
     try {
         db.dm->SaveAccountAndLoan();
@@ -442,7 +400,7 @@ TEST(AmortDbOtherCopy, ASaveOfALoanItDeletedIsRefusedAndWritesNothing)
     } catch (const EDbfError& e) {
         EXPECT_NE(std::string(e.what()).find("Loan 2 was deleted meanwhile"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(OnDisk(db.Folder()), deleted);
+    EXPECT_EQ(VisibleRows(db.Folder()), deleted);
     // Neither does another loan take its schedule: loan 1 is as it was.
     EXPECT_EQ(db.TransRows("1"), 12u);
 }
@@ -581,7 +539,7 @@ TEST_P(AmortDbCopyKilledAfterItsChange, TheOtherCopyKeepsItWholeAndWritesAfterIt
     }
     after.run(*clean.dm, clean.lines);
     clean.dm.reset();
-    const Tables expected = OnDisk(clean.Folder());
+    const TableRows expected = VisibleRows(clean.Folder());
 
     // The window of this copy is open on Brown's loan 2 when the other copy
     // makes its change and is killed before it lets the tables go.
@@ -600,7 +558,7 @@ TEST_P(AmortDbCopyKilledAfterItsChange, TheOtherCopyKeepsItWholeAndWritesAfterIt
               0);
     after.run(*start.dm, start.lines);
     start.dm.reset();
-    const Tables seen = OnDisk(start.Folder());
+    const TableRows seen = VisibleRows(start.Folder());
     EXPECT_EQ(seen.at(TransTable).size(), expected.at(TransTable).size());
     EXPECT_EQ(seen.at(LoansTable).size(), expected.at(LoansTable).size());
     EXPECT_TRUE(seen == expected);
@@ -608,7 +566,7 @@ TEST_P(AmortDbCopyKilledAfterItsChange, TheOtherCopyKeepsItWholeAndWritesAfterIt
     start.dm = start.Module();
     start.Attach();
     start.dm.reset();
-    EXPECT_TRUE(OnDisk(start.Folder()) == expected);
+    EXPECT_TRUE(VisibleRows(start.Folder()) == expected);
     for (const std::string& difference : PythonDifferences(start.Folder()))
         ADD_FAILURE() << difference;
 }
@@ -795,7 +753,7 @@ TEST_P(AmortDbLockFileInTheWay, TheSaveSaysWhatIsInTheWayAndChangesNothingUntilI
     Database db;
     BuildStart(db);
     db.dm.reset();
-    const Tables before = OnDisk(db.Folder());
+    const TableRows before = VisibleRows(db.Folder());
     const std::string lockFile = LockFileOf(db.Folder());
     std::function<void()> remove = GetParam().put(lockFile);
     db.dm = db.Module();
@@ -811,7 +769,7 @@ TEST_P(AmortDbLockFileInTheWay, TheSaveSaysWhatIsInTheWayAndChangesNothingUntilI
         // The program mends its own files: no user is told to remove one.
         EXPECT_EQ(text.find("Remove"), std::string::npos) << text;
     }
-    EXPECT_EQ(OnDisk(db.Folder()), before);
+    EXPECT_EQ(VisibleRows(db.Folder()), before);
     remove();
     // Gone (or let go): the same window's next save makes its own.
     EXPECT_NO_THROW(db.dm->SaveAccountAndLoan());
@@ -889,7 +847,7 @@ protected:
 
 TEST_P(AmortDbHolderStopped, OneWaitThenTheMessageAndNothingChanged)
 {
-    const Tables before = OnDisk(db.Folder());
+    const TableRows before = VisibleRows(db.Folder());
     HeldFile other(LockFileOf(db.Folder()));
     ASSERT_TRUE(other.Locked());
     WaitsSeen waits;
@@ -902,7 +860,7 @@ TEST_P(AmortDbHolderStopped, OneWaitThenTheMessageAndNothingChanged)
         EXPECT_NE(text.find("try again in a moment"), std::string::npos) << text;
     }
     EXPECT_EQ(waits.Count(), 1);
-    EXPECT_EQ(OnDisk(db.Folder()), before);
+    EXPECT_EQ(VisibleRows(db.Folder()), before);
 }
 
 TEST_P(AmortDbHolderStopped, GoesThroughWhenTheHolderLetsGoWhileItWaits)

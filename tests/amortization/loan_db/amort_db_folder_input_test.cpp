@@ -48,7 +48,6 @@ using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-const char* const kTables[] = {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable};
 const char* const kHiddenFiles[] = {DbfLockFileName, DbfQueueFileName, DbfJournalFileName};
 
 // ---------------------------------------------------------------- copies of the program as processes
@@ -246,46 +245,6 @@ std::string Differing(const TableBytes& a, const TableBytes& b)
         if (a.at(t) != b.at(t))
             out += std::string(out.empty() ? "" : ", ") + t;
     return out;
-}
-
-using TableRows = std::map<std::string, std::vector<std::string>>;
-
-// Every record not deleted of the five tables, read byte by byte here
-// rather than through the table layer.
-TableRows VisibleRows(const std::string& folder)
-{
-    TableRows out;
-    for (const char* table : kTables) {
-        const std::vector<uint8_t> b = ReadBytes(folder + "/" + table);
-        if (b.size() < 12)
-            throw std::runtime_error(std::string(table) + " is missing or short");
-        const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
-        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
-        std::vector<std::string>& rows = out[table];
-        for (uint32_t r = 0; r < count; ++r) {
-            const size_t at = header + r * size;
-            if (at + size > b.size())
-                throw std::runtime_error(std::string(table) + " ends before record " + std::to_string(r + 1));
-            if (b[at] == ' ')
-                rows.emplace_back(b.begin() + long(at), b.begin() + long(at + size));
-            else if (b[at] != '*')
-                throw std::runtime_error(std::string(table) + ": record " + std::to_string(r + 1) + " has no mark");
-        }
-    }
-    return out;
-}
-
-void CopyFolder(const std::string& from, const std::string& to)
-{
-    for (const auto& e : fs::directory_iterator(from))
-        if (e.is_regular_file())
-            fs::copy_file(e.path(), fs::path(to) / e.path().filename(), fs::copy_options::overwrite_existing);
-}
-
-std::string Trim(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
 }
 
 bool EndsWithNoCase(const std::string& s, const std::string& end)

@@ -20,12 +20,6 @@ int CodeOf(const std::function<void()>& f)
     return 0;
 }
 
-std::string Trim(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
 std::vector<std::string> AccountNumbers(Database& db)
 {
     std::vector<std::string> out;

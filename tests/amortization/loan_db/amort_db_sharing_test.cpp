@@ -32,12 +32,6 @@ namespace {
 using namespace dbtest;
 using namespace testsupport;
 
-std::string Trim(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
 // One copy's work, reported line by line as it is done:
 //   account <number>
 //   saved <loan> <lines> <first payment>

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,52 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path)
 }
 
 // What python3-dbf reads differently from us in the five tables of folder.
+// The five tables of a database.
+inline const char* const kTables[] = {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable};
+
+using TableRows = std::map<std::string, std::vector<std::string>>;
+
+// Every record not deleted of the five tables, read byte by byte here
+// rather than through the table layer.
+inline TableRows VisibleRows(const std::string& folder)
+{
+    TableRows out;
+    for (const char* table : kTables) {
+        const std::vector<uint8_t> b = ReadBytes(folder + "/" + table);
+        if (b.size() < 12)
+            throw std::runtime_error(std::string(table) + " is missing or short");
+        const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+        std::vector<std::string>& rows = out[table];
+        for (uint32_t r = 0; r < count; ++r) {
+            const size_t at = header + r * size;
+            if (at + size > b.size())
+                throw std::runtime_error(std::string(table) + " ends before record " + std::to_string(r + 1));
+            if (b[at] == ' ')
+                rows.emplace_back(b.begin() + long(at), b.begin() + long(at + size));
+            else if (b[at] != '*')
+                throw std::runtime_error(std::string(table) + ": record " + std::to_string(r + 1) + " has no mark");
+        }
+    }
+    return out;
+}
+
+// The files of one folder copied into another (over any there).
+inline void CopyFolder(const std::string& from, const std::string& to)
+{
+    for (const auto& e : std::filesystem::directory_iterator(from))
+        if (e.is_regular_file())
+            std::filesystem::copy_file(e.path(), std::filesystem::path(to) / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
+// A text without its trailing blanks, as the tables compare texts.
+inline std::string Trim(std::string s)
+{
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
 inline std::vector<std::string> PythonDifferences(const std::string& folder)
 {
     std::vector<std::string> paths;

@@ -296,22 +296,7 @@ TEST_P(DbfOldRedoRecordPutBack, IsNeverReplayedOverTheLaterChange)
     Names n(base);
     const std::string folder = n.dir.Path();
     TempFolder copies;
-    const int stopped = Elsewhere(n, [&](TDbfTable& o) {
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            TDbfDiskFault out;
-            if (e.Op == TDbfDiskOp::Write && e.Path == n.dir.File("NAMES.DBF"))
-                out.What = TDbfDiskFault::Action::Stop;
-            return out;
-        });
-        TDbfFile& f = o.File();
-        TDbfChange change;
-        for (uint32_t r : {2u, 40u}) {
-            TDbfRecord row(f.Structure(), f.Record(r));
-            row.SetString("NAME", "First" + std::to_string(r));
-            change.Put(f, r, row.Bytes());
-        }
-        change.Commit();
-    });
+    const int stopped = ChangeTwoRowsStoppedElsewhere(n, "First", 1);
     ASSERT_EQ(stopped, 1);
     ASSERT_TRUE(JournalHoldsARecord(folder));
     for (const char* file : {DbfJournalFileName, DbfLockFileName})
@@ -321,8 +306,7 @@ TEST_P(DbfOldRedoRecordPutBack, IsNeverReplayedOverTheLaterChange)
     TDbfTable t;
     n.Setup(t);
     t.Open();
-    base[2] = "First2";
-    base[40] = "First40";
+    base[2] = base[40] = "First";
     EXPECT_EQ(n.OnDisk(), base);
     {
         TDbfFile& f = t.File();
@@ -393,23 +377,7 @@ TEST_P(DbfChangeCutShortThenLockFileTampered, IsFinishedByTheNextProgram)
 {
     Strings base = ManyNames("Row", 60);
     Names n(base);
-    const int code = Elsewhere(n, [&n](TDbfTable& o) {
-        int tableWrites = 0;
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            TDbfDiskFault out;
-            if (e.Op == TDbfDiskOp::Write && e.Path == n.dir.File("NAMES.DBF") && ++tableWrites == 2)
-                out.What = TDbfDiskFault::Action::Stop;
-            return out;
-        });
-        TDbfFile& f = o.File();
-        TDbfChange change;
-        for (uint32_t r : {2u, 40u}) {
-            TDbfRecord row(f.Structure(), f.Record(r));
-            row.SetString("NAME", "Changed");
-            change.Put(f, r, row.Bytes());
-        }
-        change.Commit();
-    });
+    const int code = ChangeTwoRowsStoppedElsewhere(n, "Changed", 2);
     ASSERT_EQ(code, 1);
     Strings half = base;
     half[2] = "Changed";
@@ -666,24 +634,7 @@ TEST_P(DbfChangeCutShortForAReader, IsReadOnlyWhereItIsWhole)
     Strings base = ManyNames("Row", 60);
     Names n(base);
     const int writes = GetParam().tableWritesDone;
-    const int code = Elsewhere(n, [&n, writes](TDbfTable& o) {
-        int tableWrites = 0;
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            TDbfDiskFault out;
-            if ((e.Op == TDbfDiskOp::Write && e.Path == n.dir.File("NAMES.DBF") && ++tableWrites > writes) ||
-                (e.Op == TDbfDiskOp::Write && e.Path == JournalOf(n.dir.Path()) && e.Size == 4))
-                out.What = TDbfDiskFault::Action::Stop;  // also before the record is cleared
-            return out;
-        });
-        TDbfFile& f = o.File();
-        TDbfChange change;
-        for (uint32_t r : {2u, 40u}) {
-            TDbfRecord row(f.Structure(), f.Record(r));
-            row.SetString("NAME", "Changed");
-            change.Put(f, r, row.Bytes());
-        }
-        change.Commit();
-    });
+    const int code = ChangeTwoRowsStoppedElsewhere(n, "Changed", writes + 1, true);
     ASSERT_EQ(code, 1);
     ASSERT_TRUE(JournalHoldsARecord(n.dir.Path()));
     const Strings onDisk = n.OnDisk();

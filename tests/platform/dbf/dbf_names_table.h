@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dbf_test_support.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_folder.h"
 #include "platform/dbf/dbf_table.h"
 #include "support/dbf_python.h"
 #include "support/other_process.h"
@@ -125,6 +127,35 @@ template <class F> int Elsewhere(const Names& names, F body)
         names.Setup(t);
         t.Open();
         body(t);
+    });
+}
+
+// Another program renames rows 2 and 40 in one change and is stopped (as a
+// kill stops it) before its table write number stopAt (from 1: 1 writes no
+// row, 2 the first, 3 both); with stopBeforeClear, also just before it would
+// clear its redo record. Its exit code: 1 when it was stopped.
+inline int ChangeTwoRowsStoppedElsewhere(const Names& n, const std::string& newName, int stopAt,
+                                         bool stopBeforeClear = false)
+{
+    return Elsewhere(n, [&](TDbfTable& o) {
+        int tableWrites = 0;
+        const std::string table = n.dir.File("NAMES.DBF");
+        const std::string journal = n.dir.File(DbfJournalFileName);
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Write &&
+                ((e.Path == table && ++tableWrites == stopAt) || (stopBeforeClear && e.Path == journal && e.Size == 4)))
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        TDbfFile& f = o.File();
+        TDbfChange change;
+        for (uint32_t r : {2u, 40u}) {
+            TDbfRecord row(f.Structure(), f.Record(r));
+            row.SetString("NAME", newName);
+            change.Put(f, r, row.Bytes());
+        }
+        change.Commit();
     });
 }
 

@@ -478,26 +478,10 @@ TEST(DbfSharing, AChangeStoppedHalfWayIsFinishedByTheNextProgramThatLocksTheFold
     TDbfTable t;
     n.Setup(t);
     t.Open();
-    const int code = Elsewhere(n, [&n](TDbfTable& o) {
-        // Stopped at its second write to the table, as a kill stops it: the
-        // table's change count, the redo record and the first row are on the
-        // disk, the other row is not.
-        int tableWrites = 0;
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            TDbfDiskFault out;
-            if (e.Op == TDbfDiskOp::Write && e.Path == n.dir.File("NAMES.DBF") && ++tableWrites == 2)
-                out.What = TDbfDiskFault::Action::Stop;
-            return out;
-        });
-        TDbfFile& f = o.File();
-        TDbfChange change;
-        for (uint32_t r : {2u, 40u}) {
-            TDbfRecord row(f.Structure(), f.Record(r));
-            row.SetString("NAME", "Changed");
-            change.Put(f, r, row.Bytes());
-        }
-        change.Commit();
-    });
+    // Stopped at its second write to the table: the table's change count,
+    // the redo record and the first row are on the disk, the other row is
+    // not.
+    const int code = ChangeTwoRowsStoppedElsewhere(n, "Changed", 2);
     EXPECT_EQ(code, 1);  // it did not finish
     // It counted the change before writing the table: our next move reads
     // the table again, which finishes the change first. Half of it is never
