@@ -134,8 +134,11 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
         f->readOnlyWhy_.clear();
         if (f->fd_ < 0 && (dir < 0 || errno == EACCES || errno == EROFS || errno == EPERM || errno == ELOOP)) {
             f->readOnlyWhy_ = dir >= 0 && errno == ELOOP
-                                  ? "The table " + path + " is a link to another file, which is not written through."
-                                  : "The table " + path + " is read-only (" + Why() + ").";
+                                  ? "The table " + path +
+                                        " is a link to another file, which is not written through. Nothing was "
+                                        "changed. To save to it, put the table itself into the folder in the link's "
+                                        "place."
+                                  : "The table " + path + " is read-only (" + Why() + "). Nothing was changed.";
             f->fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         }
         if (f->fd_ < 0)
@@ -148,8 +151,9 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
         }
         if (f->readOnlyWhy_.empty() && st.st_nlink != 1)
             f->readOnlyWhy_ = "The table " + path +
-                              " has a second name elsewhere (a hard link), perhaps a file of another user; it is "
-                              "not written.";
+                              " has a second name elsewhere (a hard link), perhaps as a file of another user; it is "
+                              "not written. Nothing was changed. To save to it, put a copy of it in its place, as a "
+                              "file of its own.";
         const int lock = (share == TDbfShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
         while (::flock(f->fd_, lock) != 0) {
             if (errno == EINTR)
@@ -482,7 +486,8 @@ void TDbfFile::CheckWritable()
     if (named.st_nlink != 1)
         throw EDbfError("The table " + path_ +
                         " has been given a second name elsewhere (a hard link), perhaps as a file of another user; "
-                        "it is not written. Nothing was changed.");
+                        "it is not written. Nothing was changed. To save to it, put a copy of it in its place, as a "
+                        "file of its own, and open the loan database again.");
     checkedUnder_ = folder_->LockSerial();
 }
 
