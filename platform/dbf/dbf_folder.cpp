@@ -827,7 +827,10 @@ void TDbfFolder::LockShared(bool wait)
         OpenLockFile(wait);
     if (fd_ < 0) {
         // No lock file to be had (a folder that cannot be written): the
-        // tables are read as they are.
+        // tables are read as they are, unless they hold half of a change.
+        const std::string half = RedoPending() ? RedoLeavesTablesWhole() : std::string();
+        if (!half.empty())
+            throw EDbfError("The tables in " + path_ + " cannot be read now: " + half + ".");
         ++depth_;
         ++LocksHeld();
         return;
