@@ -380,22 +380,19 @@ std::optional<double> VersionRead(const std::string& path)
         if (field < 0 || h.Structure.Field(size_t(field)).Type != TDbfFieldType::Numeric)
             return std::nullopt;
         std::ifstream in(path, std::ios::binary);
-        std::vector<char> record(h.Structure.RecordSize());
+        TDbfRecord row(std::make_shared<const TDbfStructure>(h.Structure));
+        std::vector<uint8_t> record(h.Structure.RecordSize());
         for (uint32_t r = 0; r < h.RecordCount && r < 1000; ++r) {
             in.seekg(std::streamoff(h.HeaderSize + uint64_t(r) * record.size()));
-            if (!in.read(record.data(), std::streamsize(record.size())))
+            if (!in.read(reinterpret_cast<char*>(record.data()), std::streamsize(record.size())))
                 return std::nullopt;
-            if (record[0] == '*')
+            row.Assign(record);
+            if (row.Deleted())
                 continue;
-            const size_t at = h.Structure.Offset(size_t(field));
-            std::string text(record.data() + at, h.Structure.Field(size_t(field)).Width);
-            text.erase(0, text.find_first_not_of(' '));
-            text.erase(text.find_last_not_of(' ') + 1);
-            char* end = nullptr;
-            const double v = text.empty() ? 0 : std::strtod(text.c_str(), &end);
-            if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
+            // Read as the table layer reads a number: plain decimal text.
+            if (row.IsBlank(size_t(field)))
                 return std::nullopt;
-            return v;
+            return row.GetNumber(size_t(field));
         }
     } catch (const EDbfError&) {
     }

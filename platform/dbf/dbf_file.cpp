@@ -595,18 +595,22 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
 void TDbfFile::Update(uint32_t recNo, const TDbfRecord& record)
 {
     TDbfTransaction lock(folder_);
-    const auto old = Record(recNo);
     if (record.Bytes().size() != recordSize_)
         throw EDbfError("a record of another table was given to " + Name());
-    if (old[0] == '*')
-        throw EDbfError("The row of " + Name() +
-                        " being saved was deleted meanwhile (by another window or another program); the change "
-                        "was not saved.");
+    NeedUndeleted(recNo);
     std::vector<uint8_t> bytes(record.Bytes().begin(), record.Bytes().end());
-    bytes[0] = old[0];
+    bytes[0] = ' ';
     TDbfChange change;
     change.Put(*this, recNo, bytes);
     change.Commit();
+}
+
+void TDbfFile::NeedUndeleted(uint32_t recNo) const
+{
+    if (Deleted(recNo))
+        throw EDbfError("The row of " + Name() +
+                        " being saved was deleted meanwhile (by another window or another program); the change "
+                        "was not saved.");
 }
 
 void TDbfFile::Delete(uint32_t recNo)

@@ -123,6 +123,9 @@ public:
     // Replaces a record's fields; its deletion flag stays. Raises when the
     // record was deleted meanwhile (by another view or program).
     void Update(uint32_t recNo, const TDbfRecord& record);
+    // Raises when the record being saved was deleted meanwhile (by another
+    // view or program).
+    void NeedUndeleted(uint32_t recNo) const;
     // Marks a record deleted; it leaves every tag at once.
     void Delete(uint32_t recNo);
     // Writes the undeleted records to a new file and renames it over this

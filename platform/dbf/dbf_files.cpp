@@ -128,6 +128,18 @@ int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState
     return fd;
 }
 
+int OpenOwnFileAsAllowed(int dirFd, const std::string& name, bool readOnlyWhenDenied, bool& writable, int& denied,
+                         TOwnFileState& state)
+{
+    int fd = OpenOwnFile(dirFd, name, true, state);
+    writable = fd >= 0;
+    denied = writable ? 0 : errno;
+    if (fd < 0 && readOnlyWhenDenied && state == TOwnFileState::Failed &&
+        (denied == EACCES || denied == EROFS || denied == EPERM))
+        fd = OpenOwnFile(dirFd, name, false, state);
+    return fd;
+}
+
 namespace {
 
 // The folder locked by this program for the life of the object, waited for
@@ -201,6 +213,21 @@ std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string&
     ::unlinkat(dirFd, temporaryName.c_str(), 0);
     ::close(fd);
     return why;
+}
+
+int OpenOrMakeOwnFile(int dirFd, const std::string& folder, const std::string& name, bool make, bool folderHeld,
+                      bool readOnlyWhenDenied, bool& writable)
+{
+    for (int made = 0; made < 3; ++made) {
+        TOwnFileState state;
+        int denied = 0;
+        const int fd = OpenOwnFileAsAllowed(dirFd, name, readOnlyWhenDenied, writable, denied, state);
+        if (fd >= 0 || !make || (state != TOwnFileState::Missing && state != TOwnFileState::NotRegular))
+            return fd;
+        if (!MakeOwnFile(dirFd, folder, name, [](int, const std::string&) {}, false, folderHeld).empty())
+            return -1;
+    }
+    return -1;
 }
 
 int DeleteFilesNoCase(const std::string& folder, const std::string& name)

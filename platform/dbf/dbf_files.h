@@ -53,6 +53,13 @@ bool IsOwnFile(const struct stat& st);
 // (errno set for Failed).
 int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState& state);
 
+// The same where this user may not write it (its permissions, a read-only
+// file system) and readOnlyWhenDenied is set: then opened for reading only.
+// writable says which, and denied, when it is not, the errno of the write
+// refused.
+int OpenOwnFileAsAllowed(int dirFd, const std::string& name, bool readOnlyWhenDenied, bool& writable, int& denied,
+                         TOwnFileState& state);
+
 // Makes the folder's file name when nothing is there, or puts it in the
 // place of something that is no file of its own (a link, a pipe, a file
 // with a second name elsewhere): a new file beside it, filled by fill (its
@@ -67,6 +74,12 @@ int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState
 std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string& name,
                         const std::function<void(int fd, const std::string& name)>& fill,
                         bool replaceRegular = false, bool folderHeld = false);
+
+// OpenOwnFileAsAllowed, and where nothing is there or no file of its own
+// and make is set, an empty one made first (MakeOwnFile). -1 when none can
+// be had.
+int OpenOrMakeOwnFile(int dirFd, const std::string& folder, const std::string& name, bool make, bool folderHeld,
+                      bool readOnlyWhenDenied, bool& writable);
 
 // Folder part and file part of a path.
 std::string FolderOf(const std::string& path);

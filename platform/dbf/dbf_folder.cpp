@@ -208,6 +208,15 @@ std::string FolderNotWritable(int err)
            elsewhere;
 }
 
+// Why this user may not write the folder itself (FolderNotWritable); empty
+// when it may.
+std::string FolderRefusesWrites(int dirFd)
+{
+    if (::faccessat(dirFd, ".", W_OK, AT_EACCESS) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        return FolderNotWritable(errno);
+    return {};
+}
+
 // Folders whose lock this program holds (DbfAnyFolderLocked).
 int& LocksHeld()
 {
@@ -452,18 +461,16 @@ void TDbfFolder::OpenLockFile(bool wait)
             return;
         }
         TOwnFileState state;
-        int fd = OpenOwnFile(dirFd_, DbfLockFileName, true, state);
-        const bool writable = fd >= 0;
-        const int why = errno;
-        if (fd < 0 && state == TOwnFileState::Failed && (errno == EACCES || errno == EROFS || errno == EPERM))
-            fd = OpenOwnFile(dirFd_, DbfLockFileName, false, state);
+        bool writable = false;
+        int why = 0;
+        const int fd = OpenOwnFileAsAllowed(dirFd_, DbfLockFileName, true, writable, why, state);
         if (fd < 0 && (state == TOwnFileState::Missing || state == TOwnFileState::NotRegular)) {
             // None, or a link (perhaps to another user's file), a file with
             // a second name or the like in its place, which is never opened:
             // a whole file of ours takes the name.
             if (!MakeLockFile(false)) {
-                lockProblem_ = ::faccessat(dirFd_, ".", W_OK, AT_EACCESS) != 0 && (errno == EROFS || errno == EACCES)
-                                   ? FolderNotWritable(errno)
+                const std::string refused = FolderRefusesWrites(dirFd_);
+                lockProblem_ = !refused.empty() ? refused
                                : lockProblem_ == "a folder is in its place"
                                    ? "a folder named " + std::string(DbfLockFileName) +
                                          " stands where this program keeps its lock file. The tables can be "
@@ -520,8 +527,8 @@ std::string TDbfFolder::NotWritableWhy() const
 {
     // The folder itself first: a read-only mount or a folder this user may
     // not write says more than the lock file in it.
-    if (::faccessat(dirFd_, ".", W_OK, AT_EACCESS) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
-        return FolderNotWritable(errno);
+    if (std::string refused = FolderRefusesWrites(dirFd_); !refused.empty())
+        return refused;
     if (notWritable_ == EROFS)
         return FolderNotWritable(EROFS);
     struct stat st {};
@@ -1146,32 +1153,22 @@ bool TDbfFolder::OpenJournal(bool make)
     }
     if (Dir() < 0)
         return false;
-    for (int made = 0; made < 3; ++made) {
-        TOwnFileState state;
-        int fd = OpenOwnFile(dirFd_, DbfJournalFileName, true, state);
-        const bool writable = fd >= 0;
-        if (fd < 0 && state == TOwnFileState::Failed && (errno == EACCES || errno == EROFS || errno == EPERM))
-            fd = OpenOwnFile(dirFd_, DbfJournalFileName, false, state);
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0) {
-            journalFd_ = fd;
-            journalWritable_ = writable;
-            journalDevice_ = uint64_t(st.st_dev);
-            journalInode_ = uint64_t(st.st_ino);
-            journalCheckedUnder_ = Exclusive() ? lockSerial_ : 0;
-            return true;
-        }
+    // A link or another user's file in its place holds no record of ours,
+    // and is never read or written through.
+    bool writable = false;
+    const int fd = OpenOrMakeOwnFile(dirFd_, path_, DbfJournalFileName, make, FolderLockHeld(), true, writable);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0)
             ::close(fd);
-        // A link or another user's file in its place holds no record of
-        // ours, and is never read or written through.
-        if (!make || (state != TOwnFileState::Missing && state != TOwnFileState::NotRegular))
-            return false;
-        if (!MakeOwnFile(dirFd_, path_, DbfJournalFileName, [](int, const std::string&) {}, false, FolderLockHeld())
-                 .empty())
-            return false;
+        return false;
     }
-    return false;
+    journalFd_ = fd;
+    journalWritable_ = writable;
+    journalDevice_ = uint64_t(st.st_dev);
+    journalInode_ = uint64_t(st.st_ino);
+    journalCheckedUnder_ = Exclusive() ? lockSerial_ : 0;
+    return true;
 }
 
 bool TDbfFolder::RedoPending()

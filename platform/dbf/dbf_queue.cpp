@@ -65,14 +65,8 @@ bool TDbfQueue::Open(bool create)
         return false;
     // Never through a link another user of the folder put in its place: a
     // ticket would be written into the file it points to.
-    for (int made = 0; made < 3; ++made) {
-        TOwnFileState state;
-        fd_ = OpenOwnFile(dirFd_, DbfQueueFileName, true, state);
-        if (fd_ >= 0 || !create || (state != TOwnFileState::Missing && state != TOwnFileState::NotRegular))
-            break;
-        if (!MakeOwnFile(dirFd_, folder_, DbfQueueFileName, [](int, const std::string&) {}).empty())
-            break;
-    }
+    bool writable = false;
+    fd_ = OpenOrMakeOwnFile(dirFd_, folder_, DbfQueueFileName, create, false, false, writable);
     return fd_ >= 0;
 }
 

@@ -499,16 +499,14 @@ TDbfRecord TDbfTable::Merged()
     // Field by field: a field the user left as it was keeps what another
     // program wrote there since.
     const TDbfStructure& s = *file_->Structure();
-    TDbfRecord row(file_->Structure(), file_->Record(pos_.RecNo));
-    const auto edited = buffer_->Bytes(), was = original_->Bytes();
-    std::vector<uint8_t> bytes(row.Bytes().begin(), row.Bytes().end());
+    const auto now = file_->Record(pos_.RecNo), edited = buffer_->Bytes(), was = original_->Bytes();
+    std::vector<uint8_t> bytes(now.begin(), now.end());
     for (size_t i = 0; i < s.FieldCount(); ++i) {
         const size_t at = s.Offset(i), width = s.Fields()[i].Width;
         if (!std::equal(edited.begin() + long(at), edited.begin() + long(at + width), was.begin() + long(at)))
             std::copy(edited.begin() + long(at), edited.begin() + long(at + width), bytes.begin() + long(at));
     }
-    row.Assign(bytes);
-    return row;
+    return TDbfRecord(file_->Structure(), bytes);
 }
 
 void TDbfTable::Post()
@@ -548,18 +546,15 @@ uint32_t TDbfTable::PostInto(TDbfChange& change)
     } restore{buffer_, before};
     if (BeforePost)
         BeforePost(*this);
-    TDbfRecord row = *buffer_;
     if (state_ == TDbfState::Insert) {
+        TDbfRecord row = *buffer_;
         row.SetDeleted(true);
         const uint32_t r = file_->Append(std::span<const TDbfRecord>(&row, 1));
         change.SetDeleted(*file_, r, false);
         return r + 1;
     }
-    if (file_->Deleted(pos_.RecNo))
-        throw EDbfError("The row of " + file_->Name() +
-                        " being saved was deleted meanwhile (by another window or another program); the change "
-                        "was not saved.");
-    row = Merged();
+    file_->NeedUndeleted(pos_.RecNo);
+    TDbfRecord row = Merged();
     row.SetDeleted(false);
     change.Put(*file_, pos_.RecNo, row.Bytes());
     return pos_.RecNo + 1;
