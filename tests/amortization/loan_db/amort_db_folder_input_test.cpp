@@ -863,24 +863,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, AmortDbFullDisk, ::testing::ValuesIn(kFullDiskCa
 
 // ---------------------------------------------------------------- a save killed, then the lock file taken away
 
-// Loan 1 before and after the save that is killed below.
+// A save of loan 1 as the window makes it: a new amount and a schedule of
+// lines of one payment; and loan 1 as a copy gets it after that save.
+struct Loan1Save {
+    double amount;
+    int lines;
+    double payment;
+    void In(Copy& c) const
+    {
+        ShowLoan(c.dm, "ADAANN001", "1");
+        c.loan.Amount = amount;
+        c.lines = ScheduleLines(lines, payment);
+        c.dm.Finish();
+    }
+    std::string Text() const { return LoanText(amount, ScheduleLines(lines, payment)); }
+};
+
+// Loan 1 before the save that is killed below, and that save: 20 lines and
+// a new amount.
 std::string Loan1Before()
 {
     return LoanText(200000, ScheduleLines(12));
 }
-std::string Loan1After()
-{
-    return LoanText(250000, ScheduleLines(20, 1500.25));
-}
-
-// Loan 1 saved with 20 lines and a new amount, as the window saves it.
-void SaveLoan1With20Lines(Copy& c)
-{
-    ShowLoan(c.dm, "ADAANN001", "1");
-    c.loan.Amount = 250000;
-    c.lines = ScheduleLines(20, 1500.25);
-    c.dm.Finish();
-}
+const Loan1Save kLoan1With20Lines{250000, 20, 1500.25};
 
 // What a user or a clean-up tool does to the lock file after a crash.
 struct LockFileAfterACrash {
@@ -919,12 +924,12 @@ TEST_P(AmortDbLockFileAfterAKill, TheNextCopyGetsTheOldLoanOrTheNewOneWhole)
     const Said counted = InChild([&](const Teller& tell) {
         Copy c(clean.Path());
         DiskFaults count;
-        SaveLoan1With20Lines(c);
+        kLoan1With20Lines.In(c);
         tell("writes " + std::to_string(count.Count()));
     });
     ExpectWell(counted, "the save without a fault");
     const TableRows after = VisibleRows(clean.Path());
-    ASSERT_EQ(Loan1AsGot(clean.Path()), Loan1After());
+    ASSERT_EQ(Loan1AsGot(clean.Path()), kLoan1With20Lines.Text());
     const int writes = std::stoi(counted.Value("writes").value_or("0"));
     ASSERT_GT(writes, 2);
 
@@ -939,7 +944,7 @@ TEST_P(AmortDbLockFileAfterAKill, TheNextCopyGetsTheOldLoanOrTheNewOneWhole)
         const Said killed = InChild([&](const Teller& tell) {
             Copy c(db.Path());
             DiskFaults kill(at, DiskFault::Stop);
-            (void)Refusal([&] { SaveLoan1With20Lines(c); });
+            (void)Refusal([&] { kLoan1With20Lines.In(c); });
             tell(kill.Struck() ? "kill struck" : "kill missed");
             ::_exit(0);  // killed: nothing of the copy is closed or let go by it
         });
@@ -948,7 +953,7 @@ TEST_P(AmortDbLockFileAfterAKill, TheNextCopyGetsTheOldLoanOrTheNewOneWhole)
         const Said next = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
         ExpectWell(next, "the next copy");
         const std::string got = next.Value("loan").value_or(next.All());
-        EXPECT_TRUE(got == Loan1Before() || got == Loan1After()) << got;
+        EXPECT_TRUE(got == Loan1Before() || got == kLoan1With20Lines.Text()) << got;
         const TableRows seen = VisibleRows(db.Path());
         EXPECT_TRUE(seen == before || seen == after);
         EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), got);
@@ -1005,28 +1010,8 @@ TDbfDiskFault Killed(const TDbfDiskEvent& e)
 
 // Copy A's save of loan 1 (400 lines, 300,000), and copy B's after it (5
 // lines at 4,444, 150,000).
-void SaveA(Copy& c)
-{
-    ShowLoan(c.dm, "ADAANN001", "1");
-    c.loan.Amount = 300000;
-    c.lines = ScheduleLines(400, 888.88);
-    c.dm.Finish();
-}
-std::string LoanOfA()
-{
-    return LoanText(300000, ScheduleLines(400, 888.88));
-}
-void SaveB(Copy& c)
-{
-    ShowLoan(c.dm, "ADAANN001", "1");
-    c.loan.Amount = 150000;
-    c.lines = ScheduleLines(5, 4444);
-    c.dm.Finish();
-}
-std::string LoanOfB()
-{
-    return LoanText(150000, ScheduleLines(5, 4444));
-}
+const Loan1Save kSaveA{300000, 400, 888.88};
+const Loan1Save kSaveB{150000, 5, 4444};
 
 // How a backup or sync tool puts the folder's hidden files back.
 struct HiddenFilesPutBack {
@@ -1071,16 +1056,16 @@ TEST_P(AmortDbRedoRecordPutBack, TheNextCopyGetsTheLaterSaveNeverAMix)
     // A's save and B's, with nothing put back: the tables as they must be.
     ExpectWell(InChild([&](const Teller&) {
                    Copy c(clean.Path());
-                   SaveA(c);
+                   kSaveA.In(c);
                }),
                "A");
     ExpectWell(InChild([&](const Teller&) {
                    Copy c(clean.Path());
-                   SaveB(c);
+                   kSaveB.In(c);
                }),
                "B");
     const TableRows expected = VisibleRows(clean.Path());
-    ASSERT_EQ(Loan1AsGot(clean.Path()), LoanOfB());
+    ASSERT_EQ(Loan1AsGot(clean.Path()), kSaveB.Text());
 
     QTemporaryDir saved(MemoryFolderTemplate());
     Signal paused, go;
@@ -1091,7 +1076,7 @@ TEST_P(AmortDbRedoRecordPutBack, TheNextCopyGetsTheLaterSaveNeverAMix)
             go.Received();
             return TDbfDiskFault{};
         });
-        SaveA(c);
+        kSaveA.In(c);
         if (!pause.Struck())
             throw std::runtime_error("A's save wrote nothing in place");
     });
@@ -1104,14 +1089,14 @@ TEST_P(AmortDbRedoRecordPutBack, TheNextCopyGetsTheLaterSaveNeverAMix)
         a.Wait();
         const Said next = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
         ExpectWell(next, "the copy after A");
-        EXPECT_EQ(next.Value("loan").value_or(next.All()), LoanOfA());
+        EXPECT_EQ(next.Value("loan").value_or(next.All()), kSaveA.Text());
     } else {
         go.Send();
         EXPECT_EQ(a.Wait(), 0);
     }
     ExpectWell(InChild([&](const Teller&) {
                    Copy c(db.Path());
-                   SaveB(c);
+                   kSaveB.In(c);
                }),
                "B");
     for (const char* name : kHiddenFiles)
@@ -1120,9 +1105,9 @@ TEST_P(AmortDbRedoRecordPutBack, TheNextCopyGetsTheLaterSaveNeverAMix)
 
     const Said next = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
     ExpectWell(next, "the next copy");
-    EXPECT_EQ(next.Value("loan").value_or(next.All()), LoanOfB());
+    EXPECT_EQ(next.Value("loan").value_or(next.All()), kSaveB.Text());
     EXPECT_TRUE(VisibleRows(db.Path()) == expected);
-    EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), LoanOfB());
+    EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), kSaveB.Text());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AmortDbRedoRecordPutBack,
@@ -1150,7 +1135,7 @@ TEST_P(AmortDbTableNotWritableAfterAKill, TheNextCopyNeverWritesOutsideNorGetsAM
     const Said killed = InChild([&](const Teller& tell) {
         Copy c(db.Path());
         AtWriteInPlace kill(at, Killed);
-        (void)Refusal([&] { SaveA(c); });
+        (void)Refusal([&] { kSaveA.In(c); });
         tell(kill.Struck() ? "kill struck" : "kill missed");
         ::_exit(0);
     });
@@ -1172,7 +1157,7 @@ TEST_P(AmortDbTableNotWritableAfterAKill, TheNextCopyNeverWritesOutsideNorGetsAM
         EXPECT_EQ(ReadBytes(applied.outside), outsideBefore) << "the next copy wrote the file outside the folder";
     }
     if (const auto got = next.Value("loan")) {
-        EXPECT_TRUE(*got == Loan1Before() || *got == LoanOfA()) << *got;
+        EXPECT_TRUE(*got == Loan1Before() || *got == kSaveA.Text()) << *got;
     } else {
         const std::string told = next.Value("refused").value_or(next.All());
         EXPECT_EQ(told.find("Remove"), std::string::npos) << told;
@@ -1182,7 +1167,7 @@ TEST_P(AmortDbTableNotWritableAfterAKill, TheNextCopyNeverWritesOutsideNorGetsAM
     const Said back = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
     ExpectWell(back, "the copy after Trans.dbf is put right");
     const std::string got = back.Value("loan").value_or(back.All());
-    EXPECT_TRUE(got == Loan1Before() || got == LoanOfA()) << got;
+    EXPECT_TRUE(got == Loan1Before() || got == kSaveA.Text()) << got;
     EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), got);
 }
 
