@@ -2,12 +2,15 @@
 // and links loans of its own customers while the others do the same, with
 // its database window open all along (its views go stale between its own
 // steps), also while another tool cuts, removes or replaces the lock file
-// again and again. Afterwards everything any copy reported saved is there
-// whole, no loan or account number was given twice, and python3-dbf reads
-// the same tables.
+// again and again, puts links and second names of other users' files in the
+// place of the folder's own files, and copies the hidden files to put them
+// back later. Afterwards everything any copy reported saved is there whole,
+// no loan or account number was given twice, no file outside the folder was
+// written, and python3-dbf reads the same tables.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <csignal>
@@ -24,6 +27,7 @@
 #include "platform/dbf/dbf_folder.h"
 #include "support/dbf_python.h"
 #include "support/lock_file_tampering.h"
+#include "support/memory_folder.h"
 #include "support/other_process.h"
 
 namespace kelro {
@@ -143,12 +147,20 @@ struct Expected {
     }
 };
 
+// Where a tool keeps what it needs outside the folder: another user's file
+// a link may point to, another user's file on the folder's own file system
+// (which a hard link can name), and a place for copies of the folder's
+// hidden files, which a backup takes and a restore puts back later.
+struct Outside {
+    std::string file, sameDisk, copies;
+};
+
 // What another tool, a user of the folder or its administrator does again
-// and again while the copies run: its step-th time, given the folder, a file
-// of another user outside it and the second copy.
+// and again while the copies run: its step-th time, given the folder, what
+// it keeps outside it and the second copy.
 struct FolderTool {
     std::string name;
-    std::function<void(int step, const std::string& folder, const std::string& outside, pid_t second)> act;
+    std::function<void(int step, const std::string& folder, const Outside& outside, pid_t second)> act;
 };
 
 void PrintTo(const FolderTool& t, std::ostream* os)
@@ -157,43 +169,72 @@ void PrintTo(const FolderTool& t, std::ostream* os)
 }
 
 // The stress without a tool, with each lock file tampering on its own, and
-// with everything at once: the tamperings in turn, a link to another
-// user's file in the place of the lock file and of the queue file, and the
-// second copy stopped for a moment now and then (holding the tables or
-// waiting in line, as it happens).
+// with everything at once: the tamperings in turn; a link to another user's
+// file, and another user's file given a second name, in the place of the
+// lock, queue and journal files; the journal removed; the hidden files
+// copied and put back by a rename some steps later; and the second copy
+// stopped for a moment now and then (holding the tables or waiting in line,
+// as it happens).
 std::vector<FolderTool> Tools()
 {
     std::vector<FolderTool> tools{{"NoTool", nullptr}};
     for (const LockFileTampering& t : kLockFileTamperings)
-        tools.push_back({t.name, [t](int, const std::string& folder, const std::string&, pid_t) {
+        tools.push_back({t.name, [t](int, const std::string& folder, const Outside&, pid_t) {
                              t.apply(folder + "/" + DbfLockFileName);
                          }});
-    tools.push_back({"EverythingAtOnce", [](int step, const std::string& folder, const std::string& outside,
-                                            pid_t second) {
-                         const std::string lockFile = folder + "/" + DbfLockFileName;
-                         const std::size_t n = std::size(kLockFileTamperings);
-                         std::error_code ec;
-                         switch (step % (n + 3)) {
-                         case 0: // the queue file, then the lock file, a link to another user's file
-                         case 1: {
-                             const std::string at = step % (n + 3) == 0 ? folder + "/" + DbfQueueFileName : lockFile;
-                             std::filesystem::remove(at, ec);
-                             std::filesystem::create_symlink(outside, at, ec);
-                             break;
-                         }
-                         case 2:
-                             ::kill(second, SIGSTOP);
-                             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                             ::kill(second, SIGCONT);
-                             break;
-                         default:
-                             // Not through a link still there: that would be
-                             // this tool writing outside the folder.
-                             if (!std::filesystem::is_symlink(lockFile, ec))
-                                 kLockFileTamperings[step % (n + 3) - 3].apply(lockFile);
-                             break;
-                         }
-                     }});
+    using Act = std::function<void(const std::string& folder, const Outside& outside, pid_t second)>;
+    namespace fs = std::filesystem;
+    std::vector<Act> acts;
+    for (const char* own : {DbfQueueFileName, DbfLockFileName, DbfJournalFileName}) {
+        acts.push_back([own](const std::string& folder, const Outside& outside, pid_t) {
+            std::error_code ec;
+            fs::remove(folder + "/" + own, ec);
+            fs::create_symlink(outside.file, folder + "/" + own, ec);
+        });
+        acts.push_back([own](const std::string& folder, const Outside& outside, pid_t) {
+            std::error_code ec;
+            fs::remove(folder + "/" + own, ec);
+            fs::create_hard_link(outside.sameDisk, folder + "/" + own, ec);
+        });
+    }
+    acts.push_back([](const std::string& folder, const Outside&, pid_t) {
+        std::error_code ec;
+        fs::remove(folder + "/" + DbfJournalFileName, ec);
+    });
+    acts.push_back([](const std::string&, const Outside&, pid_t second) {
+        ::kill(second, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(second, SIGCONT);
+    });
+    // Only a file of the folder's own is copied and put back: not through a
+    // link still there, which would be this tool reading or writing outside
+    // the folder.
+    acts.push_back([](const std::string& folder, const Outside& outside, pid_t) {
+        std::error_code ec;
+        for (const char* own : {DbfLockFileName, DbfJournalFileName})
+            if (fs::is_regular_file(fs::symlink_status(folder + "/" + own, ec)) &&
+                fs::hard_link_count(folder + "/" + own, ec) == 1)
+                fs::copy_file(folder + "/" + own, outside.copies + "/" + own, fs::copy_options::overwrite_existing,
+                              ec);
+    });
+    for (const LockFileTampering& t : kLockFileTamperings)
+        acts.push_back([t](const std::string& folder, const Outside&, pid_t) {
+            const std::string lockFile = folder + "/" + DbfLockFileName;
+            std::error_code ec;
+            if (fs::is_regular_file(fs::symlink_status(lockFile, ec)) && fs::hard_link_count(lockFile, ec) == 1)
+                t.apply(lockFile);
+        });
+    acts.push_back([](const std::string& folder, const Outside& outside, pid_t) {
+        std::error_code ec;
+        for (const char* own : {DbfLockFileName, DbfJournalFileName})
+            if (fs::exists(outside.copies + "/" + own, ec)) {
+                fs::copy_file(outside.copies + "/" + own, folder + "/" + own + ".restore",
+                              fs::copy_options::overwrite_existing, ec);
+                fs::rename(folder + "/" + own + ".restore", folder + "/" + own, ec);
+            }
+    });
+    tools.push_back({"EverythingAtOnce", [acts](int step, const std::string& folder, const Outside& outside,
+                                                pid_t second) { acts[size_t(step) % acts.size()](folder, outside, second); }});
     return tools;
 }
 
@@ -206,10 +247,12 @@ TEST_P(AmortDbSharing, CopiesSavingDeletingAndLinkingAtOnceLoseNothing)
     std::unique_ptr<Database> db = std::make_unique<Database>();
     folder = db->Folder();
     db->dm.reset();  // this process holds nothing while the copies run
-    const std::string outside = reports.filePath("another-users-file").toStdString();
-    {
-        std::ofstream(outside) << "precious text";
-    }
+    QTemporaryDir sameDisk(MemoryFolderTemplate());
+    const Outside outside{reports.filePath("another-users-file").toStdString(),
+                          sameDisk.filePath("another-users-file").toStdString(), sameDisk.filePath("copies").toStdString()};
+    for (const std::string& file : {outside.file, outside.sameDisk})
+        std::ofstream(file) << "precious text";
+    std::filesystem::create_directory(outside.copies);
 
     constexpr int kOperations = 150;
     const int copies = GetParam().act ? 3 : 2;
@@ -218,7 +261,7 @@ TEST_P(AmortDbSharing, CopiesSavingDeletingAndLinkingAtOnceLoseNothing)
         OtherProcess second([&] { RunCopy(folder, 2, kOperations, reports.filePath("2").toStdString()); });
         std::unique_ptr<OtherProcess> third;
         if (GetParam().act) {
-            for (int i = 0; i < 40; ++i) {
+            for (int i = 0; i < 60; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
                 GetParam().act(i, folder, outside, second.Pid());
                 if (i == 0)
@@ -230,9 +273,11 @@ TEST_P(AmortDbSharing, CopiesSavingDeletingAndLinkingAtOnceLoseNothing)
         ASSERT_EQ(first.Wait(), 0);
         ASSERT_EQ(second.Wait(), 0);
     }
-    // Nothing was written through a link.
-    std::ifstream in(outside);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious text");
+    // Nothing was written through a link or a second name.
+    for (const std::string& file : {outside.file, outside.sameDisk}) {
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious text") << file;
+    }
     Expected expected;
     for (int copy = 1; copy <= copies; ++copy)
         expected.Read(reports.filePath(QString::number(copy)).toStdString());
