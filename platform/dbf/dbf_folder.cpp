@@ -192,28 +192,28 @@ std::string UserName(uid_t uid)
 }
 
 // Why a folder cannot be written (err from a write or an access check),
-// what that means and what to do: a clause.
-std::string FolderNotWritable(int err)
+// what that means and what to do: a clause. Where the user asked for a
+// change (refused), it says that nothing was saved; at a look before any
+// (refused false), only that the database can be read but not changed.
+std::string FolderNotWritable(int err, bool refused = true)
 {
     const std::string elsewhere =
         "choose a database folder that can be written (Set database path... in the amortization schedule's File "
         "menu)";
+    const std::string outcome = refused ? ". Nothing was saved or changed; loans can still be got from it. "
+                                        : ". The loan database can be read, but not changed, by this user. ";
     if (err == EROFS)
-        return "the folder is read-only (its file system is mounted read-only). Nothing was saved or changed; "
-               "loans can still be got from it. To save, " +
-               elsewhere;
-    return "this user (" + UserName(::geteuid()) +
-           ") may not change files in the folder. Nothing was saved or changed; loans can still be got from it. "
-           "Ask the folder's owner for permission to write it, or " +
-           elsewhere;
+        return "the folder is read-only (its file system is mounted read-only)" + outcome + "To save, " + elsewhere;
+    return "this user (" + UserName(::geteuid()) + ") may not change files in the folder" + outcome +
+           "Ask the folder's owner for permission to write it, or " + elsewhere;
 }
 
 // Why this user may not write the folder itself (FolderNotWritable); empty
 // when it may.
-std::string FolderRefusesWrites(int dirFd)
+std::string FolderRefusesWrites(int dirFd, bool refused = true)
 {
     if (::faccessat(dirFd, ".", W_OK, AT_EACCESS) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
-        return FolderNotWritable(errno);
+        return FolderNotWritable(errno, refused);
     return {};
 }
 
@@ -523,19 +523,33 @@ void TDbfFolder::OpenLockFile(bool wait)
     }
 }
 
-std::string TDbfFolder::NotWritableWhy() const
+std::string TDbfFolder::NotWritableWhy(bool refused) const
 {
     // The folder itself first: a read-only mount or a folder this user may
     // not write says more than the lock file in it.
-    if (std::string refused = FolderRefusesWrites(dirFd_); !refused.empty())
-        return refused;
+    if (std::string why = FolderRefusesWrites(dirFd_, refused); !why.empty())
+        return why;
     if (notWritable_ == EROFS)
-        return FolderNotWritable(EROFS);
+        return FolderNotWritable(EROFS, refused);
     struct stat st {};
     const std::string owner = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? UserName(st.st_uid) : std::string("another user");
-    return "the lock file " + lockPath_ + " belongs to " + owner +
-           ", who has not let other users write it. Nothing was saved or changed. Ask " + owner +
-           " or the folder's administrator to let every user of the folder write it";
+    return "the lock file " + lockPath_ + " belongs to " + owner + ", who has not let other users write it" +
+           (refused ? ". Nothing was saved or changed. " : ". The loan database can be read, but not changed, by this user. ") +
+           "Ask " + owner + " or the folder's administrator to let every user of the folder write it";
+}
+
+std::string TDbfFolder::ReadOnlyWhy()
+{
+    if (fd_ < 0)
+        OpenLockFile(false);
+    if (fd_ >= 0 && writable_)
+        return {};
+    if (fd_ < 0) {
+        if (std::string why = FolderRefusesWrites(dirFd_, false); !why.empty())
+            return why;
+        return lockProblem_;
+    }
+    return NotWritableWhy(false);
 }
 
 void TDbfFolder::CloseLockFile()

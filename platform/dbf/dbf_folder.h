@@ -251,6 +251,10 @@ public:
     void Unlock();
     bool Exclusive() const { return depth_ > 0 && exclusive_; }
     bool Locked() const { return depth_ > 0; }
+    // Why this program may read the tables but not change them (who or
+    // what refuses, and what to do: a clause that speaks of no save), empty
+    // when it may change them. A look: it takes no lock.
+    std::string ReadOnlyWhy();
 
     // Under the exclusive lock, before the table is first written: its
     // change count goes up (once a lock). Raises when the count cannot be
@@ -294,7 +298,7 @@ private:
     bool ReadHeader();
     // Why this program cannot change the tables (the lock file open for
     // reading only), and what to do: a clause.
-    std::string NotWritableWhy() const;
+    std::string NotWritableWhy(bool refused = true) const;
     // The journal file open (made when make is set and it is missing or
     // not a file of its own); false when there is none to be had.
     bool OpenJournal(bool make);
