@@ -14,6 +14,7 @@
 
 #include "engine/dates/clock.h"
 #include "platform/atomic_file.h"
+#include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
@@ -65,24 +66,10 @@ uint64_t FileSize(int fd, const std::string& what)
 // Reads n bytes at offset into out; fewer when the file is shorter.
 size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const std::string& what)
 {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, out + done, n - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw EDbfError("cannot read " + what + ": " + Why());
-        if (got == 0)
-            break;
-        done += size_t(got);
-    }
-    return done;
-}
-
-// The header's record count, the 32 bits at byte 4 (head holds bytes 0-7).
-uint32_t HeaderRecordCount(const uint8_t* head)
-{
-    return uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+    const ssize_t got = dbfbytes::ReadUpTo(fd, offset, out, n);
+    if (got < 0)
+        throw EDbfError("cannot read " + what + ": " + Why());
+    return size_t(got);
 }
 
 void PutDate(uint8_t* header7)
@@ -259,6 +246,8 @@ void TDbfFile::Load(const std::string& what)
     headerSize_ = h.HeaderSize;
     recordSize_ = structure_->RecordSize();
     count_ = h.RecordCount;
+    mark_ = {h.Mark.Unfinished, h.Mark.ChangeStamp, h.Mark.ChangeFirst};
+    byte15_ = h.Mark.Byte15;
     // Read straight in: the allocator hands a table opened again the memory
     // of the one closed before, already in place, which putting it in
     // place again would only walk through.
@@ -349,9 +338,9 @@ TDbfCatchUp TDbfFile::PlanCatchUp(uint64_t count, const TDbfChangeLog* log)
     // build of ours that counted only at its end and was killed before)
     // still moved the header's record count: appending from ours would
     // write over its rows.
-    uint8_t head[8];
+    uint8_t head[DbfHeaderStartBytes];
     const bool readable = ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head;
-    const uint32_t records = readable ? HeaderRecordCount(head) : 0;
+    const uint32_t records = readable ? NoteHeader(head).Records : 0;
     if (count == seenChanges_ && readable && records == count_)
         return plan;
     plan.Needed = true;
@@ -399,16 +388,41 @@ void TDbfFile::CatchUp(const TDbfCatchUp& plan, uint64_t count)
     seenChanges_ = count;
 }
 
+TDbfHeaderStart TDbfFile::NoteHeader(const uint8_t* head)
+{
+    const TDbfHeaderStart start = DecodeDbfHeaderStart({head, DbfHeaderStartBytes});
+    mark_ = {start.Unfinished, start.ChangeStamp, start.ChangeFirst};
+    byte15_ = start.Byte15;
+    return start;
+}
+
+void TDbfFile::WriteMark(const TDbfChangeMark& mark)
+{
+    dbfdisk::WriteAt(fd_, DbfChangeMarkAt, EncodeDbfChangeMark(mark, byte15_), path_);
+    mark_ = mark;
+}
+
+void TDbfFile::LetGoMark(const TDbfChangeMark& mark)
+{
+    if (!(mark_ == mark) || !mark.Unfinished)
+        return;
+    CheckWritable();
+    const uint8_t finished = 0;
+    dbfdisk::WriteAt(fd_, DbfChangeMarkAt, {&finished, 1}, path_);
+    mark_.Unfinished = false;
+}
+
 void TDbfFile::ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges)
 {
     // Only the records that differ change here, and with them their keys:
     // after another program's save the tags are not built again.
-    uint8_t head[12];
+    uint8_t head[DbfHeaderStartBytes];
     if (ReadAt(fd_, 0, head, sizeof head, path_) != sizeof head)
         throw EDbfError(path_ + " is not a dBASE table that can be read: the file is shorter than a table header.");
-    const uint32_t count = HeaderRecordCount(head);
-    const size_t headerSize = size_t(head[8]) | size_t(head[9]) << 8;
-    const size_t recordSize = size_t(head[10]) | size_t(head[11]) << 8;
+    const TDbfHeaderStart start = NoteHeader(head);
+    const uint32_t count = start.Records;
+    const size_t headerSize = start.HeaderSize;
+    const size_t recordSize = start.RecordSize;
     if (headerSize != headerSize_ || recordSize != recordSize_ || count < count_)
         throw EDbfError("The table " + path_ + " was rewritten by another program while it was open. Close the "
                         "windows that use it and open them again.");
@@ -743,6 +757,37 @@ void TDbfChange::SetDeleted(TDbfFile& file, uint32_t recNo, bool deleted)
     patches_.push_back({&file, recNo, 0, {uint8_t(deleted ? '*' : ' ')}});
 }
 
+namespace {
+
+// A record as a change leaves it where another program changed it since it
+// was read (base): the fields the change set (where mine differs from base)
+// written onto the record as the disk holds it, as an edit is posted. A
+// record deleted meanwhile whose fields the change sets is not brought
+// back: the change is refused.
+std::vector<uint8_t> MergeRecord(const TDbfStructure& s, const uint8_t* base, const uint8_t* mine,
+                                 const uint8_t* disk, const std::string& table)
+{
+    const size_t size = s.RecordSize();
+    std::vector<uint8_t> out(disk, disk + size);
+    bool fields = false;
+    for (size_t i = 0; i < s.Fields().size(); ++i) {
+        const size_t at = s.Offset(i), width = s.Fields()[i].Width;
+        if (std::memcmp(mine + at, base + at, width) != 0) {
+            std::memcpy(out.data() + at, mine + at, width);
+            fields = true;
+        }
+    }
+    if (fields && base[0] != '*' && disk[0] == '*' && mine[0] != '*')
+        throw EDbfDeletedMeanwhile("The row of " + table +
+                                   " being saved was deleted meanwhile (by another window or another program); the "
+                                   "change was not saved.");
+    if (mine[0] != base[0])
+        out[0] = mine[0];
+    return out;
+}
+
+} // namespace
+
 void TDbfChange::Commit()
 {
     if (patches_.empty())
@@ -780,17 +825,20 @@ void TDbfChange::Commit()
         TDbfFile* File;
         size_t Table;
         uint32_t First;
-        std::vector<uint8_t> Bytes;
+        std::vector<uint8_t> Base;   // the records as this program read them
+        std::vector<uint8_t> Bytes;  // as the change leaves them
+        std::vector<uint8_t> Disk;   // as the disk holds them now
     };
     std::vector<Run> runs;
     for (size_t i = 0; i < order.size();) {
         TDbfFile& f = *order[i]->File;
-        Run run{&f, tableOf(&f), order[i]->RecNo, {}};
+        Run run{&f, tableOf(&f), order[i]->RecNo, {}, {}, {}};
         const size_t size = f.recordSize_;
         uint32_t next = run.First;
         for (; i < order.size() && order[i]->File == &f && order[i]->RecNo <= next; ++i) {
             if (order[i]->RecNo == next) {
                 const auto rec = f.Record(next++);
+                run.Base.insert(run.Base.end(), rec.begin(), rec.end());
                 run.Bytes.insert(run.Bytes.end(), rec.begin(), rec.end());
             }
             const Item& p = *order[i];
@@ -798,21 +846,45 @@ void TDbfChange::Commit()
         }
         runs.push_back(std::move(run));
     }
-    // Counted before the first write, as every change is.
-    for (TDbfFile* f : files)
-        folder->Written(f);
+    // The records are written from what the disk holds, not from what this
+    // program read: another program's change it never heard of (its entry
+    // lost from the log) is kept, and the redo record's bytes from before
+    // are the disk's. One read a run; a table found changed is read again
+    // whole, and the change's fields are written onto its records.
+    std::vector<TDbfFile*> stale;
+    for (Run& run : runs) {
+        run.Disk.resize(run.Base.size());
+        if (ReadAt(run.File->fd_, run.File->OffsetOf(run.First), run.Disk.data(), run.Disk.size(),
+                   run.File->Path()) != run.Disk.size())
+            throw EDbfError(run.File->Path() + " is not a dBASE table that can be read: the file ends before its "
+                                               "last record.");
+        if (run.Disk != run.Base && std::find(stale.begin(), stale.end(), run.File) == stale.end())
+            stale.push_back(run.File);
+    }
+    for (TDbfFile* f : stale)
+        f->ReadRecords(std::nullopt);
+    for (Run& run : runs) {
+        if (run.Disk == run.Base)
+            continue;
+        const TDbfStructure& s = *run.File->Structure();
+        const size_t size = s.RecordSize();
+        for (size_t k = 0; k < run.Base.size() / size; ++k) {
+            const std::vector<uint8_t> merged =
+                MergeRecord(s, run.Base.data() + k * size, run.Bytes.data() + k * size, run.Disk.data() + k * size,
+                            run.File->Name());
+            std::memcpy(run.Bytes.data() + k * size, merged.data(), size);
+        }
+    }
     // The redo record holds of each record the bytes that change, as they
     // are and as they will be: the next program can tell a change cut short
     // (some records before, some after) from one that later changes passed.
-    std::vector<TDbfRedoTable> tables;
-    for (TDbfFile* f : files)
-        tables.push_back({f->Name(), f->DeviceId(), f->InodeId(), f->RecordCount(),
-                          folder->LockedChangeCount(f->Slot())});
-    std::vector<TDbfRedoPatch> redo;
+    TDbfRedo redo;
+    redo.Stamp = TDbfLockFile::NewNumber();
+    std::vector<uint32_t> firstOf(files.size(), ~0u);
     for (const Run& run : runs) {
         const size_t size = run.File->recordSize_;
         for (uint32_t k = 0; k < run.Bytes.size() / size; ++k) {
-            const uint8_t* now = run.File->Record(run.First + k).data();
+            const uint8_t* now = run.Disk.data() + size_t(k) * size;
             const uint8_t* then = run.Bytes.data() + size_t(k) * size;
             const size_t first = size_t(std::mismatch(now, now + size, then).first - now);
             if (first == size)
@@ -822,16 +894,25 @@ void TDbfChange::Commit()
             if (std::memcmp(now + last, then + last, size - last) != 0)
                 for (last = size; now[last - 1] == then[last - 1];)
                     --last;
-            redo.push_back({run.Table, run.File->OffsetOf(run.First + k) + first,
-                            std::vector<uint8_t>(now + first, now + last), std::vector<uint8_t>(then + first, then + last)});
+            redo.Patches.push_back({run.Table, run.File->OffsetOf(run.First + k) + first,
+                                    std::vector<uint8_t>(now + first, now + last),
+                                    std::vector<uint8_t>(then + first, then + last)});
+            firstOf[run.Table] = std::min(firstOf[run.Table], run.First + k);
         }
     }
-    if (redo.empty()) {
+    if (redo.Patches.empty()) {
         patches_.clear();
         return;  // the records hold the change already
     }
-    folder->WriteRedo(tables, redo);
+    // Counted before the first write, as every change is.
+    folder->Written(std::vector<TDbfFolderTable*>(files.begin(), files.end()));
+    for (size_t i = 0; i < files.size(); ++i)
+        redo.Tables.push_back({files[i]->Name(), files[i]->RecordCount(), files[i]->Mark().Stamp,
+                               firstOf[i] == ~0u ? 0 : firstOf[i]});
+    folder->WriteRedo(redo);
     try {
+        for (size_t i = 0; i < files.size(); ++i)
+            files[i]->WriteMark({true, redo.Stamp, redo.Tables[i].First});
         for (const Run& run : runs)
             run.File->WriteRecords(run.First, run.Bytes);
         for (TDbfFile* f : files)
@@ -846,8 +927,20 @@ void TDbfChange::Commit()
         throw EDbfError(std::string(e.what()) +
                         ". The change was recorded and will be completed the next time the tables are opened.");
     }
-    folder->ClearRedo();
     patches_.clear();
+    // The change is whole on the disk: letting go of its marks and clearing
+    // its record never make it fail. One left behind is let go by the next
+    // program, which finds the tables holding the whole change; a user told
+    // the change failed would make it again.
+    try {
+        for (size_t i = 0; i < files.size(); ++i)
+            files[i]->WriteMark({false, redo.Stamp, redo.Tables[i].First});
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        return;
+    }
+    folder->ClearRedo();
 }
 
 std::vector<uint32_t> TDbfTag::RecordsOf(const std::string& key) const

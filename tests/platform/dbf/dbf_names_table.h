@@ -143,8 +143,11 @@ inline int ChangeTwoRowsStoppedElsewhere(const Names& n, const std::string& newN
         const std::string journal = n.dir.File(DbfJournalFileName);
         SetDbfDiskHook([&](const TDbfDiskEvent& e) {
             TDbfDiskFault out;
+            // Writes of rows only: the marks the change sets in the table's
+            // header before and after them are not counted.
             if (e.Op == TDbfDiskOp::Write &&
-                ((e.Path == table && ++tableWrites == stopAt) || (stopBeforeClear && e.Path == journal && e.Size == 4)))
+                ((e.Path == table && e.Offset != DbfChangeMarkAt && ++tableWrites == stopAt) ||
+                 (stopBeforeClear && e.Path == journal && e.Size == 4)))
                 out.What = TDbfDiskFault::Action::Stop;
             return out;
         });
