@@ -410,8 +410,7 @@ bool TDbfJournal::OpenFile(bool make, uint64_t serial, bool folderHeld)
     if (!writable_) {
         const std::string folderWhy = DbfFolderRefusesWrites(dirFd_);
         notWritable_ = !folderWhy.empty() ? folderWhy
-                                          : DbfOwnFileNotWritable("the file", path_, fd_) +
-                                                " (it keeps a change until it is whole)";
+                                          : DbfOwnFileNotWritable("the journal", path_, fd_);
     }
     return true;
 }

@@ -590,6 +590,65 @@ TEST(DbfFolderFiles, ATableMovedOutAndReplacedWhileOpenIsNotWritten)
     }
 }
 
+// ---------------------------------------------------------------- the journal not to be had
+
+// A change in place refused because of the journal itself names the
+// journal and what to do, not the lock file, and changes nothing.
+std::string EditRefused(const Names& n)
+{
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    t.First();
+    t.Edit();
+    t.SetString("NAME", "Abbott");
+    try {
+        t.Post();
+    } catch (const EDbfError& e) {
+        return e.what();
+    }
+    return "saved";
+}
+
+TEST(DbfJournalNotToBeHad, AFolderInItsPlaceIsNamedWithWhatToDo)
+{
+    Names n({"Adams", "Brown"});
+    fs::create_directory(JournalOf(n.dir.Path()));
+    const std::vector<uint8_t> before = ReadBytes(n.dir.File("NAMES.DBF"));
+    const std::string text = EditRefused(n);
+    EXPECT_NE(text.find("a folder named " + std::string(DbfJournalFileName) + " stands where"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("given another name"), std::string::npos) << text;
+    EXPECT_EQ(text.find("lock file"), std::string::npos) << text;
+    EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), before);
+}
+
+TEST(DbfJournalNotToBeHad, AnotherUsersJournalIsNamedNotTheLockFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run as root, to run a part of the test as another user";
+    Names n({"Adams", "Brown"});
+    { TDbfTable t; n.Setup(t); t.Open(); t.First(); t.Edit(); t.SetString("NAME", "Allen"); t.Post(); }
+    // Everyone may write the folder, its tables and its lock file; the
+    // journal is root's alone.
+    ::chmod(n.dir.Path().c_str(), 0777);
+    for (const auto& e : fs::directory_iterator(n.dir.Path()))
+        ::chmod(e.path().c_str(), 0666);
+    ::chmod(JournalOf(n.dir.Path()).c_str(), 0644);
+    const std::vector<uint8_t> before = ReadBytes(n.dir.File("NAMES.DBF"));
+    EXPECT_EQ(RunInOtherProcess([&] {
+                  if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                      throw std::runtime_error("cannot become another user");
+                  const std::string text = EditRefused(n);
+                  if (text.find(JournalOf(n.dir.Path()) + " belongs to root") == std::string::npos ||
+                      text.find("Nothing was saved or changed") == std::string::npos ||
+                      text.find("the lock file") != std::string::npos)
+                      throw std::runtime_error("not the message: " + text);
+              }),
+              0);
+    EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), before);
+}
+
 // ---------------------------------------------------------------- a user who may not write the folder
 
 // Runs body as a user who may read the folder but not write it or its files
