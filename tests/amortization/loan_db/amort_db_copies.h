@@ -153,9 +153,13 @@ struct Copy {
     TAmortLoanRec loan;
     TFlexAmortRows lines;
     TdmAmort dm;
-    explicit Copy(const std::string& folder, int mode = amSave) : dm(folder)
+    // inform: what the data module tells its user (nothing when unset).
+    explicit Copy(const std::string& folder, int mode = amSave,
+                  std::function<void(const std::string&)> inform = {})
+        : dm(folder)
     {
         dm.TimeOfDay = [] { return std::string("10:11:12"); };
+        dm.Inform = std::move(inform);
         dm.Attach(&account, &loan, mode, &lines);
     }
 };
