@@ -575,6 +575,10 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     const uint32_t first = count_;
     const uint32_t count = count_ + uint32_t(records.size());
     folder_->Touched(this, {first, uint32_t(records.size())});
+    if (appendedUnder_ != folder_->LockSerial()) {
+        appendedUnder_ = folder_->LockSerial();
+        appendedFrom_ = first;
+    }
     // The records are on the disk before the header counts them: a failure
     // (or a crash) in between leaves the old count, which still ends where
     // the old records end.
@@ -853,9 +857,17 @@ void TDbfChange::Commit()
     // whole, and the change's fields are written onto its records.
     std::vector<TDbfFile*> stale;
     for (Run& run : runs) {
-        run.Disk.resize(run.Base.size());
-        if (ReadAt(run.File->fd_, run.File->OffsetOf(run.First), run.Disk.data(), run.Disk.size(),
-                   run.File->Path()) != run.Disk.size())
+        // Records this program appended under the lock it holds are on the
+        // disk as they are here: only those before them are read.
+        const size_t size = run.File->recordSize_;
+        const uint32_t end = run.First + uint32_t(run.Base.size() / size);
+        const uint32_t known = run.File->appendedUnder_ == folder->LockSerial()
+                                   ? std::clamp(run.File->appendedFrom_, run.First, end)
+                                   : end;
+        run.Disk = run.Base;
+        const size_t bytes = size_t(known - run.First) * size;
+        if (bytes > 0 &&
+            ReadAt(run.File->fd_, run.File->OffsetOf(run.First), run.Disk.data(), bytes, run.File->Path()) != bytes)
             throw EDbfError(run.File->Path() + " is not a dBASE table that can be read: the file ends before its "
                                                "last record.");
         if (run.Disk != run.Base && std::find(stale.begin(), stale.end(), run.File) == stale.end())

@@ -222,6 +222,11 @@ private:
     bool staleIndexGone_ = false;
     uint64_t checkedUnder_ = 0;  // the folder's lock serial CheckWritable last passed under
     TDbfChangeMark mark_;        // as the header showed it when last read, or as we wrote it
+    // Records from appendedFrom_ on were appended by this program under the
+    // folder's exclusive lock of serial appendedUnder_: the disk holds them
+    // as they are here while that lock is held.
+    uint64_t appendedUnder_ = 0;
+    uint32_t appendedFrom_ = 0;
     uint8_t byte15_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -47,8 +48,28 @@ std::map<std::string, std::set<std::string>>& Declared()
 
 std::string FolderKey(const std::string& folder)
 {
+    // Every change finds its folder's object by the folder's path, and a
+    // canonical path costs a call to the system for each of its parts: the
+    // last absolute path asked for keeps its key (a relative one depends on
+    // the current folder, and is worked out again).
+    static std::string given, key;
+    if (!folder.empty() && folder == given && folder[0] == '/')
+        return key;
     std::error_code ec;
-    return fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, ec), ec).string();
+    std::string k = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, ec), ec).string();
+    given = folder;
+    key = k;
+    return k;
+}
+
+// This process's number, kept: a copy made by fork learns its own.
+pid_t ThisProcess()
+{
+    static pid_t pid = 0;
+    static const bool hooked = ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); }) == 0;
+    if (!hooked || pid == 0)
+        pid = ::getpid();
+    return pid;
 }
 
 // Folders whose lock this program holds (DbfAnyFolderLocked).
@@ -66,7 +87,7 @@ std::shared_ptr<TDbfFolder> TDbfFolder::For(const std::string& folder)
     auto& folders = Folders();
     // A copy made by fork shares the lock file's open description with its
     // parent, and with it the lock: it needs one of its own.
-    if (auto it = folders.find(key); it != folders.end() && it->second.owner == ::getpid())
+    if (auto it = folders.find(key); it != folders.end() && it->second.owner == ThisProcess())
         if (auto open = it->second.folder.lock())
             return open;
     std::shared_ptr<TDbfFolder> f(new TDbfFolder(folder));
@@ -76,7 +97,7 @@ std::shared_ptr<TDbfFolder> TDbfFolder::For(const std::string& folder)
     // Without waiting: a reader goes on without the lock file, and a change
     // tries again, waiting then.
     f->OpenLockFile(false);
-    folders[key] = {f, ::getpid()};
+    folders[key] = {f, ThisProcess()};
     return f;
 }
 
@@ -87,7 +108,7 @@ void TDbfFolder::DeclareTables(const std::string& folder, const std::vector<std:
     for (const std::string& n : names)
         upper.insert(AsciiUpper(n));
     Declared()[key] = upper;
-    if (auto it = Folders().find(key); it != Folders().end() && it->second.owner == ::getpid())
+    if (auto it = Folders().find(key); it != Folders().end() && it->second.owner == ThisProcess())
         if (auto open = it->second.folder.lock())
             open->journal_.OwnTables(upper);
 }
@@ -104,7 +125,7 @@ TDbfFolder::~TDbfFolder()
     if (dirFd_ >= 0)
         ::close(dirFd_);
     auto& folders = Folders();
-    if (auto it = folders.find(key_); it != folders.end() && it->second.owner == ::getpid() &&
+    if (auto it = folders.find(key_); it != folders.end() && it->second.owner == ThisProcess() &&
                                       it->second.folder.expired())
         folders.erase(it);
 }
@@ -500,7 +521,7 @@ void TDbfFolder::Unlock()
 
 void TDbfFolder::Recover()
 {
-    journal_.Recover([&](const std::string& table) { CountChanges({SlotOf(table)}); });
+    journal_.Recover([&](const std::string& table) { CountChanges({SlotOf(table)}); }, lockSerial_);
 }
 
 void TDbfFolder::WriteRedo(const TDbfRedo& redo)

@@ -446,9 +446,9 @@ bool TDbfJournal::Clear()
     return true;
 }
 
-void TDbfJournal::Recover(const std::function<void(const std::string&)>& count)
+void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, uint64_t serial)
 {
-    if (!Pending())
+    if (!Pending(serial))
         return;
     Reading r(fd_, dirFd_, own_, true);
     const Fit fit = r.Weigh();

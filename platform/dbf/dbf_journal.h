@@ -100,9 +100,9 @@ public:
     void OwnTables(std::set<std::string> upperNames) { own_ = std::move(upperNames); }
 
     // True when the journal holds a record (whole or not). Looks again
-    // whether the file is still the one the name shows unless checkedUnder
-    // is the serial it was last looked at under (an exclusive lock's: no
-    // program of ours replaces it then).
+    // whether the file is still the one the name shows unless serial is the
+    // one it was last looked at under (an exclusive lock's: no program of
+    // ours replaces it then; 0: none).
     bool Pending(uint64_t serial = 0);
     // The stamp of the record that applies, as the last weighing found it
     // (0 when none does): its tables' marks are no change cut short.
@@ -120,8 +120,9 @@ public:
     // each table before it is first written (raising stops the recovery
     // with nothing written). Raises EDbfError when the change cannot be
     // finished now (a table it wrote is out of the folder's hands, or
-    // cannot be written): the tables must not be used.
-    void Recover(const std::function<void(const std::string&)>& count);
+    // cannot be written): the tables must not be used. serial: the
+    // exclusive lock's (Pending).
+    void Recover(const std::function<void(const std::string&)>& count, uint64_t serial);
     // For a program that cannot finish a record: empty when the tables may
     // be read all the same (the record is past, or the tables hold the
     // whole change or none of it), else why not and what to do (a clause);
