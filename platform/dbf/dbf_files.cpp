@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -227,11 +228,7 @@ bool PutNewFile(int dirFd, const std::string& folder, const std::string& name,
     const std::string temporary = JoinPath(folder, temporaryName);
     bool named = false, linked = false;
     try {
-        // Every program and user that may open the folder must open it too:
-        // the permissions a file made with open() would have.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        GiveFolderFileMode(dirFd, fd);
         fill(fd, temporary);
         // Made whole under another name first: a crash never leaves half of
         // it under its own.
@@ -356,6 +353,60 @@ int DeleteFilesNoCaseAt(int dirFd, const std::string& folder, const std::string&
         }
     }
     return removed;
+}
+
+namespace {
+
+// The umask, read where the system shows it: setting it to learn it would
+// give a file that another thread makes meanwhile every permission.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+bool IsTableName(const std::string& name)
+{
+    return name.size() > 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".dbf");
+}
+
+} // namespace
+
+mode_t FolderFileMode(int dirFd, gid_t fileGroup)
+{
+    const mode_t usual = 0666 & ~CurrentUmask();
+    struct stat folder {};
+    if (::fstat(dirFd, &folder) != 0)
+        return usual | S_IRUSR | S_IWUSR;
+    mode_t wanted = S_IRUSR | S_IWUSR;
+    if (folder.st_mode & S_IWGRP)
+        wanted |= S_IRGRP | S_IWGRP;
+    for (const std::string& name : FileNamesAt(dirFd)) {
+        struct stat table {};
+        if (IsTableName(name) && ::fstatat(dirFd, name.c_str(), &table, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IsOwnFile(table))
+            wanted |= table.st_mode & 0666;
+    }
+    // Never more than the folder lets others do: a class that cannot reach
+    // its files gains nothing, nor a group other than the folder's.
+    mode_t reach = S_IRUSR | S_IWUSR;
+    if (fileGroup == folder.st_gid && (folder.st_mode & S_IXGRP))
+        reach |= S_IRGRP | S_IWGRP;
+    if (folder.st_mode & S_IXOTH)
+        reach |= S_IROTH | S_IWOTH;
+    return usual | (wanted & reach);
+}
+
+void GiveFolderFileMode(int dirFd, int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        ::fchmod(fd, FolderFileMode(dirFd, st.st_gid));
 }
 
 int DeleteFilesNoCase(const std::string& folder, const std::string& name)

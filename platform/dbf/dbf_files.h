@@ -34,6 +34,21 @@ int DeleteFilesNoCase(const std::string& folder, const std::string& name);
 std::optional<std::string> FindFileNoCaseAt(int dirFd, const std::string& name);
 int DeleteFilesNoCaseAt(int dirFd, const std::string& folder, const std::string& name);
 
+// The permissions of a file this program makes in the folder open as dirFd
+// (a table, the lock, queue and journal files), whose group is fileGroup:
+// whoever may write the folder's tables may write it too, or a copy of the
+// program run by another member of a group that shares the folder could
+// read the database but never save. Those a file made with open() would
+// have (0666 less the umask), and besides, where the folder lets them
+// reach the file: the group's read and write where the folder is
+// group-writable, and the read and write bits of the folder's tables. The
+// group's bits only where the file is of the folder's group (a setgid
+// folder gives it that), its owner's read and write always, never an
+// execute bit.
+mode_t FolderFileMode(int dirFd, gid_t fileGroup);
+// Gives fd, a file just made in the folder, those permissions.
+void GiveFolderFileMode(int dirFd, int fd);
+
 // Files of our own in a folder that other users may write (the lock, queue
 // and journal files of a shared database folder). Whoever can write the
 // folder can put a symbolic or hard link in a file's place, to a file of
@@ -92,7 +107,7 @@ std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string&
                         bool replaceRegular = false, bool folderHeld = false, int* error = nullptr);
 
 // A new file of the folder: made whole under a temporary name inside dirFd
-// (the permissions open() would give it), filled by fill (its descriptor and temporary path;
+// (FolderFileMode), filled by fill (its descriptor and temporary path;
 // raises EDbfError to give up), then given name, in place of what is there
 // when replace is set, else never over anything: false then, and nothing
 // is left. The folder is flushed after. Raises EDbfError (EDbfDiskError for
