@@ -83,6 +83,17 @@ void WriteRaw(int fd, uint64_t offset, const uint8_t* data, size_t size, const s
     throw EDbfStopped();
 }
 
+// The hook's word on an operation done whole or not at all: it goes on,
+// or the program stops, or it fails as `what` of shown.
+void Allow(const TDbfDiskEvent& event, const char* what, const std::string& shown)
+{
+    const Verdict v = Ask(event);
+    if (v.stop)
+        Stop();
+    if (!v.proceed)
+        Fail(what, shown, v.error);
+}
+
 } // namespace
 
 void SetDbfDiskHook(TDbfDiskHook hook)
@@ -136,22 +147,14 @@ void Flush(int fd, const std::string& path)
 
 void Truncate(int fd, uint64_t length, const std::string& path)
 {
-    const Verdict v = Ask({TDbfDiskOp::Truncate, path, length, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("write", path, v.error);
+    Allow({TDbfDiskOp::Truncate, path, length, 0}, "write", path);
     if (::ftruncate(fd, off_t(length)) != 0)
         Fail("write", path, errno);
 }
 
 void Rename(const std::string& from, const std::string& to)
 {
-    const Verdict v = Ask({TDbfDiskOp::Rename, from, 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("rename", from, v.error);
+    Allow({TDbfDiskOp::Rename, from, 0, 0}, "rename", from);
     if (std::rename(from.c_str(), to.c_str()) != 0)
         Fail("rename", from + " to " + to, errno);
 }
@@ -159,11 +162,7 @@ void Rename(const std::string& from, const std::string& to)
 void RenameAt(int dirFd, const std::string& from, const std::string& to, const std::string& folder)
 {
     const std::string shown = JoinPath(folder, from);
-    const Verdict v = Ask({TDbfDiskOp::Rename, shown, 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("rename", shown, v.error);
+    Allow({TDbfDiskOp::Rename, shown, 0, 0}, "rename", shown);
     if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0)
         Fail("rename", shown + " to " + to, errno);
 }
@@ -174,11 +173,7 @@ bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to
     if (linked)
         *linked = false;
     const std::string target = JoinPath(folder, to);
-    const Verdict v = Ask({TDbfDiskOp::Link, JoinPath(folder, from), 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("create", target, v.error);
+    Allow({TDbfDiskOp::Link, JoinPath(folder, from), 0, 0}, "create", target);
     if (!State().noRenameNoReplace) {
         if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
             return true;
@@ -201,11 +196,7 @@ bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to
 
 void Remove(const std::string& path)
 {
-    const Verdict v = Ask({TDbfDiskOp::Remove, path, 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("remove", path, v.error);
+    Allow({TDbfDiskOp::Remove, path, 0, 0}, "remove", path);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         Fail("remove", path, errno);
 }
@@ -213,11 +204,7 @@ void Remove(const std::string& path)
 void RemoveAt(int dirFd, const std::string& name, const std::string& folder)
 {
     const std::string shown = JoinPath(folder, name);
-    const Verdict v = Ask({TDbfDiskOp::Remove, shown, 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("remove", shown, v.error);
+    Allow({TDbfDiskOp::Remove, shown, 0, 0}, "remove", shown);
     if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
         Fail("remove", shown, errno);
 }
