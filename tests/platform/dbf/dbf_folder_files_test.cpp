@@ -558,6 +558,77 @@ INSTANTIATE_TEST_SUITE_P(Files, DbfFileMade, ::testing::Combine(::testing::Value
                                     (std::get<1>(info.param) ? "_WithoutRenameNoReplace" : "_WithRenameNoReplace");
                          });
 
+// A program killed at each step of making the file: under its name there
+// is then nothing, or the whole file as the folder's own, and the next
+// program makes it or uses it to save.
+TEST_P(DbfFileMade, CutShortAnywhereLeavesNoneOrAWholeOneTheNextProgramUses)
+{
+    const auto& [made, noRenameNoReplace] = GetParam();
+    std::optional<NoRenameNoReplace> share;
+    if (noRenameNoReplace)
+        share.emplace();
+    const bool table = std::string(made.fileName) == "NEW.DBF";
+    int steps = 0;
+    off_t wholeSize = 0;
+    {
+        Names n({"Adams"});
+        RemoveIfThere(n.dir.File(made.fileName));
+        DiskFaults count;
+        made.make(n.dir.Path());
+        steps = count.Count();
+        wholeSize = LinkStat(n.dir.File(made.fileName)).st_size;
+    }
+    ASSERT_GT(steps, 1);
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE("step " + std::to_string(at) + " of " + std::to_string(steps));
+        Names n({"Adams", "Brown"});
+        const std::string folder = n.dir.Path(), path = n.dir.File(made.fileName);
+        RemoveIfThere(path);
+        {
+            DiskFaults kill(at, DiskFault::Stop);
+            try {
+                made.make(folder);
+            } catch (const EDbfError&) {
+            }
+            EXPECT_TRUE(kill.Struck());
+        }
+        struct stat st {};
+        const bool there = ::lstat(path.c_str(), &st) == 0;
+        if (there) {
+            // Those made with bytes in them; the queue and journal files are
+            // made empty, and written by their users after.
+            if (table || std::string(made.fileName) == DbfLockFileName) {
+                EXPECT_EQ(st.st_size, wholeSize);
+            }
+            OpenFolder dir(folder);
+            const int fd = ::openat(dir.fd, made.fileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            EXPECT_TRUE(fd >= 0 && IsOwnFileIn(dir.fd, fd));
+            ::close(fd);
+        }
+        if (table) {
+            if (!there)
+                made.make(folder);
+            TDbfTable t;
+            OpenNames(t, folder, made.fileName);
+            Names::Add(t, "Clark");
+            EXPECT_EQ(Names::Shown(t), Strings{"Clark"});
+        } else {
+            made.make(folder);
+            TDbfTable t;
+            n.Setup(t);
+            t.Open();
+            RewriteFirstRow(t, "Abbott");
+            EXPECT_EQ(n.OnDisk(), (Strings{"Abbott", "Brown"}));
+        }
+        if (there) {
+            EXPECT_EQ(LinkStat(path).st_ino, st.st_ino) << "the whole file left was replaced";
+        }
+        RemoveStaleTemporaries(folder);
+        EXPECT_TRUE(OurTemporaries(folder).empty());
+        EXPECT_EQ(LinkStat(path).st_nlink, 1u);
+    }
+}
+
 // ---------------------------------------------------------------- a file that cannot be made
 
 struct Refusal {
