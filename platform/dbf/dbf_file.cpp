@@ -126,7 +126,10 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
                                         "changed. To save to it, put the table itself into the folder in the link's "
                                         "place."
                                   : "The table " + path + " is read-only (" + Why() + "). Nothing was changed.";
-            f->fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            // A link is followed here, from inside the folder all the same;
+            // a pipe in the table's place never keeps the open waiting.
+            f->fd_ = dir >= 0 ? ::openat(dir, f->name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                              : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         }
         if (f->fd_ < 0)
             throw EDbfError("cannot open the table " + path + ": " + Why());
@@ -136,11 +139,9 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
             f->fd_ = -1;
             throw EDbfError("cannot open the table " + path + ": it is not a file.");
         }
-        if (f->readOnlyWhy_.empty() && st.st_nlink != 1)
-            f->readOnlyWhy_ = "The table " + path +
-                              " has a second name elsewhere (a hard link), perhaps as a file of another user; it is "
-                              "not written. Nothing was changed. To save to it, put a copy of it in its place, as a "
-                              "file of its own.";
+        // A second name is looked for at each change (CheckWritable), not
+        // here: a copy making the table on a file system without a rename
+        // that refuses to replace gives it one for a moment.
         const int lock = (share == TDbfShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
         while (::flock(f->fd_, lock) != 0) {
             if (errno == EINTR)
@@ -154,7 +155,8 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
         struct stat held {}, named {};
         if (::fstat(f->fd_, &held) != 0)
             throw EDbfError("cannot read " + path + ": " + Why());
-        if (::stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+        const int looked = dir >= 0 ? ::fstatat(dir, f->name_.c_str(), &named, 0) : ::stat(path.c_str(), &named);
+        if (looked == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
             f->device_ = uint64_t(held.st_dev);
             f->inode_ = uint64_t(held.st_ino);
             break;
@@ -177,45 +179,33 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
 
 void TDbfFile::Create(const std::string& path, const TDbfStructure& structure)
 {
-    if (FileExistsNoCase(FolderOf(path), FileNameOf(path)))
-        throw EDbfError("The table " + path + " was not created: a file of that name exists already.");
-    // Made whole under a name of our own, then given its name in one step:
-    // an interrupted creation leaves no table, never a short one.
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(path, temporary);
-    if (fd < 0)
+    const std::string folderPath = FolderOf(path), name = FileNameOf(path);
+    const std::shared_ptr<TDbfFolder> folder = TDbfFolder::For(folderPath);
+    const int dir = folder->Dir();
+    if (dir < 0)
         throw EDbfError("The table " + path + " was not created: " + Why());
+    if (FindFileNoCaseAt(dir, name))
+        throw EDbfError("The table " + path + " was not created: a file of that name exists already.");
     std::vector<uint8_t> bytes = structure.EncodeHeader(0, Today());
     bytes.push_back(DbfEndOfFile);
     try {
-        // The permissions a table made with open() would have.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        dbfdisk::WriteAt(fd, 0, bytes, temporary);
-        dbfdisk::Flush(fd, temporary);
-        // Never, for a moment, a table of two names: another program
-        // opening it then would take it for a file that is not ours.
-        const std::shared_ptr<TDbfFolder> folder = TDbfFolder::For(FolderOf(path));
-        const int dir = folder->Dir();
-        if (dir < 0)
-            throw EDbfError(Why());
-        if (!dbfdisk::RenameNoReplaceAt(dir, FileNameOf(temporary), FileNameOf(path)))
+        // Made whole under a name of our own, then given its name in one
+        // step: an interrupted creation leaves no table, never a short one.
+        const bool made = PutNewFile(dir, folderPath, name,
+                                     [&](int fd, const std::string& temporary) {
+                                         dbfdisk::WriteAt(fd, 0, bytes, temporary);
+                                         dbfdisk::Flush(fd, temporary);
+                                     },
+                                     false);
+        if (!made)
             throw EDbfError("a file of that name exists already");
     } catch (const EDbfStopped&) {
-        ::close(fd);
         throw;
     } catch (const EDbfError& e) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
         throw EDbfError("The table " + path + " was not created: " + e.what());
     }
-    ::unlink(temporary.c_str());
-    ::close(fd);
-    const std::string folder = FolderOf(path);
-    dbfdisk::FlushFolder(folder);
     // The index of an older table of this name would describe other rows.
-    DeleteFilesNoCase(folder, fs::path(FileNameOf(path)).stem().string() + ".nsx");
+    DeleteFilesNoCaseAt(dir, folderPath, fs::path(name).stem().string() + ".nsx");
 }
 
 TDbfFile::~TDbfFile()
@@ -497,11 +487,11 @@ void TDbfFile::CheckWritable()
         throw EDbfError("The table " + path_ +
                         " was moved or replaced by another program while it was open, and is not written. Nothing "
                         "was changed. Close the windows that use the loan database and open them again.");
-    if (named.st_nlink != 1)
+    if (named.st_nlink != 1 && !IsOwnFileIn(dir, fd_))
         throw EDbfError("The table " + path_ +
-                        " has been given a second name elsewhere (a hard link), perhaps as a file of another user; "
-                        "it is not written. Nothing was changed. To save to it, put a copy of it in its place, as a "
-                        "file of its own, and open the loan database again.");
+                        " has a second name elsewhere (a hard link), perhaps as a file of another user; it is not "
+                        "written. Nothing was changed. To save to it, put a copy of it in its place, as a file of its "
+                        "own.");
     checkedUnder_ = folder_->LockSerial();
 }
 
@@ -526,7 +516,7 @@ void TDbfFile::BeforeWrite()
     CheckWritable();
     folder_->Written(this);
     if (!staleIndexGone_) {
-        DeleteFilesNoCase(FolderOf(path_), fs::path(Name()).stem().string() + ".nsx");
+        DeleteFilesNoCaseAt(folder_->Dir(), FolderOf(path_), fs::path(Name()).stem().string() + ".nsx");
         staleIndexGone_ = true;
     }
 }
@@ -676,8 +666,14 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     TDbfTransaction lock(folder_);
     BeforeWrite();
     folder_->TouchedWhole(this);
+    // Everything inside the folder as it was opened, by names alone: a
+    // path leads wherever another user of the folder has made it lead.
+    const int dir = folder_->Dir();
+    if (dir < 0)
+        throw EDbfError("The table " + path_ + " was not packed: " + Why());
+    const std::string folderPath = FolderOf(path_);
     // What a crash left of an earlier pack of this table goes first.
-    RemoveStaleTemporaries(FolderOf(path_), Name());
+    RemoveStaleTemporariesAt(dir, Name());
     std::vector<uint8_t> kept;
     uint32_t keptCount = 0;
     int shown = -1;
@@ -702,27 +698,29 @@ void TDbfFile::Pack(const TDbfProgress& progress)
 
     // The temporary file is locked from its making: after the rename it is
     // the table, held exclusively as the old one was.
-    std::string temp;
-    const int fd = CreateTemporaryBeside(path_, temp);
+    std::string tempName;
+    const int fd = CreateTemporaryAt(dir, name_, tempName);
     if (fd < 0)
         throw EDbfError("The table " + path_ + " was not packed: " + Why());
+    const std::string temp = JoinPath(folderPath, tempName);
     struct stat st {};
     try {
         dbfdisk::WriteAt(fd, 0, file, temp);
         dbfdisk::Flush(fd, temp);
+        // The table keeps its own permissions.
         if (::fstat(fd_, &st) == 0)
             ::fchmod(fd, st.st_mode & 07777);
         if (::fstat(fd, &st) != 0)
             throw EDbfError(Why());
         // The packed file takes the table's place in one step: a failure up
         // to here leaves the table as it was.
-        dbfdisk::Rename(temp, path_);
+        dbfdisk::RenameAt(dir, tempName, name_, folderPath);
     } catch (const EDbfStopped&) {
         ::close(fd);
         throw;
     } catch (const EDbfError& e) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlinkat(dir, tempName.c_str(), 0);
         throw EDbfError("The table " + path_ + " was not packed: " + e.what());
     }
     ::close(fd_);
@@ -730,7 +728,6 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     device_ = uint64_t(st.st_dev);
     inode_ = uint64_t(st.st_ino);
     headerSize_ = structure_->HeaderSize();
-    dbfdisk::FlushFolder(FolderOf(path_));
     // The kept rows move down over the deleted ones, in place.
     uint32_t to = 0;
     for (uint32_t r = 0; r < count_; ++r)
@@ -745,6 +742,8 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     ++version_;
     for (auto& tag : tags_)
         Fill(*tag, {});
+    // Last: a stop here finds what is in memory the packed file's.
+    dbfdisk::FlushFolderAt(dir, folderPath);
 }
 
 // ------------------------------------------------------------------ changes in place
