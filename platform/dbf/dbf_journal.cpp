@@ -368,8 +368,9 @@ bool TDbfJournal::OpenFile(bool make, uint64_t serial, bool folderHeld)
         // Still the file the name shows: another tool may have removed or
         // replaced it (a record put in its place is read from the new one).
         struct stat named {};
-        if (::fstatat(dirFd_, DbfJournalFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnFile(named) &&
-            uint64_t(named.st_dev) == device_ && uint64_t(named.st_ino) == inode_ && (writable_ || !make)) {
+        if (::fstatat(dirFd_, DbfJournalFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+            uint64_t(named.st_dev) == device_ && uint64_t(named.st_ino) == inode_ && (writable_ || !make) &&
+            (named.st_nlink == 1 || IsOwnFileIn(dirFd_, fd_))) {
             checkedUnder_ = serial;
             return true;
         }
@@ -395,7 +396,7 @@ bool TDbfJournal::OpenFile(bool make, uint64_t serial, bool folderHeld)
                                    S_ISDIR(there.st_mode)
                                ? DbfFolderInPlaceOf(DbfJournalFileName,
                                                     "the record that keeps a change until it is whole")
-                           : err == ENOSPC ? DbfNoRoomFor(path_)
+                           : err == ENOSPC || err == EDQUOT ? DbfNoRoomFor("the journal " + path_)
                                            : "the file " + path_ +
                                                  ", which keeps a change until it is whole, cannot be made: " +
                                                  std::strerror(err) + ". Nothing was saved or changed";
@@ -426,8 +427,17 @@ void TDbfJournal::Write(const TDbfRedo& redo, uint64_t serial, bool folderHeld)
     if (!OpenFile(true, serial, folderHeld) || !writable_)
         throw EDbfError("The tables in " + folder_ + " were not changed: " + notWritable_ + ".");
     const std::vector<uint8_t> record = Encode(redo);
-    dbfdisk::WriteAt(fd_, 0, record, path_);
-    dbfdisk::Flush(fd_, path_);
+    try {
+        dbfdisk::WriteAt(fd_, 0, record, path_);
+        dbfdisk::Flush(fd_, path_);
+    } catch (const EDbfDiskError& e) {
+        // Nothing of the change is written yet: a record cut short by a
+        // full disk is no record.
+        if (e.Error() == ENOSPC || e.Error() == EDQUOT)
+            throw EDbfError("The tables in " + folder_ + " were not changed: " +
+                            DbfNoRoomFor("the journal " + path_) + ".");
+        throw;
+    }
 }
 
 bool TDbfJournal::Clear()

@@ -79,6 +79,7 @@ void TDbfLockFile::Close()
 
 bool TDbfLockFile::Make(bool replaceRegular, bool folderHeld)
 {
+    int error = 0;
     problem_ = MakeOwnFile(
         dirFd_, folder_, DbfLockFileName,
         [](int fd, const std::string& name) {
@@ -88,7 +89,9 @@ bool TDbfLockFile::Make(bool replaceRegular, bool folderHeld)
             dbfdisk::WriteAt(fd, 0, bytes, name);
             dbfdisk::Flush(fd, name);
         },
-        replaceRegular, folderHeld);
+        replaceRegular, folderHeld, &error);
+    if (error == ENOSPC || error == EDQUOT)
+        problem_ = DbfNoRoomFor("the lock file " + path_);
     return problem_.empty();
 }
 
@@ -141,6 +144,8 @@ bool TDbfLockFile::Open(std::optional<std::chrono::steady_clock::time_point> wai
                 problem_ = !refused.empty() ? refused
                            : problem_ == "a folder is in its place"
                                ? DbfFolderInPlaceOf(DbfLockFileName, "its lock file")
+                           : problem_.rfind("there is no room", 0) == 0
+                               ? problem_
                                : "the lock file " + path_ + " cannot be made: " + problem_;
                 return false;
             }

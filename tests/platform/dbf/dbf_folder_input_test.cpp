@@ -623,6 +623,43 @@ TEST(DbfJournalNotToBeHad, AFolderInItsPlaceIsNamedWithWhatToDo)
     EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), before);
 }
 
+// A disk with no room at all for the lock file (or the journal): the
+// message says so as a nearly full disk's does, names the file, and no
+// temporary name of ours.
+TEST(DbfFolderFileNotToBeHad, NoRoomOnTheDiskSaysToMakeRoom)
+{
+    for (const char* file : {DbfLockFileName, DbfJournalFileName}) {
+        SCOPED_TRACE(file);
+        Names n({"Adams", "Brown"});
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        t.Close();
+        fs::remove(n.dir.File(file));
+        const std::vector<uint8_t> before = ReadBytes(n.dir.File("NAMES.DBF"));
+        // The disk full: what needs new room fails (a file made, the
+        // journal's record); writing over what a file holds does not.
+        const std::string journal = n.dir.File(DbfJournalFileName);
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Write && (e.Path.find("kelro55-tmp") != std::string::npos || e.Path == journal)) {
+                out.What = TDbfDiskFault::Action::Fail;
+                out.Error = ENOSPC;
+            }
+            return out;
+        });
+        const std::string text = EditRefused(n);
+        SetDbfDiskHook({});
+        EXPECT_NE(text.find("there is no room on the disk for the " +
+                            std::string(file == DbfLockFileName ? "lock file " : "journal ") + n.dir.File(file)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("make room on the disk and try again"), std::string::npos) << text;
+        EXPECT_EQ(text.find("kelro55-tmp"), std::string::npos) << text;
+        EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), before);
+    }
+}
+
 TEST(DbfJournalNotToBeHad, AnotherUsersJournalIsNamedNotTheLockFile)
 {
     if (::geteuid() != 0)
