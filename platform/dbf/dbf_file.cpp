@@ -128,8 +128,10 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
                                   : "The table " + path + " is read-only (" + Why() + "). Nothing was changed.";
             // A link is followed here, from inside the folder all the same;
             // a pipe in the table's place never keeps the open waiting.
-            f->fd_ = dir >= 0 ? ::openat(dir, f->name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+            f->fd_ = dir >= 0 ? OpenFolderFileThrough(dir, f->name_)
                               : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (f->fd_ < 0 && errno == EISDIR)
+                throw EDbfError("cannot open the table " + path + ": it is not a file.");
         }
         if (f->fd_ < 0)
             throw EDbfError("cannot open the table " + path + ": " + Why());

@@ -167,6 +167,18 @@ int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState
     return fd;
 }
 
+int OpenFolderFileThrough(int dirFd, const std::string& name)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
 int OpenOwnFileAsAllowed(int dirFd, const std::string& name, bool readOnlyWhenDenied, bool& writable, int& denied,
                          TOwnFileState& state)
 {

@@ -81,6 +81,12 @@ bool IsOwnFileIn(int dirFd, int fd);
 // (errno set for Failed).
 int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState& state);
 
+// Opens the folder's file name for reading only, a link at its end
+// followed (from inside the folder): how a table that is a link or has a
+// second name is read, never written. Never waits on a pipe in its place.
+// -1 (errno set) unless it is a regular file.
+int OpenFolderFileThrough(int dirFd, const std::string& name);
+
 // The same where this user may not write it (its permissions, a read-only
 // file system) and readOnlyWhenDenied is set: then opened for reading only.
 // writable says which, and denied, when it is not, the errno of the write

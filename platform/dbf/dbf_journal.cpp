@@ -198,11 +198,11 @@ Fit Reading::OpenTargets()
             // this change, unfinished), the change is never finished through
             // it, nor given up while the table is out there. Read only, and
             // never waited on (a pipe).
-            const int through = ::openat(dir_, t.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int through = OpenFolderFileThrough(dir_, t.Name);
             struct stat st {};
             const bool link = ::fstatat(dir_, t.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
             std::optional<TDbfHeaderStart> head;
-            if (through >= 0 && ::fstat(through, &st) == 0 && S_ISREG(st.st_mode))
+            if (through >= 0)
                 head = HeadOf(through);
             if (through >= 0)
                 ::close(through);
