@@ -222,9 +222,11 @@ private:
 // file, for the life of the object.
 class HeldFile {
 public:
-    explicit HeldFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC))
+    // shared: held as a reader holds it (LOCK_SH), else exclusively.
+    explicit HeldFile(const std::string& path, bool shared = false)
+        : fd_(::open(path.c_str(), (shared ? O_RDONLY : O_RDWR) | O_CLOEXEC))
     {
-        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+        locked_ = fd_ >= 0 && ::flock(fd_, shared ? LOCK_SH : LOCK_EX) == 0;
     }
     ~HeldFile() { Release(); }
     HeldFile(const HeldFile&) = delete;

@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 using namespace dbftest;
 using namespace testsupport;
 
-std::string JournalOf(const std::string& folder)
-{
-    return folder + "/" + DbfJournalFileName;
-}
 
 // ---------------------------------------------------------------- a redo record written by hand
 
@@ -137,11 +133,6 @@ std::vector<uint8_t> Renamed(std::vector<uint8_t> record, const std::string& nam
     return record;
 }
 
-bool JournalHoldsARecord(const std::string& folder)
-{
-    const std::vector<uint8_t> b = ReadBytes(JournalOf(folder));
-    return b.size() >= 4 && (b[0] | b[1] | b[2] | b[3]) != 0;
-}
 
 // Another user's table outside the folder, which a forged record aims at:
 // a real table, so that every check of its bytes would pass.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,6 +94,20 @@ struct Names {
             ADD_FAILURE() << difference;
     }
 };
+
+inline std::string JournalOf(const std::string& folder)
+{
+    return folder + "/" + DbfJournalFileName;
+}
+
+// The journal holds a redo record: its first four bytes are not zero (the
+// file itself may be large).
+inline bool JournalHoldsARecord(const std::string& folder)
+{
+    std::ifstream in(JournalOf(folder), std::ios::binary);
+    char b[4] = {};
+    return in.read(b, 4) && (b[0] | b[1] | b[2] | b[3]) != 0;
+}
 
 // Rows enough to fill several pages, so a stopped write keeps some of them.
 inline Strings ManyNames(const char* stem, int count)

@@ -34,18 +34,7 @@ namespace fs = std::filesystem;
 using namespace dbftest;
 using namespace testsupport;
 
-std::string JournalOf(const std::string& folder)
-{
-    return folder + "/" + DbfJournalFileName;
-}
 
-// Its first four bytes are not zero (the file itself may be large).
-bool JournalHoldsARecord(const std::string& folder)
-{
-    std::ifstream in(JournalOf(folder), std::ios::binary);
-    char b[4] = {};
-    return in.read(b, 4) && (b[0] | b[1] | b[2] | b[3]) != 0;
-}
 
 // Rows 2 and 40 renamed "Changed": the change the tests cut short.
 Strings Whole(Strings base)
@@ -399,29 +388,6 @@ TEST(DbfChangeWholeRecordLeft, IsReportedSavedAndClearedByTheNext)
 
 // ---------------------------------------------------------------- a refresh, and a lock changed
 
-// A reader of another program holding the folder's shared lock for the life
-// of the object (as a copy reading its tables holds it).
-class HeldShared {
-public:
-    explicit HeldShared(const std::string& lockFile) : fd_(::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        held_ = fd_ >= 0 && ::flock(fd_, LOCK_SH) == 0;
-    }
-    ~HeldShared() { Release(); }
-    bool Held() const { return held_; }
-    void Release()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        held_ = false;
-    }
-
-private:
-    int fd_;
-    bool held_ = false;
-};
-
 // With a change cut short in the folder and another program reading it, a
 // refresh of what a window shows takes no lock it must wait for: it leaves
 // the tables as shown and tries again at its next tick, which finishes the
@@ -434,8 +400,8 @@ TEST(DbfRefreshWithAChangeCutShort, NeverWaitsAndFinishesItWhenTheTablesAreFree)
     n.Setup(t);
     t.Open();
     ASSERT_EQ(ChangeTwoRowsStoppedElsewhere(n, "Changed", 2), 1);
-    HeldShared reader(LockFileOf(n.dir.Path()));
-    ASSERT_TRUE(reader.Held());
+    HeldFile reader(LockFileOf(n.dir.Path()), true);
+    ASSERT_TRUE(reader.Locked());
     {
         WaitsSeen waits;
         EXPECT_FALSE(t.File().Refresh());
@@ -465,8 +431,8 @@ TEST(DbfLockChangedFromShared, IsNeverLetGoUnseen)
     n.Setup(t);
     t.Open();
     const std::shared_ptr<TDbfFolder> folder = t.File().Folder();
-    HeldShared reader(LockFileOf(n.dir.Path()));
-    ASSERT_TRUE(reader.Held());
+    HeldFile reader(LockFileOf(n.dir.Path()), true);
+    ASSERT_TRUE(reader.Locked());
     {
         TDbfReadLock read(folder);
         EXPECT_THROW(TDbfTransaction change(folder), EDbfError);
