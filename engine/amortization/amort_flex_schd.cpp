@@ -699,11 +699,16 @@ void TschFlexAmort::AddFirstPaymentRow()
 
     double full = 0;
     if (FirstPeriodKind == fpShort && ShortPeriodPaidHow != spNoReduction) {
-        f.PerSince = 1.0;
         // A full first period starts on the series' date one period before
-        // the first payment.
-        f.DaysSince = Days16(ActualBasis(RateBasis) ? FirstPaymentDate - firstPeriodStart_
-                                                    : DaysPerPeriod[PaymentFrequency]);
+        // the first payment. Where interest goes by days (the actual bases,
+        // Simple 360 and Simple 365) it is counted in the calendar days the
+        // short part is counted in, so the reduction is the interest of the
+        // days before the origination: a nominal 90-day quarter or 360-day
+        // year could be shorter than a short period of 91 or 365 days, and
+        // the reduction would turn into a surcharge. Elsewhere it is one
+        // period, which the days do not enter.
+        f.PerSince = 1.0;
+        f.DaysSince = Days16(FirstPaymentDate - firstPeriodStart_);
         full = PeriodInterest(o, f);
     }
     FirstPeriodSpan(o, f);
