@@ -134,6 +134,8 @@ void TschFlexAmort::Calculate()
     if (Acceleration == laHalfMonthly && PaymentFrequency != kMonthly)
         RaiseScheduleError(216);
 
+    CheckCountsWithinTerm();
+
     LastAdjustment = Currency();
     PrepareBuild();
     long double r = Rate;
@@ -144,6 +146,9 @@ void TschFlexAmort::Calculate()
         SolveWithBalloon();
     else
         SolveWithoutBalloon(r);
+    // A solved term limits the interest-only periods as a given one does.
+    if (Unknown == luTerm)
+        CheckCountsWithinTerm();
 
     if (BalloonPeriod > 0) {
         // The balloon row is the last: it takes whatever the level payments left.
@@ -166,6 +171,16 @@ void TschFlexAmort::Calculate()
     if (Unknown != luPayment)
         for (auto& row : rows_)
             row.CalcPmt = false;
+}
+
+void TschFlexAmort::CheckCountsWithinTerm() const
+{
+    // Beyond them every payment would be interest only, with the whole
+    // amount left to the last, or a balloon would add payments after the
+    // term.
+    if (Term >= 1 &&
+        (InterestOnlyPeriods > MostInterestOnlyPeriods(Term) || BalloonPeriod > LatestBalloonPeriod(Term)))
+        RaiseScheduleError(214);
 }
 
 void TschFlexAmort::PrepareBuild()
