@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/dbf/dbf_files.h"
+#include "platform/dbf/dbf_path.h"
 
 namespace kelro {
 

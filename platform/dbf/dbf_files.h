@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/dbf/dbf_path.h"
+
 namespace kelro {
 
 // folder + name, where name is matched without regard to case against the
@@ -128,9 +130,5 @@ bool PutNewFile(int dirFd, const std::string& folder, const std::string& name,
 int OpenOrMakeOwnFile(int dirFd, const std::string& folder, const std::string& name, bool make, bool folderHeld,
                       bool readOnlyWhenDenied, bool& writable);
 
-// Folder part and file part of a path.
-std::string FolderOf(const std::string& path);
-std::string FileNameOf(const std::string& path);
-std::string JoinPath(const std::string& folder, const std::string& name);
 
 } // namespace kelro
