@@ -5,7 +5,8 @@
 //   - saving, then getting, a 30-year loan's 361 lines among them;
 //   - saving alone: a loan of 7 and of 361 lines among them, each save one
 //     change under the folder's lock (lines appended, loan row and flags
-//     written through the redo record, every write flushed);
+//     written through the redo record, every write flushed), with the calls
+//     that read and write files per save;
 //   - typing an account name, each of 8 keystrokes a search of 10,000
 //     accounts (floor: a binary search in a sorted array of the names);
 //   - numbering a new account among 100 and among 10,000 accounts (flat:
@@ -93,6 +94,25 @@ struct Attached {
     Attached(const std::string& folder, int mode) : dm(folder) { dm.Attach(&account, &loan, mode, &lines); }
 };
 
+// What this process has done with files so far, as the kernel counts it
+// (/proc/self/io): "rchar:" bytes read, "syscr:" and "syscw:" the calls
+// that read and wrote.
+double FileIo(const char* what)
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == what)
+            return value;
+    return 0;
+}
+
+double BytesRead()
+{
+    return FileIo("rchar:");
+}
+
 BigDatabase& Database()
 {
     static BigDatabase db;
@@ -138,11 +158,16 @@ void BM_SaveLoan(benchmark::State& state)
     TFlexAmortRows schedule = db.schedule;
     schedule.resize(size_t(state.range(0)));
     dm.tblAccnts.Last();
+    // The calls to the system that read and write files, per save (each a
+    // trip to the server on a share); reading /proc/self/io is one of them.
+    const double reads = FileIo("syscr:"), writes = FileIo("syscw:");
     for (auto _ : state) {
         a.lines = schedule;
         dm.SaveAccountAndLoan();
     }
     state.counters["lines"] = double(schedule.size());
+    state.counters["read_calls"] = (FileIo("syscr:") - reads - 1) / double(state.iterations());
+    state.counters["write_calls"] = (FileIo("syscw:") - writes) / double(state.iterations());
 }
 
 // ---------------------------------------------------------------- at scale
@@ -408,18 +433,6 @@ void BM_Get361LineLoanAmong100kLines_PlainLoop(benchmark::State& state)
 
 // ---------------------------------------------------------------- two copies
 
-// The bytes this process has read from files so far, as the kernel counts
-// them.
-double BytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    double value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return 0;
-}
 
 // A data module showing loan loanNo of account accountNo.
 void ShowLoan(TdmAmort& dm, const std::string& accountNo, size_t loanNo)
