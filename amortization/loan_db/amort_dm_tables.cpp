@@ -397,6 +397,10 @@ void TdmAmort::PackTables()
     TakeDatabaseSetting();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
+    // A pack writes every table anew, and with it the marks by which a
+    // change cut short whose record is gone shows: the user is told of it
+    // first, as an opening tells it.
+    OpenTables();
     CloseTables();
     tblSource.Close();
     const std::pair<const char*, int> steps[] = {{AccntsTable, 28}, {LoansTable, 42}, {XrefTable, 70}, {TransTable, 84}};

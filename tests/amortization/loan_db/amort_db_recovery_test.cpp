@@ -194,6 +194,37 @@ TEST(AmortDbNewLoanKilledRecordGone, TheNextCopyFindsItWholeOrSaysWhatToDo)
     EXPECT_GT(toldNoAccount, 0) << "no kill left the new loan without its link";
 }
 
+// A pack writes every table anew: before it does, the user is told of a
+// save cut short whose record is gone, as an opening tells it.
+TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
+{
+    TestFolder start;
+    StartIn(start.Path());
+    for (int at = 1; at < 40; ++at) {
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        (void)InChild([&](const Teller&) {
+            Copy c(db.Path());
+            DiskFaults kill(at, DiskFault::Stop);
+            (void)Refusal([&] { kLoan1With20Lines.In(c); });
+            ::_exit(0);
+        });
+        if (ReadBytes(db.Path() + "/" + LoansTable)[14] == 0)
+            continue;  // the loan row's table not marked at this write
+        fs::remove(db.Path() + "/" + DbfJournalFileName);
+        const Said packed = InChild([&](const Teller& tell) {
+            TdmAmort dm(db.Path());
+            dm.Inform = [&](const std::string& text) { tell("told " + text); };
+            dm.PackTables();
+        });
+        ExpectWell(packed, "the pack");
+        EXPECT_NE(packed.Value("told").value_or("").find("Loan 1 may be half saved"), std::string::npos)
+            << packed.All();
+        return;
+    }
+    FAIL() << "no kill left the loans table marked";
+}
+
 // Another copy deletes loan 1 and its change is hidden from this one (the
 // lock file put back in place exactly as it was, as a sync tool may): this
 // copy's save of loan 1, shown all along, is refused, and no loan is left
