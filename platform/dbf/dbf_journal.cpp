@@ -425,7 +425,10 @@ bool TDbfJournal::Pending(uint64_t serial)
 void TDbfJournal::Write(const TDbfRedo& redo, uint64_t serial, bool folderHeld)
 {
     if (!OpenFile(true, serial, folderHeld) || !writable_)
-        throw EDbfError("The tables in " + folder_ + " were not changed: " + notWritable_ + ".");
+        throw EDbfError("The tables in " + folder_ + " were not changed: " +
+                        (notWritable_.empty() ? "the journal " + path_ + " cannot be had: " + std::strerror(errno)
+                                              : notWritable_) +
+                        ".");
     const std::vector<uint8_t> record = Encode(redo);
     try {
         dbfdisk::WriteAt(fd_, 0, record, path_);
@@ -474,6 +477,25 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
         return;
     }
     pendingStamp_ = r.Redo.Stamp;
+    if (fit == Fit::After) {
+        // The change is whole: only its marks are let go, where this program
+        // may write them; one it may not keeps the record, so no mark left
+        // unfinished is taken for a change whose record is gone.
+        const uint8_t finished = 0;
+        bool all = true;
+        for (size_t i = 0; i < r.Targets.size(); ++i) {
+            if (!r.Targets[i].Head.Unfinished)
+                continue;
+            if (!r.Targets[i].Writable)
+                all = false;
+            else
+                dbfdisk::WriteAt(r.Targets[i].Fd, DbfChangeMarkAt, {&finished, 1},
+                                 JoinPath(folder_, r.Redo.Tables[i].Name));
+        }
+        if (all)
+            Clear();
+        return;
+    }
     for (size_t i = 0; i < r.Targets.size(); ++i)
         if (!r.Targets[i].Writable)
             throw EDbfError("The tables in " + folder_ + " cannot be changed: another copy of the program stopped in "
@@ -490,29 +512,24 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
     for (size_t i = 0; i < r.Targets.size(); ++i) {
         const TDbfChangeMark mark{true, r.Redo.Stamp, r.Redo.Tables[i].First};
         const Target& t = r.Targets[i];
-        if (fit != Fit::After &&
-            !(t.Head.Unfinished && t.Head.ChangeStamp == mark.Stamp && t.Head.ChangeFirst == mark.First))
+        if (!(t.Head.Unfinished && t.Head.ChangeStamp == mark.Stamp && t.Head.ChangeFirst == mark.First))
             dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.Byte15),
                              JoinPath(folder_, r.Redo.Tables[i].Name));
     }
-    if (fit != Fit::After) {
-        std::vector<uint8_t> now;
-        for (const TDbfRedoPatch& p : r.Redo.Patches) {
-            const Target& t = r.Targets[p.Table];
-            now.resize(p.After.size());
-            if (ReadAll(t.Fd, p.Offset, now.data(), now.size()) && now == p.After)
-                continue;
-            dbfdisk::WriteAt(t.Fd, p.Offset, p.After, JoinPath(folder_, r.Redo.Tables[p.Table].Name));
-        }
-        for (size_t i = 0; i < r.Targets.size(); ++i)
-            dbfdisk::Flush(r.Targets[i].Fd, JoinPath(folder_, r.Redo.Tables[i].Name));
+    std::vector<uint8_t> now;
+    for (const TDbfRedoPatch& p : r.Redo.Patches) {
+        const Target& t = r.Targets[p.Table];
+        now.resize(p.After.size());
+        if (ReadAll(t.Fd, p.Offset, now.data(), now.size()) && now == p.After)
+            continue;
+        dbfdisk::WriteAt(t.Fd, p.Offset, p.After, JoinPath(folder_, r.Redo.Tables[p.Table].Name));
     }
+    for (size_t i = 0; i < r.Targets.size(); ++i)
+        dbfdisk::Flush(r.Targets[i].Fd, JoinPath(folder_, r.Redo.Tables[i].Name));
     // The marks let go, the stamps kept: the change is whole.
     const uint8_t finished = 0;
     for (size_t i = 0; i < r.Targets.size(); ++i)
-        if (fit != Fit::After || r.Targets[i].Head.Unfinished)
-            dbfdisk::WriteAt(r.Targets[i].Fd, DbfChangeMarkAt, {&finished, 1},
-                             JoinPath(folder_, r.Redo.Tables[i].Name));
+        dbfdisk::WriteAt(r.Targets[i].Fd, DbfChangeMarkAt, {&finished, 1}, JoinPath(folder_, r.Redo.Tables[i].Name));
     Clear();
 }
 
