@@ -180,12 +180,13 @@ TEST(DbfRecoveryElsewhere, ADiskMountedAnewThroughAnotherDeviceIsFinished)
     fs::create_directory(first);
     fs::create_directory(second);
     // Every step in a process of its own with mounts of its own: nothing
-    // here is seen outside it, and the loop devices go with it.
+    // here is seen outside it, and its mounts end with it. The loop devices
+    // it attaches are listed in a file and let go below, however it ended.
+    const std::string loops = work.File("loops");
     const int code = RunInOtherProcess([&] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(2);
         auto sh = [](const std::string& c) { return std::system(c.c_str()) == 0; };
-        const std::string loops = work.File("loops");
         if (!sh("losetup -f --show " + image + " > " + loops) || !sh("mount $(cat " + loops + ") " + first))
             ::_exit(2);
         fs::create_directory(first + "/db");
@@ -209,11 +210,10 @@ TEST(DbfRecoveryElsewhere, ADiskMountedAnewThroughAnotherDeviceIsFinished)
                 throw std::runtime_error("the change is not whole");
         });
         const Strings onDisk = Names::OnDiskIn(second + "/db");
-        sh("umount " + second);
-        sh("for l in $(cat " + loops + "); do losetup -d $l; done");
         if (!another || next != 0 || onDisk != Whole(base))
             throw std::runtime_error("the next program on the disk mounted anew did not finish the change");
     });
+    (void)std::system(("for l in $(cat " + loops + " 2>/dev/null); do losetup -d $l; done").c_str());
     fs::remove(image);
     if (code == 2)
         GTEST_SKIP() << "loop devices or mounts of one's own cannot be had here";
