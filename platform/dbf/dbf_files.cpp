@@ -139,7 +139,13 @@ int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState
                                  : TOwnFileState::Failed;
         return -1;
     }
-    if (!IsOwnFileIn(dirFd, fd)) {
+    // Its own, and still the file the name shows: another user's file
+    // given the name for a moment (a hard link), then the name taken away,
+    // counts one name again, and is no file of the folder's.
+    struct stat held {}, named {};
+    if (!IsOwnFileIn(dirFd, fd) || ::fstat(fd, &held) != 0 ||
+        ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
         const int why = errno;
         ::close(fd);
         errno = why;

@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a look without the lock gives when it cannot tell: never a count a
-// table was read at.
-constexpr uint64_t kCountUnknown = ~0ull - 1;
 // How long the counts one look read serve the looks that follow it.
 constexpr std::chrono::microseconds kLookShared{200};
 
@@ -206,7 +203,7 @@ uint64_t TDbfFolder::ChangeCountAt(size_t slot) const
         nameMoved_ = !lockFile_.NameShowsIt();
     }
     if (nameMoved_)
-        return kCountUnknown;
+        return DbfCountUnknown;
     // The steps of one action (a search moves to the first row, then
     // locates) come within microseconds of each other and share one read of
     // every table's count; the user's next action reads them again.
@@ -218,13 +215,13 @@ uint64_t TDbfFolder::ChangeCountAt(size_t slot) const
         TDbfLockFile::Header h;
         looked_ = lockFile_.ReadCounts(h);
         if (!looked_)
-            return kCountUnknown;  // cut short
+            return DbfCountUnknown;  // cut short
         lookedOtherLog_ = logKnown_ && (h.LogSequence < knownSequence_ ||
                                         (h.LogSequence == knownSequence_ && h.LogStamp != knownStamp_));
         lookedCounts_ = h.Counts;
         lookedAt_ = now;
     }
-    return lookedOtherLog_ ? kCountUnknown : lookedCounts_[slot % DbfCountSlots];
+    return lookedOtherLog_ ? DbfCountUnknown : lookedCounts_[slot % DbfCountSlots];
 }
 
 uint64_t TDbfFolder::LockedChangeCount(size_t slot) const

@@ -75,6 +75,10 @@ namespace kelro {
 
 // A change count no table was read at: the table is read whole next time.
 inline constexpr uint64_t DbfCountUnseen = ~0ull;
+// What a look at a change count without the lock gives when it cannot tell
+// (the lock file gone, replaced or unreadable): never a count a table was
+// read at, so whoever follows the counts reads again.
+inline constexpr uint64_t DbfCountUnknown = ~0ull - 1;
 
 // What one table must read to catch up (TDbfFolderTable::PlanCatchUp).
 struct TDbfCatchUp {
