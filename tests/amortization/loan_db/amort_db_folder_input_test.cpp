@@ -513,6 +513,9 @@ struct TableFaultCase {
     const char* name;
     TableFault fault;
     const char* told;  // what the refusal says of the table
+    // Refused when the folder is opened: a table is never read through a
+    // link.
+    bool refusedOnOpen = false;
 };
 
 void PrintTo(const TableFaultCase& f, std::ostream* os)
@@ -521,7 +524,9 @@ void PrintTo(const TableFaultCase& f, std::ostream* os)
 }
 
 const TableFaultCase kTableFaults[] = {
-    {"SymbolicLinkToAFileOutside", TableFault::SymbolicLink, "is a link to another file, which is not written through"},
+    {"SymbolicLinkToAFileOutside", TableFault::SymbolicLink,
+     "is not a dBASE table that can be read: it is a link to another file, which this program does not follow",
+     true},
     {"SecondNameOutside", TableFault::SecondName, "has a second name elsewhere (a hard link)"},
     {"ReadOnly", TableFault::ReadOnly, "is read-only"},
 };
@@ -565,8 +570,9 @@ class AmortDbTableNotWritable
 // The other user of the folder goes through the window's steps with one
 // table given the fault. The first step that would write the table is
 // refused with the reason, before it writes anything, and the steps before
-// it go through as they do where every table may be written. What the
-// refused step left is never written later: not by the next copy that
+// it go through as they do where every table may be written (a table that
+// is a link is refused when the folder is opened, before any step). What
+// the refused step left is never written later: not by the next copy that
 // opens the folder, nor by one that may write every table once the fault
 // is undone (the table in its place again, with one name, writable).
 TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
@@ -588,8 +594,11 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
         }
     }
     size_t refusedAt = 0;
-    while (refusedAt < scenario.steps.size() && !scenario.steps[refusedAt].writes.count(table))
+    while (!fault.refusedOnOpen && refusedAt < scenario.steps.size() && !scenario.steps[refusedAt].writes.count(table))
         ++refusedAt;
+    const std::string refusedStep = fault.refusedOnOpen                     ? "Open"
+                                    : refusedAt < scenario.steps.size() ? scenario.steps[refusedAt].name
+                                                                        : "no step";
 
     CopyFolder(start.Path(), db.Path());
     QTemporaryDir elsewhere(MemoryFolderTemplate());
@@ -601,7 +610,16 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
 
     const Said said = InChild([&](const Teller& tell) {
         BecomeOtherUser();
-        Copy c(db.Path());
+        const TableBytes opened = BytesOf(db.Path());
+        std::unique_ptr<Copy> window;
+        if (const auto refused = Refusal([&] { window = std::make_unique<Copy>(db.Path()); })) {
+            tell("refused Open");
+            tell("told " + *refused);
+            const std::string changed = Differing(opened, BytesOf(db.Path()));
+            tell.Check(changed.empty(), "the refused opening changed " + changed);
+            return;
+        }
+        Copy& c = *window;
         for (const WindowStep& step : scenario.steps) {
             const TableBytes before = BytesOf(db.Path());
             if (const auto refused = Refusal([&] { step.run(c); })) {
@@ -615,8 +633,8 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
         tell("done");
     });
     ExpectWell(said, "the copy of the other user");
-    if (refusedAt < scenario.steps.size()) {
-        EXPECT_EQ(said.Value("refused").value_or("no step"), scenario.steps[refusedAt].name);
+    if (refusedStep != "no step") {
+        EXPECT_EQ(said.Value("refused").value_or("no step"), refusedStep);
         const std::string told = said.Value("told").value_or("");
         EXPECT_NE(told.find(std::string(db.Path()) + "/" + table + " " + fault.told), std::string::npos) << told;
         EXPECT_EQ(told.find("Remove"), std::string::npos) << told;
@@ -631,10 +649,16 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
     const TableBytes settled = BytesOf(db.Path());
     const Said again = InChild([&](const Teller& tell) {
         BecomeOtherUser();
-        tell("loan " + Loan1AsGot(db.Path()));
+        if (const auto refused = Refusal([&] { tell("loan " + Loan1AsGot(db.Path())); }))
+            tell("refused " + *refused);
     });
     ExpectWell(again, "the next copy of the other user");
-    EXPECT_EQ(again.Value("loan").value_or(again.All()), cleanLoan1[refusedAt]);
+    if (fault.refusedOnOpen) {
+        const std::string told = again.Value("refused").value_or(again.All());
+        EXPECT_NE(told.find(std::string(db.Path()) + "/" + table + " " + fault.told), std::string::npos) << told;
+    } else {
+        EXPECT_EQ(again.Value("loan").value_or(again.All()), cleanLoan1[refusedAt]);
+    }
     EXPECT_EQ(Differing(settled, BytesOf(db.Path())), "");
     applied.undo();
     const Said undone = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
