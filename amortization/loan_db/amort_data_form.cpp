@@ -67,10 +67,7 @@ constexpr const char* kReplacedSaveText =
     "Another user of the database has deleted the loan the window showed (or its account), or removed its link to "
     "the account, and the window now shows another loan in its place. Nothing was saved; press Save again to save "
     "to the loan shown.";
-// Looks at the change counts without reading anything else in between, so
-// that a table another tool put back (whose counts a look cannot tell) is
-// still followed within a few seconds.
-constexpr int kLooksBetweenReads = 8;
+
 
 // The index tags of the account search keys, and the terms the search
 // compares.
@@ -580,23 +577,21 @@ bool TfrmAmortDb::FollowOtherCopies()
         // One look at the change counts: while no copy changed the tables
         // nothing else is read.
         const std::vector<uint64_t> counts = ChangeCounts();
-        if (counts == seenCounts_ && ++quietLooks_ < kLooksBetweenReads) {
+        if (counts == seenCounts_) {
             following_ = false;
             return false;
         }
-        quietLooks_ = 0;
         const std::string loanBefore = ShownText(shownLoan_, dm_->tblLoans, "LOANNO");
         const std::string accountBefore = ShownText(shownAccount_, dm_->tblAccnts, "ACCOUNTNO");
-        TShownKeys now;
-        {
-            // What another copy holds the tables for is read at the next
-            // look; the counts count as seen once it is read.
-            TDbfReadLock read(dm_->tblAccnts.File().Folder(), false);
-            CatchUp();
-            now = ShownKeys();
-        }
-        seenCounts_ = counts;
-        shown = ShowChanged(now);
+        // The counts count as seen once the tables are read; what another
+        // copy holds them for now is read at the next look.
+        bool read = true;
+        for (TDbfTable* v : {&dm_->tblAccnts, &dm_->tblAccntLoans, &dm_->tblLoans})
+            read = v->File().Refresh() && read;
+        CatchUp();
+        if (read)
+            seenCounts_ = counts;
+        shown = ShowChanged(ShownKeys());
         const std::string loanNow = ShownText(shownLoan_, dm_->tblLoans, "LOANNO");
         const std::string accountNow = ShownText(shownAccount_, dm_->tblAccnts, "ACCOUNTNO");
         // Another loan where the one shown was, also one of another account

@@ -238,7 +238,6 @@ private:
     TShownKeys keys_;
     bool following_ = false;
     std::vector<uint64_t> seenCounts_;
-    int quietLooks_ = 0;
     bool replaced_ = false;
 
     QStackedWidget* loanStack_ = nullptr;
