@@ -33,6 +33,9 @@
 #include <unistd.h>
 
 #include "amort_db_test_support.h"
+#include "amortization/loan_db/loan_db_hooks.h"
+#include "platform/message_box.h"
+#include "shell/settings_store.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_folder.h"
@@ -1361,6 +1364,57 @@ INSTANTIATE_TEST_SUITE_P(Folders, AmortDbFolderNotWritable,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// A copy started for the first time by a user who may not change the
+// folder: before the user does anything it says once that the database can
+// be read, but not changed, by this user, and why, without speaking of a
+// save; it tries nothing that would be refused, and no table changes.
+class AmortDbStartNotWritable : public ::testing::TestWithParam<ClosedFolder> {};
+
+TEST_P(AmortDbStartNotWritable, SaysOnceThatTheDatabaseCanBeReadButNotChanged)
+{
+    const ClosedFolder& closed = GetParam();
+    TestFolder db;
+    StartIn(db.Path());
+    closed.prepare(db.Path());
+    const TableBytes before = BytesOf(db.Path());
+    QTemporaryDir settingsDir;
+    ScopedSettingsStore settings(settingsDir.path());
+    settings.Store().SetDatabaseFolder(QString::fromStdString(db.Path()));
+    const Said said = InChild([&](const Teller& tell) {
+        if (const std::string why = closed.enter(db.Path()); !why.empty()) {
+            tell("skip " + why);
+            return;
+        }
+        SetMessageHandler([&](const MessageRequest& r) {
+            tell("told " + r.Text.toStdString());
+            return MsgResult::Ok;
+        });
+        if (const auto refused = Refusal([] { FirstRunLoanDatabaseMaintenance(nullptr); }))
+            tell("error " + *refused);
+        tell("loan " + Loan1AsGot(db.Path()));
+    });
+    ChmodAll(db.Path(), kWritable, kOpenFolder);
+    if (const auto skip = said.Value("skip"))
+        GTEST_SKIP() << "The folder cannot be closed to the copy: " << *skip;
+    ExpectWell(said, "the copy");
+    std::vector<std::string> told;
+    for (const std::string& l : said.lines)
+        if (l.rfind("told ", 0) == 0 || l.rfind("error ", 0) == 0)
+            told.push_back(l);
+    ASSERT_EQ(told.size(), 1u) << said.All();
+    EXPECT_EQ(told[0].rfind("told The loan database in " + db.Path() + " was not packed and re-indexed", 0), 0u)
+        << told[0];
+    EXPECT_NE(told[0].find(closed.why), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("can be read, but not changed, by this user"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("saved"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("emove"), std::string::npos) << told[0];
+    EXPECT_EQ(Differing(before, BytesOf(db.Path())), "");
+    EXPECT_EQ(said.Value("loan").value_or(said.All()), Loan1Before());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AmortDbStartNotWritable, ::testing::ValuesIn(kClosedFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro
