@@ -55,10 +55,9 @@ constexpr const char* kAccountChangedText =
     "Another user of the database has changed this account since the window showed it. The window now shows it "
     "as it is; press Get again to load the loan.";
 // Following put another loan where the one shown was.
-constexpr const char* kReplacedNote = "Another user of the database has deleted the loan shown before, or its link "
-                                      "to the account: the loan shown now is another one.";
-constexpr const char* kGoneNote = "Another user of the database has deleted the loan shown before, or its link to "
-                                  "the account.";
+// (Short: the status bar is as wide as the window.)
+constexpr const char* kReplacedNote = "Another user deleted or unlinked the loan shown before: this is another loan.";
+constexpr const char* kGoneNote = "Another user deleted or unlinked the loan shown before.";
 constexpr const char* kReplacedGetText =
     "Another user of the database has deleted the loan the window showed (or its account), or removed its link to "
     "the account, and the window now shows another loan in its place. Nothing was loaded; press Get again to load "

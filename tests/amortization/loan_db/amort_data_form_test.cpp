@@ -966,7 +966,8 @@ TEST_P(AmortDataFormReplaced, TheNextGetOrSaveTellsItAndTheOneAfterActsOnWhatIsS
     ASSERT_EQ(Elsewhere(Folder(), "2", GetParam().act), 0);
     EXPECT_TRUE(Within([&] { return f->Field("dbeLoanNo")->text() == "1"; }));
     EXPECT_TRUE(f->ShownLoanReplaced());
-    EXPECT_TRUE(f->StatusBar1->currentMessage().startsWith("Another user of the database has deleted the loan shown"))
+    EXPECT_EQ(f->StatusBar1->currentMessage(),
+              "Another user deleted or unlinked the loan shown before: this is another loan.")
         << f->StatusBar1->currentMessage().toStdString();
     auto loan1Amount = [&] {
         TDbfTable loans(LoansTable);
