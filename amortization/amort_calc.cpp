@@ -28,6 +28,7 @@
 #include "amortization/loan_db/loan_db_hooks.h"
 #include "engine/core/text_format.h"
 #include "platform/dbf/dbf_error.h"
+#include "platform/entry_fields.h"
 #include "platform/file_dialogs.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
@@ -637,6 +638,19 @@ void TcalcAmort::UpdateTermField()
         f->setEnabled(open);
     if (auto* l = findChild<QWidget*>("lNumPmts"))
         l->setEnabled(open);
+}
+
+int32_t TcalcAmort::TermEntered()
+{
+    auto* f = findChild<TEntryField*>("oedNumPmts");
+    if (!f)
+        return Buf().Rec.Periods;
+    // Taking the typed term over reshows it: no edit of the inputs.
+    const bool was = transferring_;
+    transferring_ = true;
+    const auto term = static_cast<int32_t>(f->Value());
+    transferring_ = was;
+    return term;
 }
 
 void TcalcAmort::Invalidate()

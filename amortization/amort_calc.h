@@ -138,6 +138,9 @@ private:
     void ShowResults(bool on);
     void UpdateSolvedMarker();
     void UpdateTermField();
+    // The term the window shows (0: to be solved), with an edit still in
+    // the field taken over.
+    int32_t TermEntered();
     void BuildYearTabs(int select = 0);
     void SelectAllYears();
     void SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt, Currency runPrincipal,

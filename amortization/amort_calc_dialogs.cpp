@@ -100,6 +100,7 @@ void TcalcAmort::mnuIntialInterestOnlyClick()
 {
     TbufFlexAmort& b = Buf();
     TfrmIntOnlyPeriods periods(this);
+    periods.LimitToTerm(TermEntered());
     periods.Execute(b.InterestOnlyPeriods);
     b.InterestOnlyPeriods = periods.Periods;
     MenuItem("mnuIntialInterestOnly")->setToolTip(QString("Current value %1").arg(b.InterestOnlyPeriods));
@@ -109,6 +110,7 @@ void TcalcAmort::mnuBalloonInfoClick()
 {
     TbufFlexAmort& b = Buf();
     TfrmBalloonInfo balloon(this);
+    balloon.LimitToTerm(TermEntered());
     balloon.Execute(b.BalloonPeriod, b.BalloonAmount.ToDouble());
     b.BalloonPeriod = balloon.EnteredPeriod;
     Guarded([&] { b.BalloonAmount = Currency::FromDouble(balloon.EnteredAmount); });

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "amortization/amort_form_support.h"
+#include "engine/amortization/amort_flex_schd.h"
 #include "engine/core/global_types.h"
 #include "engine/core/globals.h"
 #include "platform/entry_fields.h"
@@ -19,6 +20,10 @@
 namespace kelro {
 
 namespace {
+
+// What the count fields hold when no term limits them.
+constexpr int32_t kMaxCount16 = 32767;
+constexpr int32_t kMostBalloonPeriod = 99999;
 
 void Fill(TComboSlot& combo, NameList names, int32_t index)
 {
@@ -395,7 +400,7 @@ TfrmIntOnlyPeriods::TfrmIntOnlyPeriods(QWidget* owner) : TfrmAmortValueDialog(ow
     InfoLine(Grid(), 0, "lOneInfo");
     oedIntOnlyPeriods =
         ValueField(Grid(), 1, "lOnlyPeriods", "oedIntOnlyPeriods", FieldType::Integer, AmortCountMask());
-    oedIntOnlyPeriods->SetRange(0, 32767);
+    LimitToTerm(0);
     SetHelpTopic(327);
     SetHelpContext(oedIntOnlyPeriods, 327);
 }
@@ -412,6 +417,11 @@ int TfrmIntOnlyPeriods::Execute(int32_t periods)
     return exec();
 }
 
+void TfrmIntOnlyPeriods::LimitToTerm(int32_t term)
+{
+    oedIntOnlyPeriods->SetRange(0, term >= 1 ? MostInterestOnlyPeriods(term) : kMaxCount16);
+}
+
 void TfrmIntOnlyPeriods::LoadToForm() { TransferToForm(this, buffer_.List()); }
 
 void TfrmIntOnlyPeriods::ReadFields() { Periods = static_cast<int32_t>(oedIntOnlyPeriods->Value()); }
@@ -422,7 +432,7 @@ TfrmBalloonInfo::TfrmBalloonInfo(QWidget* owner) : TfrmAmortValueDialog(owner)
     setWindowTitle("Balloon Information");
     oedBalloonPeriod =
         ValueField(Grid(), 0, "lBalloonPeriod", "oedBalloonPeriod", FieldType::LongInt, AmortCountMask());
-    oedBalloonPeriod->SetRange(0, 99999);
+    LimitToTerm(0);
     oedBalloonAmount =
         ValueField(Grid(), 1, "lBalloonAmount", "oedBalloonAmount", FieldType::Double, AmortMoneyMask());
     oedBalloonAmount->SetRange(0, 999999999.99L);
@@ -446,6 +456,11 @@ int TfrmBalloonInfo::Execute(int32_t period, double amount)
 {
     Prepare(period, amount);
     return exec();
+}
+
+void TfrmBalloonInfo::LimitToTerm(int32_t term)
+{
+    oedBalloonPeriod->SetRange(0, term >= 1 ? LatestBalloonPeriod(term) : kMostBalloonPeriod);
 }
 
 void TfrmBalloonInfo::LoadToForm() { TransferToForm(this, buffer_.List()); }

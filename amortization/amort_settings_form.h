@@ -175,6 +175,9 @@ public:
     explicit TfrmIntOnlyPeriods(QWidget* owner = nullptr);
     int Execute(int32_t periods);
     void Prepare(int32_t periods);
+    // The loan's term (0: still to be solved): a count beyond what it
+    // allows is refused in the field, with the reason.
+    void LimitToTerm(int32_t term);
     int32_t Periods = 0;
     TEntryField* oedIntOnlyPeriods = nullptr;
 
@@ -192,6 +195,8 @@ public:
     explicit TfrmBalloonInfo(QWidget* owner = nullptr);
     int Execute(int32_t period, double amount);
     void Prepare(int32_t period, double amount);
+    // As the interest-only dialog's: a period after the term is refused.
+    void LimitToTerm(int32_t term);
     int32_t EnteredPeriod = 0;
     double EnteredAmount = 0;
     TEntryField* oedBalloonPeriod = nullptr;

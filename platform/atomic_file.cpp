@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,25 +83,76 @@ bool IsOurTemporaryName(const std::string& fileName, const std::string& forName)
     return !name.empty() && (forName.empty() || name == forName);
 }
 
-int RemoveStaleTemporaries(const std::string& folder, const std::string& forName)
+int CreateTemporaryAt(int dirFd, const std::string& targetName, std::string& name)
 {
-    const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
-    std::error_code ec;
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    // A name taken already (by anything, a link or a pipe included) is
+    // passed over for another.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = "." + targetName + kTemporaryMark;
+        for (size_t i = 0; i < kRandomChars; ++i)
+            name += kChars[random() % (sizeof kChars - 1)];
+        const int fd = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // A lock of our own on a file just made cannot be refused.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+std::vector<std::string> FileNamesAt(int dirFd)
+{
+    std::vector<std::string> names;
+    // A description of its own: the folder's is shared by every look.
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+int RemoveStaleTemporariesAt(int dirFd, const std::string& forName)
+{
     int removed = 0;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : FileNamesAt(dirFd)) {
         if (!IsOurTemporaryName(name, forName))
             continue;
         // One that another copy of the program is still writing is locked.
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlink(it->path().c_str()) == 0)
+            ::unlinkat(dirFd, name.c_str(), 0) == 0)
             ++removed;
         ::close(fd);
     }
+    return removed;
+}
+
+int RemoveStaleTemporaries(const std::string& folder, const std::string& forName)
+{
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
+    const int removed = RemoveStaleTemporariesAt(dirFd, forName);
+    ::close(dirFd);
     return removed;
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kelro {
 
@@ -54,5 +55,15 @@ bool IsOurTemporaryName(const std::string& fileName, const std::string& forName 
 // crash left them): those of the file named forName, or all when it is empty.
 // Returns how many went.
 int RemoveStaleTemporaries(const std::string& folder, const std::string& forName = {});
+
+// The same inside a folder open as dirFd, by names alone, so no path that
+// another user of a shared folder can change decides where the file goes:
+// the temporary is made there without following a link and never over
+// anything already under its name (its name is returned, without a folder).
+int CreateTemporaryAt(int dirFd, const std::string& targetName, std::string& name);
+int RemoveStaleTemporariesAt(int dirFd, const std::string& forName = {});
+// The names of the folder open as dirFd, "." and ".." left out (none when it
+// cannot be read).
+std::vector<std::string> FileNamesAt(int dirFd);
 
 } // namespace kelro

@@ -307,6 +307,9 @@ private:
     uint64_t HighestNumberAfter(const std::string& prefix);
     bool SysinfoLacksItsRow();
     void RemoveOrphans();
+    // Tells the user of a change cut short whose redo record is gone, by the
+    // loan (or account) it was writing, and lets go of its marks.
+    void TellCutShort();
     std::string TakeLoanNumber(TDbfChange& change);
     void Report(int stepPercent);
     void TakeDatabaseSetting();

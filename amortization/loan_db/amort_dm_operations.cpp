@@ -453,7 +453,13 @@ void TdmAmort::SaveAccountAndLoan()
         change.SetDeleted(trans, first + i, false);
     for (uint32_t r : old)
         change.SetDeleted(trans, r, true);
-    change.Commit();
+    try {
+        change.Commit();
+    } catch (const EDbfDeletedMeanwhile&) {
+        // Deleted by a copy whose change this one never heard of: read from
+        // the disk under the lock.
+        throw EDbfError("Loan " + loanNo + " was deleted meanwhile (by another user of the database); it was not saved.");
+    }
     if (postAccount) {
         tblAccnts.Cancel();
         tblAccnts.GoToRecord(accountRow);

@@ -67,6 +67,8 @@ void CheckFields(const TDbfStructure& found, const std::string& tableName, const
 void TdmAmort::OpenTables()
 {
     TDbfWaitBudget wait;
+    // A redo record naming any other file of the folder is not ours.
+    TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable});
     // Nothing is written into a folder (no table made, no temporary
     // removed) before its tables are found to be those of a loan database.
     RepairTables();
@@ -93,6 +95,71 @@ void TdmAmort::OpenTables()
         }
     }
     RemoveOrphans();
+    TellCutShort();
+}
+
+void TdmAmort::TellCutShort()
+{
+    const std::shared_ptr<TDbfFolder> folder = tblLoans.File().Folder();
+    const std::vector<TDbfCutShort> cut = folder->CutShort();
+    if (cut.empty())
+        return;
+    // The loan (or account) each table's change was writing: the first row
+    // it rewrote names it.
+    std::vector<std::string> loans, accounts;
+    auto note = [](std::vector<std::string>& to, const std::string& v) {
+        if (!v.empty() && std::find(to.begin(), to.end(), v) == to.end())
+            to.push_back(v);
+    };
+    for (const TDbfCutShort& c : cut)
+        for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts, &tblAccnts}) {
+            const TDbfFile& f = t->File();
+            if (!EqualsNoCase(f.Name(), c.Table) || c.Mark.First >= f.RecordCount())
+                continue;
+            const TDbfRecord row(f.Structure(), f.Record(c.Mark.First));
+            if (t == &tblAccnts)
+                note(accounts, TrimRight(row.GetString("ACCOUNTNO")));
+            else
+                note(loans, TrimRight(row.GetString("LOANNO")));
+        }
+    auto list = [](const std::vector<std::string>& v) {
+        std::string out;
+        for (size_t i = 0; i < v.size(); ++i)
+            out += std::string(i == 0 ? "" : i + 1 == v.size() ? " and " : ", ") + v[i];
+        return out;
+    };
+    std::string what;
+    if (!loans.empty()) {
+        std::vector<std::string> unlinked;
+        for (const std::string& l : loans)
+            if (!AnyRowWithKey(tblLoanAccnts, "LOANNO", l))
+                unlinked.push_back(l);
+        what = std::string(loans.size() == 1 ? "Loan " : "Loans ") + list(loans) + " may be half saved. Get " +
+               (loans.size() == 1 ? "it" : "each") +
+               ", check its figures and its schedule lines, and save it again (or delete it).";
+        if (!unlinked.empty())
+            what += std::string(" ") + (unlinked.size() == 1 ? "Loan " : "Loans ") + list(unlinked) +
+                    " belong" + (unlinked.size() == 1 ? "s" : "") +
+                    " to no account: select the account it was made for and link it with Link Additional Loan.";
+    } else if (!accounts.empty()) {
+        what = std::string(accounts.size() == 1 ? "Account " : "Accounts ") + list(accounts) +
+               " may be half saved: check " + (accounts.size() == 1 ? "it" : "them") + " and save again.";
+    } else {
+        what = "Check the loans saved last, and save them again.";
+    }
+    if (Inform)
+        Inform("A change to the loan database in " + DataPath +
+               " was cut short (the copy of the program making it stopped), and the record that would have "
+               "finished it is gone: it was removed, cut short or replaced by another program. " +
+               what);
+    try {
+        folder->ForgetCutShort(cut);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // Not to be written by this user, or held by another copy: the next
+        // opening tells it again.
+    }
 }
 
 void TdmAmort::CloseTables()

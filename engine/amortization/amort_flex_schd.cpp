@@ -134,6 +134,8 @@ void TschFlexAmort::Calculate()
     if (Acceleration == laHalfMonthly && PaymentFrequency != kMonthly)
         RaiseScheduleError(216);
 
+    CheckCountsWithinTerm();
+
     LastAdjustment = Currency();
     PrepareBuild();
     long double r = Rate;
@@ -144,6 +146,9 @@ void TschFlexAmort::Calculate()
         SolveWithBalloon();
     else
         SolveWithoutBalloon(r);
+    // A solved term limits the interest-only periods as a given one does.
+    if (Unknown == luTerm)
+        CheckCountsWithinTerm();
 
     if (BalloonPeriod > 0) {
         // The balloon row is the last: it takes whatever the level payments left.
@@ -166,6 +171,16 @@ void TschFlexAmort::Calculate()
     if (Unknown != luPayment)
         for (auto& row : rows_)
             row.CalcPmt = false;
+}
+
+void TschFlexAmort::CheckCountsWithinTerm() const
+{
+    // Beyond them every payment would be interest only, with the whole
+    // amount left to the last, or a balloon would add payments after the
+    // term.
+    if (Term >= 1 &&
+        (InterestOnlyPeriods > MostInterestOnlyPeriods(Term) || BalloonPeriod > LatestBalloonPeriod(Term)))
+        RaiseScheduleError(214);
 }
 
 void TschFlexAmort::PrepareBuild()
@@ -699,11 +714,16 @@ void TschFlexAmort::AddFirstPaymentRow()
 
     double full = 0;
     if (FirstPeriodKind == fpShort && ShortPeriodPaidHow != spNoReduction) {
-        f.PerSince = 1.0;
         // A full first period starts on the series' date one period before
-        // the first payment.
-        f.DaysSince = Days16(ActualBasis(RateBasis) ? FirstPaymentDate - firstPeriodStart_
-                                                    : DaysPerPeriod[PaymentFrequency]);
+        // the first payment. Where interest goes by days (the actual bases,
+        // Simple 360 and Simple 365) it is counted in the calendar days the
+        // short part is counted in, so the reduction is the interest of the
+        // days before the origination: a nominal 90-day quarter or 360-day
+        // year could be shorter than a short period of 91 or 365 days, and
+        // the reduction would turn into a surcharge. Elsewhere it is one
+        // period, which the days do not enter.
+        f.PerSince = 1.0;
+        f.DaysSince = Days16(FirstPaymentDate - firstPeriodStart_);
         full = PeriodInterest(o, f);
     }
     FirstPeriodSpan(o, f);

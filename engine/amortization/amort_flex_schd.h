@@ -53,6 +53,14 @@ enum ShortPeriodCalcs : uint8_t { scProrated = 1, scSimple360 = 2, scSimple365 =
 // Unknown codes beyond the loan solver's 1-4.
 constexpr uint8_t luBalloonPeriod = 9, luBalloonAmount = 10;
 
+// What a term of `term` payments allows: at least one payment amortizes, so
+// all but one may be initial interest-only periods; a balloon falls within
+// the term, at the latest on its last payment. A term of 0 is still to be
+// solved (or, with a balloon, is the balloon's) and limits neither. Where a
+// user types these counts, the same limits refuse them first.
+constexpr int32_t MostInterestOnlyPeriods(int32_t term) { return term - 1; }
+constexpr int32_t LatestBalloonPeriod(int32_t term) { return term; }
+
 class TschFlexAmort : public TschBaseAmort {
 public:
     // --- inputs (stored by SetParameters) ---
@@ -147,7 +155,9 @@ public:
     // solved payment is optimised. Raises 228 (optimising with
     // a method other than Normal or Canadian), 235 (a balloon with such a
     // method), 216 (Half Monthly without monthly payments), 231 (interest-only
-    // periods with a balloon), the balloon solver's 211, 230, 232, 238, the
+    // periods with a balloon), 214 (interest-only periods or a balloon
+    // period beyond what the term, given or solved, allows: see
+    // MostInterestOnlyPeriods), the balloon solver's 211, 230, 232, 238, the
     // loan solver's errors (ELoanException) and 221 when a payment date would
     // pass LimitDate (the rows built so far stay).
     void Calculate() override;
@@ -162,8 +172,9 @@ public:
     // Raises 229 for null rows, ScheduleInputOutOfRange (before anything
     // changes) for a date that is not a day number, comes before the row
     // above it or more than 32767 days after it, or a payment, extra payment,
-    // rate, principal or balance that is not finite; each kind adds its own
-    // errors.
+    // rate, principal or balance that is not finite; 214 as Calculate for
+    // interest-only periods or a balloon period beyond the term; each kind
+    // adds its own errors.
     virtual void LoadTransactions(const TFlexAmortRows* rows) = 0;
 
     // Replaces *dest with copies of every row in order; nothing happens when
@@ -330,6 +341,9 @@ private:
                        uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
                        bool recalcAfterZeroPmt);
     bool HasBalloon() const { return BalloonPeriod > 0 || BalloonAmount > Currency(); }
+    // 214 for interest-only periods or a balloon period beyond what a given
+    // Term allows.
+    void CheckCountsWithinTerm() const;
     void SolveWithBalloon();
     void SolveWithoutBalloon(long double periodicRate);
     // Odd-days interest of a long first period on the origination balance.

@@ -45,6 +45,7 @@ void TschFlexAmort::BeginLoad(const TFlexAmortRows* rows)
             !std::isfinite(r.AccrualRt) || !std::isfinite(r.PrinBal) || !std::isfinite(r.Principal))
             RaiseScheduleError(ScheduleInputOutOfRange);
     }
+    CheckCountsWithinTerm();
     // The same loan Calculate built: the balloon row is the last, and Half
     // Monthly runs every two weeks at half the payment.
     if (BalloonPeriod > 0) {

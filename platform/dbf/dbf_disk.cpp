@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/dbf/dbf_path.h"
+
 namespace kelro {
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 struct HookState {
     TDbfDiskHook hook;
     bool stopped = false;
+    bool noRenameNoReplace = false;
 };
 
 HookState& State()
@@ -57,7 +60,7 @@ Verdict Ask(const TDbfDiskEvent& event)
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error)
 {
-    throw EDbfError("cannot " + what + " " + path + ": " + std::strerror(error));
+    throw EDbfDiskError("cannot " + what + " " + path + ": " + std::strerror(error), error);
 }
 
 void WriteRaw(int fd, uint64_t offset, const uint8_t* data, size_t size, const std::string& path)
@@ -80,6 +83,17 @@ void WriteRaw(int fd, uint64_t offset, const uint8_t* data, size_t size, const s
     throw EDbfStopped();
 }
 
+// The hook's word on an operation done whole or not at all: it goes on,
+// or the program stops, or it fails as `what` of shown.
+void Allow(const TDbfDiskEvent& event, const char* what, const std::string& shown)
+{
+    const Verdict v = Ask(event);
+    if (v.stop)
+        Stop();
+    if (!v.proceed)
+        Fail(what, shown, v.error);
+}
+
 } // namespace
 
 void SetDbfDiskHook(TDbfDiskHook hook)
@@ -91,6 +105,16 @@ void SetDbfDiskHook(TDbfDiskHook hook)
 bool DbfDiskStopped()
 {
     return State().stopped;
+}
+
+void SetDbfRenameNoReplaceMissing(bool missing)
+{
+    State().noRenameNoReplace = missing;
+}
+
+bool DbfRenameNoReplaceMissing()
+{
+    return State().noRenameNoReplace;
 }
 
 namespace dbfdisk {
@@ -123,68 +147,66 @@ void Flush(int fd, const std::string& path)
 
 void Truncate(int fd, uint64_t length, const std::string& path)
 {
-    const Verdict v = Ask({TDbfDiskOp::Truncate, path, length, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("write", path, v.error);
+    Allow({TDbfDiskOp::Truncate, path, length, 0}, "write", path);
     if (::ftruncate(fd, off_t(length)) != 0)
         Fail("write", path, errno);
 }
 
 void Rename(const std::string& from, const std::string& to)
 {
-    const Verdict v = Ask({TDbfDiskOp::Rename, from, 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("rename", from, v.error);
+    Allow({TDbfDiskOp::Rename, from, 0, 0}, "rename", from);
     if (std::rename(from.c_str(), to.c_str()) != 0)
         Fail("rename", from + " to " + to, errno);
 }
 
-void RenameAt(int dirFd, const std::string& from, const std::string& to)
+void RenameAt(int dirFd, const std::string& from, const std::string& to, const std::string& folder)
 {
-    const Verdict v = Ask({TDbfDiskOp::Rename, from, 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("rename", from, v.error);
+    const std::string shown = JoinPath(folder, from);
+    Allow({TDbfDiskOp::Rename, shown, 0, 0}, "rename", shown);
     if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0)
-        Fail("rename", from + " to " + to, errno);
+        Fail("rename", shown + " to " + to, errno);
 }
 
-bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to)
+bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to, bool* linked,
+                       const std::string& folder)
 {
-    const Verdict v = Ask({TDbfDiskOp::Link, from, 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("create", to, v.error);
-    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS)
-        Fail("create", to, errno);
+    if (linked)
+        *linked = false;
+    const std::string target = JoinPath(folder, to);
+    Allow({TDbfDiskOp::Link, JoinPath(folder, from), 0, 0}, "create", target);
+    if (!State().noRenameNoReplace) {
+        if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        if (errno != EINVAL && errno != ENOSYS)
+            Fail("create", target, errno);
+    }
     // File systems without the no-replace move: a second name fails when
     // the target exists; the temporary name goes with the caller.
-    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) == 0)
+    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) == 0) {
+        if (linked)
+            *linked = true;
         return true;
+    }
     if (errno == EEXIST)
         return false;
-    Fail("create", to, errno);
+    Fail("create", target, errno);
 }
 
 void Remove(const std::string& path)
 {
-    const Verdict v = Ask({TDbfDiskOp::Remove, path, 0, 0});
-    if (v.stop)
-        Stop();
-    if (!v.proceed)
-        Fail("remove", path, v.error);
+    Allow({TDbfDiskOp::Remove, path, 0, 0}, "remove", path);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         Fail("remove", path, errno);
+}
+
+void RemoveAt(int dirFd, const std::string& name, const std::string& folder)
+{
+    const std::string shown = JoinPath(folder, name);
+    Allow({TDbfDiskOp::Remove, shown, 0, 0}, "remove", shown);
+    if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
+        Fail("remove", shown, errno);
 }
 
 bool Unlocking(const std::string& lockPath)
@@ -204,6 +226,14 @@ void Waiting(const std::string& lockPath)
         s.hook({TDbfDiskOp::Wait, lockPath, 0, 0});
 }
 
+void FlushFolderAt(int dirFd, const std::string& folder)
+{
+    // Only a stop counts: the flush itself is never more than tried.
+    if (Ask({TDbfDiskOp::FlushFolder, folder.empty() ? "." : folder, 0, 0}).stop)
+        Stop();
+    ::fsync(dirFd);  // best effort: some file systems refuse to flush a folder
+}
+
 void FlushFolder(const std::string& folder)
 {
     if (State().stopped)
@@ -211,7 +241,12 @@ void FlushFolder(const std::string& folder)
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    ::fsync(fd);  // best effort: some file systems refuse to flush a folder
+    try {
+        FlushFolderAt(fd, folder);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     ::close(fd);
 }
 

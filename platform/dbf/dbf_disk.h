@@ -9,9 +9,11 @@
 // process is refused as well, without touching the disk, until the hook is
 // cleared: what is on the disk is then what a killed program leaves. The
 // hook also sees the moment a change is over, just before its lock is let
-// go (Unlock): a stop there is a program killed after its last write; and
-// the moment a program begins to wait for another's lock (Wait), which it
-// cannot change.
+// go (Unlock): a stop there is a program killed after its last write; the
+// moment a program begins to wait for another's lock (Wait), which it
+// cannot change; and the flush of a folder's names after a file was made,
+// moved or removed in it (FlushFolder), which it may stop but not fail: a
+// folder's flush is only ever tried.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -21,11 +23,11 @@
 
 namespace kelro {
 
-enum class TDbfDiskOp { Write, Truncate, Rename, Link, Remove, Unlock, Wait };
+enum class TDbfDiskOp { Write, Truncate, Rename, Link, Remove, Unlock, Wait, FlushFolder };
 
 struct TDbfDiskEvent {
     TDbfDiskOp Op = TDbfDiskOp::Write;
-    std::string Path;     // the file written (the source of a rename or link; the lock file)
+    std::string Path;     // the file written (the source of a rename or link; the lock file; the folder)
     uint64_t Offset = 0;  // Write: where; Truncate: the new length
     size_t Size = 0;      // Write: how many bytes
 };
@@ -44,6 +46,22 @@ void SetDbfDiskHook(TDbfDiskHook hook);
 // True after the hook stopped the program: nothing it does is seen.
 bool DbfDiskStopped();
 
+// For tests: renames behave as on a file system that has no rename which
+// refuses to replace (a network share answers EINVAL), so the way round it
+// is taken: a second name, then the first one removed.
+void SetDbfRenameNoReplaceMissing(bool missing);
+bool DbfRenameNoReplaceMissing();
+
+// A write the system refused: its errno besides the text.
+class EDbfDiskError : public EDbfError {
+public:
+    EDbfDiskError(const std::string& what, int error) : EDbfError(what), error_(error) {}
+    int Error() const { return error_; }
+
+private:
+    int error_;
+};
+
 // Raised by every write once the hook has stopped the program.
 class EDbfStopped : public EDbfError {
 public:
@@ -59,10 +77,19 @@ void Rename(const std::string& from, const std::string& to);
 // Renames within one folder (an open descriptor of it): the first replaces
 // what is at `to` (the name itself, never a link's target); the second
 // never replaces, and returns false when a file is at `to` already. Seen by
-// the hook as Rename and Link.
-void RenameAt(int dirFd, const std::string& from, const std::string& to);
-bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to);
+// the hook as Rename and Link, by the folder's path joined to from when
+// folder is given. Where the file system has no rename that refuses to
+// replace, the second gives the file its second name `to` and sets linked:
+// `from` still names it, and the caller removes that name (RemoveAt) once
+// its own descriptor of the file is closed (a network share keeps a file
+// removed while open under a hidden name, a second name that would last).
+void RenameAt(int dirFd, const std::string& from, const std::string& to, const std::string& folder = {});
+bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to, bool* linked = nullptr,
+                       const std::string& folder = {});
 void Remove(const std::string& path);
+// Removes the folder's name (the name itself, whatever it is but a
+// folder); nothing there is no failure.
+void RemoveAt(int dirFd, const std::string& name, const std::string& folder = {});
 // A change is over and the lock file's lock is about to be let go. Never
 // raises (it runs as a lock is released); false when the program is stopped
 // (by the hook now, or before), and the release must then write nothing.
@@ -70,8 +97,10 @@ bool Unlocking(const std::string& lockPath);
 // The program begins to wait for the lock file's lock, which another holds
 // (in line, when there is one).
 void Waiting(const std::string& lockPath);
-// The folder's list of names on the disk (after a rename or link).
+// The folder's list of names on the disk (after a rename or link), as far
+// as its file system lets it be flushed; raises only once stopped.
 void FlushFolder(const std::string& folder);
+void FlushFolderAt(int dirFd, const std::string& folder);
 } // namespace dbfdisk
 
 } // namespace kelro

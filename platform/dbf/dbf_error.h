@@ -12,4 +12,10 @@ class EDbfError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A row a change would write was deleted meanwhile by another window or
+// program: the change was refused whole.
+class EDbfDeletedMeanwhile : public EDbfError {
+    using EDbfError::EDbfError;
+};
+
 } // namespace kelro

@@ -14,6 +14,7 @@
 
 #include "engine/dates/clock.h"
 #include "platform/atomic_file.h"
+#include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
@@ -65,24 +66,10 @@ uint64_t FileSize(int fd, const std::string& what)
 // Reads n bytes at offset into out; fewer when the file is shorter.
 size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const std::string& what)
 {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, out + done, n - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw EDbfError("cannot read " + what + ": " + Why());
-        if (got == 0)
-            break;
-        done += size_t(got);
-    }
-    return done;
-}
-
-// The header's record count, the 32 bits at byte 4 (head holds bytes 0-7).
-uint32_t HeaderRecordCount(const uint8_t* head)
-{
-    return uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+    const ssize_t got = dbfbytes::ReadUpTo(fd, offset, out, n);
+    if (got < 0)
+        throw EDbfError("cannot read " + what + ": " + Why());
+    return size_t(got);
 }
 
 void PutDate(uint8_t* header7)
@@ -139,7 +126,12 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
                                         "changed. To save to it, put the table itself into the folder in the link's "
                                         "place."
                                   : "The table " + path + " is read-only (" + Why() + "). Nothing was changed.";
-            f->fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            // A link is followed here, from inside the folder all the same;
+            // a pipe in the table's place never keeps the open waiting.
+            f->fd_ = dir >= 0 ? OpenFolderFileThrough(dir, f->name_)
+                              : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (f->fd_ < 0 && errno == EISDIR)
+                throw EDbfError("cannot open the table " + path + ": it is not a file.");
         }
         if (f->fd_ < 0)
             throw EDbfError("cannot open the table " + path + ": " + Why());
@@ -149,11 +141,9 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
             f->fd_ = -1;
             throw EDbfError("cannot open the table " + path + ": it is not a file.");
         }
-        if (f->readOnlyWhy_.empty() && st.st_nlink != 1)
-            f->readOnlyWhy_ = "The table " + path +
-                              " has a second name elsewhere (a hard link), perhaps as a file of another user; it is "
-                              "not written. Nothing was changed. To save to it, put a copy of it in its place, as a "
-                              "file of its own.";
+        // A second name is looked for at each change (CheckWritable), not
+        // here: a copy making the table on a file system without a rename
+        // that refuses to replace gives it one for a moment.
         const int lock = (share == TDbfShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
         while (::flock(f->fd_, lock) != 0) {
             if (errno == EINTR)
@@ -167,7 +157,8 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
         struct stat held {}, named {};
         if (::fstat(f->fd_, &held) != 0)
             throw EDbfError("cannot read " + path + ": " + Why());
-        if (::stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+        const int looked = dir >= 0 ? ::fstatat(dir, f->name_.c_str(), &named, 0) : ::stat(path.c_str(), &named);
+        if (looked == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
             f->device_ = uint64_t(held.st_dev);
             f->inode_ = uint64_t(held.st_ino);
             break;
@@ -190,45 +181,33 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
 
 void TDbfFile::Create(const std::string& path, const TDbfStructure& structure)
 {
-    if (FileExistsNoCase(FolderOf(path), FileNameOf(path)))
-        throw EDbfError("The table " + path + " was not created: a file of that name exists already.");
-    // Made whole under a name of our own, then given its name in one step:
-    // an interrupted creation leaves no table, never a short one.
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(path, temporary);
-    if (fd < 0)
+    const std::string folderPath = FolderOf(path), name = FileNameOf(path);
+    const std::shared_ptr<TDbfFolder> folder = TDbfFolder::For(folderPath);
+    const int dir = folder->Dir();
+    if (dir < 0)
         throw EDbfError("The table " + path + " was not created: " + Why());
+    if (FindFileNoCaseAt(dir, name))
+        throw EDbfError("The table " + path + " was not created: a file of that name exists already.");
     std::vector<uint8_t> bytes = structure.EncodeHeader(0, Today());
     bytes.push_back(DbfEndOfFile);
     try {
-        // The permissions a table made with open() would have.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        dbfdisk::WriteAt(fd, 0, bytes, temporary);
-        dbfdisk::Flush(fd, temporary);
-        // Never, for a moment, a table of two names: another program
-        // opening it then would take it for a file that is not ours.
-        const std::shared_ptr<TDbfFolder> folder = TDbfFolder::For(FolderOf(path));
-        const int dir = folder->Dir();
-        if (dir < 0)
-            throw EDbfError(Why());
-        if (!dbfdisk::RenameNoReplaceAt(dir, FileNameOf(temporary), FileNameOf(path)))
+        // Made whole under a name of our own, then given its name in one
+        // step: an interrupted creation leaves no table, never a short one.
+        const bool made = PutNewFile(dir, folderPath, name,
+                                     [&](int fd, const std::string& temporary) {
+                                         dbfdisk::WriteAt(fd, 0, bytes, temporary);
+                                         dbfdisk::Flush(fd, temporary);
+                                     },
+                                     false);
+        if (!made)
             throw EDbfError("a file of that name exists already");
     } catch (const EDbfStopped&) {
-        ::close(fd);
         throw;
     } catch (const EDbfError& e) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
         throw EDbfError("The table " + path + " was not created: " + e.what());
     }
-    ::unlink(temporary.c_str());
-    ::close(fd);
-    const std::string folder = FolderOf(path);
-    dbfdisk::FlushFolder(folder);
     // The index of an older table of this name would describe other rows.
-    DeleteFilesNoCase(folder, fs::path(FileNameOf(path)).stem().string() + ".nsx");
+    DeleteFilesNoCaseAt(dir, folderPath, fs::path(name).stem().string() + ".nsx");
 }
 
 TDbfFile::~TDbfFile()
@@ -259,6 +238,8 @@ void TDbfFile::Load(const std::string& what)
     headerSize_ = h.HeaderSize;
     recordSize_ = structure_->RecordSize();
     count_ = h.RecordCount;
+    mark_ = {h.Mark.Unfinished, h.Mark.ChangeStamp, h.Mark.ChangeFirst};
+    byte15_ = h.Mark.Byte15;
     // Read straight in: the allocator hands a table opened again the memory
     // of the one closed before, already in place, which putting it in
     // place again would only walk through.
@@ -349,9 +330,9 @@ TDbfCatchUp TDbfFile::PlanCatchUp(uint64_t count, const TDbfChangeLog* log)
     // build of ours that counted only at its end and was killed before)
     // still moved the header's record count: appending from ours would
     // write over its rows.
-    uint8_t head[8];
+    uint8_t head[DbfHeaderStartBytes];
     const bool readable = ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head;
-    const uint32_t records = readable ? HeaderRecordCount(head) : 0;
+    const uint32_t records = readable ? NoteHeader(head).Records : 0;
     if (count == seenChanges_ && readable && records == count_)
         return plan;
     plan.Needed = true;
@@ -399,16 +380,41 @@ void TDbfFile::CatchUp(const TDbfCatchUp& plan, uint64_t count)
     seenChanges_ = count;
 }
 
+TDbfHeaderStart TDbfFile::NoteHeader(const uint8_t* head)
+{
+    const TDbfHeaderStart start = DecodeDbfHeaderStart({head, DbfHeaderStartBytes});
+    mark_ = {start.Unfinished, start.ChangeStamp, start.ChangeFirst};
+    byte15_ = start.Byte15;
+    return start;
+}
+
+void TDbfFile::WriteMark(const TDbfChangeMark& mark)
+{
+    dbfdisk::WriteAt(fd_, DbfChangeMarkAt, EncodeDbfChangeMark(mark, byte15_), path_);
+    mark_ = mark;
+}
+
+void TDbfFile::LetGoMark(const TDbfChangeMark& mark)
+{
+    if (!(mark_ == mark) || !mark.Unfinished)
+        return;
+    CheckWritable();
+    const uint8_t finished = 0;
+    dbfdisk::WriteAt(fd_, DbfChangeMarkAt, {&finished, 1}, path_);
+    mark_.Unfinished = false;
+}
+
 void TDbfFile::ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges)
 {
     // Only the records that differ change here, and with them their keys:
     // after another program's save the tags are not built again.
-    uint8_t head[12];
+    uint8_t head[DbfHeaderStartBytes];
     if (ReadAt(fd_, 0, head, sizeof head, path_) != sizeof head)
         throw EDbfError(path_ + " is not a dBASE table that can be read: the file is shorter than a table header.");
-    const uint32_t count = HeaderRecordCount(head);
-    const size_t headerSize = size_t(head[8]) | size_t(head[9]) << 8;
-    const size_t recordSize = size_t(head[10]) | size_t(head[11]) << 8;
+    const TDbfHeaderStart start = NoteHeader(head);
+    const uint32_t count = start.Records;
+    const size_t headerSize = start.HeaderSize;
+    const size_t recordSize = start.RecordSize;
     if (headerSize != headerSize_ || recordSize != recordSize_ || count < count_)
         throw EDbfError("The table " + path_ + " was rewritten by another program while it was open. Close the "
                         "windows that use it and open them again.");
@@ -483,11 +489,11 @@ void TDbfFile::CheckWritable()
         throw EDbfError("The table " + path_ +
                         " was moved or replaced by another program while it was open, and is not written. Nothing "
                         "was changed. Close the windows that use the loan database and open them again.");
-    if (named.st_nlink != 1)
+    if (named.st_nlink != 1 && !IsOwnFileIn(dir, fd_))
         throw EDbfError("The table " + path_ +
-                        " has been given a second name elsewhere (a hard link), perhaps as a file of another user; "
-                        "it is not written. Nothing was changed. To save to it, put a copy of it in its place, as a "
-                        "file of its own, and open the loan database again.");
+                        " has a second name elsewhere (a hard link), perhaps as a file of another user; it is not "
+                        "written. Nothing was changed. To save to it, put a copy of it in its place, as a file of its "
+                        "own.");
     checkedUnder_ = folder_->LockSerial();
 }
 
@@ -512,7 +518,7 @@ void TDbfFile::BeforeWrite()
     CheckWritable();
     folder_->Written(this);
     if (!staleIndexGone_) {
-        DeleteFilesNoCase(FolderOf(path_), fs::path(Name()).stem().string() + ".nsx");
+        DeleteFilesNoCaseAt(folder_->Dir(), FolderOf(path_), fs::path(Name()).stem().string() + ".nsx");
         staleIndexGone_ = true;
     }
 }
@@ -561,6 +567,10 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     const uint32_t first = count_;
     const uint32_t count = count_ + uint32_t(records.size());
     folder_->Touched(this, {first, uint32_t(records.size())});
+    if (appendedUnder_ != folder_->LockSerial()) {
+        appendedUnder_ = folder_->LockSerial();
+        appendedFrom_ = first;
+    }
     // The records are on the disk before the header counts them: a failure
     // (or a crash) in between leaves the old count, which still ends where
     // the old records end.
@@ -658,8 +668,14 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     TDbfTransaction lock(folder_);
     BeforeWrite();
     folder_->TouchedWhole(this);
+    // Everything inside the folder as it was opened, by names alone: a
+    // path leads wherever another user of the folder has made it lead.
+    const int dir = folder_->Dir();
+    if (dir < 0)
+        throw EDbfError("The table " + path_ + " was not packed: " + Why());
+    const std::string folderPath = FolderOf(path_);
     // What a crash left of an earlier pack of this table goes first.
-    RemoveStaleTemporaries(FolderOf(path_), Name());
+    RemoveStaleTemporariesAt(dir, Name());
     std::vector<uint8_t> kept;
     uint32_t keptCount = 0;
     int shown = -1;
@@ -684,27 +700,29 @@ void TDbfFile::Pack(const TDbfProgress& progress)
 
     // The temporary file is locked from its making: after the rename it is
     // the table, held exclusively as the old one was.
-    std::string temp;
-    const int fd = CreateTemporaryBeside(path_, temp);
+    std::string tempName;
+    const int fd = CreateTemporaryAt(dir, name_, tempName);
     if (fd < 0)
         throw EDbfError("The table " + path_ + " was not packed: " + Why());
+    const std::string temp = JoinPath(folderPath, tempName);
     struct stat st {};
     try {
         dbfdisk::WriteAt(fd, 0, file, temp);
         dbfdisk::Flush(fd, temp);
+        // The table keeps its own permissions.
         if (::fstat(fd_, &st) == 0)
             ::fchmod(fd, st.st_mode & 07777);
         if (::fstat(fd, &st) != 0)
             throw EDbfError(Why());
         // The packed file takes the table's place in one step: a failure up
         // to here leaves the table as it was.
-        dbfdisk::Rename(temp, path_);
+        dbfdisk::RenameAt(dir, tempName, name_, folderPath);
     } catch (const EDbfStopped&) {
         ::close(fd);
         throw;
     } catch (const EDbfError& e) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlinkat(dir, tempName.c_str(), 0);
         throw EDbfError("The table " + path_ + " was not packed: " + e.what());
     }
     ::close(fd_);
@@ -712,7 +730,6 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     device_ = uint64_t(st.st_dev);
     inode_ = uint64_t(st.st_ino);
     headerSize_ = structure_->HeaderSize();
-    dbfdisk::FlushFolder(FolderOf(path_));
     // The kept rows move down over the deleted ones, in place.
     uint32_t to = 0;
     for (uint32_t r = 0; r < count_; ++r)
@@ -727,6 +744,8 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     ++version_;
     for (auto& tag : tags_)
         Fill(*tag, {});
+    // Last: a stop here finds what is in memory the packed file's.
+    dbfdisk::FlushFolderAt(dir, folderPath);
 }
 
 // ------------------------------------------------------------------ changes in place
@@ -742,6 +761,37 @@ void TDbfChange::SetDeleted(TDbfFile& file, uint32_t recNo, bool deleted)
 {
     patches_.push_back({&file, recNo, 0, {uint8_t(deleted ? '*' : ' ')}});
 }
+
+namespace {
+
+// A record as a change leaves it where another program changed it since it
+// was read (base): the fields the change set (where mine differs from base)
+// written onto the record as the disk holds it, as an edit is posted. A
+// record deleted meanwhile whose fields the change sets is not brought
+// back: the change is refused.
+std::vector<uint8_t> MergeRecord(const TDbfStructure& s, const uint8_t* base, const uint8_t* mine,
+                                 const uint8_t* disk, const std::string& table)
+{
+    const size_t size = s.RecordSize();
+    std::vector<uint8_t> out(disk, disk + size);
+    bool fields = false;
+    for (size_t i = 0; i < s.Fields().size(); ++i) {
+        const size_t at = s.Offset(i), width = s.Fields()[i].Width;
+        if (std::memcmp(mine + at, base + at, width) != 0) {
+            std::memcpy(out.data() + at, mine + at, width);
+            fields = true;
+        }
+    }
+    if (fields && base[0] != '*' && disk[0] == '*' && mine[0] != '*')
+        throw EDbfDeletedMeanwhile("The row of " + table +
+                                   " being saved was deleted meanwhile (by another window or another program); the "
+                                   "change was not saved.");
+    if (mine[0] != base[0])
+        out[0] = mine[0];
+    return out;
+}
+
+} // namespace
 
 void TDbfChange::Commit()
 {
@@ -780,17 +830,20 @@ void TDbfChange::Commit()
         TDbfFile* File;
         size_t Table;
         uint32_t First;
-        std::vector<uint8_t> Bytes;
+        std::vector<uint8_t> Base;   // the records as this program read them
+        std::vector<uint8_t> Bytes;  // as the change leaves them
+        std::vector<uint8_t> Disk;   // as the disk holds them now
     };
     std::vector<Run> runs;
     for (size_t i = 0; i < order.size();) {
         TDbfFile& f = *order[i]->File;
-        Run run{&f, tableOf(&f), order[i]->RecNo, {}};
+        Run run{&f, tableOf(&f), order[i]->RecNo, {}, {}, {}};
         const size_t size = f.recordSize_;
         uint32_t next = run.First;
         for (; i < order.size() && order[i]->File == &f && order[i]->RecNo <= next; ++i) {
             if (order[i]->RecNo == next) {
                 const auto rec = f.Record(next++);
+                run.Base.insert(run.Base.end(), rec.begin(), rec.end());
                 run.Bytes.insert(run.Bytes.end(), rec.begin(), rec.end());
             }
             const Item& p = *order[i];
@@ -798,21 +851,53 @@ void TDbfChange::Commit()
         }
         runs.push_back(std::move(run));
     }
-    // Counted before the first write, as every change is.
-    for (TDbfFile* f : files)
-        folder->Written(f);
+    // The records are written from what the disk holds, not from what this
+    // program read: another program's change it never heard of (its entry
+    // lost from the log) is kept, and the redo record's bytes from before
+    // are the disk's. One read a run; a table found changed is read again
+    // whole, and the change's fields are written onto its records.
+    std::vector<TDbfFile*> stale;
+    for (Run& run : runs) {
+        // Records this program appended under the lock it holds are on the
+        // disk as they are here: only those before them are read.
+        const size_t size = run.File->recordSize_;
+        const uint32_t end = run.First + uint32_t(run.Base.size() / size);
+        const uint32_t known = run.File->appendedUnder_ == folder->LockSerial()
+                                   ? std::clamp(run.File->appendedFrom_, run.First, end)
+                                   : end;
+        run.Disk = run.Base;
+        const size_t bytes = size_t(known - run.First) * size;
+        if (bytes > 0 &&
+            ReadAt(run.File->fd_, run.File->OffsetOf(run.First), run.Disk.data(), bytes, run.File->Path()) != bytes)
+            throw EDbfError(run.File->Path() + " is not a dBASE table that can be read: the file ends before its "
+                                               "last record.");
+        if (run.Disk != run.Base && std::find(stale.begin(), stale.end(), run.File) == stale.end())
+            stale.push_back(run.File);
+    }
+    for (TDbfFile* f : stale)
+        f->ReadRecords(std::nullopt);
+    for (Run& run : runs) {
+        if (run.Disk == run.Base)
+            continue;
+        const TDbfStructure& s = *run.File->Structure();
+        const size_t size = s.RecordSize();
+        for (size_t k = 0; k < run.Base.size() / size; ++k) {
+            const std::vector<uint8_t> merged =
+                MergeRecord(s, run.Base.data() + k * size, run.Bytes.data() + k * size, run.Disk.data() + k * size,
+                            run.File->Name());
+            std::memcpy(run.Bytes.data() + k * size, merged.data(), size);
+        }
+    }
     // The redo record holds of each record the bytes that change, as they
     // are and as they will be: the next program can tell a change cut short
     // (some records before, some after) from one that later changes passed.
-    std::vector<TDbfRedoTable> tables;
-    for (TDbfFile* f : files)
-        tables.push_back({f->Name(), f->DeviceId(), f->InodeId(), f->RecordCount(),
-                          folder->LockedChangeCount(f->Slot())});
-    std::vector<TDbfRedoPatch> redo;
+    TDbfRedo redo;
+    redo.Stamp = TDbfLockFile::NewNumber();
+    std::vector<uint32_t> firstOf(files.size(), ~0u);
     for (const Run& run : runs) {
         const size_t size = run.File->recordSize_;
         for (uint32_t k = 0; k < run.Bytes.size() / size; ++k) {
-            const uint8_t* now = run.File->Record(run.First + k).data();
+            const uint8_t* now = run.Disk.data() + size_t(k) * size;
             const uint8_t* then = run.Bytes.data() + size_t(k) * size;
             const size_t first = size_t(std::mismatch(now, now + size, then).first - now);
             if (first == size)
@@ -822,16 +907,25 @@ void TDbfChange::Commit()
             if (std::memcmp(now + last, then + last, size - last) != 0)
                 for (last = size; now[last - 1] == then[last - 1];)
                     --last;
-            redo.push_back({run.Table, run.File->OffsetOf(run.First + k) + first,
-                            std::vector<uint8_t>(now + first, now + last), std::vector<uint8_t>(then + first, then + last)});
+            redo.Patches.push_back({run.Table, run.File->OffsetOf(run.First + k) + first,
+                                    std::vector<uint8_t>(now + first, now + last),
+                                    std::vector<uint8_t>(then + first, then + last)});
+            firstOf[run.Table] = std::min(firstOf[run.Table], run.First + k);
         }
     }
-    if (redo.empty()) {
+    if (redo.Patches.empty()) {
         patches_.clear();
         return;  // the records hold the change already
     }
-    folder->WriteRedo(tables, redo);
+    // Counted before the first write, as every change is.
+    folder->Written(std::vector<TDbfFolderTable*>(files.begin(), files.end()));
+    for (size_t i = 0; i < files.size(); ++i)
+        redo.Tables.push_back({files[i]->Name(), files[i]->RecordCount(), files[i]->Mark().Stamp,
+                               firstOf[i] == ~0u ? 0 : firstOf[i]});
+    folder->WriteRedo(redo);
     try {
+        for (size_t i = 0; i < files.size(); ++i)
+            files[i]->WriteMark({true, redo.Stamp, redo.Tables[i].First});
         for (const Run& run : runs)
             run.File->WriteRecords(run.First, run.Bytes);
         for (TDbfFile* f : files)
@@ -846,8 +940,20 @@ void TDbfChange::Commit()
         throw EDbfError(std::string(e.what()) +
                         ". The change was recorded and will be completed the next time the tables are opened.");
     }
-    folder->ClearRedo();
     patches_.clear();
+    // The change is whole on the disk: letting go of its marks and clearing
+    // its record never make it fail. One left behind is let go by the next
+    // program, which finds the tables holding the whole change; a user told
+    // the change failed would make it again.
+    try {
+        for (size_t i = 0; i < files.size(); ++i)
+            files[i]->WriteMark({false, redo.Stamp, redo.Tables[i].First});
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        return;
+    }
+    folder->ClearRedo();
 }
 
 std::vector<uint32_t> TDbfTag::RecordsOf(const std::string& key) const

@@ -147,6 +147,10 @@ public:
     TDbfCatchUp PlanCatchUp(uint64_t count, const TDbfChangeLog* log) override;
     void CatchUp(const TDbfCatchUp& plan, uint64_t count) override;
     void ChangesSeen(uint64_t count) override { seenChanges_ = count; }
+    TDbfChangeMark Mark() const override { return mark_; }
+    void LetGoMark(const TDbfChangeMark& mark) override;
+    // Under the folder's exclusive lock: writes the header's change mark.
+    void WriteMark(const TDbfChangeMark& mark);
     size_t Slot() const override { return slot_; }
     uint64_t NameHash() const override { return nameHash_; }
     uint64_t DeviceId() const { return device_; }
@@ -179,6 +183,8 @@ private:
     // since, keeping the tags.
     void ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges);
     void WriteHeaderCount(uint32_t count);
+    // Takes the mark from the header's first bytes (DbfHeaderStartBytes).
+    TDbfHeaderStart NoteHeader(const uint8_t* head);
     void BeforeWrite();
     void Unkey(uint32_t recNo);
     void Key(uint32_t recNo);
@@ -215,6 +221,13 @@ private:
     uint64_t version_ = 0;
     bool staleIndexGone_ = false;
     uint64_t checkedUnder_ = 0;  // the folder's lock serial CheckWritable last passed under
+    TDbfChangeMark mark_;        // as the header showed it when last read, or as we wrote it
+    // Records from appendedFrom_ on were appended by this program under the
+    // folder's exclusive lock of serial appendedUnder_: the disk holds them
+    // as they are here while that lock is held.
+    uint64_t appendedUnder_ = 0;
+    uint32_t appendedFrom_ = 0;
+    uint8_t byte15_ = 0;
 };
 
 // Records of one folder's tables rewritten in place as one change: the

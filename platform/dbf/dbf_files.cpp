@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -19,23 +21,6 @@
 namespace kelro {
 
 namespace fs = std::filesystem;
-
-std::string FolderOf(const std::string& path)
-{
-    return fs::path(path).parent_path().string();
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    return fs::path(path).filename().string();
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return (fs::path(folder) / name).string();
-}
 
 std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name)
 {
@@ -70,11 +55,13 @@ std::string RenameNoReplace(const std::string& from, const std::string& to)
         return to + " exists already";
     // The kernel refuses to replace even if another program makes the
     // target between our test and the move.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS)
-        return std::strerror(err);
+    if (!DbfRenameNoReplaceMissing()) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return {};
+        const int err = errno;
+        if (err != EINVAL && err != ENOSYS)
+            return std::strerror(err);
+    }
     // File systems without the no-replace move: a hard link fails when the
     // target exists; then the old name goes.
     if (::link(from.c_str(), to.c_str()) != 0)
@@ -106,6 +93,42 @@ bool IsOwnFile(const struct stat& st)
     return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
+namespace {
+
+// True when the file of st bears, besides the name it was looked at by, a
+// temporary name of ours in the folder: its only other name.
+bool SecondNameIsOurTemporary(int dirFd, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 2)
+        return false;
+    for (const std::string& name : FileNamesAt(dirFd)) {
+        struct stat other {};
+        if (IsOurTemporaryName(name) && ::fstatat(dirFd, name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+            other.st_dev == st.st_dev && other.st_ino == st.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// IsOwnFileIn, for the file that look reads (false when it cannot).
+bool HasNoNameOutside(int dirFd, const std::function<bool(struct stat&)>& look)
+{
+    struct stat st {};
+    if (!look(st))
+        return false;
+    if (IsOwnFile(st) || SecondNameIsOurTemporary(dirFd, st))
+        return true;
+    // The copy that made it may have removed the temporary name since.
+    return st.st_nlink == 2 && look(st) && IsOwnFile(st);
+}
+
+} // namespace
+
+bool IsOwnFileIn(int dirFd, int fd)
+{
+    return HasNoNameOutside(dirFd, [fd](struct stat& st) { return ::fstat(fd, &st) == 0; });
+}
+
 int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState& state)
 {
     const int fd =
@@ -116,8 +139,7 @@ int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState
                                  : TOwnFileState::Failed;
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !IsOwnFile(st)) {
+    if (!IsOwnFileIn(dirFd, fd)) {
         const int why = errno;
         ::close(fd);
         errno = why;
@@ -125,6 +147,18 @@ int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState
         return -1;
     }
     state = TOwnFileState::Opened;
+    return fd;
+}
+
+int OpenFolderFileThrough(int dirFd, const std::string& name)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
     return fd;
 }
 
@@ -166,53 +200,110 @@ private:
     int fd_;
 };
 
+// An error's text with the temporary file's path put as the path of the
+// file it was to become.
+std::string SpeakingOf(std::string text, const std::string& temporary, const std::string& path)
+{
+    for (size_t at = text.find(temporary); at != std::string::npos; at = text.find(temporary, at + path.size()))
+        text.replace(at, temporary.size(), path);
+    return text;
+}
+
 } // namespace
+
+bool PutNewFile(int dirFd, const std::string& folder, const std::string& name,
+                const std::function<void(int fd, const std::string& path)>& fill, bool replace)
+{
+    const std::string path = JoinPath(folder, name);
+    std::string temporaryName;
+    const int fd = CreateTemporaryAt(dirFd, name, temporaryName);
+    if (fd < 0) {
+        const int error = errno;
+        throw EDbfDiskError("cannot write " + path + ": " + std::strerror(error), error);
+    }
+    const std::string temporary = JoinPath(folder, temporaryName);
+    bool named = false, linked = false;
+    try {
+        GiveFolderFileMode(dirFd, fd);
+        fill(fd, temporary);
+        // Made whole under another name first: a crash never leaves half of
+        // it under its own.
+        if (replace) {
+            dbfdisk::RenameAt(dirFd, temporaryName, name, folder);
+            named = true;
+        } else {
+            named = dbfdisk::RenameNoReplaceAt(dirFd, temporaryName, name, &linked, folder);
+        }
+    } catch (const EDbfStopped&) {
+        ::close(fd);
+        throw;
+    } catch (const EDbfError& e) {
+        ::close(fd);
+        ::unlinkat(dirFd, temporaryName.c_str(), 0);
+        const std::string text = SpeakingOf(e.what(), temporary, path);
+        if (const auto* disk = dynamic_cast<const EDbfDiskError*>(&e))
+            throw EDbfDiskError(text, disk->Error());
+        throw EDbfError(text);
+    }
+    ::close(fd);
+    if (!named) {
+        ::unlinkat(dirFd, temporaryName.c_str(), 0);
+        return false;
+    }
+    if (linked) {
+        // Closed before: a network share keeps a file removed while open
+        // under a hidden name, a second name that would last.
+        try {
+            dbfdisk::RemoveAt(dirFd, temporaryName, folder);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+            // The file is whole under its name; the temporary name is no
+            // name outside the folder, and a cleanup takes it.
+        }
+    }
+    dbfdisk::FlushFolderAt(dirFd, folder);
+    return true;
+}
 
 std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string& name,
                         const std::function<void(int fd, const std::string& name)>& fill, bool replaceRegular,
-                        bool folderHeld)
+                        bool folderHeld, int* error)
 {
-    if (dirFd < 0)
-        return std::strerror(EBADF);
+    int ignored = 0;
+    int& why = error ? *error : ignored;
+    why = 0;
+    if (dirFd < 0) {
+        why = EBADF;
+        return std::strerror(why);
+    }
     // Our own lock on the folder, held, would keep a second one of ours
     // waiting for nothing.
     FolderLock lock(dirFd, folderHeld);
     struct stat st {};
     const bool missing = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
-    if (missing && errno != ENOENT)
-        return std::strerror(errno);
-    if (!missing && IsOwnFile(st) && !replaceRegular)
-        return {};  // another program's, made just now
+    if (missing && errno != ENOENT) {
+        why = errno;
+        return std::strerror(why);
+    }
     if (!missing && S_ISDIR(st.st_mode))
         return "a folder is in its place";
-    const std::string path = JoinPath(folder, name);
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(path, temporary);
-    if (fd < 0)
-        return std::strerror(errno);
-    const std::string temporaryName = FileNameOf(temporary);
-    std::string why;
+    // Another program's, made just now (perhaps still under its temporary
+    // name as well): kept.
+    if (!missing && !replaceRegular && HasNoNameOutside(dirFd, [&](struct stat& now) {
+            return ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        }))
+        return {};
     try {
-        // Every program and user that may open the folder must open it too:
-        // the permissions a file made with open() would have.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        fill(fd, temporary);
-        // Made whole under another name first: a crash never leaves half of
-        // it under its own. Nothing there: never over a file another program
-        // made meanwhile (and never, for a moment, a file of two names). A
-        // link or the like: replaced in one step.
-        if (!missing)
-            dbfdisk::RenameAt(dirFd, temporaryName, name);
-        else
-            dbfdisk::RenameNoReplaceAt(dirFd, temporaryName, name);
+        // Nothing there: never over a file another program made meanwhile.
+        // A link or the like: replaced in one step.
+        PutNewFile(dirFd, folder, name, fill, !missing);
     } catch (const EDbfError& e) {
-        why = e.what();
+        if (const auto* disk = dynamic_cast<const EDbfDiskError*>(&e))
+            why = disk->Error();
+        return e.what();
     }
-    ::unlinkat(dirFd, temporaryName.c_str(), 0);
-    ::close(fd);
-    return why;
+    return {};
 }
 
 int OpenOrMakeOwnFile(int dirFd, const std::string& folder, const std::string& name, bool make, bool folderHeld,
@@ -228,6 +319,90 @@ int OpenOrMakeOwnFile(int dirFd, const std::string& folder, const std::string& n
             return -1;
     }
     return -1;
+}
+
+std::optional<std::string> FindFileNoCaseAt(int dirFd, const std::string& name)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return name;
+    std::optional<std::string> found;
+    for (const std::string& candidate : FileNamesAt(dirFd))
+        if (EqualsNoCase(candidate, name) && (!found || candidate < *found))
+            found = candidate;
+    return found;
+}
+
+int DeleteFilesNoCaseAt(int dirFd, const std::string& folder, const std::string& name)
+{
+    int removed = 0;
+    for (const std::string& candidate : FileNamesAt(dirFd)) {
+        if (!EqualsNoCase(candidate, name))
+            continue;
+        try {
+            dbfdisk::RemoveAt(dirFd, candidate, folder);
+            ++removed;
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+            // Left as it is (a folder of that name, a folder that refuses).
+        }
+    }
+    return removed;
+}
+
+namespace {
+
+// The umask, read where the system shows it: setting it to learn it would
+// give a file that another thread makes meanwhile every permission.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+bool IsTableName(const std::string& name)
+{
+    return name.size() > 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".dbf");
+}
+
+} // namespace
+
+mode_t FolderFileMode(int dirFd, gid_t fileGroup)
+{
+    const mode_t usual = 0666 & ~CurrentUmask();
+    struct stat folder {};
+    if (::fstat(dirFd, &folder) != 0)
+        return usual | S_IRUSR | S_IWUSR;
+    mode_t wanted = S_IRUSR | S_IWUSR;
+    if (folder.st_mode & S_IWGRP)
+        wanted |= S_IRGRP | S_IWGRP;
+    for (const std::string& name : FileNamesAt(dirFd)) {
+        struct stat table {};
+        if (IsTableName(name) && ::fstatat(dirFd, name.c_str(), &table, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IsOwnFile(table))
+            wanted |= table.st_mode & 0666;
+    }
+    // Never more than the folder lets others do: a class that cannot reach
+    // its files gains nothing, nor a group other than the folder's.
+    mode_t reach = S_IRUSR | S_IWUSR;
+    if (fileGroup == folder.st_gid && (folder.st_mode & S_IXGRP))
+        reach |= S_IRGRP | S_IWGRP;
+    if (folder.st_mode & S_IXOTH)
+        reach |= S_IROTH | S_IWOTH;
+    return usual | (wanted & reach);
+}
+
+void GiveFolderFileMode(int dirFd, int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        ::fchmod(fd, FolderFileMode(dirFd, st.st_gid));
 }
 
 int DeleteFilesNoCase(const std::string& folder, const std::string& name)

@@ -1,133 +1,80 @@
 #pragma once
-// What the programs that use one folder of tables share: a lock file of
-// ours in the folder, ".kelro55-tables.lock".
+// What the programs that use one folder of tables share, and the states of
+// its lock in this program.
 //
-// Locking. A change to the tables (TDbfTransaction) holds the lock file
+// Locking. A change to the tables (TDbfTransaction) holds the folder's lock
 // exclusively from its first read to its last write; reading a table from
 // the disk (TDbfReadLock) holds it shared, so no half-made change is ever
-// read. The lock is flock on the lock file: it belongs to the open file, and
-// the system drops it when a program ends in any way, so a crash never
-// leaves the folder locked. A whole-folder lock rather than one per table:
-// a change writes several tables at once, and one lock taken in one place
-// cannot deadlock. Programs that must wait for it wait in turn
-// (dbf_queue.h), and one that cannot get it in time (a few seconds) gets an
-// error and changes nothing. An action of the user waits once: every wait
-// within one TDbfWaitBudget ends with the first one's time, and a refresh of
-// what a window shows does not wait at all.
+// read. The lock is flock on the lock file (dbf_lock_file.h): it belongs to
+// the open file, and the system drops it when a program ends in any way, so
+// a crash never leaves the folder locked. A whole-folder lock rather than
+// one per table: a change writes several tables at once, and one lock taken
+// in one place cannot deadlock. Programs that must wait for it wait in turn
+// (dbf_wait.h, dbf_queue.h), and one that cannot get it in time (a few
+// seconds) gets an error and changes nothing.
 //
 // Every program must lock the same file, whatever another tool does to it.
-// A whole lock file of ours is never replaced by us. One that is not (empty
-// or short, as a copy or restore of the folder by another tool may leave
-// it, not ours at all, or no regular file) holds nothing anyone needs: it is
-// replaced in one step by a whole one, under its own exclusive lock and only
-// while it still bears the name, so two programs mending it at once end on
-// the same file. After taking the lock a program checks that the file it
-// locked is still the one the name shows, and whole: when another tool cut
-// it short, removed it or put another file in its place meanwhile, the lock
-// holds nothing, and the program lets go, opens the file the name shows and
-// locks that one. Where the file system has locks on folders, the folder
-// itself is locked besides (after the lock file, in the same mode): no tool
-// can take that one away in the middle of a change. Nothing is read through
-// a mapping of the lock file, which a file cut short would pull away: every
-// read is a read of its bytes.
+// After taking the lock a program checks that the file it locked is still
+// the one the name shows, and whole: when another tool cut it short, removed
+// it or put another file in its place meanwhile, the lock holds nothing, and
+// the program lets go, opens the file the name shows and locks that one.
+// Where the file system has locks on folders, the folder itself is locked
+// besides (after the lock file, in the same mode): no tool can take that one
+// away in the middle of a change.
 //
-// Change counts. For each table (by a hash of its name: 64 slots) the file
-// counts the changes made to it. A program compares the count with the one
-// it last read the table at, so it sees another's change on its next move
-// and reads nothing when nothing changed. A change is counted before its
-// first write to the table, not after its last: a program killed in between
-// has still told every other one to read the table again, and none writes
-// from record counts it may have moved. Each lock file is made with a
-// number of its own; a program that finds another file under the name reads
-// every table again, since the counts it knew were those of the old one.
+// A lock is never let go unseen. The system changes a lock from shared to
+// exclusive (and back) by letting go first: a change that fails leaves
+// nothing held. Where that happens the program takes the lock again from
+// nothing (the mode it wanted, else the one it held) and reads the tables
+// again under it; where it cannot, it says that it no longer holds the lock
+// (Locked() is false and the action is refused), never reads on as if it
+// did.
 //
-// Change log. Before letting go, a change writes beside the counts which
-// records of each table it appended or rewrote (the last 48 changes are
-// kept). A program behind by a few changes reads only those records, not
-// the whole table; one further behind, or that finds a change missing from
-// the log (its program was killed before writing it), reads everything.
-// The log is a hint, written by whoever shares the folder: a program that
-// finds it at odds with the tables (a table gained records no entry lists,
-// or lists records it did not gain) or with what it read before (the log's
-// sequence gone back, or moved on by writes of a file restored in place),
-// believes it for no table and reads them all whole.
+// Change counts. For each table (by a hash of its name: 64 slots) the lock
+// file counts the changes made to it. A program compares the count with the
+// one it last read the table at, so it sees another's change on its next
+// move and reads nothing when nothing changed. A change is counted before
+// its first write to the table, not after its last: a program killed in
+// between has still told every other one to read the table again, and none
+// writes from record counts it may have moved. Each lock file is made with
+// a number of its own; a program that finds another file under the name
+// reads every table again, since the counts it knew were those of the old
+// one.
 //
-// Redo record. A change that rewrites records in place (TDbfChange) first
-// writes every one of them, the bytes before the change and after, into a
-// file of its own (".kelro55-tables.journal": removing the lock file, as a
-// clean-up after a crash may, does not lose it) and flushes it, then writes
-// the records. A change interrupted while it writes them is finished from
-// the record by the next program that locks the folder, so the tables hold
-// the whole change or none of it. The record is input like the rest of the
-// folder: it is applied only to the folder's own tables (a plain name, a
-// regular file of one name, the very file the change wrote, opened inside
-// the folder without following a link), only while its change is still the
-// last one made to them, as the tables bear out (each table's record count
-// as the change left it, each record it rewrites holding its bytes from
-// before the change or from after), and never beyond a table's records. A
-// record that is past, or names anything else, is never applied.
+// Change log (dbf_change_log.h). Before letting go, a change writes beside
+// the counts which records of each table it appended or rewrote. A program
+// behind by a few changes reads only those records; one further behind, or
+// that finds a change missing from the log, reads everything. A program
+// that finds the log at odds with the tables (a table gained records no
+// entry lists, or lists records it did not gain) or with what it read before
+// (the log's sequence gone back, or moved on by writes of a file restored in
+// place), believes it for no table and reads them all whole.
 //
-// Waiting in line (dbf_queue.h): the first in line tries for the lock; one
-// further back that has waited a moment (kDbfLineGrace) while the tables
-// were free tries it too, so a program stopped in line (by a debugger, or
-// Ctrl+Z) keeps no one out. An action of the user waits that moment once:
-// its later locks take the tables as soon as they are free. A refresh,
-// which does not wait, reads whenever the tables are free.
+// Redo record (dbf_journal.h). A change that rewrites records in place
+// (TDbfChange) keeps them, as they were and as they will be, in a file of
+// its own until they are all written; the next program that locks the
+// folder finishes a change cut short, and the tables' headers show a change
+// cut short whose record is gone.
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/dbf/dbf_change_log.h"
 #include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_journal.h"
+#include "platform/dbf/dbf_lock_file.h"
 #include "platform/dbf/dbf_queue.h"
+#include "platform/dbf/dbf_wait.h"
 
 namespace kelro {
 
 // A change count no table was read at: the table is read whole next time.
 inline constexpr uint64_t DbfCountUnseen = ~0ull;
-
-// Records from First, Count of them.
-struct TDbfRecordRange {
-    uint32_t First = 0;
-    uint32_t Count = 0;
-    bool operator==(const TDbfRecordRange&) const = default;
-};
-
-// The change log as read under the lock.
-class TDbfChangeLog {
-public:
-    static constexpr size_t Entries = 48;
-    static constexpr size_t EntryBytes = 64;
-    static constexpr size_t RangesPerEntry = 5;
-    TDbfChangeLog() : bytes_(Entries * EntryBytes, 0) {}
-    // The records of the table of that slot and name hash that the changes
-    // after count `seen` up to `now` appended or rewrote, in order, joined
-    // where they touch; none when the log does not hold every one of those
-    // changes (the table must then be read whole).
-    std::optional<std::vector<TDbfRecordRange>> ChangedSince(size_t slot, uint64_t nameHash, uint64_t seen,
-                                                            uint64_t now) const;
-    // One change of one slot as the log keeps it: nameHash 0 (every table of
-    // the slot) or whole means the records are not listed.
-    struct Entry {
-        uint64_t Count = 0;
-        uint64_t NameHash = 0;
-        size_t Slot = 0;
-        bool Whole = false;
-        std::vector<TDbfRecordRange> Ranges;
-    };
-    static std::vector<uint8_t> Encode(const Entry& e);
-    static std::optional<Entry> Decode(const uint8_t* bytes);
-    uint8_t* Data() { return bytes_.data(); }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
 
 // What one table must read to catch up (TDbfFolderTable::PlanCatchUp).
 struct TDbfCatchUp {
@@ -150,62 +97,22 @@ public:
     // nothing when the table's change count (given, as just read) did not
     // move and its header counts the records known; the records the log
     // lists (log null: the log is not believed), or all of them. AtOdds
-    // when the table contradicts the log.
+    // when the table contradicts the log. Reads the header's change mark.
     virtual TDbfCatchUp PlanCatchUp(uint64_t count, const TDbfChangeLog* log) = 0;
     // Reads what the plan says and is then current as of count.
     virtual void CatchUp(const TDbfCatchUp& plan, uint64_t count) = 0;
     // The table is current as of this change count.
     virtual void ChangesSeen(uint64_t count) = 0;
+    // The mark of a change in place its header bore when last read.
+    virtual TDbfChangeMark Mark() const = 0;
+    // Under the exclusive lock: clears the header's flag of an unfinished
+    // change while the header still bears that mark.
+    virtual void LetGoMark(const TDbfChangeMark& mark) = 0;
 };
-
-// How long a program further back in line waits while the tables are free
-// before it tries for them itself (shorter when the whole wait is short).
-inline constexpr std::chrono::milliseconds kDbfLineGrace{200};
 
 // True while this program holds the lock of any folder (a message must never
 // wait for the user then: every other program would wait with it).
 bool DbfAnyFolderLocked();
-
-// How long a program waits for another to finish its change (5 s unless a
-// test sets it).
-void SetDbfLockWait(std::chrono::milliseconds wait);
-std::chrono::milliseconds DbfLockWait();
-
-// One action of the user for the life of the object (nested ones join the
-// outermost): the first time it must wait for another program the wait's
-// time starts, and every later wait within it ends with that time. A user
-// thus waits at most once before being told, however many tables and locks
-// the action goes through.
-class TDbfWaitBudget {
-public:
-    TDbfWaitBudget();
-    ~TDbfWaitBudget();
-    TDbfWaitBudget(const TDbfWaitBudget&) = delete;
-    TDbfWaitBudget& operator=(const TDbfWaitBudget&) = delete;
-};
-
-inline constexpr const char* DbfLockFileName = ".kelro55-tables.lock";
-inline constexpr const char* DbfJournalFileName = ".kelro55-tables.journal";
-
-// One record's bytes in the redo record: file offset, the bytes there
-// before the change and after it.
-struct TDbfRedoPatch {
-    size_t Table = 0;  // index into the change's tables
-    uint64_t Offset = 0;
-    std::vector<uint8_t> Before;
-    std::vector<uint8_t> After;
-};
-
-// A table of the redo record: its name in the folder, which file it was (a
-// table packed or replaced since is a file of another identity), and how
-// many records its header counts as the change leaves it.
-struct TDbfRedoTable {
-    std::string Name;
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
-    uint32_t Records = 0;
-    uint64_t ChangeCount = 0;  // the table's change count with this change
-};
 
 class TDbfFolder {
 public:
@@ -214,6 +121,11 @@ public:
     ~TDbfFolder();
     TDbfFolder(const TDbfFolder&) = delete;
     TDbfFolder& operator=(const TDbfFolder&) = delete;
+
+    // The tables of the folder (names in any case) that a redo record may
+    // name, for this program's life: a record naming another file is not
+    // ours, and is cleared. Until it is said, any table of the folder.
+    static void DeclareTables(const std::string& folder, const std::vector<std::string>& names);
 
     const std::string& Path() const { return path_; }
     // The folder itself, open: files of the folder are opened inside it by
@@ -239,27 +151,30 @@ public:
     // Under the lock: the count as read when the lock was taken (and moved
     // on by our own change since). What decides.
     uint64_t LockedChangeCount(size_t slot) const;
-    std::array<uint64_t, 64> LockedChangeCounts() const { return counts_; }
+    std::array<uint64_t, DbfCountSlots> LockedChangeCounts() const { return counts_; }
     // Under the lock: the change log as read when the lock was taken.
     const TDbfChangeLog& Log() const { return log_; }
 
     // Locks; nested uses count. Raise EDbfError when the lock cannot be had
     // in time (at once, for a shared lock without wait) or the lock file
-    // cannot be made.
+    // cannot be made, and when a lock held by an outer use was lost.
     void LockShared(bool wait = true);
     void LockExclusive();
     void Unlock();
-    bool Exclusive() const { return depth_ > 0 && exclusive_; }
-    bool Locked() const { return depth_ > 0; }
+    bool Exclusive() const { return depth_ > 0 && exclusive_ && !lost_; }
+    // False also where the lock of an outer use was lost (the system let go
+    // of it while it was changed) and could not be had again.
+    bool Locked() const { return depth_ > 0 && !lost_; }
     // Why this program may read the tables but not change them (who or
     // what refuses, and what to do: a clause that speaks of no save), empty
     // when it may change them. A look: it takes no lock.
     std::string ReadOnlyWhy();
 
-    // Under the exclusive lock, before the table is first written: its
-    // change count goes up (once a lock). Raises when the count cannot be
-    // written; the table must then not be written either.
-    void Written(TDbfFolderTable* file);
+    // Under the exclusive lock, before the tables are first written: their
+    // change counts go up (once a lock each), in one write. Raises when the
+    // counts cannot be written; the tables must then not be written either.
+    void Written(const std::vector<TDbfFolderTable*>& files);
+    void Written(TDbfFolderTable* file) { Written(std::vector<TDbfFolderTable*>{file}); }
     // Under the exclusive lock, before records of a table are written: the
     // records the change log lists for this change (Whole: the table is
     // written anew).
@@ -271,48 +186,42 @@ public:
     void CatchUpAll();
 
     // Under the exclusive lock: writes and flushes the redo record, clears
-    // it after the records are written.
-    void WriteRedo(const std::vector<TDbfRedoTable>& tables, const std::vector<TDbfRedoPatch>& patches);
-    void ClearRedo();
+    // it after the records are written (false: it could not be cleared, and
+    // the next program clears it as done).
+    void WriteRedo(const TDbfRedo& redo);
+    bool ClearRedo();
+
+    // The open tables whose headers show a change in place cut short that
+    // no redo record finishes (its record removed, cut, or an older one put
+    // back), as read when they were last read under the lock.
+    std::vector<TDbfCutShort> CutShort() const;
+    // Under an exclusive lock of its own: the flags of those changes are
+    // let go, where the tables still bear them (the user has been told).
+    void ForgetCutShort(const std::vector<TDbfCutShort>& told);
 
 private:
     explicit TDbfFolder(std::string path);
-    // Opens the lock file, making it when there is none and replacing one
-    // that is not a whole lock file of ours; on failure fd_ stays -1 and
-    // lockProblem_ says why and what to do. A file another program holds is
-    // waited for when wait is set.
-    void OpenLockFile(bool wait);
-    void CloseLockFile();
-    bool MakeLockFile(bool replaceRegular);
     // This program holds the folder itself locked (with the lock file).
     bool FolderLockHeld() const;
-    enum class Replacement { Replaced, Moved, Held, Failed };
-    Replacement ReplaceLockFile(int fd);
+    bool OpenLockFile(bool wait);
     bool TryLock(bool exclusive);
-    void Acquire(bool exclusive, bool wait);
-    void WaitInLine(bool exclusive, bool wait);
-    bool HeldFileIsCurrent();
+    // Takes the lock in that mode from nothing held; false when it could
+    // not be had in time (at once, without wait). Raises when the lock file
+    // cannot be had at all.
+    bool Take(bool exclusive, bool wait);
+    // Changes the lock held to the other mode; false when it could not be
+    // had: the mode held before is then held again and the tables read
+    // again under it, or lost_ is set.
+    bool Convert(bool toExclusive, bool wait);
     bool LockFolder(bool exclusive, std::chrono::steady_clock::time_point end);
-    void LetGo(bool toShared);
+    void LetGo();
     EDbfError Busy(bool exclusive) const;
+    EDbfError Lost() const;
     bool ReadHeader();
-    // Why this program cannot change the tables (the lock file open for
-    // reading only), and what to do: a clause.
-    std::string NotWritableWhy(bool refused = true) const;
-    // The journal file open (made when make is set and it is missing or
-    // not a file of its own); false when there is none to be had.
-    bool OpenJournal(bool make);
-    // True when the journal holds a redo record (whole or not).
-    bool RedoPending();
     void Recover();
-    // A redo record found by a program that cannot finish it: empty when
-    // the tables may be read all the same (the record is past, or the
-    // tables hold the whole change or none of it), else why not and what
-    // to do (a clause).
-    std::string RedoLeavesTablesWhole();
     void ReleaseExclusive();
     void WriteLog();
-    void CountChange(size_t slot);
+    void CountChanges(const std::vector<size_t>& slots);
 
     // What one change wrote of the tables of one slot.
     struct Pending {
@@ -323,21 +232,11 @@ private:
 
     std::string path_;
     std::string key_;
-    std::string lockPath_;
     TDbfQueue queue_;
-    int fd_ = -1;
-    int dirFd_ = -1;          // the folder itself, locked with the lock file
+    TDbfLockFile lockFile_;
+    TDbfJournal journal_;
+    int dirFd_ = -1;           // the folder itself, locked with the lock file
     bool folderLocks_ = true;  // its file system has locks on folders
-    int journalFd_ = -1;
-    uint64_t journalDevice_ = 0, journalInode_ = 0;
-    bool journalWritable_ = false;
-    uint64_t journalCheckedUnder_ = 0;  // the exclusive lock it was last looked at under
-    bool writable_ = false;
-    int notWritable_ = 0;  // the errno of opening the lock file for writing
-    std::string lockProblem_;  // why there is no lock file, when there is none (a clause)
-    // The lock file open: which file, and the number it was made with.
-    uint64_t device_ = 0, inode_ = 0, generation_ = 0;
-    bool readAny_ = false;  // a lock file was open before (the identity above)
     // A look without the lock found another file under the name (looked at
     // again from nextNameLook_ on).
     mutable bool nameMoved_ = false;
@@ -345,13 +244,14 @@ private:
     // The counts the last look without the lock read, and when.
     mutable bool looked_ = false;
     mutable std::chrono::steady_clock::time_point lookedAt_{};
-    mutable std::array<uint64_t, 64> lookedCounts_{};
+    mutable std::array<uint64_t, DbfCountSlots> lookedCounts_{};
     mutable bool lookedOtherLog_ = false;  // it read another log than the one last read under the lock
     int depth_ = 0;
     bool exclusive_ = false;
-    std::array<uint64_t, 64> counts_{};  // as read under the lock, and counted since
-    uint64_t logSequence_ = 0;            // log entries ever written, as read under the lock
-    uint64_t logStamp_ = 0;               // a number each change writes with the sequence
+    bool lost_ = false;  // the lock of an outer use was let go by the system and not had again
+    std::array<uint64_t, DbfCountSlots> counts_{};  // as read under the lock, and counted since
+    uint64_t logSequence_ = 0;                       // log entries ever written, as read under the lock
+    uint64_t logStamp_ = 0;                          // a number each change writes with the sequence
     // The sequence and stamp last read (or written) under a lock: a log
     // read later that went back, or moved on from another history, is not
     // believed.

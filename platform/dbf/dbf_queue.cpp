@@ -5,6 +5,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_files.h"
 
 namespace kelro {
@@ -88,7 +89,7 @@ TDbfQueue::Ticket TDbfQueue::Join(std::chrono::steady_clock::time_point deadline
     }
     uint8_t bytes[8] = {};
     uint64_t last = 0;
-    if (::pread(fd_, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes))
+    if (dbfbytes::ReadAll(fd_, 0, bytes, sizeof bytes))
         for (int i = 8; i-- > 0;)
             last = (last << 8) | bytes[i];
     uint64_t number = last + 1;

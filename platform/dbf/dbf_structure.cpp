@@ -173,6 +173,19 @@ std::vector<uint8_t> TDbfStructure::EncodeHeader(uint32_t recordCount, TStDate l
     return h;
 }
 
+TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes)
+{
+    TDbfHeaderStart h;
+    h.Records = GetU32(bytes, 4);
+    h.HeaderSize = GetU16(bytes, 8);
+    h.RecordSize = GetU16(bytes, 10);
+    h.Unfinished = bytes[14] != 0;
+    h.Byte15 = bytes[15];
+    h.ChangeStamp = uint64_t(GetU32(bytes, 16)) | uint64_t(GetU32(bytes, 20)) << 32;
+    h.ChangeFirst = GetU32(bytes, 24);
+    return h;
+}
+
 TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, uint64_t fileSize, const std::string& what)
 {
     auto refuse = [&](const std::string& why) -> EDbfError {
@@ -185,9 +198,11 @@ TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, uint64_t fileSize, co
     if ((bytes[0] & 0x07) != 0x03)
         throw refuse("its version byte is not that of dBASE III");
     TDbfHeader out;
-    out.RecordCount = GetU32(bytes, 4);
-    out.HeaderSize = GetU16(bytes, 8);
-    const size_t recordSize = GetU16(bytes, 10);
+    const TDbfHeaderStart start = DecodeDbfHeaderStart(bytes);
+    out.RecordCount = start.Records;
+    out.HeaderSize = start.HeaderSize;
+    out.Mark = start;
+    const size_t recordSize = start.RecordSize;
     if (out.HeaderSize < 65 || out.HeaderSize > bytes.size())
         throw refuse("its header size does not fit the file");
 

@@ -79,11 +79,31 @@ private:
     size_t recordSize_ = 1;
 };
 
+// The fixed first bytes of a table's header, which the table layer reads at
+// every look besides the structure: the record count and sizes, and the
+// mark of a change in place (dbf_journal.h) in bytes 14 to 27: dBASE's
+// flag of a transaction not finished (14), and in the bytes dBASE kept for
+// its network versions, which readers pass over, the change's stamp (16 to
+// 23) and the first record it rewrites (24 to 27).
+inline constexpr size_t DbfHeaderStartBytes = 32;
+struct TDbfHeaderStart {
+    uint32_t Records = 0;
+    size_t HeaderSize = 0;
+    size_t RecordSize = 0;
+    bool Unfinished = false;
+    uint8_t Byte15 = 0;  // dBASE's encryption flag, kept as it is
+    uint64_t ChangeStamp = 0;
+    uint32_t ChangeFirst = 0;
+};
+// bytes: at least DbfHeaderStartBytes.
+TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes);
+
 // What the header of a table file says.
 struct TDbfHeader {
     TDbfStructure Structure;
     uint32_t RecordCount = 0;
     size_t HeaderSize = 0;
+    TDbfHeaderStart Mark;  // the fixed first bytes, the change mark among them
 };
 
 // Reads and checks the header at the start of bytes (the file's first

@@ -2,13 +2,21 @@
 // Another copy of the program in a test: a child process (fork) runs a piece
 // of the test on the same files and ends; it touches no Qt object, only the
 // table layer. Start it while the test holds no folder lock of its own.
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <poll.h>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 #include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -70,6 +78,116 @@ inline int RunInOtherProcess(const std::function<void()>& body)
     return OtherProcess(body).Wait();
 }
 
+// ---------------------------------------------------------------- what a child says back
+
+// What a child process sends the test, a line at a time. Lines that begin
+// "FAIL " are checks that failed in the child, where the test's own checks
+// would not be seen.
+class Teller {
+public:
+    explicit Teller(int fd) : fd_(fd) {}
+    void operator()(const std::string& line) const
+    {
+        const std::string l = line + "\n";
+        size_t done = 0;
+        while (done < l.size()) {
+            const ssize_t n = ::write(fd_, l.data() + done, l.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            done += size_t(n);
+        }
+    }
+    void Check(bool ok, const std::string& what) const
+    {
+        if (!ok)
+            (*this)("FAIL " + what);
+    }
+
+private:
+    int fd_;
+};
+
+struct Said {
+    int code = -1;
+    std::vector<std::string> lines;
+    // The rest of the first line that begins with key and a blank.
+    std::optional<std::string> Value(const std::string& key) const
+    {
+        for (const std::string& l : lines)
+            if (l.compare(0, key.size() + 1, key + " ") == 0)
+                return l.substr(key.size() + 1);
+        return std::nullopt;
+    }
+    std::string All() const
+    {
+        std::string out;
+        for (const std::string& l : lines)
+            out += "\n  " + l;
+        return out;
+    }
+};
+
+// Runs body in a child process (OtherProcess) and gives what it said and
+// how it ended: 0 when the body returned, 1 (with an "error" line) when it
+// raised.
+inline Said InChild(const std::function<void(const Teller&)>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error(std::string("no pipe: ") + std::strerror(errno));
+    Said said;
+    std::string text;
+    {
+        OtherProcess child([&] {
+            ::close(fds[0]);
+            const Teller tell(fds[1]);
+            try {
+                body(tell);
+            } catch (const std::exception& e) {
+                tell(std::string("error ") + e.what());
+                throw;
+            }
+        });
+        ::close(fds[1]);
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            text.append(buf, size_t(n));
+        }
+        ::close(fds[0]);
+        said.code = child.Wait();
+    }
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        said.lines.push_back(line);
+    return said;
+}
+
+// The checks a child failed, and its end when it did not end well, as
+// failures of the test.
+inline void ExpectWell(const Said& said, const std::string& who)
+{
+    for (const std::string& l : said.lines)
+        if (l.compare(0, 5, "FAIL ") == 0)
+            ADD_FAILURE() << who << ": " << l.substr(5);
+    EXPECT_EQ(said.code, 0) << who << " said:" << said.All();
+}
+
+// Says what a child process's copy of the program said back to a parent
+// that forwards it (a child of a child), each line led by who.
+inline void Forward(const Teller& tell, const Said& said, const std::string& who)
+{
+    for (const std::string& l : said.lines)
+        tell(l.compare(0, 5, "FAIL ") == 0 ? "FAIL " + who + ": " + l.substr(5) : who + " " + l);
+    tell.Check(said.code == 0, who + " ended with " + std::to_string(said.code));
+}
+
 // A pipe between a test and its other processes: one byte is one signal.
 class Signal {
 public:
@@ -104,9 +222,11 @@ private:
 // file, for the life of the object.
 class HeldFile {
 public:
-    explicit HeldFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC))
+    // shared: held as a reader holds it (LOCK_SH), else exclusively.
+    explicit HeldFile(const std::string& path, bool shared = false)
+        : fd_(::open(path.c_str(), (shared ? O_RDONLY : O_RDWR) | O_CLOEXEC))
     {
-        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+        locked_ = fd_ >= 0 && ::flock(fd_, shared ? LOCK_SH : LOCK_EX) == 0;
     }
     ~HeldFile() { Release(); }
     HeldFile(const HeldFile&) = delete;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -55,6 +56,20 @@ void OnModal(std::function<void(T*)> act, bool* seen = nullptr, int tries = 100)
         ADD_FAILURE() << "expected a " << T::staticMetaObject.className() << ", found "
                       << (modal ? modal->metaObject()->className() : "none");
         if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+    });
+}
+
+// Once a dialog is up with the focus in a field, types the text there and
+// presses Enter, as the user would; *stayedOpen tells whether the dialog
+// refused to close, and the close box then closes it.
+inline void TypeAndEnterWhenOpen(const char* typed, bool* stayedOpen)
+{
+    wintest::WhenDialogOpen([typed, stayedOpen](QDialog* d) {
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        *stayedOpen = d->isVisible();
+        if (*stayedOpen)
             d->reject();
     });
 }

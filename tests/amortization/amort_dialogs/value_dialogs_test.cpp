@@ -8,10 +8,12 @@
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 
 #include "amort_dialog_support.h"
 #include "amortization/amort_settings_form.h"
+#include "platform/entry_fields.h"
 #include "shell/copy_dialogs.h"
 #include "support/window_test.h"
 
@@ -78,6 +80,66 @@ INSTANTIATE_TEST_SUITE_P(
                                      d.SetValues(1, 12, 7);
                                      return d.exec() == QDialog::Accepted ? d.GetRate() : -1.0;
                                  }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The interest-only and balloon counts against the loan's term, as the user
+// types them: what the term allows is taken by Enter; beyond it Enter keeps
+// the dialog open with the reason beside the field, and closing it then
+// keeps the old value. On a term of 36 at least one payment must amortize
+// (35 interest-only periods at most) and the balloon falls on payment 36 at
+// the latest; a term still to be solved limits neither.
+struct TermLimitCase {
+    const char* Name;
+    int32_t Term;
+    const char* Typed;
+    const char* Refusal; // nullptr: taken
+    bool Balloon;        // the balloon period, else the interest-only count
+};
+
+void PrintTo(const TermLimitCase& t, std::ostream* os) { *os << t.Name; }
+
+class ValueDialogsAgainstTheTerm : public AmortDialogs, public ::testing::WithParamInterface<TermLimitCase> {};
+
+TEST_P(ValueDialogsAgainstTheTerm, TakeWhatTheTermAllowsAndRefuseTheRestWithTheReason)
+{
+    const TermLimitCase& c = GetParam();
+    TfrmIntOnlyPeriods periods;
+    TfrmBalloonInfo balloon;
+    TEntryField* field = c.Balloon ? balloon.oedBalloonPeriod : periods.oedIntOnlyPeriods;
+    periods.LimitToTerm(c.Term);
+    balloon.LimitToTerm(c.Term);
+    QStringList reasons;
+    QObject::connect(field, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+    bool stayedOpen = false;
+    TypeAndEnterWhenOpen(c.Typed, &stayedOpen);
+    // Over an old count of 7.
+    c.Balloon ? balloon.Execute(7, 0) : periods.Execute(7);
+    const int32_t read = c.Balloon ? balloon.EnteredPeriod : periods.Periods;
+    if (c.Refusal == nullptr) {
+        EXPECT_FALSE(stayedOpen);
+        EXPECT_EQ(read, std::atoi(c.Typed));
+        EXPECT_TRUE(reasons.isEmpty());
+    } else {
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(read, 7);
+        ASSERT_EQ(reasons.size(), 1);
+        EXPECT_EQ(reasons[0].toStdString(), c.Refusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, ValueDialogsAgainstTheTerm,
+    ::testing::Values(
+        TermLimitCase{"InterestOnly12Of36", 36, "12", nullptr, false},
+        TermLimitCase{"InterestOnly35Of36", 36, "35", nullptr, false},
+        TermLimitCase{"InterestOnly36Of36", 36, "36", "The value must be between 0 and 35.", false},
+        TermLimitCase{"InterestOnly500Of36", 36, "500", "The value must be between 0 and 35.", false},
+        TermLimitCase{"InterestOnlyNegative", 36, "-5", "The value must be between 0 and 35.", false},
+        TermLimitCase{"InterestOnly500TermToSolve", 0, "500", nullptr, false},
+        TermLimitCase{"Balloon36Of36", 36, "36", nullptr, true},
+        TermLimitCase{"Balloon37Of36", 36, "37", "The value must be between 0 and 36.", true},
+        TermLimitCase{"Balloon500Of36", 36, "500", "The value must be between 0 and 36.", true},
+        TermLimitCase{"Balloon500TermToSolve", 0, "500", nullptr, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -169,6 +169,66 @@ TEST_F(AmortWindowDialogs, FeesInterestOnlyAndBalloonAreKeptWhateverClosesThem)
     EXPECT_EQ(w->Buf().OneTimeFees.ToDouble(), 0);
 }
 
+// Interest-only periods and a balloon period beyond the term, as the user
+// types them into the dialogs and as a loaded loan may hold them: the
+// dialogs refuse them, and neither Calc nor ReCalc builds a schedule on
+// them ("Period number is either beyond term of loan or it is negative.").
+// Before, 500 interest-only periods of 36 made every payment interest only
+// and a balloon period of 500 added a 37th payment on ReCalc.
+TEST_F(AmortWindowDialogs, CountsBeyondTheTermAreRefusedInTheDialogsAndByCalcAndReCalc)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    bool stayedOpen = false;
+    TypeAndEnterWhenOpen("500", &stayedOpen);
+    w->MenuItem("mnuIntialInterestOnly")->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(w->Buf().InterestOnlyPeriods, 0);
+    TypeAndEnterWhenOpen("500", &stayedOpen);
+    w->MenuItem("mnuBalloonInfo")->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(w->Buf().BalloonPeriod, 0);
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_TRUE(boxes_.Messages().empty());
+
+    // 12 of 36 are taken, and Calc builds them: 50.00 of interest a month
+    // on 10,000.00 at 0.5 %, then PMT(0.5 %; 24; -10000) = 443.2061.
+    TypeAndEnterWhenOpen("12", &stayedOpen);
+    w->MenuItem("mnuIntialInterestOnly")->trigger();
+    EXPECT_FALSE(stayedOpen);
+    ASSERT_EQ(w->Buf().InterestOnlyPeriods, 12);
+    Type(w, "oedPmt", "0.00"); // an input typed again: Calc is open
+    w->btnCalc->click();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    ASSERT_EQ(w->Buf().Lines.size(), 37u);
+    EXPECT_EQ(w->Buf().Lines[12].Pmt, 50.00);
+    EXPECT_EQ(w->Buf().Lines[13].Pmt, 443.21);
+
+    // A count the dialog would refuse, as a case file or the loan database
+    // may bring it: ReCalc refuses it and keeps the schedule on show.
+    const TFlexAmortRows shown = w->Buf().Lines;
+    w->Buf().InterestOnlyPeriods = 0;
+    w->Buf().BalloonPeriod = 500;
+    w->btnReCalc->click();
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Period number is either beyond"))
+        << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_EQ(w->Buf().Lines.size(), shown.size());
+    EXPECT_EQ(w->Buf().Lines.back().Pmt, shown.back().Pmt);
+    EXPECT_TRUE(w->Calculated());
+
+    w->Buf().BalloonPeriod = 0;
+    w->Buf().InterestOnlyPeriods = 500;
+    Type(w, "oedPmt", "0.00");
+    w->btnCalc->click();
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), 2u);
+    EXPECT_TRUE(boxes_.Messages()[1].Text.startsWith("Period number is either beyond"));
+    EXPECT_FALSE(w->Calculated());
+}
+
 TEST_F(AmortWindowDialogs, AnnualAdjustFromTheTwelfthLineListsEveryTwelfthLine)
 {
     TcalcAmort* w = OpenCalculated();

@@ -282,9 +282,15 @@ TEST(AmortDbFiles, EveryTableIsWrittenAsTheCommittedFiles)
     db.dm->CloseTables();
     for (const char* table : {"Accnts.dbf", "Loans.DBF", "Trans.dbf", "XREF.DBF", "Sysinfo.dbf"}) {
         const std::string fixture = std::string(KELRO_SOURCE_DIR) + "/tests/amortization/loan_db/fixtures/" + table;
-        const std::vector<uint8_t> expected = ReadBytes(fixture);
+        std::vector<uint8_t> expected = ReadBytes(fixture);
         ASSERT_FALSE(expected.empty()) << fixture;
-        EXPECT_EQ(ReadBytes(db.File(table)), expected) << table;
+        // Each change in place draws a stamp of its own (header bytes 16 to
+        // 23) and leaves its transaction flag (byte 14) cleared.
+        const std::vector<uint8_t> written = ReadBytes(db.File(table));
+        ASSERT_GE(written.size(), 32u) << table;
+        EXPECT_EQ(written[14], 0) << table;
+        std::copy(written.begin() + 16, written.begin() + 24, expected.begin() + 16);
+        EXPECT_EQ(written, expected) << table;
     }
 }
 

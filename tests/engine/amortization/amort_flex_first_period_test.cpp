@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#include "engine/core/global_types.h"
 #include "tests/engine/amortization/amort_flex_test_support.h"
 
 using namespace kelro;
@@ -312,11 +313,13 @@ INSTANTIATE_TEST_SUITE_P(
 // month (basis 0: 2500.00; basis 4: the 31 days from 1 January,
 // 250000 x (1.01^(12 x 31 / 365) - 1) = 2548.19) less the short interest.
 // The Short Period Interest Calculation figures the short period, and the
-// full month Reduce First compares it with, by its method:
+// full month Reduce First compares it with, by its method; the simple
+// methods count both in calendar days, the full month the 31 from 1 January
+// whatever the rate basis, so the reduction is the interest of the 14 days
+// before the loan was made:
 //   Prorated    17/30 of a month compounded at 1%: 1413.61; full 2500.00
-//   Simple 360  250000 x 0.12 / 360 x 17 = 1416.67; full (30 days) 2500.00
-//   Simple 365  250000 x 0.12 / 365 x 17 = 1397.26; full 30 days 2465.75,
-//               on basis 4 the 31 days from 1 January 2547.95
+//   Simple 360  250000 x 0.12 / 360 x 17 = 1416.67; full 31 days 2583.33
+//   Simple 365  250000 x 0.12 / 365 x 17 = 1397.26; full 31 days 2547.95
 
 struct ShortCase {
     const char* name;
@@ -379,12 +382,99 @@ INSTANTIATE_TEST_SUITE_P(
                   22212.20 - (2500.00 - 1413.61)},
         ShortCase{"short_simple_360", 0, 0, odNoOddInterest, scSimple360, 22212.20, 1416.67, 22212.20},
         ShortCase{"short_simple_360_reduce_first", 0, 1, odNoOddInterest, scSimple360, 22212.20, 1416.67,
-                  22212.20 - (2500.00 - 1416.67)},
+                  22212.20 - (2583.33 - 1416.67)},
         ShortCase{"short_simple_365", 0, 0, odNoOddInterest, scSimple365, 22212.20, 1397.26, 22212.20},
         ShortCase{"short_simple_365_reduce_first", 0, 1, odNoOddInterest, scSimple365, 22212.20, 1397.26,
-                  22212.20 - (2465.75 - 1397.26)},
+                  22212.20 - (2547.95 - 1397.26)},
         ShortCase{"actual_365_short_simple_365_reduce_first", 4, 1, odNoOddInterest, scSimple365, 22192.98, 1397.26,
                   22192.98 - (2547.95 - 1397.26)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Reduce First never raises the first payment. 100,000.00 at 6 %
+// compounded monthly on the Ordinary basis, payment solved, the short first
+// period figured by Simple 360 or Simple 365. The whole period is counted in
+// calendar days like the short part, so the reduction is the interest of the
+// days between the period's start and the loan. (Counted as 360 days a year
+// and 90 a quarter, the whole period was shorter than the short part and the
+// "reduction" a surcharge: 13,778.33, 13,777.19 and 10,864.40.)
+//
+// Annual, made 1 January 2028, first payment 31 December 2028: the year
+// before it runs from 31 December 2027, 366 days; the loan has 365 of them.
+// Each year 1.005^12 - 1 = 6.1677812 %, PMT(6.1677812 %; 10; -100000)
+// = 13695.0033 -> 13,695.00.
+//   Simple 360: 100000 x 0.06 x 365 / 360 = 6083.33, whole 366 days 6100.00,
+//               first payment 13695.00 - (6100.00 - 6083.33) = 13,678.33
+//   Simple 365: 100000 x 0.06 x 365 / 365 = 6000.00, whole 366 days 6016.44,
+//               first payment 13695.00 - (6016.44 - 6000.00) = 13,678.56
+// Quarterly, made 1 July 2027, first payment 30 September 2027: the quarter
+// from 30 June is 92 days, the loan has 91. Each quarter 1.005^3 - 1
+// = 1.5075125 %, PMT(1.5075125 %; 10; -100000) = 10847.7338 -> 10,847.73.
+//   Simple 360: 91 days 1516.67, 92 days 1533.33, first payment
+//               10847.73 - 16.66 = 10,831.07
+// Half a month (the control, reduced as before): monthly, made 16 April
+// 2027, first payment 1 May 2027, 15 days of the 30 from 1 April; each month
+// 0.5 %, PMT(0.5 %; 36; -100000) = 3042.1937 -> 3,042.19.
+//   Simple 360: 15 days 250.00, 30 days 500.00, first payment 2,792.19
+//   Simple 365: 15 days 246.58, 30 days 493.15, first payment
+//               3042.19 - 246.57 = 2,795.62
+
+struct ReduceFirstCase {
+    const char* name;
+    uint8_t frequency;
+    int32_t term;
+    TStDate origination, first;
+    uint8_t shortCalc;
+    double payment, shortInterest, firstPmt;
+};
+
+void PrintTo(const ReduceFirstCase& c, std::ostream* os) { *os << c.name; }
+
+class ReduceFirst : public ::testing::TestWithParam<ReduceFirstCase> {};
+
+TEST_P(ReduceFirst, TakesOffTheDaysBeforeTheLoanAndNeverAddsToThePayment)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.amount = 100000;
+    l.rate = 6;
+    l.term = c.term;
+    l.frequency = c.frequency;
+    l.compounding = 6; // monthly
+    l.origination = c.origination;
+    l.first = c.first;
+    l.shortPeriodCalc = c.shortCalc;
+    l.shortPeriodPaidHow = spReduceFirst;
+    l.lastDayOfMonth = 1;
+    auto s = Calculated(l);
+    ASSERT_EQ(s->FirstPeriodKind, fpShort);
+    EXPECT_NEAR(Money(s->Payment), c.payment, 1e-9);
+    const auto& f = s->Rows()[1];
+    EXPECT_NEAR(f.Interest, c.shortInterest, 1e-9);
+    EXPECT_NEAR(f.Pmt, c.firstPmt, 1e-9);
+    EXPECT_NEAR(Money(s->FirstPayment), c.firstPmt, 1e-9);
+    EXPECT_LT(f.Pmt, c.payment);
+    ExpectInvariants(*s);
+
+    // Without the reduction the first payment is the level one: only
+    // Reduce First moves.
+    l.shortPeriodPaidHow = spNoReduction;
+    auto plain = Calculated(l);
+    EXPECT_NEAR(plain->Rows()[1].Interest, c.shortInterest, 1e-9);
+    EXPECT_NEAR(plain->Rows()[1].Pmt, c.payment, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hand, ReduceFirst,
+    ::testing::Values(ReduceFirstCase{"annual_leap_year_simple_360", pfAnnually, 10, D(2028, 1, 1), D(2028, 12, 31),
+                                      scSimple360, 13695.00, 6083.33, 13678.33},
+                      ReduceFirstCase{"annual_leap_year_simple_365", pfAnnually, 10, D(2028, 1, 1), D(2028, 12, 31),
+                                      scSimple365, 13695.00, 6000.00, 13678.56},
+                      ReduceFirstCase{"quarter_of_92_days_simple_360", pfQuarterly, 10, D(2027, 7, 1),
+                                      D(2027, 9, 30), scSimple360, 10847.73, 1516.67, 10831.07},
+                      ReduceFirstCase{"half_month_simple_360", pfMonthly, 36, D(2027, 4, 16), D(2027, 5, 1),
+                                      scSimple360, 3042.19, 250.00, 2792.19},
+                      ReduceFirstCase{"half_month_simple_365", pfMonthly, 36, D(2027, 4, 16), D(2027, 5, 1),
+                                      scSimple365, 3042.19, 246.58, 2795.62}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- daily payments: every day is a period, and the first payment covers the

@@ -317,6 +317,115 @@ TEST(FlexAmortSchedule, InterestOnlyPeriodsThenAmortization)
     ExpectInvariants(*s);
 }
 
+// --- interest-only periods and a balloon period against the term. The loan:
+// 100,000.00 at 6 % monthly over 36 payments from 1 January 2024 (each
+// month 0.5 %, 500.00 of interest on the whole amount). At least one payment
+// must amortize and a balloon falls within the term; beyond that every
+// payment was interest only and the last 100,500.00, or a balloon added
+// payments after the term.
+struct TermCountCase {
+    const char* name;
+    int32_t term, interestOnly, balloonPeriod;
+    double payment; // 0: solved
+    bool taken;
+    size_t rows;          // when taken
+    double levelPayment;  // when taken: the payment after the interest-only ones
+};
+
+void PrintTo(const TermCountCase& c, std::ostream* os) { *os << c.name; }
+
+Loan ThirtySixMonths(const TermCountCase& c)
+{
+    Loan l;
+    l.amount = 100000;
+    l.rate = 6;
+    l.term = c.term;
+    l.origination = D(2024, 1, 1);
+    l.first = D(2024, 2, 1);
+    l.interestOnly = c.interestOnly;
+    l.balloonPeriod = c.balloonPeriod;
+    l.payment = c.payment;
+    return l;
+}
+
+class CountsAgainstTheTerm : public ::testing::TestWithParam<TermCountCase> {};
+
+TEST_P(CountsAgainstTheTerm, AreTakenWithinItAndRefusedBeyond)
+{
+    const auto& c = GetParam();
+    auto s = Configured(ThirtySixMonths(c));
+    if (!c.taken) {
+        // "Period number is either beyond term of loan or it is negative."
+        EXPECT_SCHEDULE_ERROR(s->Calculate(), 214);
+        EXPECT_EQ(s->RowCount(), 0u);
+        return;
+    }
+    s->Calculate();
+    EXPECT_NEAR(Money(s->Payment), c.levelPayment, 1e-9);
+    const auto& rows = s->Rows();
+    ASSERT_EQ(rows.size(), c.rows);
+    for (int k = 1; k <= c.interestOnly; ++k)
+        EXPECT_DOUBLE_EQ(rows[k].Pmt, 500.00) << "row " << k;
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThirtySix, CountsAgainstTheTerm,
+    ::testing::Values(
+        // PMT(0.5 %; 24; -100000) = 4432.0610 after 12 interest-only months.
+        TermCountCase{"interest_only_12", 36, 12, 0, 0, true, 37, 4432.06},
+        // One payment left to amortize: 100000 x 1.005 = 100500.00.
+        TermCountCase{"interest_only_35", 36, 35, 0, 0, true, 37, 100500.00},
+        TermCountCase{"interest_only_36", 36, 36, 0, 0, false, 0, 0},
+        // With the payment given nothing is solved: the count alone decides.
+        TermCountCase{"interest_only_500_payment_given", 36, 500, 0, 3042.19, false, 0, 0},
+        // The solved term, 36 payments of PMT(0.5 %; 36; -100000) = 3042.19,
+        // allows no more than a given one.
+        TermCountCase{"interest_only_36_term_solved", 0, 36, 0, 3042.19, false, 0, 0},
+        // The balloon on the last payment: the level payments run to it.
+        TermCountCase{"balloon_36", 36, 0, 36, 3042.19, true, 37, 3042.19},
+        TermCountCase{"balloon_37", 36, 0, 37, 3042.19, false, 0, 0},
+        TermCountCase{"balloon_500", 36, 0, 500, 3042.19, false, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Recomputing the lines takes no count the term does not allow either: a
+// balloon period or interest-only periods set after the schedule was built
+// are refused before a row changes (they added a 37th payment of the cents
+// the 36th left, or made every payment interest only).
+TEST(FlexAmortSchedule, RecomputedLinesRefuseCountsBeyondTheTerm)
+{
+    const TermCountCase plain{"plain", 36, 0, 0, 0, true, 37, 3042.19};
+    auto built = Calculated(ThirtySixMonths(plain));
+    TFlexAmortRows lines;
+    built->CopyTo(&lines);
+    ASSERT_EQ(lines.size(), 37u);
+    const double payment = Money(built->Payment);
+    for (const auto& [balloon, interestOnly] : {std::pair{500, 0}, std::pair{37, 0}, std::pair{0, 36},
+                                                std::pair{0, 500}}) {
+        SCOPED_TRACE(testing::Message() << "balloon " << balloon << ", interest only " << interestOnly);
+        TermCountCase c = plain;
+        c.balloonPeriod = balloon;
+        c.interestOnly = interestOnly;
+        c.payment = payment;
+        auto again = Configured(ThirtySixMonths(c));
+        EXPECT_SCHEDULE_ERROR(again->LoadTransactions(&lines), 214);
+        EXPECT_EQ(lines.size(), 37u);
+    }
+    // Within the term they are taken: 12 interest-only months from the
+    // lines of a loan built with them.
+    TermCountCase twelve = plain;
+    twelve.interestOnly = 12;
+    auto withInterestOnly = Calculated(ThirtySixMonths(twelve));
+    withInterestOnly->CopyTo(&lines);
+    twelve.payment = Money(withInterestOnly->Payment);
+    auto again = Configured(ThirtySixMonths(twelve));
+    again->LoadTransactions(&lines);
+    ASSERT_EQ(again->Rows().size(), 37u);
+    EXPECT_DOUBLE_EQ(again->Rows()[12].Pmt, 500.00);
+    EXPECT_DOUBLE_EQ(again->Rows()[13].Pmt, 4432.06);
+    ExpectInvariants(*again);
+}
+
 TEST(FlexAmortSchedule, BalloonAmountIsSolvedAndPaidOnTheBalloonRow)
 {
     Loan l;

@@ -28,23 +28,20 @@ namespace fs = std::filesystem;
 using namespace dbftest;
 using namespace testsupport;
 
-std::string JournalOf(const std::string& folder)
-{
-    return folder + "/" + DbfJournalFileName;
-}
 
 // ---------------------------------------------------------------- a redo record written by hand
 
-// The journal's record as the file format has it: "REDO", the number of
+// The journal's record as the file format has it: "RED2", the number of
 // tables and of patches, a zero, the payload's length and its FNV-1a check
 // (over the header's first 24 bytes, then the payload), then the payload:
-// each table (device, inode, change count, record count, name length, name)
-// and each patch (table, length, offset, the bytes before, the bytes after).
-// Anyone who can write the folder can write one; the check is no secret.
+// the change's stamp, each table (record count, first record rewritten,
+// the stamp its header bore before, name length, name) and each patch
+// (table, length, offset, the bytes before, the bytes after). Anyone who
+// can write the folder can write one; the check is no secret.
 struct ForgedTable {
     std::string name;
-    uint64_t device = 0, inode = 0, changeCount = 0;
     uint32_t records = 0;
+    uint64_t stampBefore = 0;
 };
 struct ForgedPatch {
     uint32_t table = 0;
@@ -67,14 +64,15 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes, size_t n, uint64_t h = 1469598
     return h;
 }
 
-std::vector<uint8_t> RedoRecord(const std::vector<ForgedTable>& tables, const std::vector<ForgedPatch>& patches)
+std::vector<uint8_t> RedoRecord(const std::vector<ForgedTable>& tables, const std::vector<ForgedPatch>& patches,
+                                uint64_t stamp = 0x5EED)
 {
     std::vector<uint8_t> payload;
+    PutLE(payload, stamp, 8);
     for (const ForgedTable& t : tables) {
-        PutLE(payload, t.device, 8);
-        PutLE(payload, t.inode, 8);
-        PutLE(payload, t.changeCount, 8);
         PutLE(payload, t.records, 4);
+        PutLE(payload, 0, 4);
+        PutLE(payload, t.stampBefore, 8);
         PutLE(payload, t.name.size(), 2);
         payload.insert(payload.end(), t.name.begin(), t.name.end());
     }
@@ -86,7 +84,7 @@ std::vector<uint8_t> RedoRecord(const std::vector<ForgedTable>& tables, const st
         payload.insert(payload.end(), p.after.begin(), p.after.end());
     }
     std::vector<uint8_t> record;
-    PutLE(record, 0x4F444552, 4);
+    PutLE(record, 0x32444552, 4);
     PutLE(record, tables.size(), 4);
     PutLE(record, patches.size(), 4);
     PutLE(record, 0, 4);
@@ -96,15 +94,14 @@ std::vector<uint8_t> RedoRecord(const std::vector<ForgedTable>& tables, const st
     return record;
 }
 
-struct Identity {
-    uint64_t device = 0, inode = 0;
-};
-
-Identity IdentityOf(const std::string& path)
+// The stamp of the last change in place a table's header bears.
+uint64_t StampOf(const std::string& table)
 {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    const std::vector<uint8_t> b = ReadBytes(table);
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | b[16 + size_t(i)];
+    return v;
 }
 
 // A table's header: record count, header size, record size.
@@ -136,11 +133,6 @@ std::vector<uint8_t> Renamed(std::vector<uint8_t> record, const std::string& nam
     return record;
 }
 
-bool JournalHoldsARecord(const std::string& folder)
-{
-    const std::vector<uint8_t> b = ReadBytes(JournalOf(folder));
-    return b.size() >= 4 && b[0] == 'R' && b[1] == 'E' && b[2] == 'D' && b[3] == 'O';
-}
 
 // Another user's table outside the folder, which a forged record aims at:
 // a real table, so that every check of its bytes would pass.
@@ -154,10 +146,6 @@ struct Forgery {
     const char* name;
     // Puts what is needed in the folder; returns the name the record gives.
     std::string (*prepare)(const std::string& folder, const std::string& theirs);
-    // A name in the folder that leads out of it to the very file the record
-    // gives: as a table of ours moved out of the folder after a change was
-    // cut short would be. The tables are not used until it is put right.
-    bool leadsOut = false;
 };
 
 void PrintTo(const Forgery& f, std::ostream* os)
@@ -175,50 +163,34 @@ const Forgery kForgeries[] = {
      [](const std::string& folder, const std::string& theirs) {
          fs::create_symlink(theirs, folder + "/LINKED.DBF");
          return std::string("LINKED.DBF");
-     },
-     true},
+     }},
     {"AHardLinkInTheFolder",
      [](const std::string& folder, const std::string& theirs) {
          fs::create_hard_link(theirs, folder + "/SECOND.DBF");
          return std::string("SECOND.DBF");
-     },
-     true},
+     }},
 };
 
 class DbfForgedRedoRecord : public ::testing::TestWithParam<Forgery> {};
 
-// A whole, checked record that would rename another user's first row: the
-// next program to open the folder, to read or to change it, never applies
-// it. A name that leads out of the folder to that very file keeps the
-// tables unused, the name said, until it is put right; any other is let go.
-TEST_P(DbfForgedRedoRecord, IsNeverApplied)
+// A whole, checked record that would rename another user's first row, its
+// stamps those that user's table bears: the next program to open the
+// folder, to read or to change it, never applies it and never lets it keep
+// the tables unused (only a table the change itself marked unfinished, moved
+// out behind a link, does). It is cleared.
+TEST_P(DbfForgedRedoRecord, IsNeverAppliedAndIsCleared)
 {
     TheirTable their;
     Names n({"Adams", "Brown"});
     const std::string name = GetParam().prepare(n.dir.Path(), their.Path());
-    const Identity id = IdentityOf(their.Path());
     const Layout l = LayoutOf(their.Path());
     const std::vector<uint8_t> row = RecordOf(their.Path(), 0);
     const std::vector<uint8_t> theirsBefore = ReadBytes(their.Path());
     const std::vector<uint8_t> oursBefore = ReadBytes(n.dir.File("NAMES.DBF"));
-    WriteBytes(JournalOf(n.dir.Path()),
-               RedoRecord({{name, id.device, id.inode, ~0ull >> 2, l.records}},
-                          {{0, l.OffsetOf(0), row, Renamed(row, "WRITTEN BY A FORGED REDO RECORD")}}));
-
-    if (GetParam().leadsOut) {
-        TDbfTable t;
-        n.Setup(t);
-        try {
-            t.Open();
-            ADD_FAILURE() << "the tables were used beside a change that cannot be finished";
-        } catch (const EDbfError& e) {
-            const std::string text = e.what();
-            EXPECT_NE(text.find(n.dir.File(name)), std::string::npos) << text;
-            EXPECT_NE(text.find("which is not written through"), std::string::npos) << text;
-        }
-        EXPECT_EQ(ReadBytes(their.Path()), theirsBefore);
-        fs::remove(n.dir.File(name));  // put right
-    }
+    const uint64_t stamp = StampOf(their.Path());
+    WriteBytes(JournalOf(n.dir.Path()), RedoRecord({{name, l.records, stamp}},
+                                                   {{0, l.OffsetOf(0), row, Renamed(row, "WRITTEN BY A FORGED RECORD")}},
+                                                   stamp));
     // A program that only reads, then one that changes the table.
     TDbfTable t;
     n.Setup(t);
@@ -240,7 +212,6 @@ TEST(DbfForgedRedoRecordOfOurTable, OutsideItsRecordsIsNeverApplied)
 {
     Names n({"Adams", "Brown"});
     const std::string table = n.dir.File("NAMES.DBF");
-    const Identity id = IdentityOf(table);
     const Layout l = LayoutOf(table);
     const std::vector<uint8_t> before = ReadBytes(table);
     const std::vector<uint8_t> header(before.begin(), before.begin() + 32);
@@ -252,14 +223,36 @@ TEST(DbfForgedRedoRecordOfOurTable, OutsideItsRecordsIsNeverApplied)
         {{0, l.OffsetOf(1) + l.size - 4, std::vector<uint8_t>(8, ' '), std::vector<uint8_t>(8, 'X')}},
     };
     for (const std::vector<ForgedPatch>& patches : ways) {
-        WriteBytes(JournalOf(n.dir.Path()), RedoRecord({{"NAMES.DBF", id.device, id.inode, ~0ull >> 2, l.records}},
-                                                       patches));
+        WriteBytes(JournalOf(n.dir.Path()), RedoRecord({{"NAMES.DBF", l.records, StampOf(table)}}, patches));
         TDbfTable t;
         n.Setup(t);
         t.Open();
         EXPECT_EQ(Names::Shown(t), (Strings{"Adams", "Brown"}));
         { TDbfTransaction change(t.File().Folder()); }
         EXPECT_EQ(ReadBytes(table), before);
+        EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+    }
+}
+
+// A record, whole and borne out by the table it names, of a table of the
+// folder that is not one of the database's own: applied only where the
+// program has not said which tables are its own.
+TEST(DbfRedoRecordOfAnotherTable, IsClearedWhereTheTablesAreDeclared)
+{
+    for (const bool declared : {false, true}) {
+        Names n({"Adams", "Brown"});
+        const std::string other = n.dir.File("OTHER.DBF");
+        fs::copy_file(n.dir.File("NAMES.DBF"), other);
+        const Layout l = LayoutOf(other);
+        const std::vector<uint8_t> row = RecordOf(other, 0);
+        WriteBytes(JournalOf(n.dir.Path()), RedoRecord({{"OTHER.DBF", l.records, StampOf(other)}},
+                                                       {{0, l.OffsetOf(0), row, Renamed(row, "Applied")}}));
+        if (declared)
+            TDbfFolder::DeclareTables(n.dir.Path(), {"Names.dbf"});
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        EXPECT_EQ(RecordOf(other, 0) == row, declared);
         EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
     }
 }
@@ -586,6 +579,102 @@ TEST(DbfFolderFiles, ATableMovedOutAndReplacedWhileOpenIsNotWritten)
         EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), inPlaceBefore);
         EXPECT_FALSE(fs::exists(JournalOf(n.dir.Path())) && JournalHoldsARecord(n.dir.Path()));
     }
+}
+
+// ---------------------------------------------------------------- the journal not to be had
+
+// A change in place refused because of the journal itself names the
+// journal and what to do, not the lock file, and changes nothing.
+std::string EditRefused(const Names& n)
+{
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    t.First();
+    t.Edit();
+    t.SetString("NAME", "Abbott");
+    try {
+        t.Post();
+    } catch (const EDbfError& e) {
+        return e.what();
+    }
+    return "saved";
+}
+
+TEST(DbfJournalNotToBeHad, AFolderInItsPlaceIsNamedWithWhatToDo)
+{
+    Names n({"Adams", "Brown"});
+    fs::create_directory(JournalOf(n.dir.Path()));
+    const std::vector<uint8_t> before = ReadBytes(n.dir.File("NAMES.DBF"));
+    const std::string text = EditRefused(n);
+    EXPECT_NE(text.find("a folder named " + std::string(DbfJournalFileName) + " stands where"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("given another name"), std::string::npos) << text;
+    EXPECT_EQ(text.find("lock file"), std::string::npos) << text;
+    EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), before);
+}
+
+// A disk with no room at all for the lock file (or the journal): the
+// message says so as a nearly full disk's does, names the file, and no
+// temporary name of ours.
+TEST(DbfFolderFileNotToBeHad, NoRoomOnTheDiskSaysToMakeRoom)
+{
+    for (const char* file : {DbfLockFileName, DbfJournalFileName}) {
+        SCOPED_TRACE(file);
+        Names n({"Adams", "Brown"});
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        t.Close();
+        fs::remove(n.dir.File(file));
+        const std::vector<uint8_t> before = ReadBytes(n.dir.File("NAMES.DBF"));
+        // The disk full: what needs new room fails (a file made, the
+        // journal's record); writing over what a file holds does not.
+        const std::string journal = n.dir.File(DbfJournalFileName);
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Write && (e.Path.find("kelro55-tmp") != std::string::npos || e.Path == journal)) {
+                out.What = TDbfDiskFault::Action::Fail;
+                out.Error = ENOSPC;
+            }
+            return out;
+        });
+        const std::string text = EditRefused(n);
+        SetDbfDiskHook({});
+        EXPECT_NE(text.find("there is no room on the disk for the " +
+                            std::string(file == DbfLockFileName ? "lock file " : "journal ") + n.dir.File(file)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("make room on the disk and try again"), std::string::npos) << text;
+        EXPECT_EQ(text.find("kelro55-tmp"), std::string::npos) << text;
+        EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), before);
+    }
+}
+
+TEST(DbfJournalNotToBeHad, AnotherUsersJournalIsNamedNotTheLockFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run as root, to run a part of the test as another user";
+    Names n({"Adams", "Brown"});
+    { TDbfTable t; n.Setup(t); t.Open(); t.First(); t.Edit(); t.SetString("NAME", "Allen"); t.Post(); }
+    // Everyone may write the folder, its tables and its lock file; the
+    // journal is root's alone.
+    ::chmod(n.dir.Path().c_str(), 0777);
+    for (const auto& e : fs::directory_iterator(n.dir.Path()))
+        ::chmod(e.path().c_str(), 0666);
+    ::chmod(JournalOf(n.dir.Path()).c_str(), 0644);
+    const std::vector<uint8_t> before = ReadBytes(n.dir.File("NAMES.DBF"));
+    EXPECT_EQ(RunInOtherProcess([&] {
+                  if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                      throw std::runtime_error("cannot become another user");
+                  const std::string text = EditRefused(n);
+                  if (text.find(JournalOf(n.dir.Path()) + " belongs to root") == std::string::npos ||
+                      text.find("Nothing was saved or changed") == std::string::npos ||
+                      text.find("the lock file") != std::string::npos)
+                      throw std::runtime_error("not the message: " + text);
+              }),
+              0);
+    EXPECT_EQ(ReadBytes(n.dir.File("NAMES.DBF")), before);
 }
 
 // ---------------------------------------------------------------- a user who may not write the folder

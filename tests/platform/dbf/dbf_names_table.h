@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,10 +41,12 @@ struct Names {
         }
         t.AppendRecords(rows);
     }
-    void Setup(TDbfTable& t) const
+    void Setup(TDbfTable& t) const { SetupIn(t, dir.Path()); }
+    // The same table in another folder (the folder copied or mounted elsewhere).
+    static void SetupIn(TDbfTable& t, const std::string& folder)
     {
         t.TableName = "NAMES.DBF";
-        t.DatabaseFolder = dir.Path();
+        t.DatabaseFolder = folder;
         t.Tags = {{"NAME", "UPPER(NAME)"}};
         t.IndexTag = "NAME";
     }
@@ -63,9 +66,10 @@ struct Names {
         return out;
     }
     // The undeleted names as the file holds them, read byte by byte here.
-    Strings OnDisk() const
+    Strings OnDisk() const { return OnDiskIn(dir.Path()); }
+    static Strings OnDiskIn(const std::string& folder)
     {
-        const std::vector<uint8_t> b = ReadBytes(dir.File("NAMES.DBF"));
+        const std::vector<uint8_t> b = ReadBytes(folder + "/NAMES.DBF");
         const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
         const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
         Strings out;
@@ -90,6 +94,20 @@ struct Names {
             ADD_FAILURE() << difference;
     }
 };
+
+inline std::string JournalOf(const std::string& folder)
+{
+    return folder + "/" + DbfJournalFileName;
+}
+
+// The journal holds a redo record: its first four bytes are not zero (the
+// file itself may be large).
+inline bool JournalHoldsARecord(const std::string& folder)
+{
+    std::ifstream in(JournalOf(folder), std::ios::binary);
+    char b[4] = {};
+    return in.read(b, 4) && (b[0] | b[1] | b[2] | b[3]) != 0;
+}
 
 // Rows enough to fill several pages, so a stopped write keeps some of them.
 inline Strings ManyNames(const char* stem, int count)
@@ -130,21 +148,28 @@ template <class F> int Elsewhere(const Names& names, F body)
     });
 }
 
-// Another program renames rows 2 and 40 in one change and is stopped (as a
-// kill stops it) before its table write number stopAt (from 1: 1 writes no
-// row, 2 the first, 3 both); with stopBeforeClear, also just before it would
-// clear its redo record. Its exit code: 1 when it was stopped.
-inline int ChangeTwoRowsStoppedElsewhere(const Names& n, const std::string& newName, int stopAt,
-                                         bool stopBeforeClear = false)
+// Another program renames rows 2 and 40 of the names table in folder in one
+// change and is stopped (as a kill stops it) before its row write number
+// stopAt (from 1: 1 writes no row, 2 the first, 3 both); with
+// stopBeforeClear, also just before it would clear its redo record. Its
+// exit code: 1 when it was stopped.
+inline int ChangeTwoRowsStoppedIn(const std::string& folder, const std::string& newName, int stopAt,
+                                  bool stopBeforeClear = false)
 {
-    return Elsewhere(n, [&](TDbfTable& o) {
+    return testsupport::RunInOtherProcess([&] {
+        TDbfTable o;
+        Names::SetupIn(o, folder);
+        o.Open();
         int tableWrites = 0;
-        const std::string table = n.dir.File("NAMES.DBF");
-        const std::string journal = n.dir.File(DbfJournalFileName);
+        const std::string table = folder + "/NAMES.DBF";
+        const std::string journal = folder + "/" + DbfJournalFileName;
         SetDbfDiskHook([&](const TDbfDiskEvent& e) {
             TDbfDiskFault out;
+            // Writes of rows only: the marks the change sets in the table's
+            // header before and after them are not counted.
             if (e.Op == TDbfDiskOp::Write &&
-                ((e.Path == table && ++tableWrites == stopAt) || (stopBeforeClear && e.Path == journal && e.Size == 4)))
+                ((e.Path == table && e.Offset != DbfChangeMarkAt && ++tableWrites == stopAt) ||
+                 (stopBeforeClear && e.Path == journal && e.Size == 4)))
                 out.What = TDbfDiskFault::Action::Stop;
             return out;
         });
@@ -157,6 +182,12 @@ inline int ChangeTwoRowsStoppedElsewhere(const Names& n, const std::string& newN
         }
         change.Commit();
     });
+}
+
+inline int ChangeTwoRowsStoppedElsewhere(const Names& n, const std::string& newName, int stopAt,
+                                         bool stopBeforeClear = false)
+{
+    return ChangeTwoRowsStoppedIn(n.dir.Path(), newName, stopAt, stopBeforeClear);
 }
 
 } // namespace kelro::dbftest

@@ -438,11 +438,12 @@ TEST(DbfWrites, NeighbouringRowsOfAChangeAreWrittenInOneWrite)
         change.SetDeleted(f, r, true);
     change.SetDeleted(f, 250, true);
     change.Commit();
-    int tableWrites = 0;
+    int rowWrites = 0, markWrites = 0;
     for (const TDbfDiskEvent& e : seen.Operations)
         if (e.Op == TDbfDiskOp::Write && e.Path == n.dir.File("NAMES.DBF"))
-            ++tableWrites;
-    EXPECT_EQ(tableWrites, 2);  // rows 101-200, and row 251
+            ++(e.Offset == DbfChangeMarkAt ? markWrites : rowWrites);
+    EXPECT_EQ(rowWrites, 2);    // rows 101-200, and row 251
+    EXPECT_EQ(markWrites, 2);   // the header marked unfinished before them, finished after
     Strings expected = ManyNames("Row", 300);
     expected.erase(expected.begin() + 250);
     expected.erase(expected.begin() + 100, expected.begin() + 200);

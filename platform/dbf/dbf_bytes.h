@@ -1,0 +1,51 @@
+#pragma once
+// Bytes of the table layer's files: little-endian numbers, the FNV-1a check
+// the folder's own files carry, and the one loop every read goes through.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <sys/types.h>
+#include <vector>
+
+namespace kelro::dbfbytes {
+
+inline void PutLE(std::vector<uint8_t>& b, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+inline void SetLE(uint8_t* p, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+inline uint64_t GetLE(const uint8_t* p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes; i-- > 0;)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+inline uint64_t Fnv(std::span<const uint8_t> bytes, uint64_t h = 1469598103934665603ull)
+{
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// Up to n bytes at offset into out, through interrupted and short reads:
+// how many were read (fewer only where the file ends), or -1 with errno set.
+ssize_t ReadUpTo(int fd, uint64_t offset, uint8_t* out, size_t n);
+
+// All n bytes, or false (the file ends before, or the read failed).
+inline bool ReadAll(int fd, uint64_t offset, uint8_t* out, size_t n)
+{
+    return ReadUpTo(fd, offset, out, n) == ssize_t(n);
+}
+
+} // namespace kelro::dbfbytes

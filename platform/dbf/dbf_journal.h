@@ -1,0 +1,150 @@
+#pragma once
+// The redo journal of a folder of tables, ".kelro55-tables.journal": how a
+// change that rewrites records in place is finished by the next program
+// when the one that made it is stopped in the middle.
+//
+// A change (TDbfChange) draws a stamp, a number of its own, and before it
+// writes any record it writes the redo record: for every table its name in
+// the folder, its record count, the stamp its header bore before, and for
+// every record the bytes that change, as they are and as they will be. The
+// record is flushed; then each table's header is marked with the change
+// (dBASE's byte of a transaction not finished, at 14, set; the change's
+// stamp and the first record it rewrites in the bytes after it, which
+// dBASE kept for its network versions and readers pass over); then the
+// records are written and flushed; then the marks are let go (the flag
+// cleared, the stamp kept) and the record cleared.
+//
+// The record is finished by whichever program locks the folder next, on
+// whichever machine, however often that program is itself stopped while it
+// finishes it: nothing that decides whether a record applies changes before
+// the tables hold the whole change. It applies to the tables it names while
+// they bear it out: each a table of the folder's own (by its name, opened
+// inside the folder without following a link, a regular file of one name),
+// its header stamped by this change or still by the one before it, its
+// record count as the change left it, each record it rewrites holding its
+// bytes from before the change or from after, and never beyond a table's
+// records. A record that is past (a later change stamped a table, appended
+// to it, or rewrote a record) or names anything else is cleared, never
+// applied. Device and inode numbers play no part: a share mounted anew, or
+// reached from another machine, numbers the same files anew.
+//
+// Where the record itself is gone (removed, cut, or an older one put back),
+// the tables still show a change cut short by their marks: the folder
+// reports them (TDbfFolder::CutShort), naming the first record each table's
+// change rewrote, so the program can tell the user what may be half saved.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kelro {
+
+inline constexpr const char* DbfJournalFileName = ".kelro55-tables.journal";
+
+// A table's mark of a change in place, as its header holds it.
+struct TDbfChangeMark {
+    bool Unfinished = false;
+    uint64_t Stamp = 0;
+    uint32_t First = 0;  // the first record the change rewrites
+    bool operator==(const TDbfChangeMark&) const = default;
+};
+inline constexpr uint64_t DbfChangeMarkAt = 14;
+inline constexpr size_t DbfChangeMarkBytes = 14;
+// The header bytes from DbfChangeMarkAt for a mark (byte15: the header's
+// byte 15, kept as it is).
+std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byte15);
+
+// One record's bytes in the redo record: file offset, the bytes there
+// before the change and after it.
+struct TDbfRedoPatch {
+    size_t Table = 0;  // index into the record's tables
+    uint64_t Offset = 0;
+    std::vector<uint8_t> Before;
+    std::vector<uint8_t> After;
+};
+
+// A table of the redo record.
+struct TDbfRedoTable {
+    std::string Name;         // in the folder
+    uint32_t Records = 0;     // its header's record count as the change leaves it
+    uint64_t StampBefore = 0; // the stamp its header bore before the change
+    uint32_t First = 0;       // the first record the change rewrites
+};
+
+struct TDbfRedo {
+    uint64_t Stamp = 0;
+    std::vector<TDbfRedoTable> Tables;
+    std::vector<TDbfRedoPatch> Patches;
+};
+
+// A table whose header shows a change in place cut short.
+struct TDbfCutShort {
+    std::string Table;
+    TDbfChangeMark Mark;
+};
+
+class TDbfJournal {
+public:
+    explicit TDbfJournal(std::string folder);
+    ~TDbfJournal();
+    TDbfJournal(const TDbfJournal&) = delete;
+    TDbfJournal& operator=(const TDbfJournal&) = delete;
+
+    // The folder, open (its owner keeps it open): the file is opened inside it.
+    void UseFolder(int dirFd) { dirFd_ = dirFd; }
+    const std::string& Path() const { return path_; }
+    // The only tables a record may name (any case); none given: any table
+    // of the folder by its name.
+    void OwnTables(std::set<std::string> upperNames) { own_ = std::move(upperNames); }
+
+    // True when the journal holds a record (whole or not). Looks again
+    // whether the file is still the one the name shows unless serial is the
+    // one it was last looked at under (an exclusive lock's: no program of
+    // ours replaces it then; 0: none).
+    bool Pending(uint64_t serial = 0);
+    // The stamp of the record that applies, as the last weighing found it
+    // (0 when none does): its tables' marks are no change cut short.
+    uint64_t PendingStamp() const { return pendingStamp_; }
+
+    // Under the exclusive lock: writes and flushes the record (made when
+    // there is no journal). Raises EDbfError saying why nothing was written.
+    void Write(const TDbfRedo& redo, uint64_t serial, bool folderHeld);
+    // Clears the record; false when it could not be (it is then cleared by
+    // the next program as done).
+    bool Clear();
+
+    // Under the exclusive lock: finishes the change the record holds where
+    // the tables bear it out, clears it where not. count(name) is called for
+    // each table before it is first written (raising stops the recovery
+    // with nothing written). Raises EDbfError when the change cannot be
+    // finished now (a table it wrote is out of the folder's hands, or
+    // cannot be written): the tables must not be used. serial: the
+    // exclusive lock's (Pending).
+    void Recover(const std::function<void(const std::string&)>& count, uint64_t serial);
+    // For a program that cannot finish a record: empty when the tables may
+    // be read all the same (the record is past, or the tables hold the
+    // whole change or none of it), else why not and what to do (a clause);
+    // notWritable is the clause of why this program cannot write.
+    std::string LeavesTablesWhole(const std::string& notWritable);
+    // Why the journal cannot be written by this program (a clause), empty
+    // when it can.
+    std::string NotWritableWhy() const { return notWritable_; }
+
+private:
+    bool OpenFile(bool make, uint64_t serial, bool folderHeld);
+
+    std::string folder_;
+    std::string path_;
+    int dirFd_ = -1;
+    int fd_ = -1;
+    uint64_t device_ = 0, inode_ = 0;
+    bool writable_ = false;
+    uint64_t checkedUnder_ = 0;
+    std::string notWritable_;
+    std::set<std::string> own_;
+    uint64_t pendingStamp_ = 0;
+};
+
+} // namespace kelro

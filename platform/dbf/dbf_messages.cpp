@@ -1,0 +1,75 @@
+#include "platform/dbf/dbf_messages.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelro {
+
+namespace {
+
+// Where a user who may not write this folder can keep a database: the
+// browser takes a folder that holds one already, Global Options makes one
+// in any folder.
+constexpr const char* kElsewhere =
+    "choose a database folder that can be written: one that holds a loan database already through Set database "
+    "path... in the amortization schedule's File menu, or any folder, where a new database is made, through "
+    "Database Path in the main window's Global Options";
+
+std::string Outcome(bool refused)
+{
+    return refused ? ". Nothing was saved or changed; loans can still be got from it. "
+                   : ". The loan database can be read, but not changed, by this user; loans can still be got from "
+                     "it. ";
+}
+
+} // namespace
+
+std::string DbfUserName(uid_t uid)
+{
+    if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name)
+        return pw->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+std::string DbfFolderNotWritable(int err, bool refused)
+{
+    if (err == EROFS)
+        return "the folder is read-only (its file system is mounted read-only)" + Outcome(refused) + "To save, " +
+               kElsewhere;
+    return "this user (" + DbfUserName(::geteuid()) + ") may not change files in the folder" + Outcome(refused) +
+           "Ask the folder's owner for permission to write it, or " + kElsewhere;
+}
+
+std::string DbfFolderRefusesWrites(int dirFd, bool refused)
+{
+    if (::faccessat(dirFd, ".", W_OK, AT_EACCESS) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        return DbfFolderNotWritable(errno, refused);
+    return {};
+}
+
+std::string DbfOwnFileNotWritable(const std::string& what, const std::string& path, int fd, bool refused)
+{
+    struct stat st {};
+    const std::string owner = fd >= 0 && ::fstat(fd, &st) == 0 ? DbfUserName(st.st_uid) : std::string("another user");
+    return what + " " + path + " belongs to " + owner + ", who has not let other users write it" + Outcome(refused) +
+           "Ask " + owner + " or the folder's administrator to let every user of the folder write it, or " +
+           kElsewhere;
+}
+
+std::string DbfFolderInPlaceOf(const std::string& name, const std::string& what)
+{
+    return "a folder named " + name + " stands where this program keeps " + what +
+           ". Nothing was saved or changed; loans can still be got. The tables can be changed once that folder is "
+           "given another name (or moved out of the database folder)";
+}
+
+std::string DbfNoRoomFor(const std::string& path)
+{
+    return "there is no room on the disk for " + path + ". Nothing was saved or changed; make room on the disk and "
+           "try again";
+}
+
+} // namespace kelro

@@ -1,0 +1,34 @@
+#pragma once
+// What the table layer tells a user about the folder of tables itself: who
+// may not write it and why, and what to do. Each is a clause that the
+// caller puts after "The tables in <folder> cannot be changed: ".
+#include <string>
+#include <sys/types.h>
+
+namespace kelro {
+
+// The account's login name, else "user <number>".
+std::string DbfUserName(uid_t uid);
+
+// Why a folder cannot be written (err from a write or an access check),
+// what that means and what to do. Where the user asked for a change
+// (refused), it says that nothing was saved; at a look before any (refused
+// false), only that the database can be read but not changed.
+std::string DbfFolderNotWritable(int err, bool refused = true);
+
+// The same for the folder open as dirFd where this user may not write it;
+// empty when it may.
+std::string DbfFolderRefusesWrites(int dirFd, bool refused = true);
+
+// A file of the folder's own (what: "the lock file"), open as fd, that
+// another user made and has not let this one write.
+std::string DbfOwnFileNotWritable(const std::string& what, const std::string& path, int fd, bool refused = true);
+
+// A folder stands where the program keeps one of its own files (what: "its
+// lock file").
+std::string DbfFolderInPlaceOf(const std::string& name, const std::string& what);
+
+// The disk of the folder has no room for the file named.
+std::string DbfNoRoomFor(const std::string& path);
+
+} // namespace kelro

@@ -1,0 +1,119 @@
+#include "platform/dbf/dbf_wait.h"
+
+#include <optional>
+#include <thread>
+
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_queue.h"
+
+namespace kelro {
+
+namespace {
+
+std::chrono::milliseconds& LockWait()
+{
+    static std::chrono::milliseconds wait{5000};
+    return wait;
+}
+
+struct Budget {
+    int depth = 0;
+    bool started = false;
+    std::chrono::steady_clock::time_point end;
+    // The action found the line held up by a program that does not take its
+    // turn (stopped): it has waited that out once, and does not again.
+    bool lineHeldUp = false;
+};
+
+thread_local Budget budget;
+
+} // namespace
+
+void SetDbfLockWait(std::chrono::milliseconds wait)
+{
+    LockWait() = wait;
+}
+
+std::chrono::milliseconds DbfLockWait()
+{
+    return LockWait();
+}
+
+TDbfWaitBudget::TDbfWaitBudget()
+{
+    if (budget.depth++ == 0) {
+        budget.started = false;
+        budget.lineHeldUp = false;
+    }
+}
+
+TDbfWaitBudget::~TDbfWaitBudget()
+{
+    --budget.depth;
+}
+
+std::chrono::steady_clock::time_point DbfWaitEnd()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (budget.depth == 0)
+        return now + LockWait();
+    if (!budget.started) {
+        budget.started = true;
+        budget.end = now + LockWait();
+    }
+    return budget.end;
+}
+
+bool DbfWaitInLine(TDbfQueue& queue, const std::function<bool()>& tryLock, const std::function<void()>& release,
+                   const std::string& lockPath)
+{
+    // Not ahead of programs already waiting in line; but an action that
+    // found the line held up has waited that out once already.
+    const bool heldUp = budget.depth > 0 && budget.lineHeldUp;
+    if ((heldUp || !queue.AnyWaiting()) && tryLock())
+        return true;
+    const auto end = DbfWaitEnd();
+    if (std::chrono::steady_clock::now() >= end)
+        return false;
+    std::optional<TDbfQueue::Ticket> ticket;
+    ticket.emplace(queue.Join(end));
+    dbfdisk::Waiting(lockPath);
+    // The first in line tries the lock; it is had within a millisecond of
+    // its release. One further back looks now and then whether the tables
+    // are free: free for a moment is another's turn, but free all through
+    // the grace means the ones before it are not taking their turn (stopped,
+    // or frozen), and it takes the lock itself.
+    const auto grace = heldUp ? std::chrono::steady_clock::duration::zero()
+                              : std::min<std::chrono::steady_clock::duration>(kDbfLineGrace, LockWait() / 4);
+    const auto every = grace / 8;
+    bool free = false;  // at every look since freeSince
+    std::chrono::steady_clock::time_point freeSince{};
+    auto nextLook = std::chrono::steady_clock::now() + every;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (ticket->First()) {
+            if (tryLock())
+                return true;  // the ticket's end leaves the line
+        } else if (now >= nextLook) {
+            nextLook = now + every;
+            if (!tryLock()) {
+                free = false;
+            } else {
+                if (!free)
+                    freeSince = now;
+                free = true;
+                if (now - freeSince >= grace) {
+                    if (budget.depth > 0)
+                        budget.lineHeldUp = true;
+                    return true;
+                }
+                release();  // a look only
+            }
+        }
+        if (now >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace kelro
