@@ -885,6 +885,23 @@ const ClosedFolder kClosedFolders[] = {
      "who has not let other users write it"},
 };
 
+// Runs body in a copy that has taken on the closed folder (or says "skip"
+// and why it could not), then opens the folder to the test again: its own
+// files are to be removed by it.
+Said InClosedFolder(const ClosedFolder& closed, const std::string& folder,
+                    const std::function<void(const Teller&)>& body)
+{
+    const Said said = InChild([&](const Teller& tell) {
+        if (const std::string why = closed.enter(folder); !why.empty()) {
+            tell("skip " + why);
+            return;
+        }
+        body(tell);
+    });
+    ChmodAll(folder, kWritable, kOpenFolder);
+    return said;
+}
+
 // What the user tries where nothing can be written; loan 1 of Adams shown.
 const WindowStep kWritingSteps[] = {
     {"SaveTheLoan", {}, [](Copy& c) {
@@ -921,11 +938,7 @@ TEST_P(AmortDbFolderNotWritable, SaysWhyAndThatNothingWasSavedAndTheLoanCanStill
     StartIn(db.Path());
     closed.prepare(db.Path());
     const TableBytes before = BytesOf(db.Path());
-    const Said said = InChild([&](const Teller& tell) {
-        if (const std::string why = closed.enter(db.Path()); !why.empty()) {
-            tell("skip " + why);
-            return;
-        }
+    const Said said = InClosedFolder(closed, db.Path(), [&](const Teller& tell) {
         {
             Copy c(db.Path());
             if (const auto refused = Refusal([&] { step.run(c); }))
@@ -933,8 +946,6 @@ TEST_P(AmortDbFolderNotWritable, SaysWhyAndThatNothingWasSavedAndTheLoanCanStill
         }
         tell("loan " + Loan1AsGot(db.Path()));
     });
-    // The test's own files are to be removed by it.
-    ChmodAll(db.Path(), kWritable, kOpenFolder);
     if (const auto skip = said.Value("skip"))
         GTEST_SKIP() << "The folder cannot be closed to the copy: " << *skip;
     ExpectWell(said, "the copy");
@@ -968,11 +979,7 @@ TEST_P(AmortDbStartNotWritable, SaysOnceThatTheDatabaseCanBeReadButNotChanged)
     QTemporaryDir settingsDir;
     ScopedSettingsStore settings(settingsDir.path());
     settings.Store().SetDatabaseFolder(QString::fromStdString(db.Path()));
-    const Said said = InChild([&](const Teller& tell) {
-        if (const std::string why = closed.enter(db.Path()); !why.empty()) {
-            tell("skip " + why);
-            return;
-        }
+    const Said said = InClosedFolder(closed, db.Path(), [&](const Teller& tell) {
         SetMessageHandler([&](const MessageRequest& r) {
             tell("told " + r.Text.toStdString());
             return MsgResult::Ok;
@@ -981,7 +988,6 @@ TEST_P(AmortDbStartNotWritable, SaysOnceThatTheDatabaseCanBeReadButNotChanged)
             tell("error " + *refused);
         tell("loan " + Loan1AsGot(db.Path()));
     });
-    ChmodAll(db.Path(), kWritable, kOpenFolder);
     if (const auto skip = said.Value("skip"))
         GTEST_SKIP() << "The folder cannot be closed to the copy: " << *skip;
     ExpectWell(said, "the copy");
