@@ -67,7 +67,6 @@ constexpr const char* kReplacedSaveText =
     "the account, and the window now shows another loan in its place. Nothing was saved; press Save again to save "
     "to the loan shown.";
 
-
 // The index tags of the account search keys, and the terms the search
 // compares.
 constexpr const char* kSearchTags[] = {"ACCOUNTNO", "LASTNAME", "FIRSTNAME"};

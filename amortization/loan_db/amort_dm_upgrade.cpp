@@ -16,6 +16,7 @@
 // one the upgrade itself would have chosen.
 #include "amortization/loan_db/amort_dm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -646,8 +647,8 @@ std::string TdmAmort::FinishUpgradeLocked()
         }
         throw EDbfError(CutShortText(DataPath) + ", and it cannot be finished: the plan of the switch, " +
                         JoinPath(DataPath, kPlanName) +
-                        ", cannot be read. The tables were left as they are; the version 1 tables are those named "
-                        "Accnts1.dbf, Loans1.dbf, XREF1.dbf, Trans1.dbf and Sysinfo1.dbf (or with a higher number).");
+                        ", cannot be read. The tables were left as they are; the version 1 tables are those whose "
+                        "names end in a number, such as Accnts1.dbf.");
     }
     for (const TTableMove& m : *plan)
         if (const std::string why = SwitchTable(m, DataPath, dir.Fd(), MoveFile, nullptr); !why.empty())
@@ -931,7 +932,9 @@ TdmAmort::TFolderTables TdmAmort::ExamineFolder(const std::string& folder)
     TFolderTables out;
     TFolderHandle dir(folder);
     // A switch another copy is making (or was making when it stopped) shows
-    // tables of both versions: it is finished, not judged.
+    // tables of both versions: it is finished, not judged. Its plan is
+    // looked for before the tables are read and after: a switch that went
+    // on while they were read leaves its plan in one look or the other.
     out.UpgradeCutShort = dir.Fd() >= 0 && Exists(dir.Fd(), kPlanName);
     std::string problem;
     for (size_t i = 0; i < V1Tables().size(); ++i) {
