@@ -14,7 +14,9 @@
 //   - getting a 361-line loan among 100,000 lines (floor: the same rows read
 //     from the file and decoded field by field);
 //   - opening the database window on 100,000 accounts and loans (floor:
-//     reading the five files' bytes).
+//     reading the five files' bytes);
+//   - the database window's look for other copies' changes, idle and after
+//     another copy's save of 361 lines, at 10,000 and 100,000 loans.
 // The tables live in memory (/dev/shm) where the system has it, so the
 // figures are the program's own and not the disk's.
 #include <benchmark/benchmark.h>
@@ -22,10 +24,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,6 +439,26 @@ void BM_Get361LineLoanAmong100kLines_PlainLoop(benchmark::State& state)
 
 // ---------------------------------------------------------------- two copies
 
+// What the kernel counts of this process's reads so far: the bytes and the
+// calls that read.
+struct Reads {
+    double Bytes = 0, Calls = 0;
+};
+
+Reads ReadsSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    Reads r;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            r.Bytes = value;
+        else if (key == "syscr:")
+            r.Calls = value;
+    }
+    return r;
+}
 
 // A data module showing loan loanNo of account accountNo.
 void ShowLoan(TdmAmort& dm, const std::string& accountNo, size_t loanNo)
@@ -443,10 +469,12 @@ void ShowLoan(TdmAmort& dm, const std::string& accountNo, size_t loanNo)
 }
 
 // Another copy of the program (a child process) on the same folder that
-// saves loan 2 with 7 lines each time it is asked, then says so.
+// saves loan 2 with 7 lines (or as many as asked) each time it is asked,
+// then says so; with newFigures, each save with a payment a cent higher
+// (the loan's row changes, as a user's save changes it).
 class SavingCopy {
 public:
-    explicit SavingCopy(ScaleDatabase& db)
+    explicit SavingCopy(ScaleDatabase& db, size_t lines = 7, bool newFigures = false)
     {
         if (::pipe(ask_) != 0 || ::pipe(done_) != 0)
             return;
@@ -456,11 +484,13 @@ public:
         int code = 0;
         try {
             TFlexAmortRows schedule = MonthlySchedule();
-            schedule.resize(7);
+            schedule.resize(std::min(lines, schedule.size()));
             Attached a(db.folder, amSave);
             ShowLoan(a.dm, db.AccountNo(1), 2);
             char c;
             while (::read(ask_[0], &c, 1) == 1 && c == 's') {
+                if (newFigures)
+                    a.loan.Payment = 1264.14 + 0.01 * double(++saves_);
                 a.lines = schedule;
                 a.dm.SaveAccountAndLoan();
                 if (::write(done_[1], "d", 1) != 1)
@@ -488,6 +518,7 @@ public:
 
 private:
     int ask_[2] = {-1, -1}, done_[2] = {-1, -1};
+    int saves_ = 0;
     pid_t pid_ = -1;
 };
 
@@ -551,6 +582,55 @@ void BM_OpenDatabaseWindowOn100kAccountsAndLoans(benchmark::State& state)
     }
 }
 
+// The database window's look for other copies' changes (its timer's tick)
+// on range(0) accounts and loans, on the loan page of its first account:
+// idle (range(1) 0: no copy changed anything), or each tick after another
+// copy saved a loan the window does not show with a 30-year schedule of 361
+// lines (1). The time of the tick alone, and what it reads.
+void BM_FollowTick(benchmark::State& state)
+{
+    ScaleDatabase& db = state.range(0) == 100000 ? HundredThousand() : TenThousand();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    TfrmAmortDb window(nullptr, std::make_unique<TdmAmort>(db.folder));
+    if (!window.Open(&account, &loan, amGet, &lines))
+        state.SkipWithError("the window did not open");
+    window.tmrFollow->stop();
+    window.show();
+    if (state.range(2) == 1)
+        window.btnLoans->click();
+    QApplication::processEvents();
+    std::unique_ptr<SavingCopy> other;
+    if (state.range(1) == 1)
+        other = std::make_unique<SavingCopy>(db, 361, true);
+    window.FollowOtherCopies();
+    // What reading the counts itself reads, taken off each tick's figures.
+    const Reads a = ReadsSoFar(), b = ReadsSoFar();
+    const Reads own{b.Bytes - a.Bytes, b.Calls - a.Calls};
+    double bytes = 0, calls = 0, drawn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (other && !other->Save())
+            state.SkipWithError("the other copy did not save");
+        // Ticks come half a second apart: none shares a look at the
+        // tables with the one before.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        const Reads before = ReadsSoFar();
+        state.ResumeTiming();
+        drawn += window.FollowOtherCopies() ? 1 : 0;
+        state.PauseTiming();
+        const Reads after = ReadsSoFar();
+        bytes += after.Bytes - before.Bytes - own.Bytes;
+        calls += after.Calls - before.Calls - own.Calls;
+        state.ResumeTiming();
+    }
+    state.counters["read_bytes_per_tick"] = bytes / double(state.iterations());
+    state.counters["read_calls_per_tick"] = calls / double(state.iterations());
+    state.counters["drawn_share"] = drawn / double(state.iterations());
+    window.reject();
+}
+
 void BM_OpenDatabaseWindowOn100kAccountsAndLoans_PlainLoop(benchmark::State& state)
 {
     ScaleDatabase& db = HundredThousand();
@@ -576,6 +656,11 @@ BENCHMARK(BM_Get361LineLoanAmong100kLines_PlainLoop)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_SaveLoanInTurnWithAnotherCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenDatabaseWindowOn100kAccountsAndLoans)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenDatabaseWindowOn100kAccountsAndLoans_PlainLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FollowTick)
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1}})
+    ->ArgNames({"loans", "after_save", "loan_page"})
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -94,8 +94,10 @@ void TDbEdit::ReadField()
         row = true;
         source_->Guarded([&] {
             const TDbfStructure& s = t.Structure();
-            if (!display_)
-                setMaxLength(s.Field(s.FieldIndex(field_)).Width);
+            // Setting the length sets the text again, which drops the
+            // caret and selection: only when it differs.
+            if (const int width = s.Field(s.FieldIndex(field_)).Width; !display_ && maxLength() != width)
+                setMaxLength(width);
             const TDbfRecord r = t.Current();
             if (!display_) {
                 text = QString::fromStdString(r.GetString(field_));

@@ -162,9 +162,8 @@ bool TfrmPathBrowser::FormCloseQuery()
     } else if (FolderCheck()) {
         // A file that only bears the table's name is refused here, before
         // the database is ever opened (and anything written) in the folder.
-        const QString why = FolderCheck()(GetPath());
-        if (!why.isEmpty())
-            text = NotADatabasePathText(GetPath()) + "\n\n" + why;
+        // The folder holds the file: what is wrong with it is said alone.
+        text = FolderCheck()(GetPath());
     }
     if (text.isEmpty())
         return true;

@@ -90,8 +90,16 @@ void TfrmProgress::Run(const QString& label, const TProgressTask& task)
         }
     } restore{this};
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (task)
-        task([this](int percent) { SetProgress(percent); });
+    try {
+        if (task)
+            task([this](int percent) { SetProgress(percent); });
+    } catch (...) {
+        // The error is the caller's to show: the window goes first, so no
+        // bar stands over the message as if the work still ran.
+        label_->clear();
+        hide();
+        throw;
+    }
     label_->setText("Finished");
 }
 

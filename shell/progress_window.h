@@ -38,6 +38,8 @@ public:
     bool Running() const { return running_; }
 
     // "Packing..." then "Finished"; "Creating indicies..." then "Finished".
+    // A step that fails hides the window before its error reaches the
+    // caller, who shows it.
     void PackTables();
     void CreateIndexes();
     // Sets the bar (clamped to 0..100) and lets it repaint.

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -53,6 +54,18 @@ constexpr const char* kLoanGoneText = "Another user of the database has deleted 
 constexpr const char* kAccountChangedText =
     "Another user of the database has changed this account since the window showed it. The window now shows it "
     "as it is; press Get again to load the loan.";
+// Following put another loan where the one shown was.
+// (Short: the status bar is as wide as the window.)
+constexpr const char* kReplacedNote = "Another user deleted or unlinked the loan shown before: this is another loan.";
+constexpr const char* kGoneNote = "Another user deleted or unlinked the loan shown before.";
+constexpr const char* kReplacedGetText =
+    "Another user of the database has deleted the loan the window showed (or its account), or removed its link to "
+    "the account, and the window now shows another loan in its place. Nothing was loaded; press Get again to load "
+    "the loan shown.";
+constexpr const char* kReplacedSaveText =
+    "Another user of the database has deleted the loan the window showed (or its account), or removed its link to "
+    "the account, and the window now shows another loan in its place. Nothing was saved; press Save again to save "
+    "to the loan shown.";
 
 // The index tags of the account search keys, and the terms the search
 // compares.
@@ -397,14 +410,17 @@ void TfrmAmortDb::UpdateLoanCount()
 
 void TfrmAmortDb::RefreshControls()
 {
+    // The user acted: what shows now is what the user sees.
+    replaced_ = false;
+    StatusBar1->clearMessage();
     dsAccnts_->NotifyChanged();
     dsLoanList_->NotifyChanged();
     if (CurrentPage() == pgLoan)
         UpdateLoanCount();
     try {
-        displayKey_ = DisplayKey();
+        keys_ = ShownKeys();
     } catch (const std::exception&) {
-        displayKey_.clear();  // read again at the next look
+        keys_ = {};  // read again at the next look
     }
 }
 
@@ -451,18 +467,93 @@ void TfrmAmortDb::CatchUp()
     }
 }
 
-std::vector<uint64_t> TfrmAmortDb::DisplayKey()
+namespace {
+
+std::string Bytes(uint64_t v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Whether the row a view stands on is the first and the last of its order
+// (what its navigator's buttons show), from its index tag: no row is read.
+std::string Ends(TDbfTable& v)
+{
+    const uint32_t recNo = v.ShownRecNo();
+    TDbfTag* tag = v.IndexTag.empty() ? nullptr : v.File().BuiltTag(v.IndexTag);
+    if (!tag || recNo == 0)
+        return {};
+    const auto it = tag->Items.find({tag->Expression.Key(v.File().Record(recNo - 1)), recNo - 1});
+    if (it == tag->Items.end())
+        return "?";
+    return {char('0' + (it == tag->Items.begin())), char('0' + (std::next(it) == tag->Items.end()))};
+}
+
+} // namespace
+
+TfrmAmortDb::TShownKeys TfrmAmortDb::ShownKeys()
 {
     TdmAmort& dm = *dm_;
-    std::vector<uint64_t> key;
+    TShownKeys k;
     if (!dm.tblAccnts.Active())
-        return key;
-    for (TDbfTable* v : {&dm.tblAccnts, &dm.tblAccntLoans, &dm.tblLoans, &dm.tblLoanList}) {
-        key.push_back(v->File().Version());
-        key.push_back(v->ShownRecNo());
-        key.push_back(uint64_t(v->State()));
+        return k;
+    auto row = [](TDbfTable& v) {
+        const TShownRow r = ShownRow(v);
+        return Bytes(r.RecNo) + Bytes(uint64_t(v.State())) + std::string(r.Bytes.begin(), r.Bytes.end());
+    };
+    k.Account = row(dm.tblAccnts) + Ends(dm.tblAccnts);
+    k.Links = row(dm.tblAccntLoans);
+    for (uint32_t r : dm.tblAccntLoans.VisibleRecords())
+        k.Links += Bytes(r);
+    k.Loan = row(dm.tblLoans);
+    // Every loan is a row of the list: it is drawn again only while it is
+    // shown (the page change reads it whole).
+    if (page_ == pgLoanList)
+        k.List = Bytes(dm.tblLoanList.File().Version()) + row(dm.tblLoanList);
+    return k;
+}
+
+bool TfrmAmortDb::ShowChanged(const TShownKeys& now)
+{
+    const TShownKeys was = keys_;
+    keys_ = now;
+    // The source alone, not its details: each of them has a key of its own.
+    bool shown = false;
+    if (now.Account != was.Account) {
+        emit dsAccnts_->DataChanged();
+        shown = true;
     }
-    return key;
+    if (now.Links != was.Links) {
+        emit dsAccntLoans_->DataChanged();
+        if (CurrentPage() == pgLoan)
+            UpdateLoanCount();
+        shown = true;
+    }
+    if (now.Loan != was.Loan) {
+        emit dsLoans_->DataChanged();
+        shown = true;
+    }
+    if (now.List != was.List) {
+        emit dsLoanList_->DataChanged();
+        shown = true;
+    }
+    return shown;
+}
+
+std::vector<uint64_t> TfrmAmortDb::ChangeCounts()
+{
+    TdmAmort& dm = *dm_;
+    const std::shared_ptr<TDbfFolder>& folder = dm.tblAccnts.File().Folder();
+    std::vector<uint64_t> counts;
+    for (TDbfTable* v : {&dm.tblAccnts, &dm.tblAccntLoans, &dm.tblLoans})
+        counts.push_back(folder->ChangeCount(v->File().Name()));
+    return counts;
+}
+
+std::string TfrmAmortDb::ShownText(const TShownRow& row, TDbfTable& view, const char* field)
+{
+    if (row.RecNo == 0 || !view.Active())
+        return {};
+    return TrimRight(TDbfRecord(view.File().Structure(), row.Bytes).GetString(field));
 }
 
 bool TfrmAmortDb::FollowOtherCopies()
@@ -481,12 +572,33 @@ bool TfrmAmortDb::FollowOtherCopies()
     following_ = true;
     bool shown = false;
     try {
+        // One look at the change counts: while no copy changed the tables
+        // nothing else is read.
+        const std::vector<uint64_t> counts = ChangeCounts();
+        if (counts == seenCounts_) {
+            following_ = false;
+            return false;
+        }
+        const std::string loanBefore = ShownText(shownLoan_, dm_->tblLoans, "LOANNO");
+        const std::string accountBefore = ShownText(shownAccount_, dm_->tblAccnts, "ACCOUNTNO");
+        // The counts count as seen once the tables are read; what another
+        // copy holds them for now is read at the next look.
+        bool read = true;
+        for (TDbfTable* v : {&dm_->tblAccnts, &dm_->tblAccntLoans, &dm_->tblLoans})
+            read = v->File().Refresh() && read;
         CatchUp();
-        // Only when something shown changed: the fields are not read again
-        // twice a second for nothing, and the grid keeps its place.
-        if (DisplayKey() != displayKey_) {
-            RefreshControls();
-            shown = true;
+        if (read)
+            seenCounts_ = counts;
+        shown = ShowChanged(ShownKeys());
+        const std::string loanNow = ShownText(shownLoan_, dm_->tblLoans, "LOANNO");
+        const std::string accountNow = ShownText(shownAccount_, dm_->tblAccnts, "ACCOUNTNO");
+        // Another loan where the one shown was, also one of another account
+        // after the account shown went: the user has not seen it yet.
+        if (!loanBefore.empty() && !loanNow.empty() && (loanNow != loanBefore || accountNow != accountBefore)) {
+            replaced_ = true;
+            StatusBar1->showMessage(kReplacedNote);
+        } else if (!loanBefore.empty() && loanNow.empty()) {
+            StatusBar1->showMessage(kGoneNote);
         }
     } catch (const std::exception&) {
         // A table that cannot be read now is reported by the user's next
@@ -647,6 +759,13 @@ void TfrmAmortDb::btnCloseClick()
     // copy deleted since is said to be so below.
     if (mode_ == amGet && shownLoan_.RecNo == 0) {
         Tell(this, "No Loan selected", MsgIcon::Error);
+        return;
+    }
+    // A loan following put in the place of the one shown is told of first:
+    // it has been on the screen for a moment at most.
+    if (replaced_) {
+        RefreshControls();
+        Tell(this, mode_ == amGet ? kReplacedGetText : kReplacedSaveText);
         return;
     }
     bool done = false;

@@ -11,8 +11,12 @@
 // open: the window follows their changes within a moment (a timer looks at
 // the tables' change counts and reads only what another copy wrote), a row
 // that went gives way to one that is there, and a row being edited is never
-// touched. Get loads exactly what the window shows: a loan or account that
-// another copy changed since it was shown is shown anew and not loaded.
+// touched. What is shown is drawn again only where it changed: a field
+// whose text stays keeps its caret and selection. Get loads exactly what the
+// window shows: a loan or account that another copy changed since it was
+// shown is shown anew and not loaded, and one that following put in the
+// place of a loan another copy deleted or unlinked is told of first (in the
+// status bar, and by the next Get or Save, which does nothing else).
 #include <QStringList>
 #include <cstdint>
 #include <memory>
@@ -111,10 +115,13 @@ public:
     void RefreshControls();
     // What the timer does: catches up with other copies' changes and shows
     // them, unless a row is being edited or another window (a question, the
-    // account list) is in front. True when the controls read again.
+    // account list) is in front. True when a control read again.
     bool FollowOtherCopies();
     // How often the window looks for other copies' changes.
     static constexpr int FollowInterval = 500;  // ms
+    // Following put another loan in the place of the one shown (the next
+    // Get or Save says so and does nothing else).
+    bool ShownLoanReplaced() const { return replaced_; }
 
     // ---- controls
     QTabWidget* PageControl1 = nullptr;  // Account Info, Loan Info (which the loan list shares)
@@ -196,9 +203,20 @@ private:
     // moves to the row after it (or the last), an empty one that has rows
     // now to its first.
     void CatchUp();
-    // What the controls show depends on: the tables' versions in memory and
-    // the rows the views stand on.
-    std::vector<uint64_t> DisplayKey();
+    // What each source's controls show depends on: the row it stands on as
+    // the tables hold it, with what its navigator shows (the account's
+    // place among the accounts; the account's links); the loan list, while
+    // it is shown, on every loan.
+    struct TShownKeys {
+        std::string Account, Links, Loan, List;
+    };
+    TShownKeys ShownKeys();
+    // Each source whose key moved tells its controls, and only those.
+    bool ShowChanged(const TShownKeys& now);
+    // The tables' change counts as one look at the folder reads them.
+    std::vector<uint64_t> ChangeCounts();
+    // A field of a row as the window showed it.
+    std::string ShownText(const TShownRow& row, TDbfTable& view, const char* field);
     // Under a shared lock: catches up, and says why the loan or account shown
     // is not what the tables hold now (empty when it is).
     QString ShownChangedMeanwhile();
@@ -217,8 +235,10 @@ private:
 
     TShownRow shownAccount_;
     TShownRow shownLoan_;
-    std::vector<uint64_t> displayKey_;
+    TShownKeys keys_;
     bool following_ = false;
+    std::vector<uint64_t> seenCounts_;
+    bool replaced_ = false;
 
     QStackedWidget* loanStack_ = nullptr;
     TDataSource* dsAccnts_ = nullptr;

@@ -159,7 +159,7 @@ std::string LocalTimeOfDay()
 // ------------------------------------------------------------------ the module
 
 TdmAmort::TdmAmort(std::string dataPath)
-    : DataPath(std::move(dataPath)), TimeOfDay(LocalTimeOfDay), MoveFile(RenameNoReplace)
+    : DataPath(std::move(dataPath)), TimeOfDay(LocalTimeOfDay), MoveFile(DefaultMoveFile)
 {
     tblAccnts.TableName = AccntsTable;
     tblAccnts.Tags = AccntsTags();

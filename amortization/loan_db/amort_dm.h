@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,12 @@ public:
     // The time stamps of rows: "today" comes from the engine's clock, the
     // time of day from here ("hh:mm:ss", the local time unless replaced).
     std::function<std::string()> TimeOfDay;
-    // How a table is moved aside for the upgrade: renamed, never over
-    // another file; returns why it failed, empty on success.
+    // How a table is moved aside for the upgrade: renamed within the folder,
+    // never over another file; returns why it failed, empty on success.
     std::function<std::string(const std::string& from, const std::string& to)> MoveFile;
+    static std::string DefaultMoveFile(const std::string& from, const std::string& to);
+    // "a, b and c": the names in the module's messages.
+    static std::string JoinNames(const std::vector<std::string>& names);
     // Tells the user something they should know: which tables a repair made.
     std::function<void(const std::string& text)> Inform;
 
@@ -215,15 +219,25 @@ public:
         // loan database this program can use or upgrade; otherwise why not,
         // naming the file (a database of a newer version by its version).
         std::string Problem;
+        // DBVER of Sysinfo's first row, when it holds one.
+        std::optional<double> Version;
+        // The folder holds the plan of an upgrade's switch: another copy is
+        // making it, or was cut short making it (FinishUpgrade).
+        bool UpgradeCutShort = false;
         // Every table is a version 1 table (the links table is the same in
         // both versions).
         bool AllVersion1() const;
         bool AnyVersion1() const;
         bool AllThisVersion() const;
+        // Tables of this version marked with this version.
+        bool Current() const;
     };
     static TFolderTables ExamineFolder(const std::string& folder);
-    // ExamineFolder(folder).Problem.
+    // ExamineFolder(folder).Problem; none while an upgrade's switch is to be
+    // finished (opening the folder finishes it).
     static std::string FolderProblem(const std::string& folder);
+    // The folder holds the plan of an upgrade's switch (a look).
+    static bool UpgradePending(const std::string& folder);
 
     // DBVER of the Sysinfo row; -1 when the 19th field is not DBVER, -2 when
     // the value is blank or there is no row.
@@ -247,6 +261,24 @@ public:
     void CreateTables();
     // Copies the backed-up version 1 tables into the new ones (311, 312).
     bool CopyV1Tables();
+
+    // The upgrade of a version 1 database as one change under the folder's
+    // lock, the version read again under it. The tables of this version are
+    // built whole under names of their own from the version 1 tables, which
+    // are only read; then, after a plan of the switch is on the disk, each
+    // version 1 table (with its index) goes to its backup name (BackupNames)
+    // and the new one takes the table's name. Cut short at any write, it
+    // leaves the version 1 tables as they were, or the plan by which the
+    // next copy finishes the switch. A move that fails is undone and the
+    // new tables go: nothing changed (raised). False, with nothing done,
+    // when the tables are no longer of version 1 under the lock (finished
+    // says so when a switch cut short was finished then).
+    bool UpgradeVersion1(std::string& finished);
+    // Finishes the switch of an upgrade cut short by the plan it left, under
+    // the folder's lock: what to tell the user, naming the backups; empty
+    // when there was none. Raises when it cannot be finished, or this user
+    // may not change the folder.
+    std::string FinishUpgrade();
 
     // The same operations under the names the amortization window uses.
     void Prepare(TAmortAccountRec* account, TAmortLoanRec* loan, int mode, TFlexAmortRows* lines)
@@ -283,8 +315,12 @@ private:
     void TakeDatabaseSetting();
     std::string Now() const;
     std::vector<TDbfTable*> NamedTables();
-    void CopyTable(int slot, TDbfStructure (*structure)(), const char* target, const std::function<bool(const TDbfStructure&)>& isV1,
-                   const std::function<void(const TDbfRecord&, TDbfRecord&)>& map);
+    struct V1Table;
+    static const std::vector<V1Table>& V1Tables();
+    // Copies the version 1 table at source into the table at target.
+    void CopyTable(const V1Table& t, const std::string& source, const std::string& target);
+    std::string FinishUpgradeLocked();
+    void FinishUpgradeAndTell();
 };
 
 // What the database window asks before it attaches: is the database

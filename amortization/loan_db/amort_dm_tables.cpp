@@ -241,6 +241,9 @@ bool TdmAmort::SysinfoLacksItsRow()
 int TdmAmort::RepairTables()
 {
     TDbfWaitBudget wait;
+    // A table a switch cut short left under its backup name is no table
+    // missing: the switch is finished first.
+    FinishUpgradeAndTell();
     // Read before anything is written, the lock file included: a folder
     // that is no loan database is refused as it was found.
     const TFolderTables found = ExamineFolder(DataPath);
@@ -252,7 +255,7 @@ int TdmAmort::RepairTables()
         return 0;
     const char* const order[] = {AccntsTable, LoansTable, SysinfoTable, TransTable, XrefTable};
     auto missing = [&] {
-        std::vector<const char*> names;
+        std::vector<std::string> names;
         for (const char* name : order)
             if (!FileExistsNoCase(DataPath, name))
                 names.push_back(name);
@@ -260,20 +263,33 @@ int TdmAmort::RepairTables()
     };
     if (missing().empty() && !SysinfoLacksItsRow())
         return 0;
-    std::vector<const char*> made;
+    // A user who may only read the tables is not made to try: a missing
+    // row only costs the version read from it (the check says so), a
+    // missing table the database.
+    if (const std::string why = TDbfFolder::For(DataPath)->ReadOnlyWhy(); !why.empty()) {
+        const std::vector<std::string> names = missing();
+        if (names.empty())
+            return 0;
+        throw EDbfError("The loan database in " + DataPath + " has no " + JoinNames(names) +
+                        ", and this user cannot make " + (names.size() == 1 ? "it" : "them") + ": " + why + ".");
+    }
+    std::vector<std::string> made;
     bool rowMissing = false;
+    std::string finished;
     {
         // Two copies repairing at once make each table once, and one row.
+        // A table another copy's upgrade was switching when it stopped is
+        // not missing: the switch is finished.
         TDbfTransaction lock(DataPath);
+        if (UpgradePending(DataPath))
+            finished = FinishUpgradeLocked();
         made = missing();
         const bool sysinfoMade = std::find(made.begin(), made.end(), SysinfoTable) != made.end();
         // A first run cut off after Sysinfo.dbf was made left it without the
         // row that holds the version: without it every start would offer an
         // upgrade that cannot convert tables already of this version.
         rowMissing = !sysinfoMade && SysinfoLacksItsRow();
-        if (made.empty() && !rowMissing)
-            return 0;
-        for (const char* name : made)
+        for (const std::string& name : made)
             TDbfFile::Create(JoinPath(DataPath, name), CurrentStructureOf(name));
         if (sysinfoMade || rowMissing) {
             // Loan numbers carry on after the highest one the loans hold: a
@@ -301,27 +317,24 @@ int TdmAmort::RepairTables()
     }
     // Told once the tables are let go: the other copies must not wait
     // until this user has read it.
-    if (Inform) {
-        std::string text;
-        if (made.size() == std::size(order)) {
-            text = "No loan database was found in " + DataPath + ". An empty one has been made there.";
-        } else if (made.empty()) {
-            text = "The loan database in " + DataPath + " had no row in " + SysinfoTable +
-                   " (the database version and the last loan number). It has been written now; the tables were "
-                   "kept as they were.";
-        } else {
-            std::string names;
-            for (size_t i = 0; i < made.size(); ++i)
-                names += std::string(i == 0 ? "" : i + 1 == made.size() ? " and " : ", ") + made[i];
-            text = "The loan database in " + DataPath + " was missing " + names + ". " +
-                   (made.size() == 1 ? "It has" : "They have") +
-                   " been made again, empty; the other tables were kept as they were." +
-                   (rowMissing ? std::string(" ") + SysinfoTable +
-                                     " had no row (the database version and the last loan number): it has been "
-                                     "written now."
-                               : "");
-        }
-        Inform(text);
+    if (!Inform)
+        return int(made.size());
+    if (!finished.empty())
+        Inform(finished);
+    if (made.size() == std::size(order)) {
+        Inform("No loan database was found in " + DataPath + ". An empty one has been made there.");
+    } else if (made.empty() && rowMissing) {
+        Inform("The loan database in " + DataPath + " had no row in " + SysinfoTable +
+               " (the database version and the last loan number). It has been written now; the tables were kept "
+               "as they were.");
+    } else if (!made.empty()) {
+        Inform("The loan database in " + DataPath + " was missing " + JoinNames(made) + ". " +
+               (made.size() == 1 ? "It has" : "They have") +
+               " been made again, empty; the other tables were kept as they were." +
+               (rowMissing ? std::string(" ") + SysinfoTable +
+                                 " had no row (the database version and the last loan number): it has been "
+                                 "written now."
+                           : ""));
     }
     return int(made.size());
 }
@@ -395,6 +408,7 @@ void TdmAmort::PackTables()
 {
     TDbfWaitBudget wait;
     TakeDatabaseSetting();
+    FinishUpgradeAndTell();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
     // A pack writes every table anew, and with it the marks by which a
@@ -419,6 +433,7 @@ void TdmAmort::CreateIndexes()
 {
     TDbfWaitBudget wait;
     TakeDatabaseSetting();
+    FinishUpgradeAndTell();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
     CloseTables();

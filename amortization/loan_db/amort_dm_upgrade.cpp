@@ -1,16 +1,35 @@
 // The loan database's version check and the upgrade of a version 1 database:
 // what a folder's tables are (read before anything is written into it), the
-// tables moved aside, empty version 2 tables made and the old rows copied
-// into them, and the version number of a database of this version mended.
+// upgrade in one change under the folder's lock, and the version number of a
+// database of this version mended.
+//
+// The upgrade builds the tables of this version whole under names of their
+// own (".kelro55-upgrade.Accnts.dbf" ...) beside the version 1 tables, which
+// it only reads. Once they are on the disk, a plan of the switch is written
+// (".kelro55-upgrade.plan": which version 1 file goes to which backup
+// name), and only then is each version 1 table moved to its backup and the
+// new one given the table's name. A copy killed while it builds leaves the
+// version 1 tables as they were; one killed while it switches leaves the
+// plan, by which the next copy to open the folder finishes the switch and
+// names the backups to its user. Nothing the plan says decides where
+// anything is written but the folder's own tables: each name in it must be
+// one the upgrade itself would have chosen.
 #include "amortization/loan_db/amort_dm.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/atomic_file.h"
+#include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
 
@@ -18,7 +37,7 @@ namespace kelro {
 
 namespace fs = std::filesystem;
 
-// ------------------------------------------------------------------ version and upgrade
+// ------------------------------------------------------------------ version
 
 double TdmAmort::DatabaseVersion()
 {
@@ -46,6 +65,10 @@ struct BackupStep {
 constexpr BackupStep kBackupOrder[] = {{AccntsTable, 0}, {LoansTable, 1}, {XrefTable, 4}, {TransTable, 3},
                                        {SysinfoTable, 2}};
 
+constexpr const char* kPlanName = ".kelro55-upgrade.plan";
+constexpr const char* kPlanMark = "kelro55 upgrade plan 1";
+constexpr const char* kBuildPrefix = ".kelro55-upgrade.";
+
 // "Accnts.dbf" -> "Accnts": the name without its first ".dbf" (any case).
 std::string BaseName(const std::string& name)
 {
@@ -54,59 +77,264 @@ std::string BaseName(const std::string& name)
     return at == std::string::npos ? name : name.substr(0, at) + name.substr(at + 4);
 }
 
+std::string IndexNameOf(const std::string& table)
+{
+    return fs::path(table).stem().string() + ".nsx";
+}
+
+// One table of the upgrade: the version 1 file found under the table's name,
+// the number of its backup, its index file (empty when it has none).
+struct TTableMove {
+    const char* Table = nullptr;  // the name this version gives it
+    int Slot = 0;
+    std::string Found;
+    int Number = 0;
+    std::string Index;
+
+    std::string Backup() const { return BaseName(Found) + std::to_string(Number) + ".dbf"; }
+    std::string IndexBackup() const
+    {
+        return BaseName(Found) + std::to_string(Number) + fs::path(Index).extension().string();
+    }
+    std::string Build() const { return kBuildPrefix + std::string(Table); }
+};
+using TUpgradePlan = std::vector<TTableMove>;  // in kBackupOrder
+
+// Moves every table aside to the first backup name free for it and its
+// index file; none when one table has none left (why says so).
+std::optional<TUpgradePlan> PlanBackups(const std::string& folder, std::string& why)
+{
+    TUpgradePlan plan;
+    for (const BackupStep& step : kBackupOrder) {
+        const auto actual = FindFileNoCase(folder, step.table);
+        if (!actual) {
+            why = std::string("The table ") + step.table + " is not in the database folder.";
+            return std::nullopt;
+        }
+        TTableMove m{step.table, step.slot, *actual, 0, FindFileNoCase(folder, IndexNameOf(*actual)).value_or("")};
+        for (int n = 1; n <= 10 && m.Number == 0; ++n) {
+            TTableMove candidate = m;
+            candidate.Number = n;
+            if (!FileExistsNoCase(folder, candidate.Backup()) &&
+                (m.Index.empty() || !FileExistsNoCase(folder, candidate.IndexBackup())))
+                m.Number = n;
+        }
+        if (m.Number == 0) {
+            const std::string base = BaseName(*actual);
+            why = std::string("No free backup name is left for ") + step.table + " (" + base + "1.dbf to " + base +
+                  "10.dbf all exist).";
+            return std::nullopt;
+        }
+        plan.push_back(m);
+    }
+    return plan;
+}
+
+// A name the folder holds, exactly as spelled (a link counts: it is there).
+bool Exists(int dir, const std::string& name)
+{
+    struct stat st {};
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+uint64_t Fnv(const std::string& text)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::string EncodePlan(const TUpgradePlan& plan)
+{
+    std::ostringstream out;
+    out << kPlanMark << '\n';
+    for (const TTableMove& m : plan)
+        out << m.Table << ' ' << m.Found << ' ' << m.Number << ' ' << (m.Index.empty() ? "-" : m.Index) << '\n';
+    const std::string body = out.str();
+    char sum[32];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Fnv(body)));
+    return body + "end " + sum + '\n';
+}
+
+// A name of the folder's own: no folder part, nothing hidden in it.
+bool PlainName(const std::string& name)
+{
+    return !name.empty() && name.find_first_of("/\\ \t\r\n") == std::string::npos && name != "." && name != "..";
+}
+
+// The plan as written, when every name in it is one the upgrade itself
+// would have chosen for the table of its line; none otherwise.
+std::optional<TUpgradePlan> DecodePlan(const std::string& text)
+{
+    const size_t end = text.rfind("end ");
+    if (end == std::string::npos)
+        return std::nullopt;
+    const std::string body = text.substr(0, end);
+    char sum[32];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Fnv(body)));
+    if (text.substr(end) != std::string("end ") + sum + '\n')
+        return std::nullopt;
+    std::istringstream in(body);
+    std::string line;
+    if (!std::getline(in, line) || line != kPlanMark)
+        return std::nullopt;
+    TUpgradePlan plan;
+    for (const BackupStep& step : kBackupOrder) {
+        std::string table, found, index;
+        int number = 0;
+        if (!std::getline(in, line))
+            return std::nullopt;
+        std::istringstream fields(line);
+        if (!(fields >> table >> found >> number >> index) || table != step.table || !PlainName(found) ||
+            !EqualsNoCase(found, step.table) || number < 1 || number > 10)
+            return std::nullopt;
+        if (index == "-")
+            index.clear();
+        else if (!PlainName(index) || !EqualsNoCase(index, IndexNameOf(found)))
+            return std::nullopt;
+        plan.push_back({step.table, step.slot, found, number, index});
+    }
+    if (std::getline(in, line))
+        return std::nullopt;
+    return plan;
+}
+
+// The folder's plan file: none when there is none; its text when it is a
+// regular file of ours of a plan's size (a link or anything else in its
+// place is read as a plan that says nothing).
+std::optional<std::string> ReadPlanFile(int dir)
+{
+    const int fd = ::openat(dir, kPlanName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::string());
+    std::string text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 4096) {
+        text.resize(size_t(st.st_size));
+        if (::pread(fd, text.data(), text.size(), 0) != ssize_t(text.size()))
+            text.clear();
+    }
+    ::close(fd);
+    return text;
+}
+
+std::string BackupList(const TUpgradePlan& plan)
+{
+    std::vector<std::string> names;
+    for (const TTableMove& m : plan)
+        names.push_back(m.Backup());
+    return TdmAmort::JoinNames(names);
+}
+
+std::string VersionText(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+// The folder's descriptor, opened here: a look at a folder that may be no
+// database writes nothing into it (the folder's shared object makes the
+// lock file).
+class TFolderHandle {
+public:
+    explicit TFolderHandle(const std::string& folder)
+        : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~TFolderHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFolderHandle(const TFolderHandle&) = delete;
+    TFolderHandle& operator=(const TFolderHandle&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 } // namespace
+
+// ------------------------------------------------------------------ moving the tables
+
+namespace {
+
+// A rename within the database folder through the table layer's disk calls
+// (a test sees and stops it there), never over a file of that name in any
+// case.
+std::string MoveInFolder(const std::string& from, const std::string& to)
+{
+    if (FileExistsNoCase(FolderOf(to), FileNameOf(to)))
+        return to + " exists already";
+    TFolderHandle dir(FolderOf(from));
+    if (dir.Fd() < 0)
+        return std::strerror(errno);
+    try {
+        if (!dbfdisk::RenameNoReplaceAt(dir.Fd(), FileNameOf(from), FileNameOf(to)))
+            return to + " exists already";
+        // A file system without the no-replace move gave the file a second
+        // name: the first goes.
+        struct stat a {}, b {};
+        if (::fstatat(dir.Fd(), FileNameOf(from).c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(dir.Fd(), FileNameOf(to).c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_ino == b.st_ino &&
+            a.st_dev == b.st_dev)
+            dbfdisk::Remove(from);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+std::string TdmAmort::JoinNames(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+std::string TdmAmort::DefaultMoveFile(const std::string& from, const std::string& to)
+{
+    return MoveInFolder(from, to);
+}
 
 bool TdmAmort::BackUpTables()
 {
     CloseTables();
     tblSource.Close();
     BackupError.clear();
-    struct Move {
-        std::string from, to;
-    };
-    std::vector<Move> plan;
-    std::array<std::string, 5> names;
-    // Every move is planned before any is made.
-    for (const BackupStep& step : kBackupOrder) {
-        const auto actual = FindFileNoCase(DataPath, step.table);
-        if (!actual) {
-            BackupError = std::string("The table ") + step.table + " is not in the database folder.";
-            return false;
-        }
-        const std::string base = BaseName(*actual);
-        const auto index = FindFileNoCase(DataPath, fs::path(*actual).stem().string() + ".nsx");
-        bool placed = false;
-        for (int n = 1; n <= 10 && !placed; ++n) {
-            const std::string target = base + std::to_string(n) + ".dbf";
-            const std::string indexTarget = index ? base + std::to_string(n) + fs::path(*index).extension().string() : "";
-            if (FileExistsNoCase(DataPath, target) || (index && FileExistsNoCase(DataPath, indexTarget)))
-                continue;
-            plan.push_back({JoinPath(DataPath, *actual), JoinPath(DataPath, target)});
-            if (index)
-                plan.push_back({JoinPath(DataPath, *index), JoinPath(DataPath, indexTarget)});
-            names[size_t(step.slot)] = JoinPath(DataPath, target);
-            placed = true;
-        }
-        if (!placed) {
-            BackupError = std::string("No free backup name is left for ") + step.table + " (" + base + "1.dbf to " +
-                          base + "10.dbf all exist).";
-            return false;
-        }
+    const auto plan = PlanBackups(DataPath, BackupError);
+    if (!plan)
+        return false;
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (const TTableMove& m : *plan) {
+        moves.emplace_back(m.Found, m.Backup());
+        if (!m.Index.empty())
+            moves.emplace_back(m.Index, m.IndexBackup());
     }
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const std::string why = MoveFile(plan[i].from, plan[i].to);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const std::string from = JoinPath(DataPath, moves[i].first), to = JoinPath(DataPath, moves[i].second);
+        const std::string why = MoveFile(from, to);
         if (why.empty())
             continue;
-        BackupError = "Could not move " + plan[i].from + " to " + plan[i].to + ": " + why + ".";
+        BackupError = "Could not move " + from + " to " + to + ": " + why + ".";
         // Put back what was moved, so every file is where it was.
         for (size_t j = i; j-- > 0;) {
-            const std::string back = MoveFile(plan[j].to, plan[j].from);
-            if (!back.empty())
-                BackupError += " " + plan[j].to + " could not be moved back: " + back + ".";
+            const std::string a = JoinPath(DataPath, moves[j].first), b = JoinPath(DataPath, moves[j].second);
+            if (const std::string undo = MoveFile(b, a); !undo.empty())
+                BackupError += " " + b + " could not be moved back: " + undo + ".";
         }
         return false;
     }
-    BackupNames = names;
+    for (const TTableMove& m : *plan)
+        BackupNames[size_t(m.Slot)] = JoinPath(DataPath, m.Backup());
     return true;
 }
 
@@ -125,48 +353,12 @@ void TdmAmort::CreateTables()
         s.component->Close();
         try {
             TDbfFile::Create(JoinPath(DataPath, s.component->TableName), s.structure());
+        } catch (const EDbfStopped&) {
+            throw;
         } catch (const EDbfError&) {
             RaiseAmortDBError(s.code);
         }
     }
-}
-
-void TdmAmort::CopyTable(int slot, TDbfStructure (*structure)(), const char* target,
-                         const std::function<bool(const TDbfStructure&)>& isV1,
-                         const std::function<void(const TDbfRecord&, TDbfRecord&)>& map)
-{
-    const std::string& source = BackupNames[size_t(slot)];
-    if (source.empty() || !FileExistsNoCase(FolderOf(source), FileNameOf(source)))
-        RaiseAmortDBError(311);
-    struct CloseSource {
-        TDbfTable& t;
-        ~CloseSource() { t.Close(); }
-    } closer{tblSource};
-    tblSource.DatabaseFolder = FolderOf(source);
-    tblSource.TableName = FileNameOf(source);
-    tblSource.Open();
-    if (!isV1(tblSource.Structure()))
-        RaiseAmortDBError(312);
-    TDbfTable out(target);
-    out.DatabaseFolder = DataPath;
-    out.Open();
-    if (!(out.Structure() == structure()))
-        throw EDbfError(std::string("The table ") + target + " does not have the structure of this version.");
-    std::vector<TDbfRecord> rows;
-    // Every visible row, until the end of the table.
-    for (tblSource.First(); !tblSource.Eof(); tblSource.Next()) {
-        TDbfRecord row = out.NewRecord();
-        map(tblSource.Current(), row);
-        rows.push_back(std::move(row));
-    }
-    if (slot == 2 && rows.empty()) {
-        // The version must be readable even when the old table had no row.
-        TDbfRecord row = out.NewRecord();
-        row.SetInteger("LASTLOANNO", 0);
-        row.SetNumber("DBVER", AmortDatabaseVersion);
-        rows.push_back(std::move(row));
-    }
-    out.AppendRecords(rows);
 }
 
 namespace {
@@ -192,22 +384,7 @@ int MapCode(const TDbfRecord& from, const char* field, std::initializer_list<int
     return v >= 0 && v < int64_t(map.size()) ? *(map.begin() + v) : other;
 }
 
-} // namespace
-
-namespace {
-
 // ------------------------------------------------------------------ the version 1 tables
-
-// What the upgrade reads of each version 1 table, the test that tells one
-// and how each of its rows becomes a row of this version.
-struct V1Table {
-    const char* table;              // the name it bears in the folder
-    int slot;                       // its place in BackupNames
-    TDbfStructure (*structure)();   // what it becomes
-    bool (*isV1)(const TDbfStructure&);
-    std::vector<const char*> reads;  // every field the copy reads from it
-    void (*map)(const TDbfRecord& from, TDbfRecord& to);
-};
 
 bool Has(const TDbfStructure& s, const std::vector<const char*>& fields)
 {
@@ -217,7 +394,20 @@ bool Has(const TDbfStructure& s, const std::vector<const char*>& fields)
     return true;
 }
 
-const std::vector<V1Table>& V1Tables()
+} // namespace
+
+// What the upgrade reads of each version 1 table, the test that tells one
+// and how each of its rows becomes a row of this version.
+struct TdmAmort::V1Table {
+    const char* table;              // the name it bears in the folder
+    int slot;                       // its place in BackupNames
+    TDbfStructure (*structure)();   // what it becomes
+    bool (*isV1)(const TDbfStructure&);
+    std::vector<const char*> reads;  // every field the copy reads from it
+    void (*map)(const TDbfRecord& from, TDbfRecord& to);
+};
+
+const std::vector<TdmAmort::V1Table>& TdmAmort::V1Tables()
 {
     static const std::vector<V1Table> tables = {
         {AccntsTable, 0, AccntsStructure, [](const TDbfStructure& s) { return s.FieldCount() < 19; },
@@ -301,7 +491,41 @@ const std::vector<V1Table>& V1Tables()
     return tables;
 }
 
-} // namespace
+void TdmAmort::CopyTable(const V1Table& t, const std::string& source, const std::string& target)
+{
+    if (source.empty() || !FileExistsNoCase(FolderOf(source), FileNameOf(source)))
+        RaiseAmortDBError(311);
+    struct CloseSource {
+        TDbfTable& t;
+        ~CloseSource() { t.Close(); }
+    } closer{tblSource};
+    tblSource.DatabaseFolder = FolderOf(source);
+    tblSource.TableName = FileNameOf(source);
+    tblSource.Open();
+    if (!t.isV1(tblSource.Structure()))
+        RaiseAmortDBError(312);
+    TDbfTable out(FileNameOf(target));
+    out.DatabaseFolder = FolderOf(target);
+    out.Open();
+    if (!(out.Structure() == t.structure()))
+        throw EDbfError("The table " + target + " does not have the structure of this version.");
+    std::vector<TDbfRecord> rows;
+    // Every visible row, until the end of the table.
+    for (tblSource.First(); !tblSource.Eof(); tblSource.Next()) {
+        TDbfRecord row = out.NewRecord();
+        t.map(tblSource.Current(), row);
+        rows.push_back(std::move(row));
+    }
+    if (t.slot == 2 && rows.empty()) {
+        // The version must be readable even when the old table had no row.
+        TDbfRecord row = out.NewRecord();
+        row.SetInteger("LASTLOANNO", 0);
+        row.SetNumber("DBVER", AmortDatabaseVersion);
+        rows.push_back(std::move(row));
+    }
+    if (!rows.empty())
+        out.AppendRecords(rows);
+}
 
 bool TdmAmort::CopyV1Tables()
 {
@@ -309,7 +533,7 @@ bool TdmAmort::CopyV1Tables()
     CloseTables();
     // Copied in the order Accnts, Loans, Sysinfo, Trans, XREF.
     for (const V1Table& t : V1Tables())
-        CopyTable(t.slot, t.structure, t.table, t.isV1, t.map);
+        CopyTable(t, BackupNames[size_t(t.slot)], JoinPath(DataPath, t.table));
     return true;
 }
 
@@ -337,56 +561,309 @@ std::string TdmAmort::Version1CopyProblem()
     return {};
 }
 
+// ------------------------------------------------------------------ the upgrade
+
+namespace {
+
+// The upgrade's own files a copy cut short while building left (its new
+// tables, with no plan to switch them in), and the temporaries of their
+// making: gone before a new build, never over them.
+void RemoveBuildFiles(const std::string& folder)
+{
+    TFolderHandle dir(folder);
+    for (const BackupStep& step : kBackupOrder) {
+        const std::string name = kBuildPrefix + std::string(step.table);
+        RemoveStaleTemporaries(folder, name);
+        if (dir.Fd() >= 0 && Exists(dir.Fd(), name))
+            dbfdisk::Remove(JoinPath(folder, name));
+    }
+}
+
+std::string CutShortText(const std::string& folder)
+{
+    return "An upgrade of the loan database in " + folder + " to version " + VersionText(AmortDatabaseVersion) +
+           " was cut short (the program was stopped, or the computer went down, while it switched the tables)";
+}
+
+using TMoveFile = std::function<std::string(const std::string& from, const std::string& to)>;
+using TMoves = std::vector<std::pair<std::string, std::string>>;
+
+// Brings one table of the plan to its end: the version 1 table and its
+// index under their backup names, the new table under the table's name.
+// Each move is made only when its file is where the plan leaves it before
+// that move: a copy that finishes what another began repeats nothing. The
+// moves made go to done; empty when the table is in place, else why not.
+std::string SwitchTable(const TTableMove& m, const std::string& folder, int dir, const TMoveFile& moveFile,
+                        TMoves* done)
+{
+    auto move = [&](const std::string& from, const std::string& to) {
+        const std::string why = moveFile(JoinPath(folder, from), JoinPath(folder, to));
+        if (!why.empty())
+            return "Could not move " + JoinPath(folder, from) + " to " + JoinPath(folder, to) + ": " + why + ".";
+        if (done)
+            done->emplace_back(from, to);
+        return std::string();
+    };
+    if (!Exists(dir, m.Build())) {
+        if (Exists(dir, m.Backup()) && Exists(dir, m.Table))
+            return {};  // switched already
+        return "the table " + std::string(m.Table) + " is neither in place nor ready to be put in place (" +
+               m.Build() + " is missing).";
+    }
+    if (!m.Index.empty() && Exists(dir, m.Index) && !Exists(dir, m.IndexBackup()))
+        if (std::string why = move(m.Index, m.IndexBackup()); !why.empty())
+            return why;
+    if (!Exists(dir, m.Backup())) {
+        if (!Exists(dir, m.Found))
+            return "the version 1 table " + m.Found + " is neither in its place nor under its backup name " +
+                   m.Backup() + ".";
+        if (std::string why = move(m.Found, m.Backup()); !why.empty())
+            return why;
+    } else if (Exists(dir, m.Found)) {
+        return "both " + m.Found + " and its backup name " + m.Backup() + " are taken.";
+    }
+    return move(m.Build(), m.Table);
+}
+
+} // namespace
+
+std::string TdmAmort::FinishUpgradeLocked()
+{
+    TFolderHandle dir(DataPath);
+    if (dir.Fd() < 0)
+        return {};
+    const std::optional<std::string> text = ReadPlanFile(dir.Fd());
+    if (!text)
+        return {};
+    const std::optional<TUpgradePlan> plan = DecodePlan(*text);
+    if (!plan) {
+        // A plan that is none of ours, or damaged: while the version 1
+        // tables are all in place no switch began from it, and it goes
+        // with whatever was built for it.
+        if (ExamineFolder(DataPath).AllVersion1()) {
+            RemoveBuildFiles(DataPath);
+            dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+            return {};
+        }
+        throw EDbfError(CutShortText(DataPath) + ", and it cannot be finished: the plan of the switch, " +
+                        JoinPath(DataPath, kPlanName) +
+                        ", cannot be read. The tables were left as they are; the version 1 tables are those whose "
+                        "names end in a number, such as Accnts1.dbf.");
+    }
+    for (const TTableMove& m : *plan)
+        if (const std::string why = SwitchTable(m, DataPath, dir.Fd(), MoveFile, nullptr); !why.empty())
+            throw EDbfError(CutShortText(DataPath) + ", and it cannot be finished: " + why +
+                            " The tables were left as they are. The version 1 tables are kept as " +
+                            BackupList(*plan) + ".");
+    dbfdisk::FlushFolder(DataPath);
+    dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+    for (const TTableMove& m : *plan)
+        BackupNames[size_t(m.Slot)] = JoinPath(DataPath, m.Backup());
+    return CutShortText(DataPath) + "; it has been finished now, and every account, loan, schedule line and link is "
+                                    "in the tables of version " +
+           VersionText(AmortDatabaseVersion) + ". The tables of version 1 were kept as " + BackupList(*plan) + ".";
+}
+
+bool TdmAmort::UpgradePending(const std::string& folder)
+{
+    TFolderHandle dir(folder);
+    return dir.Fd() >= 0 && Exists(dir.Fd(), kPlanName);
+}
+
+std::string TdmAmort::FinishUpgrade()
+{
+    // A look first: a folder without a plan is neither locked nor written.
+    if (!UpgradePending(DataPath))
+        return {};
+    if (const std::string why = TDbfFolder::For(DataPath)->ReadOnlyWhy(); !why.empty())
+        throw EDbfError(CutShortText(DataPath) + "; only a user who may change the folder can finish it: " + why +
+                        ".");
+    TDbfWaitBudget wait;
+    CloseTables();
+    tblSource.Close();
+    TDbfTransaction lock(DataPath);
+    return FinishUpgradeLocked();
+}
+
+void TdmAmort::FinishUpgradeAndTell()
+{
+    if (const std::string told = FinishUpgrade(); !told.empty() && Inform)
+        Inform(told);
+}
+
+bool TdmAmort::UpgradeVersion1(std::string& finished)
+{
+    TDbfWaitBudget wait;
+    CloseTables();
+    tblSource.Close();
+    BackupError.clear();
+    TDbfTransaction lock(DataPath);
+    // Read again under the lock: another copy may have upgraded the tables
+    // since the user was asked, or been cut short doing so.
+    finished = FinishUpgradeLocked();
+    const TFolderTables found = ExamineFolder(DataPath);
+    if (!found.Problem.empty() || !found.AllVersion1())
+        return false;
+    const auto plan = PlanBackups(DataPath, BackupError);
+    if (!plan)
+        throw EDbfError("The database was not upgraded and nothing was changed. " + BackupError);
+    RemoveStaleTemporaries(DataPath);
+    try {
+        RemoveBuildFiles(DataPath);
+        // The tables of this version, whole, under names of their own.
+        for (const V1Table& t : V1Tables()) {
+            const TTableMove& m = *std::find_if(plan->begin(), plan->end(),
+                                                [&](const TTableMove& p) { return p.Slot == t.slot; });
+            TDbfFile::Create(JoinPath(DataPath, m.Build()), t.structure());
+            CopyTable(t, JoinPath(DataPath, m.Found), JoinPath(DataPath, m.Build()));
+        }
+        TFolderHandle dir(DataPath);
+        for (const TTableMove& m : *plan) {
+            const int fd = ::openat(dir.Fd(), m.Build().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                throw EDbfError("cannot read " + JoinPath(DataPath, m.Build()) + ": " + std::strerror(errno));
+            dbfdisk::Flush(fd, JoinPath(DataPath, m.Build()));
+            ::close(fd);
+        }
+        // The plan is the moment the switch begins: from here on the next
+        // copy finishes it.
+        const std::string planText = EncodePlan(*plan);
+        const std::string why = MakeOwnFile(
+            dir.Fd(), DataPath, kPlanName,
+            [&](int fd, const std::string& name) {
+                dbfdisk::WriteAt(fd, 0, {reinterpret_cast<const uint8_t*>(planText.data()), planText.size()}, name);
+                dbfdisk::Flush(fd, name);
+            },
+            false, true);
+        if (!why.empty() || ReadPlanFile(dir.Fd()) != planText)
+            throw EDbfError("the plan of the switch, " + JoinPath(DataPath, kPlanName) + ", cannot be written" +
+                            (why.empty() ? std::string() : ": " + why));
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Nothing of the version 1 tables was touched: what was built goes.
+        try {
+            RemoveBuildFiles(DataPath);
+        } catch (const EDbfError&) {
+        }
+        throw EDbfError("The database was not upgraded and nothing was changed: " + std::string(e.what()));
+    }
+    TFolderHandle dir(DataPath);
+    TMoves done;
+    for (const TTableMove& m : *plan) {
+        const std::string why = SwitchTable(m, DataPath, dir.Fd(), MoveFile, &done);
+        if (why.empty())
+            continue;
+        BackupError = why;
+        // Every move undone, the plan and the new tables gone: the folder is
+        // as it was. Where a move cannot be undone, the plan stays, and the
+        // next copy to open the folder finishes the switch.
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            if (const std::string back = MoveFile(JoinPath(DataPath, it->second), JoinPath(DataPath, it->first));
+                !back.empty())
+                throw EDbfError(CutShortText(DataPath) + ": " + why + " " + it->second +
+                                " could not be moved back: " + back +
+                                ". The switch is finished when the database is next opened.");
+        try {
+            dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+            RemoveBuildFiles(DataPath);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+        }
+        throw EDbfError("The database was not upgraded and nothing was changed. " + why);
+    }
+    dbfdisk::FlushFolder(DataPath);
+    for (const TTableMove& m : *plan)
+        BackupNames[size_t(m.Slot)] = JoinPath(DataPath, m.Backup());
+    try {
+        dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // Upgraded all the same: the next copy finds every table switched,
+        // and the plan goes then.
+    }
+    return true;
+}
+
 // ------------------------------------------------------------------ what a folder holds
 
 namespace {
 
-// A table file's header, read as bytes: no lock, nothing written.
-TDbfHeader ReadHeader(const std::string& path, std::vector<uint8_t>* bytes = nullptr)
+// A table file's header, read as bytes inside the folder: never through a
+// link, never blocked on a pipe; no lock, nothing written.
+TDbfHeader ReadHeader(int dir, const std::string& folder, const std::string& name,
+                      std::vector<uint8_t>* bytes = nullptr)
 {
-    std::error_code error;
-    // Neither a folder nor a pipe under a table's name is read (a pipe
-    // would keep the reader waiting).
-    if (!fs::is_regular_file(path, error))
+    const std::string path = JoinPath(folder, name);
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw EDbfError(path + " is not a dBASE table that can be read: it is a link to another file, which "
+                                   "this program does not follow.");
+        throw EDbfError(path + " cannot be read: " + std::strerror(errno) + ".");
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw EDbfError(path + " cannot be read: " + std::strerror(errno) + ".");
+    // A pipe or a device under a table's name would keep the reader waiting.
+    if (!S_ISREG(st.st_mode))
         throw EDbfError(path + " is not a dBASE table that can be read: it is not a file.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw EDbfError(path + " cannot be read.");
-    std::vector<uint8_t> head(0x10000);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-    head.resize(size_t(in.gcount()));
+    std::vector<uint8_t> head(size_t(std::min<off_t>(st.st_size, 0x10000)));
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EDbfError(path + " cannot be read: " + std::strerror(errno) + ".");
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    head.resize(got);
     // The size after the header, of the same file: another copy appending
     // writes its records before the header counts them, so the records a
     // header read first counts are there.
-    in.clear();
-    in.seekg(0, std::ios::end);
-    const auto end = in.tellg();
-    if (end < 0)
-        throw EDbfError(path + " cannot be read.");
-    TDbfHeader h = DecodeDbfHeader(head, uint64_t(end), path);
-    if (bytes)
+    if (::fstat(fd, &st) != 0)
+        throw EDbfError(path + " cannot be read: " + std::strerror(errno) + ".");
+    TDbfHeader h = DecodeDbfHeader(head, uint64_t(st.st_size), path);
+    if (bytes) {
+        // The first rows (the version row) with the header.
+        const size_t want = std::min<uint64_t>(uint64_t(st.st_size), h.HeaderSize + uint64_t(1000) * h.Structure.RecordSize());
+        if (want > head.size()) {
+            const size_t had = head.size();
+            head.resize(want);
+            const ssize_t n = ::pread(fd, head.data() + had, want - had, off_t(had));
+            head.resize(had + size_t(std::max<ssize_t>(n, 0)));
+        }
         *bytes = std::move(head);
+    }
     return h;
 }
 
 // DBVER of Sysinfo's first row, read as bytes; none when the table has no
 // such field or row, or the value is blank or no number.
-std::optional<double> VersionRead(const std::string& path)
+std::optional<double> VersionRead(int dir, const std::string& folder, const std::string& name)
 {
     try {
-        std::vector<uint8_t> head;
-        const TDbfHeader h = ReadHeader(path, &head);
+        std::vector<uint8_t> bytes;
+        const TDbfHeader h = ReadHeader(dir, folder, name, &bytes);
         const int field = h.Structure.FindField("DBVER");
         if (field < 0 || h.Structure.Field(size_t(field)).Type != TDbfFieldType::Numeric)
             return std::nullopt;
-        std::ifstream in(path, std::ios::binary);
         TDbfRecord row(std::make_shared<const TDbfStructure>(h.Structure));
-        std::vector<uint8_t> record(h.Structure.RecordSize());
+        const size_t size = h.Structure.RecordSize();
         for (uint32_t r = 0; r < h.RecordCount && r < 1000; ++r) {
-            in.seekg(std::streamoff(h.HeaderSize + uint64_t(r) * record.size()));
-            if (!in.read(reinterpret_cast<char*>(record.data()), std::streamsize(record.size())))
+            const size_t at = h.HeaderSize + size_t(r) * size;
+            if (at + size > bytes.size())
                 return std::nullopt;
-            row.Assign(record);
+            row.Assign({bytes.data() + at, size});
             if (row.Deleted())
                 continue;
             // Read as the table layer reads a number: plain decimal text.
@@ -399,16 +876,16 @@ std::optional<double> VersionRead(const std::string& path)
     return std::nullopt;
 }
 
-std::string VersionText(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
-
 bool Newer(double version)
 {
     return version > AmortDatabaseVersion + 0.01 + 1e-9;
+}
+
+bool CurrentVersion(double version)
+{
+    // 1.99 and 2.01 are current: their distance from 2 is 0.01 in decimal,
+    // a hair above it in binary.
+    return std::abs(version - AmortDatabaseVersion) <= 0.01 + 1e-9;
 }
 
 std::string NewerDatabaseText(const std::string& folder, double version)
@@ -445,9 +922,20 @@ bool TdmAmort::TFolderTables::AllThisVersion() const
     return true;
 }
 
+bool TdmAmort::TFolderTables::Current() const
+{
+    return AllThisVersion() && Version && CurrentVersion(*Version);
+}
+
 TdmAmort::TFolderTables TdmAmort::ExamineFolder(const std::string& folder)
 {
     TFolderTables out;
+    TFolderHandle dir(folder);
+    // A switch another copy is making (or was making when it stopped) shows
+    // tables of both versions: it is finished, not judged. Its plan is
+    // looked for before the tables are read and after: a switch that went
+    // on while they were read leaves its plan in one look or the other.
+    out.UpgradeCutShort = dir.Fd() >= 0 && Exists(dir.Fd(), kPlanName);
     std::string problem;
     for (size_t i = 0; i < V1Tables().size(); ++i) {
         const V1Table& t = V1Tables()[i];
@@ -456,9 +944,10 @@ TdmAmort::TFolderTables TdmAmort::ExamineFolder(const std::string& folder)
             out.Tables[i] = TLayout::Missing;
             continue;
         }
-        const std::string path = JoinPath(folder, *name);
         try {
-            const TDbfHeader h = ReadHeader(path);
+            if (dir.Fd() < 0)
+                throw EDbfError(folder + " cannot be read: " + std::strerror(errno) + ".");
+            const TDbfHeader h = ReadHeader(dir.Fd(), folder, *name);
             const std::string missing = MissingField(h.Structure, t.table);
             if (missing.empty()) {
                 out.Tables[i] = TLayout::ThisVersion;
@@ -467,7 +956,7 @@ TdmAmort::TFolderTables TdmAmort::ExamineFolder(const std::string& folder)
             } else {
                 out.Tables[i] = TLayout::Neither;
                 if (problem.empty())
-                    problem = path + " is not a table of a loan database: it has no " + missing + ".";
+                    problem = JoinPath(folder, *name) + " is not a table of a loan database: it has no " + missing + ".";
             }
         } catch (const EDbfError& e) {
             out.Tables[i] = TLayout::Neither;
@@ -477,16 +966,22 @@ TdmAmort::TFolderTables TdmAmort::ExamineFolder(const std::string& folder)
     }
     // A newer program's database is named by its version, whatever its
     // tables look like to this one.
-    if (out.Tables[2] != TLayout::Missing)
-        if (const auto version = VersionRead(ResolveTablePath(folder, SysinfoTable)); version && Newer(*version))
-            problem = NewerDatabaseText(folder, *version);
+    if (out.Tables[2] != TLayout::Missing && dir.Fd() >= 0) {
+        out.Version = VersionRead(dir.Fd(), folder, *FindFileNoCase(folder, SysinfoTable));
+        if (out.Version && Newer(*out.Version))
+            problem = NewerDatabaseText(folder, *out.Version);
+    }
+    out.UpgradeCutShort = out.UpgradeCutShort || (dir.Fd() >= 0 && Exists(dir.Fd(), kPlanName));
     out.Problem = problem;
     return out;
 }
 
 std::string TdmAmort::FolderProblem(const std::string& folder)
 {
-    return ExamineFolder(folder).Problem;
+    const TFolderTables found = ExamineFolder(folder);
+    // Tables a switch left half in place are put right when the folder is
+    // opened.
+    return found.UpgradeCutShort ? std::string() : found.Problem;
 }
 
 std::string TdmAmort::MendDatabaseVersion()
@@ -527,14 +1022,6 @@ std::string TdmAmort::MendDatabaseVersion()
 
 namespace {
 
-std::string NameList(const std::vector<std::string>& names)
-{
-    std::string out;
-    for (size_t i = 0; i < names.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return out;
-}
-
 // Why a database that is neither current nor of version 1 is not used.
 std::string MixedDatabaseText(const std::string& folder, const TdmAmort::TFolderTables& found)
 {
@@ -554,15 +1041,34 @@ std::string MixedDatabaseText(const std::string& folder, const TdmAmort::TFolder
     }
     std::string why;
     if (!v1.empty() && !current.empty())
-        why = "it holds tables of version 1 (" + NameList(v1) + ") beside tables of version " +
-              VersionText(AmortDatabaseVersion) + " (" + NameList(current) + ")";
+        why = "it holds tables of version 1 (" + TdmAmort::JoinNames(v1) + ") beside tables of version " +
+              VersionText(AmortDatabaseVersion) + " (" + TdmAmort::JoinNames(current) + ")";
     else if (!missing.empty())
-        why = "it has no " + NameList(missing);
+        why = "it has no " + TdmAmort::JoinNames(missing);
     else
         why = std::string(SysinfoTable) + " holds no version number where this program reads it (its 19th field, "
                                           "DBVER)";
     return "The loan database in " + folder + " can be neither used nor upgraded: " + why +
            ". It was left as it is.";
+}
+
+std::string UpgradedMeanwhileText(const std::string& folder)
+{
+    return "The loan database in " + folder + " has been upgraded to version " + VersionText(AmortDatabaseVersion) +
+           " meanwhile, by another user of it. It was left as it is";
+}
+
+// What the tables are, once no other copy is in the middle of a switch: a
+// switch cut short is finished first (its message goes to inform).
+TdmAmort::TFolderTables Examine(TdmAmort& dm, const std::function<void(const std::string&)>& inform)
+{
+    TdmAmort::TFolderTables found = TdmAmort::ExamineFolder(dm.DataPath);
+    if (found.UpgradeCutShort) {
+        if (const std::string told = dm.FinishUpgrade(); !told.empty())
+            inform(told);
+        found = TdmAmort::ExamineFolder(dm.DataPath);
+    }
+    return found;
 }
 
 } // namespace
@@ -573,22 +1079,20 @@ TVersionCheck CheckDatabaseVersion(TdmAmort& dm, const std::function<bool(const 
     // What the tables are is read before anything is opened or written: a
     // folder that is no loan database, a newer one or one of mixed versions
     // is refused as it was found.
-    TdmAmort::TFolderTables found = TdmAmort::ExamineFolder(dm.DataPath);
+    TdmAmort::TFolderTables found = Examine(dm, inform);
     if (!found.Problem.empty())
         throw EDbfError(found.Problem);
     if (found.AnyVersion1() && !found.AllVersion1())
         throw EDbfError(MixedDatabaseText(dm.DataPath, found));
     const double version = dm.DatabaseVersion();
-    // 1.99 and 2.01 are current: their distance from 2 is 0.01 in decimal,
-    // a hair above it in binary.
-    if (std::abs(version - AmortDatabaseVersion) <= 0.01 + 1e-9)
+    if (CurrentVersion(version))
         return TVersionCheck::Current;
     if (Newer(version)) {
         dm.CloseTables();
         throw EDbfError(NewerDatabaseText(dm.DataPath, version));
     }
     // Tables a repair made while the version was read count now.
-    found = TdmAmort::ExamineFolder(dm.DataPath);
+    found = Examine(dm, inform);
     if (!found.Problem.empty())
         throw EDbfError(found.Problem);
 
@@ -599,32 +1103,55 @@ TVersionCheck CheckDatabaseVersion(TdmAmort& dm, const std::function<bool(const 
             throw EDbfError("The loan database in " + dm.DataPath +
                             " is of version 1, but it cannot be upgraded: " + problem + " It was left as it is.");
         dm.CloseTables();
+        if (const std::string why = TDbfFolder::For(dm.DataPath)->ReadOnlyWhy(); !why.empty()) {
+            inform("The loan database in " + dm.DataPath + " is of an earlier version, and this user cannot upgrade "
+                   "it: " + why + ".");
+            return TVersionCheck::NotUpgraded;
+        }
+        // Asked without the lock: every other copy would wait for the
+        // answer. What the answer concerns is read again afterwards.
         if (!askYes(UpgradeQuestionText)) {
+            if (Examine(dm, inform).Current()) {
+                inform(UpgradedMeanwhileText(dm.DataPath) + "; it can be used as it is. Nothing was changed here.");
+                return TVersionCheck::NotUpgraded;
+            }
             inform(NotUpgradedText);
             return TVersionCheck::NotUpgraded;
         }
-        // The old tables are not opened through the new structures' views:
-        // their fields differ. BackUpTables closes whatever the check opened.
-        if (!dm.BackUpTables())
-            throw EDbfError("The database was not upgraded and nothing was changed. " + dm.BackupError);
-        dm.CreateTables();
-        dm.CopyV1Tables();
-        dm.CreateIndexes();
-        dm.CloseTables();
-        inform(UpgradedText);
-        return TVersionCheck::Upgraded;
+        std::string finished;
+        if (dm.UpgradeVersion1(finished)) {
+            inform(UpgradedText);
+            return TVersionCheck::Upgraded;
+        }
+        // No longer of version 1 under the lock: upgraded by another copy
+        // meanwhile (used as it is; the switch of one that was cut short is
+        // finished and its backups named), or changed otherwise (judged
+        // anew).
+        if (Examine(dm, inform).Current()) {
+            inform(finished.empty() ? UpgradedMeanwhileText(dm.DataPath) + "." : finished);
+            return TVersionCheck::Current;
+        }
+        return CheckDatabaseVersion(dm, askYes, inform);
     }
 
     if (found.AllThisVersion() && version != -1) {
         // Tables of this version throughout, whose number alone is wrong or
         // missing (a write cut short, another tool): upgrading them would
         // move them aside and copy nothing, so the number is mended.
+        auto marked = [&](const std::string& was) {
+            return "The loan database in " + dm.DataPath + " was marked " +
+                   (was.empty() ? std::string("with no version number") : "as version " + was) + " in " +
+                   SysinfoTable + ", though all its tables are of version " + VersionText(AmortDatabaseVersion);
+        };
+        if (const std::string why = TDbfFolder::For(dm.DataPath)->ReadOnlyWhy(); !why.empty()) {
+            dm.CloseTables();
+            inform(marked(found.Version ? VersionText(*found.Version) : std::string()) +
+                   ". It is used as it is, and the number stays: " + why + ".");
+            return TVersionCheck::Current;
+        }
         const std::string was = dm.MendDatabaseVersion();
         dm.CloseTables();
-        inform("The loan database in " + dm.DataPath + " was marked " +
-               (was.empty() ? std::string("with no version number") : "as version " + was) + " in " +
-               SysinfoTable + ", though all its tables are of version " + VersionText(AmortDatabaseVersion) +
-               ". The number has been set to " + VersionText(AmortDatabaseVersion) +
+        inform(marked(was) + ". The number has been set to " + VersionText(AmortDatabaseVersion) +
                "; nothing else was changed.");
         return TVersionCheck::Current;
     }

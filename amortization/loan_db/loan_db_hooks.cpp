@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_folder.h"
 #include "platform/message_box.h"
 #include "shell/application_error.h"
 #include "shell/folder_browser.h"
@@ -68,6 +69,13 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
     // left some: the missing ones are made, the others maintained.
     dm.Inform = TellRepair;
     dm.RepairTables();
+    // A user who may read the tables but not change them is told so once,
+    // here, and nothing is tried that would be refused.
+    if (const std::string why = TDbfFolder::For(folder.toStdString())->ReadOnlyWhy(); !why.empty()) {
+        TellRepair("The loan database in " + folder.toStdString() +
+                   " was not packed and re-indexed at this first start: " + why + ".");
+        return;
+    }
     RunDatabaseMaintenance(owner, LoanDatabaseMaintenance(folder));
 }
 

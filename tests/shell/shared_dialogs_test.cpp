@@ -245,6 +245,22 @@ TEST_F(PathBrowserTest, AcceptsTheAccountsTableWhateverItsCaseAndTheOtherTables)
     EXPECT_EQ(b.GetPath(), dir.path());
 }
 
+// The folder holds the accounts table's file, which the database refuses:
+// the refusal is said alone, not that the file is missing.
+TEST_F(PathBrowserTest, AFileTheDatabaseRefusesIsNamedForWhatIsWrongAlone)
+{
+    Touch("ACCNTS.DBF");
+    const DatabaseFolderCheck previous = SetDatabaseFolderCheck(
+        [](const QString& folder) { return folder + "/ACCNTS.DBF is not a dBASE table that can be read."; });
+    TfrmPathBrowser b;
+    b.SetPath(dir.path());
+    b.accept();
+    SetDatabaseFolderCheck(previous);
+    EXPECT_EQ(b.result(), 0) << "stays open";
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Text, dir.path() + "/ACCNTS.DBF is not a dBASE table that can be read.");
+}
+
 TEST_F(PathBrowserTest, AFolderNamedLikeTheTableIsNotTheTable)
 {
     QDir(dir.path()).mkdir("accnts.dbf");
@@ -382,6 +398,8 @@ TEST(ProgressWindow, ErrorReachesTheCallerAndOkComesBack)
     EXPECT_THROW(w.PackTables(), std::runtime_error);
     EXPECT_TRUE(w.OkButton()->isEnabled());
     EXPECT_FALSE(w.Running());
+    // Gone before the caller shows the error: no bar over it.
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST(ProgressWindow, FirstRunMaintenancePacksThenIndexes)

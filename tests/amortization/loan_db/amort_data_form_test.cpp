@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
@@ -820,6 +822,197 @@ TEST_F(AmortDataFormElsewhere, AnEditInProgressIsKeptAndSoIsTheOtherCopysSave)
     EXPECT_EQ(loan_.Collateral, "Barn");
     EXPECT_EQ(lines_.size(), 3u);
 }
+
+// ---- what following draws again
+
+// The source of the window's controls over a view, by the view.
+TDataSource* SourceOf(TfrmAmortDb& f, const TDbfTable& view)
+{
+    for (TDataSource* s : f.findChildren<TDataSource*>())
+        if (&s->DataSet() == &view)
+            return s;
+    return nullptr;
+}
+
+void SetCity(const std::string& folder, const std::string& accountNo, const std::string& city)
+{
+    TDbfTable t(AccntsTable);
+    t.DatabaseFolder = folder;
+    t.Open();
+    ASSERT_TRUE(t.Locate(t.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8(accountNo)})));
+    t.Edit();
+    t.SetString("CITY", city);
+    t.Post();
+}
+
+// What another copy writes while the user has "fi" of Springfield selected
+// in Smith's City field, nothing typed yet.
+struct SelectionCase {
+    const char* name;
+    std::function<void(TdmAmort&)> act;        // on Smith's account and loan 1
+    std::function<bool(TfrmAmortDb&)> followed;  // shown once followed; none: nothing shows
+    bool accountDrawn;                           // the account's controls read again
+};
+
+class AmortDataFormSelection : public AmortDataFormElsewhere, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(AmortDataFormSelection, AFieldWhoseTextStaysKeepsItsCaretAndSelection)
+{
+    AddAccount("Adams", "Ann");
+    db_.loan = SampleLoan();
+    AddAccountWithLoan("Smith", "John");
+    SetCity(Folder(), "SMIJOH001", "Springfield");
+    auto f = Form(amGet, &account_, &loan_, &lines_);
+    f->oedSearchStr->setText("Smith");
+    TDbEdit* city = f->Field("dbeCity");
+    ASSERT_EQ(city->text(), "Springfield");
+    city->setFocus();
+    city->setSelection(6, 2);
+    ASSERT_EQ(city->selectedText(), "fi");
+    int drawn = 0;
+    QObject::connect(SourceOf(*f, f->DataModule().tblAccnts), &TDataSource::DataChanged, [&] { ++drawn; });
+
+    ASSERT_EQ(Elsewhere(Folder(), "1", GetParam().act), 0);
+    if (GetParam().followed) {
+        EXPECT_TRUE(Within([&] { return GetParam().followed(*f); }));
+    } else {
+        // A few looks of the timer: nothing shown changed.
+        EXPECT_FALSE(Within([] { return false; }, 4 * TfrmAmortDb::FollowInterval));
+    }
+    EXPECT_EQ(drawn > 0, GetParam().accountDrawn) << drawn;
+    EXPECT_EQ(city->text(), "Springfield");
+    EXPECT_EQ(city->selectedText(), "fi");
+    EXPECT_EQ(city->selectionStart(), 6);
+    EXPECT_EQ(city->cursorPosition(), 8);
+    // The next key takes the place of what is selected.
+    QTest::keyClicks(city, "Q");
+    EXPECT_EQ(city->text(), "SpringQeld");
+    EXPECT_EQ(f->DataModule().tblAccnts.State(), TDbfState::Edit);
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, AmortDataFormSelection,
+    ::testing::Values(
+        // Zimmer comes after Smith: Next comes alive; the fields read again.
+        SelectionCase{"AnAccountAdded",
+                      [](TdmAmort& dm) {
+                          dm.NewAccount();
+                          dm.tblAccnts.SetString("LASTNAME", "Zimmer");
+                          dm.tblAccnts.SetString("FIRSTNAME", "Zoe");
+                          dm.tblAccnts.Post();
+                      },
+                      [](TfrmAmortDb& f) { return f.navAccountsTable->Button(TNavigateBtn::Next)->isEnabled(); },
+                      true},
+        SelectionCase{"AnotherAccountChanged",
+                      [](TdmAmort& dm) {
+                          if (!dm.tblAccnts.Locate(
+                                  dm.tblAccnts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8("ADAANN001")})))
+                              throw std::runtime_error("no account ADAANN001");
+                          dm.tblAccnts.Edit();
+                          dm.tblAccnts.SetString("CITY", "Boston");
+                          dm.tblAccnts.Post();
+                      },
+                      {}, false},
+        SelectionCase{"ThisAccountsPhoneChanged",
+                      [](TdmAmort& dm) {
+                          dm.tblAccnts.Edit();
+                          dm.tblAccnts.SetString("PHONE1", "555-0100");
+                          dm.tblAccnts.Post();
+                      },
+                      [](TfrmAmortDb& f) { return f.Field("dbePhone1")->text() == "555-0100"; }, true},
+        SelectionCase{"ItsLoanSavedAgain", SaveAt95,
+                      [](TfrmAmortDb& f) { return f.Field("dbeRate")->text() == "9.5000%"; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a loan following put in the place of the one shown
+
+struct ReplacedCase {
+    const char* name;
+    int mode;
+    std::function<void(TdmAmort&)> act;  // on Smith's loan 2
+};
+
+class AmortDataFormReplaced : public AmortDataFormElsewhere, public ::testing::WithParamInterface<ReplacedCase> {};
+
+// Smith's loans 1 and 2 (2 linked to Adams too), the window on loan 2.
+// Another copy deletes it, or unlinks it from Smith: the window follows to
+// loan 1 and says so in its status bar. The next Get (or Save) tells it and
+// does nothing else; the one after acts on loan 1, which the user has seen.
+TEST_P(AmortDataFormReplaced, TheNextGetOrSaveTellsItAndTheOneAfterActsOnWhatIsShown)
+{
+    const bool get = GetParam().mode == amGet;
+    db_.loan = SampleLoan();
+    db_.lines = ScheduleLines(13);
+    db_.Attach();
+    db_.AddAccount("Smith", "John");
+    db_.dm->NewLoan();
+    db_.dm->SaveAccountAndLoan();
+    db_.loan.Amount = 150000;
+    db_.dm->NewLoan();
+    db_.dm->SaveAccountAndLoan();
+    db_.AddAccount("Adams", "Ann");
+    db_.dm->LinkLoan("ADAANN001", "2");
+    db_.dm->CloseTables();
+    loan_ = SampleLoan();
+    loan_.Amount = 99000;
+    lines_ = ScheduleLines(5);
+    auto f = Form(GetParam().mode, &account_, &loan_, &lines_);
+    f->oedSearchStr->setText("Smith");
+    f->btnLoans->click();
+    Click(f->navLoanTable, TNavigateBtn::Last);
+    ASSERT_EQ(f->Field("dbeLoanNo")->text(), "2");
+
+    ASSERT_EQ(Elsewhere(Folder(), "2", GetParam().act), 0);
+    EXPECT_TRUE(Within([&] { return f->Field("dbeLoanNo")->text() == "1"; }));
+    EXPECT_TRUE(f->ShownLoanReplaced());
+    EXPECT_EQ(f->StatusBar1->currentMessage(),
+              "Another user deleted or unlinked the loan shown before: this is another loan.")
+        << f->StatusBar1->currentMessage().toStdString();
+    auto loan1Amount = [&] {
+        TDbfTable loans(LoansTable);
+        loans.DatabaseFolder = Folder();
+        loans.Open();
+        EXPECT_TRUE(loans.Locate(loans.Compile("LOANNO = '1'")));
+        return loans.GetNumber("PV");
+    };
+
+    f->btnClose->click();
+    ASSERT_EQ(boxes_.seen.size(), 1u);
+    EXPECT_TRUE(boxes_.seen[0].Text.startsWith("Another user of the database has deleted the loan the window showed"))
+        << boxes_.seen[0].Text.toStdString();
+    EXPECT_TRUE(boxes_.seen[0].Text.endsWith(get ? "press Get again to load the loan shown."
+                                                 : "press Save again to save to the loan shown."));
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->ShownLoanReplaced());
+    EXPECT_TRUE(f->StatusBar1->currentMessage().isEmpty());
+    if (get) {
+        EXPECT_EQ(loan_.LoanNumber, "");
+    }
+    EXPECT_DOUBLE_EQ(loan1Amount(), 200000);
+
+    boxes_.seen.clear();
+    f->btnClose->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+    EXPECT_EQ(loan_.LoanNumber, "1");
+    EXPECT_DOUBLE_EQ(loan1Amount(), get ? 200000 : 99000);
+    if (get) {
+        EXPECT_EQ(lines_.size(), 13u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AmortDataFormReplaced,
+    ::testing::Values(ReplacedCase{"DeletedThenGet", amGet, [](TdmAmort& dm) { dm.DeleteLoan(); }},
+                      ReplacedCase{"UnlinkedThenGet", amGet,
+                                   [](TdmAmort& dm) {
+                                       if (!dm.UnlinkLoan("SMIJOH001", "2"))
+                                           throw std::runtime_error("loan 2 was not unlinked");
+                                   }},
+                      ReplacedCase{"DeletedThenSave", amSave, [](TdmAmort& dm) { dm.DeleteLoan(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- upgrade
 

@@ -34,6 +34,9 @@
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
+#include "amortization/loan_db/loan_db_hooks.h"
+#include "platform/message_box.h"
+#include "shell/settings_store.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_folder.h"
@@ -124,6 +127,9 @@ struct TableFaultCase {
     const char* name;
     TableFault fault;
     const char* told;  // what the refusal says of the table
+    // Refused when the folder is opened: a table is never read through a
+    // link.
+    bool refusedOnOpen = false;
 };
 
 void PrintTo(const TableFaultCase& f, std::ostream* os)
@@ -132,7 +138,9 @@ void PrintTo(const TableFaultCase& f, std::ostream* os)
 }
 
 const TableFaultCase kTableFaults[] = {
-    {"SymbolicLinkToAFileOutside", TableFault::SymbolicLink, "is a link to another file, which is not written through"},
+    {"SymbolicLinkToAFileOutside", TableFault::SymbolicLink,
+     "is not a dBASE table that can be read: it is a link to another file, which this program does not follow",
+     true},
     {"SecondNameOutside", TableFault::SecondName, "has a second name elsewhere (a hard link)"},
     {"ReadOnly", TableFault::ReadOnly, "is read-only"},
 };
@@ -176,8 +184,9 @@ class AmortDbTableNotWritable
 // The other user of the folder goes through the window's steps with one
 // table given the fault. The first step that would write the table is
 // refused with the reason, before it writes anything, and the steps before
-// it go through as they do where every table may be written. What the
-// refused step left is never written later: not by the next copy that
+// it go through as they do where every table may be written (a table that
+// is a link is refused when the folder is opened, before any step). What
+// the refused step left is never written later: not by the next copy that
 // opens the folder, nor by one that may write every table once the fault
 // is undone (the table in its place again, with one name, writable).
 TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
@@ -199,8 +208,11 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
         }
     }
     size_t refusedAt = 0;
-    while (refusedAt < scenario.steps.size() && !scenario.steps[refusedAt].writes.count(table))
+    while (!fault.refusedOnOpen && refusedAt < scenario.steps.size() && !scenario.steps[refusedAt].writes.count(table))
         ++refusedAt;
+    const std::string refusedStep = fault.refusedOnOpen                     ? "Open"
+                                    : refusedAt < scenario.steps.size() ? scenario.steps[refusedAt].name
+                                                                        : "no step";
 
     CopyFolder(start.Path(), db.Path());
     QTemporaryDir elsewhere(MemoryFolderTemplate());
@@ -212,7 +224,16 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
 
     const Said said = InChild([&](const Teller& tell) {
         BecomeOtherUser();
-        Copy c(db.Path());
+        const TableBytes opened = BytesOf(db.Path());
+        std::unique_ptr<Copy> window;
+        if (const auto refused = Refusal([&] { window = std::make_unique<Copy>(db.Path()); })) {
+            tell("refused Open");
+            tell("told " + *refused);
+            const std::string changed = Differing(opened, BytesOf(db.Path()));
+            tell.Check(changed.empty(), "the refused opening changed " + changed);
+            return;
+        }
+        Copy& c = *window;
         for (const WindowStep& step : scenario.steps) {
             const TableBytes before = BytesOf(db.Path());
             if (const auto refused = Refusal([&] { step.run(c); })) {
@@ -226,8 +247,8 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
         tell("done");
     });
     ExpectWell(said, "the copy of the other user");
-    if (refusedAt < scenario.steps.size()) {
-        EXPECT_EQ(said.Value("refused").value_or("no step"), scenario.steps[refusedAt].name);
+    if (refusedStep != "no step") {
+        EXPECT_EQ(said.Value("refused").value_or("no step"), refusedStep);
         const std::string told = said.Value("told").value_or("");
         EXPECT_NE(told.find(std::string(db.Path()) + "/" + table + " " + fault.told), std::string::npos) << told;
         EXPECT_EQ(told.find("Remove"), std::string::npos) << told;
@@ -242,10 +263,16 @@ TEST_P(AmortDbTableNotWritable, ARefusedStepChangesNoTableAndNothingOutside)
     const TableBytes settled = BytesOf(db.Path());
     const Said again = InChild([&](const Teller& tell) {
         BecomeOtherUser();
-        tell("loan " + Loan1AsGot(db.Path()));
+        if (const auto refused = Refusal([&] { tell("loan " + Loan1AsGot(db.Path())); }))
+            tell("refused " + *refused);
     });
     ExpectWell(again, "the next copy of the other user");
-    EXPECT_EQ(again.Value("loan").value_or(again.All()), cleanLoan1[refusedAt]);
+    if (fault.refusedOnOpen) {
+        const std::string told = again.Value("refused").value_or(again.All());
+        EXPECT_NE(told.find(std::string(db.Path()) + "/" + table + " " + fault.told), std::string::npos) << told;
+    } else {
+        EXPECT_EQ(again.Value("loan").value_or(again.All()), cleanLoan1[refusedAt]);
+    }
     EXPECT_EQ(Differing(settled, BytesOf(db.Path())), "");
     applied.undo();
     const Said undone = InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); });
@@ -858,6 +885,23 @@ const ClosedFolder kClosedFolders[] = {
      "who has not let other users write it"},
 };
 
+// Runs body in a copy that has taken on the closed folder (or says "skip"
+// and why it could not), then opens the folder to the test again: its own
+// files are to be removed by it.
+Said InClosedFolder(const ClosedFolder& closed, const std::string& folder,
+                    const std::function<void(const Teller&)>& body)
+{
+    const Said said = InChild([&](const Teller& tell) {
+        if (const std::string why = closed.enter(folder); !why.empty()) {
+            tell("skip " + why);
+            return;
+        }
+        body(tell);
+    });
+    ChmodAll(folder, kWritable, kOpenFolder);
+    return said;
+}
+
 // What the user tries where nothing can be written; loan 1 of Adams shown.
 const WindowStep kWritingSteps[] = {
     {"SaveTheLoan", {}, [](Copy& c) {
@@ -894,11 +938,7 @@ TEST_P(AmortDbFolderNotWritable, SaysWhyAndThatNothingWasSavedAndTheLoanCanStill
     StartIn(db.Path());
     closed.prepare(db.Path());
     const TableBytes before = BytesOf(db.Path());
-    const Said said = InChild([&](const Teller& tell) {
-        if (const std::string why = closed.enter(db.Path()); !why.empty()) {
-            tell("skip " + why);
-            return;
-        }
+    const Said said = InClosedFolder(closed, db.Path(), [&](const Teller& tell) {
         {
             Copy c(db.Path());
             if (const auto refused = Refusal([&] { step.run(c); }))
@@ -906,8 +946,6 @@ TEST_P(AmortDbFolderNotWritable, SaysWhyAndThatNothingWasSavedAndTheLoanCanStill
         }
         tell("loan " + Loan1AsGot(db.Path()));
     });
-    // The test's own files are to be removed by it.
-    ChmodAll(db.Path(), kWritable, kOpenFolder);
     if (const auto skip = said.Value("skip"))
         GTEST_SKIP() << "The folder cannot be closed to the copy: " << *skip;
     ExpectWell(said, "the copy");
@@ -924,6 +962,52 @@ INSTANTIATE_TEST_SUITE_P(Folders, AmortDbFolderNotWritable,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// A copy started for the first time by a user who may not change the
+// folder: before the user does anything it says once that the database can
+// be read, but not changed, by this user, and why, without speaking of a
+// save; it tries nothing that would be refused, and no table changes.
+class AmortDbStartNotWritable : public ::testing::TestWithParam<ClosedFolder> {};
+
+TEST_P(AmortDbStartNotWritable, SaysOnceThatTheDatabaseCanBeReadButNotChanged)
+{
+    const ClosedFolder& closed = GetParam();
+    TestFolder db;
+    StartIn(db.Path());
+    closed.prepare(db.Path());
+    const TableBytes before = BytesOf(db.Path());
+    QTemporaryDir settingsDir;
+    ScopedSettingsStore settings(settingsDir.path());
+    settings.Store().SetDatabaseFolder(QString::fromStdString(db.Path()));
+    const Said said = InClosedFolder(closed, db.Path(), [&](const Teller& tell) {
+        SetMessageHandler([&](const MessageRequest& r) {
+            tell("told " + r.Text.toStdString());
+            return MsgResult::Ok;
+        });
+        if (const auto refused = Refusal([] { FirstRunLoanDatabaseMaintenance(nullptr); }))
+            tell("error " + *refused);
+        tell("loan " + Loan1AsGot(db.Path()));
+    });
+    if (const auto skip = said.Value("skip"))
+        GTEST_SKIP() << "The folder cannot be closed to the copy: " << *skip;
+    ExpectWell(said, "the copy");
+    std::vector<std::string> told;
+    for (const std::string& l : said.lines)
+        if (l.rfind("told ", 0) == 0 || l.rfind("error ", 0) == 0)
+            told.push_back(l);
+    ASSERT_EQ(told.size(), 1u) << said.All();
+    EXPECT_EQ(told[0].rfind("told The loan database in " + db.Path() + " was not packed and re-indexed", 0), 0u)
+        << told[0];
+    EXPECT_NE(told[0].find(closed.why), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("can be read, but not changed, by this user"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("saved"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("emove"), std::string::npos) << told[0];
+    EXPECT_EQ(Differing(before, BytesOf(db.Path())), "");
+    EXPECT_EQ(said.Value("loan").value_or(said.All()), Loan1Before());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AmortDbStartNotWritable, ::testing::ValuesIn(kClosedFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro

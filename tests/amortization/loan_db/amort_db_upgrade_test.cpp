@@ -199,11 +199,22 @@ TEST(AmortDbUpgrade, DeclinedUpgradeChangesNothing)
     EXPECT_EQ(v1.Snapshot(), before);
 }
 
+// Every file of a folder with its bytes, but the lock and queue files the
+// copies of the program share (reading a table may make them).
+std::map<std::string, std::vector<uint8_t>> FolderFiles(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".kelro55-tables.", 0) != 0)
+            out[e.path().filename().string()] = ReadBytes(e.path().string());
+    return out;
+}
+
 TEST(AmortDbUpgrade, FailedBackupMoveLeavesEveryFileAsItWas)
 {
     V1Database v1;
     v1.Write();
-    const auto before = v1.Snapshot();
+    const auto before = FolderFiles(v1.Folder());
     auto dm = v1.Module();
     // The fourth table (Trans, after Accnts, Loans and XREF) cannot be moved.
     dm->MoveFile = [](const std::string& from, const std::string& to) {
@@ -222,7 +233,7 @@ TEST(AmortDbUpgrade, FailedBackupMoveLeavesEveryFileAsItWas)
     for (const std::string& name : dm->BackupNames)
         EXPECT_TRUE(name.empty());
     dm.reset();
-    EXPECT_EQ(v1.Snapshot(), before);
+    EXPECT_EQ(FolderFiles(v1.Folder()), before);
 }
 
 TEST(AmortDbUpgrade, NoFreeBackupNameMovesNothing)
@@ -271,17 +282,6 @@ TEST(AmortDbUpgrade, CopyNeedsItsVersion1Sources)
     } catch (const EAmortDB& e) {
         EXPECT_EQ(e.Code(), 312);
     }
-}
-
-// Every file of a folder with its bytes, but the lock and queue files the
-// copies of the program share (reading a table may make them).
-std::map<std::string, std::vector<uint8_t>> FolderFiles(const std::string& folder)
-{
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind(".kelro55-tables.", 0) != 0)
-            out[e.path().filename().string()] = ReadBytes(e.path().string());
-    return out;
 }
 
 // The version 1 tables of the fixture, copied into folder.

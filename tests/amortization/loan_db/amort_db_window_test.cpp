@@ -546,8 +546,10 @@ TEST_P(AmortDatabaseNotADatabase, IsRefusedAsItWasFound)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(stayed);
     ASSERT_EQ(boxes_.size(), 1u) << Texts().join("|").toStdString();
-    EXPECT_TRUE(boxes_[0].Text.startsWith(NotADatabasePathText(folder) + "\n\n")) << boxes_[0].Text.toStdString();
-    EXPECT_TRUE(boxes_[0].Text.contains(named)) << boxes_[0].Text.toStdString();
+    // The folder holds a file of the accounts table's name: what is wrong
+    // is said alone, not that the file is missing.
+    EXPECT_FALSE(boxes_[0].Text.contains("is not a path to")) << boxes_[0].Text.toStdString();
+    EXPECT_TRUE(boxes_[0].Text.startsWith(named)) << boxes_[0].Text.toStdString();
     EXPECT_EQ(boxes_[0].Icon, MsgIcon::Error);
     EXPECT_EQ(settings_->Store().DatabaseFolder(), database);
     EXPECT_EQ(listing(), before);
@@ -613,6 +615,68 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          "Loans.DBF"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A database of a newer program: the folder browser names its version, and
+// nothing else.
+TEST_F(AmortDatabaseCommands, TheFolderBrowserNamesANewerDatabaseByItsVersionAlone)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    const QString folder = dir_.filePath("Newer");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TdmAmort(folder.toStdString()).CreateEmptyDatabase();
+    {
+        TDbfTable sys(SysinfoTable);
+        sys.DatabaseFolder = folder.toStdString();
+        sys.Open();
+        sys.Edit();
+        sys.SetString("DBVER", "3.00");
+        sys.Post();
+    }
+    bool seen = false;
+    InModal<TfrmPathBrowser>(
+        waits_, [&](TfrmPathBrowser* b) {
+            b->PathField()->setText(folder);
+            b->accept();
+            b->reject();
+        },
+        &seen);
+    w->MenuItem("mnuDatabasePath")->trigger();
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Text, "The loan database in " + folder +
+                                  " is of version 3.00, made by a newer program; this program uses databases of "
+                                  "version 2.00. It was left as it is: use it with the program that made it.");
+}
+
+// Pack and re-index refused (another window of this program has a table
+// open): the progress window goes before the error is shown, and stays
+// gone after its OK.
+TEST_F(AmortDatabaseCommands, ARefusedPackClosesItsProgressWindow)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    TDbfTable accounts(AccntsTable);
+    accounts.DatabaseFolder = Folder().toStdString();
+    accounts.Open();
+    std::vector<bool> progressShown;
+    const MessageHandler recording = SetMessageHandler([&](const MessageRequest& r) {
+        auto* progress = w->findChild<TfrmProgress*>();
+        progressShown.push_back(progress && progress->isVisible());
+        boxes_.push_back(r);
+        return r.Buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+    });
+    w->MenuItem("mnuPack")->trigger();
+    Settle();
+    SetMessageHandler(recording);
+    ASSERT_EQ(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[1].Icon, MsgIcon::Error);
+    EXPECT_EQ(progressShown, (std::vector<bool>{false, false}));
+    auto* progress = w->findChild<TfrmProgress*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_NE(progress->Label()->text(), "Packing...");
+}
 
 TEST_F(AmortDatabaseCommands, DatabaseFolderAndMaintenance)
 {

@@ -1,0 +1,396 @@
+// The upgrade of a version 1 database in a folder several copies of the
+// program share: two copies asked at once and answering one after the
+// other, an upgrade cut short at each of its writes, the plan of a switch
+// that is not to be believed, and tables a look at the version must not
+// read through (a link, a pipe).
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "amort_db_test_support.h"
+#include "amort_db_v1_fixture.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_files.h"
+#include "support/disk_faults.h"
+#include "support/other_process.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbtest;
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+// The fixture's version 1 tables and the backup names an upgrade gives them.
+const char* const kVersion1Tables[] = {"ACCNTS.DBF", "LOANS.DBF", "TRANS.DBF", "XREF.DBF", "SYSINFO.DBF"};
+const char* const kBackups[] = {"ACCNTS1.dbf", "LOANS1.dbf", "TRANS1.dbf", "XREF1.dbf", "SYSINFO1.dbf"};
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(text) != std::string::npos; });
+}
+
+// A copy of the program at the version check: what it was asked and told.
+struct Copy {
+    std::unique_ptr<TdmAmort> dm;
+    bool answer = true;
+    std::vector<std::string> asked, told;
+    explicit Copy(const std::string& folder) : dm(std::make_unique<TdmAmort>(folder))
+    {
+        dm->TimeOfDay = [] { return std::string("10:11:12"); };
+        dm->Inform = [this](const std::string& t) { told.push_back(t); };
+    }
+    TVersionCheck Check(const std::function<void()>& whileAsked = {})
+    {
+        return CheckDatabaseVersion(
+            *dm,
+            [&](const std::string& q) {
+                asked.push_back(q);
+                if (whileAsked)
+                    whileAsked();
+                return answer;
+            },
+            [this](const std::string& t) { told.push_back(t); });
+    }
+};
+
+// The version 1 tables of the fixture in a folder of the test's.
+struct Version1Folder {
+    V1Database v1;
+    QTemporaryDir dir{MemoryFolderTemplate()};
+    std::string Folder() const { return dir.path().toStdString(); }
+    Version1Folder()
+    {
+        v1.Write();
+        for (const auto& e : fs::directory_iterator(v1.Folder()))
+            if (e.path().filename().string()[0] != '.')
+                fs::copy(e.path(), dir.filePath(QString::fromStdString(e.path().filename().string())).toStdString());
+    }
+};
+
+std::map<std::string, std::vector<uint8_t>> Version1Bytes(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const char* t : kVersion1Tables)
+        out[t] = ReadBytes(folder + "/" + t);
+    return out;
+}
+
+// Every record not deleted of the live tables as python3-dbf reads them, by
+// the fields that tell one from another.
+std::map<std::string, std::vector<std::string>> AsPythonReadsThem(const std::string& folder)
+{
+    const std::vector<std::pair<const char*, std::vector<const char*>>> keys = {
+        {AccntsTable, {"ACCOUNTNO", "LASTNAME"}},
+        {LoansTable, {"LOANNO", "PV"}},
+        {TransTable, {"LOANNO", "TRANSNO", "PMT"}},
+        {XrefTable, {"LOANNO", "ACCOUNTNO"}},
+        {SysinfoTable, {"LASTLOANNO", "DBVER"}}};
+    std::vector<std::string> paths;
+    for (const auto& k : keys)
+        paths.push_back(ResolveTablePath(folder, k.first));
+    std::string error;
+    const QJsonArray tables = dbftest::RunPythonDbf("dumps", paths, error)["tables"].toArray();
+    std::map<std::string, std::vector<std::string>> out;
+    if (!error.empty() || tables.size() != int(keys.size())) {
+        out["error"] = {error};
+        return out;
+    }
+    for (size_t t = 0; t < keys.size(); ++t) {
+        const QJsonObject table = tables[int(t)].toObject();
+        const QJsonArray fields = table["fields"].toArray();
+        std::vector<int> at;
+        for (const char* name : keys[t].second)
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields[i].toArray()[0].toString() == name)
+                    at.push_back(i);
+        for (const QJsonValue& r : table["records"].toArray()) {
+            if (r.toObject()["deleted"].toBool())
+                continue;
+            std::string row;
+            for (int i : at) {
+                const QJsonValue v = r.toObject()["values"].toArray()[i];
+                row += (row.empty() ? "" : "/") +
+                       (v.isDouble() ? QString::number(v.toDouble()) : v.toString()).toStdString();
+            }
+            out[keys[t].first].push_back(row);
+        }
+    }
+    return out;
+}
+
+// Every account, loan, schedule line and link of the fixture, and Sysinfo
+// marked with this version.
+const std::map<std::string, std::vector<std::string>> kEveryRow = {
+    {AccntsTable, {"SMIJOH001/Smith", "ADAANN001/Adams"}},
+    {LoansTable, {"1/100000", "2/5000"}},
+    {TransTable, {"1/0/0", "1/1/665.3", "1/2/665.3"}},
+    {XrefTable, {"1/SMIJOH001", "2/SMIJOH001"}},
+    {SysinfoTable, {"2/2"}}};
+
+// ---- two copies asked at once
+
+struct InTurnCase {
+    const char* name;
+    bool answer;          // the second copy's answer, after the first one's Yes
+    TVersionCheck result;  // the second copy's outcome
+    const char* told;     // what the second copy is told, after the folder
+};
+
+class AmortDbUpgradeInTurn : public ::testing::TestWithParam<InTurnCase> {};
+
+// A and B both show the question. A answers Yes and upgrades; then B
+// answers: B finds the database upgraded, leaves it as it is and says so.
+// Every row is in the live tables, and only A's backups are beside them.
+TEST_P(AmortDbUpgradeInTurn, TheSecondAnswerFindsItUpgradedAndEveryRowStays)
+{
+    Version1Folder f;
+    Copy b(f.Folder());
+    b.answer = GetParam().answer;
+    int a = -1;
+    const TVersionCheck result = b.Check([&] {
+        a = RunInOtherProcess([&] {
+            Copy copy(f.Folder());
+            if (copy.Check() != TVersionCheck::Upgraded || copy.asked.size() != 1)
+                throw std::runtime_error("the first copy did not upgrade the database");
+        });
+    });
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b.asked, std::vector<std::string>{UpgradeQuestionText});
+    EXPECT_EQ(result, GetParam().result);
+    ASSERT_EQ(b.told.size(), 1u);
+    EXPECT_EQ(b.told[0], "The loan database in " + f.Folder() + GetParam().told);
+    b.dm.reset();
+    EXPECT_EQ(AsPythonReadsThem(f.Folder()), kEveryRow);
+    for (const char* backup : kBackups)
+        EXPECT_TRUE(FileExistsNoCase(f.Folder(), backup)) << backup;
+    EXPECT_FALSE(FileExistsNoCase(f.Folder(), "ACCNTS2.dbf"));
+    EXPECT_FALSE(FileExistsNoCase(f.Folder(), "SYSINFO2.dbf"));
+
+    // The next copy uses it without a question.
+    Copy next(f.Folder());
+    EXPECT_EQ(next.Check(), TVersionCheck::Current);
+    EXPECT_TRUE(next.asked.empty() && next.told.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AmortDbUpgradeInTurn,
+    ::testing::Values(InTurnCase{"Yes", true, TVersionCheck::Current,
+                                 " has been upgraded to version 2.00 meanwhile, by another user of it. It was left as "
+                                 "it is."},
+                      InTurnCase{"No", false, TVersionCheck::NotUpgraded,
+                                 " has been upgraded to version 2.00 meanwhile, by another user of it. It was left as "
+                                 "it is; it can be used as it is. Nothing was changed here."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- an upgrade cut short at each of its writes
+
+class AmortDbUpgradeCutShort : public ::testing::TestWithParam<DiskFault> {};
+
+// Stopped (as a kill stops it), failed once, or on a disk that fills up, at
+// each write of the upgrade in turn. The next copy opens the folder whole:
+// the version 1 tables as they were, asked again (and upgraded on Yes), or
+// the tables of this version with every row; the version 1 tables set aside
+// are named to its user, and nothing of the upgrade's own is left.
+TEST_P(AmortDbUpgradeCutShort, TheNextCopyFindsVersion1OrEveryRowOfVersion2)
+{
+    const DiskFault fault = GetParam();
+    int writes = 0;
+    TableRows after;
+    {
+        Version1Folder clean;
+        Copy c(clean.Folder());
+        DiskFaults count;
+        ASSERT_EQ(c.Check(), TVersionCheck::Upgraded);
+        writes = count.Count();
+        c.dm.reset();
+        after = VisibleRows(clean.Folder());
+        ASSERT_EQ(AsPythonReadsThem(clean.Folder()), kEveryRow);
+    }
+    ASSERT_GT(writes, 20);
+    for (int at = 1; at <= writes; ++at) {
+        SCOPED_TRACE("write " + std::to_string(at) + " of " + std::to_string(writes));
+        Version1Folder f;
+        const auto version1 = Version1Bytes(f.Folder());
+        std::vector<std::string> told;
+        {
+            Copy cut(f.Folder());
+            DiskFaults faults(at, fault);
+            try {
+                cut.Check();
+            } catch (const EDbfError& e) {
+                cut.told.push_back(e.what());
+            }
+            EXPECT_TRUE(faults.Struck());
+            told = cut.told;
+        }
+        const bool version1Left = TdmAmort::ExamineFolder(f.Folder()).AllVersion1() &&
+                                  !TdmAmort::UpgradePending(f.Folder());
+        if (version1Left) {
+            EXPECT_EQ(Version1Bytes(f.Folder()), version1);
+            EXPECT_FALSE(FileExistsNoCase(f.Folder(), "ACCNTS1.dbf"));
+        }
+        Copy next(f.Folder());
+        EXPECT_EQ(next.Check(), version1Left ? TVersionCheck::Upgraded : TVersionCheck::Current);
+        EXPECT_EQ(next.asked.size(), version1Left ? 1u : 0u);
+        next.dm.reset();
+        EXPECT_TRUE(VisibleRows(f.Folder()) == after);
+        // One set of backups, each named to a user when another copy's
+        // upgrade made it (a copy that ran it through says so itself).
+        told.insert(told.end(), next.told.begin(), next.told.end());
+        for (const char* backup : kBackups) {
+            EXPECT_TRUE(FileExistsNoCase(f.Folder(), backup)) << backup;
+            if (!version1Left && !Contains(told, UpgradedText)) {
+                EXPECT_TRUE(Contains(told, backup)) << backup << " was not named";
+            }
+        }
+        EXPECT_FALSE(FileExistsNoCase(f.Folder(), "ACCNTS2.dbf"));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(f.Folder()))
+            if (e.path().filename().string().rfind(".kelro55-tables.", 0) != 0 &&
+                e.path().filename().string()[0] == '.')
+                left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        for (const std::string& t : told)
+            EXPECT_EQ(t.find("emove"), std::string::npos) << t;
+        if (fault == DiskFault::Stop && at == writes / 2) {
+            EXPECT_EQ(AsPythonReadsThem(f.Folder()), kEveryRow);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AmortDbUpgradeCutShort,
+                         ::testing::Values(DiskFault::Stop, DiskFault::FailOne, DiskFault::DiskFull),
+                         [](const auto& info) { return std::string(DiskFaultName(info.param)); });
+
+// ---- the plan of a switch that is not to be believed
+
+struct PlanCase {
+    const char* name;
+    std::function<void(const std::string& plan)> spoil;
+};
+
+class AmortDbUpgradePlanSpoiled : public ::testing::TestWithParam<PlanCase> {};
+
+// A copy stopped half way through the switch (three tables switched, Trans
+// and Sysinfo not) left its plan, which another tool then spoiled: the next
+// copy moves no file by it, says why it cannot finish, names the version 1
+// tables' backups, and tells no one to remove a file.
+TEST_P(AmortDbUpgradePlanSpoiled, NothingIsMovedByIt)
+{
+    Version1Folder f;
+    {
+        Copy cut(f.Folder());
+        SetDbfDiskHook([](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Link && FileNameOf(e.Path) == "TRANS.DBF")
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        EXPECT_THROW(cut.Check(), EDbfError);
+        SetDbfDiskHook({});
+    }
+    const std::string plan = f.Folder() + "/.kelro55-upgrade.plan";
+    ASSERT_TRUE(fs::exists(plan));
+    GetParam().spoil(plan);
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(f.Folder()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();
+    Copy next(f.Folder());
+    try {
+        next.Check();
+        ADD_FAILURE() << "the database was opened";
+    } catch (const EDbfError& e) {
+        const std::string said = e.what();
+        EXPECT_NE(said.find("cannot be finished"), std::string::npos) << said;
+        EXPECT_NE(said.find("Accnts1.dbf"), std::string::npos) << said;
+        EXPECT_EQ(said.find("emove"), std::string::npos) << said;
+    }
+    EXPECT_TRUE(next.asked.empty());
+    EXPECT_EQ(listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spoiled, AmortDbUpgradePlanSpoiled,
+    ::testing::Values(
+        // A byte changed: its sum no longer holds.
+        PlanCase{"Garbled",
+                 [](const std::string& plan) {
+                     std::vector<uint8_t> bytes = ReadBytes(plan);
+                     bytes[bytes.size() / 2] ^= 0x20;
+                     std::ofstream(plan, std::ios::binary)
+                         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                 }},
+        // A link to a plan elsewhere in its place: never read through.
+        PlanCase{"ALinkInItsPlace",
+                 [](const std::string& plan) {
+                     const std::string moved = FolderOf(plan) + "/../" + FileNameOf(FolderOf(plan)) + ".plan";
+                     fs::rename(plan, moved);
+                     fs::create_symlink(moved, plan);
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- tables a look at the version does not read through
+
+struct InTheWayCase {
+    const char* name;
+    std::function<void(const std::string& folder, const std::string& elsewhere)> make;
+    const char* said;
+};
+
+class AmortDbTableInTheWay : public ::testing::TestWithParam<InTheWayCase> {};
+
+// A pipe in the place of a table would keep a reader waiting for ever; a
+// link would be read through to a file outside the folder. The version
+// check refuses either at once, naming the table, as does a look at the
+// folder by the database folder browser.
+TEST_P(AmortDbTableInTheWay, IsRefusedAtOnceAndNotFollowed)
+{
+    Database db;
+    db.dm.reset();
+    QTemporaryDir elsewhere(MemoryFolderTemplate());
+    GetParam().make(db.Folder(), elsewhere.path().toStdString());
+    const std::string named = db.File(TransTable) + " is not a dBASE table that can be read: " + GetParam().said;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NE(TdmAmort::FolderProblem(db.Folder()).find(named), std::string::npos)
+        << TdmAmort::FolderProblem(db.Folder());
+    Copy c(db.Folder());
+    try {
+        c.Check();
+        ADD_FAILURE() << "the database was opened";
+    } catch (const EDbfError& e) {
+        EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AmortDbTableInTheWay,
+    ::testing::Values(InTheWayCase{"Pipe",
+                                   [](const std::string& folder, const std::string&) {
+                                       fs::remove(folder + "/" + TransTable);
+                                       ASSERT_EQ(::mkfifo((folder + "/" + TransTable).c_str(), 0644), 0);
+                                   },
+                                   "it is not a file."},
+                      InTheWayCase{"LinkToATableOutside",
+                                   [](const std::string& folder, const std::string& elsewhere) {
+                                       fs::rename(folder + "/" + TransTable, elsewhere + "/" + TransTable);
+                                       fs::create_symlink(elsewhere + "/" + TransTable, folder + "/" + TransTable);
+                                   },
+                                   "it is a link to another file, which this program does not follow."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kelro
