@@ -575,7 +575,10 @@ bool TfrmAmortDb::FollowOtherCopies()
         // One look at the change counts: while no copy changed the tables
         // nothing else is read.
         const std::vector<uint64_t> counts = ChangeCounts();
-        if (counts == seenCounts_) {
+        // A look that cannot tell (the lock file gone or replaced) is no
+        // count to stand still on: the tables are read, and looked at again.
+        const bool known = std::find(counts.begin(), counts.end(), DbfCountUnknown) == counts.end();
+        if (known && counts == seenCounts_) {
             following_ = false;
             return false;
         }
@@ -587,7 +590,7 @@ bool TfrmAmortDb::FollowOtherCopies()
         for (TDbfTable* v : {&dm_->tblAccnts, &dm_->tblAccntLoans, &dm_->tblLoans})
             read = v->File().Refresh() && read;
         CatchUp();
-        if (read)
+        if (read && known)
             seenCounts_ = counts;
         shown = ShowChanged(ShownKeys());
         const std::string loanNow = ShownText(shownLoan_, dm_->tblLoans, "LOANNO");

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
@@ -139,10 +140,7 @@ bool Exists(int dir, const std::string& name)
 
 uint64_t Fnv(const std::string& text)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text)
-        h = (h ^ c) * 1099511628211ull;
-    return h;
+    return dbfbytes::Fnv({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 std::string EncodePlan(const TUpgradePlan& plan)
@@ -212,7 +210,7 @@ std::optional<std::string> ReadPlanFile(int dir)
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 4096) {
         text.resize(size_t(st.st_size));
-        if (::pread(fd, text.data(), text.size(), 0) != ssize_t(text.size()))
+        if (!dbfbytes::ReadAll(fd, 0, reinterpret_cast<uint8_t*>(text.data()), text.size()))
             text.clear();
     }
     ::close(fd);

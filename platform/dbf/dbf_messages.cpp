@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kElsewhere =
     "choose a database folder that can be written: one that holds a loan database already through Set database "
     "path... in the amortization schedule's File menu, or any folder, where a new database is made, through "
-    "Database Path in the main window's Global Options";
+    "Database Path in Global Options... of the main window's Preferences menu";
 
 std::string Outcome(bool refused)
 {

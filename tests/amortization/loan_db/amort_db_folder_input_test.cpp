@@ -952,6 +952,11 @@ TEST_P(AmortDbFolderNotWritable, SaysWhyAndThatNothingWasSavedAndTheLoanCanStill
     const std::string told = said.Value("told").value_or("nothing: the step went through");
     EXPECT_NE(told.find(closed.why), std::string::npos) << told;
     EXPECT_NE(told.find("Nothing was saved or changed"), std::string::npos) << told;
+    EXPECT_NE(told.find("loans can still be got"), std::string::npos) << told;
+    // Both ways to another folder: the browser takes one that holds a
+    // database, Global Options makes one in any folder.
+    EXPECT_NE(told.find("Set database path..."), std::string::npos) << told;
+    EXPECT_NE(told.find("Database Path in Global Options..."), std::string::npos) << told;
     EXPECT_EQ(told.find("Remove"), std::string::npos) << told;
     EXPECT_EQ(Differing(before, BytesOf(db.Path())), "");
     EXPECT_EQ(said.Value("loan").value_or(said.All()), Loan1Before());
