@@ -9,6 +9,7 @@
 
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
+#include "platform/dbf/dbf_folder.h"
 
 namespace kelro {
 
@@ -161,6 +162,7 @@ std::string LocalTimeOfDay()
 TdmAmort::TdmAmort(std::string dataPath)
     : DataPath(std::move(dataPath)), TimeOfDay(LocalTimeOfDay), MoveFile(DefaultMoveFile)
 {
+    DeclareOwnTables();
     tblAccnts.TableName = AccntsTable;
     tblAccnts.Tags = AccntsTags();
     tblAccnts.IndexTag = "ACCOUNTNO";

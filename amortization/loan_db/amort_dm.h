@@ -313,6 +313,9 @@ private:
     std::string TakeLoanNumber(TDbfChange& change);
     void Report(int stepPercent);
     void TakeDatabaseSetting();
+    // The five tables are the only ones of the folder a redo record may
+    // name: one naming any other file is not ours, and is never applied.
+    void DeclareOwnTables();
     std::string Now() const;
     std::vector<TDbfTable*> NamedTables();
     struct V1Table;

@@ -67,8 +67,7 @@ void CheckFields(const TDbfStructure& found, const std::string& tableName, const
 void TdmAmort::OpenTables()
 {
     TDbfWaitBudget wait;
-    // A redo record naming any other file of the folder is not ours.
-    TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable});
+    DeclareOwnTables();
     // Nothing is written into a folder (no table made, no temporary
     // removed) before its tables are found to be those of a loan database.
     RepairTables();
@@ -396,6 +395,12 @@ void TdmAmort::TakeDatabaseSetting()
         if (!folder.empty())
             DataPath = folder;
     }
+    DeclareOwnTables();
+}
+
+void TdmAmort::DeclareOwnTables()
+{
+    TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable});
 }
 
 void TdmAmort::Report(int stepPercent)

@@ -225,6 +225,44 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
     FAIL() << "no kill left the loans table marked";
 }
 
+// A whole redo record, its stamps borne out, naming VICTIM.DBF: a link in
+// the folder to another user's table marked unfinished by that very stamp.
+// It names no table of the loan database: every copy clears it and opens
+// the database; nothing is written through the link.
+TEST(AmortDbRedoRecordNamingAnotherFile, IsClearedAndShutsNoOneOut)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    QTemporaryDir outside(MemoryFolderTemplate());
+    const std::string victim = outside.path().toStdString() + "/theirs.dbf";
+    fs::copy_file(db.Path() + "/" + LoansTable, victim);
+    std::vector<uint8_t> bytes = ReadBytes(victim);
+    const uint64_t stamp = 0x1234567;
+    bytes[14] = 1;
+    for (int i = 0; i < 8; ++i)
+        bytes[16 + size_t(i)] = uint8_t(stamp >> (8 * i));
+    {
+        std::ofstream out(victim, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    fs::create_symlink(victim, db.Path() + "/VICTIM.DBF");
+    const size_t header = size_t(bytes[8]) | size_t(bytes[9]) << 8;
+    const uint32_t records = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8;
+    TDbfRedo redo;
+    redo.Stamp = stamp;
+    redo.Tables.push_back({"VICTIM.DBF", records, stamp, 0});
+    redo.Patches.push_back({0, header, {' '}, {'*'}});
+    {
+        TDbfTransaction lock(db.Path());
+        TDbfFolder::For(db.Path())->WriteRedo(redo);
+    }
+    ExpectWell(InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); }), "the next copy");
+    EXPECT_EQ(ReadBytes(victim), bytes);
+    const std::vector<uint8_t> journal = ReadBytes(db.Path() + "/" + DbfJournalFileName);
+    ASSERT_GE(journal.size(), 4u);
+    EXPECT_EQ(journal[0] | journal[1] | journal[2] | journal[3], 0);
+}
+
 // Another copy deletes loan 1 and its change is hidden from this one (the
 // lock file put back in place exactly as it was, as a sync tool may): this
 // copy's save of loan 1, shown all along, is refused, and no loan is left
