@@ -121,27 +121,21 @@ void TdmAmort::TellCutShort()
             else
                 note(loans, TrimRight(row.GetString("LOANNO")));
         }
-    auto list = [](const std::vector<std::string>& v) {
-        std::string out;
-        for (size_t i = 0; i < v.size(); ++i)
-            out += std::string(i == 0 ? "" : i + 1 == v.size() ? " and " : ", ") + v[i];
-        return out;
-    };
     std::string what;
     if (!loans.empty()) {
         std::vector<std::string> unlinked;
         for (const std::string& l : loans)
             if (!AnyRowWithKey(tblLoanAccnts, "LOANNO", l))
                 unlinked.push_back(l);
-        what = std::string(loans.size() == 1 ? "Loan " : "Loans ") + list(loans) + " may be half saved. Get " +
+        what = std::string(loans.size() == 1 ? "Loan " : "Loans ") + JoinNames(loans) + " may be half saved. Get " +
                (loans.size() == 1 ? "it" : "each") +
                ", check its figures and its schedule lines, and save it again (or delete it).";
         if (!unlinked.empty())
-            what += std::string(" ") + (unlinked.size() == 1 ? "Loan " : "Loans ") + list(unlinked) +
+            what += std::string(" ") + (unlinked.size() == 1 ? "Loan " : "Loans ") + JoinNames(unlinked) +
                     " belong" + (unlinked.size() == 1 ? "s" : "") +
                     " to no account: select the account it was made for and link it with Link Additional Loan.";
     } else if (!accounts.empty()) {
-        what = std::string(accounts.size() == 1 ? "Account " : "Accounts ") + list(accounts) +
+        what = std::string(accounts.size() == 1 ? "Account " : "Accounts ") + JoinNames(accounts) +
                " may be half saved: check " + (accounts.size() == 1 ? "it" : "them") + " and save again.";
     } else {
         what = "Check the loans saved last, and save them again.";

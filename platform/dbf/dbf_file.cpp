@@ -238,8 +238,7 @@ void TDbfFile::Load(const std::string& what)
     headerSize_ = h.HeaderSize;
     recordSize_ = structure_->RecordSize();
     count_ = h.RecordCount;
-    mark_ = {h.Mark.Unfinished, h.Mark.ChangeStamp, h.Mark.ChangeFirst};
-    byte15_ = h.Mark.Byte15;
+    NoteMark(h.Mark);
     // Read straight in: the allocator hands a table opened again the memory
     // of the one closed before, already in place, which putting it in
     // place again would only walk through.
@@ -383,9 +382,14 @@ void TDbfFile::CatchUp(const TDbfCatchUp& plan, uint64_t count)
 TDbfHeaderStart TDbfFile::NoteHeader(const uint8_t* head)
 {
     const TDbfHeaderStart start = DecodeDbfHeaderStart({head, DbfHeaderStartBytes});
+    NoteMark(start);
+    return start;
+}
+
+void TDbfFile::NoteMark(const TDbfHeaderStart& start)
+{
     mark_ = {start.Unfinished, start.ChangeStamp, start.ChangeFirst};
     byte15_ = start.Byte15;
-    return start;
 }
 
 void TDbfFile::WriteMark(const TDbfChangeMark& mark)

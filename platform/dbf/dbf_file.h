@@ -153,8 +153,6 @@ public:
     void WriteMark(const TDbfChangeMark& mark);
     size_t Slot() const override { return slot_; }
     uint64_t NameHash() const override { return nameHash_; }
-    uint64_t DeviceId() const { return device_; }
-    uint64_t InodeId() const { return inode_; }
     uint64_t OffsetOf(uint32_t recNo) const { return headerSize_ + uint64_t(recNo) * recordSize_; }
     // Writes whole records from record first (their deletion flags
     // included) in one write, on the disk and here, keeping the tags.
@@ -183,8 +181,10 @@ private:
     // since, keeping the tags.
     void ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges);
     void WriteHeaderCount(uint32_t count);
-    // Takes the mark from the header's first bytes (DbfHeaderStartBytes).
+    // Decodes the header's first bytes (DbfHeaderStartBytes), keeping the
+    // change mark they hold.
     TDbfHeaderStart NoteHeader(const uint8_t* head);
+    void NoteMark(const TDbfHeaderStart& start);
     void BeforeWrite();
     void Unkey(uint32_t recNo);
     void Key(uint32_t recNo);

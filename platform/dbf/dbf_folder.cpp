@@ -379,7 +379,7 @@ bool TDbfFolder::Convert(bool toExclusive, bool wait)
     return false;
 }
 
-void TDbfFolder::LockExclusive()
+void TDbfFolder::LockExclusive(bool wait)
 {
     if (depth_ > 0 && lost_)
         throw Lost();
@@ -394,7 +394,7 @@ void TDbfFolder::LockExclusive()
     if (!lockFile_.Writable())
         throw EDbfError("The tables in " + path_ + " cannot be changed: " + lockFile_.NotWritableWhy(true) + ".");
     const bool wasShared = depth_ > 0;
-    if (wasShared ? !Convert(true, true) : !Take(true, true)) {
+    if (wasShared ? !Convert(true, wait) : !Take(true, wait)) {
         if (lost_)
             throw Lost();
         throw Busy(true);
@@ -452,30 +452,8 @@ void TDbfFolder::LockShared(bool wait)
         if (lockFile_.Writable()) {
             LetGo();
             try {
-                if (Take(true, wait)) {
-                    depth_ = 1;
-                    exclusive_ = true;
-                    ++LocksHeld();
-                    ++lockSerial_;
-                    try {
-                        Recover();
-                        CatchUpAll();
-                        ReleaseExclusive();
-                    } catch (...) {
-                        pending_.clear();
-                        depth_ = 0;
-                        exclusive_ = false;
-                        --LocksHeld();
-                        LetGo();
-                        throw;
-                    }
-                    depth_ = 0;
-                    exclusive_ = false;
-                    --LocksHeld();
-                    LetGo();
-                } else {
-                    why = Busy(true).what();
-                }
+                LockExclusive(wait);  // finishes it
+                Unlock();
             } catch (const EDbfStopped&) {
                 throw;
             } catch (const EDbfError& e) {

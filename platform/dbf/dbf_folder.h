@@ -160,10 +160,10 @@ public:
     const TDbfChangeLog& Log() const { return log_; }
 
     // Locks; nested uses count. Raise EDbfError when the lock cannot be had
-    // in time (at once, for a shared lock without wait) or the lock file
-    // cannot be made, and when a lock held by an outer use was lost.
+    // in time (at once, without wait) or the lock file cannot be made, and
+    // when a lock held by an outer use was lost.
     void LockShared(bool wait = true);
-    void LockExclusive();
+    void LockExclusive(bool wait = true);
     void Unlock();
     bool Exclusive() const { return depth_ > 0 && exclusive_ && !lost_; }
     // False also where the lock of an outer use was lost (the system let go

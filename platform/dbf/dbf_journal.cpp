@@ -202,12 +202,13 @@ Fit Reading::OpenTargets()
             struct stat st {};
             const bool link = ::fstatat(dir_, t.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
             std::optional<TDbfHeaderStart> head;
-            if (through >= 0)
+            if (through >= 0) {
                 head = HeadOf(through);
-            if (through >= 0)
                 ::close(through);
+            }
             if (!head || !head->Unfinished || head->ChangeStamp != Redo.Stamp)
                 return Fit::Past;
+            target.Head = *head;
             target.Blocked = link ? "is a link to a file outside the folder"
                                   : "has a second name outside the folder (a hard link)";
             blocked = true;
@@ -282,12 +283,9 @@ Fit Reading::Weigh()
     // tables writes: one patch a record, none longer than its record.
     uint64_t mostPatches = 0, mostBytes = tableBytes;
     for (const Target& t : Targets) {
-        const uint64_t records = t.Blocked.empty() ? t.Head.Records : 0;
-        mostPatches += records;
-        mostBytes += records * (kPatchFixed + 2 * uint64_t(t.Head.RecordSize));
+        mostPatches += t.Head.Records;
+        mostBytes += uint64_t(t.Head.Records) * (kPatchFixed + 2 * uint64_t(t.Head.RecordSize));
     }
-    if (tablesFit == Fit::Blocked)
-        mostPatches = patches, mostBytes = size_;  // a blocked table's size is not read through the link
     if (patches > mostPatches || size_ > mostBytes)
         return Fit::Foreign;
     // The rest, and the check of the whole: a record cut short while it was
@@ -298,7 +296,6 @@ Fit Reading::Weigh()
         return Fit::Foreign;
     size_t at = size_t(tableBytes);
     auto has = [&](size_t n) { return n <= payload_.size() - at; };
-    std::set<uint64_t> offsets;
     for (uint64_t i = 0; i < patches; ++i) {
         if (!has(kPatchFixed))
             return Fit::Foreign;
@@ -391,7 +388,8 @@ bool TDbfJournal::OpenFile(bool make, uint64_t serial, bool folderHeld)
             ::close(fd);
         if (make) {
             struct stat there {};
-            notWritable_ = !DbfFolderRefusesWrites(dirFd_).empty() ? DbfFolderRefusesWrites(dirFd_)
+            const std::string folderWhy = DbfFolderRefusesWrites(dirFd_);
+            notWritable_ = !folderWhy.empty() ? folderWhy
                            : ::fstatat(dirFd_, DbfJournalFileName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
                                    S_ISDIR(there.st_mode)
                                ? DbfFolderInPlaceOf(DbfJournalFileName,
@@ -477,11 +475,15 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
         return;
     }
     pendingStamp_ = r.Redo.Stamp;
-    if (fit == Fit::After) {
-        // The change is whole: only its marks are let go, where this program
-        // may write them; one it may not keeps the record, so no mark left
-        // unfinished is taken for a change whose record is gone.
+    // The mark of table i let go, its stamp kept: the change is whole.
+    auto letGo = [&](size_t i) {
         const uint8_t finished = 0;
+        dbfdisk::WriteAt(r.Targets[i].Fd, DbfChangeMarkAt, {&finished, 1}, JoinPath(folder_, r.Redo.Tables[i].Name));
+    };
+    if (fit == Fit::After) {
+        // Only its marks are left, let go where this program may write
+        // them; one it may not keeps the record, so no mark left unfinished
+        // is taken for a change whose record is gone.
         bool all = true;
         for (size_t i = 0; i < r.Targets.size(); ++i) {
             if (!r.Targets[i].Head.Unfinished)
@@ -489,8 +491,7 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
             if (!r.Targets[i].Writable)
                 all = false;
             else
-                dbfdisk::WriteAt(r.Targets[i].Fd, DbfChangeMarkAt, {&finished, 1},
-                                 JoinPath(folder_, r.Redo.Tables[i].Name));
+                letGo(i);
         }
         if (all)
             Clear();
@@ -526,10 +527,8 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
     }
     for (size_t i = 0; i < r.Targets.size(); ++i)
         dbfdisk::Flush(r.Targets[i].Fd, JoinPath(folder_, r.Redo.Tables[i].Name));
-    // The marks let go, the stamps kept: the change is whole.
-    const uint8_t finished = 0;
     for (size_t i = 0; i < r.Targets.size(); ++i)
-        dbfdisk::WriteAt(r.Targets[i].Fd, DbfChangeMarkAt, {&finished, 1}, JoinPath(folder_, r.Redo.Tables[i].Name));
+        letGo(i);
     Clear();
 }
 
