@@ -14,10 +14,10 @@ TDbfChangeWrite::TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tab
         throw EDbfError("a change names other tables than it writes");
 }
 
-void TDbfChangeWrite::Write(TDbfJournal& journal, uint64_t serial, bool folderHeld)
+void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
 {
     StampAnew();
-    journal.Write(redo_, serial, folderHeld);
+    record.Write(redo_);
     recorded_ = true;
     try {
         MarkTables();
@@ -31,22 +31,22 @@ void TDbfChangeWrite::Write(TDbfJournal& journal, uint64_t serial, bool folderHe
     }
     // Whole on the disk: from here on nothing makes the change fail. A user
     // told it failed would make it again.
-    LetGoAndClear(journal);
+    LetGoAndClear(record);
 }
 
-void TDbfChangeWrite::Finish(TDbfJournal& journal)
+void TDbfChangeWrite::Finish(const TDbfRecordKeeping& record)
 {
     recorded_ = true;
     MarkTables();
     WriteRecords();
     FlushTables();
-    LetGoAndClear(journal);
+    LetGoAndClear(record);
 }
 
-void TDbfChangeWrite::Release(TDbfJournal& journal)
+void TDbfChangeWrite::Release(const TDbfRecordKeeping& record)
 {
     recorded_ = true;
-    LetGoAndClear(journal);
+    LetGoAndClear(record);
 }
 
 TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
@@ -99,7 +99,7 @@ void TDbfChangeWrite::FlushTables()
         dbfdisk::Flush(t.Fd, t.Path);
 }
 
-void TDbfChangeWrite::LetGoAndClear(TDbfJournal& journal)
+void TDbfChangeWrite::LetGoAndClear(const TDbfRecordKeeping& record)
 {
     // A mark this program may not let go (a table it may only read), or
     // whose letting go is not on the disk, keeps the record: the next
@@ -135,7 +135,7 @@ void TDbfChangeWrite::LetGoAndClear(TDbfJournal& journal)
         }
     }
     if (all)
-        journal.Clear();
+        record.Clear();
 }
 
 } // namespace kelro

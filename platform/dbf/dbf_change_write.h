@@ -25,11 +25,12 @@
 // does not bear yet; and to Release where the records are all written and
 // only marks are left (from 5 on).
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/dbf/dbf_journal.h"
+#include "platform/dbf/dbf_redo.h"
 
 namespace kelro {
 
@@ -52,6 +53,14 @@ struct TDbfChangeBytes {
     std::span<const uint8_t> Bytes;
 };
 
+// Where the change's record is kept (the folder's journal): written and
+// flushed (raising EDbfError, saying why, when it is not), and cleared
+// (false when it could not be).
+struct TDbfRecordKeeping {
+    std::function<void(const TDbfRedo&)> Write;
+    std::function<bool()> Clear;
+};
+
 class TDbfChangeWrite {
 public:
     // redo.Tables and tables side by side. The stamp before the change and
@@ -64,12 +73,12 @@ public:
     // was written (Recorded() false); after, the record finishes it when
     // the folder is next locked, and the error says so. Once the change is
     // whole it never fails (a mark or record left is the next program's).
-    void Write(TDbfJournal& journal, uint64_t serial, bool folderHeld);
+    void Write(const TDbfRecordKeeping& record);
     // A change its record holds, not finished: from step 2 on. Raises
     // EDbfError when a step up to 4 fails (the record stays).
-    void Finish(TDbfJournal& journal);
+    void Finish(const TDbfRecordKeeping& record);
     // A change whole on the disk whose marks are left: from step 5 on.
-    void Release(TDbfJournal& journal);
+    void Release(const TDbfRecordKeeping& record);
 
     bool Recorded() const { return recorded_; }
     const TDbfRedo& Redo() const { return redo_; }
@@ -82,7 +91,7 @@ private:
     void WriteRecords();
     void FlushTables();
     // Steps 5 to 7; nothing raises but a stop.
-    void LetGoAndClear(TDbfJournal& journal);
+    void LetGoAndClear(const TDbfRecordKeeping& record);
     TDbfChangeMark MarkOf(size_t table) const;
 
     TDbfRedo redo_;

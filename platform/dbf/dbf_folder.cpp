@@ -500,7 +500,8 @@ void TDbfFolder::WriteChange(TDbfChangeWrite& change)
 {
     if (!Exclusive())
         throw EDbfError("a change to the tables in " + path_ + " was made without their lock");
-    change.Write(journal_, lockSerial_, FolderLockHeld());
+    change.Write({[&](const TDbfRedo& redo) { journal_.Write(redo, lockSerial_, FolderLockHeld()); },
+                  [&] { return journal_.Clear(); }});
 }
 
 void TDbfFolder::WriteRedo(const TDbfRedo& redo)

@@ -340,16 +340,6 @@ std::string BlockedWhy(const std::string& folder, const Reading& r)
 
 } // namespace
 
-std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byte15)
-{
-    std::vector<uint8_t> b;
-    b.push_back(!mark.Unfinished ? 0 : mark.Carried ? 2 : 1);
-    b.push_back(byte15);
-    PutLE(b, mark.Stamp, 8);
-    PutLE(b, mark.First, 4);
-    return b;
-}
-
 TDbfJournal::TDbfJournal(std::string folder)
     : folder_(std::move(folder)), path_(JoinPath(folder_, DbfJournalFileName))
 {
@@ -502,7 +492,7 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
         // Only its marks are left, let go where this program may write
         // them; one it may not keeps the record, so no mark left unfinished
         // is taken for a change whose record is gone.
-        TDbfChangeWrite(r.Redo, std::move(tables), {}).Release(*this);
+        TDbfChangeWrite(r.Redo, std::move(tables), {}).Release({{}, [this] { return Clear(); }});
         return;
     }
     for (size_t i = 0; i < r.Targets.size(); ++i)
@@ -525,7 +515,7 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
         if (!(ReadAll(r.Targets[p.Table].Fd, p.Offset, now.data(), now.size()) && now == p.After))
             writes.push_back({p.Table, p.Offset, p.After});
     }
-    TDbfChangeWrite(r.Redo, std::move(tables), std::move(writes)).Finish(*this);
+    TDbfChangeWrite(r.Redo, std::move(tables), std::move(writes)).Finish({{}, [this] { return Clear(); }});
 }
 
 std::string TDbfJournal::LeavesTablesWhole(const std::string& notWritable)
