@@ -158,13 +158,12 @@ std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
             if (!sys.Deleted(r))
                 lastGiven = uint64_t(
                     std::max<int64_t>(TDbfRecord(sys.Structure(), sys.Record(r)).GetInteger("LASTLOANNO"), 0));
-        if (newLoan.empty())
-            for (const TDbfCutShort& c : cut)
-                for (TDbfTable* t : {&tblLoans, &tblLoanAccnts})
-                    if (EqualsNoCase(t->File().Name(), c.Table) && c.Mark.Stamp != 0 &&
-                        c.Mark.First < t->File().RecordCount())
-                        newLoan = TrimRight(TDbfRecord(t->File().Structure(), t->File().Record(c.Mark.First))
-                                                .GetString("LOANNO"));
+        for (const TDbfCutShort& c : cut)
+            for (TDbfTable* t : {&tblLoans, &tblLoanAccnts})
+                if (newLoan.empty() && EqualsNoCase(t->File().Name(), c.Table) && c.Mark.Stamp != 0 &&
+                    c.Mark.First < t->File().RecordCount())
+                    newLoan = TrimRight(
+                        TDbfRecord(t->File().Structure(), t->File().Record(c.Mark.First)).GetString("LOANNO"));
         if (newLoan.empty() && loanFile.RecordCount() > 0) {
             const std::string last = TrimRight(
                 TDbfRecord(loanFile.Structure(), loanFile.Record(loanFile.RecordCount() - 1)).GetString("LOANNO"));
@@ -244,8 +243,8 @@ std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
     if (!accounts.empty())
         said.push_back(std::string(accounts.size() == 1 ? "Account " : "Accounts ") + JoinNames(accounts) +
                        " may be half saved: check " + (accounts.size() == 1 ? "it" : "them") + " and save again.");
-    const bool newLoanWhole = !newLoan.empty() && said.empty();
-    if (said.empty() && !newLoanWhole)
+    // Nothing named: say what can be said. A new loan found whole needs no word.
+    if (said.empty() && newLoan.empty())
         said.push_back("Check the loans saved last, and save them again.");
     std::string out;
     for (const std::string& s : said)
