@@ -85,6 +85,17 @@ void RegisterLoanDatabaseHooks()
     SetDatabaseFolderCheck([](const QString& folder) {
         return QString::fromStdString(TdmAmort::FolderProblem(folder.toStdString()));
     });
+    // An upgrade stopped while it switched the tables is finished by the
+    // path dialog as by an opening: the folder is a database then.
+    SetDatabaseFolderFinish([](const QString& folder) -> std::optional<QString> {
+        if (!TdmAmort::UpgradePending(folder.toStdString()))
+            return std::nullopt;
+        TdmAmort dm(folder.toStdString());
+        const std::string told = dm.FinishUpgrade();
+        if (told.empty())
+            return std::nullopt;
+        return QString::fromStdString(told);
+    });
     ShellDialogHooks().FirstRunDatabaseMaintenance = FirstRunLoanDatabaseMaintenance;
 }
 

@@ -5,18 +5,24 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "amort_db_test_support.h"
+#include "amort_db_v1_fixture.h"
 #include "amortization/loan_db/loan_db_hooks.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/message_box.h"
+#include "shell/folder_browser.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 #include "support/disk_faults.h"
 #include "support/memory_folder.h"
+
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace kelro {
 namespace {
@@ -365,6 +371,106 @@ TEST_F(LoanDbShell, TablesJustMadeAreNeitherPackedNorIndexedBehindAProgressWindo
     EXPECT_EQ(TablesThere(), (std::vector<std::string>(std::begin(kAllTables), std::end(kAllTables))));
     EXPECT_DOUBLE_EQ(TdmAmort(Folder()).DatabaseVersion(), 2.0);
 }
+
+// ---- the path dialog on a folder whose upgrade was stopped in its switch
+
+struct SwitchStop {
+    const char* name;
+    bool withoutRename;
+    TDbfDiskOp op;       // the operation the upgrade is stopped in
+    const char* file;    // ... on this file of the folder
+};
+
+void PrintTo(const SwitchStop& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class LoanDbPathDialog : public LoanDbShell, public ::testing::WithParamInterface<SwitchStop> {};
+
+// An upgrade stopped inside its switch (the version 1 accounts table moved
+// to its backup name, the new tables not yet all in place; on a share
+// without the rename that refuses to replace, a file under its old and its
+// new name at once). Another copy types the folder into the path dialog:
+// the switch is finished as an opening finishes it, the user is told so
+// with the backups named, and the folder is taken. The tables are then
+// those of a whole upgrade, no file bears two names, and the database is
+// used without a question.
+TEST_P(LoanDbPathDialog, FinishesAnUpgradeStoppedInItsSwitchAndTakesTheFolder)
+{
+    const SwitchStop stop = GetParam();
+    const WithoutNoReplaceRename rename(stop.withoutRename);
+    auto upgrade = [](const std::string& folder) {
+        TdmAmort dm(folder);
+        dm.TimeOfDay = [] { return std::string("10:11:12"); };
+        CheckDatabaseVersion(dm, [](const std::string&) { return true; }, [](const std::string&) {});
+    };
+    TableRows whole;
+    int at = 0;
+    {
+        V1Database clean;
+        clean.Write();
+        DiskFaults count;
+        upgrade(clean.Folder());
+        for (size_t i = 0; i < count.Operations.size() && at == 0; ++i)
+            if (count.Operations[i].Op == stop.op && FileNameOf(count.Operations[i].Path) == stop.file)
+                at = int(i) + 1;
+        whole = VisibleRows(clean.Folder());
+    }
+    ASSERT_GT(at, 0) << "no such operation";
+    V1Database v1;
+    v1.Write();
+    const std::string folder = v1.Folder();
+    {
+        DiskFaults faults(at, DiskFault::Stop);
+        EXPECT_THROW(upgrade(folder), EDbfStopped);
+        EXPECT_TRUE(faults.Struck());
+    }
+    ASSERT_TRUE(TdmAmort::UpgradePending(folder));
+
+    RegisterLoanDatabaseHooks();
+    TfrmPathBrowser b;
+    b.PathField()->setText(QString::fromStdString(folder));
+    b.accept();
+    EXPECT_EQ(b.result(), QDialog::Accepted);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
+              "An upgrade of the loan database in " + folder +
+                  " to version 2.00 was cut short (the program was stopped, or the computer went down, while it "
+                  "switched the tables); it has been finished now, and every account, loan, schedule line and link "
+                  "is in the tables of version 2.00. The tables of version 1 were kept as ACCNTS1.dbf, LOANS1.dbf, "
+                  "XREF1.dbf, TRANS1.dbf and SYSINFO1.dbf.");
+    EXPECT_FALSE(TdmAmort::UpgradePending(folder));
+    EXPECT_TRUE(TdmAmort::ExamineFolder(folder).Current());
+    EXPECT_TRUE(VisibleRows(folder) == whole);
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << e.path().filename().string() << " bears two names";
+    }
+    auto dm = std::make_unique<TdmAmort>(folder);
+    bool asked = false;
+    EXPECT_EQ(CheckDatabaseVersion(
+                  *dm, [&](const std::string&) { return asked = true, false; },
+                  [](const std::string& t) { ADD_FAILURE() << t; }),
+              TVersionCheck::Current);
+    EXPECT_FALSE(asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, LoanDbPathDialog,
+    ::testing::Values(
+        // The version 1 accounts table is ACCNTS1.dbf; Accnts.dbf is not yet there.
+        SwitchStop{"AccountsMovedAside", false, TDbfDiskOp::Link, ".kelro55-upgrade.Accnts.dbf"},
+        SwitchStop{"AccountsMovedAsideWithoutRename", true, TDbfDiskOp::Link, ".kelro55-upgrade.Accnts.dbf"},
+        // ACCNTS.DBF and ACCNTS1.dbf name one file.
+        SwitchStop{"VersionOneAccountsUnderTwoNames", true, TDbfDiskOp::Remove, "ACCNTS.DBF"},
+        // The new accounts table bears its build name and Accnts.dbf.
+        SwitchStop{"NewAccountsUnderTwoNames", true, TDbfDiskOp::Remove, ".kelro55-upgrade.Accnts.dbf"},
+        // The last table's move: everything else switched.
+        SwitchStop{"LastTableUnderTwoNames", true, TDbfDiskOp::Remove, ".kelro55-upgrade.Sysinfo.dbf"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro
