@@ -410,6 +410,8 @@ void TdmAmort::PackTables()
     FinishUpgradeAndTell();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
+    if (IsVersion1(DataPath))
+        throw EDbfError(Version1WaitsText(DataPath, "It was not packed and re-indexed; nothing was changed."));
     // A pack writes every table anew, and with it the marks by which a
     // change cut short whose record is gone shows: the user is told of it
     // first, as an opening tells it.
@@ -435,6 +437,8 @@ void TdmAmort::CreateIndexes()
     FinishUpgradeAndTell();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
+    if (IsVersion1(DataPath))
+        throw EDbfError(Version1WaitsText(DataPath, "It was not re-indexed; nothing was changed."));
     CloseTables();
     struct Step {
         const char* table;

@@ -1073,6 +1073,19 @@ TdmAmort::TFolderTables TdmAmort::ExamineFolder(const std::string& folder)
     return out;
 }
 
+bool TdmAmort::IsVersion1(const std::string& folder)
+{
+    const TFolderTables found = ExamineFolder(folder);
+    return found.Problem.empty() && !found.UpgradeCutShort && found.AllVersion1();
+}
+
+std::string Version1WaitsText(const std::string& folder, const std::string& notDone)
+{
+    return "The loan database in " + folder + " is of an earlier version. " + notDone +
+           " Its upgrade is offered when it is first used: when a loan is saved to it or got from it in the "
+           "amortization schedule.";
+}
+
 std::string TdmAmort::FolderProblem(const std::string& folder)
 {
     const TFolderTables found = ExamineFolder(folder);

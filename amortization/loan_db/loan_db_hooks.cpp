@@ -69,6 +69,13 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
     // left some: the missing ones are made, the others maintained.
     dm.Inform = TellRepair;
     dm.RepairTables();
+    // A database of an earlier version is the upgrade's, offered where it
+    // is first used; until then it is neither packed nor judged by this
+    // version's tables.
+    if (TdmAmort::IsVersion1(folder.toStdString())) {
+        TellRepair(Version1WaitsText(folder.toStdString(), "It was left as it is at this first start."));
+        return;
+    }
     // A user who may read the tables but not change them is told so once,
     // here, and nothing is tried that would be refused.
     if (const std::string why = TDbfFolder::For(folder.toStdString())->ReadOnlyWhy(); !why.empty()) {

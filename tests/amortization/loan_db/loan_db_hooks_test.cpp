@@ -372,6 +372,62 @@ TEST_F(LoanDbShell, TablesJustMadeAreNeitherPackedNorIndexedBehindAProgressWindo
     EXPECT_DOUBLE_EQ(TdmAmort(Folder()).DatabaseVersion(), 2.0);
 }
 
+// ---- a start on a database of an earlier version
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out[e.path().filename().string()] = ReadBytes(e.path().string());
+    return out;
+}
+
+// A first start whose settings name a folder with a version 1 database:
+// nothing calls it no loan database; a note says it is of an earlier
+// version and when the upgrade comes, the folder is left as it was, and
+// the first use offers the upgrade.
+TEST_F(LoanDbShell, AFirstStartOnAVersion1DatabaseLeavesItForTheUpgradeAtItsUse)
+{
+    V1Database v1;
+    v1.Write();
+    settings->Store().SetDatabaseFolder(QString::fromStdString(v1.Folder()));
+    const auto before = FolderBytes(v1.Folder());
+    RegisterLoanDatabaseHooks();
+    settings->Store().SetRunTimes(0);
+    { TfrmKelroMain w; }
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
+              "The loan database in " + v1.Folder() +
+                  " is of an earlier version. It was left as it is at this first start. Its upgrade is offered when "
+                  "it is first used: when a loan is saved to it or got from it in the amortization schedule.");
+    EXPECT_EQ(FolderBytes(v1.Folder()), before);
+
+    // Pack & Reindex database... says the same of it, and changes nothing.
+    for (const auto& step : {LoanDatabaseMaintenance(QString::fromStdString(v1.Folder())).PackTables,
+                             LoanDatabaseMaintenance(QString::fromStdString(v1.Folder())).CreateIndexes}) {
+        try {
+            step([](int) {});
+            ADD_FAILURE() << "a database of version 1 was packed or re-indexed";
+        } catch (const EDbfError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("The loan database in " + v1.Folder() +
+                                                      " is of an earlier version. It was not ",
+                                                  0),
+                      0u)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(FolderBytes(v1.Folder()), before);
+
+    std::vector<std::string> asked;
+    auto dm = CreateAmortDataModule();
+    EXPECT_EQ(CheckDatabaseVersion(
+                  *dm, [&](const std::string& q) { return asked.push_back(q), false; }, [](const std::string&) {}),
+              TVersionCheck::NotUpgraded);
+    EXPECT_EQ(asked, std::vector<std::string>{UpgradeQuestionText});
+}
+
 // ---- the path dialog on a folder whose upgrade was stopped in its switch
 
 struct SwitchStop {
