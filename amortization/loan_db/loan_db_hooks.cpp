@@ -83,7 +83,26 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
                    " was not packed and re-indexed at this first start: " + why + ".");
         return;
     }
-    RunDatabaseMaintenance(owner, LoanDatabaseMaintenance(folder));
+    // A colleague with the database window open keeps the tables from
+    // being had alone: nothing was changed and the database is used as it
+    // is, so the start goes on after a note rather than an error.
+    TDatabaseMaintenance steps = LoanDatabaseMaintenance(folder);
+    bool packed = false;
+    steps.PackTables = [pack = steps.PackTables, &packed](const TProgressReport& report) {
+        pack(report);
+        packed = true;
+    };
+    try {
+        RunDatabaseMaintenance(owner, steps);
+    } catch (const EDbfInUse&) {
+        TellRepair("The loan database in " + folder.toStdString() +
+                   (packed ? " was packed, but not re-indexed, at this first start: another user of it opened it "
+                             "meanwhile."
+                           : " was not packed and re-indexed at this first start: another user of it has it open. "
+                             "Nothing was changed.") +
+                   " It is used as it is. Pack & Reindex database... in the amortization schedule's File menu does "
+                   "it when no one else has the database open; it is needed only when the database has problems.");
+    }
 }
 
 void RegisterLoanDatabaseHooks()

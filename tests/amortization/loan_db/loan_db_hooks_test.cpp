@@ -372,7 +372,7 @@ TEST_F(LoanDbShell, TablesJustMadeAreNeitherPackedNorIndexedBehindAProgressWindo
     EXPECT_DOUBLE_EQ(TdmAmort(Folder()).DatabaseVersion(), 2.0);
 }
 
-// ---- a start on a database of an earlier version
+// ---- a start on a database of an earlier version, and beside another copy
 
 // Every file of the folder with its bytes.
 std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& folder)
@@ -426,6 +426,47 @@ TEST_F(LoanDbShell, AFirstStartOnAVersion1DatabaseLeavesItForTheUpgradeAtItsUse)
                   *dm, [&](const std::string& q) { return asked.push_back(q), false; }, [](const std::string&) {}),
               TVersionCheck::NotUpgraded);
     EXPECT_EQ(asked, std::vector<std::string>{UpgradeQuestionText});
+}
+
+// Another copy of the program has the database window open (its tables
+// open) while this copy makes its first start: the pack cannot have the
+// tables alone. The start goes on after a note, not an error box: a
+// colleague at work in the database is no fault; every table is as it was.
+// Once the other copy has closed its window, the pack goes through.
+TEST_F(LoanDbShell, AFirstStartBesideAnotherCopysOpenWindowIsANoteAndChangesNothing)
+{
+    QDir().mkpath(settings->Store().DatabaseFolder());
+    TdmAmort(Folder()).CreateEmptyDatabase();
+    AccountsWithOneDeleted(Folder());
+    std::map<std::string, std::vector<uint8_t>> before;
+    for (const char* t : kAllTables)
+        before[t] = ReadBytes(Folder() + "/" + t);
+    RegisterLoanDatabaseHooks();
+    {
+        OtherCopysWindow other(Folder());
+        ASSERT_TRUE(other.Opened());
+        settings->Store().SetRunTimes(0);
+        { TfrmKelroMain w; }
+        EXPECT_EQ(other.Close(), 0);
+    }
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
+              "The loan database in " + Folder() +
+                  " was not packed and re-indexed at this first start: another user of it has it open. Nothing was "
+                  "changed. It is used as it is. Pack & Reindex database... in the amortization schedule's File menu "
+                  "does it when no one else has the database open; it is needed only when the database has "
+                  "problems.");
+    for (const char* t : kAllTables)
+        EXPECT_EQ(ReadBytes(Folder() + "/" + t), before[t]) << t;
+
+    settings->Store().SetRunTimes(0);
+    { TfrmKelroMain w; }
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    TDbfTable accounts(AccntsTable);
+    accounts.DatabaseFolder = Folder();
+    accounts.Open();
+    EXPECT_EQ(accounts.File().RecordCount(), 1u);  // packed now
 }
 
 // ---- the path dialog on a folder whose upgrade was stopped in its switch
