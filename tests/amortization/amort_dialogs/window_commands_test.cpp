@@ -172,9 +172,9 @@ TEST_F(AmortWindowDialogs, FeesInterestOnlyAndBalloonAreKeptWhateverClosesThem)
 // Interest-only periods and a balloon period beyond the term, as the user
 // types them into the dialogs and as a loaded loan may hold them: the
 // dialogs refuse them, and neither Calc nor ReCalc builds a schedule on
-// them ("Period number is either beyond term of loan or it is negative.").
-// Before, 500 interest-only periods of 36 made every payment interest only
-// and a balloon period of 500 added a 37th payment on ReCalc.
+// them, saying which setting, its range and where to change it. Before, 500
+// interest-only periods of 36 made every payment interest only and a
+// balloon period of 500 added a 37th payment on ReCalc.
 TEST_F(AmortWindowDialogs, CountsBeyondTheTermAreRefusedInTheDialogsAndByCalcAndReCalc)
 {
     TcalcAmort* w = OpenCalculated();
@@ -213,8 +213,9 @@ TEST_F(AmortWindowDialogs, CountsBeyondTheTermAreRefusedInTheDialogsAndByCalcAnd
     w->btnReCalc->click();
     Settle();
     ASSERT_EQ(boxes_.Messages().size(), 1u);
-    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Period number is either beyond"))
-        << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_EQ(boxes_.Messages()[0].Text,
+              "Balloon period: 0 to 36 for a 36-payment loan, not 500.\r\rChange it under Adjustments > Balloon "
+              "Details...");
     EXPECT_EQ(w->Buf().Lines.size(), shown.size());
     EXPECT_EQ(w->Buf().Lines.back().Pmt, shown.back().Pmt);
     EXPECT_TRUE(w->Calculated());
@@ -225,7 +226,9 @@ TEST_F(AmortWindowDialogs, CountsBeyondTheTermAreRefusedInTheDialogsAndByCalcAnd
     w->btnCalc->click();
     Settle();
     ASSERT_EQ(boxes_.Messages().size(), 2u);
-    EXPECT_TRUE(boxes_.Messages()[1].Text.startsWith("Period number is either beyond"));
+    EXPECT_EQ(boxes_.Messages()[1].Text,
+              "Interest-only periods: 0 to 35 for a 36-payment loan, not 500.\r\rChange them under Adjustments > "
+              "Intial Interest Only..., or the term (Initial Periods).");
     EXPECT_FALSE(w->Calculated());
 }
 
