@@ -350,6 +350,7 @@ QString TEntryField::TextForDate(TStDate date) const
 void TEntryField::Show()
 {
     edited_ = false;
+    refusedShown_ = false;
     showing_ = true;
     switch (type_) {
     case FieldType::Date: setText(TextForDate(date_)); break;
@@ -381,7 +382,8 @@ bool TEntryField::ParseNumber(const QString& text, long double& out, QString& wh
     else
         out = Rounded(out);
     if (out < low_ || out > high_) {
-        why = QString("The value must be between %1 and %2.").arg(Number(low_), Number(high_));
+        why = !rangeWhy_.isEmpty() ? rangeWhy_
+                                   : QString("The value must be between %1 and %2.").arg(Number(low_), Number(high_));
         return false;
     }
     return true;
@@ -461,7 +463,7 @@ bool TEntryField::ParseDate(const QString& text, TStDate& out, QString& why) con
 
 bool TEntryField::Commit()
 {
-    if (!Modified())
+    if (!Modified() && !refusedShown_)
         return true;
     QString why;
     bool ok = true;
@@ -494,13 +496,21 @@ bool TEntryField::Commit()
         break;
     }
     }
-    Show(); // the value as taken over, or the last good one
+    // The value as taken over, or the last good one unless the refused text
+    // stays for the user to correct (and is taken over, or refused, again
+    // whenever the value is read).
+    if (ok || !keepRefused_)
+        Show();
+    else
+        refusedShown_ = true;
     if (!ok)
         Refuse(why);
     else
         emit committed();
     return ok;
 }
+
+void TEntryField::Revert() { Show(); }
 
 long double TEntryField::Value()
 {
