@@ -248,7 +248,16 @@ void TEntryField::Refuse(const QString& why)
     QApplication::beep();
     // Beside the field, where the user is looking, in dialogs and
     // calculators alike.
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this, QRect(), 5000);
+    const auto sayWhy = [this, why] { QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this, QRect(), 5000); };
+    sayWhy();
+    // Refused as the field is left (Tab, a click elsewhere, OK), the focus
+    // moves on after this, and a focus change takes a tooltip away at once:
+    // said again once the focus has settled, while the window is the one in
+    // use.
+    QTimer::singleShot(0, this, [this, why, sayWhy] {
+        if (isVisible() && window()->isActiveWindow() && !(QToolTip::isVisible() && QToolTip::text() == why))
+            sayWhy();
+    });
     emit invalidEntry(why);
 }
 

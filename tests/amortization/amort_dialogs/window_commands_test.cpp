@@ -272,8 +272,14 @@ TEST_P(TypedCounts, StayAsTypedAndAreRefusedUntilCorrected)
         EXPECT_EQ(field->text(), c.Typed) << "what was typed stays";
         ASSERT_EQ(reasons.size(), 1);
         EXPECT_EQ(reasons[0], c.Refusal);
+        // Beside the field, after the focus has moved on (which takes a
+        // tooltip away at once).
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+        EXPECT_EQ(QToolTip::text(), c.Refusal);
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_TRUE(d->isVisible()) << "OK refused";
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+        EXPECT_EQ(QToolTip::text(), c.Refusal);
         EXPECT_EQ(QApplication::focusWidget(), field);
         EXPECT_EQ(field->text(), c.Typed);
         EXPECT_EQ(field->selectedText(), c.Typed);
