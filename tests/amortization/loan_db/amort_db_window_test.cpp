@@ -258,6 +258,41 @@ TEST_F(AmortDatabaseCommands, ALoanSavedToTheDatabaseComesBackIntoAResetWindow)
     EXPECT_EQ(DefaultAccount().City, "Boston");
 }
 
+// A stored loan whose balloon period is after its last payment (stored by
+// an older version, which took any period): Get still opens it, with its
+// inputs on show, and says which setting to change and where.
+TEST_F(AmortDatabaseCommands, AStoredLoanWithCountsBeyondItsTermOpensAndSaysWhatToChange)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    w->Buf().BalloonPeriod = 500;
+    SaveUnderNewAccount(w);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    w->btnReset->click();
+    UseDatabase(w);
+    DefaultAccount() = {};
+    bool seen = false;
+    InModal<TfrmAmortDb>(
+        waits_, [](TfrmAmortDb* db) {
+            db->oedSearchStr->setText("smi");
+            db->btnLoans->click();
+            db->btnClose->click();
+        },
+        &seen);
+    w->btnOpen->click();
+    Settle();
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Text, "Balloon period: 0 to 360 for a 360-payment loan, not 500.\r\rChange it under "
+                              "Adjustments > Balloon Details...");
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_EQ(ValueOf(w, "oedNumPmts"), 360);
+    EXPECT_EQ(w->Buf().BalloonPeriod, 500);
+    EXPECT_EQ(w->MenuItem("mnuBalloonInfo")->toolTip(), "Current value 500");
+}
+
 TEST_F(AmortDatabaseCommands, CancelSavesNothingAndLoadsNothing)
 {
     TcalcAmort* w = OpenAmortization();
