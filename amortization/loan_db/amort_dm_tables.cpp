@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "platform/atomic_file.h"
@@ -61,6 +62,29 @@ void CheckFields(const TDbfStructure& found, const std::string& tableName, const
     const std::string missing = TdmAmort::MissingField(found, tableName);
     if (!missing.empty())
         throw EDbfError(path + " is not a table of this loan database: it has no " + missing + ".");
+}
+
+// Each table opened alone (no other copy of the program may have it open),
+// every one before any of them is worked on: where another user has the
+// database open, none is touched, and the refusal says what was not done
+// ("it was not packed ...").
+std::vector<std::unique_ptr<TDbfTable>> OpenAlone(const std::string& folder, const std::vector<const char*>& names,
+                                                  const std::string& notDone)
+{
+    std::vector<std::unique_ptr<TDbfTable>> tables;
+    try {
+        for (const char* name : names) {
+            tables.push_back(std::make_unique<TDbfTable>(name));
+            tables.back()->DatabaseFolder = folder;
+            tables.back()->Exclusive = true;
+            tables.back()->Open();
+        }
+    } catch (const EDbfInUse&) {
+        throw EDbfInUse("Another user of the loan database in " + folder + " has it open, so " + notDone +
+                        ". Ask the others to close the database window (or the program), and "
+                        "try again.");
+    }
+    return tables;
 }
 
 } // namespace
@@ -532,6 +556,8 @@ void TdmAmort::PackTables()
     FinishUpgradeAndTell();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
+    if (IsVersion1(DataPath))
+        throw EDbfError(Version1WaitsText(DataPath, "It was not packed and re-indexed; nothing was changed."));
     // A pack writes every table anew, and with it the marks by which a
     // change cut short whose record is gone shows: the user is told of it
     // first, as an opening tells it.
@@ -539,14 +565,14 @@ void TdmAmort::PackTables()
     CloseTables();
     tblSource.Close();
     const std::pair<const char*, int> steps[] = {{AccntsTable, 28}, {LoansTable, 42}, {XrefTable, 70}, {TransTable, 84}};
-    for (const auto& [name, base] : steps) {
-        TDbfTable t(name);
-        t.DatabaseFolder = DataPath;
-        t.Exclusive = true;
-        t.Open();
-        ProgressBase = base;
-        t.Pack([this](int p) { Report(p); });
-        t.Close();
+    std::vector<const char*> names;
+    for (const auto& step : steps)
+        names.push_back(step.first);
+    const auto tables = OpenAlone(DataPath, names, "it was not packed and re-indexed; nothing was changed");
+    for (size_t i = 0; i < tables.size(); ++i) {
+        ProgressBase = steps[i].second;
+        tables[i]->Pack([this](int p) { Report(p); });
+        tables[i]->Close();
     }
 }
 
@@ -557,6 +583,8 @@ void TdmAmort::CreateIndexes()
     FinishUpgradeAndTell();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
+    if (IsVersion1(DataPath))
+        throw EDbfError(Version1WaitsText(DataPath, "It was not re-indexed; nothing was changed."));
     CloseTables();
     struct Step {
         const char* table;
@@ -567,16 +595,17 @@ void TdmAmort::CreateIndexes()
                           {LoansTable, LoansTags(), {42}},
                           {XrefTable, XrefTags(), {56, 70}},
                           {TransTable, TransTags(), {84}}};
-    for (const Step& s : steps) {
-        TDbfTable t(s.table);
-        t.DatabaseFolder = DataPath;
-        t.Exclusive = true;
-        t.Open();
+    std::vector<const char*> names;
+    for (const Step& s : steps)
+        names.push_back(s.table);
+    const auto tables = OpenAlone(DataPath, names, "it was not re-indexed (re-indexing changed nothing)");
+    for (size_t n = 0; n < tables.size(); ++n) {
+        TDbfTable& t = *tables[n];
         // An index another program left would no longer match the rows.
         DeleteFilesNoCase(FolderOf(t.FilePath()), fs::path(t.FilePath()).stem().string() + ".nsx");
-        for (size_t i = 0; i < s.tags.size(); ++i) {
-            ProgressBase = s.bases[i];
-            t.BuildTag(s.tags[i], [this](int p) { Report(p); });
+        for (size_t i = 0; i < steps[n].tags.size(); ++i) {
+            ProgressBase = steps[n].bases[i];
+            t.BuildTag(steps[n].tags[i], [this](int p) { Report(p); });
         }
         t.Close();
     }

@@ -18,4 +18,11 @@ class EDbfDeletedMeanwhile : public EDbfError {
     using EDbfError::EDbfError;
 };
 
+// A table another copy of the program holds open, in a way that excludes
+// the opening asked for (a pack needs it alone; a reader waits for no
+// pack): nothing was read or written through this opening.
+class EDbfInUse : public EDbfError {
+    using EDbfError::EDbfError;
+};
+
 } // namespace kelro

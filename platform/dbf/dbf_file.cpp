@@ -162,9 +162,13 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
             if (errno == EINTR)
                 continue;
             if (errno == EWOULDBLOCK)
-                throw EDbfError("The table " + path + " is in use by another program" +
-                                std::string(share == TDbfShare::Exclusive ? " and cannot be opened exclusively."
-                                                                          : "."));
+                throw EDbfInUse(share == TDbfShare::Exclusive
+                                    ? "Another user of the loan database has it open (the table " + path +
+                                          " is in use by another copy of the program). Ask the others to close the "
+                                          "database window (or the program), and try again."
+                                    : "Another user of the loan database is packing and re-indexing it (the table " +
+                                          path + " is held for that by another copy of the program). Try again when "
+                                                 "that is finished.");
             throw EDbfError("cannot lock the table " + path + ": " + Why());
         }
         struct stat held {}, named {};

@@ -19,6 +19,9 @@ enum class DiskFault {
     FailOne,   // the Nth write reports "no space"; later ones go through
     DiskFull,  // the Nth write and every later one report "no space"
     Stop,      // the program stops in the Nth write
+    // The Nth removal of a name (removals counted alone) is refused, as a
+    // folder that forbids it refuses it (EACCES); all else goes through.
+    RefuseRemoval,
 };
 
 inline const char* DiskFaultName(DiskFault f)
@@ -27,6 +30,7 @@ inline const char* DiskFaultName(DiskFault f)
     case DiskFault::FailOne: return "FailOne";
     case DiskFault::DiskFull: return "DiskFull";
     case DiskFault::Stop: return "Stop";
+    case DiskFault::RefuseRemoval: return "RefuseRemoval";
     }
     return "";
 }
@@ -64,6 +68,16 @@ public:
             ++count_;
             Operations.push_back(e);
             TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Remove)
+                ++removals_;
+            if (fault_ == DiskFault::RefuseRemoval) {
+                if (e.Op == TDbfDiskOp::Remove && removals_ == at_) {
+                    struck_ = true;
+                    out.What = TDbfDiskFault::Action::Fail;
+                    out.Error = EACCES;
+                }
+                return out;
+            }
             const bool strike = at_ > 0 && (count_ == at_ || (fault_ == DiskFault::DiskFull && count_ > at_));
             if (!strike)
                 return out;
@@ -85,6 +99,8 @@ public:
     DiskFaults& operator=(const DiskFaults&) = delete;
 
     int Count() const { return count_; }
+    // The removals among them.
+    int Removals() const { return removals_; }
     bool Struck() const { return struck_; }
     std::vector<TDbfDiskEvent> Operations;
 
@@ -92,6 +108,7 @@ private:
     int at_;
     DiskFault fault_;
     int count_ = 0;
+    int removals_ = 0;
     bool struck_ = false;
 };
 
@@ -120,6 +137,23 @@ private:
     int at_;
     int seen_ = 0;
     bool struck_ = false;
+};
+
+// For its life, renames behave as on a file system that has no rename
+// which refuses to replace (a network share answers EINVAL): the table
+// layer gives a file its second name, then removes the first.
+class WithoutNoReplaceRename {
+public:
+    explicit WithoutNoReplaceRename(bool missing = true) : old_(DbfRenameNoReplaceMissing())
+    {
+        SetDbfRenameNoReplaceMissing(missing);
+    }
+    ~WithoutNoReplaceRename() { SetDbfRenameNoReplaceMissing(old_); }
+    WithoutNoReplaceRename(const WithoutNoReplaceRename&) = delete;
+    WithoutNoReplaceRename& operator=(const WithoutNoReplaceRename&) = delete;
+
+private:
+    bool old_;
 };
 
 // Installs itself for its life: counts the times the program begins to wait
