@@ -311,8 +311,13 @@ private:
     bool SysinfoLacksItsRow();
     void RemoveOrphans();
     // Tells the user of a change cut short whose redo record is gone, by the
-    // loan (or account) it was writing, and lets go of its marks.
+    // loan (or account) it was writing, and lets go of its marks; without
+    // Inform they are kept for a copy that can tell them. Run on opening and
+    // after each change of the window's: a change of a table that showed
+    // one carried its mark on.
     void TellCutShort();
+    // What to tell of those changes (empty: nothing, the change is whole).
+    std::string CutShortWhat(const std::vector<TDbfCutShort>& cut);
     std::string TakeLoanNumber(TDbfChange& change);
     void Report(int stepPercent);
     void TakeDatabaseSetting();

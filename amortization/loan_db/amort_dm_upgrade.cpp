@@ -616,11 +616,14 @@ void RemoveBuildFiles(const std::string& folder)
 }
 
 // The plan goes with a temporary name of its making that a program stopped
-// between its two steps left as the plan's second name.
+// between its two steps left as the plan's second name. Its removal is on
+// the disk before anything after it: a plan that came back after a power
+// cut would have the next copy redo a switch finished, or undone and told
+// so.
 void RemovePlan(const std::string& folder)
 {
     RemoveStaleTemporaries(folder, kPlanName);
-    dbfdisk::Remove(JoinPath(folder, kPlanName));
+    dbfdisk::RemoveFlushed(JoinPath(folder, kPlanName));
 }
 
 std::string CutShortText(const std::string& folder)
@@ -719,7 +722,7 @@ std::string TdmAmort::FinishUpgradeLocked()
         // with whatever was built for it.
         if (ExamineFolder(DataPath).AllVersion1()) {
             RemoveBuildFiles(DataPath);
-            dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+            RemovePlan(DataPath);
             return {};
         }
         throw EDbfError(CutShortText(DataPath) + ", and it cannot be finished: the plan of the switch, " +

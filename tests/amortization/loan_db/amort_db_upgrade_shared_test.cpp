@@ -273,6 +273,10 @@ TEST_P(AmortDbUpgradeCutShort, TheNextCopyFindsVersion1OrEveryRowOfVersion2)
             EXPECT_FALSE(FileExistsNoCase(f.Folder(), "ACCNTS1.dbf"));
         }
         const bool promisedNext = Contains(told, "The switch is finished when the database is next opened");
+        // Stopped after its last step (the plan's removal, flushed), the
+        // upgrade is whole and only the word to its user is lost: the next
+        // copy has nothing to finish, and nothing to tell.
+        const bool wholeUntold = !version1Left && !TdmAmort::UpgradePending(f.Folder());
         Copy next(f.Folder());
         EXPECT_EQ(next.Check(), version1Left ? TVersionCheck::Upgraded : TVersionCheck::Current);
         EXPECT_EQ(next.asked.size(), version1Left ? 1u : 0u);
@@ -286,7 +290,7 @@ TEST_P(AmortDbUpgradeCutShort, TheNextCopyFindsVersion1OrEveryRowOfVersion2)
         told.insert(told.end(), next.told.begin(), next.told.end());
         for (const char* backup : kBackups) {
             EXPECT_TRUE(FileExistsNoCase(f.Folder(), backup)) << backup;
-            if (!version1Left && !Contains(told, UpgradedText)) {
+            if (!version1Left && !wholeUntold && !Contains(told, UpgradedText)) {
                 EXPECT_TRUE(Contains(told, backup)) << backup << " was not named";
             }
         }
