@@ -40,6 +40,8 @@ constexpr size_t kTableFixed = kTableFixed2 + 4 + 8;
 constexpr size_t kMostName = 255;
 constexpr size_t kPatchFixed2 = 16;
 constexpr size_t kPatchFixed = kPatchFixed2 + 4;
+// What a look at a record reads first: the whole of most records.
+constexpr size_t kFirstRead = 16 * 1024;
 
 std::vector<uint8_t> Encode(const TDbfRedo& redo)
 {
@@ -170,6 +172,8 @@ public:
     std::vector<TDbfChangeBytes> WritesLeft();
 
 private:
+    // The payload's first upTo bytes (read, and those after what was read).
+    bool ReadPayload(uint64_t upTo);
     bool ReadTables(uint64_t& tableBytes);
     Fit OpenTargets();
     Fit WeighPatches();
@@ -183,13 +187,21 @@ private:
     std::vector<uint8_t> payload_;
 };
 
+bool Reading::ReadPayload(uint64_t upTo)
+{
+    const size_t had = payload_.size();
+    if (upTo <= had)
+        return true;
+    payload_.resize(size_t(upTo));
+    return ReadAll(fd_, kHeader + had, payload_.data() + had, payload_.size() - had);
+}
+
 bool Reading::ReadTables(uint64_t& tableBytes)
 {
     const uint64_t tables = GetLE(header_ + 4, 4);
     const size_t fixed = form2_ ? kTableFixed2 : kTableFixed;
     const uint64_t most = 8 + tables * (fixed + kMostName);
-    payload_.resize(size_t(std::min(size_, most)));
-    if (!ReadAll(fd_, kHeader, payload_.data(), payload_.size()))
+    if (!ReadPayload(std::min(size_, most)))
         return false;
     size_t at = 0;
     auto has = [&](size_t n) { return n <= payload_.size() - at; };
@@ -393,18 +405,34 @@ std::vector<TDbfChangeBytes> Reading::WritesLeft()
 Fit Reading::Weigh()
 {
     // Cut short while it was written (its change had not begun), or not of
-    // a form ours take: nothing to finish.
-    struct stat st {};
-    if (!ReadAll(fd_, 0, header_, kHeader) || ::fstat(fd_, &st) != 0)
-        return Fit::Foreign;
+    // a form ours take: nothing to finish. Its first bytes in one read,
+    // which mostly holds the whole of it.
+    std::vector<uint8_t> start(kFirstRead);
+    ssize_t got = 0;
+    do
+        got = ::pread(fd_, start.data(), start.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got < ssize_t(kHeader)) {
+        // A short read: the header through every read it takes.
+        if (!ReadAll(fd_, 0, start.data(), kHeader))
+            return Fit::Foreign;
+        got = ssize_t(kHeader);
+    }
+    std::copy(start.begin(), start.begin() + long(kHeader), header_);
     form2_ = GetLE(header_, 4) == kRedoMark2;
     if (GetLE(header_, 4) != kRedoMark && !form2_)
         return Fit::Foreign;
     size_ = GetLE(header_ + 16, 8);
     const uint64_t tables = GetLE(header_ + 4, 4), patches = GetLE(header_ + 8, 4);
-    if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()) ||
-        uint64_t(st.st_size) < kHeader || size_ > uint64_t(st.st_size) - kHeader)
+    if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()))
         return Fit::Foreign;
+    // Never more than the file holds.
+    struct stat st {};
+    if (size_ > uint64_t(got) - kHeader && (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < kHeader ||
+                                            size_ > uint64_t(st.st_size) - kHeader))
+        return Fit::Foreign;
+    payload_.assign(start.begin() + long(kHeader),
+                    start.begin() + long(kHeader + std::min<uint64_t>(size_, uint64_t(got) - kHeader)));
     uint64_t tableBytes = 0;
     if (!ReadTables(tableBytes))
         return Fit::Foreign;
@@ -429,9 +457,7 @@ Fit Reading::Weigh()
         return Fit::Foreign;
     // The rest, and the check of the whole: a record cut short while it was
     // written is no record.
-    payload_.resize(size_t(size_));
-    if (!ReadAll(fd_, kHeader + tableBytes, payload_.data() + tableBytes, size_t(size_ - tableBytes)) ||
-        Fnv(payload_, Fnv({header_, 24})) != GetLE(header_ + 24, 8))
+    if (!ReadPayload(size_) || Fnv(payload_, Fnv({header_, 24})) != GetLE(header_ + 24, 8))
         return Fit::Foreign;
     size_t at = size_t(tableBytes);
     auto has = [&](size_t n) { return n <= payload_.size() - at; };
@@ -593,7 +619,7 @@ bool TDbfJournal::Clear()
     return true;
 }
 
-void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, uint64_t serial)
+void TDbfJournal::Recover(const std::function<void(const std::vector<std::string>&)>& count, uint64_t serial)
 {
     if (!Pending(serial))
         return;
@@ -648,8 +674,10 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
     // well (a table's count moves with the change's stamp, a record's bytes
     // go from before to after): a program stopped while it finishes the
     // change leaves it to the next one.
+    std::vector<std::string> names;
     for (const TDbfRedoTable& t : r.Redo.Tables)
-        count(t.Name);
+        names.push_back(t.Name);
+    count(names);
     TDbfChangeWrite(r.Redo, std::move(tables), r.WritesLeft()).Finish({{}, [this] { return Clear(); }});
 }
 

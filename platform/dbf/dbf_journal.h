@@ -104,13 +104,13 @@ public:
     bool Clear();
 
     // Under the exclusive lock: finishes the change the record holds where
-    // the tables bear it out, clears it where not. count(name) is called for
-    // each table before it is first written (raising stops the recovery
-    // with nothing written). Raises EDbfError when the change cannot be
+    // the tables bear it out, clears it where not. count(names) is called
+    // with the tables it writes before the first is written (raising stops
+    // the recovery with nothing written). Raises EDbfError when the change cannot be
     // finished now (a table it wrote is out of the folder's hands, or
     // cannot be written): the tables must not be used. serial: the
     // exclusive lock's (Pending).
-    void Recover(const std::function<void(const std::string&)>& count, uint64_t serial);
+    void Recover(const std::function<void(const std::vector<std::string>&)>& count, uint64_t serial);
     // For a program that cannot finish a record: empty when the tables may
     // be read all the same (the record is past, or the tables hold the
     // whole change or none of it), else why not and what to do (a clause);
