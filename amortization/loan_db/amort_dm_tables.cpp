@@ -182,13 +182,15 @@ TDbfTag& TdmAmort::TagOf(TDbfTable& t, const char* name)
 std::vector<uint32_t> TdmAmort::RowsWithKey(TDbfTable& t, const char* tag, const std::string& text)
 {
     TDbfTag& k = TagOf(t, tag);
-    return k.RecordsOf(k.Expression.KeyOf(TDbfValue::FromUtf8(text)));
+    const std::optional<std::string> key = k.Expression.KeyOf(TDbfValue::FromUtf8(text));
+    return key ? k.RecordsOf(*key) : std::vector<uint32_t>();
 }
 
 bool TdmAmort::AnyRowWithKey(TDbfTable& t, const char* tag, const std::string& text)
 {
     TDbfTag& k = TagOf(t, tag);
-    return k.Has(k.Expression.KeyOf(TDbfValue::FromUtf8(text)));
+    const std::optional<std::string> key = k.Expression.KeyOf(TDbfValue::FromUtf8(text));
+    return key && k.Has(*key);
 }
 
 namespace {
