@@ -257,11 +257,17 @@ std::string TDbfCodePage::Name() const
 void TDbfCodePage::Decode(std::span<const uint8_t> bytes, std::string& out) const
 {
     out.reserve(out.size() + bytes.size());
-    for (const uint8_t b : bytes) {
-        if (b < 0x80)
-            out += char(b);
-        else
-            out.append(utf8_[b].data(), utf8Length_[b]);
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    // ASCII, most of any table's text, in runs.
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = at;
+        while (end < bytes.size() && bytes[end] < 0x80)
+            ++end;
+        out.append(text + at, end - at);
+        if (end == bytes.size())
+            break;
+        out.append(utf8_[bytes[end]].data(), utf8Length_[bytes[end]]);
+        at = end + 1;
     }
 }
 
@@ -281,10 +287,12 @@ bool TDbfCodePage::Encode(std::string_view utf8, std::string& out, std::string* 
 {
     out.reserve(out.size() + utf8.size());
     for (size_t at = 0; at < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[at]);
-        if (b < 0x80) {
-            out += char(b);
-            ++at;
+        size_t end = at;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+            ++end;
+        if (end > at) {
+            out.append(utf8.data() + at, end - at);  // ASCII, in runs
+            at = end;
             continue;
         }
         const size_t from = at;

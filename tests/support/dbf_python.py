@@ -89,14 +89,22 @@ def recode(path, codepage):
     specs = "; ".join(source.structure())
     rows = [(tuple(record), bool(dbf.is_deleted(record))) for record in source]
     source.close()
-    os.remove(path)
-    table = dbf.Table(path, specs, dbf_type="db3", codepage=codepage)
+    # Made whole beside it, then put in its place: a text the code page
+    # cannot hold leaves the table as it was.
+    made = os.path.join(os.path.dirname(path), "recoded-" + os.path.basename(path))
+    table = dbf.Table(made, specs, dbf_type="db3", codepage=codepage)
     table.open(dbf.READ_WRITE)
-    for values, deleted in rows:
-        table.append(values)
-        if deleted:
-            dbf.delete(table[-1])
+    try:
+        for values, deleted in rows:
+            table.append(values)
+            if deleted:
+                dbf.delete(table[-1])
+    except BaseException:
+        table.close()
+        os.remove(made)
+        raise
     table.close()
+    os.replace(made, path)
     dump(path)
 
 
