@@ -258,6 +258,44 @@ TEST(AmortDbCodePage, UpgradeStepByStepMakesTheTablesInTheCodePageOfTheirBackups
     ExpectUpgradedIn850(v1);
 }
 
+// Opening the tables removes the schedule lines and links of loans that are
+// gone: a loan number kept in other bytes by a table of another code page
+// is the same loan, and its lines and links stay.
+TEST(AmortDbCodePage, LinesAndLinksOfALoanInAnotherCodePageAreNoOrphans)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("Núñez", "Ana");
+    db.dm->NewLoan();
+    db.lines = ScheduleLines(3);
+    db.dm->SaveAccountAndLoan();
+    db.dm->CloseTables();
+    // Another tool numbered the loan "Ñ1" in every table.
+    for (const char* table : {LoansTable, XrefTable, TransTable}) {
+        TDbfTable t(table);
+        t.DatabaseFolder = db.Folder();
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next()) {
+            t.Edit();
+            t.SetString("LOANNO", "Ñ1");
+            t.Post();
+        }
+    }
+    Recode(db.Folder(), {TransTable, XrefTable}, "cp850", 0x02);
+    auto dm = db.Module();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    dm->Attach(&account, &loan, amGet, &lines);
+    dm->CloseTables();
+    EXPECT_EQ(db.TransRows("Ñ1"), 3u);
+    EXPECT_EQ(db.Rows(XrefTable), 1u);
+    dm->Attach(&account, &loan, amGet, &lines);
+    dm->GetAccountAndLoan();
+    EXPECT_EQ(loan.LoanNumber, "Ñ1");
+    EXPECT_EQ(lines.size(), 3u);
+}
+
 TEST(AmortDbCodePage, ATableOfACodePageNotConvertedIsRefusedAndNothingChanges)
 {
     Database db;
