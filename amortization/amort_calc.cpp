@@ -555,6 +555,9 @@ void TcalcAmort::TransferToForm()
     MenuItem("mnuQuickSaveLoad")->setChecked(b.QuickSaveLoad);
     MenuItem("mnuPack")->setEnabled(!b.QuickSaveLoad);
     MenuItem("mnuDatabasePath")->setEnabled(!b.QuickSaveLoad);
+    // A loan loaded or reset brings its own counts: the hints say them.
+    MenuItem("mnuBalloonInfo")->setToolTip(QString("Current value %1").arg(b.BalloonPeriod));
+    MenuItem("mnuIntialInterestOnly")->setToolTip(QString("Current value %1").arg(b.InterestOnlyPeriods));
     UpdateTermField();
 }
 

@@ -340,6 +340,13 @@ void TfrmAmortValueDialog::showEvent(QShowEvent* event)
 
 void TfrmAmortValueDialog::done(int result)
 {
+    // OK takes only what the fields take: a refused figure keeps the dialog
+    // open with it. Closed another way, the value it would have replaced
+    // stays.
+    if (result == QDialog::Accepted && !TakeTypedEntries())
+        return;
+    if (result != QDialog::Accepted)
+        RevertRefusedEntries();
     ReadFields();
     TShellDialog::done(result);
 }
@@ -359,6 +366,8 @@ TEntryField* ValueField(QGridLayout* grid, int row, const char* label, const cha
                         const std::string& mask)
 {
     auto* f = new TNumericField(name, type, mask, grid->parentWidget());
+    // What the user typed stays to be corrected, never replaced unseen.
+    f->SetKeepRefusedText(true);
     f->setMinimumWidth(120);
     AddLabelledField(grid, row, 0, label, f);
     return f;
@@ -420,6 +429,8 @@ int TfrmIntOnlyPeriods::Execute(int32_t periods)
 void TfrmIntOnlyPeriods::LimitToTerm(int32_t term)
 {
     oedIntOnlyPeriods->SetRange(0, term >= 1 ? MostInterestOnlyPeriods(term) : kMaxCount16);
+    oedIntOnlyPeriods->SetRangeMessage(term >= 1 ? QString::fromStdString(InterestOnlyRangeText(term)) + "."
+                                                 : QString());
 }
 
 void TfrmIntOnlyPeriods::LoadToForm() { TransferToForm(this, buffer_.List()); }
@@ -461,6 +472,8 @@ int TfrmBalloonInfo::Execute(int32_t period, double amount)
 void TfrmBalloonInfo::LimitToTerm(int32_t term)
 {
     oedBalloonPeriod->SetRange(0, term >= 1 ? LatestBalloonPeriod(term) : kMostBalloonPeriod);
+    oedBalloonPeriod->SetRangeMessage(term >= 1 ? QString::fromStdString(BalloonPeriodRangeText(term)) + "."
+                                                : QString());
 }
 
 void TfrmBalloonInfo::LoadToForm() { TransferToForm(this, buffer_.List()); }

@@ -6,7 +6,8 @@
 //   - saving alone: a loan of 7 and of 361 lines among them, each save one
 //     change under the folder's lock (lines appended, loan row and flags
 //     written through the redo record, every write flushed), with the calls
-//     that read and write files per save;
+//     that read and write files, the bytes written and the flushes per save;
+//     the same on a folder on the disk, where each flush waits for it;
 //   - typing an account name, each of 8 keystrokes a search of 10,000
 //     accounts (floor: a binary search in a sorted array of the names);
 //   - numbering a new account among 100 and among 10,000 accounts (flat:
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -41,6 +43,7 @@
 #include "bench/monthly_schedule.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
+#include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_expression.h"
 #include "platform/dbf/dbf_files.h"
 #include "platform/message_box.h"
@@ -155,25 +158,61 @@ void BM_SaveAndGet360LineLoan(benchmark::State& state)
     state.counters["lines"] = double(lines.size());
 }
 
-// A save alone: the loan's lines replaced by a schedule of range(0) lines.
-void BM_SaveLoan(benchmark::State& state)
+// A save alone in folder: the loan's lines replaced by a schedule of
+// range(0) lines.
+void SaveLoan(benchmark::State& state, const std::string& folder, const TFlexAmortRows& lines)
 {
-    BigDatabase& db = Database();
-    Attached a(db.folder, amSave);
+    Attached a(folder, amSave);
     TdmAmort& dm = a.dm;
-    TFlexAmortRows schedule = db.schedule;
+    TFlexAmortRows schedule = lines;
     schedule.resize(size_t(state.range(0)));
     dm.tblAccnts.Last();
     // The calls to the system that read and write files, per save (each a
-    // trip to the server on a share); reading /proc/self/io is one of them.
-    const double reads = FileIo("syscr:"), writes = FileIo("syscw:");
+    // trip to the server on a share; reading /proc/self/io is one of them),
+    // the bytes written, and the flushes (each a wait for the disk), which
+    // the table layer's disk hook counts.
+    int flushes = 0;
+    SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+        flushes += e.Op == TDbfDiskOp::Flush;
+        return TDbfDiskFault{};
+    });
+    const double reads = FileIo("syscr:"), writes = FileIo("syscw:"), written = FileIo("wchar:");
     for (auto _ : state) {
         a.lines = schedule;
         dm.SaveAccountAndLoan();
     }
+    const double n = double(state.iterations());
     state.counters["lines"] = double(schedule.size());
-    state.counters["read_calls"] = (FileIo("syscr:") - reads - 1) / double(state.iterations());
-    state.counters["write_calls"] = (FileIo("syscw:") - writes) / double(state.iterations());
+    state.counters["read_calls"] = (FileIo("syscr:") - reads - 1) / n;
+    state.counters["write_calls"] = (FileIo("syscw:") - writes) / n;
+    state.counters["bytes_written"] = (FileIo("wchar:") - written) / n;
+    state.counters["flushes"] = flushes / n;
+    SetDbfDiskHook({});
+}
+
+void BM_SaveLoan(benchmark::State& state)
+{
+    SaveLoan(state, Database().folder, Database().schedule);
+}
+
+// The database of BM_SaveLoan copied to a folder on the disk (the system's
+// temporary folder), once.
+const std::string& DiskCopy()
+{
+    static QTemporaryDir dir(QDir::tempPath() + "/kelro55-bench-disk-XXXXXX");
+    static const bool copied = [] {
+        const QDir from(QString::fromStdString(Database().folder));
+        for (const QFileInfo& f : from.entryInfoList(QDir::Files | QDir::Hidden))
+            QFile::copy(f.absoluteFilePath(), dir.filePath(f.fileName()));
+        return true;
+    }();
+    static const std::string folder = copied ? dir.path().toStdString() : std::string();
+    return folder;
+}
+
+void BM_SaveLoanOnDisk(benchmark::State& state)
+{
+    SaveLoan(state, DiskCopy(), Database().schedule);
 }
 
 // ---------------------------------------------------------------- at scale
@@ -647,6 +686,7 @@ void BM_OpenDatabaseWindowOn100kAccountsAndLoans_PlainLoop(benchmark::State& sta
 BENCHMARK(BM_OpenFiveTablesWith100kRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndGet360LineLoan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLoan)->Arg(7)->Arg(361)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveLoanOnDisk)->Arg(7)->Arg(361)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAccountName8Searches)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAccountName8Searches_PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NumberNewAccount)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);

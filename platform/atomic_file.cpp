@@ -137,8 +137,15 @@ int RemoveStaleTemporariesAt(int dirFd, const std::string& forName)
         const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        struct stat st {}, named {};
+        // One whose file bears the name it was made for already is
+        // finished, whoever holds that file (a program stopped between
+        // giving a file its second name and taking the first away left it).
+        const std::string target = name.substr(1, name.size() - 1 - std::strlen(kTemporaryMark) - kRandomChars);
+        const bool finished = ::fstat(fd, &st) == 0 &&
+                              ::fstatat(dirFd, target.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+        if (S_ISREG(st.st_mode) && (finished || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
             ::unlinkat(dirFd, name.c_str(), 0) == 0)
             ++removed;
         ::close(fd);

@@ -266,7 +266,16 @@ void TEntryField::Refuse(const QString& why)
     QApplication::beep();
     // Beside the field, where the user is looking, in dialogs and
     // calculators alike.
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this, QRect(), 5000);
+    const auto sayWhy = [this, why] { QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this, QRect(), 5000); };
+    sayWhy();
+    // Refused as the field is left (Tab, a click elsewhere, OK), the focus
+    // moves on after this, and a focus change takes a tooltip away at once:
+    // said again once the focus has settled, while the window is the one in
+    // use.
+    QTimer::singleShot(0, this, [this, why, sayWhy] {
+        if (isVisible() && window()->isActiveWindow() && !(QToolTip::isVisible() && QToolTip::text() == why))
+            sayWhy();
+    });
     emit invalidEntry(why);
 }
 
@@ -368,6 +377,7 @@ QString TEntryField::TextForDate(TStDate date) const
 void TEntryField::Show()
 {
     edited_ = false;
+    refusedShown_ = false;
     showing_ = true;
     switch (type_) {
     case FieldType::Date: setText(TextForDate(date_)); break;
@@ -399,7 +409,8 @@ bool TEntryField::ParseNumber(const QString& text, long double& out, QString& wh
     else
         out = Rounded(out);
     if (out < low_ || out > high_) {
-        why = QString("The value must be between %1 and %2.").arg(Number(low_), Number(high_));
+        why = !rangeWhy_.isEmpty() ? rangeWhy_
+                                   : QString("The value must be between %1 and %2.").arg(Number(low_), Number(high_));
         return false;
     }
     return true;
@@ -479,7 +490,7 @@ bool TEntryField::ParseDate(const QString& text, TStDate& out, QString& why) con
 
 bool TEntryField::Commit()
 {
-    if (!Modified())
+    if (!Modified() && !refusedShown_)
         return true;
     QString why;
     bool ok = true;
@@ -512,13 +523,21 @@ bool TEntryField::Commit()
         break;
     }
     }
-    Show(); // the value as taken over, or the last good one
+    // The value as taken over, or the last good one unless the refused text
+    // stays for the user to correct (and is taken over, or refused, again
+    // whenever the value is read).
+    if (ok || !keepRefused_)
+        Show();
+    else
+        refusedShown_ = true;
     if (!ok)
         Refuse(why);
     else
         emit committed();
     return ok;
 }
+
+void TEntryField::Revert() { Show(); }
 
 long double TEntryField::Value()
 {

@@ -5,9 +5,12 @@
 // screen is that value through the field's mask. What the user types is
 // taken over when the field is left (or when a caller reads the value):
 // text that is not a value of the field's type, or is outside its range,
-// is refused, the last good value comes back and invalidEntry() tells why.
-// Enter takes the text over too; an Enter whose text is refused goes no
-// further, so a dialog's default button never closes over a refusal.
+// is refused and invalidEntry() tells why; the last good value comes back,
+// or, in a field that keeps refused text (a dialog's, whose OK then refuses
+// too), the typed text stays for the user to correct while the value stays
+// the last good one. Enter takes the text over too; an Enter whose text is
+// refused goes no further, so a dialog's default button never closes over a
+// refusal.
 #include <QLineEdit>
 #include <string>
 
@@ -70,6 +73,17 @@ public:
     // Limits of a numeric field's value or of a date; by default the
     // limits of the data type.
     void SetRange(long double low, long double high);
+    // The reason given for a number outside the limits, in place of "The
+    // value must be between 0 and 35." (empty: that one).
+    void SetRangeMessage(const QString& why) { rangeWhy_ = why; }
+    // Refused text stays on screen as typed (else the last good value comes
+    // back), until the user corrects it or Revert puts the value back.
+    void SetKeepRefusedText(bool on) { keepRefused_ = on; }
+    bool KeepsRefusedText() const { return keepRefused_; }
+    // The text on screen is a refused entry, not the field's value.
+    bool HasRefusedText() const { return refusedShown_; }
+    // Shows the value again in place of whatever was typed, without a word.
+    void Revert();
     // Two-digit years of this field fall in the hundred years from epoch.
     void SetEpoch(int epoch) { epoch_ = epoch; }
     int Epoch() const { return epoch_; }
@@ -147,6 +161,9 @@ private:
     bool edited_ = false;
     bool showing_ = false;
     int userEditing_ = 0;
+    QString rangeWhy_;
+    bool keepRefused_ = false;
+    bool refusedShown_ = false;
 };
 
 // A number shaped by a picture mask; selects its text on entry.

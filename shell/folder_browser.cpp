@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "shell/application_error.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,12 @@ DatabaseFolderCheck& FolderCheck()
 {
     static DatabaseFolderCheck check;
     return check;
+}
+
+DatabaseFolderFinish& FolderFinish()
+{
+    static DatabaseFolderFinish finish;
+    return finish;
 }
 
 std::optional<QString> SystemBrowser(QWidget* parent, const QString& caption, const QString& startFolder,
@@ -71,6 +78,13 @@ DatabaseFolderCheck SetDatabaseFolderCheck(DatabaseFolderCheck check)
 {
     DatabaseFolderCheck previous = std::move(FolderCheck());
     FolderCheck() = std::move(check);
+    return previous;
+}
+
+DatabaseFolderFinish SetDatabaseFolderFinish(DatabaseFolderFinish finish)
+{
+    DatabaseFolderFinish previous = std::move(FolderFinish());
+    FolderFinish() = std::move(finish);
     return previous;
 }
 
@@ -156,15 +170,31 @@ void TfrmPathBrowser::SpeedButton1Click()
 
 bool TfrmPathBrowser::FormCloseQuery()
 {
-    QString text;
-    if (!HoldsAccountsTable(GetPath())) {
-        text = NotADatabasePathText(GetPath());
-    } else if (FolderCheck()) {
-        // A file that only bears the table's name is refused here, before
-        // the database is ever opened (and anything written) in the folder.
-        // The folder holds the file: what is wrong with it is said alone.
-        text = FolderCheck()(GetPath());
+    QString text, told;
+    try {
+        // A database stopped half way through a switch of its tables has
+        // them under other names for the moment: it is put right first, as
+        // opening it would, and then judged as it is.
+        if (FolderFinish() && !GetPath().isEmpty()) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            struct Restore {
+                ~Restore() { QApplication::restoreOverrideCursor(); }
+            } restore;
+            told = FolderFinish()(GetPath()).value_or(QString());
+        }
+        if (!HoldsAccountsTable(GetPath())) {
+            text = NotADatabasePathText(GetPath());
+        } else if (FolderCheck()) {
+            // A file that only bears the table's name is refused here, before
+            // the database is ever opened (and anything written) in the folder.
+            // The folder holds the file: what is wrong with it is said alone.
+            text = FolderCheck()(GetPath());
+        }
+    } catch (const std::exception& e) {
+        text = QString::fromStdString(e.what());
     }
+    if (!told.isEmpty())
+        ShowMessage(MessageRequest{this, ApplicationTitle, told, MsgIcon::Information, MsgButtons::Ok});
     if (text.isEmpty())
         return true;
     ShowMessage(MessageRequest{this, ApplicationTitle, text, MsgIcon::Error, MsgButtons::Ok});

@@ -38,6 +38,16 @@ bool HoldsAccountsTable(const QString& folder);
 using DatabaseFolderCheck = std::function<QString(const QString& folder)>;
 DatabaseFolderCheck SetDatabaseFolderCheck(DatabaseFolderCheck check);
 
+// A folder whose database was left in the middle of a step that only
+// opening it finishes (an upgrade stopped while it switched the tables, so
+// the accounts table may be under another name for the moment): finishes
+// that step and returns what the user is told of it; none when the folder
+// holds no such step. Raises, with the reason, when it cannot be finished.
+// Set by the loan database; tried before the folder is judged. Returns the
+// previous one.
+using DatabaseFolderFinish = std::function<std::optional<QString>(const QString& folder)>;
+DatabaseFolderFinish SetDatabaseFolderFinish(DatabaseFolderFinish finish);
+
 class TfrmPathBrowser : public QDialog {
     Q_OBJECT
 public:
@@ -48,9 +58,10 @@ public:
     QLineEdit* PathField() const { return oedPath2Database_; }
 
     void SpeedButton1Click();
-    // True when the dialog may close with OK: the folder holds the accounts
-    // table, and the database check finds nothing against it; otherwise the
-    // error box is shown and the dialog stays.
+    // True when the dialog may close with OK: a step the folder's database
+    // was left in is finished (and the user told), the folder holds the
+    // accounts table, and the database check finds nothing against it;
+    // otherwise the error box is shown and the dialog stays.
     bool FormCloseQuery();
 
     void accept() override;

@@ -1,11 +1,13 @@
 #include "shell/shell_dialog.h"
 
+#include "platform/entry_fields.h"
 #include "platform/help.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVariant>
 
@@ -71,6 +73,40 @@ void TShellDialog::showEvent(QShowEvent* event)
         if (QWidget* field = FirstField())
             field->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
+}
+
+bool TShellDialog::TakeTypedEntries()
+{
+    for (TEntryField* field : findChildren<TEntryField*>()) {
+        if (!field->KeepsRefusedText() || field->window() != this || field->Commit())
+            continue;
+        // On a page not shown, the page comes forward first.
+        for (QWidget* w = field; w && w != this; w = w->parentWidget())
+            if (auto* pages = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                pages->setCurrentWidget(w);
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        return false;
+    }
+    return true;
+}
+
+void TShellDialog::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        if (!TakeTypedEntries())
+            return;
+    } else {
+        RevertRefusedEntries();
+    }
+    QDialog::done(result);
+}
+
+void TShellDialog::RevertRefusedEntries()
+{
+    for (TEntryField* field : findChildren<TEntryField*>())
+        if (field->HasRefusedText())
+            field->Revert();
 }
 
 void TShellDialog::SetHelpContext(QWidget* control, int context)

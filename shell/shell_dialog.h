@@ -21,9 +21,20 @@ public:
     // or a choice from a list (no button or page tab); nullptr when none does.
     QWidget* FirstField() const;
 
+    // Takes over what is typed in the fields that keep refused text (see
+    // TEntryField::SetKeepRefusedText). A field that refuses it keeps the
+    // dialog open: it gets the focus with its text selected and says why
+    // again; false then.
+    bool TakeTypedEntries();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // OK refused while such a field holds a refused entry; any other close
+    // (Cancel, Esc, the close box) puts its value back in place of it.
+    void done(int result) override;
+    // Every field showing a refused entry shows its value again.
+    void RevertRefusedEntries();
 };
 
 } // namespace kelro

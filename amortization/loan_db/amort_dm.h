@@ -238,6 +238,9 @@ public:
     static std::string FolderProblem(const std::string& folder);
     // The folder holds the plan of an upgrade's switch (a look).
     static bool UpgradePending(const std::string& folder);
+    // The folder holds a loan database of version 1 throughout, one its
+    // first use offers to upgrade (a look).
+    static bool IsVersion1(const std::string& folder);
 
     // DBVER of the Sysinfo row; -1 when the 19th field is not DBVER, -2 when
     // the value is blank or there is no row.
@@ -308,8 +311,13 @@ private:
     bool SysinfoLacksItsRow();
     void RemoveOrphans();
     // Tells the user of a change cut short whose redo record is gone, by the
-    // loan (or account) it was writing, and lets go of its marks.
+    // loan (or account) it was writing, and lets go of its marks; without
+    // Inform they are kept for a copy that can tell them. Run on opening and
+    // after each change of the window's: a change of a table that showed
+    // one carried its mark on.
     void TellCutShort();
+    // What to tell of those changes (empty: nothing, the change is whole).
+    std::string CutShortWhat(const std::vector<TDbfCutShort>& cut);
     std::string TakeLoanNumber(TDbfChange& change);
     void Report(int stepPercent);
     void TakeDatabaseSetting();
@@ -339,6 +347,12 @@ inline constexpr const char* NotUpgradedText =
 inline constexpr const char* UpgradedText =
     "The database has been successfully upgraded...\n\r\n\rPlease exit Kelvaro!\n\r\n\r"
     "and restart before loading or saving a loan.";
+
+// Said of a database of version 1 where it is met before its upgrade is
+// offered (a start, a pack): that it is of an earlier version, what was not
+// done with it (notDone, a sentence), and that its upgrade is offered when
+// it is first used.
+std::string Version1WaitsText(const std::string& folder, const std::string& notDone);
 
 enum class TVersionCheck { Current, NotUpgraded, Upgraded };
 

@@ -185,10 +185,14 @@ std::string TdmAmort::TakeLoanNumber(TDbfChange& change)
 std::string TdmAmort::NextLoanNumber()
 {
     TDbfWaitBudget wait;
-    TDbfTransaction lock(DataPath);
-    TDbfChange change;
-    const std::string number = TakeLoanNumber(change);
-    change.Commit();
+    std::string number;
+    {
+        TDbfTransaction lock(DataPath);
+        TDbfChange change;
+        number = TakeLoanNumber(change);
+        change.Commit();
+    }
+    TellCutShort();
     return number;
 }
 
@@ -244,6 +248,7 @@ void TdmAmort::NewLoan()
         change.SetDeleted(tblLoanAccnts.File(), linkAt, false);
         change.Commit();
     }
+    TellCutShort();
     tblAccntLoans.Refresh();
     // The new loan becomes the current one, so a save that follows writes it.
     tblAccntLoans.Locate(tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)}));
@@ -271,6 +276,7 @@ void TdmAmort::LinkLoan(const std::string& accountNo, const std::string& loanNo)
             tblLoanAccnts.File().Append(std::span<const TDbfRecord>(&link, 1));
         }
     }
+    TellCutShort();
     tblAccntLoans.Refresh();
 }
 
@@ -293,6 +299,7 @@ bool TdmAmort::UnlinkLoan(const std::string& accountNo, const std::string& loanN
         }
         change.Commit();
     }
+    TellCutShort();
     tblAccntLoans.Refresh();
     return true;
 }
@@ -340,6 +347,7 @@ void TdmAmort::DeleteLoan()
         }
         change.Commit();
     }
+    TellCutShort();
     tblLoans.Refresh();
     tblAccntLoans.First();
 }
@@ -433,54 +441,59 @@ void TdmAmort::SaveAccountAndLoan()
         rows.back().SetDeleted(true);
     }
 
-    TDbfTransaction lock(DataPath);
-    const bool postAccount = tblAccnts.State() != TDbfState::Browse;
-    // A save is whole or not at all: every table it writes is checked, and
-    // what needs room on the disk is written first, hidden (the new lines,
-    // a new account or loan row); one change then shows them, writes the
-    // loan row and hides the old lines. Refused at any point, it leaves
-    // every table as it was.
-    loans.CheckWritable();
-    trans.CheckWritable();
-    if (postAccount)
-        tblAccnts.File().CheckWritable();
-    trans.CheckRoomFor(rows.size() + 2);
-    if (!inserting && loans.Deleted(shown - 1))
-        throw EDbfError("Loan " + loanNo + " was deleted meanwhile (by another user of the database); it was not saved.");
+    {
+        TDbfTransaction lock(DataPath);
+        const bool postAccount = tblAccnts.State() != TDbfState::Browse;
+        // A save is whole or not at all: every table it writes is checked, and
+        // what needs room on the disk is written first, hidden (the new lines,
+        // a new account or loan row); one change then shows them, writes the
+        // loan row and hides the old lines. Refused at any point, it leaves
+        // every table as it was.
+        loans.CheckWritable();
+        trans.CheckWritable();
+        if (postAccount)
+            tblAccnts.File().CheckWritable();
+        trans.CheckRoomFor(rows.size() + 2);
+        if (!inserting && loans.Deleted(shown - 1))
+            throw EDbfError("Loan " + loanNo +
+                            " was deleted meanwhile (by another user of the database); it was not saved.");
 
-    const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
-    const uint32_t first = rows.empty() ? 0 : trans.Append(rows);
-    TDbfChange change;
-    const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
-    const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;
-    // The texts the window may be editing go with the figures, as one row.
-    TDbfRecord loanRow = tblLoans.State() == TDbfState::Edit ? tblLoans.Merged()
-                                                              : TDbfRecord(loans.Structure(), loans.Record(at));
-    WriteLoanFigures(loanRow, *Loan);
-    loanRow.SetDate("RECORDDATE", stamp);
-    loanRow.SetString("RECORDTIME", now);
-    loanRow.SetDeleted(false);
-    change.Put(loans, at, loanRow.Bytes());
-    for (uint32_t i = 0; i < rows.size(); ++i)
-        change.SetDeleted(trans, first + i, false);
-    for (uint32_t r : old)
-        change.SetDeleted(trans, r, true);
-    try {
-        change.Commit();
-    } catch (const EDbfDeletedMeanwhile&) {
-        // Deleted by a copy whose change this one never heard of: read from
-        // the disk under the lock.
-        throw EDbfError("Loan " + loanNo + " was deleted meanwhile (by another user of the database); it was not saved.");
+        const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
+        const uint32_t first = rows.empty() ? 0 : trans.Append(rows);
+        TDbfChange change;
+        const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
+        const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;
+        // The texts the window may be editing go with the figures, as one row.
+        TDbfRecord loanRow = tblLoans.State() == TDbfState::Edit ? tblLoans.Merged()
+                                                                  : TDbfRecord(loans.Structure(), loans.Record(at));
+        WriteLoanFigures(loanRow, *Loan);
+        loanRow.SetDate("RECORDDATE", stamp);
+        loanRow.SetString("RECORDTIME", now);
+        loanRow.SetDeleted(false);
+        change.Put(loans, at, loanRow.Bytes());
+        for (uint32_t i = 0; i < rows.size(); ++i)
+            change.SetDeleted(trans, first + i, false);
+        for (uint32_t r : old)
+            change.SetDeleted(trans, r, true);
+        try {
+            change.Commit();
+        } catch (const EDbfDeletedMeanwhile&) {
+            // Deleted by a copy whose change this one never heard of: read from
+            // the disk under the lock.
+            throw EDbfError("Loan " + loanNo +
+                            " was deleted meanwhile (by another user of the database); it was not saved.");
+        }
+        if (postAccount) {
+            tblAccnts.Cancel();
+            tblAccnts.GoToRecord(accountRow);
+        }
+        if (tblLoans.State() != TDbfState::Browse) {
+            tblLoans.Cancel();
+            if (inserting)
+                tblLoans.GoToRecord(at + 1);
+        }
     }
-    if (postAccount) {
-        tblAccnts.Cancel();
-        tblAccnts.GoToRecord(accountRow);
-    }
-    if (tblLoans.State() != TDbfState::Browse) {
-        tblLoans.Cancel();
-        if (inserting)
-            tblLoans.GoToRecord(at + 1);
-    }
+    TellCutShort();
 }
 
 } // namespace kelro

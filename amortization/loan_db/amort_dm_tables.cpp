@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "platform/atomic_file.h"
@@ -62,6 +64,29 @@ void CheckFields(const TDbfStructure& found, const std::string& tableName, const
         throw EDbfError(path + " is not a table of this loan database: it has no " + missing + ".");
 }
 
+// Each table opened alone (no other copy of the program may have it open),
+// every one before any of them is worked on: where another user has the
+// database open, none is touched, and the refusal says what was not done
+// ("it was not packed ...").
+std::vector<std::unique_ptr<TDbfTable>> OpenAlone(const std::string& folder, const std::vector<const char*>& names,
+                                                  const std::string& notDone)
+{
+    std::vector<std::unique_ptr<TDbfTable>> tables;
+    try {
+        for (const char* name : names) {
+            tables.push_back(std::make_unique<TDbfTable>(name));
+            tables.back()->DatabaseFolder = folder;
+            tables.back()->Exclusive = true;
+            tables.back()->Open();
+        }
+    } catch (const EDbfInUse&) {
+        throw EDbfInUse("Another user of the loan database in " + folder + " has it open, so " + notDone +
+                        ". Ask the others to close the database window (or the program), and "
+                        "try again.");
+    }
+    return tables;
+}
+
 } // namespace
 
 void TdmAmort::OpenTables()
@@ -97,54 +122,187 @@ void TdmAmort::OpenTables()
     TellCutShort();
 }
 
-void TdmAmort::TellCutShort()
+namespace {
+
+// A loan number as a count: digits only, else none.
+std::optional<uint64_t> LoanNumberValue(const std::string& text)
 {
-    const std::shared_ptr<TDbfFolder> folder = tblLoans.File().Folder();
-    const std::vector<TDbfCutShort> cut = folder->CutShort();
-    if (cut.empty())
-        return;
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
+}
+
+void Note(std::vector<std::string>& to, const std::string& v)
+{
+    if (!v.empty() && std::find(to.begin(), to.end(), v) == to.end())
+        to.push_back(v);
+}
+
+} // namespace
+
+std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
+{
     // The loan (or account) each table's change was writing: the first row
-    // it rewrote names it.
+    // it rewrote names it. A mark of another program (stamp 0) names none.
     std::vector<std::string> loans, accounts;
-    auto note = [](std::vector<std::string>& to, const std::string& v) {
-        if (!v.empty() && std::find(to.begin(), to.end(), v) == to.end())
-            to.push_back(v);
-    };
+    std::map<std::string, std::string> linkedTo;  // a loan's link the change was writing: its account
+    bool numbering = false;                       // Sysinfo's last loan number was being written: a new loan
+    std::string newLoan;
     for (const TDbfCutShort& c : cut)
-        for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts, &tblAccnts}) {
+        for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts, &tblAccnts, &tblSysinfo}) {
             const TDbfFile& f = t->File();
-            if (!EqualsNoCase(f.Name(), c.Table) || c.Mark.First >= f.RecordCount())
+            if (!EqualsNoCase(f.Name(), c.Table))
+                continue;
+            if (t == &tblSysinfo) {
+                numbering = true;
+                continue;
+            }
+            if (c.Mark.Stamp == 0 || c.Mark.First >= f.RecordCount())
                 continue;
             const TDbfRecord row(f.Structure(), f.Record(c.Mark.First));
-            if (t == &tblAccnts)
-                note(accounts, TrimRight(row.GetString("ACCOUNTNO")));
-            else
-                note(loans, TrimRight(row.GetString("LOANNO")));
+            if (t == &tblAccnts) {
+                Note(accounts, TrimRight(row.GetString("ACCOUNTNO")));
+                continue;
+            }
+            const std::string loan = TrimRight(row.GetString("LOANNO"));
+            Note(loans, loan);
+            if (t == &tblLoanAccnts)
+                linkedTo[loan] = TrimRight(row.GetString("ACCOUNTNO"));
         }
-    std::string what;
-    if (!loans.empty()) {
-        std::vector<std::string> unlinked;
-        for (const std::string& l : loans)
-            if (!AnyRowWithKey(tblLoanAccnts, "LOANNO", l))
-                unlinked.push_back(l);
-        what = std::string(loans.size() == 1 ? "Loan " : "Loans ") + JoinNames(loans) + " may be half saved. Get " +
-               (loans.size() == 1 ? "it" : "each") +
-               ", check its figures and its schedule lines, and save it again (or delete it).";
+    // A new loan takes its number, and its row and link are appended hidden
+    // and shown by the same change: the loan the marks of Loans or XREF
+    // name, or else the last loan row, when its number is not below the
+    // last one given.
+    const TDbfFile& loanFile = tblLoans.File();
+    const TDbfFile& linkFile = tblLoanAccnts.File();
+    std::optional<uint64_t> lastGiven;
+    if (numbering) {
+        const TDbfFile& sys = tblSysinfo.File();
+        for (uint32_t r = 0; r < sys.RecordCount() && !lastGiven; ++r)
+            if (!sys.Deleted(r))
+                lastGiven = uint64_t(
+                    std::max<int64_t>(TDbfRecord(sys.Structure(), sys.Record(r)).GetInteger("LASTLOANNO"), 0));
+        for (const TDbfCutShort& c : cut)
+            for (TDbfTable* t : {&tblLoans, &tblLoanAccnts})
+                if (newLoan.empty() && EqualsNoCase(t->File().Name(), c.Table) && c.Mark.Stamp != 0 &&
+                    c.Mark.First < t->File().RecordCount())
+                    newLoan = TrimRight(
+                        TDbfRecord(t->File().Structure(), t->File().Record(c.Mark.First)).GetString("LOANNO"));
+        if (newLoan.empty() && loanFile.RecordCount() > 0) {
+            const std::string last = TrimRight(
+                TDbfRecord(loanFile.Structure(), loanFile.Record(loanFile.RecordCount() - 1)).GetString("LOANNO"));
+            if (LoanNumberValue(last) && *LoanNumberValue(last) >= lastGiven.value_or(0))
+                newLoan = last;
+        }
+        Note(loans, newLoan);
+        // The account it was made for: its link, shown or not.
+        if (!newLoan.empty() && !linkedTo.count(newLoan))
+            for (uint32_t r = linkFile.RecordCount(); r-- > 0;) {
+                const TDbfRecord link(linkFile.Structure(), linkFile.Record(r));
+                if (TrimRight(link.GetString("LOANNO")) == newLoan) {
+                    linkedTo[newLoan] = TrimRight(link.GetString("ACCOUNTNO"));
+                    break;
+                }
+            }
+    }
+    auto accountOf = [&](const std::string& loan) {
+        const auto it = linkedTo.find(loan);
+        return it == linkedTo.end() ? std::string() : it->second;
+    };
+
+    std::vector<std::string> said;
+    std::vector<std::string> half, unlinked;
+    for (const std::string& loan : loans) {
+        const bool shown = AnyRowWithKey(tblLoans, "LOANNO", loan);
+        const bool linked = AnyRowWithKey(tblLoanAccnts, "LOANNO", loan);
+        if (loan == newLoan) {
+            const std::string account = accountOf(loan);
+            if (!shown) {
+                // Its number is used when Sysinfo holds it: a number given is never given again.
+                const std::optional<uint64_t> number = LoanNumberValue(loan);
+                said.push_back("A new loan, number " + loan + (account.empty() ? "" : ", for account " + account) +
+                               ", was not made: the change making it was cut short before the loan was shown." +
+                               (number && lastGiven && *lastGiven >= *number
+                                    ? " Number " + loan + " is not given to another loan."
+                                    : std::string()) +
+                               " Make it again with New Loan.");
+            } else if (!linked) {
+                said.push_back("Loan " + loan + " was made" + (account.empty() ? "" : " for account " + account) +
+                               ", but the change making it was cut short before it was linked: it belongs to no "
+                               "account. Select " +
+                               (account.empty() ? std::string("the account it was made for") : "account " + account) +
+                               " and link the loan with Link Additional Loan.");
+            }
+            // Shown and linked: the new loan is whole.
+            continue;
+        }
+        if (!shown) {
+            // The loan row is deleted: the change was deleting the loan. The
+            // lines and links it left are removed on opening (RemoveOrphans).
+            const size_t lines = RowsWithKey(tblTrans, "LOANNO", loan).size();
+            const size_t links = RowsWithKey(tblLoanAccnts, "LOANNO", loan).size();
+            said.push_back(
+                "Loan " + loan + " was being deleted; it is deleted" +
+                (lines + links == 0
+                     ? std::string(", with its schedule lines and links.")
+                     : ", but " + std::to_string(lines) + " of its schedule lines and " + std::to_string(links) +
+                           " of its links are still in the tables. They are removed the next time a user who may "
+                           "change the database opens it."));
+            continue;
+        }
+        half.push_back(loan);
+        if (!linked)
+            unlinked.push_back(loan);
+    }
+    if (!half.empty()) {
+        std::string what = std::string(half.size() == 1 ? "Loan " : "Loans ") + JoinNames(half) +
+                           " may be half saved. Get " + (half.size() == 1 ? "it" : "each") +
+                           ", check its figures and its schedule lines, and save it again (or delete it).";
         if (!unlinked.empty())
             what += std::string(" ") + (unlinked.size() == 1 ? "Loan " : "Loans ") + JoinNames(unlinked) +
                     " belong" + (unlinked.size() == 1 ? "s" : "") +
                     " to no account: select the account it was made for and link it with Link Additional Loan.";
-    } else if (!accounts.empty()) {
-        what = std::string(accounts.size() == 1 ? "Account " : "Accounts ") + JoinNames(accounts) +
-               " may be half saved: check " + (accounts.size() == 1 ? "it" : "them") + " and save again.";
-    } else {
-        what = "Check the loans saved last, and save them again.";
+        said.insert(said.begin(), what);
     }
-    if (Inform)
-        Inform("A change to the loan database in " + DataPath +
-               " was cut short (the copy of the program making it stopped), and the record that would have "
-               "finished it is gone: it was removed, cut short or replaced by another program. " +
-               what);
+    if (!accounts.empty())
+        said.push_back(std::string(accounts.size() == 1 ? "Account " : "Accounts ") + JoinNames(accounts) +
+                       " may be half saved: check " + (accounts.size() == 1 ? "it" : "them") + " and save again.");
+    // Nothing named: say what can be said. A new loan found whole needs no word.
+    if (said.empty() && newLoan.empty())
+        said.push_back("Check the loans saved last, and save them again.");
+    std::string out;
+    for (const std::string& s : said)
+        out += (out.empty() ? "" : " ") + s;
+    return out;
+}
+
+void TdmAmort::TellCutShort()
+{
+    const std::shared_ptr<TDbfFolder> folder = tblLoans.File().Folder();
+    // Never told while a lock is held: every other copy would wait for the
+    // user; it is told after.
+    const std::vector<TDbfCutShort> cut = folder->CutShort();
+    if (cut.empty() || DbfAnyFolderLocked())
+        return;
+    const std::string what = CutShortWhat(cut);
+    if (!what.empty()) {
+        // Kept for a copy that can tell its user.
+        if (!Inform)
+            return;
+        // Marks without a stamp of ours are another dBASE program's.
+        std::vector<std::string> others;
+        for (const TDbfCutShort& c : cut)
+            if (c.Mark.Stamp == 0)
+                others.push_back(c.Table);
+        Inform(others.size() == cut.size()
+                   ? "In the loan database in " + DataPath + ", " + JoinNames(others) +
+                         (others.size() == 1 ? " is" : " are") +
+                         " marked as holding a change that another program began and never finished. " + what
+                   : "A change to the loan database in " + DataPath +
+                         " was cut short (the copy of the program making it stopped), and the record that would "
+                         "have finished it is gone: it was removed, cut short or replaced by another program. " +
+                         what);
+    }
     try {
         folder->ForgetCutShort(cut);
     } catch (const EDbfStopped&) {
@@ -192,18 +350,6 @@ bool TdmAmort::AnyRowWithKey(TDbfTable& t, const char* tag, const std::string& t
     const std::optional<std::string> key = k.Expression.KeyOf(TDbfValue::FromUtf8(text));
     return key && k.Has(*key);
 }
-
-namespace {
-
-// A loan number as a count: digits only, else none.
-std::optional<uint64_t> LoanNumberValue(const std::string& text)
-{
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::stoull(text);
-}
-
-} // namespace
 
 bool TdmAmort::SysinfoLacksItsRow()
 {
@@ -425,6 +571,8 @@ void TdmAmort::PackTables()
     FinishUpgradeAndTell();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
+    if (IsVersion1(DataPath))
+        throw EDbfError(Version1WaitsText(DataPath, "It was not packed and re-indexed; nothing was changed."));
     // A pack writes every table anew, and with it the marks by which a
     // change cut short whose record is gone shows: the user is told of it
     // first, as an opening tells it.
@@ -432,14 +580,14 @@ void TdmAmort::PackTables()
     CloseTables();
     tblSource.Close();
     const std::pair<const char*, int> steps[] = {{AccntsTable, 28}, {LoansTable, 42}, {XrefTable, 70}, {TransTable, 84}};
-    for (const auto& [name, base] : steps) {
-        TDbfTable t(name);
-        t.DatabaseFolder = DataPath;
-        t.Exclusive = true;
-        t.Open();
-        ProgressBase = base;
-        t.Pack([this](int p) { Report(p); });
-        t.Close();
+    std::vector<const char*> names;
+    for (const auto& step : steps)
+        names.push_back(step.first);
+    const auto tables = OpenAlone(DataPath, names, "it was not packed and re-indexed; nothing was changed");
+    for (size_t i = 0; i < tables.size(); ++i) {
+        ProgressBase = steps[i].second;
+        tables[i]->Pack([this](int p) { Report(p); });
+        tables[i]->Close();
     }
 }
 
@@ -450,6 +598,8 @@ void TdmAmort::CreateIndexes()
     FinishUpgradeAndTell();
     if (const std::string problem = FolderProblem(DataPath); !problem.empty())
         throw EDbfError(problem);
+    if (IsVersion1(DataPath))
+        throw EDbfError(Version1WaitsText(DataPath, "It was not re-indexed; nothing was changed."));
     CloseTables();
     struct Step {
         const char* table;
@@ -460,16 +610,17 @@ void TdmAmort::CreateIndexes()
                           {LoansTable, LoansTags(), {42}},
                           {XrefTable, XrefTags(), {56, 70}},
                           {TransTable, TransTags(), {84}}};
-    for (const Step& s : steps) {
-        TDbfTable t(s.table);
-        t.DatabaseFolder = DataPath;
-        t.Exclusive = true;
-        t.Open();
+    std::vector<const char*> names;
+    for (const Step& s : steps)
+        names.push_back(s.table);
+    const auto tables = OpenAlone(DataPath, names, "it was not re-indexed (re-indexing changed nothing)");
+    for (size_t n = 0; n < tables.size(); ++n) {
+        TDbfTable& t = *tables[n];
         // An index another program left would no longer match the rows.
         DeleteFilesNoCase(FolderOf(t.FilePath()), fs::path(t.FilePath()).stem().string() + ".nsx");
-        for (size_t i = 0; i < s.tags.size(); ++i) {
-            ProgressBase = s.bases[i];
-            t.BuildTag(s.tags[i], [this](int p) { Report(p); });
+        for (size_t i = 0; i < steps[n].tags.size(); ++i) {
+            ProgressBase = steps[n].bases[i];
+            t.BuildTag(steps[n].tags[i], [this](int p) { Report(p); });
         }
         t.Close();
     }

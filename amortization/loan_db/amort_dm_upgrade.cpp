@@ -260,26 +260,64 @@ private:
 
 namespace {
 
+// The two names a folder holds for one file (the same device and inode
+// from both; a link is never taken for its target).
+bool SameFile(int dir, const std::string& a, const std::string& b)
+{
+    struct stat x {}, y {};
+    return a != b && ::fstatat(dir, a.c_str(), &x, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(dir, b.c_str(), &y, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(x.st_mode) && x.st_ino == y.st_ino &&
+           x.st_dev == y.st_dev;
+}
+
+// Why the system refused a step, without the step itself ("No space left
+// on device").
+std::string ReasonOf(const EDbfError& e)
+{
+    if (const auto* disk = dynamic_cast<const EDbfDiskError*>(&e))
+        return std::strerror(disk->Error());
+    return e.what();
+}
+
 // A rename within the database folder through the table layer's disk calls
 // (a test sees and stops it there), never over a file of that name in any
-// case.
+// case. Where the file system has no rename that refuses to replace, the
+// file gets its second name first and loses the first one after: a file
+// under both names has been moved, and only its old name is left to go.
+// That old name is let go here when it can be; when its removal is
+// refused, the move counts as made all the same and the old name goes at
+// the switch's next step (SwitchTable), or by the copy that finishes it.
 std::string MoveInFolder(const std::string& from, const std::string& to)
 {
-    if (FileExistsNoCase(FolderOf(to), FileNameOf(to)))
-        return to + " exists already";
     TFolderHandle dir(FolderOf(from));
     if (dir.Fd() < 0)
         return std::strerror(errno);
+    const std::string fromName = FileNameOf(from);
     try {
-        if (!dbfdisk::RenameNoReplaceAt(dir.Fd(), FileNameOf(from), FileNameOf(to)))
+        if (const auto there = FindFileNoCaseAt(dir.Fd(), FileNameOf(to))) {
+            if (!SameFile(dir.Fd(), fromName, *there))
+                return to + " exists already";
+            try {
+                dbfdisk::RemoveAt(dir.Fd(), fromName, FolderOf(from));
+            } catch (const EDbfStopped&) {
+                throw;
+            } catch (const EDbfError& e) {
+                return "it bears the name " + *there + " already, and its name " + fromName +
+                       " could not be let go (" + ReasonOf(e) + ")";
+            }
+            return {};
+        }
+        bool linked = false;
+        if (!dbfdisk::RenameNoReplaceAt(dir.Fd(), fromName, FileNameOf(to), &linked, FolderOf(from)))
             return to + " exists already";
-        // A file system without the no-replace move gave the file a second
-        // name: the first goes.
-        struct stat a {}, b {};
-        if (::fstatat(dir.Fd(), FileNameOf(from).c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
-            ::fstatat(dir.Fd(), FileNameOf(to).c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_ino == b.st_ino &&
-            a.st_dev == b.st_dev)
-            dbfdisk::Remove(from);
+        if (linked) {
+            try {
+                dbfdisk::RemoveAt(dir.Fd(), fromName, FolderOf(from));
+            } catch (const EDbfStopped&) {
+                throw;
+            } catch (const EDbfError&) {
+            }
+        }
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError& e) {
@@ -596,6 +634,17 @@ void RemoveBuildFiles(const std::string& folder)
     }
 }
 
+// The plan goes with a temporary name of its making that a program stopped
+// between its two steps left as the plan's second name. Its removal is on
+// the disk before anything after it: a plan that came back after a power
+// cut would have the next copy redo a switch finished, or undone and told
+// so.
+void RemovePlan(const std::string& folder)
+{
+    RemoveStaleTemporaries(folder, kPlanName);
+    dbfdisk::RemoveFlushed(JoinPath(folder, kPlanName));
+}
+
 std::string CutShortText(const std::string& folder)
 {
     return "An upgrade of the loan database in " + folder + " to version " + VersionText(AmortDatabaseVersion) +
@@ -621,25 +670,58 @@ std::string SwitchTable(const TTableMove& m, const std::string& folder, int dir,
             done->emplace_back(from, to);
         return std::string();
     };
+    // A move of the plan whose file bears both its old name and its new one
+    // was made (a copy stopped between the two steps of a move where the
+    // file system has no rename that refuses to replace, or the old name's
+    // removal was refused): the old name goes, and nothing is moved again.
+    auto dropOld = [&](const std::string& old, const std::string& now) {
+        if (!SameFile(dir, old, now))
+            return std::string();
+        try {
+            dbfdisk::RemoveAt(dir, old, folder);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError& e) {
+            return JoinPath(folder, now) + " was put in place, but its old name " + old + " could not be let go (" +
+                   ReasonOf(e) + ").";
+        }
+        return std::string();
+    };
+    // The new table first: once it bears the table's name, the version 1
+    // table's old name is that of the new table.
+    if (std::string why = dropOld(m.Build(), m.Table); !why.empty())
+        return why;
+    if (!m.Index.empty())
+        if (std::string why = dropOld(m.Index, m.IndexBackup()); !why.empty())
+            return why;
+    if (std::string why = dropOld(m.Found, m.Backup()); !why.empty())
+        return why;
     if (!Exists(dir, m.Build())) {
         if (Exists(dir, m.Backup()) && Exists(dir, m.Table))
             return {};  // switched already
         return "the table " + std::string(m.Table) + " is neither in place nor ready to be put in place (" +
                m.Build() + " is missing).";
     }
-    if (!m.Index.empty() && Exists(dir, m.Index) && !Exists(dir, m.IndexBackup()))
+    if (!m.Index.empty() && Exists(dir, m.Index) && !Exists(dir, m.IndexBackup())) {
         if (std::string why = move(m.Index, m.IndexBackup()); !why.empty())
             return why;
+        if (std::string why = dropOld(m.Index, m.IndexBackup()); !why.empty())
+            return why;
+    }
     if (!Exists(dir, m.Backup())) {
         if (!Exists(dir, m.Found))
             return "the version 1 table " + m.Found + " is neither in its place nor under its backup name " +
                    m.Backup() + ".";
         if (std::string why = move(m.Found, m.Backup()); !why.empty())
             return why;
+        if (std::string why = dropOld(m.Found, m.Backup()); !why.empty())
+            return why;
     } else if (Exists(dir, m.Found)) {
         return "both " + m.Found + " and its backup name " + m.Backup() + " are taken.";
     }
-    return move(m.Build(), m.Table);
+    if (std::string why = move(m.Build(), m.Table); !why.empty())
+        return why;
+    return dropOld(m.Build(), m.Table);
 }
 
 } // namespace
@@ -659,7 +741,7 @@ std::string TdmAmort::FinishUpgradeLocked()
         // with whatever was built for it.
         if (ExamineFolder(DataPath).AllVersion1()) {
             RemoveBuildFiles(DataPath);
-            dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+            RemovePlan(DataPath);
             return {};
         }
         throw EDbfError(CutShortText(DataPath) + ", and it cannot be finished: the plan of the switch, " +
@@ -673,7 +755,7 @@ std::string TdmAmort::FinishUpgradeLocked()
                             " The tables were left as they are. The version 1 tables are kept as " +
                             BackupList(*plan) + ".");
     dbfdisk::FlushFolder(DataPath);
-    dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+    RemovePlan(DataPath);
     for (const TTableMove& m : *plan)
         BackupNames[size_t(m.Slot)] = JoinPath(DataPath, m.Backup());
     return CutShortText(DataPath) + "; it has been finished now, and every account, loan, schedule line and link is "
@@ -736,11 +818,26 @@ bool TdmAmort::UpgradeVersion1(std::string& finished)
         }
         TFolderHandle dir(DataPath);
         for (const TTableMove& m : *plan) {
+            // A table made where the file system has no rename that refuses
+            // to replace may keep its temporary name beside its own (its
+            // removal refused): that name goes, and the table switched in is
+            // the folder's own file, with one name.
+            RemoveStaleTemporaries(DataPath, m.Build());
             const int fd = ::openat(dir.Fd(), m.Build().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
                 throw EDbfError("cannot read " + JoinPath(DataPath, m.Build()) + ": " + std::strerror(errno));
-            dbfdisk::Flush(fd, JoinPath(DataPath, m.Build()));
+            struct stat st {};
+            const bool oneName = ::fstat(fd, &st) == 0 && st.st_nlink == 1;
+            try {
+                dbfdisk::Flush(fd, JoinPath(DataPath, m.Build()));
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
             ::close(fd);
+            if (!oneName)
+                throw EDbfError(JoinPath(DataPath, m.Build()) + " has a second name in the folder that could not be "
+                                                                "let go");
         }
         // The plan is the moment the switch begins: from here on the next
         // copy finishes it.
@@ -775,14 +872,19 @@ bool TdmAmort::UpgradeVersion1(std::string& finished)
         // Every move undone, the plan and the new tables gone: the folder is
         // as it was. Where a move cannot be undone, the plan stays, and the
         // next copy to open the folder finishes the switch.
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            if (const std::string back = MoveFile(JoinPath(DataPath, it->second), JoinPath(DataPath, it->first));
-                !back.empty())
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            std::string back = MoveFile(JoinPath(DataPath, it->second), JoinPath(DataPath, it->first));
+            // Moved back by a second name whose first one stayed: the file
+            // is under both, which the next copy takes for the move made.
+            if (back.empty() && Exists(dir.Fd(), it->second))
+                back = "its name could not be let go";
+            if (!back.empty())
                 throw EDbfError(CutShortText(DataPath) + ": " + why + " " + it->second +
                                 " could not be moved back: " + back +
                                 ". The switch is finished when the database is next opened.");
+        }
         try {
-            dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+            RemovePlan(DataPath);
             RemoveBuildFiles(DataPath);
         } catch (const EDbfStopped&) {
             throw;
@@ -794,7 +896,7 @@ bool TdmAmort::UpgradeVersion1(std::string& finished)
     for (const TTableMove& m : *plan)
         BackupNames[size_t(m.Slot)] = JoinPath(DataPath, m.Backup());
     try {
-        dbfdisk::Remove(JoinPath(DataPath, kPlanName));
+        RemovePlan(DataPath);
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError&) {
@@ -991,6 +1093,19 @@ TdmAmort::TFolderTables TdmAmort::ExamineFolder(const std::string& folder)
     out.UpgradeCutShort = out.UpgradeCutShort || (dir.Fd() >= 0 && Exists(dir.Fd(), kPlanName));
     out.Problem = problem;
     return out;
+}
+
+bool TdmAmort::IsVersion1(const std::string& folder)
+{
+    const TFolderTables found = ExamineFolder(folder);
+    return found.Problem.empty() && !found.UpgradeCutShort && found.AllVersion1();
+}
+
+std::string Version1WaitsText(const std::string& folder, const std::string& notDone)
+{
+    return "The loan database in " + folder + " is of an earlier version. " + notDone +
+           " Its upgrade is offered when it is first used: when a loan is saved to it or got from it in the "
+           "amortization schedule.";
 }
 
 std::string TdmAmort::FolderProblem(const std::string& folder)

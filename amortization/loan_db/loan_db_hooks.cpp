@@ -69,6 +69,13 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
     // left some: the missing ones are made, the others maintained.
     dm.Inform = TellRepair;
     dm.RepairTables();
+    // A database of an earlier version is the upgrade's, offered where it
+    // is first used; until then it is neither packed nor judged by this
+    // version's tables.
+    if (TdmAmort::IsVersion1(folder.toStdString())) {
+        TellRepair(Version1WaitsText(folder.toStdString(), "It was left as it is at this first start."));
+        return;
+    }
     // A user who may read the tables but not change them is told so once,
     // here, and nothing is tried that would be refused.
     if (const std::string why = TDbfFolder::For(folder.toStdString())->ReadOnlyWhy(); !why.empty()) {
@@ -76,7 +83,26 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
                    " was not packed and re-indexed at this first start: " + why + ".");
         return;
     }
-    RunDatabaseMaintenance(owner, LoanDatabaseMaintenance(folder));
+    // A colleague with the database window open keeps the tables from
+    // being had alone: nothing was changed and the database is used as it
+    // is, so the start goes on after a note rather than an error.
+    TDatabaseMaintenance steps = LoanDatabaseMaintenance(folder);
+    bool packed = false;
+    steps.PackTables = [pack = steps.PackTables, &packed](const TProgressReport& report) {
+        pack(report);
+        packed = true;
+    };
+    try {
+        RunDatabaseMaintenance(owner, steps);
+    } catch (const EDbfInUse&) {
+        TellRepair("The loan database in " + folder.toStdString() +
+                   (packed ? " was packed, but not re-indexed, at this first start: another user of it opened it "
+                             "meanwhile."
+                           : " was not packed and re-indexed at this first start: another user of it has it open. "
+                             "Nothing was changed.") +
+                   " It is used as it is. Pack & Reindex database... in the amortization schedule's File menu does "
+                   "it when no one else has the database open; it is needed only when the database has problems.");
+    }
 }
 
 void RegisterLoanDatabaseHooks()
@@ -84,6 +110,17 @@ void RegisterLoanDatabaseHooks()
     SetDatabaseMaintenanceProvider(LoanDatabaseMaintenance);
     SetDatabaseFolderCheck([](const QString& folder) {
         return QString::fromStdString(TdmAmort::FolderProblem(folder.toStdString()));
+    });
+    // An upgrade stopped while it switched the tables is finished by the
+    // path dialog as by an opening: the folder is a database then.
+    SetDatabaseFolderFinish([](const QString& folder) -> std::optional<QString> {
+        if (!TdmAmort::UpgradePending(folder.toStdString()))
+            return std::nullopt;
+        TdmAmort dm(folder.toStdString());
+        const std::string told = dm.FinishUpgrade();
+        if (told.empty())
+            return std::nullopt;
+        return QString::fromStdString(told);
     });
     ShellDialogHooks().FirstRunDatabaseMaintenance = FirstRunLoanDatabaseMaintenance;
 }

@@ -69,10 +69,11 @@ void TschFlexAmort::CheckAndStore(int32_t term, int32_t originationDate, Currenc
     // Codes index tables and dates feed the calendar: refuse what would read
     // outside a table or step from a date that does not exist. No loan has a
     // negative amount, rate, payment, points or balloon: refuse those rather
-    // than build a schedule of them.
+    // than build a schedule of them. The two counts are checked against the
+    // term when the schedule is built, where the refusal can say which
+    // setting to change.
     if (!IsPaymentFrequency(paymentFrequency) || !IsCompounding(compounding) || rateBasis > rbActualActual ||
-        twiceMonthlyRule > 12 || weekendAdjust > 3 || term < 0 || balloonPeriod < 0 || interestOnlyPeriods < 0 ||
-        !std::isfinite(rate) || !std::isfinite(points) || !IsValidStDate(originationDate) ||
+        twiceMonthlyRule > 12 || weekendAdjust > 3 || term < 0 || !std::isfinite(rate) || !std::isfinite(points) || !IsValidStDate(originationDate) ||
         !IsValidStDate(firstPaymentDate) || amount.Raw() < 0 || payment.Raw() < 0 || points < 0 ||
         balloonAmount.Raw() < 0)
         RaiseScheduleError(ScheduleInputOutOfRange);
@@ -146,7 +147,8 @@ void TschFlexAmort::Calculate()
         SolveWithBalloon();
     else
         SolveWithoutBalloon(r);
-    // A solved term limits the interest-only periods as a given one does.
+    // A solved term limits the counts as a given one does (the level
+    // methods' counts the interest-only periods already).
     if (Unknown == luTerm)
         CheckCountsWithinTerm();
 
@@ -173,14 +175,37 @@ void TschFlexAmort::Calculate()
             row.CalcPmt = false;
 }
 
+std::string InterestOnlyRangeText(int32_t term)
+{
+    if (term < 1)
+        return "Interest-only periods: 0 or more";
+    return "Interest-only periods: 0 to " + std::to_string(MostInterestOnlyPeriods(term)) + " for a " +
+           std::to_string(term) + "-payment loan";
+}
+
+std::string BalloonPeriodRangeText(int32_t term)
+{
+    if (term < 1)
+        return "Balloon period: 0 or more";
+    return "Balloon period: 0 to " + std::to_string(LatestBalloonPeriod(term)) + " for a " + std::to_string(term) +
+           "-payment loan";
+}
+
 void TschFlexAmort::CheckCountsWithinTerm() const
 {
     // Beyond them every payment would be interest only, with the whole
     // amount left to the last, or a balloon would add payments after the
-    // term.
-    if (Term >= 1 &&
-        (InterestOnlyPeriods > MostInterestOnlyPeriods(Term) || BalloonPeriod > LatestBalloonPeriod(Term)))
-        RaiseScheduleError(214);
+    // term. The loan may come from a file or the database, set long ago: the
+    // refusal says which setting, what it may be and where it is changed.
+    const bool limited = Term >= 1;
+    if (InterestOnlyPeriods < 0 || (limited && InterestOnlyPeriods > MostInterestOnlyPeriods(Term)))
+        throw EScheduleException(214, InterestOnlyRangeText(Term) + ", not " + std::to_string(InterestOnlyPeriods) +
+                                          ".\r\rChange them under Adjustments > Intial Interest Only..., or the "
+                                          "term (Initial Periods).");
+    // A balloon fixes the term: only its own setting can move.
+    if (BalloonPeriod < 0 || (limited && BalloonPeriod > LatestBalloonPeriod(Term)))
+        throw EScheduleException(214, BalloonPeriodRangeText(Term) + ", not " + std::to_string(BalloonPeriod) +
+                                          ".\r\rChange it under Adjustments > Balloon Details...");
 }
 
 void TschFlexAmort::PrepareBuild()
@@ -245,7 +270,14 @@ void TschFlexAmort::SolveWithoutBalloon(long double periodicRate)
 
     switch (Unknown) {
     case luAmount: Amount = loan.GetAmount(); break;
-    case luTerm: Term = loan.GetTerm(); break;
+    case luTerm:
+        // The level payments amortize the amount after the interest-only
+        // periods, which leave it as it was: the loan's term is both. (Only
+        // the level methods' rows pay interest only in them.)
+        Term = loan.GetTerm();
+        if (Method == amNormal || Method == amCanadian)
+            Term += InterestOnlyPeriods;
+        break;
     case luRate: {
         const long double p = loan.GetRate();
         const int32_t n = CompoundingsPerYear[Compounding];

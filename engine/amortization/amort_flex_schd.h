@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/amortization/amort_flex_row.h"
 #include "engine/amortization/amort_schd.h"
@@ -60,6 +61,12 @@ constexpr uint8_t luBalloonPeriod = 9, luBalloonAmount = 10;
 // user types these counts, the same limits refuse them first.
 constexpr int32_t MostInterestOnlyPeriods(int32_t term) { return term - 1; }
 constexpr int32_t LatestBalloonPeriod(int32_t term) { return term; }
+// The same limits in the words the user reads where the count is typed and
+// where a calculation refuses it: "Interest-only periods: 0 to 35 for a
+// 36-payment loan", "Balloon period: 0 to 36 for a 36-payment loan" (a term
+// of 0: "0 or more").
+std::string InterestOnlyRangeText(int32_t term);
+std::string BalloonPeriodRangeText(int32_t term);
 
 class TschFlexAmort : public TschBaseAmort {
 public:
@@ -133,13 +140,16 @@ public:
 
     // Stores every value and returns PaymentsInAdvance. Raises
     // ScheduleInputOutOfRange for a code outside its table, a negative term,
-    // balloon period, interest-only count, amount, payment, points or
-    // balloon amount, a rate or points that is not finite, a date that is not
+    // amount, payment, points or balloon amount, a rate or points that is
+    // not finite, a date that is not
     // a valid day number, or a first payment more than 32767 days after the
     // origination (more than a row counts); the loan family's 703 ("Rate less
     // than '0.00'.") for a negative rate; 215 for a method code
     // above 5; 218 when the first payment is before the origination; 204 when
     // the US rule is set and compounding is more frequent than payments.
+    // Interest-only periods and a balloon period are the user's settings, a
+    // loan stored long ago may hold any: they are stored as they are and
+    // refused, saying what to change, by the calculation (214).
     virtual bool SetParameters(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
                                int32_t firstPaymentDate, int32_t balloonPeriod, Currency balloonAmount,
                                int32_t interestOnlyPeriods, double points, uint8_t paymentFrequency,
@@ -156,8 +166,9 @@ public:
     // a method other than Normal or Canadian), 235 (a balloon with such a
     // method), 216 (Half Monthly without monthly payments), 231 (interest-only
     // periods with a balloon), 214 (interest-only periods or a balloon
-    // period beyond what the term, given or solved, allows: see
-    // MostInterestOnlyPeriods), the balloon solver's 211, 230, 232, 238, the
+    // period below 0 or beyond what the term, given or solved, allows: see
+    // MostInterestOnlyPeriods; the text names the setting, its range and the
+    // menu item that changes it), the balloon solver's 211, 230, 232, 238, the
     // loan solver's errors (ELoanException) and 221 when a payment date would
     // pass LimitDate (the rows built so far stay).
     void Calculate() override;
@@ -341,8 +352,8 @@ private:
                        uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
                        bool recalcAfterZeroPmt);
     bool HasBalloon() const { return BalloonPeriod > 0 || BalloonAmount > Currency(); }
-    // 214 for interest-only periods or a balloon period beyond what a given
-    // Term allows.
+    // 214 for interest-only periods or a balloon period below 0 or beyond
+    // what a given Term allows, saying which, its range and where to change it.
     void CheckCountsWithinTerm() const;
     void SolveWithBalloon();
     void SolveWithoutBalloon(long double periodicRate);

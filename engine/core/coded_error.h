@@ -4,8 +4,9 @@
 
 namespace kelro {
 
-// Base of every engine exception family. Each family carries only the fixed
-// text of its numeric code; the code is kept too so callers and tests can
+// Base of every engine exception family. Each family carries the text of its
+// numeric code (fixed, or naming the figure at fault where the code alone
+// cannot say what to change); the code is kept too so callers and tests can
 // tell failures apart without comparing texts.
 class ECodedError : public std::runtime_error {
 public:

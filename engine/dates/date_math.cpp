@@ -675,9 +675,17 @@ long double TcalcDateMath::CountPeriods(TStDate start, TStDate end, uint8_t freq
         whole = StepsBackFrom(series, endIndex, k, start, from, wholeFrom);
         LastPeriodStart = whole >= 1 && k == 1 ? (whole == 1 ? wholeFrom : SlotDate(series, endIndex - 1))
                                               : SlotDate(series, endIndex - k);
-        // The odd part's full months (fewer than k) and then its days.
+        // The odd part's full months (fewer than k) and then its days. A
+        // period with no whole one in it is measured back from End on End's
+        // own day, 30 days a month: on a month-end series with End on the
+        // 30th, 1 July to 30 September is two months to 30 July and 29 days,
+        // 89 of a quarter's 90 and a day short of it. (Months to the series'
+        // 31st would take July's 30 days for a whole month and the short
+        // period for a whole one.) Before whole periods the months and days
+        // run to the series' date the first of them starts on.
+        const Slot partDay = whole == 0 ? Slot{e.d} : series;
         TStDate monthsFrom = wholeFrom;
-        const int months = k == 1 ? 0 : StepsBackFrom(series, endIndex - whole * k, 1, start, from, monthsFrom);
+        const int months = k == 1 ? 0 : StepsBackFrom(partDay, endIndex - whole * k, 1, start, from, monthsFrom);
         part = (30.0 * months + (monthsFrom - start)) / (30.0 * k);
         break;
     }

@@ -148,7 +148,8 @@ public:
     // or after Start; the odd part before them, from Start to the first of
     // them, is a fraction of a period: its days over 7, 14 or 28, over 15 for
     // a half month, and for k-month periods its full months (counted back on
-    // the series' day) at 30 days each plus its days, over 30 x k. A part is
+    // the series' day, or on End's own day when there is no whole period)
+    // at 30 days each plus its days, over 30 x k. A part is
     // at most a whole period. Fills WholePeriods, OddDays (calendar days of
     // the odd part), LastPeriodStart and DaysToLastPeriod (calendar days from
     // Start to the series' date one period before End: what a first period

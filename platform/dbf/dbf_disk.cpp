@@ -121,7 +121,7 @@ namespace dbfdisk {
 
 void WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std::string& path)
 {
-    const Verdict v = Ask({TDbfDiskOp::Write, path, offset, bytes.size()});
+    const Verdict v = Ask({TDbfDiskOp::Write, path, offset, bytes.size(), bytes});
     if (!v.proceed) {
         WriteRaw(fd, offset, bytes.data(), v.keep, path);
         if (v.stop)
@@ -133,8 +133,7 @@ void WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std:
 
 void Flush(int fd, const std::string& path)
 {
-    if (State().stopped)
-        throw EDbfStopped();
+    Allow({TDbfDiskOp::Flush, path, 0, 0, {}}, "write", path);
     while (::fdatasync(fd) != 0) {
         if (errno == EINTR)
             continue;
@@ -147,22 +146,15 @@ void Flush(int fd, const std::string& path)
 
 void Truncate(int fd, uint64_t length, const std::string& path)
 {
-    Allow({TDbfDiskOp::Truncate, path, length, 0}, "write", path);
+    Allow({TDbfDiskOp::Truncate, path, length, 0, {}}, "write", path);
     if (::ftruncate(fd, off_t(length)) != 0)
         Fail("write", path, errno);
-}
-
-void Rename(const std::string& from, const std::string& to)
-{
-    Allow({TDbfDiskOp::Rename, from, 0, 0}, "rename", from);
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        Fail("rename", from + " to " + to, errno);
 }
 
 void RenameAt(int dirFd, const std::string& from, const std::string& to, const std::string& folder)
 {
     const std::string shown = JoinPath(folder, from);
-    Allow({TDbfDiskOp::Rename, shown, 0, 0}, "rename", shown);
+    Allow({TDbfDiskOp::Rename, shown, 0, 0, {}}, "rename", shown);
     if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0)
         Fail("rename", shown + " to " + to, errno);
 }
@@ -173,7 +165,7 @@ bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to
     if (linked)
         *linked = false;
     const std::string target = JoinPath(folder, to);
-    Allow({TDbfDiskOp::Link, JoinPath(folder, from), 0, 0}, "create", target);
+    Allow({TDbfDiskOp::Link, JoinPath(folder, from), 0, 0, {}}, "create", target);
     if (!State().noRenameNoReplace) {
         if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
             return true;
@@ -196,15 +188,22 @@ bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to
 
 void Remove(const std::string& path)
 {
-    Allow({TDbfDiskOp::Remove, path, 0, 0}, "remove", path);
+    Allow({TDbfDiskOp::Remove, path, 0, 0, {}}, "remove", path);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         Fail("remove", path, errno);
+}
+
+void RemoveFlushed(const std::string& path)
+{
+    Remove(path);
+    const std::string folder = FolderOf(path);
+    FlushFolder(folder.empty() ? "." : folder);
 }
 
 void RemoveAt(int dirFd, const std::string& name, const std::string& folder)
 {
     const std::string shown = JoinPath(folder, name);
-    Allow({TDbfDiskOp::Remove, shown, 0, 0}, "remove", shown);
+    Allow({TDbfDiskOp::Remove, shown, 0, 0, {}}, "remove", shown);
     if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
         Fail("remove", shown, errno);
 }
@@ -214,7 +213,7 @@ bool Unlocking(const std::string& lockPath)
     HookState& s = State();
     if (s.stopped)
         return false;
-    if (s.hook && s.hook({TDbfDiskOp::Unlock, lockPath, 0, 0}).What == TDbfDiskFault::Action::Stop)
+    if (s.hook && s.hook({TDbfDiskOp::Unlock, lockPath, 0, 0, {}}).What == TDbfDiskFault::Action::Stop)
         s.stopped = true;
     return !s.stopped;
 }
@@ -223,13 +222,13 @@ void Waiting(const std::string& lockPath)
 {
     HookState& s = State();
     if (s.hook && !s.stopped)
-        s.hook({TDbfDiskOp::Wait, lockPath, 0, 0});
+        s.hook({TDbfDiskOp::Wait, lockPath, 0, 0, {}});
 }
 
 void FlushFolderAt(int dirFd, const std::string& folder)
 {
     // Only a stop counts: the flush itself is never more than tried.
-    if (Ask({TDbfDiskOp::FlushFolder, folder.empty() ? "." : folder, 0, 0}).stop)
+    if (Ask({TDbfDiskOp::FlushFolder, folder.empty() ? "." : folder, 0, 0, {}}).stop)
         Stop();
     ::fsync(dirFd);  // best effort: some file systems refuse to flush a folder
 }

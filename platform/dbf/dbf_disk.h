@@ -11,8 +11,11 @@
 // hook also sees the moment a change is over, just before its lock is let
 // go (Unlock): a stop there is a program killed after its last write; the
 // moment a program begins to wait for another's lock (Wait), which it
-// cannot change; and the flush of a folder's names after a file was made,
-// moved or removed in it (FlushFolder), which it may stop but not fail: a
+// cannot change; the flush of a file's writes (Flush), which it may stop or
+// fail: a test that records the writes and flushes in their order can build
+// what a power cut leaves (each file's writes since its last flush, in any
+// subset); and the flush of a folder's names after a file was made, moved
+// or removed in it (FlushFolder), which it may stop but not fail: a
 // folder's flush is only ever tried.
 #include <cstdint>
 #include <functional>
@@ -23,13 +26,15 @@
 
 namespace kelro {
 
-enum class TDbfDiskOp { Write, Truncate, Rename, Link, Remove, Unlock, Wait, FlushFolder };
+enum class TDbfDiskOp { Write, Truncate, Rename, Link, Remove, Unlock, Wait, Flush, FlushFolder };
 
 struct TDbfDiskEvent {
     TDbfDiskOp Op = TDbfDiskOp::Write;
     std::string Path;     // the file written (the source of a rename or link; the lock file; the folder)
     uint64_t Offset = 0;  // Write: where; Truncate: the new length
     size_t Size = 0;      // Write: how many bytes
+    // Write: the bytes, for the life of the hook's call.
+    std::span<const uint8_t> Bytes;
 };
 
 struct TDbfDiskFault {
@@ -73,7 +78,6 @@ void WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std:
 // Data (and the length that goes with it) on the disk before the call returns.
 void Flush(int fd, const std::string& path);
 void Truncate(int fd, uint64_t length, const std::string& path);
-void Rename(const std::string& from, const std::string& to);
 // Renames within one folder (an open descriptor of it): the first replaces
 // what is at `to` (the name itself, never a link's target); the second
 // never replaces, and returns false when a file is at `to` already. Seen by
@@ -87,6 +91,10 @@ void RenameAt(int dirFd, const std::string& from, const std::string& to, const s
 bool RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to, bool* linked = nullptr,
                        const std::string& folder = {});
 void Remove(const std::string& path);
+// Removes the file and then flushes its folder's names: a removal that
+// decides what the next program does (the end of a step it must not find
+// still to do) is on the disk before the step after it.
+void RemoveFlushed(const std::string& path);
 // Removes the folder's name (the name itself, whatever it is but a
 // folder); nothing there is no failure.
 void RemoveAt(int dirFd, const std::string& name, const std::string& folder = {});

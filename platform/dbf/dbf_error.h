@@ -45,4 +45,11 @@ private:
     }
 };
 
+// A table another copy of the program holds open, in a way that excludes
+// the opening asked for (a pack needs it alone; a reader waits for no
+// pack): nothing was read or written through this opening.
+class EDbfInUse : public EDbfError {
+    using EDbfError::EDbfError;
+};
+
 } // namespace kelro

@@ -15,6 +15,7 @@
 #include "engine/dates/clock.h"
 #include "platform/atomic_file.h"
 #include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_change_write.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
@@ -70,6 +71,18 @@ size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const std::string
     if (got < 0)
         throw EDbfError("cannot read " + what + ": " + Why());
     return size_t(got);
+}
+
+// A table written anew bears a stamp no table bore before (with the mark
+// it carries, if any): a redo record written for any earlier state of it,
+// or of the table it replaces, never binds to it.
+TDbfChangeMark PutNewStamp(std::vector<uint8_t>& header, std::optional<uint32_t> carriedFirst, uint8_t byte15)
+{
+    const TDbfChangeMark mark{carriedFirst.has_value(), TDbfLockFile::NewNumber(), carriedFirst.value_or(0),
+                              carriedFirst.has_value()};
+    const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, byte15);
+    std::copy(bytes.begin(), bytes.end(), header.begin() + long(DbfChangeMarkAt));
+    return mark;
 }
 
 void PutDate(uint8_t* header7)
@@ -149,9 +162,13 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
             if (errno == EINTR)
                 continue;
             if (errno == EWOULDBLOCK)
-                throw EDbfError("The table " + path + " is in use by another program" +
-                                std::string(share == TDbfShare::Exclusive ? " and cannot be opened exclusively."
-                                                                          : "."));
+                throw EDbfInUse(share == TDbfShare::Exclusive
+                                    ? "Another user of the loan database has it open (the table " + path +
+                                          " is in use by another copy of the program). Ask the others to close the "
+                                          "database window (or the program), and try again."
+                                    : "Another user of the loan database is packing and re-indexing it (the table " +
+                                          path + " is held for that by another copy of the program). Try again when "
+                                                 "that is finished.");
             throw EDbfError("cannot lock the table " + path + ": " + Why());
         }
         struct stat held {}, named {};
@@ -189,6 +206,7 @@ void TDbfFile::Create(const std::string& path, const TDbfStructure& structure)
     if (FindFileNoCaseAt(dir, name))
         throw EDbfError("The table " + path + " was not created: a file of that name exists already.");
     std::vector<uint8_t> bytes = structure.EncodeHeader(0, Today());
+    PutNewStamp(bytes, std::nullopt, 0);
     bytes.push_back(DbfEndOfFile);
     try {
         // Made whole under a name of our own, then given its name in one
@@ -388,14 +406,8 @@ TDbfHeaderStart TDbfFile::NoteHeader(const uint8_t* head)
 
 void TDbfFile::NoteMark(const TDbfHeaderStart& start)
 {
-    mark_ = {start.Unfinished, start.ChangeStamp, start.ChangeFirst};
+    mark_ = {start.Unfinished, start.ChangeStamp, start.ChangeFirst, start.Carried};
     byte15_ = start.Byte15;
-}
-
-void TDbfFile::WriteMark(const TDbfChangeMark& mark)
-{
-    dbfdisk::WriteAt(fd_, DbfChangeMarkAt, EncodeDbfChangeMark(mark, byte15_), path_);
-    mark_ = mark;
 }
 
 void TDbfFile::LetGoMark(const TDbfChangeMark& mark)
@@ -571,6 +583,10 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     bytes.push_back(DbfEndOfFile);
     const uint32_t first = count_;
     const uint32_t count = count_ + uint32_t(records.size());
+    // Each step is taken where the header, read again just before, says the
+    // records end: a program that appended meanwhile without meeting our
+    // lock has the append refused, never written over.
+    NeedCountUnmoved();
     folder_->Touched(this, {first, uint32_t(records.size())});
     if (appendedUnder_ != folder_->LockSerial()) {
         appendedUnder_ = folder_->LockSerial();
@@ -579,24 +595,38 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     // The records are on the disk before the header counts them: a failure
     // (or a crash) in between leaves the old count, which still ends where
     // the old records end.
-    try {
-        dbfdisk::WriteAt(fd_, OffsetOf(first), bytes, path_);
-        dbfdisk::Flush(fd_, path_);
-        WriteHeaderCount(count);
-        dbfdisk::Flush(fd_, path_);
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfError&) {
+    auto undo = [&] {
         try {
+            NeedCountUnmoved();
             WriteHeaderCount(first);
             dbfdisk::Truncate(fd_, OffsetOf(first) + 1, path_);
             const uint8_t end = DbfEndOfFile;
             dbfdisk::WriteAt(fd_, OffsetOf(first), {&end, 1}, path_);
+        } catch (const EDbfStopped&) {
+            throw;
         } catch (const EDbfError&) {
             // The old count stands; what lies past it is no record.
         }
-        throw;
-    }
+    };
+    auto orUndo = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+            undo();
+            throw;
+        }
+    };
+    orUndo([&] {
+        dbfdisk::WriteAt(fd_, OffsetOf(first), bytes, path_);
+        dbfdisk::Flush(fd_, path_);
+    });
+    NeedCountUnmoved();
+    orUndo([&] {
+        WriteHeaderCount(count);
+        dbfdisk::Flush(fd_, path_);
+    });
     Reserve(count);
     for (size_t i = 0; i < records.size(); ++i)
         std::memcpy(RecordAt(first + uint32_t(i)), records[i].Bytes().data(), recordSize_);
@@ -638,13 +668,26 @@ void TDbfFile::Delete(uint32_t recNo)
     change.Commit();
 }
 
-void TDbfFile::WriteRecords(uint32_t first, std::span<const uint8_t> records)
+void TDbfFile::NeedCountUnmoved()
 {
-    BeforeWrite();
+    uint8_t head[DbfHeaderStartBytes];
+    if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
+        DecodeDbfHeaderStart({head, sizeof head}).Records == count_)
+        return;
+    // Read again whole at the next lock.
+    seenChanges_ = DbfCountUnseen;
+    throw EDbfError("Another program changed the tables in " + FolderOf(path_) + " while this one held them (" +
+                    Name() + " holds another number of rows than when this one locked it); nothing was saved. That "
+                    "program does not see this one's lock: the folder is probably reached through two mounts whose "
+                    "locks do not meet, such as a sync or sharing client's view of it beside the folder itself. Try "
+                    "again, and have every copy of the program reach the folder the same way.");
+}
+
+std::vector<std::vector<std::string>> TDbfFile::KeysOf(uint32_t first, std::span<const uint8_t> records) const
+{
     const uint32_t n = uint32_t(records.size() / recordSize_);
     if (records.size() % recordSize_ != 0 || uint64_t(first) + n > count_)
         throw EDbfError("a change runs past the records of " + Name());
-    // New keys are made first: a record whose key cannot be made is not written.
     std::vector<std::vector<std::string>> keys(n);
     for (uint32_t i = 0; i < n; ++i) {
         const std::span<const uint8_t> rec = records.subspan(size_t(i) * recordSize_, recordSize_);
@@ -654,8 +697,13 @@ void TDbfFile::WriteRecords(uint32_t first, std::span<const uint8_t> records)
             for (auto& tag : tags_)
                 keys[i].push_back(tag->Expression.Key(rec));
     }
-    folder_->Touched(this, {first, n});
-    dbfdisk::WriteAt(fd_, OffsetOf(first), records, path_);
+    return keys;
+}
+
+void TDbfFile::TakeRecords(uint32_t first, std::span<const uint8_t> records,
+                           std::vector<std::vector<std::string>> keys)
+{
+    const uint32_t n = uint32_t(records.size() / recordSize_);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t r = first + i;
         Unkey(r);
@@ -683,8 +731,16 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     RemoveStaleTemporariesAt(dir, Name());
     std::vector<uint8_t> kept;
     uint32_t keptCount = 0;
+    // The mark of a change cut short that no record finishes goes with the
+    // table, its first record where that row is after the pack (none when
+    // the row goes): it is the user's to be told, not the pack's to drop.
+    std::optional<uint32_t> carried;
+    if (folder_->ShowsCutShort(mark_))
+        carried = DbfNoFirstRecord;
     int shown = -1;
     for (uint32_t r = 0; r < count_; ++r) {
+        if (carried && r == mark_.First && !Deleted(r))
+            carried = keptCount;
         if (!Deleted(r)) {
             const auto rec = Record(r);
             kept.insert(kept.end(), rec.begin(), rec.end());
@@ -700,6 +756,7 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     // The packed file has our own header, also where another program wrote
     // a longer one.
     std::vector<uint8_t> file = structure_->EncodeHeader(keptCount, Today());
+    const TDbfChangeMark mark = PutNewStamp(file, carried, 0);
     file.insert(file.end(), kept.begin(), kept.end());
     file.push_back(DbfEndOfFile);
 
@@ -735,6 +792,8 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     device_ = uint64_t(st.st_dev);
     inode_ = uint64_t(st.st_ino);
     headerSize_ = structure_->HeaderSize();
+    mark_ = mark;
+    byte15_ = 0;
     // The kept rows move down over the deleted ones, in place.
     uint32_t to = 0;
     for (uint32_t r = 0; r < count_; ++r)
@@ -922,43 +981,47 @@ void TDbfChange::Commit()
         patches_.clear();
         return;  // the records hold the change already
     }
-    // Counted before the first write, as every change is.
+    // Counted before the first write, as every change is; what it writes
+    // listed for the change log; the keys of the records made before any
+    // is written (a record whose key cannot be made is not written).
     folder->Written(std::vector<TDbfFolderTable*>(files.begin(), files.end()));
-    for (size_t i = 0; i < files.size(); ++i)
-        redo.Tables.push_back({files[i]->Name(), files[i]->RecordCount(), files[i]->Mark().Stamp,
-                               firstOf[i] == ~0u ? 0 : firstOf[i]});
-    folder->WriteRedo(redo);
-    try {
-        for (size_t i = 0; i < files.size(); ++i)
-            files[i]->WriteMark({true, redo.Stamp, redo.Tables[i].First});
-        for (const Run& run : runs)
-            run.File->WriteRecords(run.First, run.Bytes);
-        for (TDbfFile* f : files)
-            dbfdisk::Flush(f->fd_, f->Path());
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfError& e) {
-        // The redo record stays: the next lock of the folder finishes the
-        // change, and every program then reads it whole.
-        for (TDbfFile* f : files)
-            f->ChangesSeen(~0ull);
-        throw EDbfError(std::string(e.what()) +
-                        ". The change was recorded and will be completed the next time the tables are opened.");
+    std::vector<TDbfChangeTable> tables;
+    for (size_t i = 0; i < files.size(); ++i) {
+        TDbfFile& f = *files[i];
+        f.BeforeWrite();
+        redo.Tables.push_back({f.Name(), f.RecordCount(), 0, firstOf[i] == ~0u ? 0 : firstOf[i]});
+        tables.push_back({f.Path(), f.fd_, f.byte15_, f.mark_, folder->ShowsCutShort(f.mark_)});
     }
-    patches_.clear();
-    // The change is whole on the disk: letting go of its marks and clearing
-    // its record never make it fail. One left behind is let go by the next
-    // program, which finds the tables holding the whole change; a user told
-    // the change failed would make it again.
-    try {
+    std::vector<std::vector<std::vector<std::string>>> keys;
+    std::vector<TDbfChangeBytes> writes;
+    for (const Run& run : runs) {
+        keys.push_back(run.File->KeysOf(run.First, run.Bytes));
+        folder->Touched(run.File, {run.First, uint32_t(run.Bytes.size() / run.File->recordSize_)});
+        writes.push_back({run.Table, run.File->OffsetOf(run.First), run.Bytes});
+    }
+    // The disk's part (dbf_change_write.h).
+    TDbfChangeWrite write(std::move(redo), std::move(tables), std::move(writes));
+    auto noteMarks = [&] {
         for (size_t i = 0; i < files.size(); ++i)
-            files[i]->WriteMark({false, redo.Stamp, redo.Tables[i].First});
+            files[i]->mark_ = write.Tables()[i].Mark;
+    };
+    try {
+        folder->WriteChange(write);
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError&) {
-        return;
+        noteMarks();
+        // Recorded: the next lock of the folder finishes the change, and
+        // every program then reads it whole.
+        if (write.Recorded())
+            for (TDbfFile* f : files)
+                f->ChangesSeen(DbfCountUnseen);
+        throw;
     }
-    folder->ClearRedo();
+    noteMarks();
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].File->TakeRecords(runs[i].First, runs[i].Bytes, std::move(keys[i]));
+    patches_.clear();
 }
 
 std::vector<uint32_t> TDbfTag::RecordsOf(const std::string& key) const

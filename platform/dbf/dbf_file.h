@@ -14,7 +14,14 @@
 // Writes are ordered so that an interrupted one loses nothing: appended
 // records are flushed to the disk before the header counts them (a failure
 // in between leaves the old count and the old end), and records rewritten in
-// place go through the folder's redo record (TDbfChange).
+// place go through the folder's redo record (TDbfChange). A table this
+// program writes anew (made, packed) bears a stamp of its own
+// (dbf_journal.h).
+//
+// An append writes where the header, read again under the folder's lock
+// just before, says the records end: a program whose lock does not reach
+// this one's (through another mount of the folder, whose locks do not meet)
+// that appended meanwhile has the append refused, never written over.
 //
 // Index tags are built in memory from their key expressions when first asked
 // for and kept up to date by every write; no index file is written. A
@@ -118,7 +125,9 @@ public:
     // held), so it writes where the latest records end.
     //
     // Appends records (their deletion flags kept); returns the number of the
-    // first. Written and flushed, then the header's count.
+    // first. Written and flushed, then the header's count. Refused, with
+    // nothing written, when the header's count moved since the folder's
+    // lock was taken.
     uint32_t Append(std::span<const TDbfRecord> records);
     // Replaces a record's fields; its deletion flag stays. Raises when the
     // record was deleted meanwhile (by another view or program).
@@ -149,14 +158,9 @@ public:
     void ChangesSeen(uint64_t count) override { seenChanges_ = count; }
     TDbfChangeMark Mark() const override { return mark_; }
     void LetGoMark(const TDbfChangeMark& mark) override;
-    // Under the folder's exclusive lock: writes the header's change mark.
-    void WriteMark(const TDbfChangeMark& mark);
     size_t Slot() const override { return slot_; }
     uint64_t NameHash() const override { return nameHash_; }
     uint64_t OffsetOf(uint32_t recNo) const { return headerSize_ + uint64_t(recNo) * recordSize_; }
-    // Writes whole records from record first (their deletion flags
-    // included) in one write, on the disk and here, keeping the tags.
-    void WriteRecords(uint32_t first, std::span<const uint8_t> records);
 
     // The tag named def.Name, built now when it is not yet built. Raises when
     // a tag of that name exists with another expression.
@@ -181,6 +185,16 @@ private:
     // since, keeping the tags.
     void ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges);
     void WriteHeaderCount(uint32_t count);
+    // Raises, saying that another program changed the tables while this
+    // one held them, unless the header's record count on the disk is still
+    // count_.
+    void NeedCountUnmoved();
+    // The keys of whole records to be written from record first (their
+    // deletion flags included); raises for a record that cannot be one.
+    std::vector<std::vector<std::string>> KeysOf(uint32_t first, std::span<const uint8_t> records) const;
+    // The records written on the disk from record first, taken here with
+    // their keys.
+    void TakeRecords(uint32_t first, std::span<const uint8_t> records, std::vector<std::vector<std::string>> keys);
     // Decodes the header's first bytes (DbfHeaderStartBytes), keeping the
     // change mark they hold.
     TDbfHeaderStart NoteHeader(const uint8_t* head);

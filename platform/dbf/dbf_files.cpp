@@ -304,6 +304,9 @@ std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string&
         // Nothing there: never over a file another program made meanwhile.
         // A link or the like: replaced in one step.
         PutNewFile(dirFd, folder, name, fill, !missing);
+    } catch (const EDbfStopped&) {
+        // A program stopped here does nothing more, refusal included.
+        throw;
     } catch (const EDbfError& e) {
         if (const auto* disk = dynamic_cast<const EDbfDiskError*>(&e))
             why = disk->Error();

@@ -109,7 +109,8 @@ int OpenOwnFileAsAllowed(int dirFd, const std::string& name, bool readOnlyWhenDe
 // file of its own is there now, else why not, speaking of the file named
 // (never of its temporary name); error, when given, is set to the errno of
 // the failure (0 for one that is none, such as a folder in its place: then
-// the text is "a folder is in its place").
+// the text is "a folder is in its place"). A stop of the program (EDbfStopped)
+// is raised, never told as a refusal.
 std::string MakeOwnFile(int dirFd, const std::string& folder, const std::string& name,
                         const std::function<void(int fd, const std::string& name)>& fill,
                         bool replaceRegular = false, bool folderHeld = false, int* error = nullptr);

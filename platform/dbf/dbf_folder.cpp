@@ -280,19 +280,24 @@ bool TDbfFolder::TryLock(bool exclusive)
     return true;
 }
 
-EDbfError TDbfFolder::Busy(bool exclusive) const
+std::string TDbfFolder::BusyText(bool exclusive, bool waited) const
 {
+    if (!waited)
+        return "The tables in " + path_ +
+               (exclusive ? " are in use by another program" : " are being changed by another program") +
+               " at this moment, and this step does not wait for them: they could not be " +
+               (exclusive ? "locked for a change" : "read") + " at once. Nothing was changed; try again in a moment.";
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(DbfLockWait()).count();
-    return EDbfError("The tables in " + path_ + " are being changed by another program and could not be " +
-                     (exclusive ? "locked" : "read") + " within " + std::to_string(seconds) +
-                     " seconds. Nothing was changed; try again in a moment.");
+    return "The tables in " + path_ + " are being changed by another program and could not be " +
+           (exclusive ? "locked" : "read") + " within " + std::to_string(seconds) +
+           " seconds. Nothing was changed; try again in a moment.";
 }
 
-EDbfError TDbfFolder::Lost() const
+std::string TDbfFolder::LostText() const
 {
-    return EDbfError("The tables in " + path_ +
-                     " were being changed by another program while this one read them, and could not be read again "
-                     "in time. Nothing was changed; try again in a moment.");
+    return "The tables in " + path_ +
+           " were being changed by another program while this one read them, and could not be read again in time. "
+           "Nothing was changed; try again in a moment.";
 }
 
 bool TDbfFolder::LockFolder(bool exclusive, std::chrono::steady_clock::time_point end)
@@ -382,7 +387,7 @@ bool TDbfFolder::Convert(bool toExclusive, bool wait)
 void TDbfFolder::LockExclusive(bool wait)
 {
     if (depth_ > 0 && lost_)
-        throw Lost();
+        throw EDbfError(LostText());
     if (depth_ > 0 && exclusive_) {
         ++depth_;
         return;
@@ -394,11 +399,8 @@ void TDbfFolder::LockExclusive(bool wait)
     if (!lockFile_.Writable())
         throw EDbfError("The tables in " + path_ + " cannot be changed: " + lockFile_.NotWritableWhy(true) + ".");
     const bool wasShared = depth_ > 0;
-    if (wasShared ? !Convert(true, wait) : !Take(true, wait)) {
-        if (lost_)
-            throw Lost();
-        throw Busy(true);
-    }
+    if (wasShared ? !Convert(true, wait) : !Take(true, wait))
+        throw EDbfError(lost_ ? LostText() : BusyText(true, wait));
     exclusive_ = true;
     ++lockSerial_;
     if (depth_++ == 0)
@@ -421,64 +423,59 @@ void TDbfFolder::LockExclusive(bool wait)
 
 void TDbfFolder::LockShared(bool wait)
 {
-    if (depth_ > 0) {
-        if (lost_)
-            throw Lost();
-        ++depth_;
-        return;
-    }
+    // Nested in a lock held, or taken from nothing; why not, when not.
+    const std::string why = depth_ > 0 ? (lost_ ? LostText() : std::string()) : TakeShared(wait);
+    if (!why.empty())
+        throw EDbfError(why);
+    if (depth_++ == 0)
+        ++LocksHeld();
+}
+
+std::string TDbfFolder::TakeShared(bool wait)
+{
     lost_ = false;
     if (!lockFile_.IsOpen() && !OpenLockFile(wait)) {
         // No lock file to be had (a folder that cannot be written): the
         // tables are read as they are, unless they hold half of a change.
         const std::string half = journal_.LeavesTablesWhole(lockFile_.Problem());
-        if (!half.empty())
-            throw EDbfError("The tables in " + path_ + " cannot be read now: " + half + ".");
-        ++depth_;
-        ++LocksHeld();
-        return;
+        return half.empty() ? half : "The tables in " + path_ + " cannot be read now: " + half + ".";
     }
     if (!Take(false, wait))
-        throw Busy(false);
-    if (journal_.Pending()) {
-        // A program ended in the middle of a change: finish it before
-        // reading, where this program may, with the exclusive lock taken
-        // from nothing (never changed from the shared one, which the system
-        // would let go of first). Where it may not (a folder it cannot
-        // write), or cannot now (another program reads them: a refresh
-        // never waits for it), the tables are read all the same unless
-        // they hold half of the change.
-        std::string why;
-        if (lockFile_.Writable()) {
-            LetGo();
-            try {
-                LockExclusive(wait);  // finishes it
-                Unlock();
-            } catch (const EDbfStopped&) {
-                throw;
-            } catch (const EDbfError& e) {
-                why = e.what();
-            }
-            if (!Take(false, wait))
-                throw Busy(false);
+        return BusyText(false, wait);
+    if (!journal_.Pending())
+        return {};
+    // A program ended in the middle of a change: finish it before reading,
+    // where this program may, with the exclusive lock taken from nothing
+    // (never changed from the shared one, which the system would let go of
+    // first). Where it may not (a folder it cannot write), or cannot now
+    // (another program reads them: a refresh never waits for it), the
+    // tables are read all the same unless they hold half of the change.
+    std::string unfinished;
+    if (lockFile_.Writable()) {
+        LetGo();
+        try {
+            LockExclusive(wait);  // finishes it
+            Unlock();
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError& e) {
+            unfinished = e.what();
         }
-        if (journal_.Pending()) {
-            std::string half;
-            try {
-                half = journal_.LeavesTablesWhole(lockFile_.NotWritableWhy(true));
-            } catch (const EDbfError& e) {
-                half = e.what();
-            }
-            if (!half.empty()) {
-                LetGo();
-                if (!why.empty())
-                    throw EDbfError(why);
-                throw EDbfError("The tables in " + path_ + " cannot be read now: " + half + ".");
-            }
-        }
+        if (!Take(false, wait))
+            return BusyText(false, wait);
+        if (!journal_.Pending())
+            return {};
     }
-    ++depth_;
-    ++LocksHeld();
+    std::string half;
+    try {
+        half = journal_.LeavesTablesWhole(lockFile_.NotWritableWhy(true));
+    } catch (const EDbfError& e) {
+        half = e.what();
+    }
+    if (half.empty())
+        return {};
+    LetGo();
+    return !unfinished.empty() ? unfinished : "The tables in " + path_ + " cannot be read now: " + half + ".";
 }
 
 void TDbfFolder::Unlock()
@@ -499,6 +496,14 @@ void TDbfFolder::Recover()
     journal_.Recover([&](const std::string& table) { CountChanges({SlotOf(table)}); }, lockSerial_);
 }
 
+void TDbfFolder::WriteChange(TDbfChangeWrite& change)
+{
+    if (!Exclusive())
+        throw EDbfError("a change to the tables in " + path_ + " was made without their lock");
+    change.Write({[&](const TDbfRedo& redo) { journal_.Write(redo, lockSerial_, FolderLockHeld()); },
+                  [&] { return journal_.Clear(); }});
+}
+
 void TDbfFolder::WriteRedo(const TDbfRedo& redo)
 {
     if (!Exclusive())
@@ -506,9 +511,12 @@ void TDbfFolder::WriteRedo(const TDbfRedo& redo)
     journal_.Write(redo, lockSerial_, FolderLockHeld());
 }
 
-bool TDbfFolder::ClearRedo()
+bool TDbfFolder::ShowsCutShort(const TDbfChangeMark& mark) const
 {
-    return journal_.Clear();
+    // Stamp 0 is no stamp of a record: a mark bearing it (another
+    // program's) is cut short whatever the journal holds.
+    const uint64_t pending = journal_.PendingStamp();
+    return mark.Unfinished && !(pending != 0 && mark.Stamp == pending);
 }
 
 std::vector<TDbfCutShort> TDbfFolder::CutShort() const
@@ -516,7 +524,7 @@ std::vector<TDbfCutShort> TDbfFolder::CutShort() const
     std::vector<TDbfCutShort> found;
     for (TDbfFolderTable* f : files_) {
         const TDbfChangeMark m = f->Mark();
-        if (m.Unfinished && m.Stamp != journal_.PendingStamp())
+        if (ShowsCutShort(m))
             found.push_back({f->Name(), m});
     }
     std::sort(found.begin(), found.end(),
@@ -534,7 +542,7 @@ void TDbfFolder::ForgetCutShort(const std::vector<TDbfCutShort>& told)
         // another, and keeps it.
         for (TDbfFolderTable* f : std::vector<TDbfFolderTable*>(files_.begin(), files_.end()))
             for (const TDbfCutShort& t : told)
-                if (EqualsNoCase(f->Name(), t.Table) && f->Mark() == t.Mark && t.Mark.Stamp != journal_.PendingStamp())
+                if (EqualsNoCase(f->Name(), t.Table) && f->Mark() == t.Mark && ShowsCutShort(t.Mark))
                     f->LetGoMark(t.Mark);
     } catch (...) {
         Unlock();

@@ -52,9 +52,11 @@
 //
 // Redo record (dbf_journal.h). A change that rewrites records in place
 // (TDbfChange) keeps them, as they were and as they will be, in a file of
-// its own until they are all written; the next program that locks the
-// folder finishes a change cut short, and the tables' headers show a change
-// cut short whose record is gone.
+// its own until they are all written (dbf_change_write.h); the next program
+// that locks the folder finishes a change cut short, and the tables'
+// headers show a change cut short whose record is gone, until a program
+// that told its user of it lets it go: a change of a table that shows one
+// carries its mark on (never writes over it unseen).
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -65,6 +67,7 @@
 #include <vector>
 
 #include "platform/dbf/dbf_change_log.h"
+#include "platform/dbf/dbf_change_write.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_journal.h"
 #include "platform/dbf/dbf_lock_file.h"
@@ -155,13 +158,13 @@ public:
     // Under the lock: the count as read when the lock was taken (and moved
     // on by our own change since). What decides.
     uint64_t LockedChangeCount(size_t slot) const;
-    std::array<uint64_t, DbfCountSlots> LockedChangeCounts() const { return counts_; }
     // Under the lock: the change log as read when the lock was taken.
     const TDbfChangeLog& Log() const { return log_; }
 
     // Locks; nested uses count. Raise EDbfError when the lock cannot be had
-    // in time (at once, without wait) or the lock file cannot be made, and
-    // when a lock held by an outer use was lost.
+    // in time (at once, without wait: saying that it was not waited for) or
+    // the lock file cannot be made, and when a lock held by an outer use
+    // was lost.
     void LockShared(bool wait = true);
     void LockExclusive(bool wait = true);
     void Unlock();
@@ -189,15 +192,21 @@ public:
     // changes, all of them read whole when one contradicts the log.
     void CatchUpAll();
 
-    // Under the exclusive lock: writes and flushes the redo record, clears
-    // it after the records are written (false: it could not be cleared, and
-    // the next program clears it as done).
+    // Under the exclusive lock: a change in place, every step of it
+    // (TDbfChangeWrite::Write).
+    void WriteChange(TDbfChangeWrite& change);
+    // The same for a redo record made elsewhere (a test's): written and
+    // flushed, and left.
     void WriteRedo(const TDbfRedo& redo);
-    bool ClearRedo();
 
+    // The mark shows a change cut short that no redo record finishes: set,
+    // and not the mark of the record pending (as last weighed or written).
+    bool ShowsCutShort(const TDbfChangeMark& mark) const;
     // The open tables whose headers show a change in place cut short that
     // no redo record finishes (its record removed, cut, or an older one put
-    // back), as read when they were last read under the lock.
+    // back; the mark of another program), as read when they were last read
+    // under the lock: on opening, or by a change of this program, which
+    // carried the mark on.
     std::vector<TDbfCutShort> CutShort() const;
     // Under an exclusive lock of its own: the flags of those changes are
     // let go, where the tables still bear them (the user has been told).
@@ -219,8 +228,12 @@ private:
     bool Convert(bool toExclusive, bool wait);
     bool LockFolder(bool exclusive, std::chrono::steady_clock::time_point end);
     void LetGo();
-    EDbfError Busy(bool exclusive) const;
-    EDbfError Lost() const;
+    // The lock could not be had: waited says whether it was waited for.
+    std::string BusyText(bool exclusive, bool waited) const;
+    std::string LostText() const;
+    // LockShared from nothing held: why the tables cannot be read now
+    // (nothing is then held), or empty.
+    std::string TakeShared(bool wait);
     bool ReadHeader();
     void Recover();
     void ReleaseExclusive();

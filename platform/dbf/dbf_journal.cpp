@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_change_write.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
@@ -222,8 +223,13 @@ Fit Reading::OpenTargets()
         if (!head)
             return Fit::Past;
         target.Head = *head;
-        // Stamped by a later change, or appended to (or cut) since.
-        if ((head->ChangeStamp != Redo.Stamp && head->ChangeStamp != t.StampBefore) || head->Records != t.Records)
+        // Stamped by a later change, written anew (a pack, another
+        // program), or appended to (or cut) since. Stamp 0 is borne by
+        // every table another program made or rewrote, so the stamp
+        // before the change binds the record only when it is one of ours.
+        const bool stamped =
+            head->ChangeStamp == Redo.Stamp || (t.StampBefore != 0 && head->ChangeStamp == t.StampBefore);
+        if (!stamped || head->Records != t.Records)
             return Fit::Past;
         Targets.push_back(std::move(target));
     }
@@ -334,16 +340,6 @@ std::string BlockedWhy(const std::string& folder, const Reading& r)
 
 } // namespace
 
-std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byte15)
-{
-    std::vector<uint8_t> b;
-    b.push_back(mark.Unfinished ? 1 : 0);
-    b.push_back(byte15);
-    PutLE(b, mark.Stamp, 8);
-    PutLE(b, mark.First, 4);
-    return b;
-}
-
 TDbfJournal::TDbfJournal(std::string folder)
     : folder_(std::move(folder)), path_(JoinPath(folder_, DbfJournalFileName))
 {
@@ -439,6 +435,7 @@ void TDbfJournal::Write(const TDbfRedo& redo, uint64_t serial, bool folderHeld)
                             DbfNoRoomFor("the journal " + path_) + ".");
         throw;
     }
+    pendingStamp_ = redo.Stamp;
 }
 
 bool TDbfJournal::Clear()
@@ -475,26 +472,27 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
         return;
     }
     pendingStamp_ = r.Redo.Stamp;
-    // The mark of table i let go, its stamp kept: the change is whole.
-    auto letGo = [&](size_t i) {
-        const uint8_t finished = 0;
-        dbfdisk::WriteAt(r.Targets[i].Fd, DbfChangeMarkAt, {&finished, 1}, JoinPath(folder_, r.Redo.Tables[i].Name));
-    };
+    // The tables as the steps of a change take them (dbf_change_write.h),
+    // each header as it was read. A header still stamped as before the
+    // change and marked shows a change cut short before it, whose mark
+    // the change was carrying.
+    std::vector<TDbfChangeTable> tables;
+    for (size_t i = 0; i < r.Targets.size(); ++i) {
+        const TDbfHeaderStart& h = r.Targets[i].Head;
+        const TDbfRedoTable& t = r.Redo.Tables[i];
+        TDbfChangeTable table;
+        table.Path = JoinPath(folder_, t.Name);
+        table.Fd = r.Targets[i].Fd;
+        table.Byte15 = h.Byte15;
+        table.Mark = {h.Unfinished, h.ChangeStamp, h.ChangeFirst, h.Carried};
+        table.Carries = h.Carried || (h.Unfinished && h.ChangeStamp != r.Redo.Stamp);
+        tables.push_back(std::move(table));
+    }
     if (fit == Fit::After) {
         // Only its marks are left, let go where this program may write
         // them; one it may not keeps the record, so no mark left unfinished
         // is taken for a change whose record is gone.
-        bool all = true;
-        for (size_t i = 0; i < r.Targets.size(); ++i) {
-            if (!r.Targets[i].Head.Unfinished)
-                continue;
-            if (!r.Targets[i].Writable)
-                all = false;
-            else
-                letGo(i);
-        }
-        if (all)
-            Clear();
+        TDbfChangeWrite(r.Redo, std::move(tables), {}).Release({{}, [this] { return Clear(); }});
         return;
     }
     for (size_t i = 0; i < r.Targets.size(); ++i)
@@ -510,26 +508,14 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
     // program stopped while it finishes it leaves it to the next one.
     for (const TDbfRedoTable& t : r.Redo.Tables)
         count(t.Name);
-    for (size_t i = 0; i < r.Targets.size(); ++i) {
-        const TDbfChangeMark mark{true, r.Redo.Stamp, r.Redo.Tables[i].First};
-        const Target& t = r.Targets[i];
-        if (!(t.Head.Unfinished && t.Head.ChangeStamp == mark.Stamp && t.Head.ChangeFirst == mark.First))
-            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.Byte15),
-                             JoinPath(folder_, r.Redo.Tables[i].Name));
-    }
+    std::vector<TDbfChangeBytes> writes;
     std::vector<uint8_t> now;
     for (const TDbfRedoPatch& p : r.Redo.Patches) {
-        const Target& t = r.Targets[p.Table];
         now.resize(p.After.size());
-        if (ReadAll(t.Fd, p.Offset, now.data(), now.size()) && now == p.After)
-            continue;
-        dbfdisk::WriteAt(t.Fd, p.Offset, p.After, JoinPath(folder_, r.Redo.Tables[p.Table].Name));
+        if (!(ReadAll(r.Targets[p.Table].Fd, p.Offset, now.data(), now.size()) && now == p.After))
+            writes.push_back({p.Table, p.Offset, p.After});
     }
-    for (size_t i = 0; i < r.Targets.size(); ++i)
-        dbfdisk::Flush(r.Targets[i].Fd, JoinPath(folder_, r.Redo.Tables[i].Name));
-    for (size_t i = 0; i < r.Targets.size(); ++i)
-        letGo(i);
-    Clear();
+    TDbfChangeWrite(r.Redo, std::move(tables), std::move(writes)).Finish({{}, [this] { return Clear(); }});
 }
 
 std::string TDbfJournal::LeavesTablesWhole(const std::string& notWritable)

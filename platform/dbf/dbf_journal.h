@@ -7,12 +7,20 @@
 // writes any record it writes the redo record: for every table its name in
 // the folder, its record count, the stamp its header bore before, and for
 // every record the bytes that change, as they are and as they will be. The
-// record is flushed; then each table's header is marked with the change
-// (dBASE's byte of a transaction not finished, at 14, set; the change's
-// stamp and the first record it rewrites in the bytes after it, which
-// dBASE kept for its network versions and readers pass over); then the
-// records are written and flushed; then the marks are let go (the flag
-// cleared, the stamp kept) and the record cleared.
+// steps that follow, in the order the disk sees them, are those of
+// dbf_change_write.h: the record flushed; each table's header marked with
+// the change (dBASE's byte of a transaction not finished, at 14, set; the
+// change's stamp and the first record it rewrites in the bytes after it,
+// which dBASE kept for its network versions and readers pass over); the
+// records written and flushed; the marks let go (the flag cleared, the
+// stamp kept) and flushed; the record cleared.
+//
+// Every table this program writes anew (made, packed) bears a stamp never
+// used before, and a table whose header bears none of ours (stamp 0: made
+// by another program, or its bytes 14 to 27 zeroed by one) is stamped
+// anew before a change's record names its stamp: the stamp before a change
+// is the stamp of that one state of that table, never one another state
+// may bear again.
 //
 // The record is finished by whichever program locks the folder next, on
 // whichever machine, however often that program is itself stopped while it
@@ -20,18 +28,24 @@
 // the tables hold the whole change. It applies to the tables it names while
 // they bear it out: each a table of the folder's own (by its name, opened
 // inside the folder without following a link, a regular file of one name),
-// its header stamped by this change or still by the one before it, its
-// record count as the change left it, each record it rewrites holding its
-// bytes from before the change or from after, and never beyond a table's
+// its header stamped by this change or still by the one before it (never
+// by stamp 0, which any table another program wrote may bear), its record
+// count as the change left it, each record it rewrites holding its bytes
+// from before the change or from after, and never beyond a table's
 // records. A record that is past (a later change stamped a table, appended
-// to it, or rewrote a record) or names anything else is cleared, never
-// applied. Device and inode numbers play no part: a share mounted anew, or
-// reached from another machine, numbers the same files anew.
+// to it, or rewrote a record; a pack or another program wrote it anew) or
+// names anything else is cleared, never applied. Device and inode numbers
+// play no part: a share mounted anew, or reached from another machine,
+// numbers the same files anew.
 //
 // Where the record itself is gone (removed, cut, or an older one put back),
 // the tables still show a change cut short by their marks: the folder
 // reports them (TDbfFolder::CutShort), naming the first record each table's
 // change rewrote, so the program can tell the user what may be half saved.
+// A change that finds such a mark on a table it writes keeps it for the
+// telling (TDbfChangeMark::Carried): its own mark takes the flag and the
+// first record of the one cut short, and keeps them after it is whole,
+// until a program that told its user lets them go.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,45 +53,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbf/dbf_redo.h"
+
 namespace kelro {
 
 inline constexpr const char* DbfJournalFileName = ".kelro55-tables.journal";
-
-// A table's mark of a change in place, as its header holds it.
-struct TDbfChangeMark {
-    bool Unfinished = false;
-    uint64_t Stamp = 0;
-    uint32_t First = 0;  // the first record the change rewrites
-    bool operator==(const TDbfChangeMark&) const = default;
-};
-inline constexpr uint64_t DbfChangeMarkAt = 14;
-inline constexpr size_t DbfChangeMarkBytes = 14;
-// The header bytes from DbfChangeMarkAt for a mark (byte15: the header's
-// byte 15, kept as it is).
-std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byte15);
-
-// One record's bytes in the redo record: file offset, the bytes there
-// before the change and after it.
-struct TDbfRedoPatch {
-    size_t Table = 0;  // index into the record's tables
-    uint64_t Offset = 0;
-    std::vector<uint8_t> Before;
-    std::vector<uint8_t> After;
-};
-
-// A table of the redo record.
-struct TDbfRedoTable {
-    std::string Name;         // in the folder
-    uint32_t Records = 0;     // its header's record count as the change leaves it
-    uint64_t StampBefore = 0; // the stamp its header bore before the change
-    uint32_t First = 0;       // the first record the change rewrites
-};
-
-struct TDbfRedo {
-    uint64_t Stamp = 0;
-    std::vector<TDbfRedoTable> Tables;
-    std::vector<TDbfRedoPatch> Patches;
-};
 
 // A table whose header shows a change in place cut short.
 struct TDbfCutShort {
@@ -110,6 +90,7 @@ public:
 
     // Under the exclusive lock: writes and flushes the record (made when
     // there is no journal). Raises EDbfError saying why nothing was written.
+    // The record's stamp is pending until it is cleared.
     void Write(const TDbfRedo& redo, uint64_t serial, bool folderHeld);
     // Clears the record; false when it could not be (it is then cleared by
     // the next program as done).
@@ -128,9 +109,6 @@ public:
     // whole change or none of it), else why not and what to do (a clause);
     // notWritable is the clause of why this program cannot write.
     std::string LeavesTablesWhole(const std::string& notWritable);
-    // Why the journal cannot be written by this program (a clause), empty
-    // when it can.
-    std::string NotWritableWhy() const { return notWritable_; }
 
 private:
     bool OpenFile(bool make, uint64_t serial, bool folderHeld);

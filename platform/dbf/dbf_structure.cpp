@@ -202,6 +202,7 @@ TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes)
     h.HeaderSize = GetU16(bytes, 8);
     h.RecordSize = GetU16(bytes, 10);
     h.Unfinished = bytes[14] != 0;
+    h.Carried = bytes[14] == 2;
     h.Byte15 = bytes[15];
     h.CodePageMark = bytes[29];
     h.ChangeStamp = uint64_t(GetU32(bytes, 16)) | uint64_t(GetU32(bytes, 20)) << 32;

@@ -103,7 +103,8 @@ struct TDbfHeaderStart {
     size_t HeaderSize = 0;
     size_t RecordSize = 0;
     bool Unfinished = false;
-    uint8_t Byte15 = 0;  // dBASE's encryption flag, kept as it is
+    bool Carried = false;      // byte 14 is 2 (TDbfChangeMark::Carried)
+    uint8_t Byte15 = 0;        // dBASE's encryption flag, kept as it is
     uint8_t CodePageMark = 0;  // byte 29
     uint64_t ChangeStamp = 0;
     uint32_t ChangeFirst = 0;

@@ -22,6 +22,7 @@
 #include "amortization/amort_calc.h"
 #include "amortization/amort_charts_form.h"
 #include "amortization/amort_details_form.h"
+#include "amortization/amort_settings_form.h"
 #include "amortization/apr_disclosure_form.h"
 #include "engine/dates/clock.h"
 #include "platform/clipboard.h"
@@ -428,6 +429,55 @@ TEST_F(AmortWindow, SaveAndOpenACaseFile)
     EXPECT_TRUE(boxes_.Messages()[1].Text.startsWith("Data file was created with an unsupported version."));
     EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
     EXPECT_TRUE(w->Calculated());
+}
+
+// A case file whose interest-only periods are more than its term allows (a
+// file of an older version, which took any count): it opens, its inputs on
+// show, and says which setting to change and where; changed there, Calc
+// builds the loan.
+TEST_F(AmortWindow, ACaseFileWithCountsBeyondItsTermOpensAndSaysWhatToChange)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    w->Buf().InterestOnlyPeriods = 400;
+    const QString path = dir_.filePath("old.amo");
+    {
+        amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
+        ScopedFileDialogAnswers answers({path});
+        w->btnSave->click();
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    w->btnReset->click();
+    ASSERT_EQ(w->Buf().InterestOnlyPeriods, 0);
+    const size_t before = boxes_.Messages().size();
+    {
+        ScopedFileDialogAnswers answers({path});
+        w->btnOpen->click();
+    }
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), before + 1);
+    EXPECT_EQ(boxes_.Messages()[before].Text,
+              "Interest-only periods: 0 to 359 for a 360-payment loan, not 400.\r\rChange them under Adjustments > "
+              "Intial Interest Only..., or the term (Initial Periods).");
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_EQ(ValueOf(w, "oedNumPmts"), 360);
+    EXPECT_EQ(w->Buf().InterestOnlyPeriods, 400);
+    EXPECT_EQ(w->MenuItem("mnuIntialInterestOnly")->toolTip(), "Current value 400");
+
+    amort_dialogs_test::OnModal<TfrmIntOnlyPeriods>([](TfrmIntOnlyPeriods* d) {
+        d->oedIntOnlyPeriods->SetValue(12);
+        d->btnOK->click();
+    });
+    w->MenuItem("mnuIntialInterestOnly")->trigger();
+    w->btnCalc->click();
+    Settle();
+    EXPECT_EQ(boxes_.Messages().size(), before + 1);
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(w->Buf().Lines.size(), 361u);
 }
 
 TEST_F(AmortWindow, PrintCopyAndTheDisclosureStatement)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
@@ -69,6 +70,33 @@ TEST(OurTemporaries, OnlyThoseNoProgramIsWritingGo)
     ::close(fd);
     // Once its writer is gone (it crashed), it goes too.
     EXPECT_EQ(RemoveStaleTemporaries(folder), 1);
+}
+
+// A temporary that already names the file it was made for (a program
+// stopped after giving the file its own name as a second one, before
+// taking the temporary name away) is finished: its name goes even while a
+// program holds the file, and the file keeps its own name alone. One that
+// names another file stays while it is held.
+TEST(OurTemporaries, OneThatNamesItsFileAlreadyGoesWhileTheFileIsHeld)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    std::string finished, other;
+    const int held = CreateTemporaryBeside(folder + "/a.lock", finished);
+    const int busy = CreateTemporaryBeside(folder + "/b.lock", other);
+    ASSERT_GE(held, 0);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::link(finished.c_str(), (folder + "/a.lock").c_str()), 0);
+    ASSERT_EQ(::link(other.c_str(), (folder + "/c.lock").c_str()), 0);  // not the file it was made for
+
+    EXPECT_EQ(RemoveStaleTemporaries(folder), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QFileInfo(QString::fromStdString(other)).fileName(), "a.lock", "c.lock"}));
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/a.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    ::close(held);
+    ::close(busy);
 }
 
 TEST(OurTemporaries, SavingAFileRemovesWhatACrashLeftOfItsOwnSavesOnly)

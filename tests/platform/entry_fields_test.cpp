@@ -155,6 +155,43 @@ TEST(EntryFields, RangeOfTheFieldIsEnforced)
     EXPECT_EQ(field.text(), "5.0000");
 }
 
+// A field that keeps refused text (a dialog's) leaves what was typed on
+// screen for the user to correct, with the reason the caller gave for the
+// range; the value stays the last good one, and every reading says why
+// again, until the text is corrected or the value is put back.
+TEST(EntryFields, RefusedTextStaysWhereTheFieldKeepsIt)
+{
+    TNumericField field("oedCount", FieldType::Integer, "iii,iii");
+    field.SetRange(0, 35);
+    field.SetRangeMessage("Periods: 0 to 35.");
+    field.SetKeepRefusedText(true);
+    field.SetValue(12);
+    QStringList reasons;
+    QObject::connect(&field, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+    field.setText("36");
+    field.setModified(true);
+    EXPECT_FALSE(field.Commit());
+    EXPECT_EQ(field.text(), "36");
+    EXPECT_TRUE(field.HasRefusedText());
+    EXPECT_EQ(reasons, QStringList{"Periods: 0 to 35."});
+    EXPECT_EQ(field.Value(), 12.0L);
+    EXPECT_EQ(reasons.size(), 2) << "read again, refused again";
+    EXPECT_EQ(field.text(), "36");
+
+    field.Revert();
+    EXPECT_EQ(field.text(), "12");
+    EXPECT_FALSE(field.HasRefusedText());
+    EXPECT_TRUE(field.Commit());
+    EXPECT_EQ(reasons.size(), 2);
+
+    field.setText("35");
+    field.setModified(true);
+    EXPECT_TRUE(field.Commit());
+    EXPECT_EQ(field.Value(), 35.0L);
+    EXPECT_FALSE(field.HasRefusedText());
+    QToolTip::hideText();
+}
+
 TEST(EntryFields, ValueIsShownThroughTheMask)
 {
     TNumericField money("oedPV", FieldType::Double, "$###,###,###.##");

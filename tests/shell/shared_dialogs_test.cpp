@@ -261,6 +261,64 @@ TEST_F(PathBrowserTest, AFileTheDatabaseRefusesIsNamedForWhatIsWrongAlone)
     EXPECT_EQ(messages.Messages()[0].Text, dir.path() + "/ACCNTS.DBF is not a dBASE table that can be read.");
 }
 
+// A folder whose database was left half way through a step only opening
+// it finishes (its accounts table under another name meanwhile): the step
+// is finished before the folder is judged, the user is told what was done,
+// and the folder is taken. A step that cannot be finished is refused with
+// its reason, and the dialog stays.
+struct FinishCase {
+    const char* name;
+    bool finishes;      // the step is finished (else it raises)
+    bool accepted;
+    MsgIcon icon;  // of the one message
+    const char* text;
+};
+
+class PathBrowserFinish : public PathBrowserTest, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(PathBrowserFinish, FinishesTheStepBeforeJudgingTheFolder)
+{
+    Touch("ACCNTS1.dbf");  // the accounts table moved aside for the moment
+    QStringList finished;
+    const DatabaseFolderFinish previous = SetDatabaseFolderFinish([&](const QString& folder) -> std::optional<QString> {
+        finished << folder;
+        if (!GetParam().finishes)
+            throw std::runtime_error("The switch cannot be finished: the plan cannot be read.");
+        Touch("Accnts.dbf");
+        return QString("The switch has been finished now.");
+    });
+    TfrmPathBrowser b;
+    b.SetPath(dir.path());
+    b.accept();
+    SetDatabaseFolderFinish(previous);
+    EXPECT_EQ(finished, QStringList{dir.path()});
+    EXPECT_EQ(b.result(), GetParam().accepted ? int(QDialog::Accepted) : 0);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Icon, GetParam().icon);
+    EXPECT_EQ(messages.Messages()[0].Text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PathBrowserFinish,
+    ::testing::Values(FinishCase{"Finished", true, true, MsgIcon::Information, "The switch has been finished now."},
+                      FinishCase{"CannotBeFinished", false, false, MsgIcon::Error,
+                                 "The switch cannot be finished: the plan cannot be read."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without such a step the folder is judged as it is, and nothing is told.
+TEST_F(PathBrowserTest, AFolderWithNoStepToFinishIsJudgedAsItIs)
+{
+    const DatabaseFolderFinish previous =
+        SetDatabaseFolderFinish([](const QString&) { return std::optional<QString>(); });
+    TfrmPathBrowser b;
+    b.SetPath(dir.path());
+    b.accept();
+    SetDatabaseFolderFinish(previous);
+    EXPECT_EQ(b.result(), 0);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Text, NotADatabasePathText(dir.path()));
+}
+
 TEST_F(PathBrowserTest, AFolderNamedLikeTheTableIsNotTheTable)
 {
     QDir(dir.path()).mkdir("accnts.dbf");

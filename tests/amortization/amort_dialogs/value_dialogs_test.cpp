@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The interest-only and balloon counts against the loan's term, as the user
 // types them: what the term allows is taken by Enter; beyond it Enter keeps
-// the dialog open with the reason beside the field, and closing it then
-// keeps the old value. On a term of 36 at least one payment must amortize
-// (35 interest-only periods at most) and the balloon falls on payment 36 at
-// the latest; a term still to be solved limits neither.
+// the dialog open with what was typed and the range beside the field, and
+// closing it then keeps the old value. On a term of 36 at least one payment
+// must amortize (35 interest-only periods at most) and the balloon falls on
+// payment 36 at the latest; a term still to be solved limits neither.
 struct TermLimitCase {
     const char* Name;
     int32_t Term;
@@ -97,6 +97,9 @@ struct TermLimitCase {
 };
 
 void PrintTo(const TermLimitCase& t, std::ostream* os) { *os << t.Name; }
+
+constexpr const char* kInterestOnly36 = "Interest-only periods: 0 to 35 for a 36-payment loan.";
+constexpr const char* kBalloon36 = "Balloon period: 0 to 36 for a 36-payment loan.";
 
 class ValueDialogsAgainstTheTerm : public AmortDialogs, public ::testing::WithParamInterface<TermLimitCase> {};
 
@@ -111,6 +114,8 @@ TEST_P(ValueDialogsAgainstTheTerm, TakeWhatTheTermAllowsAndRefuseTheRestWithTheR
     QStringList reasons;
     QObject::connect(field, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
     bool stayedOpen = false;
+    QString shownWhenRefused;
+    QObject::connect(field, &TEntryField::invalidEntry, [&] { shownWhenRefused = field->text(); });
     TypeAndEnterWhenOpen(c.Typed, &stayedOpen);
     // Over an old count of 7.
     c.Balloon ? balloon.Execute(7, 0) : periods.Execute(7);
@@ -124,6 +129,8 @@ TEST_P(ValueDialogsAgainstTheTerm, TakeWhatTheTermAllowsAndRefuseTheRestWithTheR
         EXPECT_EQ(read, 7);
         ASSERT_EQ(reasons.size(), 1);
         EXPECT_EQ(reasons[0].toStdString(), c.Refusal);
+        EXPECT_EQ(shownWhenRefused, c.Typed) << "what was typed stays to be corrected";
+        EXPECT_EQ(field->text(), "7") << "closed: the old count";
     }
 }
 
@@ -132,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TermLimitCase{"InterestOnly12Of36", 36, "12", nullptr, false},
         TermLimitCase{"InterestOnly35Of36", 36, "35", nullptr, false},
-        TermLimitCase{"InterestOnly36Of36", 36, "36", "The value must be between 0 and 35.", false},
-        TermLimitCase{"InterestOnly500Of36", 36, "500", "The value must be between 0 and 35.", false},
-        TermLimitCase{"InterestOnlyNegative", 36, "-5", "The value must be between 0 and 35.", false},
+        TermLimitCase{"InterestOnly36Of36", 36, "36", kInterestOnly36, false},
+        TermLimitCase{"InterestOnly500Of36", 36, "500", kInterestOnly36, false},
+        TermLimitCase{"InterestOnlyNegative", 36, "-5", kInterestOnly36, false},
         TermLimitCase{"InterestOnly500TermToSolve", 0, "500", nullptr, false},
         TermLimitCase{"Balloon36Of36", 36, "36", nullptr, true},
-        TermLimitCase{"Balloon37Of36", 36, "37", "The value must be between 0 and 36.", true},
-        TermLimitCase{"Balloon500Of36", 36, "500", "The value must be between 0 and 36.", true},
+        TermLimitCase{"Balloon37Of36", 36, "37", kBalloon36, true},
+        TermLimitCase{"Balloon500Of36", 36, "500", kBalloon36, true},
         TermLimitCase{"Balloon500TermToSolve", 0, "500", nullptr, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 

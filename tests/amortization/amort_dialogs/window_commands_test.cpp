@@ -4,7 +4,11 @@
 // summary, the APR detail, the disclosure information before the statement
 // and the loan details before the printed schedule.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QTest>
+#include <QToolTip>
+#include <cstdlib>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +28,7 @@
 #include "platform/table_grid.h"
 #include "shell/copy_dialogs.h"
 #include "shell/kelro55_main.h"
+#include "shell/shell_dialog.h"
 #include "support/window_test.h"
 #include "tests/amortization/amort_dialogs/amort_dialog_support.h"
 
@@ -172,9 +177,9 @@ TEST_F(AmortWindowDialogs, FeesInterestOnlyAndBalloonAreKeptWhateverClosesThem)
 // Interest-only periods and a balloon period beyond the term, as the user
 // types them into the dialogs and as a loaded loan may hold them: the
 // dialogs refuse them, and neither Calc nor ReCalc builds a schedule on
-// them ("Period number is either beyond term of loan or it is negative.").
-// Before, 500 interest-only periods of 36 made every payment interest only
-// and a balloon period of 500 added a 37th payment on ReCalc.
+// them, saying which setting, its range and where to change it. Before, 500
+// interest-only periods of 36 made every payment interest only and a
+// balloon period of 500 added a 37th payment on ReCalc.
 TEST_F(AmortWindowDialogs, CountsBeyondTheTermAreRefusedInTheDialogsAndByCalcAndReCalc)
 {
     TcalcAmort* w = OpenCalculated();
@@ -213,8 +218,9 @@ TEST_F(AmortWindowDialogs, CountsBeyondTheTermAreRefusedInTheDialogsAndByCalcAnd
     w->btnReCalc->click();
     Settle();
     ASSERT_EQ(boxes_.Messages().size(), 1u);
-    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Period number is either beyond"))
-        << boxes_.Messages()[0].Text.toStdString();
+    EXPECT_EQ(boxes_.Messages()[0].Text,
+              "Balloon period: 0 to 36 for a 36-payment loan, not 500.\r\rChange it under Adjustments > Balloon "
+              "Details...");
     EXPECT_EQ(w->Buf().Lines.size(), shown.size());
     EXPECT_EQ(w->Buf().Lines.back().Pmt, shown.back().Pmt);
     EXPECT_TRUE(w->Calculated());
@@ -225,8 +231,132 @@ TEST_F(AmortWindowDialogs, CountsBeyondTheTermAreRefusedInTheDialogsAndByCalcAnd
     w->btnCalc->click();
     Settle();
     ASSERT_EQ(boxes_.Messages().size(), 2u);
-    EXPECT_TRUE(boxes_.Messages()[1].Text.startsWith("Period number is either beyond"));
+    EXPECT_EQ(boxes_.Messages()[1].Text,
+              "Interest-only periods: 0 to 35 for a 36-payment loan, not 500.\r\rChange them under Adjustments > "
+              "Intial Interest Only..., or the term (Initial Periods).");
     EXPECT_FALSE(w->Calculated());
+}
+
+// A count typed out of range and the field left by Tab, then OK: the
+// dialog keeps what was typed, says the range beside the field, and OK is
+// refused with the focus back on it, until the count is corrected; Esc
+// leaves the count the loan had. (The field went back to 0 on Tab and OK
+// closed the dialog over it: the user believed the loan had 36
+// interest-only periods and Calc gave an ordinary loan.)
+struct TypedCountCase {
+    const char* Name;
+    const char* Menu;
+    const char* Refusal;
+    const char* Typed;      // out of range
+    const char* Corrected;  // in range; nullptr: Esc instead
+};
+
+void PrintTo(const TypedCountCase& c, std::ostream* os) { *os << c.Name; }
+
+class TypedCounts : public AmortWindowDialogs, public ::testing::WithParamInterface<TypedCountCase> {};
+
+TEST_P(TypedCounts, StayAsTypedAndAreRefusedUntilCorrected)
+{
+    const TypedCountCase& c = GetParam();
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    const bool balloon = std::string(c.Menu) == "mnuBalloonInfo";
+    bool seen = false;
+    const auto act = [&](TShellDialog* d, TEntryField* field, QPushButton* ok) {
+        QStringList reasons;
+        QObject::connect(field, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, c.Typed);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), field) << "Tab left the field";
+        EXPECT_EQ(field->text(), c.Typed) << "what was typed stays";
+        ASSERT_EQ(reasons.size(), 1);
+        EXPECT_EQ(reasons[0], c.Refusal);
+        // Beside the field, after the focus has moved on (which takes a
+        // tooltip away at once).
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+        EXPECT_EQ(QToolTip::text(), c.Refusal);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible()) << "OK refused";
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+        EXPECT_EQ(QToolTip::text(), c.Refusal);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->text(), c.Typed);
+        EXPECT_EQ(field->selectedText(), c.Typed);
+        ASSERT_GE(reasons.size(), 2);
+        EXPECT_EQ(reasons.back(), c.Refusal);
+        if (c.Corrected) {
+            QTest::keyClicks(field, c.Corrected);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        } else {
+            QTest::keyClick(d, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(d->isVisible());
+        QToolTip::hideText();
+    };
+    // Once the dialog is up with the focus in its field, as the user finds it.
+    wintest::WhenDialogOpen([&](QDialog* d) {
+        seen = true;
+        if (auto* b = qobject_cast<TfrmBalloonInfo*>(d))
+            act(b, b->oedBalloonPeriod, b->btnOK);
+        else if (auto* i = qobject_cast<TfrmIntOnlyPeriods*>(d))
+            act(i, i->oedIntOnlyPeriods, i->btnOK);
+        else
+            ADD_FAILURE() << "another dialog: " << d->windowTitle().toStdString();
+    });
+    w->MenuItem(c.Menu)->trigger();
+    EXPECT_TRUE(seen);
+    const int32_t expected = c.Corrected ? std::atoi(c.Corrected) : 0;
+    EXPECT_EQ(balloon ? w->Buf().BalloonPeriod : w->Buf().InterestOnlyPeriods, expected);
+    EXPECT_EQ(w->MenuItem(c.Menu)->toolTip(), QString("Current value %1").arg(expected));
+    EXPECT_TRUE(boxes_.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThirtySixPayments, TypedCounts,
+    ::testing::Values(TypedCountCase{"InterestOnly36ThenEsc", "mnuIntialInterestOnly",
+                                     "Interest-only periods: 0 to 35 for a 36-payment loan.", "36", nullptr},
+                      TypedCountCase{"InterestOnly500Then35", "mnuIntialInterestOnly",
+                                     "Interest-only periods: 0 to 35 for a 36-payment loan.", "500", "35"},
+                      TypedCountCase{"Balloon37ThenEsc", "mnuBalloonInfo",
+                                     "Balloon period: 0 to 36 for a 36-payment loan.", "37", nullptr},
+                      TypedCountCase{"Balloon37Then36", "mnuBalloonInfo",
+                                     "Balloon period: 0 to 36 for a 36-payment loan.", "37", "36"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A term solved from the payment counts the interest-only periods:
+// 100,000.00 at 8 % with payments of 2,000.00 a month and 12 interest-only
+// months first. Without them n = -ln(1 - i A / P) / ln(1 + i) with
+// i = 0.08 / 12: -ln(1 - 666.67 / 2000) / ln(1.0066667) = 61.02, 61
+// payments, the last 2000 + 44.40 (A (1+i)^61 - P ((1+i)^61 - 1) / i
+// = 44.40; 44.39 with each month's interest rounded to the cent, row by row
+// in Python decimal); with them 12 + 61 = 73, the first 12 paying 666.67 of
+// interest.
+// (The window showed 61 periods, the 61st paying 25,032.56.)
+TEST_F(AmortWindowDialogs, ATermSolvedFromThePaymentCountsTheInterestOnlyPeriods)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    bool stayedOpen = false;
+    TypeAndEnterWhenOpen("12", &stayedOpen);
+    w->MenuItem("mnuIntialInterestOnly")->trigger();
+    ASSERT_FALSE(stayedOpen);
+    Type(w, "oedPV", "100000");
+    Type(w, "oedNumPmts", "0");
+    Type(w, "oedRate", "8");
+    Type(w, "oedPmt", "2000");
+    w->btnCalc->click();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(w->findChild<TEntryField*>("oedNumPmts")->text(), "73");
+    const TFlexAmortRows& lines = w->Buf().Lines;
+    ASSERT_EQ(lines.size(), 74u);
+    for (int k = 1; k <= 12; ++k)
+        EXPECT_DOUBLE_EQ(lines[k].Pmt, 666.67) << k;
+    for (int k = 13; k <= 72; ++k)
+        EXPECT_DOUBLE_EQ(lines[k].Pmt, 2000.00) << k;
+    EXPECT_NEAR(lines[73].Pmt, 2044.39, 0.005);
 }
 
 TEST_F(AmortWindowDialogs, AnnualAdjustFromTheTwelfthLineListsEveryTwelfthLine)

@@ -20,10 +20,12 @@
 #include <QToolButton>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "amort_db_test_support.h"
+#include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_folder.h"
 #include "amort_db_v1_fixture.h"
 #include "amortization/loan_db/account_list_form.h"
@@ -854,6 +856,64 @@ INSTANTIATE_TEST_SUITE_P(How, AmortDataFormNewLink, ::testing::Values(true, fals
 // The user types the collateral while another copy saves the loan: the
 // typing is never thrown away, and the other copy's figures are not written
 // back over by the figures the edit began with.
+// Another copy's save of loan 1 is killed with the loan row written and its
+// lines not, and its record then removed, while this window is open on
+// another account. The window's next save keeps the half change for the
+// telling and tells it, once the tables are let go; the next window to open
+// does not tell it again.
+TEST_F(AmortDataFormElsewhere, AHalfSaveElsewhereIsToldAfterTheNextSave)
+{
+    db_.loan = SampleLoan();
+    db_.lines = ScheduleLines(13);
+    AddAccountWithLoan("Smith", "John");
+    AddAccountWithLoan("Jones", "Mary");
+    loan_ = SampleLoan();
+    lines_ = ScheduleLines(5);
+    // As the program makes it: its data module tells its user.
+    auto f = std::make_unique<TfrmAmortDb>(nullptr);
+    ASSERT_TRUE(f->Open(&account_, &loan_, amSave, &lines_));
+    f->show();
+    ASSERT_EQ(Elsewhere(Folder(), "1",
+                        [](TdmAmort& dm) {
+                            bool recorded = false;
+                            int rows = 0;
+                            SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+                                TDbfDiskFault out;
+                                if (e.Op != TDbfDiskOp::Write)
+                                    return out;
+                                if (e.Path.find(DbfJournalFileName) != std::string::npos)
+                                    recorded = e.Size > 4;
+                                else if (recorded && e.Offset != DbfChangeMarkAt && ++rows == 2)
+                                    out.What = TDbfDiskFault::Action::Stop;
+                                return out;
+                            });
+                            try {
+                                SaveAt95(dm);
+                            } catch (const EDbfStopped&) {
+                                ::_exit(0);
+                            }
+                            throw std::runtime_error("the save was not stopped");
+                        }),
+              0);
+    std::filesystem::remove(Folder() + "/" + DbfJournalFileName);
+    f->oedSearchStr->setText("jon");
+    f->btnLoans->click();
+    ASSERT_EQ(f->Field("dbeLoanNo")->text(), "2");
+    f->btnClose->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(boxes_.Texts(),
+              QStringList{QString::fromStdString(
+                  "A change to the loan database in " + Folder() +
+                  " was cut short (the copy of the program making it stopped), and the record that would have "
+                  "finished it is gone: it was removed, cut short or replaced by another program. Loan 1 may be half "
+                  "saved. Get it, check its figures and its schedule lines, and save it again (or delete it).")});
+    f.reset();
+    boxes_.seen.clear();
+    auto again = std::make_unique<TfrmAmortDb>(nullptr);
+    ASSERT_TRUE(again->Open(&account_, &loan_, amGet, &lines_));
+    EXPECT_TRUE(boxes_.seen.empty()) << boxes_.Texts().join("|").toStdString();
+}
+
 TEST_F(AmortDataFormElsewhere, AnEditInProgressIsKeptAndSoIsTheOtherCopysSave)
 {
     auto f = OpenOnTheLoan();

@@ -2,12 +2,18 @@
 // that would finish it gone (the journal removed, cut, or an older one put
 // back by a backup or sync tool): the next copy gets the loan as it was or
 // as saved, whole, or tells its user which loan may be half saved and what
-// to do; never opens as if all were well over half a change. And a save of
-// a loan another copy deleted, unheard of, is refused.
+// to do; never opens as if all were well over half a change, nor tells of
+// one that is whole or gone (a loan being deleted, a new loan not made) as
+// half saved; a copy that saves meanwhile keeps the half change for the
+// telling. A record from the past put back (after a pack, or a table
+// rewritten by another tool) never applies. And a save of a loan another
+// copy deleted, unheard of, is refused.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
@@ -143,8 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, AmortDbSaveKilledRecordGone, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 // New Loan killed at each of its writes, the journal then removed: loan 3
-// is not there, or there with its link, or the next copy says it may be
-// half saved, and that it belongs to no account where its link is missing.
+// is not there (and the next copy says nothing, or that it was not made,
+// naming its account), or there with its link (nothing said), or there
+// without its link, and the next copy says it belongs to no account and
+// which account it was made for.
 TEST(AmortDbNewLoanKilledRecordGone, TheNextCopyFindsItWholeOrSaysWhatToDo)
 {
     TestFolder start;
@@ -183,13 +191,22 @@ TEST(AmortDbNewLoanKilledRecordGone, TheNextCopyFindsItWholeOrSaysWhatToDo)
         ExpectWell(next, "the next copy");
         const std::string said = next.Value("told").value_or("");
         const std::string found = AccountsAndLoans(db.Path());
-        if (found != none && found != whole) {
-            EXPECT_NE(said.find("Loan 3 may be half saved"), std::string::npos) << found << "\n" << said;
-            if (found.find("loan 3: 0 lines, 0 links") != std::string::npos) {
-                EXPECT_NE(said.find("Loan 3 belongs to no account"), std::string::npos) << said;
-                ++toldNoAccount;
-            }
+        if (found == whole) {
+            EXPECT_EQ(said, "") << "a whole new loan told as cut short";
+        } else if (found == none) {
+            EXPECT_TRUE(said.empty() ||
+                        said.find("A new loan, number 3, for account ADAANN001, was not made") != std::string::npos)
+                << said;
+        } else {
+            EXPECT_NE(found.find("loan 3: 0 lines, 0 links"), std::string::npos) << found;
+            EXPECT_NE(said.find("Loan 3 was made for account ADAANN001, but the change making it was cut short "
+                                "before it was linked: it belongs to no account. Select account ADAANN001 and link "
+                                "the loan with Link Additional Loan."),
+                      std::string::npos)
+                << said;
+            ++toldNoAccount;
         }
+        EXPECT_EQ(said.find("half saved"), std::string::npos) << said;
     }
     EXPECT_GT(toldNoAccount, 0) << "no kill left the new loan without its link";
 }
@@ -292,6 +309,373 @@ TEST(AmortDbSaveOfALoanDeletedUnheardOf, IsRefused)
     EXPECT_NE(refused->find("Loan 1 was deleted meanwhile"), std::string::npos) << *refused;
     const std::string found = AccountsAndLoans(db.Path());
     EXPECT_EQ(found.find("loan 1:"), std::string::npos) << found;
+}
+
+// ---------------------------------------------------------------- a record from the past put back
+
+// A record written into the journal after a change's record and marks, the
+// copy then stopped before it writes any row: the first table write of the
+// table named that is no mark.
+class StopAtFirstRowOf {
+public:
+    explicit StopAtFirstRowOf(std::string table) : table_(std::move(table))
+    {
+        SetDbfDiskHook([this](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op != TDbfDiskOp::Write)
+                return out;
+            if (EndsWithNoCase(e.Path, DbfJournalFileName))
+                recorded_ = e.Size > 4;
+            else if (recorded_ && EndsWithNoCase(e.Path, "/" + table_) && e.Offset != DbfChangeMarkAt)
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+    }
+    ~StopAtFirstRowOf() { SetDbfDiskHook({}); }
+    StopAtFirstRowOf(const StopAtFirstRowOf&) = delete;
+    StopAtFirstRowOf& operator=(const StopAtFirstRowOf&) = delete;
+
+private:
+    std::string table_;
+    bool recorded_ = false;
+};
+
+// A copy edits Adams's last name as the window does (the account found,
+// the field typed, the row posted); killed, it is stopped after the
+// change's record and mark are on the disk, before the row is.
+void EditAdamsLastName(const std::string& folder, const std::string& name, bool killed)
+{
+    const Said edited = InChild([&](const Teller&) {
+        Copy c(folder);
+        std::optional<StopAtFirstRowOf> kill;
+        if (killed)
+            kill.emplace(AccntsTable);
+        if (!c.dm.tblAccnts.Locate(c.dm.tblAccnts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8("ADAANN001")})))
+            throw std::runtime_error("Adams is not there");
+        c.dm.tblAccnts.Edit();
+        c.dm.tblAccnts.SetString("LASTNAME", name);
+        if (!killed)
+            c.dm.tblAccnts.Post();
+        else if (!Refusal([&] { c.dm.tblAccnts.Post(); }))
+            throw std::runtime_error("the edit was not stopped");
+        ::_exit(0);
+    });
+    ExpectWell(edited, "the copy that edits");
+}
+
+// What a copy that opens the folder now says, and Adams's last name as it shows it.
+Said AdamsAsOpened(const std::string& folder)
+{
+    return Opened(folder, [](Copy& c, const Teller& tell) {
+        if (!c.dm.tblAccnts.Locate(c.dm.tblAccnts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8("ADAANN001")})))
+            throw std::runtime_error("Adams is not there");
+        tell("name " + Trim(c.dm.tblAccnts.GetString("LASTNAME")));
+    });
+}
+
+void PackIn(const std::string& folder)
+{
+    ExpectWell(InChild([&](const Teller&) {
+                   TdmAmort dm(folder);
+                   dm.PackTables();
+               }),
+               "the pack");
+}
+
+// Another program writes the table anew (a spreadsheet or GIS program
+// saving it as dBASE): the same rows, bytes 14 to 27 of its header zeroed.
+void RewriteWithAnotherTool(const std::string& table)
+{
+    std::vector<uint8_t> b = ReadBytes(table);
+    std::fill(b.begin() + 14, b.begin() + 28, uint8_t(0));
+    std::ofstream out(table, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+void PutBack(const std::string& journal, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(journal, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct AccountsWrittenAnew {
+    const char* name;
+    bool zeroedBefore;  // Accnts bore stamp 0 (another tool's) when the edit from the past began
+    void (*apply)(const std::string& folder);
+};
+
+void PrintTo(const AccountsWrittenAnew& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
+const AccountsWrittenAnew kAccountsWrittenAnew[] = {
+    {"Packed", false, [](const std::string& folder) { PackIn(folder); }},
+    {"RewrittenByAnotherTool", false,
+     [](const std::string& folder) { RewriteWithAnotherTool(folder + "/" + AccntsTable); }},
+    {"RewrittenBeforeAndAfter", true,
+     [](const std::string& folder) { RewriteWithAnotherTool(folder + "/" + AccntsTable); }},
+};
+
+class AmortDbEditFromThePast : public ::testing::TestWithParam<AccountsWrittenAnew> {};
+
+// Adams's last name edited to "Jones", the copy killed after its record and
+// mark; the journal copied aside; the next copy finishes the edit; the name
+// edited back; the accounts written anew; the copy put back. The next copy
+// shows the later edit, and says nothing.
+TEST_P(AmortDbEditFromThePast, NeverComesBack)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    const std::string journal = db.Path() + "/" + DbfJournalFileName;
+    if (GetParam().zeroedBefore)
+        RewriteWithAnotherTool(db.Path() + "/" + AccntsTable);
+    EditAdamsLastName(db.Path(), "Jones", true);
+    const std::vector<uint8_t> aside = ReadBytes(journal);
+    ASSERT_TRUE(aside.size() > 4 && (aside[0] | aside[1] | aside[2] | aside[3]) != 0) << "no record was left";
+    const Said finished = AdamsAsOpened(db.Path());
+    ExpectWell(finished, "the copy that finishes the edit");
+    ASSERT_EQ(finished.Value("name").value_or(finished.All()), "Jones");
+    EditAdamsLastName(db.Path(), "Adams", false);
+    GetParam().apply(db.Path());
+    PutBack(journal, aside);
+    const Said next = AdamsAsOpened(db.Path());
+    ExpectWell(next, "the copy after the record was put back");
+    EXPECT_EQ(next.Value("name").value_or(next.All()), "Adams");
+    EXPECT_FALSE(next.Value("told")) << next.All();
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbEditFromThePast, ::testing::ValuesIn(kAccountsWrittenAnew),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Loan 1 (linked to Adams alone) deleted right after a pack, the copy
+// stopped just before it clears the record, which is copied aside; the
+// folder packed, a new loan of 12 lines made for Adams, the folder packed
+// again: every table has as many rows as the deletion recorded. The record
+// put back deletes nothing: loan 2 keeps its link and lines, loan 3 its 12.
+TEST(AmortDbDeletionFromThePast, NeverComesBackAfterPacks)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    const std::string journal = db.Path() + "/" + DbfJournalFileName;
+    ExpectWell(InChild([&](const Teller& tell) {
+                   Copy c(db.Path());
+                   tell.Check(c.dm.UnlinkLoan("BROBOB001", "1"), "loan 1 unlinked from Brown");
+               }),
+               "the copy that unlinks");
+    PackIn(db.Path());
+    (void)InChild([&](const Teller&) {
+        Copy c(db.Path());
+        ShowLoan(c.dm, "ADAANN001", "1");
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, DbfJournalFileName) && e.Size == 4)
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        (void)Refusal([&] { c.dm.DeleteLoan(); });
+        ::_exit(0);
+    });
+    const std::vector<uint8_t> aside = ReadBytes(journal);
+    ASSERT_TRUE(aside.size() > 4 && (aside[0] | aside[1] | aside[2] | aside[3]) != 0) << "no record was left";
+    ExpectWell(Opened(db.Path(), [](Copy&, const Teller&) {}), "the copy after the deletion");
+    PackIn(db.Path());
+    ExpectWell(InChild([&](const Teller&) {
+                   Copy c(db.Path());
+                   if (!c.dm.tblAccnts.Locate(
+                           c.dm.tblAccnts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8("ADAANN001")})))
+                       throw std::runtime_error("Adams is not there");
+                   c.loan.Amount = 150000;
+                   c.lines = ScheduleLines(12, 999.5);
+                   c.dm.NewLoan();
+                   c.dm.Finish();
+               }),
+               "the copy that makes loan 3");
+    PackIn(db.Path());
+    const std::string before = AccountsAndLoans(db.Path());
+    ASSERT_EQ(before, "accounts ADAANN001 BROBOB001; loan 2: 5 lines, 1 links; loan 3: 12 lines, 1 links");
+    PutBack(journal, aside);
+    const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+    ExpectWell(next, "the copy after the record was put back");
+    EXPECT_FALSE(next.Value("told")) << next.All();
+    EXPECT_EQ(AccountsAndLoans(db.Path()), before);
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+}
+
+// ---------------------------------------------------------------- what the user is told
+
+// A change stopped at its nth write in place after its record (marks
+// included; 0: at the first write of a mark let go), then its record
+// removed: the tables as the next copy finds them.
+void KilledInPlaceRecordGone(const std::string& folder, const std::function<void(Copy&)>& change, int nth,
+                             bool countMarks)
+{
+    (void)InChild([&](const Teller&) {
+        Copy c(folder);
+        bool recorded = false;
+        int seen = 0;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op != TDbfDiskOp::Write)
+                return out;
+            if (EndsWithNoCase(e.Path, DbfJournalFileName)) {
+                recorded = e.Size > 4;
+                return out;
+            }
+            if (!recorded || !EndsWithNoCase(e.Path, ".dbf"))
+                return out;
+            const bool mark = e.Offset == DbfChangeMarkAt;
+            const bool letGo = mark && e.Size == 1;
+            if ((nth == 0 && letGo) || (nth > 0 && (countMarks || !mark) && ++seen == nth))
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        (void)Refusal([&] { change(c); });
+        ::_exit(0);
+    });
+    fs::remove(folder + "/" + DbfJournalFileName);
+}
+
+std::string CutShortLead(const std::string& folder)
+{
+    return "A change to the loan database in " + folder +
+           " was cut short (the copy of the program making it stopped), and the record that would have finished "
+           "it is gone: it was removed, cut short or replaced by another program. ";
+}
+
+// Delete Loan cut short with every row written and its marks not let go,
+// its record then removed: loan 1 was being deleted and is deleted, with
+// its lines and links; never "may be half saved", never "get it".
+TEST(AmortDbDeletionCutShortRecordGone, TellsTheLoanWasBeingDeleted)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    KilledInPlaceRecordGone(
+        db.Path(),
+        [](Copy& c) {
+            ShowLoan(c.dm, "ADAANN001", "1");
+            c.dm.DeleteLoan();
+        },
+        0, false);
+    const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+    ExpectWell(next, "the next copy");
+    EXPECT_EQ(next.Value("told").value_or(next.All()),
+              CutShortLead(db.Path()) + "Loan 1 was being deleted; it is deleted, with its schedule lines and links.");
+    EXPECT_EQ(AccountsAndLoans(db.Path()), "accounts ADAANN001 BROBOB001; loan 2: 5 lines, 1 links");
+    const Said after = Opened(db.Path(), [](Copy&, const Teller&) {});
+    EXPECT_FALSE(after.Value("told")) << after.All();
+}
+
+struct NewLoanCut {
+    const char* name;
+    int stopAt;  // the write in place (marks counted) it is stopped at
+};
+
+void PrintTo(const NewLoanCut& n, std::ostream* os)
+{
+    *os << n.name;
+}
+
+// New Loan's change marks Sysinfo, Loans and XREF in that order, then shows
+// the loan and its link.
+const NewLoanCut kNewLoanCuts[] = {
+    {"EveryTableMarked", 4},
+    {"OnlyTheNumberMarked", 2},
+};
+
+class AmortDbNewLoanCutShortRecordGone : public ::testing::TestWithParam<NewLoanCut> {};
+
+// A New Loan cut short before the loan was shown, its record then removed:
+// the next copy says that a new loan was not made, naming its number and
+// the account it was being made for; never that "Loan 3" may be half
+// saved, nor only "check the loans saved last".
+TEST_P(AmortDbNewLoanCutShortRecordGone, SaysTheNewLoanWasNotMade)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    KilledInPlaceRecordGone(
+        db.Path(),
+        [](Copy& c) {
+            ShowLoan(c.dm, "ADAANN001", "1");
+            c.loan.Amount = 70000;
+            c.dm.NewLoan();
+        },
+        GetParam().stopAt, true);
+    const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+    ExpectWell(next, "the next copy");
+    EXPECT_EQ(next.Value("told").value_or(next.All()),
+              CutShortLead(db.Path()) +
+                  "A new loan, number 3, for account ADAANN001, was not made: the change making it was cut short "
+                  "before the loan was shown. Make it again with New Loan.");
+    EXPECT_EQ(AccountsAndLoans(db.Path()),
+              "accounts ADAANN001 BROBOB001; loan 1: 12 lines, 2 links; loan 2: 5 lines, 1 links");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbNewLoanCutShortRecordGone, ::testing::ValuesIn(kNewLoanCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another dBASE program's transaction never finished (Loans.DBF's byte 14
+// set, bytes 15 to 27 zeroed): told, and let go, so no dBASE program sees a
+// transaction that never ends.
+TEST(AmortDbMarkOfAnotherProgram, IsToldAndLetGo)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    const std::string loans = db.Path() + "/" + LoansTable;
+    RewriteWithAnotherTool(loans);
+    std::vector<uint8_t> b = ReadBytes(loans);
+    b[14] = 1;
+    PutBack(loans, b);
+    const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+    ExpectWell(next, "the next copy");
+    EXPECT_EQ(next.Value("told").value_or(next.All()),
+              "In the loan database in " + db.Path() +
+                  ", Loans.DBF is marked as holding a change that another program began and never finished. Check "
+                  "the loans saved last, and save them again.");
+    EXPECT_EQ(ReadBytes(loans)[14], 0);
+    const Said after = Opened(db.Path(), [](Copy&, const Teller&) {});
+    EXPECT_FALSE(after.Value("told")) << after.All();
+}
+
+// A save of loan 1 killed with its loan row written and its lines not, its
+// record then removed. A copy whose database window was open all along
+// saves loan 2 before anyone opens the folder: that copy tells its user,
+// or, where it cannot tell (no window to tell in), the next copy to open
+// the folder does. Never nobody.
+TEST(AmortDbHalfSaveRecordGone, IsToldByTheCopyThatSavesNextOrTheNextToOpen)
+{
+    for (const bool runningTells : {true, false}) {
+        SCOPED_TRACE(runningTells ? "the running copy tells" : "the running copy cannot tell");
+        TestFolder db;
+        StartIn(db.Path());
+        std::vector<std::string> told;
+        Copy running(db.Path(), amSave,
+                     runningTells ? std::function<void(const std::string&)>(
+                                        [&](const std::string& text) { told.push_back(text); })
+                                  : std::function<void(const std::string&)>());
+        KilledInPlaceRecordGone(
+            db.Path(), [](Copy& c) { kLoan1With20Lines.In(c); }, 2, false);
+        const std::string half = Loan1AsPythonReadsIt(db.Path());
+        ASSERT_NE(half, Loan1Before());
+        ASSERT_NE(half, kLoan1With20Lines.Text());
+        ShowLoan(running.dm, "BROBOB001", "2");
+        running.loan.Amount = 91000;
+        running.lines = ScheduleLines(4, 432.5);
+        running.dm.Finish();
+        const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+        ExpectWell(next, "the next copy");
+        const std::string said = runningTells ? (told.empty() ? std::string() : told.front())
+                                              : next.Value("told").value_or("");
+        EXPECT_EQ(said, CutShortLead(db.Path()) +
+                            "Loan 1 may be half saved. Get it, check its figures and its schedule lines, and save it "
+                            "again (or delete it).");
+        if (runningTells) {
+            EXPECT_FALSE(next.Value("told")) << next.All();
+        }
+        EXPECT_EQ(told.size(), runningTells ? 1u : 0u);
+        EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_error.h"
@@ -114,21 +115,35 @@ std::string RecordText(const std::string& path, const std::vector<FieldSpec>& fi
     return std::string(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(at + RecordSize(fields)));
 }
 
+// Each table made bears in bytes 16 to 23 (kept by dBASE for its network
+// versions, passed over by readers) a stamp of its own, never 0: a record of
+// a change to an earlier table never binds to it.
 TEST(AmortDbFiles, EmptyDatabaseIsFiveHeadersAndOneVersionRow)
 {
     Database db;
+    std::set<std::vector<uint8_t>> stamps;
+    auto withoutStamp = [&](const std::string& name) {
+        std::vector<uint8_t> b = ReadBytes(db.File(name));
+        if (b.size() < 32)
+            return b;
+        stamps.insert(std::vector<uint8_t>(b.begin() + 16, b.begin() + 24));
+        std::fill(b.begin() + 16, b.begin() + 24, uint8_t(0));
+        return b;
+    };
     for (const auto& [name, fields] : {std::pair{"Accnts.dbf", &kAccnts}, std::pair{"Loans.DBF", &kLoans},
                                        std::pair{"Trans.dbf", &kTrans}, std::pair{"XREF.DBF", &kXref}}) {
         std::vector<uint8_t> want = Header(*fields, 0);
         want.push_back(0x1A);
-        EXPECT_EQ(ReadBytes(db.File(name)), want) << name;
+        EXPECT_EQ(withoutStamp(name), want) << name;
     }
     std::vector<uint8_t> want = Header(kSysinfo, 1);
     // LASTLOANNO 0, everything else blank, DBVER " 2.00".
     const std::string row = " " + R("0", 9) + Blank(RecordSize(kSysinfo) - 1 - 9 - 5) + " 2.00";
     want.insert(want.end(), row.begin(), row.end());
     want.push_back(0x1A);
-    EXPECT_EQ(ReadBytes(db.File("Sysinfo.dbf")), want);
+    EXPECT_EQ(withoutStamp("Sysinfo.dbf"), want);
+    EXPECT_EQ(stamps.size(), 5u);
+    EXPECT_EQ(stamps.count(std::vector<uint8_t>(8, 0)), 0u);
 }
 
 TAmortLoanRec SampleLoan()

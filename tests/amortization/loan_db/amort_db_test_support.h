@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "support/dbf_python.h"
 #include "support/memory_folder.h"
+#include "support/other_process.h"
 
 namespace kelro::dbtest {
 
@@ -220,5 +221,58 @@ inline std::vector<std::string> OurTemporariesIn(const std::string& folder)
             out.push_back(e.path().filename().string());
     return out;
 }
+
+// Two accounts in the folder's database, the first of them deleted: a row
+// a pack takes away.
+inline void AccountsWithOneDeleted(const std::string& folder)
+{
+    TDbfTable accounts(AccntsTable);
+    accounts.DatabaseFolder = folder;
+    accounts.Open();
+    for (const char* number : {"GONE001", "KEPT001"}) {
+        accounts.Append();
+        accounts.SetString("ACCOUNTNO", number);
+        accounts.Post();
+    }
+    accounts.First();
+    accounts.Delete();
+}
+
+// Another copy of the program with the database window open on the folder
+// (its data module's tables open) from its making until Close, in a
+// process of its own. Start it while the test holds no table open.
+class OtherCopysWindow {
+public:
+    explicit OtherCopysWindow(const std::string& folder)
+        : child_([this, folder] {
+              TdmAmort dm(folder);
+              TAmortAccountRec a;
+              TAmortLoanRec l;
+              TFlexAmortRows lines;
+              dm.Attach(&a, &l, amGet, &lines);
+              open_.Send();
+              if (!close_.Received())
+                  throw std::runtime_error("never told to close its window");
+          }),
+          opened_(open_.Received())
+    {
+    }
+    ~OtherCopysWindow() { Close(); }
+    OtherCopysWindow(const OtherCopysWindow&) = delete;
+    OtherCopysWindow& operator=(const OtherCopysWindow&) = delete;
+    // The window is open.
+    bool Opened() const { return opened_; }
+    // Closes the window and ends the copy: its exit code (0 when all went well).
+    int Close()
+    {
+        close_.Send();
+        return child_.Wait();
+    }
+
+private:
+    testsupport::Signal open_, close_;
+    testsupport::OtherProcess child_;
+    bool opened_;
+};
 
 } // namespace kelro::dbtest

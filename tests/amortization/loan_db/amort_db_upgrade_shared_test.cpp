@@ -192,16 +192,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- an upgrade cut short at each of its writes
 
-class AmortDbUpgradeCutShort : public ::testing::TestWithParam<DiskFault> {};
+struct CutShortCase {
+    DiskFault fault;
+    // On a file system without the rename that refuses to replace (a
+    // network share): each move is a second name, then the first one gone.
+    bool withoutRename;
+};
 
-// Stopped (as a kill stops it), failed once, or on a disk that fills up, at
-// each write of the upgrade in turn. The next copy opens the folder whole:
-// the version 1 tables as they were, asked again (and upgraded on Yes), or
-// the tables of this version with every row; the version 1 tables set aside
-// are named to its user, and nothing of the upgrade's own is left.
+void PrintTo(const CutShortCase& c, std::ostream* os)
+{
+    *os << DiskFaultName(c.fault) << (c.withoutRename ? " without the rename" : "");
+}
+
+class AmortDbUpgradeCutShort : public ::testing::TestWithParam<CutShortCase> {};
+
+// The folder's files that bear a second name: none may, or the tables are
+// no longer the folder's own to write.
+std::vector<std::string> TwoNamed(const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink != 1)
+            out.push_back(e.path().filename().string());
+    }
+    return out;
+}
+
+// Stopped (as a kill stops it), failed once, on a disk that fills up, or
+// refused one removal of a name, at each write (or removal) of the upgrade
+// in turn, with the rename that refuses to replace and without it. The next
+// copy opens the folder whole: the version 1 tables as they were, asked
+// again (and upgraded on Yes), or the tables of this version with every
+// row; the version 1 tables set aside are named to its user, nothing of the
+// upgrade's own is left, no file keeps two names, and the copy after it
+// uses the database without a word. What a user was told of the next
+// opening is what the next opening did.
 TEST_P(AmortDbUpgradeCutShort, TheNextCopyFindsVersion1OrEveryRowOfVersion2)
 {
-    const DiskFault fault = GetParam();
+    const DiskFault fault = GetParam().fault;
+    const WithoutNoReplaceRename rename(GetParam().withoutRename);
     int writes = 0;
     TableRows after;
     {
@@ -209,27 +239,32 @@ TEST_P(AmortDbUpgradeCutShort, TheNextCopyFindsVersion1OrEveryRowOfVersion2)
         Copy c(clean.Folder());
         DiskFaults count;
         ASSERT_EQ(c.Check(), TVersionCheck::Upgraded);
-        writes = count.Count();
+        writes = fault == DiskFault::RefuseRemoval ? count.Removals() : count.Count();
         c.dm.reset();
         after = VisibleRows(clean.Folder());
         ASSERT_EQ(AsPythonReadsThem(clean.Folder()), kEveryRow);
     }
-    ASSERT_GT(writes, 20);
+    ASSERT_GT(writes, fault == DiskFault::RefuseRemoval ? 0 : 20);
     for (int at = 1; at <= writes; ++at) {
         SCOPED_TRACE("write " + std::to_string(at) + " of " + std::to_string(writes));
         Version1Folder f;
         const auto version1 = Version1Bytes(f.Folder());
         std::vector<std::string> told;
+        TVersionCheck first = TVersionCheck::NotUpgraded;
         {
             Copy cut(f.Folder());
             DiskFaults faults(at, fault);
             try {
-                cut.Check();
+                first = cut.Check();
             } catch (const EDbfError& e) {
                 cut.told.push_back(e.what());
             }
             EXPECT_TRUE(faults.Struck());
             told = cut.told;
+        }
+        // One name refused once is no reason to leave the upgrade undone.
+        if (fault == DiskFault::RefuseRemoval) {
+            EXPECT_EQ(first, TVersionCheck::Upgraded) << (told.empty() ? std::string() : told.back());
         }
         const bool version1Left = TdmAmort::ExamineFolder(f.Folder()).AllVersion1() &&
                                   !TdmAmort::UpgradePending(f.Folder());
@@ -237,9 +272,17 @@ TEST_P(AmortDbUpgradeCutShort, TheNextCopyFindsVersion1OrEveryRowOfVersion2)
             EXPECT_EQ(Version1Bytes(f.Folder()), version1);
             EXPECT_FALSE(FileExistsNoCase(f.Folder(), "ACCNTS1.dbf"));
         }
+        const bool promisedNext = Contains(told, "The switch is finished when the database is next opened");
+        // Stopped after its last step (the plan's removal, flushed), the
+        // upgrade is whole and only the word to its user is lost: the next
+        // copy has nothing to finish, and nothing to tell.
+        const bool wholeUntold = !version1Left && !TdmAmort::UpgradePending(f.Folder());
         Copy next(f.Folder());
         EXPECT_EQ(next.Check(), version1Left ? TVersionCheck::Upgraded : TVersionCheck::Current);
         EXPECT_EQ(next.asked.size(), version1Left ? 1u : 0u);
+        if (promisedNext) {
+            EXPECT_TRUE(Contains(next.told, "it has been finished now")) << next.told.size();
+        }
         next.dm.reset();
         EXPECT_TRUE(VisibleRows(f.Folder()) == after);
         // One set of backups, each named to a user when another copy's
@@ -247,28 +290,43 @@ TEST_P(AmortDbUpgradeCutShort, TheNextCopyFindsVersion1OrEveryRowOfVersion2)
         told.insert(told.end(), next.told.begin(), next.told.end());
         for (const char* backup : kBackups) {
             EXPECT_TRUE(FileExistsNoCase(f.Folder(), backup)) << backup;
-            if (!version1Left && !Contains(told, UpgradedText)) {
+            if (!version1Left && !wholeUntold && !Contains(told, UpgradedText)) {
                 EXPECT_TRUE(Contains(told, backup)) << backup << " was not named";
             }
         }
         EXPECT_FALSE(FileExistsNoCase(f.Folder(), "ACCNTS2.dbf"));
+        EXPECT_EQ(TwoNamed(f.Folder()), std::vector<std::string>{});
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(f.Folder()))
             if (e.path().filename().string().rfind(".kelro55-tables.", 0) != 0 &&
                 e.path().filename().string()[0] == '.')
                 left.push_back(e.path().filename().string());
         EXPECT_TRUE(left.empty()) << left.front();
-        for (const std::string& t : told)
+        for (const std::string& t : told) {
             EXPECT_EQ(t.find("emove"), std::string::npos) << t;
+            EXPECT_EQ(t.find("are taken"), std::string::npos) << t;
+            EXPECT_EQ(t.find("exists already"), std::string::npos) << t;
+        }
         if (fault == DiskFault::Stop && at == writes / 2) {
             EXPECT_EQ(AsPythonReadsThem(f.Folder()), kEveryRow);
         }
+        // The copy after it finds a database of this version, and says
+        // nothing of it.
+        Copy third(f.Folder());
+        EXPECT_EQ(third.Check(), TVersionCheck::Current);
+        EXPECT_TRUE(third.told.empty()) << third.told.front();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, AmortDbUpgradeCutShort,
-                         ::testing::Values(DiskFault::Stop, DiskFault::FailOne, DiskFault::DiskFull),
-                         [](const auto& info) { return std::string(DiskFaultName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AmortDbUpgradeCutShort,
+    ::testing::Values(CutShortCase{DiskFault::Stop, false}, CutShortCase{DiskFault::FailOne, false},
+                      CutShortCase{DiskFault::DiskFull, false}, CutShortCase{DiskFault::Stop, true},
+                      CutShortCase{DiskFault::FailOne, true}, CutShortCase{DiskFault::DiskFull, true},
+                      CutShortCase{DiskFault::RefuseRemoval, true}, CutShortCase{DiskFault::RefuseRemoval, false}),
+    [](const auto& info) {
+        return std::string(DiskFaultName(info.param.fault)) + (info.param.withoutRename ? "WithoutRename" : "");
+    });
 
 // ---- the plan of a switch that is not to be believed
 

@@ -258,6 +258,41 @@ TEST_F(AmortDatabaseCommands, ALoanSavedToTheDatabaseComesBackIntoAResetWindow)
     EXPECT_EQ(DefaultAccount().City, "Boston");
 }
 
+// A stored loan whose balloon period is after its last payment (stored by
+// an older version, which took any period): Get still opens it, with its
+// inputs on show, and says which setting to change and where.
+TEST_F(AmortDatabaseCommands, AStoredLoanWithCountsBeyondItsTermOpensAndSaysWhatToChange)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    w->Buf().BalloonPeriod = 500;
+    SaveUnderNewAccount(w);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    w->btnReset->click();
+    UseDatabase(w);
+    DefaultAccount() = {};
+    bool seen = false;
+    InModal<TfrmAmortDb>(
+        waits_, [](TfrmAmortDb* db) {
+            db->oedSearchStr->setText("smi");
+            db->btnLoans->click();
+            db->btnClose->click();
+        },
+        &seen);
+    w->btnOpen->click();
+    Settle();
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Text, "Balloon period: 0 to 360 for a 360-payment loan, not 500.\r\rChange it under "
+                              "Adjustments > Balloon Details...");
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_EQ(ValueOf(w, "oedNumPmts"), 360);
+    EXPECT_EQ(w->Buf().BalloonPeriod, 500);
+    EXPECT_EQ(w->MenuItem("mnuBalloonInfo")->toolTip(), "Current value 500");
+}
+
 TEST_F(AmortDatabaseCommands, CancelSavesNothingAndLoadsNothing)
 {
     TcalcAmort* w = OpenAmortization();
@@ -676,6 +711,45 @@ TEST_F(AmortDatabaseCommands, ARefusedPackClosesItsProgressWindow)
     ASSERT_NE(progress, nullptr);
     EXPECT_FALSE(progress->isVisible());
     EXPECT_NE(progress->Label()->text(), "Packing...");
+}
+
+// Pack and re-index while another copy of the program has the database
+// window open: refused with who holds the database, that nothing was
+// changed and what to do; every table as it was. Once the other copy has
+// closed its window the pack goes through.
+TEST_F(AmortDatabaseCommands, APackBesideAnotherCopysOpenWindowChangesNothingAndSaysWhatToDo)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    dbtest::AccountsWithOneDeleted(Folder().toStdString());
+    std::map<std::string, std::vector<uint8_t>> before;
+    for (const char* t : {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable})
+        before[t] = ReadBytes(Table(t));
+    {
+        dbtest::OtherCopysWindow other(Folder().toStdString());
+        ASSERT_TRUE(other.Opened());
+        w->MenuItem("mnuPack")->trigger();  // Yes to the question
+        Settle();
+        EXPECT_EQ(other.Close(), 0);
+    }
+    ASSERT_EQ(boxes_.size(), 2u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[1].Text.toStdString(),
+              "Another user of the loan database in " + Folder().toStdString() +
+                  " has it open, so it was not packed and re-indexed; nothing was changed. Ask the others to close "
+                  "the database window (or the program), and try again.");
+    for (const auto& [t, bytes] : before)
+        EXPECT_EQ(ReadBytes(Table(t.c_str())), bytes) << t;
+    EXPECT_FALSE(w->findChild<TfrmProgress*>()->isVisible());
+
+    boxes_.clear();
+    w->MenuItem("mnuPack")->trigger();
+    Settle();
+    EXPECT_EQ(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_EQ(w->findChild<TfrmProgress*>()->Label()->text(), "Finished");
+    TDbfTable accounts(AccntsTable);
+    accounts.DatabaseFolder = Folder().toStdString();
+    accounts.Open();
+    EXPECT_EQ(accounts.File().RecordCount(), 1u);  // the deleted row packed away
 }
 
 TEST_F(AmortDatabaseCommands, DatabaseFolderAndMaintenance)

@@ -5,18 +5,24 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "amort_db_test_support.h"
+#include "amort_db_v1_fixture.h"
 #include "amortization/loan_db/loan_db_hooks.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/message_box.h"
+#include "shell/folder_browser.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 #include "support/disk_faults.h"
 #include "support/memory_folder.h"
+
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace kelro {
 namespace {
@@ -365,6 +371,203 @@ TEST_F(LoanDbShell, TablesJustMadeAreNeitherPackedNorIndexedBehindAProgressWindo
     EXPECT_EQ(TablesThere(), (std::vector<std::string>(std::begin(kAllTables), std::end(kAllTables))));
     EXPECT_DOUBLE_EQ(TdmAmort(Folder()).DatabaseVersion(), 2.0);
 }
+
+// ---- a start on a database of an earlier version, and beside another copy
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out[e.path().filename().string()] = ReadBytes(e.path().string());
+    return out;
+}
+
+// A first start whose settings name a folder with a version 1 database:
+// nothing calls it no loan database; a note says it is of an earlier
+// version and when the upgrade comes, the folder is left as it was, and
+// the first use offers the upgrade.
+TEST_F(LoanDbShell, AFirstStartOnAVersion1DatabaseLeavesItForTheUpgradeAtItsUse)
+{
+    V1Database v1;
+    v1.Write();
+    settings->Store().SetDatabaseFolder(QString::fromStdString(v1.Folder()));
+    const auto before = FolderBytes(v1.Folder());
+    RegisterLoanDatabaseHooks();
+    settings->Store().SetRunTimes(0);
+    { TfrmKelroMain w; }
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
+              "The loan database in " + v1.Folder() +
+                  " is of an earlier version. It was left as it is at this first start. Its upgrade is offered when "
+                  "it is first used: when a loan is saved to it or got from it in the amortization schedule.");
+    EXPECT_EQ(FolderBytes(v1.Folder()), before);
+
+    // Pack & Reindex database... says the same of it, and changes nothing.
+    for (const auto& step : {LoanDatabaseMaintenance(QString::fromStdString(v1.Folder())).PackTables,
+                             LoanDatabaseMaintenance(QString::fromStdString(v1.Folder())).CreateIndexes}) {
+        try {
+            step([](int) {});
+            ADD_FAILURE() << "a database of version 1 was packed or re-indexed";
+        } catch (const EDbfError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("The loan database in " + v1.Folder() +
+                                                      " is of an earlier version. It was not ",
+                                                  0),
+                      0u)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(FolderBytes(v1.Folder()), before);
+
+    std::vector<std::string> asked;
+    auto dm = CreateAmortDataModule();
+    EXPECT_EQ(CheckDatabaseVersion(
+                  *dm, [&](const std::string& q) { return asked.push_back(q), false; }, [](const std::string&) {}),
+              TVersionCheck::NotUpgraded);
+    EXPECT_EQ(asked, std::vector<std::string>{UpgradeQuestionText});
+}
+
+// Another copy of the program has the database window open (its tables
+// open) while this copy makes its first start: the pack cannot have the
+// tables alone. The start goes on after a note, not an error box: a
+// colleague at work in the database is no fault; every table is as it was.
+// Once the other copy has closed its window, the pack goes through.
+TEST_F(LoanDbShell, AFirstStartBesideAnotherCopysOpenWindowIsANoteAndChangesNothing)
+{
+    QDir().mkpath(settings->Store().DatabaseFolder());
+    TdmAmort(Folder()).CreateEmptyDatabase();
+    AccountsWithOneDeleted(Folder());
+    std::map<std::string, std::vector<uint8_t>> before;
+    for (const char* t : kAllTables)
+        before[t] = ReadBytes(Folder() + "/" + t);
+    RegisterLoanDatabaseHooks();
+    {
+        OtherCopysWindow other(Folder());
+        ASSERT_TRUE(other.Opened());
+        settings->Store().SetRunTimes(0);
+        { TfrmKelroMain w; }
+        EXPECT_EQ(other.Close(), 0);
+    }
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
+              "The loan database in " + Folder() +
+                  " was not packed and re-indexed at this first start: another user of it has it open. Nothing was "
+                  "changed. It is used as it is. Pack & Reindex database... in the amortization schedule's File menu "
+                  "does it when no one else has the database open; it is needed only when the database has "
+                  "problems.");
+    for (const char* t : kAllTables)
+        EXPECT_EQ(ReadBytes(Folder() + "/" + t), before[t]) << t;
+
+    settings->Store().SetRunTimes(0);
+    { TfrmKelroMain w; }
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    TDbfTable accounts(AccntsTable);
+    accounts.DatabaseFolder = Folder();
+    accounts.Open();
+    EXPECT_EQ(accounts.File().RecordCount(), 1u);  // packed now
+}
+
+// ---- the path dialog on a folder whose upgrade was stopped in its switch
+
+struct SwitchStop {
+    const char* name;
+    bool withoutRename;
+    TDbfDiskOp op;       // the operation the upgrade is stopped in
+    const char* file;    // ... on this file of the folder
+};
+
+void PrintTo(const SwitchStop& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class LoanDbPathDialog : public LoanDbShell, public ::testing::WithParamInterface<SwitchStop> {};
+
+// An upgrade stopped inside its switch (the version 1 accounts table moved
+// to its backup name, the new tables not yet all in place; on a share
+// without the rename that refuses to replace, a file under its old and its
+// new name at once). Another copy types the folder into the path dialog:
+// the switch is finished as an opening finishes it, the user is told so
+// with the backups named, and the folder is taken. The tables are then
+// those of a whole upgrade, no file bears two names, and the database is
+// used without a question.
+TEST_P(LoanDbPathDialog, FinishesAnUpgradeStoppedInItsSwitchAndTakesTheFolder)
+{
+    const SwitchStop stop = GetParam();
+    const WithoutNoReplaceRename rename(stop.withoutRename);
+    auto upgrade = [](const std::string& folder) {
+        TdmAmort dm(folder);
+        dm.TimeOfDay = [] { return std::string("10:11:12"); };
+        CheckDatabaseVersion(dm, [](const std::string&) { return true; }, [](const std::string&) {});
+    };
+    TableRows whole;
+    int at = 0;
+    {
+        V1Database clean;
+        clean.Write();
+        DiskFaults count;
+        upgrade(clean.Folder());
+        for (size_t i = 0; i < count.Operations.size() && at == 0; ++i)
+            if (count.Operations[i].Op == stop.op && FileNameOf(count.Operations[i].Path) == stop.file)
+                at = int(i) + 1;
+        whole = VisibleRows(clean.Folder());
+    }
+    ASSERT_GT(at, 0) << "no such operation";
+    V1Database v1;
+    v1.Write();
+    const std::string folder = v1.Folder();
+    {
+        DiskFaults faults(at, DiskFault::Stop);
+        EXPECT_THROW(upgrade(folder), EDbfStopped);
+        EXPECT_TRUE(faults.Struck());
+    }
+    ASSERT_TRUE(TdmAmort::UpgradePending(folder));
+
+    RegisterLoanDatabaseHooks();
+    TfrmPathBrowser b;
+    b.PathField()->setText(QString::fromStdString(folder));
+    b.accept();
+    EXPECT_EQ(b.result(), QDialog::Accepted);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
+              "An upgrade of the loan database in " + folder +
+                  " to version 2.00 was cut short (the program was stopped, or the computer went down, while it "
+                  "switched the tables); it has been finished now, and every account, loan, schedule line and link "
+                  "is in the tables of version 2.00. The tables of version 1 were kept as ACCNTS1.dbf, LOANS1.dbf, "
+                  "XREF1.dbf, TRANS1.dbf and SYSINFO1.dbf.");
+    EXPECT_FALSE(TdmAmort::UpgradePending(folder));
+    EXPECT_TRUE(TdmAmort::ExamineFolder(folder).Current());
+    EXPECT_TRUE(VisibleRows(folder) == whole);
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << e.path().filename().string() << " bears two names";
+    }
+    auto dm = std::make_unique<TdmAmort>(folder);
+    bool asked = false;
+    EXPECT_EQ(CheckDatabaseVersion(
+                  *dm, [&](const std::string&) { return asked = true, false; },
+                  [](const std::string& t) { ADD_FAILURE() << t; }),
+              TVersionCheck::Current);
+    EXPECT_FALSE(asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, LoanDbPathDialog,
+    ::testing::Values(
+        // The version 1 accounts table is ACCNTS1.dbf; Accnts.dbf is not yet there.
+        SwitchStop{"AccountsMovedAside", false, TDbfDiskOp::Link, ".kelro55-upgrade.Accnts.dbf"},
+        SwitchStop{"AccountsMovedAsideWithoutRename", true, TDbfDiskOp::Link, ".kelro55-upgrade.Accnts.dbf"},
+        // ACCNTS.DBF and ACCNTS1.dbf name one file.
+        SwitchStop{"VersionOneAccountsUnderTwoNames", true, TDbfDiskOp::Remove, "ACCNTS.DBF"},
+        // The new accounts table bears its build name and Accnts.dbf.
+        SwitchStop{"NewAccountsUnderTwoNames", true, TDbfDiskOp::Remove, ".kelro55-upgrade.Accnts.dbf"},
+        // The last table's move: everything else switched.
+        SwitchStop{"LastTableUnderTwoNames", true, TDbfDiskOp::Remove, ".kelro55-upgrade.Sysinfo.dbf"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro

@@ -477,6 +477,75 @@ INSTANTIATE_TEST_SUITE_P(
                                       scSimple365, 3042.19, 246.58, 2795.62}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Reduce First with the short period Prorated: 100,000.00 at 8 %,
+// compounded as often as paid, payment solved, month ends kept. The short
+// period is a part of a period in 30-day months, counted back from the first
+// payment on its own day of the month, and compounded over it; Reduce First
+// takes off a whole period's interest less that.
+// One day short of a year, 1 January to 31 December 2027 (and 2028, a leap
+// year): 11 months back to 31 January and the 30 days from 1 January are
+// 360, a whole year: 8 % of 100,000 = 8,000.00 and nothing to take off; the
+// payment PMT(8 %; 10; -100000) = 14902.9489 -> 14,902.95.
+// One day short of a quarter, 1 July to 30 September 2027: 30 Aug, 30 Jul
+// and 29 days, 89/90 of a quarter at 2 %: 100000 x (1.02^(89/90) - 1)
+// = 1977.5595 -> 1,977.56; the whole quarter 2,000.00; the payment
+// PMT(2 %; 10; -100000) = 11132.6528 -> 11,132.65, the first
+// 11132.65 - (2000.00 - 1977.56) = 11,110.21. The same whether month ends
+// are kept or the series stays on the 30th.
+// Half a month, 15 January to 1 February 2027: 17/30 of a month at
+// 0.08 / 12: 100000 x ((1 + 0.08/12)^(17/30) - 1) = 377.2338 -> 377.23; the
+// month 666.67; PMT(0.6667 %; 12; -100000) = 8,698.84, the first
+// 8698.84 - (666.67 - 377.23) = 8,409.40.
+struct ProratedCase {
+    const char* name;
+    uint8_t frequency;
+    int32_t term;
+    TStDate origination, first;
+    uint8_t lastDayOfMonth;
+    double part, payment, interest, firstPmt;
+};
+
+void PrintTo(const ProratedCase& c, std::ostream* os) { *os << c.name; }
+
+class ProratedShortPeriod : public ::testing::TestWithParam<ProratedCase> {};
+
+TEST_P(ProratedShortPeriod, IsThePartOfAPeriodIn30DayMonths)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.amount = 100000;
+    l.rate = 8;
+    l.term = c.term;
+    l.frequency = l.compounding = c.frequency;
+    l.origination = c.origination;
+    l.first = c.first;
+    l.lastDayOfMonth = c.lastDayOfMonth;
+    l.shortPeriodCalc = scProrated;
+    l.shortPeriodPaidHow = spReduceFirst;
+    auto s = Calculated(l);
+    EXPECT_NEAR(Money(s->Payment), c.payment, 1e-9);
+    const auto& f = s->Rows()[1];
+    EXPECT_NEAR(f.PerSince, c.part, 1e-12);
+    EXPECT_NEAR(f.Interest, c.interest, 1e-9);
+    EXPECT_NEAR(f.Pmt, c.firstPmt, 1e-9);
+    EXPECT_LE(f.Pmt, c.payment);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hand, ProratedShortPeriod,
+    ::testing::Values(ProratedCase{"year_2027", pfAnnually, 10, D(2027, 1, 1), D(2027, 12, 31), 1, 1.0, 14902.95,
+                                   8000.00, 14902.95},
+                      ProratedCase{"leap_year_2028", pfAnnually, 10, D(2028, 1, 1), D(2028, 12, 31), 1, 1.0,
+                                   14902.95, 8000.00, 14902.95},
+                      ProratedCase{"quarter_month_ends", pfQuarterly, 10, D(2027, 7, 1), D(2027, 9, 30), 1,
+                                   89.0 / 90, 11132.65, 1977.56, 11110.21},
+                      ProratedCase{"quarter_on_the_30th", pfQuarterly, 10, D(2027, 7, 1), D(2027, 9, 30), 0,
+                                   89.0 / 90, 11132.65, 1977.56, 11110.21},
+                      ProratedCase{"half_month", pfMonthly, 12, D(2027, 1, 15), D(2027, 2, 1), 1, 17.0 / 30, 8698.84,
+                                   377.23, 8409.40}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- daily payments: every day is a period, and the first payment covers the
 // days since origination whatever the rate basis. 10000 at 3.65% compounded
 // daily is 0.01% a day; 30 days: 10000 x (1.0001^30 - 1) = 30.0435 -> 30.04.

@@ -379,13 +379,125 @@ INSTANTIATE_TEST_SUITE_P(
         TermCountCase{"interest_only_36", 36, 36, 0, 0, false, 0, 0},
         // With the payment given nothing is solved: the count alone decides.
         TermCountCase{"interest_only_500_payment_given", 36, 500, 0, 3042.19, false, 0, 0},
-        // The solved term, 36 payments of PMT(0.5 %; 36; -100000) = 3042.19,
-        // allows no more than a given one.
-        TermCountCase{"interest_only_36_term_solved", 0, 36, 0, 3042.19, false, 0, 0},
+        // A term solved from the payment counts the interest-only periods:
+        // 36 of them and the 36 payments of 3042.19 = PMT(0.5 %; 36; -100000)
+        // that amortize the amount after them, 72 in all.
+        TermCountCase{"interest_only_36_term_solved", 0, 36, 0, 3042.19, true, 73, 3042.19},
+        TermCountCase{"interest_only_negative", 36, -1, 0, 0, false, 0, 0},
+        TermCountCase{"balloon_negative", 36, 0, -1, 3042.19, false, 0, 0},
         // The balloon on the last payment: the level payments run to it.
         TermCountCase{"balloon_36", 36, 0, 36, 3042.19, true, 37, 3042.19},
         TermCountCase{"balloon_37", 36, 0, 37, 3042.19, false, 0, 0},
         TermCountCase{"balloon_500", 36, 0, 500, 3042.19, false, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The refusal says which setting is out of range, what it may be for this
+// term and where it is changed: the loan may be an old file or a stored loan
+// the user did not set up in this window.
+struct CountMessageCase {
+    const char* name;
+    int32_t term, interestOnly, balloonPeriod;
+    const char* message;
+};
+
+void PrintTo(const CountMessageCase& c, std::ostream* os) { *os << c.name; }
+
+class CountRefusals : public ::testing::TestWithParam<CountMessageCase> {};
+
+TEST_P(CountRefusals, NameTheSettingItsRangeAndWhereItIsChanged)
+{
+    const auto& c = GetParam();
+    auto s = Configured(ThirtySixMonths({c.name, c.term, c.interestOnly, c.balloonPeriod, 3042.19, false, 0, 0}));
+    try {
+        s->Calculate();
+        ADD_FAILURE() << "taken";
+    } catch (const EScheduleException& e) {
+        EXPECT_EQ(e.Code(), 214);
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CountRefusals,
+    ::testing::Values(
+        CountMessageCase{"interest_only_36_of_36", 36, 36, 0,
+                         "Interest-only periods: 0 to 35 for a 36-payment loan, not 36.\r\rChange them under "
+                         "Adjustments > Intial Interest Only..., or the term (Initial Periods)."},
+        CountMessageCase{"interest_only_35_of_12", 12, 35, 0,
+                         "Interest-only periods: 0 to 11 for a 12-payment loan, not 35.\r\rChange them under "
+                         "Adjustments > Intial Interest Only..., or the term (Initial Periods)."},
+        CountMessageCase{"interest_only_negative_term_solved", 0, -3, 0,
+                         "Interest-only periods: 0 or more, not -3.\r\rChange them under Adjustments > Intial "
+                         "Interest Only..., or the term (Initial Periods)."},
+        CountMessageCase{"balloon_37_of_36", 36, 0, 37,
+                         "Balloon period: 0 to 36 for a 36-payment loan, not 37.\r\rChange it under Adjustments > "
+                         "Balloon Details..."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- a term solved from the payment -------------------------------------------
+// 100,000.00 at 8 % a year, monthly (i = 0.08 / 12 a month), a payment P
+// given and the term left at 0, after k initial interest-only periods. The
+// interest-only payments leave the amount as it was, so the level payments
+// amortize 100,000.00 as they would without them:
+//   n = -ln(1 - i A / P) / ln(1 + i)
+// P = 2000: i A / P = 666.67 / 2000 = 1/3, n = -ln(2/3) / ln(1.0066667)
+//   = 0.405465 / 0.0066445 = 61.02: 61 payments, the 61st taking what the
+//   payments leave: A (1+i)^61 - P ((1+i)^61 - 1) / i = 44.40, so it pays
+//   2044.40 (Increase Payment).
+// P = 1950: i A / P = 0.341880, n = 0.418340 / 0.0066445 = 62.96: 63
+//   payments, the 63rd the balance after 62 with its interest:
+//   (A (1+i)^62 - P ((1+i)^62 - 1) / i) (1+i) = 1868.02 x 1.0066667
+//   = 1880.47.
+// Row by row, each month's interest rounded to the cent as the schedule
+// rounds it (worked in Python decimal), the last payments are 2044.39 and
+// 1880.44. The loan's term is k + n; each interest-only period pays one
+// month's interest, 100,000 x 0.08 / 12 = 666.67, and no later payment is
+// above P by more than the remainder.
+struct SolvedTermCase {
+    const char* name;
+    int32_t interestOnly;
+    double payment;
+    int32_t term;
+    double lastPayment;
+};
+
+void PrintTo(const SolvedTermCase& c, std::ostream* os) { *os << c.name; }
+
+class TermSolvedFromThePayment : public ::testing::TestWithParam<SolvedTermCase> {};
+
+TEST_P(TermSolvedFromThePayment, CountsTheInterestOnlyPeriods)
+{
+    const auto& c = GetParam();
+    Loan l;
+    l.amount = 100000;
+    l.rate = 8;
+    l.term = 0;
+    l.payment = c.payment;
+    l.interestOnly = c.interestOnly;
+    l.origination = D(2025, 1, 1);
+    l.first = D(2025, 2, 1);
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Unknown, 2);
+    EXPECT_EQ(s->Term, c.term);
+    EXPECT_EQ(s->GetLastPeriodNumber(), c.term);
+    const auto& rows = s->Rows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(c.term) + 1);
+    for (int k = 1; k <= c.interestOnly; ++k) {
+        EXPECT_DOUBLE_EQ(rows[k].Pmt, 666.67) << "row " << k;
+        EXPECT_DOUBLE_EQ(rows[k].PrinBal, 100000) << "row " << k;
+    }
+    for (int k = c.interestOnly + 1; k < c.term; ++k)
+        EXPECT_DOUBLE_EQ(rows[k].Pmt, c.payment) << "row " << k;
+    EXPECT_NEAR(rows.back().Pmt, c.lastPayment, 0.005);
+    EXPECT_DOUBLE_EQ(rows.back().PrinBal, 0);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EightPercent, TermSolvedFromThePayment,
+    ::testing::Values(SolvedTermCase{"none", 0, 2000, 61, 2044.39}, SolvedTermCase{"one", 1, 2000, 62, 2044.39},
+                      SolvedTermCase{"twelve", 12, 2000, 73, 2044.39},
+                      SolvedTermCase{"twelve_rounded_up", 12, 1950, 75, 1880.44}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Recomputing the lines takes no count the term does not allow either: a
@@ -773,7 +885,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"negative_payment", [](Loan& l) { l.payment = -888.49; }, ScheduleInputOutOfRange, false},
         ErrorCase{"negative_points", [](Loan& l) { l.points = -1; }, ScheduleInputOutOfRange, false},
         ErrorCase{"negative_balloon", [](Loan& l) { l.balloonAmount = -5000; }, ScheduleInputOutOfRange, false},
-        ErrorCase{"negative_interest_only", [](Loan& l) { l.interestOnly = -2; }, ScheduleInputOutOfRange, false},
+        // The user's counts, which a loan stored long ago may hold: refused
+        // by the calculation with what to change.
+        ErrorCase{"negative_interest_only", [](Loan& l) { l.interestOnly = -2; }, 214, true},
+        ErrorCase{"negative_balloon_period", [](Loan& l) { l.balloonPeriod = -2; }, 214, true},
         // A first period longer than the days a row can count (32767, some 89
         // years) would wrap to a negative count and charge the wrong interest.
         ErrorCase{"first_payment_33000_days_on",

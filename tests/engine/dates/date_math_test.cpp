@@ -865,6 +865,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "annual month ends: 29 Feb 2028", 31, 0, 0, D(2028, 2, 29)},
         PeriodsCase{D(2028, 1, 25), D(2029, 2, 28), 10, 1.0 + 33.0 / 360, 34, 1, 394, 34,
                     "annual on the 28th: 28 Feb 2028, 34 days; 1 month (28 Jan) + 3", 28, 0, 0, D(2028, 2, 28)},
+        // A first period with no whole period in it is measured back from
+        // End on End's own day, 30 days a month. 1 July to 30 September 2027
+        // on month ends: 30 Aug, 30 Jul and 29 days, 89/90 of a quarter, a
+        // day short of the quarter from 30 June (on the series' 31st, July's
+        // 30 days made a whole month and the period a whole quarter); 91
+        // calendar days.
+        PeriodsCase{D(2027, 7, 1), D(2027, 9, 30), 8, 89.0 / 90, 91, 0, 91, 0,
+                    "quarterly month ends, short: 30 Aug, 30 Jul, 29 days", 31, 0, 0, D(2027, 6, 30)},
+        PeriodsCase{D(2027, 7, 1), D(2027, 9, 30), 8, 89.0 / 90, 91, 0, 91, 0,
+                    "quarterly on the 30th, short: 30 Aug, 30 Jul, 29 days", 30, 0, 0, D(2027, 6, 30)},
+        // 1 January to 31 December: 11 months back on the 31st (31 Jan) and
+        // the 30 days from 1 January, 360: a whole year, in 2027 (364
+        // calendar days) as in 2028 (365).
+        PeriodsCase{D(2027, 1, 1), D(2027, 12, 31), 10, 1.0, 364, 0, 364, 0,
+                    "annual month ends: 11 months to 31 Jan + 30 days", 31, 0, 0, D(2026, 12, 31)},
+        PeriodsCase{D(2028, 1, 1), D(2028, 12, 31), 10, 1.0, 365, 0, 365, 0,
+                    "annual month ends, leap year: 11 months to 31 Jan + 30 days", 31, 0, 0, D(2027, 12, 31)},
         // A series on the 29th: 29 February 2012 is its date, not a month end.
         PeriodsCase{D(2012, 2, 29), D(2012, 3, 29), 6, 1.0, 0, 1, 30, 0, "on the 29th: one regular month", 29, 0, 0,
                     D(2012, 2, 29)},

@@ -676,6 +676,30 @@ INSTANTIATE_TEST_SUITE_P(Refusals, DbfOwnFileNotMade,
                                            Refusal{"ItsNameRefused", TDbfDiskOp::Link, EACCES}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program stopped (as a kill stops it) while it makes the file does
+// nothing more: the stop goes up as one, never told as a refusal that a
+// caller would go on from, and the temporary stays as a killed program
+// leaves it.
+TEST(DbfOwnFileNotMade, AStopIsNoRefusal)
+{
+    for (const TDbfDiskOp op : {TDbfDiskOp::Write, TDbfDiskOp::Link}) {
+        TempFolder folder;
+        OpenFolder dir(folder.Path());
+        SetDbfDiskHook([op](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == op)
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        auto fill = [](int fd, const std::string& name) {
+            dbfdisk::WriteAt(fd, 0, std::vector<uint8_t>(64, 0), name);
+        };
+        EXPECT_THROW((void)MakeOwnFile(dir.fd, folder.Path(), DbfLockFileName, fill, false, false), EDbfStopped);
+        SetDbfDiskHook({});
+        EXPECT_FALSE(fs::exists(folder.File(DbfLockFileName)));
+    }
+}
+
 TEST(DbfOwnFileNotMade, AFolderInItsPlaceIsNoErrno)
 {
     TempFolder folder;

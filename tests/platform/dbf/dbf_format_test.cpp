@@ -34,14 +34,25 @@ std::vector<uint8_t> SmallHeader(uint32_t count)
     return b;
 }
 
+// Bytes 16 to 23 (kept by dBASE for its network versions, passed over by
+// readers) hold a stamp no table made before bore: a record of a change to
+// an earlier table of the name never binds to this one.
 TEST(DbfFormat, EmptyTableIsHeaderAndEndByte)
 {
     FixedToday today;
     TempFolder dir;
     TDbfFile::Create(dir.File("small.dbf"), SmallStructure());
+    TDbfFile::Create(dir.File("other.dbf"), SmallStructure());
     std::vector<uint8_t> want = SmallHeader(0);
     want.push_back(0x1A);
-    EXPECT_EQ(ReadBytes(dir.File("small.dbf")), want);
+    std::vector<uint8_t> got = ReadBytes(dir.File("small.dbf"));
+    ASSERT_EQ(got.size(), want.size());
+    const std::vector<uint8_t> stamp(got.begin() + 16, got.begin() + 24);
+    EXPECT_NE(stamp, std::vector<uint8_t>(8, 0));
+    const std::vector<uint8_t> other = ReadBytes(dir.File("other.dbf"));
+    EXPECT_NE(stamp, std::vector<uint8_t>(other.begin() + 16, other.begin() + 24));
+    std::fill(got.begin() + 16, got.begin() + 24, uint8_t(0));
+    EXPECT_EQ(got, want);
 }
 
 TEST(DbfFormat, RowsAreBlankPaddedTextWithDeletionFlag)

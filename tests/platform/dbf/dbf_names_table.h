@@ -148,13 +148,13 @@ template <class F> int Elsewhere(const Names& names, F body)
     });
 }
 
-// Another program renames rows 2 and 40 of the names table in folder in one
-// change and is stopped (as a kill stops it) before its row write number
-// stopAt (from 1: 1 writes no row, 2 the first, 3 both); with
-// stopBeforeClear, also just before it would clear its redo record. Its
-// exit code: 1 when it was stopped.
+// Another program renames rows 2 and 40 (or those given) of the names
+// table in folder in one change and is stopped (as a kill stops it) before
+// its row write number stopAt (from 1: 1 writes no row, 2 the first, 3
+// both); with stopBeforeClear, also just before it would clear its redo
+// record. Its exit code: 1 when it was stopped.
 inline int ChangeTwoRowsStoppedIn(const std::string& folder, const std::string& newName, int stopAt,
-                                  bool stopBeforeClear = false)
+                                  bool stopBeforeClear = false, std::pair<uint32_t, uint32_t> rows = {2, 40})
 {
     return testsupport::RunInOtherProcess([&] {
         TDbfTable o;
@@ -175,7 +175,7 @@ inline int ChangeTwoRowsStoppedIn(const std::string& folder, const std::string& 
         });
         TDbfFile& f = o.File();
         TDbfChange change;
-        for (uint32_t r : {2u, 40u}) {
+        for (uint32_t r : {rows.first, rows.second}) {
             TDbfRecord row(f.Structure(), f.Record(r));
             row.SetString("NAME", newName);
             change.Put(f, r, row.Bytes());

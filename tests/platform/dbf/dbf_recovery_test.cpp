@@ -25,6 +25,7 @@
 #include "platform/dbf/dbf_folder.h"
 #include "platform/dbf/dbf_table.h"
 #include "support/disk_faults.h"
+#include "support/locks_apart.h"
 #include "support/other_process.h"
 
 namespace kelro {
@@ -502,6 +503,248 @@ TEST(DbfChangeOntoTheDisk, KeepsAnotherProgramsChangeThisOneNeverHeardOf)
         }
         n.ExpectPythonReadsTheSame();
     }
+}
+
+// ---------------------------------------------------------------- a record from the past put back
+
+// The table as another program writes it anew (a spreadsheet or GIS
+// program saving it as dBASE): the same rows, bytes 14 to 27 of its header
+// zeroed.
+void RewrittenByAnotherTool(const std::string& table)
+{
+    std::vector<uint8_t> b = ReadBytes(table);
+    std::fill(b.begin() + 14, b.begin() + 28, uint8_t(0));
+    WriteBytes(table, b);
+}
+
+struct LaterState {
+    const char* name;
+    bool zeroedBefore;  // the table bore stamp 0 when the change from the past began
+    void (*make)(Names& n);
+};
+
+void PrintTo(const LaterState& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
+const LaterState kLaterStates[] = {
+    {"Packed", false,
+     [](Names& n) {
+         TDbfTable t;
+         n.Setup(t);
+         t.Exclusive = true;
+         t.Open();
+         t.Pack();
+     }},
+    {"RewrittenByAnotherTool", false, [](Names& n) { RewrittenByAnotherTool(n.dir.File("NAMES.DBF")); }},
+    {"RewrittenBeforeAndAfter", true, [](Names& n) { RewrittenByAnotherTool(n.dir.File("NAMES.DBF")); }},
+};
+
+class DbfRecordFromThePast : public ::testing::TestWithParam<LaterState> {};
+
+// A change is cut short and finished, its record copied aside first; a
+// later change puts the rows back, and the table is then written anew
+// (packed, or rewritten by another tool), its record count as before. The
+// record put back is past: never applied, whatever stamp the table bears.
+TEST_P(DbfRecordFromThePast, NeverApplies)
+{
+    const Strings base = ManyNames("Row", 60);
+    Names n(base);
+    const std::string folder = n.dir.Path();
+    if (GetParam().zeroedBefore)
+        RewrittenByAnotherTool(n.dir.File("NAMES.DBF"));
+    ASSERT_EQ(ChangeTwoRowsStoppedElsewhere(n, "Changed", 2), 1);
+    const std::vector<uint8_t> aside = ReadBytes(JournalOf(folder));
+    ASSERT_TRUE(JournalHoldsARecord(folder));
+    ASSERT_EQ(Names::OnDiskIn(folder)[2], "Changed");
+    ASSERT_EQ(Names::OnDiskIn(folder)[40], base[40]) << "the change was not cut short after its first row";
+    ASSERT_EQ(Elsewhere(n, [](TDbfTable&) {}), 0);  // finishes it
+    ASSERT_EQ(Names::OnDiskIn(folder), Whole(base));
+    ASSERT_EQ(Elsewhere(n,
+                        [&](TDbfTable& o) {
+                            TDbfFile& f = o.File();
+                            TDbfChange change;
+                            for (uint32_t r : {2u, 40u}) {
+                                TDbfRecord row(f.Structure(), f.Record(r));
+                                row.SetString("NAME", base[r]);
+                                change.Put(f, r, row.Bytes());
+                            }
+                            change.Commit();
+                        }),
+              0);
+    GetParam().make(n);
+    WriteBytes(JournalOf(folder), aside);
+    std::string shown;
+    for (const std::string& name : InNameOrder(base))
+        shown += name + " ";
+    EXPECT_EQ(OpenedIn(folder), shown);
+    EXPECT_EQ(n.OnDisk(), base);
+    EXPECT_FALSE(JournalHoldsARecord(folder));
+    n.ExpectPythonReadsTheSame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DbfRecordFromThePast, ::testing::ValuesIn(kLaterStates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a half change whose record is gone
+
+// A change of rows 0 and 2 stopped after row 0, its record then removed;
+// a program that had the table open all along saves row 1 before anyone
+// opens the folder. The mark is not written over: that program reports it
+// at once, and so does any program that opens the folder after it, until
+// one that told its user lets it go.
+TEST(DbfHalfChangeRecordGone, IsKeptThroughARunningProgramsChangeForTheTelling)
+{
+    const Strings base = ManyNames("Row", 60);
+    Names n(base);
+    const std::string folder = n.dir.Path();
+    TDbfTable running;
+    n.Setup(running);
+    running.Open();
+    ASSERT_EQ(ChangeTwoRowsStoppedIn(folder, "Changed", 2, false, {0, 2}), 1);
+    fs::remove(JournalOf(folder));
+
+    TDbfFile& f = running.File();
+    TDbfRecord row(f.Structure(), f.Record(1));
+    row.SetString("NAME", "Mine");
+    TDbfChange change;
+    change.Put(f, 1, row.Bytes());
+    change.Commit();
+
+    const std::vector<TDbfCutShort> cut = f.Folder()->CutShort();
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].Table, "NAMES.DBF");
+    EXPECT_EQ(cut[0].Mark.First, 0u);
+    auto reported = [&] {
+        return RunInOtherProcess([&] {
+            TDbfTable o;
+            n.Setup(o);
+            o.Open();
+            const std::vector<TDbfCutShort> seen = o.File().Folder()->CutShort();
+            ::_exit(seen.size() == 1 && seen[0].Mark.First == 0 ? 7 : 0);
+        });
+    };
+    EXPECT_EQ(reported(), 7) << "the next program is not told";
+    // Row 0 new, row 2 old: told, not mended.
+    const Strings onDisk = n.OnDisk();
+    EXPECT_EQ(onDisk[0], "Changed");
+    EXPECT_EQ(onDisk[1], "Mine");
+    EXPECT_EQ(onDisk[2], "Row102");
+    f.Folder()->ForgetCutShort(cut);
+    EXPECT_TRUE(f.Folder()->CutShort().empty());
+    EXPECT_EQ(reported(), 0) << "told again once let go";
+    n.ExpectPythonReadsTheSame();
+}
+
+// Another dBASE program's mark of a transaction it never finished (byte 14
+// set, no stamp of ours): reported and let go like any other, also when a
+// change of this program's came between.
+TEST(DbfMarkOfAnotherProgram, IsToldAndLetGo)
+{
+    for (const bool changedFirst : {false, true}) {
+        SCOPED_TRACE(changedFirst ? "a change of this program's first" : "opened");
+        Names n(ManyNames("Row", 60));
+        const std::string table = n.dir.File("NAMES.DBF");
+        std::vector<uint8_t> b = ReadBytes(table);
+        std::fill(b.begin() + 14, b.begin() + 28, uint8_t(0));
+        b[14] = 1;
+        WriteBytes(table, b);
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        if (changedFirst) {
+            Names::Add(t, "Mine");  // appends: no mark of its own
+            TDbfFile& f = t.File();
+            TDbfRecord row(f.Structure(), f.Record(3));
+            row.SetString("NAME", "Mine too");
+            TDbfChange change;
+            change.Put(f, 3, row.Bytes());
+            change.Commit();
+        }
+        const std::vector<TDbfCutShort> cut = t.File().Folder()->CutShort();
+        ASSERT_EQ(cut.size(), 1u);
+        EXPECT_NE(ReadBytes(table)[14], 0);
+        t.File().Folder()->ForgetCutShort(cut);
+        EXPECT_EQ(ReadBytes(table)[14], 0) << "another dBASE program sees a transaction that never ends";
+        EXPECT_TRUE(t.File().Folder()->CutShort().empty());
+        n.ExpectPythonReadsTheSame();
+    }
+}
+
+// ---------------------------------------------------------------- a lock changed without waiting
+
+// Changing the shared lock held to the exclusive one at once (no wait),
+// with another program reading: refused, saying what happened, never that
+// it waited.
+TEST(DbfLockChangedFromSharedAtOnce, SaysItWasNotWaitedFor)
+{
+    Names n(ManyNames("Row", 10));
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    const std::shared_ptr<TDbfFolder> folder = t.File().Folder();
+    HeldFile reader(LockFileOf(n.dir.Path()), true);
+    ASSERT_TRUE(reader.Locked());
+    TDbfReadLock read(folder);
+    try {
+        folder->LockExclusive(false);
+        folder->Unlock();
+        ADD_FAILURE() << "locked for a change with another program reading";
+    } catch (const EDbfError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text, "The tables in " + n.dir.Path() +
+                            " are in use by another program at this moment, and this step does not wait for them: "
+                            "they could not be locked for a change at once. Nothing was changed; try again in a "
+                            "moment.");
+    }
+}
+
+// ---------------------------------------------------------------- a program whose locks do not meet ours
+
+// While this program holds the folder, another whose locks do not reach
+// its own (through a second mount of the folder) appends a row: this
+// program's append is refused, with nothing written, and never lands on
+// the other's row. Once it reads again, it appends after it.
+TEST(DbfAppendAfterAnUnseenAppend, IsRefusedAndWritesNothing)
+{
+    Names n(ManyNames("Row", 10));
+    const std::string table = n.dir.File("NAMES.DBF");
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    {
+        TDbfTransaction lock(t.File().Folder());
+        ASSERT_EQ(RunInOtherProcess([&] {
+                      SetLocksApart(true);
+                      TDbfTable o;
+                      n.Setup(o);
+                      o.Open();
+                      Names::Add(o, "Theirs");
+                  }),
+                  0);
+        const std::vector<uint8_t> before = ReadBytes(table);
+        try {
+            Names::Add(t, "Mine");
+            ADD_FAILURE() << "appended over another program's row";
+        } catch (const EDbfError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Another program changed the tables in " + n.dir.Path() +
+                          " while this one held them (NAMES.DBF holds another number of rows than when this one "
+                          "locked it); nothing was saved. That program does not see this one's lock: the folder is "
+                          "probably reached through two mounts whose locks do not meet, such as a sync or sharing "
+                          "client's view of it beside the folder itself. Try again, and have every copy of the "
+                          "program reach the folder the same way.");
+        }
+        t.Cancel();
+        EXPECT_EQ(ReadBytes(table), before);
+    }
+    Names::Add(t, "Mine");
+    const Strings onDisk = n.OnDisk();
+    ASSERT_EQ(onDisk.size(), 12u);
+    EXPECT_EQ(onDisk[10], "Theirs");
+    EXPECT_EQ(onDisk[11], "Mine");
+    n.ExpectPythonReadsTheSame();
 }
 
 } // namespace
