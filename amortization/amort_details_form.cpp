@@ -147,8 +147,7 @@ TfrmAmortDetails::TfrmAmortDetails(QWidget* owner) : TfrmAccountInfo(owner, std:
     auto add = [&](const char* label, const char* name, size_t chars, const QString& picture, int row, int column,
                    int span) {
         auto* f = new TSimpleField(name, static_cast<int>(chars), box);
-        if (!picture.isEmpty())
-            f->setValidator(new TTextPictureValidator(picture, static_cast<int>(chars), f));
+        f->setValidator(new TRecordTextValidator(picture, static_cast<int>(chars), f));
         f->setMinimumWidth(chars <= 2 ? 36 : chars <= 10 ? 90 : 150);
         AddLabelledField(g, row, column, label, f, span);
     };

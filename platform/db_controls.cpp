@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/dbf/dbf_error.h"
+#include "platform/entry_fields.h"
 #include "platform/message_box.h"
 
 namespace kelro {
@@ -46,12 +48,17 @@ bool TDataSource::Guarded(const std::function<void()>& action)
         action();
         return true;
     } catch (const std::exception& e) {
-        if (ErrorHandler)
-            ErrorHandler(e);
-        else
-            ShowMessage(nullptr, "Error", QString::fromStdString(e.what()), MsgIcon::Error);
+        ShowError(e);
     }
     return false;
+}
+
+void TDataSource::ShowError(const std::exception& e)
+{
+    if (ErrorHandler)
+        ErrorHandler(e);
+    else
+        ShowMessage(nullptr, "Error", QString::fromStdString(e.what()), MsgIcon::Error);
 }
 
 // ------------------------------------------------------------------ edit
@@ -122,6 +129,12 @@ void TDbEdit::ReadField()
     }
 }
 
+QString TDbEdit::Caption() const
+{
+    const QString caption = BuddyCaption(this);
+    return caption.isEmpty() ? QString::fromStdString(field_) : caption;
+}
+
 void TDbEdit::UserEdited(const QString& text)
 {
     if (!source_ || display_)
@@ -129,18 +142,37 @@ void TDbEdit::UserEdited(const QString& text)
     TDbfTable& t = source_->DataSet();
     writing_ = true;
     const bool wasEditing = source_->Editing();
+    const int caret = cursorPosition();
+    QString refused;
     const bool ok = source_->Guarded([&] {
         if (!wasEditing)
             t.Edit();
-        t.SetString(field_, text.toStdString());
+        try {
+            t.SetString(field_, text.toStdString());
+        } catch (const EDbfUnheldText& e) {
+            // A letter the table's code page has no byte for is refused as
+            // it is typed, named with the field as the window labels it.
+            refused = Caption() + " cannot hold \"" + QString::fromStdString(e.Letter) + "\": " +
+                      QString::fromStdString(e.Table + " keeps its text in " + t.Structure().CodePage().Name()) +
+                      ", which has no such letter.";
+        }
     });
+    // An edit begun by a letter that was refused has nothing to post.
+    if (!refused.isEmpty() && !wasEditing)
+        t.Cancel();
     // The navigator's Post and Cancel come alive; this field keeps what
     // the user is typing.
     if (!wasEditing)
         source_->NotifyChanged();
     writing_ = false;
-    if (!ok)
+    if (!ok || !refused.isEmpty()) {
         ReadField();  // what the row holds, not what was refused
+        // The caret where the refused text began.
+        const int back = int(text.size()) - int(this->text().size());
+        setCursorPosition(std::clamp(caret - std::max(back, 0), 0, int(this->text().size())));
+    }
+    if (!refused.isEmpty())
+        source_->ShowError(EDbfError(refused.toStdString()));
 }
 
 // ------------------------------------------------------------------ navigator

@@ -53,6 +53,8 @@ public:
     std::function<void(const std::exception&)> ErrorHandler;
     // Runs action; an error goes to ErrorHandler. False when it failed.
     bool Guarded(const std::function<void()>& action);
+    // Shows an error as Guarded does.
+    void ShowError(const std::exception& error);
 
 signals:
     void DataChanged();
@@ -65,7 +67,9 @@ private:
 // A text field showing one field of the current row. Typing puts the view
 // into edit mode and writes the field at once; the row is posted by the
 // navigator, by moving, or by whoever owns the view. Without a current row
-// the field is empty and read-only.
+// the field is empty and read-only. A letter the table's code page cannot
+// hold is refused as it is typed: the field keeps what it held, and the
+// source's error handler is told, naming the field by its label.
 class TDbEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -81,6 +85,9 @@ public:
     TDataSource* DataSource() const { return source_; }
     // Reads the field again.
     void ReadField();
+    // What the user calls the field: its label's text, else the table's
+    // field name.
+    QString Caption() const;
 
 private:
     void UserEdited(const QString& text);

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QPalette>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolTip>
@@ -176,6 +177,21 @@ private:
 
 } // namespace
 
+QString BuddyCaption(const QWidget* field)
+{
+    for (const QLabel* l : field->window()->findChildren<QLabel*>()) {
+        if (l->buddy() != field)
+            continue;
+        QString caption = l->text();
+        caption.replace(QRegularExpression("&(.)"), "\\1");  // "&&" shows "&"
+        caption = caption.trimmed();
+        while (caption.endsWith(':'))
+            caption.chop(1);
+        return caption.trimmed();
+    }
+    return {};
+}
+
 bool IsNumericType(FieldType type)
 {
     return type != FieldType::Date && type != FieldType::YesNo && type != FieldType::String;
@@ -236,6 +252,8 @@ void TEntryField::KeyRefused()
         why = v->Why();
     else if (const auto* d = dynamic_cast<const TDateValidator*>(validator()))
         why = d->Why();
+    else if (const auto* r = dynamic_cast<const TRefusalReason*>(validator()); r && !r->Why().isEmpty())
+        why = r->Why();
     else if (maxLength() > 0 && text().size() >= maxLength())
         why = QString("This field holds at most %1 character%2.").arg(maxLength()).arg(maxLength() == 1 ? "" : "s");
     else

@@ -40,6 +40,19 @@ enum class FieldType {
     String,
 };
 
+// Beside QValidator, of a field's validator that says why it refused the
+// text it saw last (empty when it took it): the field shows the reason where
+// the user typed.
+class TRefusalReason {
+public:
+    virtual ~TRefusalReason() = default;
+    virtual QString Why() const = 0;
+};
+
+// The text of the label whose buddy the field is ("&Last Name:" reads
+// "Last Name"); empty when it has none.
+QString BuddyCaption(const QWidget* field);
+
 bool IsNumericType(FieldType type);
 const char* FieldTypeName(FieldType type);
 

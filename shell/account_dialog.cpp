@@ -1,6 +1,7 @@
 #include "shell/account_dialog.h"
 
 #include "engine/core/masks.h"
+#include "platform/dbf/dbf_code_page.h"
 #include "platform/entry_fields.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
@@ -36,6 +37,33 @@ QString Q(const std::string& s)
 }
 
 } // namespace
+
+TRecordTextValidator::TRecordTextValidator(const QString& picture, int maxLength, QWidget* field)
+    : TTextPictureValidator(picture, maxLength, field), field_(field)
+{
+}
+
+QString TRecordTextValidator::Unheld(const QString& text, const QWidget* field)
+{
+    const TDbfCodePage& page = TDbfCodePage::Windows1252();
+    for (const char32_t c : text.toUcs4())
+        if (!page.Holds(c)) {
+            const QString caption = BuddyCaption(field);
+            return (caption.isEmpty() ? QString("This field") : caption) + " cannot hold \"" +
+                   QString::fromUcs4(&c, 1) +
+                   "\": the account and loan details are kept in Windows-1252 (Western Europe), which has no such "
+                   "letter.";
+        }
+    return {};
+}
+
+QValidator::State TRecordTextValidator::validate(QString& input, int& pos) const
+{
+    why_ = Unheld(input, field_);
+    if (!why_.isEmpty())
+        return Invalid;
+    return TTextPictureValidator::validate(input, pos);
+}
 
 void SeedDefaultAccount(const TStRegIniEx& s)
 {
@@ -221,8 +249,7 @@ void TfrmAccountInfo::BuildAccountFields()
         auto* l = new QLabel(box_);
         l->setObjectName(label);
         auto* f = new TSimpleField(name, chars, box_);
-        if (!picture.isEmpty())
-            f->setValidator(new TTextPictureValidator(picture, chars, f));
+        f->setValidator(new TRecordTextValidator(picture, chars, f));
         l->setBuddy(f);
         grid_->addWidget(l, row, column);
         grid_->addWidget(f, row, column + 1, 1, span);
@@ -297,6 +324,14 @@ bool TfrmAccountInfo::Validate(QString& message, QWidget*& focus)
         focus = Field("oedFName");
         return false;
     }
+    // Also text the user did not type here (the contact stored last).
+    for (TEntryField* f : findChildren<TEntryField*>())
+        if (dynamic_cast<const TRecordTextValidator*>(f->validator()))
+            if (const QString why = TRecordTextValidator::Unheld(f->text(), f); !why.isEmpty()) {
+                message = why;
+                focus = f;
+                return false;
+            }
     return true;
 }
 

@@ -16,8 +16,10 @@
 // Transfers run when the dialog is shown, so every control a descendant
 // builds in its constructor is there by then.
 #include "engine/amortization/amort_account_rec.h"
+#include "platform/entry_fields.h"
 #include "platform/transfer.h"
 #include "shell/shell_dialog.h"
+#include "shell/text_picture.h"
 
 #include <QString>
 #include <array>
@@ -33,6 +35,25 @@ namespace kelro {
 
 class TEntryField;
 class TStRegIniEx;
+
+// A text field of the account or loan record, which keeps its text in
+// Windows-1252 (the character set of the records' files, and of the loan
+// database's tables made here): a letter it has no byte for is refused where
+// it is typed, named with the field; the picture, when one is given, shapes
+// the text as TTextPictureValidator does.
+class TRecordTextValidator : public TTextPictureValidator, public TRefusalReason {
+public:
+    TRecordTextValidator(const QString& picture, int maxLength, QWidget* field);
+    State validate(QString& input, int& pos) const override;
+    QString Why() const override { return why_; }
+    // Why text cannot be kept in field (named by its label), empty when it
+    // can.
+    static QString Unheld(const QString& text, const QWidget* field);
+
+private:
+    QWidget* field_;
+    mutable QString why_;
+};
 
 // Seeds DefaultAccount at start-up from the store's last-used contact, each
 // string cut to its field's width; the account number stays empty.
@@ -119,7 +140,9 @@ protected:
     virtual void SaveFromForm();
     virtual void LoadToForm();
     // Whether the record may be taken; when not, the message to show and the
-    // control to focus. The base asks for a first name.
+    // control to focus. The base asks for a first name, and that every field
+    // of the record's text (TRecordTextValidator) holds only letters the
+    // record can keep.
     virtual bool Validate(QString& message, QWidget*& focus);
     virtual void CopyFromDefaultAccount();
     virtual void CopyToDefaultAccount();

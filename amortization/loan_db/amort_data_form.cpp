@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -22,7 +23,6 @@
 
 #include "amortization/loan_db/account_list_form.h"
 #include "amortization/loan_db/loan_db_hooks.h"
-#include "engine/core/binary_io.h"
 #include "engine/core/global_types.h"
 #include "platform/db_controls.h"
 #include "platform/dbf/dbf_expression.h"
@@ -125,10 +125,9 @@ bool LoanNumberMatches(const std::string& loanNo, const std::string& op, const s
     if (x && y)
         order = *x < *y ? -1 : *x > *y ? 1 : 0;
     else {
-        // Text compares as the tables compare it: byte by byte in the
-        // tables' code page.
-        const std::string ca = Utf8ToCp1252(a), cb = Utf8ToCp1252(b);
-        order = ca < cb ? -1 : ca > cb ? 1 : 0;
+        // Text compares letter by letter (UTF-8 sorts as its code points),
+        // whichever code page the loans table keeps it in.
+        order = a < b ? -1 : a > b ? 1 : 0;
     }
     if (op == ">")
         return order > 0;
@@ -748,10 +747,8 @@ void TfrmAmortDb::btnListAllClick()
         TDbfTable& t = dm_->tblAccnts;
         if (dsAccnts_->Editing())
             PostEdit(dsAccnts_);
-        TDbfValue number = TDbfValue::FromUtf8(selected);
-        number.Text = DbfUpper(number.Text);
         t.First();
-        t.Locate(t.Compile("UPPER(ACCOUNTNO) = ?", {number}));
+        t.Locate(t.Compile("UPPER(ACCOUNTNO) = UPPER(?)", {TDbfValue::FromUtf8(selected)}));
     });
     RefreshControls();
 }
@@ -866,18 +863,19 @@ void TfrmAmortDb::oedSearchStrChange(const QString& text)
         TDbfTable& t = dm_->tblAccnts;
         if (dsAccnts_->Editing())
             PostEdit(dsAccnts_);
-        TDbfValue typed = TDbfValue::FromUtf8(text.toStdString());
-        typed.Text = DbfUpper(typed.Text);
-        if (typed.Text.empty()) {
+        // The letters typed (the table keeps one byte for each), without
+        // trailing blanks.
+        const QString typed = text.left(255).replace(QRegularExpression(" +$"), QString());
+        if (typed.isEmpty()) {
             t.First();
             return;
         }
-        const size_t n = std::min<size_t>(typed.Text.size(), 255);
-        typed.Text.resize(n);
-        // From the top: text that matches nothing leaves the first account.
+        const size_t n = size_t(typed.toUcs4().size());
+        // From the top: text that matches nothing (also a letter the table
+        // cannot hold) leaves the first account.
         t.First();
-        t.Locate(t.Compile("LEFT(UPPER(" + std::string(kSearchTags[key]) + "), " + std::to_string(n) + ") = ?",
-                           {typed}));
+        t.Locate(t.Compile("LEFT(UPPER(" + std::string(kSearchTags[key]) + "), " + std::to_string(n) + ") = UPPER(?)",
+                           {TDbfValue::FromUtf8(typed.toStdString())}));
     });
     RefreshControls();
 }

@@ -172,7 +172,9 @@ TdmAmort::TdmAmort(std::string dataPath)
     // linked a loan to it since.
     tblAccnts.BeforeDelete = [this](TDbfTable&, const TDbfRecord& row) {
         const TDbfTag* links = tblLoanAccnts.Active() ? tblLoanAccnts.File().FindTag("ACCOUNTNO") : nullptr;
-        if (links && links->Has(links->Expression.KeyOf(TDbfValue::FromUtf8(TrimRight(row.GetString("ACCOUNTNO"))))))
+        const std::optional<std::string> key =
+            links ? links->Expression.KeyOf(TDbfValue::FromUtf8(TrimRight(row.GetString("ACCOUNTNO")))) : std::nullopt;
+        if (key && links->Has(*key))
             throw EDbfError("A loan has been linked to this account meanwhile (by another user of the database); "
                             "the account was not deleted.");
     };

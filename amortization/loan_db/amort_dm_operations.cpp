@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "amortization/loan_db/amort_dm_rows.h"
-#include "engine/core/binary_io.h"
 #include "engine/dates/clock.h"
 #include "platform/dbf/dbf_error.h"
 
@@ -76,6 +75,7 @@ void TdmAmort::tblAccntsNewRecord(TDbfTable& t)
 
 uint64_t TdmAmort::HighestNumberAfter(const std::string& prefix)
 {
+    // prefix: bytes in the code page of the accounts table.
     // Found through the ACCOUNTNO tag, whose keys are the numbers in upper
     // case, without reading every account of the prefix: numbers of one
     // length sort as their values, and a longer one without a leading zero
@@ -122,18 +122,23 @@ void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
 {
     if (t.State() != TDbfState::Insert || !TrimRight(t.GetString("ACCOUNTNO")).empty())
         return;
+    // In upper case as the table's code page writes it, so the number is
+    // one the table can hold and its ACCOUNTNO tag finds as it is.
+    const TDbfCodePage& page = t.Structure().CodePage();
     const std::string prefix =
-        Cp1252ToUtf8(DbfUpper(Utf8ToCp1252(CutUtf8(t.GetString("LASTNAME"), 3) + CutUtf8(t.GetString("FIRSTNAME"), 3))));
+        page.UpperUtf8(CutUtf8(t.GetString("LASTNAME"), 3) + CutUtf8(t.GetString("FIRSTNAME"), 3));
     if (prefix.empty())
         RaiseAmortDBError(300);
+    std::string stored;
+    page.Encode(prefix, stored);  // the names' letters, which the table holds
     // The highest number already given after exactly this prefix, plus one:
     // counting the accounts would repeat a number once one was deleted or
     // typed by hand.
-    const uint64_t highest = HighestNumberAfter(Utf8ToCp1252(prefix));
+    const uint64_t highest = HighestNumberAfter(stored);
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%03llu", static_cast<unsigned long long>(highest + 1));
     const std::string accountNo = prefix + suffix;
-    if (Utf8ToCp1252(accountNo).size() > 20)
+    if (stored.size() + std::strlen(suffix) > 20)
         throw EDbfError("No account number is left after " + prefix + ": type one instead.");
     t.SetString("ACCOUNTNO", accountNo);
     t.SetDate("RECORDDATE", Today());
@@ -204,7 +209,11 @@ void TdmAmort::NewLoan()
     // Everything is converted before the number is taken.
     TDbfRecord row = tblLoans.NewRecord();
     WriteLoanFigures(row, *Loan);
-    WriteLoanTexts(row, *Loan);
+    try {
+        WriteLoanTexts(row, *Loan);
+    } catch (const EDbfUnheldText& e) {
+        throw e.WithTable(tblLoans.File().Name());
+    }
     TDbfRecord link = tblLoanAccnts.NewRecord();
     link.SetString("ACCOUNTNO", accountNo);
     link.SetDate("RECORDDATE", Today());
@@ -422,6 +431,9 @@ void TdmAmort::SaveAccountAndLoan()
     for (size_t i = 0; i < Lines->size(); ++i) {
         try {
             rows.push_back(LineRow(trans.Structure(), columns, (*Lines)[i], loanNo, today, now));
+        } catch (const EDbfUnheldText& e) {
+            throw EDbfError("Schedule line " + std::to_string(i + 1) +
+                            " cannot be saved: " + e.WithTable(trans.Name()).what());
         } catch (const EDbfError& e) {
             throw EDbfError("Schedule line " + std::to_string(i + 1) + " cannot be saved: " + e.what());
         }

@@ -340,13 +340,15 @@ TDbfTag& TdmAmort::TagOf(TDbfTable& t, const char* name)
 std::vector<uint32_t> TdmAmort::RowsWithKey(TDbfTable& t, const char* tag, const std::string& text)
 {
     TDbfTag& k = TagOf(t, tag);
-    return k.RecordsOf(k.Expression.KeyOf(TDbfValue::FromUtf8(text)));
+    const std::optional<std::string> key = k.Expression.KeyOf(TDbfValue::FromUtf8(text));
+    return key ? k.RecordsOf(*key) : std::vector<uint32_t>();
 }
 
 bool TdmAmort::AnyRowWithKey(TDbfTable& t, const char* tag, const std::string& text)
 {
     TDbfTag& k = TagOf(t, tag);
-    return k.Has(k.Expression.KeyOf(TDbfValue::FromUtf8(text)));
+    const std::optional<std::string> key = k.Expression.KeyOf(TDbfValue::FromUtf8(text));
+    return key && k.Has(*key);
 }
 
 bool TdmAmort::SysinfoLacksItsRow()
@@ -486,9 +488,22 @@ void TdmAmort::RemoveOrphans()
         std::vector<uint32_t> rows;
         const TDbfTag& loans = TagOf(tblLoans, "LOANNO");
         const TDbfTag& tag = TagOf(view, "LOANNO");
+        // A key is the loan number in its table's code page: one of
+        // another code page is looked for by its letters.
+        const TDbfCodePage& page = view.Structure().CodePage();
+        const bool samePage = &page == &tblLoans.Structure().CodePage();
+        auto hasLoan = [&](const std::string& key) {
+            if (samePage)
+                return loans.Has(key);
+            TDbfValue number;
+            number.Text = key;
+            number.Page = &page;
+            const std::optional<std::string> inLoans = loans.Expression.KeyOf(number);
+            return inLoans && loans.Has(*inLoans);
+        };
         for (auto it = tag.Items.begin(); it != tag.Items.end();) {
             const std::string key = it->Key;
-            const bool owned = loans.Has(key);
+            const bool owned = hasLoan(key);
             for (; it != tag.Items.end() && it->Key == key; ++it)
                 if (!owned)
                     rows.push_back(it->RecNo);

@@ -374,6 +374,21 @@ bool TdmAmort::BackUpTables()
     return true;
 }
 
+namespace {
+
+// A table of this version in the code page of the version 1 table it is
+// made from: its text is copied letter for letter, never through a code
+// page that may lack some, and the tools that read the old table read the
+// new one.
+TDbfStructure InCodePageOf(TDbfStructure structure, const std::string& source)
+{
+    if (!source.empty() && FileExistsNoCase(FolderOf(source), FileNameOf(source)))
+        structure.SetCodePageMark(TDbfFile::Open(source, TDbfShare::Shared)->Structure()->CodePageMark());
+    return structure;
+}
+
+} // namespace
+
 void TdmAmort::CreateTables()
 {
     const struct {
@@ -385,10 +400,12 @@ void TdmAmort::CreateTables()
                  {&tblSysinfo, SysinfoStructure, 308},
                  {&tblTrans, TransStructure, 309},
                  {&tblAccntLoans, XrefStructure, 310}};
-    for (const auto& s : steps) {
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto& s = steps[i];
         s.component->Close();
         try {
-            TDbfFile::Create(JoinPath(DataPath, s.component->TableName), s.structure());
+            // Slots of BackupNames in the order of the steps.
+            TDbfFile::Create(JoinPath(DataPath, s.component->TableName), InCodePageOf(s.structure(), BackupNames[i]));
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -582,7 +599,9 @@ std::string TdmAmort::Version1CopyProblem()
         source.Open();
         if (!t.isV1(source.Structure()))
             return source.FilePath() + " is not a table of version 1.";
-        const auto target = std::make_shared<const TDbfStructure>(t.structure());
+        TDbfStructure structure = t.structure();
+        structure.SetCodePageMark(source.Structure().CodePageMark());
+        const auto target = std::make_shared<const TDbfStructure>(std::move(structure));
         size_t row = 0;
         for (source.First(); !source.Eof(); source.Next()) {
             ++row;
@@ -794,7 +813,7 @@ bool TdmAmort::UpgradeVersion1(std::string& finished)
         for (const V1Table& t : V1Tables()) {
             const TTableMove& m = *std::find_if(plan->begin(), plan->end(),
                                                 [&](const TTableMove& p) { return p.Slot == t.slot; });
-            TDbfFile::Create(JoinPath(DataPath, m.Build()), t.structure());
+            TDbfFile::Create(JoinPath(DataPath, m.Build()), InCodePageOf(t.structure(), JoinPath(DataPath, m.Found)));
             CopyTable(t, JoinPath(DataPath, m.Found), JoinPath(DataPath, m.Build()));
         }
         TFolderHandle dir(DataPath);

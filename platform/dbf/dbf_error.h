@@ -18,6 +18,33 @@ class EDbfDeletedMeanwhile : public EDbfError {
     using EDbfError::EDbfError;
 };
 
+// Text a field cannot take because its table's code page has no byte for
+// one of its letters: refused whole, never stored with a stand-in.
+class EDbfUnheldText : public EDbfError {
+public:
+    // table: the table's file name, empty when not known here.
+    EDbfUnheldText(std::string table, std::string field, std::string letter, int codePage)
+        : EDbfError(Text(table, field, letter, codePage)), Table(std::move(table)), Field(std::move(field)),
+          Letter(std::move(letter)), CodePage(codePage)
+    {
+    }
+    EDbfUnheldText WithTable(const std::string& table) const { return {table, Field, Letter, CodePage}; }
+
+    std::string Table;   // "Accnts.dbf"
+    std::string Field;   // "LASTNAME"
+    std::string Letter;  // in UTF-8
+    int CodePage = 0;
+
+private:
+    static std::string Text(const std::string& table, const std::string& field, const std::string& letter,
+                            int codePage)
+    {
+        return (table.empty() ? std::string() : table + ": ") + "field " + field + " cannot hold \"" + letter +
+               "\": " + (table.empty() ? std::string("the table") : table) + " keeps its text in code page " +
+               std::to_string(codePage) + ", which has no such letter";
+    }
+};
+
 // A table another copy of the program holds open, in a way that excludes
 // the opening asked for (a pack needs it alone; a reader waits for no
 // pack): nothing was read or written through this opening.

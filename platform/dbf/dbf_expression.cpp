@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "engine/core/binary_io.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_record.h"
 
@@ -22,6 +21,8 @@ struct TDbfExpression::Node {
     // Upper, Left (A only), Equal, And
     std::shared_ptr<const Node> A, B;
     size_t Count = 0;  // Left
+    // The code page of the table's text (Field, Upper).
+    const TDbfCodePage* Page = nullptr;
 };
 
 namespace {
@@ -60,6 +61,7 @@ TDbfValue FieldValue(const Node& n, std::span<const uint8_t> record, const TDbfV
         return TDbfValue::FromBool(dbf::ParseLogical(raw, n.FieldDef.Name));
     case TDbfFieldType::Date: {
         TDbfValue v;
+        v.Page = n.Page;
         if (dbf::ParseDate(raw, n.FieldDef.Name) != BadDate) {
             const auto t = dbf::TrimRight(raw);
             v.Text.assign(reinterpret_cast<const char*>(t.data()), t.size());
@@ -68,6 +70,7 @@ TDbfValue FieldValue(const Node& n, std::span<const uint8_t> record, const TDbfV
     }
     default: {
         TDbfValue v;
+        v.Page = n.Page;
         const auto t = dbf::TrimRight(raw);
         v.Text.assign(reinterpret_cast<const char*>(t.data()), t.size());
         return v;
@@ -78,7 +81,7 @@ TDbfValue FieldValue(const Node& n, std::span<const uint8_t> record, const TDbfV
 bool ValuesEqual(const TDbfValue& a, const TDbfValue& b)
 {
     switch (a.Type) {
-    case Kind::Text: return a.Text == b.Text;  // both without trailing blanks
+    case Kind::Text: return !a.Unheld && !b.Unheld && a.Text == b.Text;  // both without trailing blanks
     case Kind::Number: return a.Number == b.Number;
     default: return a.Logical == b.Logical;
     }
@@ -93,7 +96,7 @@ TDbfValue Eval(const Node& n, std::span<const uint8_t> record, const TDbfValue* 
         return n.Value;
     case Node::Op::Upper: {
         TDbfValue v = Eval(*n.A, record, standIn);
-        v.Text = DbfUpper(v.Text);
+        n.Page->Upper(v.Text);
         return v;
     }
     case Node::Op::Left: {
@@ -260,7 +263,7 @@ private:
             ++pos_;
             if (nextParam_ >= params_.size())
                 Fail("it has more ? than values given");
-            TDbfValue v = params_[nextParam_++];
+            TDbfValue v = DbfValueIn(params_[nextParam_++], s_.CodePage());
             if (v.Type == Kind::Text)
                 v.Text = TrimRightText(std::move(v.Text));
             return Const(std::move(v));
@@ -269,8 +272,7 @@ private:
             const size_t end = text_.find(c, pos_ + 1);
             if (end == std::string_view::npos)
                 Fail("a text has no closing quote");
-            TDbfValue v;
-            v.Text = TrimRightText(Utf8ToCp1252(text_.substr(pos_ + 1, end - pos_ - 1)));
+            TDbfValue v = DbfValueIn(TDbfValue::FromUtf8(text_.substr(pos_ + 1, end - pos_ - 1)), s_.CodePage());
             pos_ = end + 1;
             return Const(std::move(v));
         }
@@ -298,6 +300,7 @@ private:
                 Fail("the table has no field " + name);
             auto n = std::make_shared<Node>();
             n->Operation = Node::Op::Field;
+            n->Page = &s_.CodePage();
             n->FieldDef = s_.Field(size_t(field));
             n->Offset = s_.Offset(size_t(field));
             n->Type = n->FieldDef.Type == TDbfFieldType::Numeric   ? Kind::Number
@@ -311,6 +314,7 @@ private:
     NodePtr ParseFunction(const std::string& name)
     {
         auto n = std::make_shared<Node>();
+        n->Page = &s_.CodePage();
         n->A = ParseAnd();
         if (EqualsNoCase(name, "UPPER")) {
             n->Operation = Node::Op::Upper;
@@ -329,6 +333,10 @@ private:
             Fail(name + " takes text");
         n->Type = Kind::Text;
         Expect(')');
+        // Of a constant, the constant it gives: UPPER(?) compared with a
+        // tag's key still seeks.
+        if (n->A->Operation == Node::Op::Const)
+            return Const(Eval(*n, {}, nullptr));
         return n;
     }
 
@@ -347,8 +355,8 @@ bool SameNode(const Node& a, const Node& b)
     switch (a.Operation) {
     case Node::Op::Field: return a.Offset == b.Offset && a.FieldDef == b.FieldDef;
     case Node::Op::Const:
-        return a.Value.Type == b.Value.Type && a.Value.Text == b.Value.Text && a.Value.Number == b.Value.Number &&
-               a.Value.Logical == b.Value.Logical;
+        return a.Value.Type == b.Value.Type && a.Value.Text == b.Value.Text && a.Value.Unheld == b.Value.Unheld &&
+               a.Value.Number == b.Value.Number && a.Value.Logical == b.Value.Logical;
     default:
         if (a.Count != b.Count || !SameNode(*a.A, *b.A))
             return false;
@@ -364,7 +372,7 @@ void FindSeek(const Node& n, const Node& key, TDbfExpression::Seek& out)
         FindSeek(*n.B, key, out);
         return;
     }
-    if (n.Operation != Node::Op::Equal || out.Type == SeekKind::Key)
+    if (n.Operation != Node::Op::Equal || out.Type == SeekKind::Key || out.Type == SeekKind::Nothing)
         return;
     const bool constRight = n.B->Operation == Node::Op::Const && n.A->Operation != Node::Op::Const;
     const bool constLeft = n.A->Operation == Node::Op::Const && n.B->Operation != Node::Op::Const;
@@ -372,10 +380,12 @@ void FindSeek(const Node& n, const Node& key, TDbfExpression::Seek& out)
         return;
     const Node& side = constRight ? *n.A : *n.B;
     const TDbfValue& value = constRight ? n.B->Value : n.A->Value;
-    if (SameNode(side, key))
+    const bool prefix = side.Operation == Node::Op::Left && key.Type == Kind::Text && SameNode(*side.A, key);
+    if (value.Unheld && (prefix || SameNode(side, key)))
+        out = {SeekKind::Nothing, {}};
+    else if (SameNode(side, key))
         out = {SeekKind::Key, DbfKeyOf(value)};
-    else if (out.Type == SeekKind::None && side.Operation == Node::Op::Left && key.Type == Kind::Text &&
-             SameNode(*side.A, key))
+    else if (out.Type == SeekKind::None && prefix)
         out = {SeekKind::Prefix, DbfKeyOf(value)};
 }
 
@@ -384,7 +394,24 @@ void FindSeek(const Node& n, const Node& key, TDbfExpression::Seek& out)
 TDbfValue TDbfValue::FromUtf8(std::string_view utf8)
 {
     TDbfValue v;
-    v.Text = TrimRightText(Utf8ToCp1252(utf8));
+    v.Text = TrimRightText(std::string(utf8));
+    return v;
+}
+
+TDbfValue DbfValueIn(const TDbfValue& value, const TDbfCodePage& page)
+{
+    if (value.Type != Kind::Text || value.Page == &page)
+        return value;
+    TDbfValue v = value;
+    v.Page = &page;
+    v.Text.clear();
+    if (value.Unheld)
+        return v;
+    // Bytes of another code page go through their letters.
+    const std::string utf8 = value.Page ? value.Page->Decode(value.Text) : std::string();
+    v.Unheld = !page.Encode(value.Page ? utf8 : value.Text, v.Text);
+    if (v.Unheld)
+        v.Text.clear();
     return v;
 }
 
@@ -402,32 +429,6 @@ TDbfValue TDbfValue::FromBool(bool b)
     v.Type = Kind::Logical;
     v.Logical = b;
     return v;
-}
-
-namespace {
-
-void UpperInPlace(std::string& out)
-{
-    for (char& ch : out) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 'a' && c <= 'z')
-            ch = char(c - 32);
-        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7)  // à..þ except ÷
-            ch = char(c - 32);
-        else if (c == 0x9A || c == 0x9C || c == 0x9E)  // š œ ž
-            ch = char(c - 16);
-        else if (c == 0xFF)  // ÿ
-            ch = char(0x9F);
-    }
-}
-
-} // namespace
-
-std::string DbfUpper(std::string_view s)
-{
-    std::string out(s);
-    UpperInPlace(out);
-    return out;
 }
 
 std::string DbfKeyOf(const TDbfValue& v)
@@ -456,6 +457,7 @@ TDbfExpression TDbfExpression::Compile(const TDbfStructure& structure, std::stri
 {
     TDbfExpression e;
     e.root_ = Parser(structure, text, std::move(params)).Parse();
+    e.page_ = &structure.CodePage();
     return e;
 }
 
@@ -490,18 +492,21 @@ std::string TDbfExpression::Key(std::span<const uint8_t> record) const
             const auto text = dbf::TrimRight(record.subspan(field.Offset, field.FieldDef.Width));
             std::string key(reinterpret_cast<const char*>(text.data()), text.size());
             if (upper)
-                UpperInPlace(key);
+                field.Page->Upper(key);
             return key;
         }
     }
     return DbfKeyOf(Evaluate(record));
 }
 
-std::string TDbfExpression::KeyOf(const TDbfValue& fieldValue) const
+std::optional<std::string> TDbfExpression::KeyOf(const TDbfValue& fieldValue) const
 {
     if (!root_)
         throw EDbfError("an empty expression has no value");
-    return DbfKeyOf(Eval(*root_, {}, &fieldValue));
+    const TDbfValue value = DbfValueIn(fieldValue, *page_);
+    if (value.Unheld)
+        return std::nullopt;
+    return DbfKeyOf(Eval(*root_, {}, &value));
 }
 
 std::string TDbfExpression::Canonical() const

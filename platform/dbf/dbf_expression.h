@@ -6,10 +6,15 @@
 // A placeholder takes the next bound value: user text is never made part of
 // the expression, so a name holding a quote or the word AND is just a value.
 //
-// Text compares exactly, byte for byte in Windows-1252, ignoring trailing
-// blanks ("SMITH" equals "SMITH     "; no prefix matching).
+// Text compares exactly, byte for byte in the table's code page, ignoring
+// trailing blanks ("SMITH" equals "SMITH     "; no prefix matching). A
+// value is brought into the table's code page when the expression is
+// compiled (or a key is made of it): text of another code page or of the
+// user compares by its letters, and text with a letter the table's code page
+// cannot hold equals nothing the table holds.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,7 +27,12 @@ namespace kelro {
 struct TDbfValue {
     enum class Kind { Text, Number, Logical };
     Kind Type = Kind::Text;
-    std::string Text;  // Windows-1252 bytes, trailing blanks removed
+    // Trailing blanks removed: UTF-8, or bytes in Page where it is set (a
+    // field's own text).
+    std::string Text;
+    const TDbfCodePage* Page = nullptr;
+    // Text with a letter the code page it was brought into has no byte for.
+    bool Unheld = false;
     double Number = 0;
     bool Logical = false;
 
@@ -50,16 +60,20 @@ public:
     // (text without trailing blanks; numbers and dates so they sort as such).
     std::string Key(std::span<const uint8_t> record) const;
     // The key of a value as this expression would give it for a record
-    // whose field holds that value (the seek key of a master's value).
-    std::string KeyOf(const TDbfValue& fieldValue) const;
+    // whose field holds that value (the seek key of a master's value); none
+    // when the table's code page cannot hold the text, which no record then
+    // holds.
+    std::optional<std::string> KeyOf(const TDbfValue& fieldValue) const;
     // The expression in one spelling, for comparing two expressions.
     std::string Canonical() const;
     // How a logical expression "a = b AND c = d ..." can be answered from a
     // tag on the expression key: one of its terms fixes key to a constant
     // (Kind::Key, the constant's key), or LEFT(key, n) to a text (Kind::Prefix,
     // the keys that start with that text hold every row it can be true for).
+    // (Kind::Nothing: the constant is text the table cannot hold, and no
+    // row meets the condition.)
     struct Seek {
-        enum class Kind { None, Key, Prefix };
+        enum class Kind { None, Key, Prefix, Nothing };
         Kind Type = Kind::None;
         std::string Key;
     };
@@ -69,11 +83,13 @@ public:
 
 private:
     std::shared_ptr<const Node> root_;
+    const TDbfCodePage* page_ = &TDbfCodePage::Windows1252();
 };
 
 // The sort key of a single value (see TDbfExpression::Key).
 std::string DbfKeyOf(const TDbfValue& value);
-// Windows-1252 upper case of text (the accented letters too).
-std::string DbfUpper(std::string_view cp1252);
+// A text value as bytes of page (Unheld when page lacks one of its letters);
+// other values as they are.
+TDbfValue DbfValueIn(const TDbfValue& value, const TDbfCodePage& page);
 
 } // namespace kelro

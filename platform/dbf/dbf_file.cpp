@@ -420,7 +420,8 @@ void TDbfFile::ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ra
     const uint32_t count = start.Records;
     const size_t headerSize = start.HeaderSize;
     const size_t recordSize = start.RecordSize;
-    if (headerSize != headerSize_ || recordSize != recordSize_ || count < count_)
+    if (headerSize != headerSize_ || recordSize != recordSize_ || count < count_ ||
+        start.CodePageMark != structure_->CodePageMark())
         throw EDbfError("The table " + path_ + " was rewritten by another program while it was open. Close the "
                         "windows that use it and open them again.");
     if (uint64_t(headerSize_) + uint64_t(count) * recordSize_ > FileSize(fd_, path_))

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/binary_io.h"
 #include "platform/dbf/dbf_error.h"
 
 namespace kelro {
@@ -194,9 +193,12 @@ bool TDbfRecord::IsBlank(size_t field) const
 std::string TDbfRecord::GetString(size_t field) const
 {
     const auto raw = dbf::TrimRight(Raw(field));
+    if (structure_->Field(field).Type == TDbfFieldType::Character) {
+        std::string utf8;
+        structure_->CodePage().Decode(raw, utf8);
+        return utf8;
+    }
     const std::string_view text(reinterpret_cast<const char*>(raw.data()), raw.size());
-    if (structure_->Field(field).Type == TDbfFieldType::Character)
-        return Cp1252ToUtf8(text);
     // Numbers, dates and logicals as they stand in the file.
     size_t from = 0;
     while (from < text.size() && text[from] == ' ')
@@ -251,7 +253,11 @@ void TDbfRecord::SetString(size_t field, std::string_view utf8)
         default: return SetBool(field, dbf::ParseLogical(text, f.Name));
         }
     }
-    const std::string bytes = Utf8ToCp1252(utf8);
+    // Refused whole when the table's code page lacks a letter of it: a
+    // stand-in would change the text for every reader of the table.
+    std::string bytes, unheld;
+    if (!structure_->CodePage().Encode(utf8, bytes, &unheld))
+        throw EDbfUnheldText({}, f.Name, unheld, structure_->CodePage().Number());
     auto raw = Raw(field);
     const size_t n = std::min(bytes.size(), raw.size());
     std::memcpy(raw.data(), bytes.data(), n);

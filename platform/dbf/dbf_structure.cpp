@@ -1,6 +1,7 @@
 #include "platform/dbf/dbf_structure.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dbf/dbf_error.h"
@@ -74,6 +75,18 @@ uint32_t GetU32(std::span<const uint8_t> b, size_t at)
     return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
+// Why a table of that code page mark is not read or written.
+std::string UnconvertedCodePage(uint8_t mark)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", unsigned(mark));
+    const int number = TDbfCodePage::NumberOfMark(mark);
+    return "keeps its text in " +
+           (number ? "code page " + std::to_string(number) : std::string("a code page this program does not know")) +
+           " (byte 29 of its header is " + hex + "), which this program cannot read or write: it takes tables in "
+           "code pages " + TDbfCodePage::Supported() + " only";
+}
+
 } // namespace
 
 TDbfFieldDef CharField(std::string name, uint8_t width) { return {std::move(name), TDbfFieldType::Character, width, 0}; }
@@ -131,6 +144,15 @@ TDbfStructure::TDbfStructure(std::vector<TDbfFieldDef> fields) : fields_(std::mo
         throw EDbfError("a record of this table would be longer than 65535 bytes");
 }
 
+void TDbfStructure::SetCodePageMark(uint8_t mark)
+{
+    const TDbfCodePage* page = TDbfCodePage::OfMark(mark);
+    if (!page)
+        throw EDbfError("a table " + UnconvertedCodePage(mark));
+    codePageMark_ = mark;
+    codePage_ = page;
+}
+
 int TDbfStructure::FindField(std::string_view name) const
 {
     for (size_t i = 0; i < fields_.size(); ++i)
@@ -155,7 +177,7 @@ std::vector<uint8_t> TDbfStructure::EncodeHeader(uint32_t recordCount, TStDate l
     PutU32(h, 4, recordCount);
     PutU16(h, 8, uint16_t(HeaderSize()));
     PutU16(h, 10, uint16_t(recordSize_));
-    h[29] = DbfLanguageWindows1252;
+    h[29] = codePageMark_;
     for (size_t i = 0; i < fields_.size(); ++i) {
         const size_t at = 32 + 32 * i;
         const TDbfFieldDef& f = fields_[i];
@@ -187,6 +209,7 @@ TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes)
     h.Unfinished = bytes[14] != 0;
     h.Carried = bytes[14] == 2;
     h.Byte15 = bytes[15];
+    h.CodePageMark = bytes[29];
     h.ChangeStamp = uint64_t(GetU32(bytes, 16)) | uint64_t(GetU32(bytes, 20)) << 32;
     h.ChangeFirst = GetU32(bytes, 24);
     return h;
@@ -246,6 +269,11 @@ TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, uint64_t fileSize, co
     } catch (const EDbfError& e) {
         throw refuse(e.what());
     }
+    // Text in a code page this program cannot convert would be read wrong,
+    // and a write would mix two character sets in one table.
+    if (!TDbfCodePage::OfMark(start.CodePageMark))
+        throw EDbfError(what + " " + UnconvertedCodePage(start.CodePageMark) + ".");
+    out.Structure.SetCodePageMark(start.CodePageMark);
     if (recordSize != out.Structure.RecordSize())
         throw refuse("its record size does not match its fields");
     const uint64_t needed = uint64_t(out.HeaderSize) + uint64_t(out.RecordCount) * recordSize;

@@ -8,7 +8,8 @@
 //   4..7   number of records, deleted ones included
 //   8..9   header size: 32 + 32 x fields + 1
 //   10..11 record size: 1 + the sum of the field widths
-//   29     language driver 0x03 (Windows-1252)
+//   29     the code page of the text (dbf_code_page.h): 0x03 (Windows-1252)
+//          in the tables made here, and kept as another writer left it
 //   32..   one 32-byte descriptor per field: name (11 bytes, zero filled),
 //          type, 4 reserved, width, decimals, 14 reserved
 //   then   0x0D, the records (deletion flag ' ' or '*', then the fields as
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/dates/st_date.h"
+#include "platform/dbf/dbf_code_page.h"
 
 namespace kelro {
 
@@ -71,10 +73,20 @@ public:
     // The header bytes for a table of recordCount records.
     std::vector<uint8_t> EncodeHeader(uint32_t recordCount, TStDate lastUpdate) const;
 
+    // The code page of the text (byte 29 of the header), Windows-1252 unless
+    // set. Raises EDbfError for a mark of a code page this program cannot
+    // convert.
+    uint8_t CodePageMark() const { return codePageMark_; }
+    const TDbfCodePage& CodePage() const { return *codePage_; }
+    void SetCodePageMark(uint8_t mark);
+
+    // The same fields (whatever code page each holds its text in).
     bool operator==(const TDbfStructure& o) const { return fields_ == o.fields_; }
 
 private:
     std::vector<TDbfFieldDef> fields_;
+    uint8_t codePageMark_ = DbfLanguageWindows1252;
+    const TDbfCodePage* codePage_ = &TDbfCodePage::Windows1252();
     std::vector<size_t> offsets_;
     size_t recordSize_ = 1;
 };
@@ -91,8 +103,9 @@ struct TDbfHeaderStart {
     size_t HeaderSize = 0;
     size_t RecordSize = 0;
     bool Unfinished = false;
-    bool Carried = false;  // byte 14 is 2 (TDbfChangeMark::Carried)
-    uint8_t Byte15 = 0;    // dBASE's encryption flag, kept as it is
+    bool Carried = false;      // byte 14 is 2 (TDbfChangeMark::Carried)
+    uint8_t Byte15 = 0;        // dBASE's encryption flag, kept as it is
+    uint8_t CodePageMark = 0;  // byte 29
     uint64_t ChangeStamp = 0;
     uint32_t ChangeFirst = 0;
 };

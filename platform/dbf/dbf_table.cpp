@@ -226,7 +226,6 @@ void TDbfTable::SyncMaster(bool fromDisk)
     if (!master_->file_ || master_->Eof()) {
         rangeNone_ = true;
     } else {
-        rangeNone_ = false;
         const TDbfRecord row = master_->Current();
         const size_t f = row.Structure().FieldIndex(masterField_);
         TDbfValue v;
@@ -234,12 +233,17 @@ void TDbfTable::SyncMaster(bool fromDisk)
         case TDbfFieldType::Numeric: v = TDbfValue::FromNumber(row.GetNumber(f)); break;
         case TDbfFieldType::Logical: v = TDbfValue::FromBool(row.GetBool(f)); break;
         default: {
-            // The stored bytes, not a round trip through UTF-8.
+            // The stored bytes in the master's code page, not a round trip
+            // through UTF-8: a detail of the same code page compares them as
+            // they are, one of another by their letters.
             const auto raw = dbf::TrimRight(row.Bytes().subspan(row.Structure().Offset(f), row.Structure().Field(f).Width));
             v.Text.assign(reinterpret_cast<const char*>(raw.data()), raw.size());
+            v.Page = &row.Structure().CodePage();
         }
         }
-        rangeKey_ = tag_->Expression.KeyOf(v);
+        const std::optional<std::string> key = tag_->Expression.KeyOf(v);
+        rangeNone_ = !key;
+        rangeKey_ = key.value_or(std::string());
     }
     // Only a new master key moves the detail: posting or re-reading the
     // same master row leaves the detail where it stands.
@@ -459,13 +463,19 @@ void TDbfTable::Append()
     Sync();
     buffer_ = std::make_unique<TDbfRecord>(file_->Structure());
     state_ = TDbfState::Insert;
-    if (master_ && master_->file_ && !master_->Eof() && !detailField_.empty()) {
-        // The new row belongs to the master's current row.
-        const std::string value = master_->GetString(masterField_);
-        buffer_->SetString(detailField_, value);
+    try {
+        if (master_ && master_->file_ && !master_->Eof() && !detailField_.empty()) {
+            // The new row belongs to the master's current row.
+            const std::string value = master_->GetString(masterField_);
+            Named([&] { buffer_->SetString(detailField_, value); });
+        }
+        if (OnNewRecord)
+            OnNewRecord(*this);
+    } catch (...) {
+        // A row that could not be made as it should be is not made.
+        Cancel();
+        throw;
     }
-    if (OnNewRecord)
-        OnNewRecord(*this);
 }
 
 void TDbfTable::Edit()
@@ -632,6 +642,8 @@ template <class F> auto TDbfTable::Named(F&& f) -> decltype(f())
 {
     try {
         return f();
+    } catch (const EDbfUnheldText& e) {
+        throw e.WithTable(FileNameOf(FilePath()));
     } catch (const EDbfError& e) {
         throw EDbfError(FileNameOf(FilePath()) + ": " + e.what());
     }
@@ -672,6 +684,8 @@ bool TDbfTable::Locate(const TDbfExpression& condition)
         // can hold has a key that starts with the text, and those keys stand
         // together in the tag.
         const TDbfExpression::Seek seek = condition.SeekOn(tag_->Expression);
+        if (seek.Type == TDbfExpression::Seek::Kind::Nothing)
+            return false;
         if (seek.Type != TDbfExpression::Seek::Kind::None) {
             const bool prefix = seek.Type == TDbfExpression::Seek::Kind::Prefix;
             const std::string& key = seek.Key;
@@ -733,10 +747,10 @@ bool TDbfTable::FindKey(const TDbfValue& value)
         throw EDbfError("the table " + file_->Name() + " has no index tag to search");
     CheckBrowse();
     Sync();
-    const std::string key = tag_->Expression.KeyOf(value);
+    const std::optional<std::string> key = tag_->Expression.KeyOf(value);
     Moved();
-    if (InRange(key))
-        for (auto it = tag_->Items.lower_bound({key, 0}); it != tag_->Items.end() && it->Key == key; ++it)
+    if (key && InRange(*key))
+        for (auto it = tag_->Items.lower_bound({*key, 0}); it != tag_->Items.end() && it->Key == *key; ++it)
             if (Accept(it->RecNo))
                 return SetTo(it->RecNo, it->Key);
     pos_ = {};
@@ -767,9 +781,10 @@ void TDbfTable::SetRange(const TDbfValue& value)
     NeedActive();
     if (!tag_)
         throw EDbfError("a range of " + file_->Name() + " needs an index tag");
-    rangeKey_ = tag_->Expression.KeyOf(value);
+    const std::optional<std::string> key = tag_->Expression.KeyOf(value);
+    rangeKey_ = key.value_or(std::string());
     hasRange_ = true;
-    rangeNone_ = false;
+    rangeNone_ = !key;
     First();
 }
 

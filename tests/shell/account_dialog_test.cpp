@@ -4,6 +4,7 @@
 #include "shell/account_dialog.h"
 #include "shell/settings_store.h"
 #include "shell/text_picture.h"
+#include "support/window_test.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace kelro {
 namespace {
@@ -276,6 +278,55 @@ TEST_F(AccountDialogTest, EveryCharacterTypedReachesTheAccountTheRegistryAndTheN
     again.show();
     for (const auto& t : typed)
         EXPECT_EQ(again.Field(t.field)->text(), t.kept) << t.field;
+}
+
+// The account record keeps its text in Windows-1252: a letter it lacks is
+// refused as it is typed, beside the field, naming the field and the
+// letter; the rest of what is typed is taken, Windows-1252's own letters
+// too.
+TEST_F(AccountDialogTest, ALetterWindows1252LacksIsRefusedWhereTyped)
+{
+    TfrmAccountInfo d;
+    d.show();
+    for (const auto& [field, typed, kept, caption, letter] :
+         {std::tuple{"oedLName", "Łukasz Œ–ë€", "ukasz Œ–ë€", "Last Name", "Ł"},
+          std::tuple{"oedCity", "Łódź", "ód", "City", "Ł"}, std::tuple{"oedState", "ł", "", "State", "ł"}}) {
+        TEntryField* f = d.Field(field);
+        f->setFocus();
+        QStringList reasons;
+        const auto c = QObject::connect(f, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+        wintest::TypeLetters(f, QString::fromUtf8(typed));
+        QObject::disconnect(c);
+        EXPECT_EQ(f->text(), QString::fromUtf8(kept)) << field;
+        ASSERT_FALSE(reasons.isEmpty()) << field;
+        EXPECT_EQ(reasons[0], QString(caption) + " cannot hold \"" + QString::fromUtf8(letter) +
+                                  "\": the account and loan details are kept in Windows-1252 (Western Europe), "
+                                  "which has no such letter.");
+    }
+    wintest::TypeLetters(d.Field("oedFName"), "Zoë");
+    d.btnOKClick();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(DefaultAccount().LastName, "ukasz Œ–ë€");
+    EXPECT_EQ(DefaultAccount().City, "ód");
+}
+
+// A contact stored before (or by another program) with such a letter is
+// refused by OK, naming the field, and nothing is taken.
+TEST_F(AccountDialogTest, OkRefusesAStoredLetterWindows1252Lacks)
+{
+    DefaultAccount().FirstName = "Anna";
+    DefaultAccount().LastName = "Łukasz";
+    const TAmortAccountRec before = DefaultAccount();
+    const int writes = Writes();
+    TfrmAccountInfo d;
+    d.show();
+    d.btnOKClick();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Text, "Last Name cannot hold \"Ł\": the account and loan details are kept in "
+                                           "Windows-1252 (Western Europe), which has no such letter.");
+    EXPECT_EQ(d.result(), 0) << "still open";
+    EXPECT_EQ(DefaultAccount(), before);
+    EXPECT_EQ(Writes(), writes);
 }
 
 // Text pictures: digits, upper case, any character, literals put in place.

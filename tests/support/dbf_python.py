@@ -1,12 +1,26 @@
 """Reads and writes dBASE III tables with Debian's python3-dbf, an
 implementation independent of ours, and prints what it finds as JSON.
 
-  dbf_python.py dump TABLE    every record (deleted ones too) and the fields
+  dbf_python.py dump TABLE    every record (deleted ones too), the fields and
+                              the code page (byte 29) the table declares
   dbf_python.py dumps TABLE.. the same of several tables, as a list "tables"
-  dbf_python.py write TABLE   writes a table of known rows, then dumps it
+  dbf_python.py write TABLE [CODEPAGE]
+                              writes a table of known rows (in cp1252 unless
+                              a Python codec name is given), then dumps it
+  dbf_python.py recode TABLE CODEPAGE
+                              writes the table anew in the code page, every
+                              field and record (deletion marks too) as it
+                              reads them, then dumps it
+  dbf_python.py codec CODEPAGE
+                              Python's own reading of the code page's 256
+                              bytes ("decode": code points, null where the
+                              byte is unassigned) and its upper case within
+                              it ("upper": the byte of each byte's capital,
+                              the byte itself where the code page has none)
 """
 import datetime
 import json
+import os
 import sys
 
 import dbf
@@ -43,14 +57,15 @@ def read(path):
     for record in table:
         records.append({"deleted": bool(dbf.is_deleted(record)),
                         "values": [value_of(record[i]) for i in range(len(fields))]})
+    codepage = table.codepage.code
     table.close()
-    return {"fields": fields, "records": records}
+    return {"fields": fields, "records": records, "codepage": codepage}
 
 
-def write(path):
+def write(path, codepage="cp1252"):
     table = dbf.Table(path, "NAME C(12); AMOUNT N(11,2); COUNT N(5,0); RATE N(12,8); "
                             "WHEN D; FLAG L; NOTE C(30)",
-                      dbf_type="db3", codepage="cp1252")
+                      dbf_type="db3", codepage=codepage)
     table.open(dbf.READ_WRITE)
     rows = [
         ("Smith", 1234.56, 360, 6.5, datetime.date(2024, 2, 29), True, "first"),
@@ -68,5 +83,49 @@ def write(path):
     dump(path)
 
 
+def recode(path, codepage):
+    source = dbf.Table(path)
+    source.open(dbf.READ_ONLY)
+    specs = "; ".join(source.structure())
+    rows = [(tuple(record), bool(dbf.is_deleted(record))) for record in source]
+    source.close()
+    # Made whole beside it, then put in its place: a text the code page
+    # cannot hold leaves the table as it was.
+    made = os.path.join(os.path.dirname(path), "recoded-" + os.path.basename(path))
+    table = dbf.Table(made, specs, dbf_type="db3", codepage=codepage)
+    table.open(dbf.READ_WRITE)
+    try:
+        for values, deleted in rows:
+            table.append(values)
+            if deleted:
+                dbf.delete(table[-1])
+    except BaseException:
+        table.close()
+        os.remove(made)
+        raise
+    table.close()
+    os.replace(made, path)
+    dump(path)
+
+
+def codec(codepage):
+    decode, upper = [], []
+    for b in range(256):
+        try:
+            c = bytes([b]).decode(codepage)
+        except UnicodeDecodeError:
+            decode.append(None)
+            upper.append(b)
+            continue
+        decode.append(ord(c))
+        try:
+            capital = c.upper().encode(codepage)
+        except UnicodeEncodeError:
+            capital = b""
+        upper.append(capital[0] if len(capital) == 1 else b)
+    print(json.dumps({"decode": decode, "upper": upper}))
+
+
 if __name__ == "__main__":
-    {"dump": dump, "dumps": dumps, "write": write}[sys.argv[1]](*sys.argv[2:])
+    {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
+     "codec": codec}[sys.argv[1]](*sys.argv[2:])

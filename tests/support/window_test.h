@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -39,6 +40,20 @@ inline void Type(QWidget* w, const char* name, const QString& text)
     f->setText(text);
     f->setModified(true);
     emit f->textEdited(text);
+}
+
+// Letters typed key by key as a keyboard sends them, any letter at all
+// (QTest::keyClicks takes ASCII only): each a key press and release
+// carrying its text.
+inline void TypeLetters(QWidget* w, const QString& letters)
+{
+    for (const char32_t c : letters.toUcs4()) {
+        const QString text = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 // Once a modal dialog is up, active and has its focus, act does on it what

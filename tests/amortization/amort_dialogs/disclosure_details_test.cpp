@@ -9,6 +9,7 @@
 #include "amortization/amort_details_form.h"
 #include "amortization/apr_disclosure_form.h"
 #include "platform/entry_fields.h"
+#include "support/window_test.h"
 #include "tests/amortization/amort_dialogs/amort_dialog_support.h"
 
 namespace kelro::amort_dialogs_test {
@@ -166,6 +167,30 @@ TEST_F(AmortLoanDetails, ClearThenSkipChangesNothing)
     EXPECT_EQ(b_.LoanRecord().Collateral, "House");
     EXPECT_EQ(DefaultAccount().FirstName, account.FirstName);
     EXPECT_EQ(Store().LoanCollateral(), "Last boat");
+}
+
+// The loan's details reach the loan database as the account's do: a letter
+// Windows-1252 lacks is refused where it is typed, named with the field.
+TEST_F(AmortLoanDetails, ALetterWindows1252LacksIsRefusedWhereTyped)
+{
+    TfrmAmortDetails d;
+    d.SetLoanRecord(&b_.LoanRecord());
+    d.show();
+    TEntryField* f = d.Field("oedCollateral");
+    f->clear();
+    f->setFocus();
+    QStringList reasons;
+    QObject::connect(f, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+    wintest::TypeLetters(f, "Dom Łódź");
+    EXPECT_EQ(f->text(), "Dom ód");
+    ASSERT_EQ(reasons.size(), 2);
+    EXPECT_EQ(reasons[0], "Collateral cannot hold \"Ł\": the account and loan details are kept in Windows-1252 "
+                          "(Western Europe), which has no such letter.");
+    EXPECT_EQ(reasons[1], "Collateral cannot hold \"ź\": the account and loan details are kept in Windows-1252 "
+                          "(Western Europe), which has no such letter.");
+    d.btnOKClick();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(b_.LoanRecord().Collateral, "Dom ód");
 }
 
 TEST_F(AmortLoanDetails, WithoutALoanRecordTheDialogSaysSoAndCloses)

@@ -34,6 +34,7 @@
 #include "platform/message_box.h"
 #include "shell/settings_store.h"
 #include "support/other_process.h"
+#include "support/window_test.h"
 
 namespace kelro {
 namespace {
@@ -495,6 +496,78 @@ TEST_F(AmortDataForm, AFailedSaveIsShownAndWritesNothing)
     EXPECT_EQ(boxes_.Texts(), QStringList{"Account No MUST be given "});
     EXPECT_EQ(f->CurrentPage(), TfrmAmortDb::pgAccount);  // stays where the edit is
 }
+
+// A letter the accounts table's code page cannot hold is refused where it
+// is typed, naming the field by its label and the letter; the field and the
+// row keep what they held. The letters it holds are kept as typed. A
+// contact whose name has such a letter makes no new account.
+struct LetterCase {
+    const char* name;
+    const char* codec;  // the code page python3-dbf writes the accounts in; none: as made here
+    const char* refused;
+    const char* codePage;
+    const char* kept;
+};
+
+void PrintTo(const LetterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDataFormLetters : public AmortDataForm, public ::testing::WithParamInterface<LetterCase> {};
+
+TEST_P(AmortDataFormLetters, ALetterTheTableCannotHoldIsRefusedWhereTyped)
+{
+    const LetterCase& c = GetParam();
+    AddAccount("Adams", "Ann");
+    if (c.codec) {
+        std::string error;
+        dbftest::RunPythonDbf("recode", std::vector<std::string>{db_.File(AccntsTable), c.codec}, error);
+        ASSERT_TRUE(error.empty()) << error;
+    }
+    auto f = Form(amSave);
+    TDbEdit* last = f->Field("dbeLastName");
+    ASSERT_EQ(last->text(), "Adams");
+    last->setFocus();
+    last->setCursorPosition(2);
+    wintest::TypeLetters(last, QString::fromUtf8(c.refused));
+    EXPECT_EQ(boxes_.Texts(), QStringList{QString::fromUtf8("Last Name cannot hold \"") + QString::fromUtf8(c.refused) +
+                                          "\": Accnts.dbf keeps its text in code page " + c.codePage +
+                                          ", which has no such letter."});
+    EXPECT_EQ(last->text(), "Adams");
+    EXPECT_EQ(last->cursorPosition(), 2);
+    EXPECT_EQ(f->DataModule().tblAccnts.State(), TDbfState::Browse) << "nothing to post";
+    EXPECT_FALSE(f->navAccountsTable->Button(TNavigateBtn::Post)->isEnabled());
+
+    wintest::TypeLetters(last, QString::fromUtf8(c.kept));
+    const QString kept = "Ad" + QString::fromUtf8(c.kept) + "ams";
+    EXPECT_EQ(last->text(), kept);
+    Click(f->navAccountsTable, TNavigateBtn::Post);
+    EXPECT_EQ(boxes_.seen.size(), 1u) << boxes_.Texts().join("|").toStdString();
+    TDbfTable accounts(AccntsTable);
+    accounts.DatabaseFolder = db_.Folder();
+    accounts.Open();
+    EXPECT_EQ(QString::fromStdString(Trim(accounts.GetString("LASTNAME"))), kept);
+
+    // The contact of the amortization window holds the letter: New Acct
+    // says so and makes no row.
+    db_.account.LastName = std::string(c.refused) + "uvre";
+    db_.account.FirstName = "Ann";
+    f->btnNewAcctLoan->click();
+    ASSERT_EQ(boxes_.seen.size(), 2u);
+    EXPECT_EQ(boxes_.Texts()[1], QString::fromUtf8("Accnts.dbf: field LASTNAME cannot hold \"") +
+                                     QString::fromUtf8(c.refused) + "\": Accnts.dbf keeps its text in code page " +
+                                     QString(c.codePage).section(' ', 0, 0) + ", which has no such letter.");
+    EXPECT_EQ(f->DataModule().tblAccnts.State(), TDbfState::Browse);
+    EXPECT_EQ(accounts.RecordCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, AmortDataFormLetters,
+    ::testing::Values(LetterCase{"Windows1252", nullptr, "Ł", "1252 (Windows, Western Europe)", "€–ŒŠ“”ë"},
+                      LetterCase{"Dos850", "cp850", "Œ", "850 (DOS, Western Europe)", "ëÆØ"},
+                      LetterCase{"Dos437", "cp437", "Ø", "437 (DOS, United States)", "ëÆ"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AmortDataForm, EscapeCancelsExceptOnTheLoanList)
 {

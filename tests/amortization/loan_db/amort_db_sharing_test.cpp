@@ -59,9 +59,7 @@ void RunCopy(const std::string& folder, int copy, int operations, const std::str
     auto pick = [&](size_t n) { return size_t(random() % n); };
     // The window's way to a loan: the account, then its link.
     auto show = [&](const Mine& m) {
-        TDbfValue number = TDbfValue::FromUtf8(m.account);
-        number.Text = DbfUpper(number.Text);
-        if (!dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = ?", {number})))
+        if (!dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = UPPER(?)", {TDbfValue::FromUtf8(m.account)})))
             throw std::runtime_error("account " + m.account + " is gone");
         if (!dm.tblAccntLoans.Locate(dm.tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(m.loan)})))
             throw std::runtime_error("the link of loan " + m.loan + " is gone");

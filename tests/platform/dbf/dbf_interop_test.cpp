@@ -113,5 +113,70 @@ TEST(DbfInterop, PythonsTableReadsHere)
     EXPECT_DOUBLE_EQ(again["records"].toArray()[5].toObject()["values"].toArray()[1].toDouble(), 5.25);
 }
 
+// Tables python3-dbf writes in the DOS code pages read here as python reads
+// them; a row of ours and a pack keep the code page and every text, for
+// python to read back.
+struct DosCase {
+    const char* name;
+    const char* codec;
+    int mark;             // byte 29 python writes
+    const char* ourName;  // letters of the code page beyond Windows-1252's shared ones
+};
+
+void PrintTo(const DosCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DbfInteropDos : public ::testing::TestWithParam<DosCase> {};
+
+TEST_P(DbfInteropDos, PythonsTableIsReadWrittenAndPackedInItsCodePage)
+{
+    const DosCase& c = GetParam();
+    TempFolder dir;
+    const std::string path = dir.File("dos.dbf");
+    std::string error;
+    const QJsonObject written = RunPythonDbf("write", std::vector<std::string>{path, c.codec}, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(written["codepage"].toInt(), c.mark);
+    EXPECT_EQ(ReadBytes(path)[29], c.mark);
+    for (const std::string& difference : CompareWithPython(path, written))
+        ADD_FAILURE() << difference;
+    {
+        TDbfTable t("DOS.DBF");
+        t.DatabaseFolder = dir.Path();
+        t.Open();
+        ASSERT_TRUE(t.Locate(t.Compile("NAME = ?", {TDbfValue::FromUtf8("Müller")})));
+        EXPECT_EQ(t.GetString("NOTE"), "çà et là");
+        t.Append();
+        t.SetString("NAME", c.ourName);
+        t.SetString("NOTE", "Ça coûte 5 ¢, señor");
+        t.Post();
+    }
+    {
+        TDbfTable t("dos.dbf");
+        t.DatabaseFolder = dir.Path();
+        t.Exclusive = true;
+        t.Open();
+        t.Pack();
+    }
+    const QJsonObject packed = RunPythonDbf("dump", path, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(packed["codepage"].toInt(), c.mark);
+    for (const std::string& difference : CompareWithPython(path, packed))
+        ADD_FAILURE() << difference;
+    const QJsonArray records = packed["records"].toArray();
+    ASSERT_EQ(records.size(), 5);  // python's two deleted rows packed away, ours added
+    EXPECT_EQ(records[2].toObject()["values"].toArray()[0].toString(), "Müller");
+    EXPECT_EQ(records[2].toObject()["values"].toArray()[6].toString(), "çà et là");
+    EXPECT_EQ(records[4].toObject()["values"].toArray()[0].toString(), QString::fromUtf8(c.ourName));
+    EXPECT_EQ(records[4].toObject()["values"].toArray()[6].toString(), "Ça coûte 5 ¢, señor");
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, DbfInteropDos,
+                         ::testing::Values(DosCase{"Dos437", "cp437", 0x01, "Σφ Ñandú"},
+                                           DosCase{"Dos850", "cp850", 0x02, "Øre ıÞ Ñandú"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace kelro

@@ -1,6 +1,7 @@
 // Views of tables: index order, several views of one file, master-detail,
 // locate and query with bound values, delete, pack, locks, file names.
 #include <gtest/gtest.h>
+#include <QString>
 
 #include <fcntl.h>
 #include <filesystem>
@@ -97,10 +98,13 @@ TEST_P(DbfPrefixSearch, FindsWhatAScanInTagOrderFinds)
     t.Delete();
     ASSERT_TRUE(t.FindKey(TDbfValue::FromUtf8("ADAMS")));
     const uint32_t before = t.RecNo();
-    TDbfValue typed = TDbfValue::FromUtf8(GetParam().typed);
-    typed.Text = DbfUpper(typed.Text);
-    // As the window counts it: characters of the table's code page.
-    const TDbfExpression e = t.Compile("LEFT(UPPER(NAME), " + std::to_string(typed.Text.size()) + ") = ?", {typed});
+    // As the window counts it: the letters typed, without trailing blanks.
+    std::string typed = GetParam().typed;
+    while (!typed.empty() && typed.back() == ' ')
+        typed.pop_back();
+    const size_t letters = size_t(QString::fromStdString(typed).toUcs4().size());
+    const TDbfExpression e =
+        t.Compile("LEFT(UPPER(NAME), " + std::to_string(letters) + ") = UPPER(?)", {TDbfValue::FromUtf8(typed)});
     // What a scan in tag order finds, row by row.
     uint32_t scanned = 0;
     for (uint32_t r : t.VisibleRecords())
