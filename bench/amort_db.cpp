@@ -17,7 +17,12 @@
 //   - opening the database window on 100,000 accounts and loans (floor:
 //     reading the five files' bytes);
 //   - the database window's look for other copies' changes, idle and after
-//     another copy's save of 361 lines, at 10,000 and 100,000 loans.
+//     another copy's save of 361 lines, at 10,000 and 100,000 loans;
+//   - New Loan, Delete Loan of a 361-line loan (at 10,000 and 100,000
+//     loans), a pack at 10,000 loans, and the finishing of a 361-line save
+//     killed at its middle write by the next program to lock the folder:
+//     each with the calls that read and write files, their bytes and the
+//     flushes, beside the aims they are held to.
 // The tables live in memory (/dev/shm) where the system has it, so the
 // figures are the program's own and not the disk's.
 #include <benchmark/benchmark.h>
@@ -187,6 +192,8 @@ void SaveLoan(benchmark::State& state, const std::string& folder, const TFlexAmo
     state.counters["write_calls"] = (FileIo("syscw:") - writes) / n;
     state.counters["bytes_written"] = (FileIo("wchar:") - written) / n;
     state.counters["flushes"] = flushes / n;
+    if (schedule.size() == 361)
+        state.SetLabel("aims: <= 30 calls (all kinds), <= 350 KB written");
     SetDbfDiskHook({});
 }
 
@@ -681,6 +688,207 @@ void BM_OpenDatabaseWindowOn100kAccountsAndLoans_PlainLoop(benchmark::State& sta
         }
 }
 
+// ---------------------------------------------------------------- a change on the disk
+
+// What the measured parts of a benchmark did with files: the calls that
+// read and write them and their bytes, as the kernel counts them for this
+// process (/proc/self/io; reading it is taken off), and the flushes, each a
+// wait for the disk, as the table layer's disk hook sees them. Other calls
+// (locks, looks at names, opens) are not counted here: strace counts them.
+class DiskUse {
+public:
+    DiskUse()
+    {
+        const Io a = Now(), b = Now();
+        own_ = b - a;
+    }
+    ~DiskUse() { SetDbfDiskHook({}); }
+    void Start()
+    {
+        SetDbfDiskHook([this](const TDbfDiskEvent& e) {
+            flushes_ += e.Op == TDbfDiskOp::Flush;
+            return TDbfDiskFault{};
+        });
+        start_ = Now();
+    }
+    void Stop()
+    {
+        const Io end = Now();
+        SetDbfDiskHook({});
+        sum_ = sum_ + (end - start_) - own_;
+        ++times_;
+    }
+    // Per measured part, with the aims it is held to.
+    void Report(benchmark::State& state, const std::string& aims) const
+    {
+        const double n = std::max(1, times_);
+        state.counters["read_calls"] = sum_.readCalls / n;
+        state.counters["write_calls"] = sum_.writeCalls / n;
+        state.counters["bytes_read"] = sum_.read / n;
+        state.counters["bytes_written"] = sum_.written / n;
+        state.counters["flushes"] = flushes_ / n;
+        state.SetLabel(aims);
+    }
+
+private:
+    struct Io {
+        double read = 0, written = 0, readCalls = 0, writeCalls = 0;
+        Io operator-(const Io& o) const
+        {
+            return {read - o.read, written - o.written, readCalls - o.readCalls, writeCalls - o.writeCalls};
+        }
+        Io operator+(const Io& o) const
+        {
+            return {read + o.read, written + o.written, readCalls + o.readCalls, writeCalls + o.writeCalls};
+        }
+    };
+    static Io Now() { return {FileIo("rchar:"), FileIo("wchar:"), FileIo("syscr:"), FileIo("syscw:")}; }
+    Io own_, start_, sum_;
+    int flushes_ = 0;
+    int times_ = 0;
+};
+
+// A copy of a database's folder (its hidden files too), for a benchmark
+// that changes it.
+struct FolderCopy {
+    QTemporaryDir dir{MemoryFolder()};
+    std::string folder = dir.path().toStdString();
+    explicit FolderCopy(const std::string& from)
+    {
+        for (const QFileInfo& f : QDir(QString::fromStdString(from)).entryInfoList(QDir::Files | QDir::Hidden))
+            QFile::copy(f.absoluteFilePath(), dir.filePath(f.fileName()));
+    }
+};
+
+// New Loan for the first account of the 10,000-account database: the
+// number taken, the loan and its link made, one change.
+void BM_NewLoan(benchmark::State& state)
+{
+    const FolderCopy copy(TenThousand().folder);
+    Attached a(copy.folder, amSave);
+    ShowLoan(a.dm, TenThousand().AccountNo(0), 1);
+    a.dm.NewLoan();  // the program's first write to these tables is not the one measured
+    DiskUse use;
+    for (auto _ : state) {
+        state.PauseTiming();
+        use.Start();
+        state.ResumeTiming();
+        a.dm.NewLoan();
+        state.PauseTiming();
+        use.Stop();
+        state.ResumeTiming();
+    }
+    use.Report(state, "no aim: beside the others (the number taken and the loan made, each a change)");
+}
+
+// Delete Loan of a loan with a 30-year schedule (361 lines) on the
+// database of range(0) accounts and loans (100,000 lines): the loan, its
+// link and its lines hidden in one change. Each loan is made and saved
+// while the timer is stopped.
+void BM_Delete361LineLoan(benchmark::State& state)
+{
+    ScaleDatabase& db = state.range(0) == 100000 ? HundredThousand() : TenThousand();
+    const FolderCopy copy(db.folder);
+    Attached a(copy.folder, amSave);
+    ShowLoan(a.dm, db.AccountNo(0), 1);
+    const TFlexAmortRows schedule = MonthlySchedule();
+    DiskUse use;
+    for (auto _ : state) {
+        state.PauseTiming();
+        a.dm.NewLoan();
+        a.lines = schedule;
+        a.dm.SaveAccountAndLoan();
+        use.Start();
+        state.ResumeTiming();
+        a.dm.DeleteLoan();
+        state.PauseTiming();
+        use.Stop();
+        state.ResumeTiming();
+    }
+    use.Report(state, "aim: <= 1.05x the instructions of 6831b66 (1.85 M)");
+}
+
+// Pack and re-index of the 10,000-account database (100,000 lines), each
+// time on a copy of it made while the timer is stopped.
+void BM_Pack10kLoans(benchmark::State& state)
+{
+    DiskUse use;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = std::make_unique<FolderCopy>(TenThousand().folder);
+        use.Start();
+        state.ResumeTiming();
+        TdmAmort dm(copy->folder);
+        dm.PackTables();
+        state.PauseTiming();
+        use.Stop();
+        copy.reset();
+        state.ResumeTiming();
+    }
+    use.Report(state, "aim: each table read once, <= 1.05x 6831b66's bytes (61.4 MB), calls and instructions");
+}
+
+// A re-save of loan 1 with its 361 lines on the 10,000-account database,
+// killed at its middle write (of those the table layer makes), and then
+// finished by the next program that locks the folder: the lock and the
+// finishing alone are measured, on a copy killed while the timer is
+// stopped.
+void BM_Recover361LineResaveKilledAtItsMiddleWrite(benchmark::State& state)
+{
+    const TFlexAmortRows schedule = MonthlySchedule();
+    // writesUpTo: the write to stop at (0: none); the writes the save made.
+    auto resave = [&](const std::string& folder, int stopAt) {
+        Attached a(folder, amSave);
+        ShowLoan(a.dm, TenThousand().AccountNo(0), 1);
+        a.lines = schedule;
+        int writes = 0;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Unlock || e.Op == TDbfDiskOp::Wait || e.Op == TDbfDiskOp::Flush ||
+                e.Op == TDbfDiskOp::FlushFolder)
+                return out;
+            if (++writes == stopAt)
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        try {
+            a.dm.SaveAccountAndLoan();
+        } catch (const EDbfStopped&) {
+        }
+        SetDbfDiskHook({});
+        return writes;
+    };
+    int middle = 0;
+    {
+        const FolderCopy counted(TenThousand().folder);
+        middle = (resave(counted.folder, 0) + 1) / 2;
+    }
+    DiskUse use;
+    std::unique_ptr<FolderCopy> last;
+    for (auto _ : state) {
+        state.PauseTiming();
+        last = std::make_unique<FolderCopy>(TenThousand().folder);
+        resave(last->folder, middle);
+        use.Start();
+        state.ResumeTiming();
+        {
+            TDbfTransaction lock(last->folder);
+        }
+        state.PauseTiming();
+        use.Stop();
+        state.ResumeTiming();
+    }
+    // The save was finished: loan 1 has its new lines, and the journal holds
+    // no record.
+    Attached check(last->folder, amGet);
+    ShowLoan(check.dm, TenThousand().AccountNo(0), 1);
+    check.dm.GetAccountAndLoan();
+    if (check.lines.size() != schedule.size())
+        state.SkipWithError("the save killed at its middle write was not finished");
+    state.counters["killed_at_write"] = middle;
+    use.Report(state, "aim: about 6-10 calls plus the flushes, flat in the patches");
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenFiveTablesWith100kRows)->Unit(benchmark::kMillisecond);
@@ -701,6 +909,10 @@ BENCHMARK(BM_FollowTick)
     ->ArgNames({"loans", "after_save", "loan_page"})
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewLoan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Delete361LineLoan)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pack10kLoans)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Recover361LineResaveKilledAtItsMiddleWrite)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {

@@ -224,6 +224,9 @@ public:
         // The folder holds the plan of an upgrade's switch: another copy is
         // making it, or was cut short making it (FinishUpgrade).
         bool UpgradeCutShort = false;
+        // A table's header shows a change in place not finished (its flag
+        // set): one under way, or cut short, perhaps with its record gone.
+        bool Marked = false;
         // Every table is a version 1 table (the links table is the same in
         // both versions).
         bool AllVersion1() const;

@@ -437,18 +437,17 @@ void TdmAmort::SaveAccountAndLoan()
         } catch (const EDbfError& e) {
             throw EDbfError("Schedule line " + std::to_string(i + 1) + " cannot be saved: " + e.what());
         }
-        // Hidden until the loan row takes them as its schedule.
-        rows.back().SetDeleted(true);
     }
 
     {
         TDbfTransaction lock(DataPath);
         const bool postAccount = tblAccnts.State() != TDbfState::Browse;
-        // A save is whole or not at all: every table it writes is checked, and
-        // what needs room on the disk is written first, hidden (the new lines,
-        // a new account or loan row); one change then shows them, writes the
-        // loan row and hides the old lines. Refused at any point, it leaves
-        // every table as it was.
+        // A save is whole or not at all: every table it writes is checked,
+        // and one change appends the new lines (past the end the table
+        // counts until the change is whole), writes the loan row and hides
+        // the old lines; a new account or loan row is appended hidden
+        // first and shown by it. Refused at any point, it leaves every table
+        // as it was.
         loans.CheckWritable();
         trans.CheckWritable();
         if (postAccount)
@@ -459,7 +458,6 @@ void TdmAmort::SaveAccountAndLoan()
                             " was deleted meanwhile (by another user of the database); it was not saved.");
 
         const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
-        const uint32_t first = rows.empty() ? 0 : trans.Append(rows);
         TDbfChange change;
         const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
         const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;
@@ -471,8 +469,8 @@ void TdmAmort::SaveAccountAndLoan()
         loanRow.SetString("RECORDTIME", now);
         loanRow.SetDeleted(false);
         change.Put(loans, at, loanRow.Bytes());
-        for (uint32_t i = 0; i < rows.size(); ++i)
-            change.SetDeleted(trans, first + i, false);
+        if (!rows.empty())
+            change.Append(trans, rows);
         for (uint32_t r : old)
             change.SetDeleted(trans, r, true);
         try {

@@ -569,14 +569,23 @@ void TdmAmort::PackTables()
     TDbfWaitBudget wait;
     TakeDatabaseSetting();
     FinishUpgradeAndTell();
-    if (const std::string problem = FolderProblem(DataPath); !problem.empty())
-        throw EDbfError(problem);
-    if (IsVersion1(DataPath))
+    // What the folder holds, from the tables' headers alone (FolderProblem
+    // and IsVersion1 in one look).
+    const TFolderTables found = ExamineFolder(DataPath);
+    if (!found.UpgradeCutShort && !found.Problem.empty())
+        throw EDbfError(found.Problem);
+    if (found.Problem.empty() && !found.UpgradeCutShort && found.AllVersion1())
         throw EDbfError(Version1WaitsText(DataPath, "It was not packed and re-indexed; nothing was changed."));
     // A pack writes every table anew, and with it the marks by which a
-    // change cut short whose record is gone shows: the user is told of it
-    // first, as an opening tells it.
-    OpenTables();
+    // change cut short whose record is gone shows: where a header shows
+    // one, the user is told of it first, as an opening tells it (the tables
+    // opened and closed again); where a table is missing, it is made as an
+    // opening makes it. Otherwise each table is read once, by its pack.
+    bool missing = false;
+    for (TLayout layout : found.Tables)
+        missing = missing || layout == TLayout::Missing;
+    if (found.Marked || missing || found.UpgradeCutShort)
+        OpenTables();
     CloseTables();
     tblSource.Close();
     const std::pair<const char*, int> steps[] = {{AccntsTable, 28}, {LoansTable, 42}, {XrefTable, 70}, {TransTable, 84}};

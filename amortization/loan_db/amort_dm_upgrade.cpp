@@ -1067,6 +1067,7 @@ TdmAmort::TFolderTables TdmAmort::ExamineFolder(const std::string& folder)
             if (dir.Fd() < 0)
                 throw EDbfError(folder + " cannot be read: " + std::strerror(errno) + ".");
             const TDbfHeader h = ReadHeader(dir.Fd(), folder, *name);
+            out.Marked = out.Marked || h.Mark.Unfinished;
             const std::string missing = MissingField(h.Structure, t.table);
             if (missing.empty()) {
                 out.Tables[i] = TLayout::ThisVersion;

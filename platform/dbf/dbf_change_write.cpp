@@ -1,5 +1,7 @@
 #include "platform/dbf/dbf_change_write.h"
 
+#include "engine/dates/clock.h"
+#include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_lock_file.h"
@@ -17,8 +19,26 @@ TDbfChangeWrite::TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tab
 void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
 {
     StampAnew();
-    record.Write(redo_);
+    AppendRows();
+    try {
+        record.Write(redo_);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        TakeBackRows();
+        throw;
+    }
     recorded_ = true;
+    try {
+        CheckCounts();
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // The record binds a table only at the count it was written for:
+        // it is past now, and nothing of the change is to be seen.
+        recorded_ = !record.Clear();
+        throw;
+    }
     try {
         MarkTables();
         WriteRecords();
@@ -75,8 +95,102 @@ void TDbfChangeWrite::StampAnew()
     }
 }
 
+namespace {
+
+// The header's record count as the disk holds it now; raises when it
+// cannot be read.
+uint32_t CountOnDisk(const TDbfChangeTable& t, uint8_t* head)
+{
+    if (!dbfbytes::ReadAll(t.Fd, 0, head, DbfHeaderStartBytes))
+        throw EDbfError("cannot read the header of " + t.Path);
+    return DecodeDbfHeaderStart({head, DbfHeaderStartBytes}).Records;
+}
+
+} // namespace
+
+void TDbfChangeWrite::AppendRows()
+{
+    try {
+        for (size_t i = 0; i < tables_.size(); ++i) {
+            if (!Appends(i))
+                continue;
+            TDbfChangeTable& t = tables_[i];
+            uint8_t head[DbfHeaderStartBytes];
+            if (CountOnDisk(t, head) != redo_.Tables[i].Records - redo_.Tables[i].Appended)
+                t.CountMoved();
+            std::copy(std::begin(head), std::end(head), t.Head.begin());
+            dbfdisk::WriteAt(t.Fd, t.RowsAt, t.Rows, t.Path);
+            dbfdisk::Flush(t.Fd, t.Path);
+        }
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        TakeBackRows();
+        throw;
+    }
+}
+
+void TDbfChangeWrite::TakeBackRows()
+{
+    // What lies past a table's count is no record; the file is left as it
+    // was, its end-of-file byte where its records end. Never where the
+    // count moved: the bytes there are another program's now.
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        if (!Appends(i))
+            continue;
+        const TDbfChangeTable& t = tables_[i];
+        try {
+            uint8_t head[DbfHeaderStartBytes];
+            if (CountOnDisk(t, head) != redo_.Tables[i].Records - redo_.Tables[i].Appended)
+                continue;
+            dbfdisk::Truncate(t.Fd, t.RowsAt + 1, t.Path);
+            const uint8_t end = DbfEndOfFile;
+            dbfdisk::WriteAt(t.Fd, t.RowsAt, {&end, 1}, t.Path);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+        }
+    }
+}
+
+void TDbfChangeWrite::CheckCounts()
+{
+    // Every table's before any is counted: a count found moved leaves no
+    // table counting the records appended.
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        if (!Appends(i) || tables_[i].Counted)
+            continue;
+        uint8_t head[DbfHeaderStartBytes];
+        if (CountOnDisk(tables_[i], head) != redo_.Tables[i].Records - redo_.Tables[i].Appended)
+            tables_[i].CountMoved();
+        std::copy(std::begin(head), std::end(head), tables_[i].Head.begin());
+    }
+}
+
 void TDbfChangeWrite::MarkTables()
 {
+    // The tables appended to first, right after their counts were read
+    // again (CheckCounts): between that look and the write it guards no
+    // other write waits.
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        TDbfChangeTable& t = tables_[i];
+        if (!Appends(i) || t.Counted)
+            continue;
+        // The date, the count and the mark (the sizes between them as the
+        // header holds them) in one write: the records appended are counted
+        // only in a header that bears the change's stamp.
+        const TDbfChangeMark mark = MarkOf(i);
+        const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, t.Byte15);
+        std::array<uint8_t, DbfHeaderStartBytes> head = t.Head;
+        PutDbfUpdateDate(&head[1], Today());
+        dbfbytes::SetLE(&head[4], redo_.Tables[i].Records, 4);
+        std::copy(bytes.begin(), bytes.end(), head.begin() + long(DbfChangeMarkAt));
+        const size_t end = DbfChangeMarkAt + bytes.size();
+        dbfdisk::WriteAt(t.Fd, 1, {head.data() + 1, end - 1}, t.Path);
+        t.Head = head;
+        t.Counted = true;
+        t.Mark = mark;
+    }
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
         const TDbfChangeMark mark = MarkOf(i);

@@ -1,29 +1,41 @@
 #pragma once
-// How a change that rewrites records in place reaches the disk: its whole
-// life, in the order the disk sees it, so that a program stopped at any
-// moment (or a power cut, which keeps of each file's writes since its last
-// flush any few) leaves what the next program can finish or tell.
+// How a change that rewrites records in place, and appends records shown
+// by it, reaches the disk: its whole life, in the order the disk sees it,
+// so that a program stopped at any moment (or a power cut, which keeps of
+// each file's writes since its last flush any few) leaves what the next
+// program can finish or tell.
 //
 //   0. A table whose header bears no stamp of ours (stamp 0) is stamped
 //      anew, and flushed: the record below names a stamp before the change
 //      that no other state of a table bears.
-//   1. The redo record (dbf_journal.h), flushed. From here on the next
-//      program that locks the folder finishes the change.
-//   2. Each table's header marked with the change.
-//   3. The records.
-//   4. The tables flushed: the change is whole on the disk.
-//   5. The marks let go (the flag cleared; a mark carried for the telling
+//   1. The records appended, in their final form, past the end their
+//      table's header counts (read again just before: refused where it
+//      moved), and flushed. No program sees them: the count is as before.
+//   2. The redo record (dbf_journal.h), flushed. From here on the next
+//      program that locks the folder finishes the change; the records
+//      appended are bound by their check until they are counted.
+//   3. Each table's header marked with the change; a table appended to
+//      takes its new count with its mark, in one write (its count read
+//      again just before, every table's before any is written).
+//   4. The records in place.
+//   5. The tables flushed: the change is whole on the disk.
+//   6. The marks let go (the flag cleared; a mark carried for the telling
 //      kept).
-//   6. The tables flushed: no program that finds the record cleared finds
+//   7. The tables flushed: no program that finds the record cleared finds
 //      a mark of this change still set, and takes it for one cut short.
-//   7. The record cleared.
+//   8. The record cleared.
+//
+// So the rows appended are written once, shown or hidden by the change as
+// a whole: a program stopped after they are counted and before the rows in
+// place are written leaves the record, which finishes the change.
 //
 // TDbfChange::Commit builds the change (the records as it leaves them, read
 // onto the disk's, and its record) and hands it over to Write; a program
 // that finds a record not finished (TDbfJournal::Recover) hands it to
-// Finish, which takes the same steps from 2 on, writing only what the disk
+// Finish, which takes the same steps from 3 on, writing only what the disk
 // does not bear yet; and to Release where the records are all written and
-// only marks are left (from 5 on).
+// only marks are left (from 6 on).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -31,6 +43,7 @@
 #include <vector>
 
 #include "platform/dbf/dbf_redo.h"
+#include "platform/dbf/dbf_structure.h"
 
 namespace kelro {
 
@@ -44,6 +57,18 @@ struct TDbfChangeTable {
     // finishes: its mark is carried (TDbfChangeMark::Carried), never
     // written over unseen.
     bool Carries = false;
+    // A table the change appends to (its redo table's Appended records).
+    // Head: the header's first bytes as last read, whose count and mark
+    // the change writes; Counted once the header counts the records.
+    std::array<uint8_t, DbfHeaderStartBytes> Head{};
+    bool Counted = false;
+    // For a new change: the records' bytes (the end-of-file byte after
+    // them), written where the records end; and what raises, saying so,
+    // when the header no longer counts as many records as before the
+    // change (a program whose lock does not meet ours appended meanwhile).
+    std::span<const uint8_t> Rows;
+    uint64_t RowsAt = 0;
+    std::function<void()> CountMoved;
 };
 
 // Bytes of the change at a table's file offset.
@@ -70,14 +95,15 @@ public:
 
     // A new change, under the folder's exclusive lock: every step. Raises
     // EDbfError: before the record is on the disk nothing of the change
-    // was written (Recorded() false); after, the record finishes it when
+    // was written (Recorded() false; records appended are taken away
+    // again), nor where a count moved; after, the record finishes it when
     // the folder is next locked, and the error says so. Once the change is
     // whole it never fails (a mark or record left is the next program's).
     void Write(const TDbfRecordKeeping& record);
-    // A change its record holds, not finished: from step 2 on. Raises
-    // EDbfError when a step up to 4 fails (the record stays).
+    // A change its record holds, not finished: from step 3 on. Raises
+    // EDbfError when a step up to 5 fails (the record stays).
     void Finish(const TDbfRecordKeeping& record);
-    // A change whole on the disk whose marks are left: from step 5 on.
+    // A change whole on the disk whose marks are left: from step 6 on.
     void Release(const TDbfRecordKeeping& record);
 
     bool Recorded() const { return recorded_; }
@@ -86,11 +112,18 @@ public:
     const std::vector<TDbfChangeTable>& Tables() const { return tables_; }
 
 private:
+    bool Appends(size_t table) const { return redo_.Tables[table].Appended > 0; }
     void StampAnew();
+    // Step 1; raises with nothing of the change on the disk.
+    void AppendRows();
+    // The records appended taken away again (a change that failed before
+    // its record was written), where the count is still as before.
+    void TakeBackRows();
+    void CheckCounts();
     void MarkTables();
     void WriteRecords();
     void FlushTables();
-    // Steps 5 to 7; nothing raises but a stop.
+    // Steps 6 to 8; nothing raises but a stop.
     void LetGoAndClear(const TDbfRecordKeeping& record);
     TDbfChangeMark MarkOf(size_t table) const;
 

@@ -85,17 +85,6 @@ TDbfChangeMark PutNewStamp(std::vector<uint8_t>& header, std::optional<uint32_t>
     return mark;
 }
 
-void PutDate(uint8_t* header7)
-{
-    int d = 1, m = 1, y = 1980;
-    const TStDate today = Today();
-    if (IsValidStDate(today))
-        StDateToDMY(today, d, m, y);
-    header7[0] = uint8_t(std::clamp(y - 1900, 0, 255));
-    header7[1] = uint8_t(m);
-    header7[2] = uint8_t(d);
-}
-
 } // namespace
 
 std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare share)
@@ -543,7 +532,7 @@ void TDbfFile::BeforeWrite()
 void TDbfFile::WriteHeaderCount(uint32_t count)
 {
     uint8_t h[7];
-    PutDate(h);
+    PutDbfUpdateDate(h, Today());
     for (int i = 0; i < 4; ++i)
         h[3 + i] = uint8_t((count >> (8 * i)) & 0xFF);
     dbfdisk::WriteAt(fd_, 1, h, path_);
@@ -674,6 +663,11 @@ void TDbfFile::NeedCountUnmoved()
     if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
         DecodeDbfHeaderStart({head, sizeof head}).Records == count_)
         return;
+    CountMoved();
+}
+
+void TDbfFile::CountMoved()
+{
     // Read again whole at the next lock.
     seenChanges_ = DbfCountUnseen;
     throw EDbfError("Another program changed the tables in " + FolderOf(path_) + " while this one held them (" +
@@ -683,10 +677,11 @@ void TDbfFile::NeedCountUnmoved()
                     "again, and have every copy of the program reach the folder the same way.");
 }
 
-std::vector<std::vector<std::string>> TDbfFile::KeysOf(uint32_t first, std::span<const uint8_t> records) const
+std::vector<std::vector<std::string>> TDbfFile::KeysOf(uint32_t first, std::span<const uint8_t> records,
+                                                       bool appended) const
 {
     const uint32_t n = uint32_t(records.size() / recordSize_);
-    if (records.size() % recordSize_ != 0 || uint64_t(first) + n > count_)
+    if (records.size() % recordSize_ != 0 || (appended ? first != count_ : uint64_t(first) + n > count_))
         throw EDbfError("a change runs past the records of " + Name());
     std::vector<std::vector<std::string>> keys(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -704,13 +699,25 @@ void TDbfFile::TakeRecords(uint32_t first, std::span<const uint8_t> records,
                            std::vector<std::vector<std::string>> keys)
 {
     const uint32_t n = uint32_t(records.size() / recordSize_);
+    const uint32_t end = first + n;
+    if (end > count_) {
+        // Appended by the change: on the disk as they are here while the
+        // lock it was made under is held.
+        Reserve(end);
+        if (appendedUnder_ != folder_->LockSerial()) {
+            appendedUnder_ = folder_->LockSerial();
+            appendedFrom_ = count_;
+        }
+    }
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t r = first + i;
-        Unkey(r);
+        if (r < count_)
+            Unkey(r);
         std::memcpy(RecordAt(r), records.data() + size_t(i) * recordSize_, recordSize_);
         for (size_t t = 0; t < keys[i].size(); ++t)
             tags_[t]->Items.insert({std::move(keys[i][t]), r});
     }
+    count_ = std::max(count_, end);
     ++version_;
 }
 
@@ -814,16 +821,61 @@ void TDbfFile::Pack(const TDbfProgress& progress)
 
 // ------------------------------------------------------------------ changes in place
 
+void TDbfChange::Note(TDbfFile& file)
+{
+    if (std::find(files_.begin(), files_.end(), &file) == files_.end())
+        files_.push_back(&file);
+}
+
+TDbfChange::Added* TDbfChange::AddedTo(const TDbfFile& file, uint32_t recNo)
+{
+    for (Added& a : added_)
+        if (a.File == &file && recNo >= a.First && recNo - a.First < a.Bytes.size() / file.recordSize_)
+            return &a;
+    return nullptr;
+}
+
 void TDbfChange::Put(TDbfFile& file, uint32_t recNo, std::span<const uint8_t> record)
 {
     if (record.size() != file.Structure()->RecordSize())
         throw EDbfError("a record of another table was given to " + file.Name());
+    Note(file);
+    if (Added* a = AddedTo(file, recNo)) {
+        std::copy(record.begin(), record.end(), a->Bytes.begin() + long(size_t(recNo - a->First) * record.size()));
+        return;
+    }
     patches_.push_back({&file, recNo, 0, std::vector<uint8_t>(record.begin(), record.end())});
 }
 
 void TDbfChange::SetDeleted(TDbfFile& file, uint32_t recNo, bool deleted)
 {
+    Note(file);
+    if (Added* a = AddedTo(file, recNo)) {
+        a->Bytes[size_t(recNo - a->First) * file.recordSize_] = uint8_t(deleted ? '*' : ' ');
+        return;
+    }
     patches_.push_back({&file, recNo, 0, {uint8_t(deleted ? '*' : ' ')}});
+}
+
+uint32_t TDbfChange::Append(TDbfFile& file, std::span<const TDbfRecord> records)
+{
+    if (!file.Folder()->Exclusive())
+        throw EDbfError("records were appended to " + file.Name() + " without the lock of its folder");
+    Note(file);
+    auto it = std::find_if(added_.begin(), added_.end(), [&](const Added& a) { return a.File == &file; });
+    if (it == added_.end())
+        it = added_.insert(added_.end(), Added{&file, file.count_, {}});
+    const size_t size = file.recordSize_;
+    const uint64_t first = uint64_t(it->First) + it->Bytes.size() / size;
+    if (first + records.size() > 0xFFFFFFFFull)
+        throw EDbfError("The table " + file.Path() + " cannot hold more records.");
+    it->Bytes.reserve(it->Bytes.size() + records.size() * size + 1);
+    for (const TDbfRecord& r : records) {
+        if (r.Bytes().size() != size)
+            throw EDbfError("a record of another table was given to " + file.Name());
+        it->Bytes.insert(it->Bytes.end(), r.Bytes().begin(), r.Bytes().end());
+    }
+    return uint32_t(first);
 }
 
 namespace {
@@ -833,51 +885,58 @@ namespace {
 // written onto the record as the disk holds it, as an edit is posted. A
 // record deleted meanwhile whose fields the change sets is not brought
 // back: the change is refused.
-std::vector<uint8_t> MergeRecord(const TDbfStructure& s, const uint8_t* base, const uint8_t* mine,
-                                 const uint8_t* disk, const std::string& table)
+void MergeRecord(const TDbfStructure& s, const uint8_t* base, const uint8_t* mine, uint8_t* disk,
+                 const std::string& table)
 {
-    const size_t size = s.RecordSize();
-    std::vector<uint8_t> out(disk, disk + size);
     bool fields = false;
     for (size_t i = 0; i < s.Fields().size(); ++i) {
         const size_t at = s.Offset(i), width = s.Fields()[i].Width;
-        if (std::memcmp(mine + at, base + at, width) != 0) {
-            std::memcpy(out.data() + at, mine + at, width);
+        if (std::memcmp(mine + at, base + at, width) != 0)
             fields = true;
-        }
     }
     if (fields && base[0] != '*' && disk[0] == '*' && mine[0] != '*')
         throw EDbfDeletedMeanwhile("The row of " + table +
                                    " being saved was deleted meanwhile (by another window or another program); the "
                                    "change was not saved.");
+    for (size_t i = 0; i < s.Fields().size(); ++i) {
+        const size_t at = s.Offset(i), width = s.Fields()[i].Width;
+        if (std::memcmp(mine + at, base + at, width) != 0)
+            std::memcpy(disk + at, mine + at, width);
+    }
     if (mine[0] != base[0])
-        out[0] = mine[0];
-    return out;
+        disk[0] = mine[0];
 }
 
 } // namespace
 
 void TDbfChange::Commit()
 {
-    if (patches_.empty())
+    if (Empty())
         return;
-    const std::shared_ptr<TDbfFolder> folder = patches_.front().File->Folder();
+    const std::shared_ptr<TDbfFolder> folder = files_.front()->Folder();
     TDbfTransaction lock(folder);
-    std::vector<TDbfFile*> files;
-    for (const Item& p : patches_) {
-        if (p.File->Folder() != folder)
+    for (TDbfFile* f : files_)
+        if (f->Folder() != folder)
             throw EDbfError("one change cannot span two folders of tables");
+    for (const Item& p : patches_) {
         (void)p.File->Record(p.RecNo);  // raises for a record not in the table
         if (p.At + p.Bytes.size() > p.File->recordSize_)
             throw EDbfError("a change runs past a record of " + p.File->Name());
-        if (std::find(files.begin(), files.end(), p.File) == files.end())
-            files.push_back(p.File);
     }
+    // Appended where the records ended under the lock they were appended
+    // under, which the commit joins.
+    for (const Added& a : added_)
+        if (a.First != a.File->count_)
+            throw EDbfError("the records appended to " + a.File->Name() +
+                            " were made for another state of the table; nothing was saved.");
     // Every table the change writes is checked before anything of it is
     // written, the redo record included: a change refused leaves no record
     // to be finished later.
-    for (TDbfFile* f : files)
+    for (TDbfFile* f : files_)
         f->CheckWritable();
+    auto tableOf = [&](const TDbfFile* f) {
+        return size_t(std::find(files_.begin(), files_.end(), f) - files_.begin());
+    };
     // Each table's records as the change leaves them, in runs of neighbours
     // (each run one write: a loan's old schedule lines are marked deleted
     // in one write, not one a line; on a network share every write is a
@@ -886,7 +945,6 @@ void TDbfChange::Commit()
     order.reserve(patches_.size());
     for (const Item& p : patches_)
         order.push_back(&p);
-    auto tableOf = [&](const TDbfFile* f) { return size_t(std::find(files.begin(), files.end(), f) - files.begin()); };
     std::stable_sort(order.begin(), order.end(), [&](const Item* a, const Item* b) {
         return a->File != b->File ? tableOf(a->File) < tableOf(b->File) : a->RecNo < b->RecNo;
     });
@@ -894,74 +952,101 @@ void TDbfChange::Commit()
         TDbfFile* File;
         size_t Table;
         uint32_t First;
-        std::vector<uint8_t> Base;   // the records as this program read them
-        std::vector<uint8_t> Bytes;  // as the change leaves them
-        std::vector<uint8_t> Disk;   // as the disk holds them now
+        uint32_t Count;
+        size_t From, To;  // its items in order
+        std::vector<uint8_t> Bytes;
     };
     std::vector<Run> runs;
     for (size_t i = 0; i < order.size();) {
         TDbfFile& f = *order[i]->File;
-        Run run{&f, tableOf(&f), order[i]->RecNo, {}, {}, {}};
-        const size_t size = f.recordSize_;
-        uint32_t next = run.First;
-        for (; i < order.size() && order[i]->File == &f && order[i]->RecNo <= next; ++i) {
-            if (order[i]->RecNo == next) {
-                const auto rec = f.Record(next++);
-                run.Base.insert(run.Base.end(), rec.begin(), rec.end());
-                run.Bytes.insert(run.Bytes.end(), rec.begin(), rec.end());
-            }
-            const Item& p = *order[i];
-            std::memcpy(run.Bytes.data() + size_t(p.RecNo - run.First) * size + p.At, p.Bytes.data(), p.Bytes.size());
-        }
+        Run run{&f, tableOf(&f), order[i]->RecNo, 0, i, i, {}};
+        for (; i < order.size() && order[i]->File == &f && order[i]->RecNo <= run.First + run.Count; ++i)
+            run.Count = order[i]->RecNo - run.First + 1;
+        run.To = i;
         runs.push_back(std::move(run));
     }
     // The records are written from what the disk holds, not from what this
     // program read: another program's change it never heard of (its entry
     // lost from the log) is kept, and the redo record's bytes from before
-    // are the disk's. One read a run; a table found changed is read again
-    // whole, and the change's fields are written onto its records.
+    // are the disk's. One read a run, compared with the records as this
+    // program last read them; a table found changed is read again whole,
+    // and the change's fields are written onto its records.
     std::vector<TDbfFile*> stale;
     for (Run& run : runs) {
+        TDbfFile& f = *run.File;
+        const size_t size = f.recordSize_;
+        const uint32_t end = run.First + run.Count;
         // Records this program appended under the lock it holds are on the
         // disk as they are here: only those before them are read.
-        const size_t size = run.File->recordSize_;
-        const uint32_t end = run.First + uint32_t(run.Base.size() / size);
-        const uint32_t known = run.File->appendedUnder_ == folder->LockSerial()
-                                   ? std::clamp(run.File->appendedFrom_, run.First, end)
-                                   : end;
-        run.Disk = run.Base;
+        const uint32_t known =
+            f.appendedUnder_ == folder->LockSerial() ? std::clamp(f.appendedFrom_, run.First, end) : end;
+        run.Bytes.resize(size_t(run.Count) * size);
         const size_t bytes = size_t(known - run.First) * size;
-        if (bytes > 0 &&
-            ReadAt(run.File->fd_, run.File->OffsetOf(run.First), run.Disk.data(), bytes, run.File->Path()) != bytes)
-            throw EDbfError(run.File->Path() + " is not a dBASE table that can be read: the file ends before its "
-                                               "last record.");
-        if (run.Disk != run.Base && std::find(stale.begin(), stale.end(), run.File) == stale.end())
-            stale.push_back(run.File);
+        if (bytes > 0 && ReadAt(f.fd_, f.OffsetOf(run.First), run.Bytes.data(), bytes, f.Path()) != bytes)
+            throw EDbfError(f.Path() + " is not a dBASE table that can be read: the file ends before its last "
+                                       "record.");
+        bool same = true;
+        for (uint32_t r = run.First; r < end;) {
+            // Block by block, as the records lie in memory.
+            const uint32_t upTo = uint32_t(std::min<uint64_t>(end, uint64_t(r | (TDbfFile::kBlockRecords - 1)) + 1));
+            uint8_t* at = run.Bytes.data() + size_t(r - run.First) * size;
+            const size_t n = size_t(upTo - r) * size;
+            if (r >= known)
+                std::memcpy(at, f.RecordAt(r), n);
+            else if (same && std::memcmp(at, f.RecordAt(r), std::min(n, size_t(known - r) * size)) != 0)
+                same = false;
+            if (r < known && upTo > known)
+                std::memcpy(at + size_t(known - r) * size, f.RecordAt(known), size_t(upTo - known) * size);
+            r = upTo;
+        }
+        if (!same && std::find(stale.begin(), stale.end(), &f) == stale.end())
+            stale.push_back(&f);
     }
+    // The change's bytes onto each run: as this program read the records
+    // (the disk's, for a table not changed meanwhile); merged onto the
+    // disk's where another program changed them.
+    auto apply = [&](const Run& run, uint8_t* bytes) {
+        const size_t size = run.File->recordSize_;
+        for (size_t i = run.From; i < run.To; ++i) {
+            const Item& p = *order[i];
+            std::memcpy(bytes + size_t(p.RecNo - run.First) * size + p.At, p.Bytes.data(), p.Bytes.size());
+        }
+    };
+    std::vector<std::vector<uint8_t>> bases(runs.size());
+    for (size_t k = 0; k < runs.size(); ++k)
+        if (std::find(stale.begin(), stale.end(), runs[k].File) != stale.end())
+            for (uint32_t r = runs[k].First; r < runs[k].First + runs[k].Count; ++r) {
+                const auto rec = runs[k].File->Record(r);
+                bases[k].insert(bases[k].end(), rec.begin(), rec.end());
+            }
     for (TDbfFile* f : stale)
         f->ReadRecords(std::nullopt);
-    for (Run& run : runs) {
-        if (run.Disk == run.Base)
+    for (size_t k = 0; k < runs.size(); ++k) {
+        Run& run = runs[k];
+        if (bases[k].empty()) {
+            apply(run, run.Bytes.data());
             continue;
+        }
+        std::vector<uint8_t> mine = bases[k];
+        apply(run, mine.data());
         const TDbfStructure& s = *run.File->Structure();
         const size_t size = s.RecordSize();
-        for (size_t k = 0; k < run.Base.size() / size; ++k) {
-            const std::vector<uint8_t> merged =
-                MergeRecord(s, run.Base.data() + k * size, run.Bytes.data() + k * size, run.Disk.data() + k * size,
-                            run.File->Name());
-            std::memcpy(run.Bytes.data() + k * size, merged.data(), size);
-        }
+        for (uint32_t i = 0; i < run.Count; ++i)
+            MergeRecord(s, bases[k].data() + size_t(i) * size, mine.data() + size_t(i) * size,
+                        run.Bytes.data() + size_t(i) * size, run.File->Name());
     }
     // The redo record holds of each record the bytes that change, as they
-    // are and as they will be: the next program can tell a change cut short
-    // (some records before, some after) from one that later changes passed.
+    // are (this program's records now hold the disk's) and as they will be:
+    // the next program can tell a change cut short (some records before,
+    // some after) from one that later changes passed. Records one after
+    // another that change alike (their deletion marks) share one patch.
     TDbfRedo redo;
     redo.Stamp = TDbfLockFile::NewNumber();
-    std::vector<uint32_t> firstOf(files.size(), ~0u);
+    std::vector<uint32_t> firstOf(files_.size(), ~0u);
     for (const Run& run : runs) {
         const size_t size = run.File->recordSize_;
-        for (uint32_t k = 0; k < run.Bytes.size() / size; ++k) {
-            const uint8_t* now = run.Disk.data() + size_t(k) * size;
+        for (uint32_t k = 0; k < run.Count; ++k) {
+            const uint8_t* now = run.File->RecordAt(run.First + k);
             const uint8_t* then = run.Bytes.data() + size_t(k) * size;
             const size_t first = size_t(std::mismatch(now, now + size, then).first - now);
             if (first == size)
@@ -971,39 +1056,78 @@ void TDbfChange::Commit()
             if (std::memcmp(now + last, then + last, size - last) != 0)
                 for (last = size; now[last - 1] == then[last - 1];)
                     --last;
-            redo.Patches.push_back({run.Table, run.File->OffsetOf(run.First + k) + first,
-                                    std::vector<uint8_t>(now + first, now + last),
+            const uint64_t offset = run.File->OffsetOf(run.First + k) + first;
+            if (!redo.Patches.empty()) {
+                TDbfRedoPatch& p = redo.Patches.back();
+                if (p.Table == run.Table && p.Offset + uint64_t(p.Repeat) * size == offset &&
+                    p.After.size() == last - first && std::equal(p.Before.begin(), p.Before.end(), now + first) &&
+                    std::equal(p.After.begin(), p.After.end(), then + first)) {
+                    ++p.Repeat;
+                    continue;
+                }
+            }
+            redo.Patches.push_back({run.Table, offset, std::vector<uint8_t>(now + first, now + last),
                                     std::vector<uint8_t>(then + first, then + last)});
             firstOf[run.Table] = std::min(firstOf[run.Table], run.First + k);
         }
     }
-    if (redo.Patches.empty()) {
+    if (redo.Patches.empty() && added_.empty()) {
         patches_.clear();
+        files_.clear();
         return;  // the records hold the change already
     }
     // Counted before the first write, as every change is; what it writes
     // listed for the change log; the keys of the records made before any
     // is written (a record whose key cannot be made is not written).
-    folder->Written(std::vector<TDbfFolderTable*>(files.begin(), files.end()));
+    folder->Written(std::vector<TDbfFolderTable*>(files_.begin(), files_.end()));
     std::vector<TDbfChangeTable> tables;
-    for (size_t i = 0; i < files.size(); ++i) {
-        TDbfFile& f = *files[i];
+    for (size_t i = 0; i < files_.size(); ++i) {
+        TDbfFile& f = *files_[i];
         f.BeforeWrite();
-        redo.Tables.push_back({f.Name(), f.RecordCount(), 0, firstOf[i] == ~0u ? 0 : firstOf[i]});
-        tables.push_back({f.Path(), f.fd_, f.byte15_, f.mark_, folder->ShowsCutShort(f.mark_)});
+        TDbfRedoTable named;
+        named.Name = f.Name();
+        named.Records = f.RecordCount();
+        named.First = firstOf[i] == ~0u ? 0 : firstOf[i];
+        redo.Tables.push_back(std::move(named));
+        TDbfChangeTable t;
+        t.Path = f.Path();
+        t.Fd = f.fd_;
+        t.Byte15 = f.byte15_;
+        t.Mark = f.mark_;
+        t.Carries = folder->ShowsCutShort(f.mark_);
+        tables.push_back(std::move(t));
     }
     std::vector<std::vector<std::vector<std::string>>> keys;
     std::vector<TDbfChangeBytes> writes;
     for (const Run& run : runs) {
         keys.push_back(run.File->KeysOf(run.First, run.Bytes));
-        folder->Touched(run.File, {run.First, uint32_t(run.Bytes.size() / run.File->recordSize_)});
+        folder->Touched(run.File, {run.First, run.Count});
         writes.push_back({run.Table, run.File->OffsetOf(run.First), run.Bytes});
+    }
+    std::vector<std::vector<std::vector<std::string>>> addedKeys;
+    for (Added& a : added_) {
+        TDbfFile& f = *a.File;
+        const size_t i = tableOf(&f);
+        const uint32_t n = uint32_t(a.Bytes.size() / f.recordSize_);
+        addedKeys.push_back(f.KeysOf(a.First, a.Bytes, true));
+        folder->Touched(&f, {a.First, n});
+        TDbfRedoTable& t = redo.Tables[i];
+        t.Records = a.First + n;
+        t.Appended = n;
+        t.AppendedCheck = DbfAppendedCheck(a.Bytes);
+        if (firstOf[i] == ~0u)
+            t.First = a.First;  // the first record the change shows names it
+        // Written whole in one write, with the end-of-file byte after them.
+        a.Bytes.push_back(DbfEndOfFile);
+        tables[i].Rows = a.Bytes;
+        tables[i].RowsAt = f.OffsetOf(a.First);
+        tables[i].CountMoved = [&f] { f.CountMoved(); };
     }
     // The disk's part (dbf_change_write.h).
     TDbfChangeWrite write(std::move(redo), std::move(tables), std::move(writes));
     auto noteMarks = [&] {
-        for (size_t i = 0; i < files.size(); ++i)
-            files[i]->mark_ = write.Tables()[i].Mark;
+        for (size_t i = 0; i < files_.size(); ++i)
+            files_[i]->mark_ = write.Tables()[i].Mark;
     };
     try {
         folder->WriteChange(write);
@@ -1011,17 +1135,26 @@ void TDbfChange::Commit()
         throw;
     } catch (const EDbfError&) {
         noteMarks();
+        for (Added& a : added_)
+            a.Bytes.pop_back();
         // Recorded: the next lock of the folder finishes the change, and
         // every program then reads it whole.
         if (write.Recorded())
-            for (TDbfFile* f : files)
+            for (TDbfFile* f : files_)
                 f->ChangesSeen(DbfCountUnseen);
         throw;
     }
     noteMarks();
     for (size_t i = 0; i < runs.size(); ++i)
         runs[i].File->TakeRecords(runs[i].First, runs[i].Bytes, std::move(keys[i]));
+    for (size_t i = 0; i < added_.size(); ++i) {
+        Added& a = added_[i];
+        a.Bytes.pop_back();
+        a.File->TakeRecords(a.First, a.Bytes, std::move(addedKeys[i]));
+    }
     patches_.clear();
+    added_.clear();
+    files_.clear();
 }
 
 std::vector<uint32_t> TDbfTag::RecordsOf(const std::string& key) const

@@ -14,7 +14,8 @@
 // Writes are ordered so that an interrupted one loses nothing: appended
 // records are flushed to the disk before the header counts them (a failure
 // in between leaves the old count and the old end), and records rewritten in
-// place go through the folder's redo record (TDbfChange). A table this
+// place go through the folder's redo record (TDbfChange), as do records a
+// change appends to be shown with it (counted by the change). A table this
 // program writes anew (made, packed) bears a stamp of its own
 // (dbf_journal.h).
 //
@@ -189,11 +190,14 @@ private:
     // one held them, unless the header's record count on the disk is still
     // count_.
     void NeedCountUnmoved();
+    [[noreturn]] void CountMoved();
     // The keys of whole records to be written from record first (their
-    // deletion flags included); raises for a record that cannot be one.
-    std::vector<std::vector<std::string>> KeysOf(uint32_t first, std::span<const uint8_t> records) const;
-    // The records written on the disk from record first, taken here with
-    // their keys.
+    // deletion flags included), or appended from there (the end); raises
+    // for a record that cannot be one.
+    std::vector<std::vector<std::string>> KeysOf(uint32_t first, std::span<const uint8_t> records,
+                                                 bool appended = false) const;
+    // The records written on the disk from record first (rewritten or
+    // appended), taken here with their keys.
     void TakeRecords(uint32_t first, std::span<const uint8_t> records, std::vector<std::vector<std::string>> keys);
     // Decodes the header's first bytes (DbfHeaderStartBytes), keeping the
     // change mark they hold.
@@ -244,17 +248,24 @@ private:
     uint8_t byte15_ = 0;
 };
 
-// Records of one folder's tables rewritten in place as one change: the
-// tables hold all of it or none of it, also when the program is stopped
-// half way (the folder's redo record finishes it). Used for every in-place
-// write: a change of several records (a loan saved with its schedule lines
-// shown and the old ones hidden) and a single Update or Delete alike.
+// Records of one folder's tables rewritten in place, and records appended,
+// as one change: the tables hold all of it or none of it, also when the
+// program is stopped half way (the folder's redo record finishes it). Used
+// for every in-place write: a change of several records (a loan saved with
+// its new schedule lines appended and the old ones hidden) and a single
+// Update or Delete alike.
 class TDbfChange {
 public:
-    // The record's new bytes, its deletion flag included.
+    // The record's new bytes, its deletion flag included. A record this
+    // change appends is changed before it is written.
     void Put(TDbfFile& file, uint32_t recNo, std::span<const uint8_t> record);
     void SetDeleted(TDbfFile& file, uint32_t recNo, bool deleted);
-    bool Empty() const { return patches_.empty(); }
+    // Under the folder's exclusive lock, held until the commit: records
+    // appended to file by the change, as they are (their deletion flags
+    // kept). No program sees them before the change is whole. Returns the
+    // number of the first.
+    uint32_t Append(TDbfFile& file, std::span<const TDbfRecord> records);
+    bool Empty() const { return patches_.empty() && added_.empty(); }
     // Writes the change under the folder's exclusive lock (taken or joined).
     // A failure after the redo record is on the disk leaves the change to be
     // finished when the folder is next locked; the error says so.
@@ -267,7 +278,17 @@ private:
         size_t At;
         std::vector<uint8_t> Bytes;
     };
+    // Records appended to one table, from First on.
+    struct Added {
+        TDbfFile* File;
+        uint32_t First;
+        std::vector<uint8_t> Bytes;
+    };
+    void Note(TDbfFile& file);
+    Added* AddedTo(const TDbfFile& file, uint32_t recNo);
+    std::vector<TDbfFile*> files_;  // in the order the change first names them
     std::vector<Item> patches_;
+    std::vector<Added> added_;
 };
 
 } // namespace kelro

@@ -143,8 +143,12 @@ int OpenOwnFile(int dirFd, const std::string& name, bool writable, TOwnFileState
     // given the name for a moment (a hard link), then the name taken away,
     // counts one name again, and is no file of the folder's.
     struct stat held {}, named {};
-    if (!IsOwnFileIn(dirFd, fd) || ::fstat(fd, &held) != 0 ||
-        ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_dev != named.st_dev ||
+    const bool own = HasNoNameOutside(dirFd, [&](struct stat& st) {
+        const bool looked = ::fstat(fd, &st) == 0;
+        held = st;
+        return looked;
+    });
+    if (!own || ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_dev != named.st_dev ||
         held.st_ino != named.st_ino) {
         const int why = errno;
         ::close(fd);

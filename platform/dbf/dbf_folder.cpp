@@ -493,7 +493,15 @@ void TDbfFolder::Unlock()
 
 void TDbfFolder::Recover()
 {
-    journal_.Recover([&](const std::string& table) { CountChanges({SlotOf(table)}); }, lockSerial_);
+    journal_.Recover(
+        [&](const std::vector<std::string>& tables) {
+            std::vector<size_t> slots;
+            for (const std::string& table : tables)
+                if (std::find(slots.begin(), slots.end(), SlotOf(table)) == slots.end())
+                    slots.push_back(SlotOf(table));
+            CountChanges(slots);
+        },
+        lockSerial_);
 }
 
 void TDbfFolder::WriteChange(TDbfChangeWrite& change)

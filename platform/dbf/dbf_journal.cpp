@@ -1,6 +1,7 @@
 #include "platform/dbf/dbf_journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,45 +22,61 @@ using namespace dbfbytes;
 
 namespace {
 
-// The record: "RED2", the number of tables and of patches, a zero, the
+// The record: "RED3", the number of tables and of patches, a zero, the
 // payload's length and its FNV-1a check (over the header's first 24 bytes,
 // then the payload); the payload: the change's stamp, each table (record
-// count, first record rewritten, stamp before, name length, name), each
-// patch (table, length, offset, the bytes before, the bytes after). Four
-// zero bytes: no record.
-constexpr uint32_t kRedoMark = 0x32444552;  // "RED2"
+// count, first record rewritten, stamp before, records appended, their
+// check, name length, name), each patch (table, length, offset, the number
+// of records it repeats in, the bytes before, the bytes after). Four zero
+// bytes: no record. A record of the form before ("RED2": no records
+// appended, each patch in one record) is read as well: a copy stopped
+// before this one was put in its place leaves one.
+constexpr uint32_t kRedoMark = 0x33444552;  // "RED3"
+constexpr uint32_t kRedoMark2 = 0x32444552; // "RED2"
 constexpr size_t kHeader = 32;
 constexpr uint64_t kMostTables = 64;
-constexpr size_t kTableFixed = 4 + 4 + 8 + 2;
+constexpr size_t kTableFixed2 = 4 + 4 + 8 + 2;
+constexpr size_t kTableFixed = kTableFixed2 + 4 + 8;
 constexpr size_t kMostName = 255;
-constexpr size_t kPatchFixed = 16;
+constexpr size_t kPatchFixed2 = 16;
+constexpr size_t kPatchFixed = kPatchFixed2 + 4;
+// What a look at a record reads first: the whole of most records.
+constexpr size_t kFirstRead = 16 * 1024;
 
 std::vector<uint8_t> Encode(const TDbfRedo& redo)
 {
-    std::vector<uint8_t> payload;
-    PutLE(payload, redo.Stamp, 8);
-    for (const TDbfRedoTable& t : redo.Tables) {
-        PutLE(payload, t.Records, 4);
-        PutLE(payload, t.First, 4);
-        PutLE(payload, t.StampBefore, 8);
-        PutLE(payload, t.Name.size(), 2);
-        payload.insert(payload.end(), t.Name.begin(), t.Name.end());
-    }
-    for (const TDbfRedoPatch& p : redo.Patches) {
-        PutLE(payload, p.Table, 4);
-        PutLE(payload, p.After.size(), 4);
-        PutLE(payload, p.Offset, 8);
-        payload.insert(payload.end(), p.Before.begin(), p.Before.end());
-        payload.insert(payload.end(), p.After.begin(), p.After.end());
-    }
+    size_t size = 8;
+    for (const TDbfRedoTable& t : redo.Tables)
+        size += kTableFixed + t.Name.size();
+    for (const TDbfRedoPatch& p : redo.Patches)
+        size += kPatchFixed + 2 * p.After.size();
     std::vector<uint8_t> record;
+    record.reserve(kHeader + size);
     PutLE(record, kRedoMark, 4);
     PutLE(record, redo.Tables.size(), 4);
     PutLE(record, redo.Patches.size(), 4);
     PutLE(record, 0, 4);
-    PutLE(record, payload.size(), 8);
-    PutLE(record, Fnv(payload, Fnv(record)), 8);
-    record.insert(record.end(), payload.begin(), payload.end());
+    PutLE(record, size, 8);
+    PutLE(record, 0, 8);  // the check, below
+    PutLE(record, redo.Stamp, 8);
+    for (const TDbfRedoTable& t : redo.Tables) {
+        PutLE(record, t.Records, 4);
+        PutLE(record, t.First, 4);
+        PutLE(record, t.StampBefore, 8);
+        PutLE(record, t.Appended, 4);
+        PutLE(record, t.AppendedCheck, 8);
+        PutLE(record, t.Name.size(), 2);
+        record.insert(record.end(), t.Name.begin(), t.Name.end());
+    }
+    for (const TDbfRedoPatch& p : redo.Patches) {
+        PutLE(record, p.Table, 4);
+        PutLE(record, p.After.size(), 4);
+        PutLE(record, p.Offset, 8);
+        PutLE(record, p.Repeat, 4);
+        record.insert(record.end(), p.Before.begin(), p.Before.end());
+        record.insert(record.end(), p.After.begin(), p.After.end());
+    }
+    SetLE(&record[24], Fnv({record.data() + kHeader, size}, Fnv({record.data(), 24})), 8);
     return record;
 }
 
@@ -94,10 +111,15 @@ struct Target {
     bool Writable = false;
     int Error = 0;  // why it could not be opened for writing
     TDbfHeaderStart Head;
+    std::array<uint8_t, DbfHeaderStartBytes> Raw{};  // the header's first bytes as read
+    // A table the change appends to: its header counts the records appended
+    // (it bears the change's stamp and count), else they lie past its end.
+    bool Counted = false;
     std::string Blocked;  // why it may not be written: the file is reached through a link
     Target() = default;
     Target(Target&& o) noexcept
-        : Fd(o.Fd), Writable(o.Writable), Error(o.Error), Head(o.Head), Blocked(std::move(o.Blocked))
+        : Fd(o.Fd), Writable(o.Writable), Error(o.Error), Head(o.Head), Raw(o.Raw), Counted(o.Counted),
+          Blocked(std::move(o.Blocked))
     {
         o.Fd = -1;
     }
@@ -109,13 +131,26 @@ struct Target {
     }
 };
 
-std::optional<TDbfHeaderStart> HeadOf(int fd)
+std::optional<TDbfHeaderStart> HeadOf(int fd, uint8_t* raw = nullptr)
 {
     uint8_t head[DbfHeaderStartBytes];
     if (!ReadAll(fd, 0, head, sizeof head))
         return std::nullopt;
+    if (raw)
+        std::copy(std::begin(head), std::end(head), raw);
     return DecodeDbfHeaderStart(head);
 }
+
+// Records of one table whose patches lie next to each other, read in one
+// call (one trip to the server on a share, however many patches): the
+// bytes from the first patch to the end of the last one.
+struct PatchRun {
+    size_t Table = 0;
+    uint64_t Offset = 0;
+    uint64_t LastRecord = 0;
+    std::vector<size_t> Patches;  // into the record's patches, by offset
+    std::vector<uint8_t> Bytes;
+};
 
 // A record read back from the journal, its tables weighed first: the
 // patches are read only for a record whose tables bear it out, and only as
@@ -130,8 +165,15 @@ public:
     Fit Weigh();
     TDbfRedo Redo;
     std::vector<Target> Targets;
+    std::vector<PatchRun> Runs;  // as the disk holds them (not through a link)
+    uint64_t RecordSizeOf(size_t table) const { return Targets[table].Head.RecordSize; }
+    // The bytes of each run the change has yet to write, as it leaves them:
+    // from the first patch the disk does not bear to the last one.
+    std::vector<TDbfChangeBytes> WritesLeft();
 
 private:
+    // The payload's first upTo bytes (read, and those after what was read).
+    bool ReadPayload(uint64_t upTo);
     bool ReadTables(uint64_t& tableBytes);
     Fit OpenTargets();
     Fit WeighPatches();
@@ -139,17 +181,27 @@ private:
     int fd_, dir_;
     const std::set<std::string>& own_;
     bool wantWrite_;
+    bool form2_ = false;  // a record of the form before
     uint8_t header_[kHeader] = {};
     uint64_t size_ = 0;
     std::vector<uint8_t> payload_;
 };
 
+bool Reading::ReadPayload(uint64_t upTo)
+{
+    const size_t had = payload_.size();
+    if (upTo <= had)
+        return true;
+    payload_.resize(size_t(upTo));
+    return ReadAll(fd_, kHeader + had, payload_.data() + had, payload_.size() - had);
+}
+
 bool Reading::ReadTables(uint64_t& tableBytes)
 {
     const uint64_t tables = GetLE(header_ + 4, 4);
-    const uint64_t most = 8 + tables * (kTableFixed + kMostName);
-    payload_.resize(size_t(std::min(size_, most)));
-    if (!ReadAll(fd_, kHeader, payload_.data(), payload_.size()))
+    const size_t fixed = form2_ ? kTableFixed2 : kTableFixed;
+    const uint64_t most = 8 + tables * (fixed + kMostName);
+    if (!ReadPayload(std::min(size_, most)))
         return false;
     size_t at = 0;
     auto has = [&](size_t n) { return n <= payload_.size() - at; };
@@ -158,15 +210,19 @@ bool Reading::ReadTables(uint64_t& tableBytes)
     Redo.Stamp = GetLE(&payload_[0], 8);
     at = 8;
     for (uint64_t i = 0; i < tables; ++i) {
-        if (!has(kTableFixed))
+        if (!has(fixed))
             return false;
         TDbfRedoTable t;
         t.Records = uint32_t(GetLE(&payload_[at], 4));
         t.First = uint32_t(GetLE(&payload_[at + 4], 4));
         t.StampBefore = GetLE(&payload_[at + 8], 8);
-        const size_t len = size_t(GetLE(&payload_[at + 16], 2));
-        at += kTableFixed;
-        if (!has(len))
+        if (!form2_) {
+            t.Appended = uint32_t(GetLE(&payload_[at + 16], 4));
+            t.AppendedCheck = GetLE(&payload_[at + 20], 8);
+        }
+        const size_t len = size_t(GetLE(&payload_[at + fixed - 2], 2));
+        at += fixed;
+        if (!has(len) || t.Appended > t.Records)
             return false;
         t.Name.assign(reinterpret_cast<const char*>(&payload_[at]), len);
         at += len;
@@ -210,6 +266,7 @@ Fit Reading::OpenTargets()
             if (!head || !head->Unfinished || head->ChangeStamp != Redo.Stamp)
                 return Fit::Past;
             target.Head = *head;
+            target.Counted = true;
             target.Blocked = link ? "is a link to a file outside the folder"
                                   : "has a second name outside the folder (a hard link)";
             blocked = true;
@@ -219,7 +276,7 @@ Fit Reading::OpenTargets()
         // Gone, or no file to be had: past the change.
         if (target.Fd < 0)
             return Fit::Past;
-        const std::optional<TDbfHeaderStart> head = HeadOf(target.Fd);
+        const std::optional<TDbfHeaderStart> head = HeadOf(target.Fd, target.Raw.data());
         if (!head)
             return Fit::Past;
         target.Head = *head;
@@ -227,10 +284,30 @@ Fit Reading::OpenTargets()
         // program), or appended to (or cut) since. Stamp 0 is borne by
         // every table another program made or rewrote, so the stamp
         // before the change binds the record only when it is one of ours.
-        const bool stamped =
-            head->ChangeStamp == Redo.Stamp || (t.StampBefore != 0 && head->ChangeStamp == t.StampBefore);
-        if (!stamped || head->Records != t.Records)
-            return Fit::Past;
+        const bool ours = head->ChangeStamp == Redo.Stamp;
+        const bool before = t.StampBefore != 0 && head->ChangeStamp == t.StampBefore;
+        if (t.Appended == 0) {
+            if (!(ours || before) || head->Records != t.Records)
+                return Fit::Past;
+        } else if (ours && head->Records == t.Records) {
+            // The header counts the records appended: only the change's
+            // own write gives it its stamp and that count.
+            target.Counted = true;
+        } else {
+            // Not counted yet: bound while the header is as before the
+            // change and the records lie past its end as the change wrote
+            // them, flushed before its record.
+            const uint32_t from = t.Records - t.Appended;
+            const uint64_t size = head->RecordSize, at = head->HeaderSize + uint64_t(from) * size;
+            struct stat file {};
+            if (!before || head->Records != from || size == 0 || ::fstat(target.Fd, &file) != 0 ||
+                uint64_t(file.st_size) < at + uint64_t(t.Appended) * size)
+                return Fit::Past;
+            std::vector<uint8_t> rows(size_t(uint64_t(t.Appended) * size));
+            if (!ReadAll(target.Fd, at, rows.data(), rows.size()) ||
+                DbfAppendedCheck(rows) != t.AppendedCheck)
+                return Fit::Past;
+        }
         Targets.push_back(std::move(target));
     }
     return blocked ? Fit::Blocked : Fit::After;
@@ -238,79 +315,167 @@ Fit Reading::OpenTargets()
 
 Fit Reading::WeighPatches()
 {
-    size_t after = 0, before = 0;
-    std::vector<uint8_t> now;
-    for (const TDbfRedoPatch& p : Redo.Patches) {
+    // The patches by table and place, next ones read together.
+    std::vector<size_t> order(Redo.Patches.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const TDbfRedoPatch &p = Redo.Patches[a], &q = Redo.Patches[b];
+        return p.Table != q.Table ? p.Table < q.Table : p.Offset < q.Offset;
+    });
+    uint64_t reach = 0;  // where the patch before ends (its last record's bytes)
+    for (size_t i : order) {
+        const TDbfRedoPatch& p = Redo.Patches[i];
         const Target& t = Targets[p.Table];
         if (!t.Blocked.empty())
             continue;  // not read through a link either
-        const uint64_t headerSize = t.Head.HeaderSize, recordSize = t.Head.RecordSize, records = t.Head.Records;
-        // Inside one record of the table, and its deletion mark left one.
-        if (recordSize == 0 || p.Offset < headerSize)
+        const uint64_t headerSize = t.Head.HeaderSize, recordSize = t.Head.RecordSize;
+        const uint64_t records = uint64_t(Redo.Tables[p.Table].Records) - Redo.Tables[p.Table].Appended;
+        // Inside records of the table it held before the change, its
+        // deletion mark left one, never over another patch.
+        if (recordSize == 0 || p.Offset < headerSize || p.Repeat == 0)
             return Fit::Foreign;
         const uint64_t record = (p.Offset - headerSize) / recordSize;
         const uint64_t within = (p.Offset - headerSize) % recordSize;
-        if (record >= records || within + p.After.size() > recordSize)
+        const uint64_t last = record + p.Repeat - 1;
+        if (last >= records || within + p.After.size() > recordSize)
             return Fit::Foreign;
         if (within == 0 && p.After[0] != ' ' && p.After[0] != '*')
             return Fit::Foreign;
-        now.resize(p.After.size());
-        if (!ReadAll(t.Fd, p.Offset, now.data(), now.size()))
-            return Fit::Past;
-        if (now == p.After)
-            ++after;
-        else if (now == p.Before)
-            ++before;
-        else
-            return Fit::Past;  // rewritten by a later change
+        const bool joins = !Runs.empty() && Runs.back().Table == p.Table;
+        if (joins && p.Offset < reach)
+            return Fit::Foreign;
+        reach = p.Offset + (p.Repeat - 1) * recordSize + p.After.size();
+        if (joins && record <= Runs.back().LastRecord + 1) {
+            Runs.back().LastRecord = last;
+        } else {
+            Runs.push_back({p.Table, p.Offset, last, {}, {}});
+        }
+        Runs.back().Patches.push_back(i);
+        Runs.back().Bytes.resize(size_t(reach - Runs.back().Offset));
     }
+    size_t after = 0, before = 0;
+    for (PatchRun& run : Runs) {
+        if (!ReadAll(Targets[run.Table].Fd, run.Offset, run.Bytes.data(), run.Bytes.size()))
+            return Fit::Past;
+        const uint64_t size = RecordSizeOf(run.Table);
+        for (size_t i : run.Patches) {
+            const TDbfRedoPatch& p = Redo.Patches[i];
+            for (uint64_t k = 0; k < p.Repeat; ++k) {
+                const uint8_t* now = run.Bytes.data() + (p.Offset + k * size - run.Offset);
+                if (std::equal(p.After.begin(), p.After.end(), now))
+                    ++after;
+                else if (std::equal(p.Before.begin(), p.Before.end(), now))
+                    ++before;
+                else
+                    return Fit::Past;  // rewritten by a later change
+            }
+        }
+    }
+    // Records appended count once their header counts them.
+    for (size_t i = 0; i < Targets.size(); ++i)
+        if (Redo.Tables[i].Appended > 0 && Targets[i].Blocked.empty())
+            ++(Targets[i].Counted ? after : before);
     return before == 0 ? Fit::After : after == 0 ? Fit::Before : Fit::Half;
+}
+
+std::vector<TDbfChangeBytes> Reading::WritesLeft()
+{
+    std::vector<TDbfChangeBytes> writes;
+    for (PatchRun& run : Runs) {
+        const uint64_t size = RecordSizeOf(run.Table);
+        uint64_t from = ~0ull, to = 0;
+        for (size_t i : run.Patches) {
+            const TDbfRedoPatch& p = Redo.Patches[i];
+            for (uint64_t k = 0; k < p.Repeat; ++k) {
+                uint8_t* now = run.Bytes.data() + (p.Offset + k * size - run.Offset);
+                if (std::equal(p.After.begin(), p.After.end(), now))
+                    continue;
+                std::copy(p.After.begin(), p.After.end(), now);
+                from = std::min(from, p.Offset + k * size);
+                to = p.Offset + k * size + p.After.size();
+            }
+        }
+        if (from < to)
+            writes.push_back({run.Table, from, {run.Bytes.data() + (from - run.Offset), size_t(to - from)}});
+    }
+    return writes;
 }
 
 Fit Reading::Weigh()
 {
     // Cut short while it was written (its change had not begun), or not of
-    // a form ours take: nothing to finish.
-    struct stat st {};
-    if (!ReadAll(fd_, 0, header_, kHeader) || GetLE(header_, 4) != kRedoMark || ::fstat(fd_, &st) != 0)
+    // a form ours take: nothing to finish. Its first bytes in one read,
+    // which mostly holds the whole of it.
+    std::vector<uint8_t> start(kFirstRead);
+    ssize_t got = 0;
+    do
+        got = ::pread(fd_, start.data(), start.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got < ssize_t(kHeader)) {
+        // A short read: the header through every read it takes.
+        if (!ReadAll(fd_, 0, start.data(), kHeader))
+            return Fit::Foreign;
+        got = ssize_t(kHeader);
+    }
+    std::copy(start.begin(), start.begin() + long(kHeader), header_);
+    form2_ = GetLE(header_, 4) == kRedoMark2;
+    if (GetLE(header_, 4) != kRedoMark && !form2_)
         return Fit::Foreign;
     size_ = GetLE(header_ + 16, 8);
     const uint64_t tables = GetLE(header_ + 4, 4), patches = GetLE(header_ + 8, 4);
-    if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()) || patches == 0 ||
-        uint64_t(st.st_size) < kHeader || size_ > uint64_t(st.st_size) - kHeader)
+    if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()))
         return Fit::Foreign;
+    // Never more than the file holds.
+    struct stat st {};
+    if (size_ > uint64_t(got) - kHeader && (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < kHeader ||
+                                            size_ > uint64_t(st.st_size) - kHeader))
+        return Fit::Foreign;
+    payload_.assign(start.begin() + long(kHeader),
+                    start.begin() + long(kHeader + std::min<uint64_t>(size_, uint64_t(got) - kHeader)));
     uint64_t tableBytes = 0;
     if (!ReadTables(tableBytes))
+        return Fit::Foreign;
+    // A change writes records in place, or appends to some table, or both.
+    bool appends = false;
+    for (const TDbfRedoTable& t : Redo.Tables)
+        appends = appends || t.Appended > 0;
+    if (patches == 0 && !appends)
         return Fit::Foreign;
     const Fit tablesFit = OpenTargets();
     if (tablesFit != Fit::After && tablesFit != Fit::Blocked)
         return tablesFit;
     // No more patches, and no more bytes, than a change of ours to these
     // tables writes: one patch a record, none longer than its record.
+    const size_t patchFixed = form2_ ? kPatchFixed2 : kPatchFixed;
     uint64_t mostPatches = 0, mostBytes = tableBytes;
     for (const Target& t : Targets) {
         mostPatches += t.Head.Records;
-        mostBytes += uint64_t(t.Head.Records) * (kPatchFixed + 2 * uint64_t(t.Head.RecordSize));
+        mostBytes += uint64_t(t.Head.Records) * (patchFixed + 2 * uint64_t(t.Head.RecordSize));
     }
     if (patches > mostPatches || size_ > mostBytes)
         return Fit::Foreign;
     // The rest, and the check of the whole: a record cut short while it was
     // written is no record.
-    payload_.resize(size_t(size_));
-    if (!ReadAll(fd_, kHeader + tableBytes, payload_.data() + tableBytes, size_t(size_ - tableBytes)) ||
-        Fnv(payload_, Fnv({header_, 24})) != GetLE(header_ + 24, 8))
+    if (!ReadPayload(size_) || Fnv(payload_, Fnv({header_, 24})) != GetLE(header_ + 24, 8))
         return Fit::Foreign;
     size_t at = size_t(tableBytes);
     auto has = [&](size_t n) { return n <= payload_.size() - at; };
+    uint64_t repeats = 0;
     for (uint64_t i = 0; i < patches; ++i) {
-        if (!has(kPatchFixed))
+        if (!has(patchFixed))
             return Fit::Foreign;
         TDbfRedoPatch p;
         p.Table = size_t(GetLE(&payload_[at], 4));
         const size_t len = size_t(GetLE(&payload_[at + 4], 4));
         p.Offset = GetLE(&payload_[at + 8], 8);
-        at += kPatchFixed;
+        if (!form2_)
+            p.Repeat = uint32_t(GetLE(&payload_[at + 16], 4));
+        at += patchFixed;
         if (p.Table >= Redo.Tables.size() || len == 0 || len > 0xFFFF || !has(2 * len))
+            return Fit::Foreign;
+        repeats += p.Repeat;
+        if (repeats > mostPatches)
             return Fit::Foreign;
         p.Before.assign(payload_.begin() + long(at), payload_.begin() + long(at + len));
         p.After.assign(payload_.begin() + long(at + len), payload_.begin() + long(at + 2 * len));
@@ -454,7 +619,7 @@ bool TDbfJournal::Clear()
     return true;
 }
 
-void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, uint64_t serial)
+void TDbfJournal::Recover(const std::function<void(const std::vector<std::string>&)>& count, uint64_t serial)
 {
     if (!Pending(serial))
         return;
@@ -486,6 +651,8 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
         table.Byte15 = h.Byte15;
         table.Mark = {h.Unfinished, h.ChangeStamp, h.ChangeFirst, h.Carried};
         table.Carries = h.Carried || (h.Unfinished && h.ChangeStamp != r.Redo.Stamp);
+        table.Head = r.Targets[i].Raw;
+        table.Counted = r.Targets[i].Counted;
         tables.push_back(std::move(table));
     }
     if (fit == Fit::After) {
@@ -503,19 +670,15 @@ void TDbfJournal::Recover(const std::function<void(const std::string&)>& count, 
                             "). The change is finished as soon as a user who may write every table of the folder "
                             "opens the loan database.");
     // Every program reads the finished tables again. Nothing that decides
-    // whether the record applies (the tables' stamps, record counts, the
-    // bytes before and after) is changed before the change is whole: a
-    // program stopped while it finishes it leaves it to the next one.
+    // whether the record applies is changed but to a state it binds as
+    // well (a table's count moves with the change's stamp, a record's bytes
+    // go from before to after): a program stopped while it finishes the
+    // change leaves it to the next one.
+    std::vector<std::string> names;
     for (const TDbfRedoTable& t : r.Redo.Tables)
-        count(t.Name);
-    std::vector<TDbfChangeBytes> writes;
-    std::vector<uint8_t> now;
-    for (const TDbfRedoPatch& p : r.Redo.Patches) {
-        now.resize(p.After.size());
-        if (!(ReadAll(r.Targets[p.Table].Fd, p.Offset, now.data(), now.size()) && now == p.After))
-            writes.push_back({p.Table, p.Offset, p.After});
-    }
-    TDbfChangeWrite(r.Redo, std::move(tables), std::move(writes)).Finish({{}, [this] { return Clear(); }});
+        names.push_back(t.Name);
+    count(names);
+    TDbfChangeWrite(r.Redo, std::move(tables), r.WritesLeft()).Finish({{}, [this] { return Clear(); }});
 }
 
 std::string TDbfJournal::LeavesTablesWhole(const std::string& notWritable)

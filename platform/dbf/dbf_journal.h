@@ -4,16 +4,20 @@
 // when the one that made it is stopped in the middle.
 //
 // A change (TDbfChange) draws a stamp, a number of its own, and before it
-// writes any record it writes the redo record: for every table its name in
-// the folder, its record count, the stamp its header bore before, and for
-// every record the bytes that change, as they are and as they will be. The
-// steps that follow, in the order the disk sees them, are those of
-// dbf_change_write.h: the record flushed; each table's header marked with
-// the change (dBASE's byte of a transaction not finished, at 14, set; the
-// change's stamp and the first record it rewrites in the bytes after it,
-// which dBASE kept for its network versions and readers pass over); the
-// records written and flushed; the marks let go (the flag cleared, the
-// stamp kept) and flushed; the record cleared.
+// writes any record in place it writes the redo record: for every table its
+// name in the folder, its record count, the stamp its header bore before,
+// the records it appends (their number and a check of their bytes), and
+// for every record the bytes that change, as they are and as they will be
+// (records one after another that change alike in one patch). The steps,
+// in the order the disk sees them, are those of dbf_change_write.h: the
+// records appended written past their table's end and flushed, unseen; the
+// record flushed; each table's header marked with the change (dBASE's byte
+// of a transaction not finished, at 14, set; the change's stamp and the
+// first record it rewrites in the bytes after it, which dBASE kept for its
+// network versions and readers pass over), a table appended to taking its
+// new record count in the same write; the records written in place and
+// flushed; the marks let go (the flag cleared, the stamp kept) and flushed;
+// the record cleared.
 //
 // Every table this program writes anew (made, packed) bears a stamp never
 // used before, and a table whose header bears none of ours (stamp 0: made
@@ -24,15 +28,18 @@
 //
 // The record is finished by whichever program locks the folder next, on
 // whichever machine, however often that program is itself stopped while it
-// finishes it: nothing that decides whether a record applies changes before
-// the tables hold the whole change. It applies to the tables it names while
-// they bear it out: each a table of the folder's own (by its name, opened
-// inside the folder without following a link, a regular file of one name),
-// its header stamped by this change or still by the one before it (never
-// by stamp 0, which any table another program wrote may bear), its record
-// count as the change left it, each record it rewrites holding its bytes
-// from before the change or from after, and never beyond a table's
-// records. A record that is past (a later change stamped a table, appended
+// finishes it: nothing that decides whether a record applies changes but
+// to a state it binds as well, until the tables hold the whole change. It
+// applies to the tables it names while they bear it out: each a table of
+// the folder's own (by its name, opened inside the folder without following
+// a link, a regular file of one name), its header stamped by this change or
+// still by the one before it (never by stamp 0, which any table another
+// program wrote may bear), its record count as the change left it (a table
+// the change appends to: counting the records appended in a header that
+// bears the change's stamp, or still as before the change while those
+// records lie past its end as the record's check has them), each record it
+// rewrites holding its bytes from before the change or from after, and
+// never beyond a table's records. A record that is past (a later change stamped a table, appended
 // to it, or rewrote a record; a pack or another program wrote it anew) or
 // names anything else is cleared, never applied. Device and inode numbers
 // play no part: a share mounted anew, or reached from another machine,
@@ -97,13 +104,13 @@ public:
     bool Clear();
 
     // Under the exclusive lock: finishes the change the record holds where
-    // the tables bear it out, clears it where not. count(name) is called for
-    // each table before it is first written (raising stops the recovery
-    // with nothing written). Raises EDbfError when the change cannot be
+    // the tables bear it out, clears it where not. count(names) is called
+    // with the tables it writes before the first is written (raising stops
+    // the recovery with nothing written). Raises EDbfError when the change cannot be
     // finished now (a table it wrote is out of the folder's hands, or
     // cannot be written): the tables must not be used. serial: the
     // exclusive lock's (Pending).
-    void Recover(const std::function<void(const std::string&)>& count, uint64_t serial);
+    void Recover(const std::function<void(const std::vector<std::string>&)>& count, uint64_t serial);
     // For a program that cannot finish a record: empty when the tables may
     // be read all the same (the record is past, or the tables hold the
     // whole change or none of it), else why not and what to do (a clause);

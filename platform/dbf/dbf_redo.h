@@ -4,6 +4,7 @@
 // the change until it is whole.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,16 @@ inline constexpr size_t DbfChangeMarkBytes = 14;
 // byte 15, kept as it is).
 std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byte15);
 
-// One record's bytes in the redo record: file offset, the bytes there
-// before the change and after it.
+// Bytes of the records in the redo record: file offset, the bytes there
+// before the change and after it; the same bytes at the same place of each
+// of Repeat records one after another (a run of a loan's lines marked
+// deleted is one patch).
 struct TDbfRedoPatch {
     size_t Table = 0;  // index into the record's tables
     uint64_t Offset = 0;
     std::vector<uint8_t> Before;
     std::vector<uint8_t> After;
+    uint32_t Repeat = 1;
 };
 
 // A table of the redo record.
@@ -44,6 +48,14 @@ struct TDbfRedoTable {
     uint32_t Records = 0;     // its header's record count as the change leaves it
     uint64_t StampBefore = 0; // the stamp its header bore before the change
     uint32_t First = 0;       // the first record the change rewrites
+    // The last Appended of those records the change appends: written past
+    // the table's end and flushed before the record is, and counted by the
+    // change's mark (the header's count and mark in one write), so that no
+    // program sees them before the change is whole. AppendedCheck is
+    // DbfAppendedCheck of their bytes: the record binds the table before
+    // its count moved only while they are there as written.
+    uint32_t Appended = 0;
+    uint64_t AppendedCheck = 0;
 };
 
 struct TDbfRedo {
@@ -51,5 +63,8 @@ struct TDbfRedo {
     std::vector<TDbfRedoTable> Tables;
     std::vector<TDbfRedoPatch> Patches;
 };
+
+// The check of appended records' bytes a redo record holds.
+uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes);
 
 } // namespace kelro

@@ -173,12 +173,7 @@ std::vector<uint8_t> TDbfStructure::EncodeHeader(uint32_t recordCount, TStDate l
 {
     std::vector<uint8_t> h(HeaderSize(), 0);
     h[0] = DbfVersion;
-    int d = 1, m = 1, y = 1980;
-    if (IsValidStDate(lastUpdate))
-        StDateToDMY(lastUpdate, d, m, y);
-    h[1] = uint8_t(std::clamp(y - 1900, 0, 255));
-    h[2] = uint8_t(m);
-    h[3] = uint8_t(d);
+    PutDbfUpdateDate(&h[1], lastUpdate);
     PutU32(h, 4, recordCount);
     PutU16(h, 8, uint16_t(HeaderSize()));
     PutU16(h, 10, uint16_t(recordSize_));
@@ -193,6 +188,16 @@ std::vector<uint8_t> TDbfStructure::EncodeHeader(uint32_t recordCount, TStDate l
     }
     h[HeaderSize() - 1] = DbfHeaderEnd;
     return h;
+}
+
+void PutDbfUpdateDate(uint8_t* at, TStDate date)
+{
+    int d = 1, m = 1, y = 1980;
+    if (IsValidStDate(date))
+        StDateToDMY(date, d, m, y);
+    at[0] = uint8_t(std::clamp(y - 1900, 0, 255));
+    at[1] = uint8_t(m);
+    at[2] = uint8_t(d);
 }
 
 TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes)

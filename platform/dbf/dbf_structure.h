@@ -111,6 +111,9 @@ struct TDbfHeaderStart {
 };
 // bytes: at least DbfHeaderStartBytes.
 TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes);
+// The header's date of the last update (bytes 1 to 3) at `at`; 1 January
+// 1980 for a date that is none.
+void PutDbfUpdateDate(uint8_t* at, TStDate date);
 
 // What the header of a table file says.
 struct TDbfHeader {

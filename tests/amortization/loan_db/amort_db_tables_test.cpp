@@ -368,6 +368,31 @@ TEST(AmortDbMaintenance, PackRemovesDeletedRowsAndStepsThroughItsBases)
         EXPECT_TRUE(std::count(bar.begin(), bar.end(), base + 16)) << base;
 }
 
+// A table missing from the folder is made empty, and the user told, as an
+// opening makes and tells it; the others are packed.
+TEST(AmortDbMaintenance, PackMakesAMissingTableAsAnOpeningDoes)
+{
+    Database db;
+    db.lines = ScheduleLines(6);
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm->SaveAccountAndLoan();  // 6 rows deleted, 6 written again
+    db.dm->CloseTables();
+    const size_t before = ReadBytes(db.File("Trans.dbf")).size();
+    std::filesystem::remove(db.File(XrefTable));
+    std::vector<std::string> told;
+    auto dm = db.Module();
+    dm->Inform = [&](const std::string& text) { told.push_back(text); };
+    dm->PackTables();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(std::string("was missing ") + XrefTable + "."), std::string::npos) << told[0];
+    EXPECT_TRUE(std::filesystem::exists(db.File(XrefTable)));
+    EXPECT_EQ(ReadBytes(db.File("Trans.dbf")).size(), before - 6 * RecordSize(kTrans));
+    EXPECT_EQ(db.TransRows("1"), 6u);
+}
+
 TEST(AmortDbMaintenance, ReindexBuildsEveryTagAtItsBaseAndDropsOldIndexFiles)
 {
     Database db;

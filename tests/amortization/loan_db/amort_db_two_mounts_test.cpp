@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -100,24 +101,35 @@ void ExpectWhatWasSaidHolds(const std::string& folder, const std::string& first,
 
 // The writes of the first copy's save: the lock file's count (its first,
 // made after it took the lock and read the tables), the 40 lines appended
-// with the count read again just before (and once more before the header
-// counts them), then the change in place.
-int WritesOfTheSave(const std::string& start)
+// past the end with the count read again just before, the header that
+// counts them (the count read again just before), and the rest of the
+// change. unguarded: the writes of the lines and of that header (from 1).
+int WritesOfTheSave(const std::string& start, std::set<int>& unguarded)
 {
     TestFolder clean;
     CopyFolder(start, clean.Path());
     const Said counted = InChild([&](const Teller& tell) {
         Copy c(clean.Path());
         int writes = 0;
+        bool lines = false;
         SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            if (e.Op == TDbfDiskOp::Write || e.Op == TDbfDiskOp::Truncate)
-                ++writes;
+            if (e.Op != TDbfDiskOp::Write && e.Op != TDbfDiskOp::Truncate)
+                return TDbfDiskFault{};
+            ++writes;
+            if (EndsWithNoCase(e.Path, TransTable) && ((!lines && e.Size > 1000) || e.Offset == 1)) {
+                lines = true;
+                tell("unguarded " + std::to_string(writes));
+            }
             return TDbfDiskFault{};
         });
         kLoan1With40Lines.In(c);
         tell("writes " + std::to_string(writes));
     });
     ExpectWell(counted, "the save alone");
+    const std::string key = "unguarded ";
+    for (const std::string& line : counted.lines)
+        if (line.compare(0, key.size(), key) == 0)
+            unguarded.insert(std::stoi(line.substr(key.size())));
     return std::stoi(counted.Value("writes").value_or("0"));
 }
 
@@ -129,11 +141,13 @@ TEST(AmortDbTwoMountsLocksApart, NoCopySaysSavedOfAChangeTheOtherWroteOver)
 {
     TestFolder start;
     StartIn(start.Path());
-    const int writes = WritesOfTheSave(start.Path());
+    std::set<int> unguarded;
+    const int writes = WritesOfTheSave(start.Path(), unguarded);
     ASSERT_GT(writes, 8);
+    ASSERT_EQ(unguarded.size(), 2u);
     int refusedFirst = 0;
     for (int at = 1; at <= writes; ++at) {
-        if (at == 2 || at == 3)
+        if (unguarded.count(at))
             continue;  // the lines and the header that counts them
         SCOPED_TRACE("the first copy held at its write " + std::to_string(at) + " of " + std::to_string(writes));
         TestFolder db;

@@ -1,0 +1,584 @@
+// A change that rewrites rows in place and appends rows to two tables, the
+// rows appended shown with it: cut off by a power cut at any moment, or
+// stopped or failed at any of its writes, it leaves both tables as before
+// or whole, and what it said of itself holds. Rows appended are counted by
+// the next program only while they lie past the table's end as the change
+// wrote them; the program that finishes a change cut short writes as often
+// for a few rows as for many; a record of this form that writes where no
+// change of ours writes is cleared, never applied.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "dbf_names_table.h"
+#include "dbf_test_support.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_table.h"
+#include "support/disk_faults.h"
+
+namespace kelro {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dbftest;
+using namespace testsupport;
+
+bool EndsWithNoCase(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && AsciiUpper(s.substr(s.size() - end.size())) == AsciiUpper(end);
+}
+
+// A second table of the names' layout beside them, without a tag.
+void SetupMore(TDbfTable& t, const std::string& folder)
+{
+    t.TableName = "MORE.DBF";
+    t.DatabaseFolder = folder;
+}
+
+// The undeleted names of a table of that layout, read byte by byte here;
+// "cannot be read" when its count runs past its end.
+Strings NamesIn(const std::string& file)
+{
+    const std::vector<uint8_t> b = ReadBytes(file);
+    const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+    const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+    Strings out;
+    for (uint32_t r = 0; r < count; ++r) {
+        const size_t at = header + r * size;
+        if (at + size > b.size())
+            return {"cannot be read"};
+        if (b[at] != '*') {
+            std::string name(b.begin() + long(at + 1), b.begin() + long(at + 201));
+            name.erase(name.find_last_not_of(' ') + 1);
+            out.push_back(name);
+        }
+    }
+    return out;
+}
+
+struct Tables {
+    Strings names, more;
+    bool operator==(const Tables&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Tables& t)
+{
+    os << t.names.size() << " names (";
+    for (const std::string& s : t.names)
+        os << s << " ";
+    os << "), " << t.more.size() << " more (";
+    for (const std::string& s : t.more)
+        os << s << " ";
+    return os << ")";
+}
+
+const Strings& Base()
+{
+    static const Strings base = ManyNames("Row", 60);
+    return base;
+}
+
+const Strings kMoreBase = {"Alpha", "Beta"};
+const Strings kMoreNew = {"Gamma", "Delta", "Epsilon"};
+
+Tables Before()
+{
+    return {Base(), kMoreBase};
+}
+
+// Rows 2 and 40 renamed, 20 names appended, 3 more appended to MORE.
+Tables Whole()
+{
+    Tables t = Before();
+    t.names[2] = t.names[40] = "Changed";
+    for (const std::string& s : ManyNames("New", 20))
+        t.names.push_back(s);
+    t.more.insert(t.more.end(), kMoreNew.begin(), kMoreNew.end());
+    return t;
+}
+
+// The names table with Base() and MORE.DBF beside it, one change made
+// (the folder's journal is there).
+struct TwoTables {
+    Names n{Base()};
+    std::string folder = n.dir.Path();
+    TwoTables()
+    {
+        TDbfFile::Create(folder + "/MORE.DBF", TDbfStructure({CharField("NAME", 200), NumField("N", 5)}));
+        TDbfTable t;
+        SetupMore(t, folder);
+        t.Open();
+        AppendNames(t, kMoreBase);
+        t.First();
+        t.Edit();
+        t.SetInteger("N", 2);
+        t.Post();
+    }
+};
+
+std::vector<TDbfRecord> Rows(const TDbfTable& t, const Strings& names)
+{
+    std::vector<TDbfRecord> rows;
+    for (const std::string& s : names) {
+        rows.push_back(t.NewRecord());
+        rows.back().SetString("NAME", s);
+        rows.back().SetInteger("N", 1);
+    }
+    return rows;
+}
+
+// The change of Whole(), one change.
+void TheChange(const std::string& folder)
+{
+    TDbfTable names, more;
+    Names::SetupIn(names, folder);
+    SetupMore(more, folder);
+    names.Open();
+    more.Open();
+    TDbfTransaction lock(names.File().Folder());
+    TDbfFile& f = names.File();
+    TDbfChange change;
+    for (uint32_t r : {2u, 40u}) {
+        TDbfRecord row(f.Structure(), f.Record(r));
+        row.SetString("NAME", "Changed");
+        change.Put(f, r, row.Bytes());
+    }
+    change.Append(f, Rows(names, ManyNames("New", 20)));
+    change.Append(more.File(), Rows(more, kMoreNew));
+    change.Commit();
+}
+
+// What a program that opens both tables now finds (having finished what it
+// finds cut short): the tables as their files hold them, which its views
+// show; it says no change was cut short, and leaves no record.
+Tables Opened(const std::string& folder)
+{
+    TDbfTable names, more;
+    Names::SetupIn(names, folder);
+    SetupMore(more, folder);
+    names.Open();
+    more.Open();
+    const Tables found{NamesIn(folder + "/NAMES.DBF"), NamesIn(folder + "/MORE.DBF")};
+    EXPECT_EQ(Names::Shown(names), InNameOrder(found.names));
+    EXPECT_EQ(Names::Shown(more), found.more);
+    EXPECT_TRUE(names.File().Folder()->CutShort().empty()) << "a change cut short told";
+    EXPECT_FALSE(JournalHoldsARecord(folder));
+    return found;
+}
+
+FileBytes FilesOf(const std::string& folder)
+{
+    FileBytes out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file())
+            out[e.path().filename().string()] = ReadBytes(e.path().string());
+    return out;
+}
+
+// ---------------------------------------------------------------- a power cut at any moment
+
+TEST(DbfChangeThatAppends, EveryStateAPowerCutLeavesOpensAsBeforeOrWhole)
+{
+    TwoTables db;
+    const FileBytes start = FilesOf(db.folder);
+    std::vector<DiskRecording::Step> steps;
+    {
+        DiskRecording recording;
+        TheChange(db.folder);
+        steps = recording.Steps;
+    }
+    ASSERT_EQ(Opened(db.folder), Whole());
+    std::set<size_t> seen;
+    size_t whole = 0, before = 0;
+    ForEachCrashState(start, steps, {}, 512, [&](const FileBytes& state, size_t cut) {
+        size_t hash = 0;
+        for (const auto& [name, bytes] : state)
+            hash = hash * 1000003u ^ std::hash<std::string>()(name + std::string(bytes.begin(), bytes.end()));
+        if (!seen.insert(hash).second)
+            return;
+        TempFolder f;
+        for (const auto& [name, bytes] : state)
+            WriteBytes(f.File(name), bytes);
+        SCOPED_TRACE("cut after step " + std::to_string(cut) + " of " + std::to_string(steps.size()));
+        const Tables t = Opened(f.Path());
+        whole += t == Whole();
+        before += t == Before();
+        EXPECT_TRUE(t == Before() || t == Whole()) << t;
+    });
+    EXPECT_GT(whole, 0u);
+    EXPECT_GT(before, 0u);
+    EXPECT_GT(seen.size(), 40u) << "too few states to tell anything";
+    RecordProperty("states", int(seen.size()));
+}
+
+// ---------------------------------------------------------------- a write that fails or is the last
+
+class DbfChangeThatAppendsInterrupted : public ::testing::TestWithParam<DiskFault> {};
+
+// What the change says holds: refused without "completed", it left both
+// tables as they were; refused with it, the next program shows it whole.
+TEST_P(DbfChangeThatAppendsInterrupted, LeavesBothTablesAsBeforeOrWholeAsItSaid)
+{
+    int writes = 0;
+    {
+        TwoTables db;
+        DiskFaults count;
+        TheChange(db.folder);
+        writes = count.Count();
+    }
+    ASSERT_GT(writes, 8);
+    for (int at = 1; at <= writes; ++at) {
+        SCOPED_TRACE("write " + std::to_string(at) + " of " + std::to_string(writes));
+        TwoTables db;
+        std::string said = "done";
+        {
+            DiskFaults faults(at, GetParam());
+            try {
+                TheChange(db.folder);
+            } catch (const EDbfStopped&) {
+                said = "stopped";
+            } catch (const EDbfError& e) {
+                said = e.what();
+            }
+            EXPECT_TRUE(faults.Struck());
+        }
+        const Tables t = Opened(db.folder);
+        if (said == "done" || said.find("will be completed") != std::string::npos)
+            EXPECT_EQ(t, Whole()) << said;
+        else if (said != "stopped")
+            EXPECT_EQ(t, Before()) << said;
+        else
+            EXPECT_TRUE(t == Before() || t == Whole()) << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DbfChangeThatAppendsInterrupted,
+                         ::testing::Values(DiskFault::FailOne, DiskFault::DiskFull, DiskFault::Stop),
+                         [](const auto& info) { return std::string(DiskFaultName(info.param)); });
+
+// ---------------------------------------------------------------- rows appended, not counted yet
+
+// The change stopped at the first write after its record (the header that
+// counts the names appended): its rows lie past both tables' ends, flushed,
+// and nothing else of it is written. Then something happens to them.
+struct PastTheEnd {
+    const char* name;
+    void (*apply)(const std::string& folder);
+    // The tables the next program finds: Whole() or Before(), MORE with
+    // the names another program appended.
+    bool whole;
+    Strings moreAppended;
+};
+
+void PrintTo(const PastTheEnd& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+// Another dBASE program (which knows no lock of ours) appends names to
+// MORE where its header says the records end, and counts them.
+void AppendedByAnotherProgram(const std::string& folder, const Strings& names)
+{
+    const std::string file = folder + "/MORE.DBF";
+    std::vector<uint8_t> b = ReadBytes(file);
+    uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8;
+    const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+    b.resize(header + count * size);
+    for (const std::string& name : names) {
+        std::vector<uint8_t> row(size, ' ');
+        std::copy(name.begin(), name.end(), row.begin() + 1);
+        row[size - 1] = '1';
+        b.insert(b.end(), row.begin(), row.end());
+        ++count;
+    }
+    b.push_back(DbfEndOfFile);
+    b[4] = uint8_t(count);
+    b[5] = uint8_t(count >> 8);
+    WriteBytes(file, b);
+}
+
+const PastTheEnd kPastTheEnd[] = {
+    {"LeftAsWritten", [](const std::string&) {}, true, {}},
+    {"ANameChanged",
+     [](const std::string& folder) {
+         std::vector<uint8_t> b = ReadBytes(folder + "/NAMES.DBF");
+         const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+         b[header + 60 * size + 3] ^= 1;  // in the first name appended
+         WriteBytes(folder + "/NAMES.DBF", b);
+     },
+     false, {}},
+    {"CutAtTheTablesEnd",
+     [](const std::string& folder) {
+         const std::vector<uint8_t> b = ReadBytes(folder + "/NAMES.DBF");
+         const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+         fs::resize_file(folder + "/NAMES.DBF", header + 60 * size);
+     },
+     false, {}},
+    {"AnotherProgramAppendedTwo", [](const std::string& folder) { AppendedByAnotherProgram(folder, {"Zeta", "Eta"}); },
+     false, {"Zeta", "Eta"}},
+    // As many as the change appends: the count the record gives, but not
+    // in a header the change wrote.
+    {"AnotherProgramAppendedAsMany",
+     [](const std::string& folder) { AppendedByAnotherProgram(folder, {"Zeta", "Eta", "Theta"}); }, false,
+     {"Zeta", "Eta", "Theta"}},
+};
+
+class DbfRowsAppendedNotCounted : public ::testing::TestWithParam<PastTheEnd> {};
+
+TEST_P(DbfRowsAppendedNotCounted, AreCountedOnlyAsTheChangeWroteThem)
+{
+    TwoTables db;
+    {
+        bool recorded = false;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, DbfJournalFileName))
+                recorded = true;
+            else if (recorded && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".DBF"))
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        EXPECT_THROW(TheChange(db.folder), EDbfStopped);
+        SetDbfDiskHook({});
+    }
+    ASSERT_TRUE(JournalHoldsARecord(db.folder));
+    ASSERT_EQ((Tables{NamesIn(db.folder + "/NAMES.DBF"), NamesIn(db.folder + "/MORE.DBF")}), Before());
+    GetParam().apply(db.folder);
+    Tables expected = GetParam().whole ? Whole() : Before();
+    expected.more.insert(expected.more.end(), GetParam().moreAppended.begin(), GetParam().moreAppended.end());
+    EXPECT_EQ(Opened(db.folder), expected);
+    db.n.ExpectPythonReadsTheSame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DbfRowsAppendedNotCounted, ::testing::ValuesIn(kPastTheEnd),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- finishing a change cut short
+
+// A change marking rows 1 to n deleted, stopped as it writes them (after
+// its record and mark), is finished by the next program in as many writes
+// for 4 rows as for 200: one a run of rows, not one a row (each a trip to
+// the server on a share).
+TEST(DbfChangeCutShort, IsFinishedInAsManyWritesForFewRowsAsForMany)
+{
+    std::vector<int> writes;
+    for (const uint32_t rows : {4u, 200u}) {
+        Names n(ManyNames("Row", 210));
+        {
+            TDbfTable t;
+            n.Setup(t);
+            t.Open();
+            SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+                TDbfDiskFault out;
+                if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, "NAMES.DBF") && e.Offset != DbfChangeMarkAt)
+                    out.What = TDbfDiskFault::Action::Stop;
+                return out;
+            });
+            TDbfChange change;
+            for (uint32_t r = 1; r <= rows; ++r)
+                change.SetDeleted(t.File(), r, true);
+            EXPECT_THROW(change.Commit(), EDbfStopped);
+            SetDbfDiskHook({});
+        }
+        ASSERT_TRUE(JournalHoldsARecord(n.dir.Path()));
+        ASSERT_EQ(n.OnDisk().size(), 210u);
+        DiskFaults count;
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        EXPECT_EQ(n.OnDisk().size(), 210u - rows);
+        EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+        writes.push_back(count.Count());
+    }
+    EXPECT_EQ(writes[0], writes[1]);
+}
+
+// ---------------------------------------------------------------- records written by hand
+
+// The journal's record as the file format has it: "RED3", the number of
+// tables and of patches, a zero, the payload's length and its FNV-1a check
+// (over the header's first 24 bytes, then the payload); the payload: the
+// change's stamp, each table (record count as the change leaves it, first
+// record rewritten, the stamp its header bore before, records appended,
+// their check, name length, name), each patch (table, length, offset, the
+// number of records one after another it repeats in, the bytes before, the
+// bytes after).
+struct Table3 {
+    std::string name;
+    uint32_t records = 0;
+    uint64_t stampBefore = 0;
+    uint32_t appended = 0;
+    uint64_t check = 0;
+};
+struct Patch3 {
+    uint32_t table = 0;
+    uint64_t offset = 0;
+    uint32_t repeat = 1;
+    std::vector<uint8_t> before, after;
+};
+
+void PutLE(std::vector<uint8_t>& b, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+uint64_t Fnv1a(const uint8_t* bytes, size_t n, uint64_t h = 1469598103934665603ull)
+{
+    for (size_t i = 0; i < n; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::vector<uint8_t> Record3(const std::vector<Table3>& tables, const std::vector<Patch3>& patches,
+                             uint64_t stamp = 0x5EED)
+{
+    std::vector<uint8_t> payload;
+    PutLE(payload, stamp, 8);
+    for (const Table3& t : tables) {
+        PutLE(payload, t.records, 4);
+        PutLE(payload, 0, 4);
+        PutLE(payload, t.stampBefore, 8);
+        PutLE(payload, t.appended, 4);
+        PutLE(payload, t.check, 8);
+        PutLE(payload, t.name.size(), 2);
+        payload.insert(payload.end(), t.name.begin(), t.name.end());
+    }
+    for (const Patch3& p : patches) {
+        PutLE(payload, p.table, 4);
+        PutLE(payload, p.after.size(), 4);
+        PutLE(payload, p.offset, 8);
+        PutLE(payload, p.repeat, 4);
+        payload.insert(payload.end(), p.before.begin(), p.before.end());
+        payload.insert(payload.end(), p.after.begin(), p.after.end());
+    }
+    std::vector<uint8_t> record;
+    PutLE(record, 0x33444552, 4);
+    PutLE(record, tables.size(), 4);
+    PutLE(record, patches.size(), 4);
+    PutLE(record, 0, 4);
+    PutLE(record, payload.size(), 8);
+    PutLE(record, Fnv1a(payload.data(), payload.size(), Fnv1a(record.data(), 24)), 8);
+    record.insert(record.end(), payload.begin(), payload.end());
+    return record;
+}
+
+// The names table's record count, header and record sizes and stamp.
+struct Layout3 {
+    uint32_t records = 0;
+    size_t header = 0, size = 0;
+    uint64_t stamp = 0;
+    uint64_t OffsetOf(uint32_t recNo) const { return header + uint64_t(recNo) * size; }
+};
+
+Layout3 LayoutOf(const std::vector<uint8_t>& b)
+{
+    Layout3 l;
+    l.records = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+    l.header = size_t(b[8]) | size_t(b[9]) << 8;
+    l.size = size_t(b[10]) | size_t(b[11]) << 8;
+    for (int i = 7; i >= 0; --i)
+        l.stamp = (l.stamp << 8) | b[16 + size_t(i)];
+    return l;
+}
+
+struct Forged3 {
+    const char* name;
+    // The record, for the names table of layout l; applied: what the next
+    // program shows then (else the table is left as it is).
+    std::vector<uint8_t> (*record)(const Layout3& l, const std::vector<uint8_t>& file);
+    Strings applied;
+};
+
+void PrintTo(const Forged3& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+std::vector<uint8_t> RowBytes(const Layout3& l, const std::vector<uint8_t>& file, uint32_t r, size_t from, size_t n)
+{
+    return {file.begin() + long(l.OffsetOf(r) + from), file.begin() + long(l.OffsetOf(r) + from + n)};
+}
+
+std::vector<uint8_t> Text(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
+
+const Forged3 kForged3[] = {
+    // Records the table bears out, of the form a change of ours writes:
+    // applied.
+    {"ARunOfRowsMarkedDeleted",
+     [](const Layout3& l, const std::vector<uint8_t>&) {
+         return Record3({{"NAMES.DBF", l.records, l.stamp}}, {{0, l.OffsetOf(1), 3, {' '}, {'*'}}});
+     },
+     {"Adams", "Evans"}},
+    {"ARowRenamed",
+     [](const Layout3& l, const std::vector<uint8_t>& file) {
+         return Record3({{"NAMES.DBF", l.records, l.stamp}},
+                        {{0, l.OffsetOf(0) + 1, 1, RowBytes(l, file, 0, 1, 5), Text("Zorro")}});
+     },
+     {"Brown", "Clark", "Dixon", "Evans", "Zorro"}},
+    // Records that write where no change of ours writes: cleared.
+    {"TwoPatchesOverOneAnother",
+     [](const Layout3& l, const std::vector<uint8_t>& file) {
+         return Record3({{"NAMES.DBF", l.records, l.stamp}},
+                        {{0, l.OffsetOf(0) + 1, 1, RowBytes(l, file, 0, 1, 5), Text("Zorro")},
+                         {0, l.OffsetOf(0) + 3, 1, RowBytes(l, file, 0, 3, 3), Text("XYZ")}});
+     },
+     {}},
+    {"ARunPastTheLastRow",
+     [](const Layout3& l, const std::vector<uint8_t>&) {
+         return Record3({{"NAMES.DBF", l.records, l.stamp}}, {{0, l.OffsetOf(3), 3, {' '}, {'*'}}});
+     },
+     {}},
+    {"ARunOfNoRows",
+     [](const Layout3& l, const std::vector<uint8_t>&) {
+         return Record3({{"NAMES.DBF", l.records, l.stamp}}, {{0, l.OffsetOf(1), 0, {' '}, {'*'}}});
+     },
+     {}},
+    {"MoreRowsAppendedThanCounted",
+     [](const Layout3& l, const std::vector<uint8_t>&) {
+         return Record3({{"NAMES.DBF", l.records, l.stamp, l.records + 1, 0}}, {{0, l.OffsetOf(1), 1, {' '}, {'*'}}});
+     },
+     {}},
+    {"RowsAppendedThatAreNotThere",
+     [](const Layout3& l, const std::vector<uint8_t>& file) {
+         return Record3({{"NAMES.DBF", l.records + 2, l.stamp, 2, DbfAppendedCheck({file.data(), 2 * l.size})}},
+                        {{0, l.OffsetOf(1), 1, {' '}, {'*'}}});
+     },
+     {}},
+};
+
+class DbfForgedRecordOfTheNewForm : public ::testing::TestWithParam<Forged3> {};
+
+TEST_P(DbfForgedRecordOfTheNewForm, IsAppliedOnlyWhereAChangeOfOursWrites)
+{
+    Names n({"Adams", "Brown", "Clark", "Dixon", "Evans"});
+    const std::string table = n.dir.File("NAMES.DBF");
+    const std::vector<uint8_t> before = ReadBytes(table);
+    WriteBytes(JournalOf(n.dir.Path()), GetParam().record(LayoutOf(before), before));
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    if (GetParam().applied.empty()) {
+        EXPECT_EQ(Names::Shown(t), (Strings{"Adams", "Brown", "Clark", "Dixon", "Evans"}));
+        EXPECT_EQ(ReadBytes(table), before);
+    } else {
+        EXPECT_EQ(Names::Shown(t), GetParam().applied);
+    }
+    EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+    EXPECT_TRUE(t.File().Folder()->CutShort().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, DbfForgedRecordOfTheNewForm, ::testing::ValuesIn(kForged3),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kelro
