@@ -276,4 +276,14 @@ inline size_t ForEachCrashState(const FileBytes& start, const std::vector<DiskRe
     return states;
 }
 
+// One number for a state of the files, for passing over a state already
+// tried (many cuts leave the same files).
+inline size_t HashOf(const FileBytes& state)
+{
+    size_t hash = 0;
+    for (const auto& [name, bytes] : state)
+        hash = hash * 1000003u ^ std::hash<std::string>()(name + std::string(bytes.begin(), bytes.end()));
+    return hash;
+}
+
 } // namespace kelro::testsupport

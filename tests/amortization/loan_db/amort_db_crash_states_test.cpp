@@ -107,10 +107,7 @@ TEST_P(AmortDbCrashStates, NoneTellsAWholeChangeAsHalfSaved)
     std::set<size_t> seen;
     size_t states = 0, whole = 0;
     ForEachCrashState(files, steps, {}, 4096, [&](const FileBytes& state, size_t cut) {
-        size_t hash = 0;
-        for (const auto& [name, bytes] : state)
-            hash = hash * 1000003u ^ std::hash<std::string>()(name + std::string(bytes.begin(), bytes.end()));
-        if (!seen.insert(hash).second)
+        if (!seen.insert(HashOf(state)).second)
             return;
         ++states;
         // Not a TestFolder: its end would take the test's date away.

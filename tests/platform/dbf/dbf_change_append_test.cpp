@@ -195,10 +195,7 @@ TEST(DbfChangeThatAppends, EveryStateAPowerCutLeavesOpensAsBeforeOrWhole)
     std::set<size_t> seen;
     size_t whole = 0, before = 0;
     ForEachCrashState(start, steps, {}, 512, [&](const FileBytes& state, size_t cut) {
-        size_t hash = 0;
-        for (const auto& [name, bytes] : state)
-            hash = hash * 1000003u ^ std::hash<std::string>()(name + std::string(bytes.begin(), bytes.end()));
-        if (!seen.insert(hash).second)
+        if (!seen.insert(HashOf(state)).second)
             return;
         TempFolder f;
         for (const auto& [name, bytes] : state)
