@@ -19,12 +19,14 @@
 namespace kelro {
 
 // A short text of at most N characters, held in place in UTF-8 (room for N
-// characters of Windows-1252, each at most three bytes in UTF-8) so that a
-// row copies as plain bytes, which matters to schedules of thousands of rows.
-// It reads like a std::string: it converts to std::string and
-// std::string_view and compares with text. What it is given is kept as the
-// record can hold it: a character with no Windows-1252 form becomes '?', and
-// text longer than N characters is cut to N.
+// characters of at most three bytes each) so that a row copies as plain
+// bytes, which matters to schedules of thousands of rows. It reads like a
+// std::string: it converts to std::string and std::string_view and compares
+// with text. It keeps every letter of the Basic Multilingual Plane, so a
+// line read from a table in a DOS code page goes back with the letters that
+// code page holds and Windows-1252 lacks; a character beyond it (four bytes
+// in UTF-8) or a byte that is no UTF-8 becomes '?', and text longer than N
+// characters is cut to N. The binary record (Encode) holds Windows-1252.
 template <std::size_t N>
 class TShortString {
 public:
@@ -75,16 +77,53 @@ public:
 private:
     void Assign(std::string_view utf8)
     {
-        // Plain ASCII is its own Windows-1252; anything else goes through it.
         const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
         if (ascii) {
             Keep(utf8.substr(0, N));
             return;
         }
-        std::string bytes = Utf8ToCp1252(utf8);
-        if (bytes.size() > N)
-            bytes.resize(N);
-        Keep(Cp1252ToUtf8(bytes));
+        std::string kept;
+        for (std::size_t at = 0, chars = 0; at < utf8.size() && chars < N; ++chars) {
+            const std::size_t length = Utf8Length(utf8.substr(at));
+            if (length >= 1 && length <= 3) {
+                kept.append(utf8.substr(at, length));
+                at += length;
+            } else {
+                kept += '?';
+                at += length == 0 ? 1 : length;
+            }
+        }
+        Keep(kept);
+    }
+    // The bytes of the well-formed UTF-8 character text begins with, 0 when
+    // it begins with none.
+    static std::size_t Utf8Length(std::string_view text)
+    {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const unsigned char lead = byte(0);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (lead < 0x80)
+            return 1;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+            high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return 0;
+        }
+        if (text.size() < length || byte(1) < low || byte(1) > high)
+            return 0;
+        for (std::size_t i = 2; i < length; ++i)
+            if ((byte(i) & 0xC0) != 0x80)
+                return 0;
+        return length;
     }
     void Keep(std::string_view utf8)
     {

@@ -296,6 +296,87 @@ TEST(AmortDbCodePage, LinesAndLinksOfALoanInAnotherCodePageAreNoOrphans)
     EXPECT_EQ(lines.size(), 3u);
 }
 
+// Schedule lines in a table of a DOS code page whose comments hold letters
+// that code page has and Windows-1252 lacks (another tool wrote them): got
+// and saved again, they keep those letters, as the other tool reads them.
+TEST(AmortDbCodePage, ScheduleLineCommentsKeepTheLettersOfTheirCodePage)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("Smith", "Ann");
+    db.dm->NewLoan();
+    db.lines = ScheduleLines(3);
+    db.dm->SaveAccountAndLoan();
+    db.dm->CloseTables();
+    Recode(db.Folder(), {TransTable}, "cp437", 0x01);
+    const std::string comment = "α ≤ Σ ╬ ½";  // 437's 0xE0, 0xF3, 0xE4, 0xCE, 0xAB
+    {
+        TDbfTable t(TransTable);
+        t.DatabaseFolder = db.Folder();
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next()) {
+            t.Edit();
+            t.SetString("COMMENT", comment);
+            t.Post();
+        }
+    }
+    auto got = [&](int mode, TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines) {
+        auto dm = db.Module();
+        dm->Attach(&account, &loan, mode, &lines);
+        dm->GetAccountAndLoan();
+        return dm;
+    };
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    {
+        auto dm = got(amSave, account, loan, lines);
+        ASSERT_EQ(lines.size(), 3u);
+        for (const TFlexAmortRow& line : lines)
+            EXPECT_EQ(line.Comment.str(), comment);
+        dm->SaveAccountAndLoan();
+    }
+    std::string error;
+    const QJsonObject trans = dbftest::RunPythonDbf("dump", std::vector<std::string>{db.Folder() + "/" + TransTable},
+                                                    error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(trans["codepage"].toInt(), 0x01);
+    int column = -1;
+    const QJsonArray fields = trans["fields"].toArray();
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].toArray()[0].toString() == "COMMENT")
+            column = i;
+    ASSERT_GE(column, 0);
+    int live = 0;
+    for (const QJsonValue& record : trans["records"].toArray()) {
+        if (record.toObject()["deleted"].toBool())
+            continue;
+        ++live;
+        EXPECT_EQ(record.toObject()["values"].toArray()[column].toString().toStdString(), comment);
+    }
+    EXPECT_EQ(live, 3);
+    got(amGet, account, loan, lines);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].Comment.str(), comment);
+
+    // Into a folder whose tables keep Windows-1252 such a line is refused,
+    // named, before anything of the save is written.
+    Database other;
+    other.Attach();
+    other.AddAccount("Smith", "Ann");
+    other.dm->NewLoan();
+    other.lines = lines;
+    try {
+        other.dm->SaveAccountAndLoan();
+        ADD_FAILURE() << "a letter Windows-1252 lacks was saved";
+    } catch (const EDbfError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("Schedule line 1 cannot be saved"), std::string::npos) << what;
+        EXPECT_NE(what.find("α"), std::string::npos) << what;
+    }
+    EXPECT_EQ(other.Rows(TransTable), 0u);
+}
+
 TEST(AmortDbCodePage, ATableOfACodePageNotConvertedIsRefusedAndNothingChanges)
 {
     Database db;

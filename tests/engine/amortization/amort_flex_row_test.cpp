@@ -270,8 +270,10 @@ TEST(FlexAmortRow, ReadsOnlyTheFirstRecordOfALongerBuffer)
 namespace {
 
 // Texts keep what the record can hold: "Müller & Söhne" is 14 characters
-// in Windows-1252, ü 0xFC and ö 0xF6 (its code chart); a character the code
-// page lacks is '?'; more than the field holds is cut to it.
+// in Windows-1252, ü 0xFC and ö 0xF6 (its code chart); a letter the code
+// page lacks is kept in the row (a line of a table in another code page
+// goes back to it whole) and is '?' in the binary record; more than the
+// field holds is cut to it.
 TEST(FlexAmortRow, TextsKeepWhatTheRecordHolds)
 {
     TFlexAmortRow row;
@@ -283,7 +285,14 @@ TEST(FlexAmortRow, TextsKeepWhatTheRecordHolds)
     EXPECT_EQ(bytes[313 + 10], 0xF6);
     EXPECT_EQ(TFlexAmortRow::Decode(bytes).Comment, "Müller & Söhne");
     row.UserID = "日本";
-    EXPECT_EQ(row.UserID, "??");
+    EXPECT_EQ(row.UserID, "日本");
+    EXPECT_EQ(TFlexAmortRow::Decode(row.Encode()).UserID, "??");
+    row.Comment = "α╬ı";  // code page 437's 0xE0 and 0xCE, 850's 0xD5
+    EXPECT_EQ(row.Comment, "α╬ı");
+    row.ClientRef = "1\xF0\x9F\x98\x80" "2";  // a character beyond the plane: '?'
+    EXPECT_EQ(row.ClientRef, "1?2");
+    row.ClientRef = "a\xFF\xC3" "b\xED\xA0\x80";  // bytes that are no UTF-8, and a surrogate
+    EXPECT_EQ(row.ClientRef, "a??b???");
     row.ClientRef = "Größenwahn"; // ten characters, eight kept
     EXPECT_EQ(row.ClientRef, "Größenwa");
     EXPECT_EQ(std::string(row.ClientRef), "Größenwa");
