@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <stdexcept>
@@ -274,6 +277,20 @@ inline size_t ForEachCrashState(const FileBytes& start, const std::vector<DiskRe
         }
     }
     return states;
+}
+
+// Every regular file of a folder with its bytes: the files a recorded
+// change starts from.
+inline FileBytes FilesOf(const std::string& folder)
+{
+    FileBytes out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            out[e.path().filename().string()].assign(std::istreambuf_iterator<char>(in),
+                                                     std::istreambuf_iterator<char>());
+        }
+    return out;
 }
 
 // One number for a state of the files, for passing over a state already

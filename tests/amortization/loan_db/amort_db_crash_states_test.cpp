@@ -50,15 +50,6 @@ const Operation kOperations[] = {
      }},
 };
 
-FileBytes FilesOf(const std::string& folder)
-{
-    FileBytes out;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.is_regular_file())
-            out[e.path().filename().string()] = ReadBytes(e.path().string());
-    return out;
-}
-
 void WriteFiles(const std::string& folder, const FileBytes& files)
 {
     for (const auto& [name, bytes] : files) {

@@ -170,15 +170,6 @@ Tables Opened(const std::string& folder)
     return found;
 }
 
-FileBytes FilesOf(const std::string& folder)
-{
-    FileBytes out;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.is_regular_file())
-            out[e.path().filename().string()] = ReadBytes(e.path().string());
-    return out;
-}
-
 // ---------------------------------------------------------------- a power cut at any moment
 
 TEST(DbfChangeThatAppends, EveryStateAPowerCutLeavesOpensAsBeforeOrWhole)
