@@ -95,18 +95,18 @@ void TDbfChangeWrite::StampAnew()
     }
 }
 
-namespace {
-
-// The header's record count as the disk holds it now; raises when it
-// cannot be read.
-uint32_t CountOnDisk(const TDbfChangeTable& t, uint8_t* head)
+bool TDbfChangeWrite::CountUnmoved(size_t table)
 {
+    TDbfChangeTable& t = tables_[table];
+    uint8_t head[DbfHeaderStartBytes];
     if (!dbfbytes::ReadAll(t.Fd, 0, head, DbfHeaderStartBytes))
         throw EDbfError("cannot read the header of " + t.Path);
-    return DecodeDbfHeaderStart({head, DbfHeaderStartBytes}).Records;
+    const TDbfRedoTable& redo = redo_.Tables[table];
+    if (DecodeDbfHeaderStart({head, DbfHeaderStartBytes}).Records != redo.Records - redo.Appended)
+        return false;
+    std::copy(std::begin(head), std::end(head), t.Head.begin());
+    return true;
 }
-
-} // namespace
 
 void TDbfChangeWrite::AppendRows()
 {
@@ -115,10 +115,8 @@ void TDbfChangeWrite::AppendRows()
             if (!Appends(i))
                 continue;
             TDbfChangeTable& t = tables_[i];
-            uint8_t head[DbfHeaderStartBytes];
-            if (CountOnDisk(t, head) != redo_.Tables[i].Records - redo_.Tables[i].Appended)
+            if (!CountUnmoved(i))
                 t.CountMoved();
-            std::copy(std::begin(head), std::end(head), t.Head.begin());
             dbfdisk::WriteAt(t.Fd, t.RowsAt, t.Rows, t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
         }
@@ -140,8 +138,7 @@ void TDbfChangeWrite::TakeBackRows()
             continue;
         const TDbfChangeTable& t = tables_[i];
         try {
-            uint8_t head[DbfHeaderStartBytes];
-            if (CountOnDisk(t, head) != redo_.Tables[i].Records - redo_.Tables[i].Appended)
+            if (!CountUnmoved(i))
                 continue;
             dbfdisk::Truncate(t.Fd, t.RowsAt + 1, t.Path);
             const uint8_t end = DbfEndOfFile;
@@ -160,10 +157,8 @@ void TDbfChangeWrite::CheckCounts()
     for (size_t i = 0; i < tables_.size(); ++i) {
         if (!Appends(i) || tables_[i].Counted)
             continue;
-        uint8_t head[DbfHeaderStartBytes];
-        if (CountOnDisk(tables_[i], head) != redo_.Tables[i].Records - redo_.Tables[i].Appended)
+        if (!CountUnmoved(i))
             tables_[i].CountMoved();
-        std::copy(std::begin(head), std::end(head), tables_[i].Head.begin());
     }
 }
 

@@ -120,6 +120,10 @@ private:
     // its record was written), where the count is still as before.
     void TakeBackRows();
     void CheckCounts();
+    // Reads table's header again (the appending tables'): false where its
+    // count is no longer the one the change was made on; else keeps the
+    // header read, whose count and mark the change then writes.
+    bool CountUnmoved(size_t table);
     void MarkTables();
     void WriteRecords();
     void FlushTables();
