@@ -577,10 +577,7 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     // lock has the append refused, never written over.
     NeedCountUnmoved();
     folder_->Touched(this, {first, uint32_t(records.size())});
-    if (appendedUnder_ != folder_->LockSerial()) {
-        appendedUnder_ = folder_->LockSerial();
-        appendedFrom_ = first;
-    }
+    NoteAppending();
     // The records are on the disk before the header counts them: a failure
     // (or a crash) in between leaves the old count, which still ends where
     // the old records end.
@@ -666,6 +663,14 @@ void TDbfFile::NeedCountUnmoved()
     CountMoved();
 }
 
+void TDbfFile::NoteAppending()
+{
+    if (appendedUnder_ != folder_->LockSerial()) {
+        appendedUnder_ = folder_->LockSerial();
+        appendedFrom_ = count_;
+    }
+}
+
 void TDbfFile::CountMoved()
 {
     // Read again whole at the next lock.
@@ -704,10 +709,7 @@ void TDbfFile::TakeRecords(uint32_t first, std::span<const uint8_t> records,
         // Appended by the change: on the disk as they are here while the
         // lock it was made under is held.
         Reserve(end);
-        if (appendedUnder_ != folder_->LockSerial()) {
-            appendedUnder_ = folder_->LockSerial();
-            appendedFrom_ = count_;
-        }
+        NoteAppending();
     }
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t r = first + i;

@@ -191,6 +191,9 @@ private:
     // count_.
     void NeedCountUnmoved();
     [[noreturn]] void CountMoved();
+    // Records are appended from count_ on under the folder's exclusive lock
+    // held now (see appendedFrom_).
+    void NoteAppending();
     // The keys of whole records to be written from record first (their
     // deletion flags included), or appended from there (the end); raises
     // for a record that cannot be one.
