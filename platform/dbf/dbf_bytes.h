@@ -1,6 +1,7 @@
 #pragma once
 // Bytes of the table layer's files: little-endian numbers, the FNV-1a check
-// the folder's own files carry, and the one loop every read goes through.
+// the folder's own files carry, and the one pread loop every read goes
+// through (one call, or every byte asked for).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,6 +42,12 @@ inline uint64_t Fnv(std::span<const uint8_t> bytes, uint64_t h = 146959810393466
 // Up to n bytes at offset into out, through interrupted and short reads:
 // how many were read (fewer only where the file ends), or -1 with errno set.
 ssize_t ReadUpTo(int fd, uint64_t offset, uint8_t* out, size_t n);
+
+// One read of up to n bytes at offset (taken again only where it was
+// interrupted): a single call, for a file whose whole is mostly within its
+// first n bytes; fewer bytes do not say the file ends there. -1 with errno
+// set where it failed.
+ssize_t ReadOnce(int fd, uint64_t offset, uint8_t* out, size_t n);
 
 // All n bytes, or false (the file ends before, or the read failed).
 inline bool ReadAll(int fd, uint64_t offset, uint8_t* out, size_t n)

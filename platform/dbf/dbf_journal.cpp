@@ -172,6 +172,23 @@ public:
     std::vector<TDbfChangeBytes> WritesLeft();
 
 private:
+    // Each place of run a patch of it writes (a patch repeats in records one
+    // after another): each(patch, its file offset, its bytes in run.Bytes),
+    // until each returns false; false then.
+    template <class Each>
+    bool ForEachPlace(PatchRun& run, Each each) const
+    {
+        const uint64_t size = RecordSizeOf(run.Table);
+        for (size_t i : run.Patches) {
+            const TDbfRedoPatch& p = Redo.Patches[i];
+            for (uint64_t k = 0; k < p.Repeat; ++k) {
+                const uint64_t offset = p.Offset + k * size;
+                if (!each(p, offset, run.Bytes.data() + (offset - run.Offset)))
+                    return false;
+            }
+        }
+        return true;
+    }
     // The payload's first upTo bytes (read, and those after what was read).
     bool ReadPayload(uint64_t upTo);
     bool ReadTables(uint64_t& tableBytes);
@@ -358,19 +375,17 @@ Fit Reading::WeighPatches()
     for (PatchRun& run : Runs) {
         if (!ReadAll(Targets[run.Table].Fd, run.Offset, run.Bytes.data(), run.Bytes.size()))
             return Fit::Past;
-        const uint64_t size = RecordSizeOf(run.Table);
-        for (size_t i : run.Patches) {
-            const TDbfRedoPatch& p = Redo.Patches[i];
-            for (uint64_t k = 0; k < p.Repeat; ++k) {
-                const uint8_t* now = run.Bytes.data() + (p.Offset + k * size - run.Offset);
-                if (std::equal(p.After.begin(), p.After.end(), now))
-                    ++after;
-                else if (std::equal(p.Before.begin(), p.Before.end(), now))
-                    ++before;
-                else
-                    return Fit::Past;  // rewritten by a later change
-            }
-        }
+        const bool known = ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t, const uint8_t* now) {
+            if (std::equal(p.After.begin(), p.After.end(), now))
+                ++after;
+            else if (std::equal(p.Before.begin(), p.Before.end(), now))
+                ++before;
+            else
+                return false;  // rewritten by a later change
+            return true;
+        });
+        if (!known)
+            return Fit::Past;
     }
     // Records appended count once their header counts them.
     for (size_t i = 0; i < Targets.size(); ++i)
@@ -383,19 +398,15 @@ std::vector<TDbfChangeBytes> Reading::WritesLeft()
 {
     std::vector<TDbfChangeBytes> writes;
     for (PatchRun& run : Runs) {
-        const uint64_t size = RecordSizeOf(run.Table);
         uint64_t from = ~0ull, to = 0;
-        for (size_t i : run.Patches) {
-            const TDbfRedoPatch& p = Redo.Patches[i];
-            for (uint64_t k = 0; k < p.Repeat; ++k) {
-                uint8_t* now = run.Bytes.data() + (p.Offset + k * size - run.Offset);
-                if (std::equal(p.After.begin(), p.After.end(), now))
-                    continue;
+        ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t offset, uint8_t* now) {
+            if (!std::equal(p.After.begin(), p.After.end(), now)) {
                 std::copy(p.After.begin(), p.After.end(), now);
-                from = std::min(from, p.Offset + k * size);
-                to = p.Offset + k * size + p.After.size();
+                from = std::min(from, offset);
+                to = offset + p.After.size();
             }
-        }
+            return true;
+        });
         if (from < to)
             writes.push_back({run.Table, from, {run.Bytes.data() + (from - run.Offset), size_t(to - from)}});
     }
@@ -408,10 +419,7 @@ Fit Reading::Weigh()
     // a form ours take: nothing to finish. Its first bytes in one read,
     // which mostly holds the whole of it.
     std::vector<uint8_t> start(kFirstRead);
-    ssize_t got = 0;
-    do
-        got = ::pread(fd_, start.data(), start.size(), 0);
-    while (got < 0 && errno == EINTR);
+    ssize_t got = ReadOnce(fd_, 0, start.data(), start.size());
     if (got < ssize_t(kHeader)) {
         // A short read: the header through every read it takes.
         if (!ReadAll(fd_, 0, start.data(), kHeader))
