@@ -244,6 +244,10 @@ public:
     // The folder holds a loan database of version 1 throughout, one its
     // first use offers to upgrade (a look).
     static bool IsVersion1(const std::string& folder);
+    // The folder as a pack or a re-index finds it, in one look: raises where
+    // its tables may not be worked on (FolderProblem), or wait for their
+    // upgrade (IsVersion1: notDone says what was not done).
+    TFolderTables ExamineForMaintenance(const std::string& notDone) const;
 
     // DBVER of the Sysinfo row; -1 when the 19th field is not DBVER, -2 when
     // the value is blank or there is no row.

@@ -147,6 +147,7 @@ std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
     std::vector<std::string> loans, accounts;
     std::map<std::string, std::string> linkedTo;  // a loan's link the change was writing: its account
     bool numbering = false;                       // Sysinfo's last loan number was being written: a new loan
+    std::string markedLoan;                       // the first loan a mark of Loans or XREF names
     std::string newLoan;
     for (const TDbfCutShort& c : cut)
         for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts, &tblAccnts, &tblSysinfo}) {
@@ -166,6 +167,8 @@ std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
             }
             const std::string loan = TrimRight(row.GetString("LOANNO"));
             Note(loans, loan);
+            if ((t == &tblLoans || t == &tblLoanAccnts) && markedLoan.empty())
+                markedLoan = loan;
             if (t == &tblLoanAccnts)
                 linkedTo[loan] = TrimRight(row.GetString("ACCOUNTNO"));
         }
@@ -182,12 +185,7 @@ std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
             if (!sys.Deleted(r))
                 lastGiven = uint64_t(
                     std::max<int64_t>(TDbfRecord(sys.Structure(), sys.Record(r)).GetInteger("LASTLOANNO"), 0));
-        for (const TDbfCutShort& c : cut)
-            for (TDbfTable* t : {&tblLoans, &tblLoanAccnts})
-                if (newLoan.empty() && EqualsNoCase(t->File().Name(), c.Table) && c.Mark.Stamp != 0 &&
-                    c.Mark.First < t->File().RecordCount())
-                    newLoan = TrimRight(
-                        TDbfRecord(t->File().Structure(), t->File().Record(c.Mark.First)).GetString("LOANNO"));
+        newLoan = markedLoan;
         if (newLoan.empty() && loanFile.RecordCount() > 0) {
             const std::string last = TrimRight(
                 TDbfRecord(loanFile.Structure(), loanFile.Record(loanFile.RecordCount() - 1)).GetString("LOANNO"));
@@ -564,26 +562,31 @@ void TdmAmort::Report(int stepPercent)
         ProgressWindow(ProgressBase + stepPercent / 6);
 }
 
+TdmAmort::TFolderTables TdmAmort::ExamineForMaintenance(const std::string& notDone) const
+{
+    // From the tables' headers alone.
+    TFolderTables found = ExamineFolder(DataPath);
+    if (found.UpgradeCutShort)
+        return found;  // finished when the tables are opened
+    if (!found.Problem.empty())
+        throw EDbfError(found.Problem);
+    if (found.AllVersion1())
+        throw EDbfError(Version1WaitsText(DataPath, notDone));
+    return found;
+}
+
 void TdmAmort::PackTables()
 {
     TDbfWaitBudget wait;
     TakeDatabaseSetting();
     FinishUpgradeAndTell();
-    // What the folder holds, from the tables' headers alone (FolderProblem
-    // and IsVersion1 in one look).
-    const TFolderTables found = ExamineFolder(DataPath);
-    if (!found.UpgradeCutShort && !found.Problem.empty())
-        throw EDbfError(found.Problem);
-    if (found.Problem.empty() && !found.UpgradeCutShort && found.AllVersion1())
-        throw EDbfError(Version1WaitsText(DataPath, "It was not packed and re-indexed; nothing was changed."));
+    const TFolderTables found = ExamineForMaintenance("It was not packed and re-indexed; nothing was changed.");
     // A pack writes every table anew, and with it the marks by which a
     // change cut short whose record is gone shows: where a header shows
     // one, the user is told of it first, as an opening tells it (the tables
     // opened and closed again); where a table is missing, it is made as an
     // opening makes it. Otherwise each table is read once, by its pack.
-    bool missing = false;
-    for (TLayout layout : found.Tables)
-        missing = missing || layout == TLayout::Missing;
+    const bool missing = std::find(found.Tables.begin(), found.Tables.end(), TLayout::Missing) != found.Tables.end();
     if (found.Marked || missing || found.UpgradeCutShort)
         OpenTables();
     CloseTables();
@@ -605,10 +608,7 @@ void TdmAmort::CreateIndexes()
     TDbfWaitBudget wait;
     TakeDatabaseSetting();
     FinishUpgradeAndTell();
-    if (const std::string problem = FolderProblem(DataPath); !problem.empty())
-        throw EDbfError(problem);
-    if (IsVersion1(DataPath))
-        throw EDbfError(Version1WaitsText(DataPath, "It was not re-indexed; nothing was changed."));
+    ExamineForMaintenance("It was not re-indexed; nothing was changed.");
     CloseTables();
     struct Step {
         const char* table;
