@@ -1106,12 +1106,15 @@ void TDbfChange::Commit()
         folder->Touched(run.File, {run.First, run.Count});
         writes.push_back({run.Table, run.File->OffsetOf(run.First), run.Bytes});
     }
+    // Every key before the records appended are touched: a change refused
+    // for a key leaves them as they were given.
     std::vector<std::vector<std::vector<std::string>>> addedKeys;
+    for (const Added& a : added_)
+        addedKeys.push_back(a.File->KeysOf(a.First, a.Bytes, true));
     for (Added& a : added_) {
         TDbfFile& f = *a.File;
         const size_t i = tableOf(&f);
         const uint32_t n = uint32_t(a.Bytes.size() / f.recordSize_);
-        addedKeys.push_back(f.KeysOf(a.First, a.Bytes, true));
         folder->Touched(&f, {a.First, n});
         TDbfRedoTable& t = redo.Tables[i];
         t.Records = a.First + n;
