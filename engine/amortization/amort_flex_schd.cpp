@@ -152,17 +152,7 @@ void TschFlexAmort::Calculate()
     if (Unknown == luTerm)
         CheckCountsWithinTerm();
 
-    if (BalloonPeriod > 0) {
-        // The balloon row is the last: it takes whatever the level payments left.
-        Term = BalloonPeriod;
-        LastPeriodAdjust = 1;
-    }
-    if (Acceleration == laHalfMonthly) {
-        Payment = Money(Payment.ToExtended() / 2);
-        PaymentFrequency = kBiWeekly;
-        Term *= 2;
-    }
-
+    TermsOfTheRows();
     BuildSchedule();
     FinalBalance = Money(GetFinalBalance());
     // A solved balloon already fixes the payment; optimising towards a zero
@@ -206,6 +196,24 @@ void TschFlexAmort::CheckCountsWithinTerm() const
     if (BalloonPeriod < 0 || (limited && BalloonPeriod > LatestBalloonPeriod(Term)))
         throw EScheduleException(214, BalloonPeriodRangeText(Term) + ", not " + std::to_string(BalloonPeriod) +
                                           ".\r\rChange it under Adjustments > Balloon Details...");
+}
+
+void TschFlexAmort::TermsOfTheRows()
+{
+    if (BalloonPeriod > 0) {
+        // The balloon row is the last: it takes whatever the level payments left.
+        Term = BalloonPeriod;
+        LastPeriodAdjust = 1;
+    }
+    if (Acceleration == laHalfMonthly) {
+        // Half the payment every two weeks over twice the payments: the
+        // interest-only time is kept as the term is (twice the periods), and
+        // a balloon on the last payment is still on the last.
+        Payment = Money(Payment.ToExtended() / 2);
+        PaymentFrequency = kBiWeekly;
+        Term *= 2;
+        InterestOnlyPeriods *= 2;
+    }
 }
 
 void TschFlexAmort::PrepareBuild()

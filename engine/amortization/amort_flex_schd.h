@@ -94,7 +94,7 @@ public:
     uint8_t ShortPeriodPaidHow = spNoReduction;
     uint8_t TwiceMonthlyRule = 0;  // 0..12
     bool USRule = false;           // no interest on deferred interest
-    int32_t InterestOnlyPeriods = 0;
+    int32_t InterestOnlyPeriods = 0; // doubled with the term by Half Monthly acceleration
     bool OptimizePayments = false;
     bool RecalcAfterZeroPmt = false;
     // Inputs that a balloon solve may fill.
@@ -274,6 +274,11 @@ protected:
     TStDate yearFrom_ = 0, yearUntil_ = 0;
     int16_t yearValue_ = 1;
 
+    // The terms the rows are built on, for Calculate and LoadTransactions
+    // alike: a balloon period ends the term (the last row takes the rest);
+    // Half Monthly acceleration pays half the payment every two weeks, with
+    // twice the payments and twice the interest-only periods.
+    void TermsOfTheRows();
     // Set-up shared by Calculate and LoadTransactions: points, the day of
     // month the payment dates keep, the rate basis of periodic rates.
     void PrepareBuild();

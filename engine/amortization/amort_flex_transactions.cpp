@@ -12,8 +12,6 @@ namespace kelro {
 
 namespace {
 
-constexpr uint8_t kBiWeekly = 3;
-
 Currency Money(long double value) { return Currency::FromDouble(value); }
 
 } // namespace
@@ -46,17 +44,8 @@ void TschFlexAmort::BeginLoad(const TFlexAmortRows* rows)
             RaiseScheduleError(ScheduleInputOutOfRange);
     }
     CheckCountsWithinTerm();
-    // The same loan Calculate built: the balloon row is the last, and Half
-    // Monthly runs every two weeks at half the payment.
-    if (BalloonPeriod > 0) {
-        Term = BalloonPeriod;
-        LastPeriodAdjust = 1;
-    }
-    if (Acceleration == laHalfMonthly) {
-        Payment = Money(Payment.ToExtended() / 2);
-        PaymentFrequency = kBiWeekly;
-        Term *= 2;
-    }
+    // The same loan Calculate built.
+    TermsOfTheRows();
     LastAdjustment = Currency();
     PrepareBuild();
     ResetStepping();

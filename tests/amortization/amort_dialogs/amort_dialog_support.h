@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,9 +14,11 @@
 #include <memory>
 
 #include "amortization/amort_buffer.h"
+#include "amortization/amort_calc.h"
 #include "engine/core/coded_error.h"
 #include "engine/dates/clock.h"
 #include "platform/message_box.h"
+#include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 #include "support/window_test.h"
 
@@ -34,6 +37,21 @@ inline int CodeOf(const std::function<void()>& f)
 }
 
 using wintest::Settle;
+
+// The amortization window, opened by the main window's button.
+inline TcalcAmort* OpenAmortizationWindow(TfrmKelroMain& main)
+{
+    auto* button = main.findChild<QPushButton*>("btnAmortization");
+    EXPECT_NE(button, nullptr);
+    if (!button)
+        return nullptr;
+    button->click();
+    Settle();
+    const int first = 2 * static_cast<int>(TCalculatorId::Amort) - 1;
+    auto* w = dynamic_cast<TcalcAmort*>(main.Launcher().Cell(first).data());
+    EXPECT_NE(w, nullptr);
+    return w;
+}
 
 // Once a modal dialog of type T shows, runs act on it. A dialog of another
 // type, or none within a second, is rejected so that the test fails

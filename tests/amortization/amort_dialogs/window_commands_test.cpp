@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTest>
 #include <QToolTip>
+#include <cmath>
 #include <cstdlib>
 #include <QComboBox>
 #include <QPushButton>
@@ -58,15 +59,7 @@ protected:
     // 304.22 (Calc PMT(0.005;36;-10000) = 304.2193745).
     TcalcAmort* OpenCalculated()
     {
-        auto* button = main_->findChild<QPushButton*>("btnAmortization");
-        EXPECT_NE(button, nullptr);
-        if (!button)
-            return nullptr;
-        button->click();
-        Settle();
-        const int first = 2 * static_cast<int>(TCalculatorId::Amort) - 1;
-        auto* w = dynamic_cast<TcalcAmort*>(main_->Launcher().Cell(first).data());
-        EXPECT_NE(w, nullptr);
+        TcalcAmort* w = OpenAmortizationWindow(*main_);
         if (!w)
             return nullptr;
         Type(w, "oedPV", "10000");
@@ -357,6 +350,107 @@ TEST_F(AmortWindowDialogs, ATermSolvedFromThePaymentCountsTheInterestOnlyPeriods
     for (int k = 13; k <= 72; ++k)
         EXPECT_DOUBLE_EQ(lines[k].Pmt, 2000.00) << k;
     EXPECT_NEAR(lines[73].Pmt, 2044.39, 0.005);
+}
+
+// "Half Monthly" chosen as the acceleration in Loan Settings..., OK.
+void ChooseHalfMonthly(TcalcAmort* w)
+{
+    OnModal<TfrmAmortSettings>([](TfrmAmortSettings* d) {
+        d->Combo("cbxAccelMthd")->setCurrentIndex(1);
+        ASSERT_EQ(d->Combo("cbxAccelMthd")->currentText(), "Half Monthly");
+        d->btnClose->click();
+    });
+    w->MenuItem("mnuLoanSettings")->trigger();
+    ASSERT_EQ(w->Buf().Acceleration, 1);
+}
+
+// Half Monthly acceleration, chosen in Loan Settings..., keeps the
+// interest-only time: 100,000.00 at 8 % paying 2,000.00 a month after 12
+// interest-only months has a term of 73 months (61 level payments after the
+// 12, as above), and paid every two weeks it pays interest only for 24
+// periods, then 1,000.00. By hand: the two-weekly rate is
+// j = (1 + 0.08 / 12)^(12 / 26) - 1 = 0.0030714 and its interest on
+// 100,000.00 307.14; 1,000.00 repays the amount in -ln(1 - 100,000 j /
+// 1,000) / ln(1 + j) = 119.65 payments, the 120th 649.76 (row by row in
+// Python decimal, each interest rounded to the cent; 649.70 by the closed
+// form). Originated two weeks before the first payment, no period is odd.
+// (The schedule paid interest only for 12 two-week periods, half the time,
+// and ended after 132 payments.)
+TEST_F(AmortWindowDialogs, HalfMonthlyKeepsTheInterestOnlyTime)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    ChooseHalfMonthly(w);
+    bool stayedOpen = false;
+    TypeAndEnterWhenOpen("12", &stayedOpen);
+    w->MenuItem("mnuIntialInterestOnly")->trigger();
+    ASSERT_FALSE(stayedOpen);
+    Type(w, "oedPV", "100000");
+    Type(w, "oedNumPmts", "0");
+    Type(w, "oedRate", "8");
+    Type(w, "oedPmt", "2000");
+    Type(w, "oedOrgDate", "01/18/2024");
+    Type(w, "oedFirstPmtDate", "02/01/2024");
+    for (const char* press : {"Calc", "Recalc"}) {
+        SCOPED_TRACE(press);
+        if (std::string(press) == "Calc")
+            w->btnCalc->click();
+        else
+            w->btnReCalc->click();
+        Settle();
+        ASSERT_TRUE(w->Calculated());
+        EXPECT_TRUE(boxes_.Messages().empty());
+        EXPECT_EQ(w->StatusPanel(1), "Half Monthly method.");
+        EXPECT_EQ(w->findChild<TEntryField*>("oedNumPmts")->text(), "73");
+        const TFlexAmortRows& lines = w->Buf().Lines;
+        ASSERT_EQ(lines.size(), 145u);
+        for (int k = 1; k <= 24; ++k)
+            EXPECT_DOUBLE_EQ(lines[k].Pmt, 307.14) << k;
+        for (int k = 25; k <= 143; ++k)
+            EXPECT_DOUBLE_EQ(lines[k].Pmt, 1000.00) << k;
+        EXPECT_NEAR(lines[144].Pmt, 649.76, 0.005);
+        EXPECT_EQ(lines[144].TransDate - lines[1].TransDate, 143 * 14);
+    }
+}
+
+// A balloon on the last payment stays there under Half Monthly: 100,000.00
+// at 8 % over 36 months with 20,000.00 due with the 36th, the monthly
+// payment solved ((100,000 - 20,000 v^36) / a(35) = 2,707.024 at v =
+// 1 / (1 + 0.08 / 12)); paid every two weeks, half of it 71 times, and the
+// 72nd takes the balance: B = (100,000 (1 + j)^71 - h s(71)) (1 + j) at the
+// two-weekly rate j above and h the half payment, within what 71 periods'
+// interest rounded to the cent move it (0.005 s(71) = 0.40).
+TEST_F(AmortWindowDialogs, HalfMonthlyKeepsABalloonOnTheLastPayment)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    ChooseHalfMonthly(w);
+    OnModal<TfrmBalloonInfo>([](TfrmBalloonInfo* d) {
+        d->oedBalloonPeriod->SetValue(36);
+        d->oedBalloonAmount->SetValue(20000);
+        d->btnOK->click();
+    });
+    w->MenuItem("mnuBalloonInfo")->trigger();
+    Type(w, "oedPV", "100000");
+    Type(w, "oedRate", "8");
+    Type(w, "oedPmt", "0");
+    Type(w, "oedOrgDate", "01/18/2024");
+    Type(w, "oedFirstPmtDate", "02/01/2024");
+    w->btnCalc->click();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    const double monthly = static_cast<double>(w->findChild<TEntryField*>("oedPmt")->Value());
+    EXPECT_NEAR(monthly, 2707.024, 0.01);
+    const TFlexAmortRows& lines = w->Buf().Lines;
+    ASSERT_EQ(lines.size(), 73u);
+    EXPECT_EQ(lines.back().TransNo, 72);
+    const double half = lines[1].Pmt;
+    EXPECT_NEAR(half, monthly / 2, 0.00005);
+    for (int k = 2; k < 72; ++k)
+        EXPECT_DOUBLE_EQ(lines[k].Pmt, half) << k;
+    const double j = std::pow(1 + 0.08 / 12, 12.0 / 26) - 1;
+    const double grown = std::pow(1 + j, 71);
+    EXPECT_NEAR(lines.back().Pmt, (100000 * grown - half * (grown - 1) / j) * (1 + j), 0.40);
 }
 
 TEST_F(AmortWindowDialogs, AnnualAdjustFromTheTwelfthLineListsEveryTwelfthLine)

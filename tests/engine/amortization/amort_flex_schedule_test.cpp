@@ -682,6 +682,107 @@ TEST(FlexAmortSchedule, HalfMonthlyRunsEveryTwoWeeksAtHalfThePayment)
     ExpectInvariants(*s);
 }
 
+// Half Monthly acceleration keeps the loan's time: 12 interest-only months
+// become 24 interest-only periods of two weeks as the term's 73 months
+// become 146 periods. The loan: 100,000.00 at 8 % compounded monthly, 2,000.00
+// a month, the term solved (61 level months after the 12 interest-only
+// ones: 73); originated two weeks before the first payment, so every period
+// is a whole one. By hand: the two-weekly rate j = (1 + 0.08 / 12)^(12 / 26)
+// - 1 = 0.0030714, its interest on 100,000.00 is 307.14; then 1,000.00
+// every two weeks repays 100,000.00 in -ln(1 - j x 100,000 / 1,000) /
+// ln(1 + j) = 119.65 payments: 119 of 1,000.00 and a 120th of 649.70 by the
+// closed form (100,000 (1 + j)^119 - 1,000 s(119)) (1 + j), 649.76 row by
+// row in Python decimal with each period's interest rounded to the cent.
+// (The 12 interest-only periods were left as they were: 12 half-months,
+// then 132 payments in all.)
+Loan HalfMonthlyInterestOnly()
+{
+    Loan l;
+    l.amount = 100000;
+    l.rate = 8;
+    l.term = 0;
+    l.payment = 2000;
+    l.interestOnly = 12;
+    l.acceleration = 1;
+    l.origination = D(2024, 1, 18);
+    l.first = D(2024, 2, 1);
+    return l;
+}
+
+void ExpectHalfMonthlyInterestOnlyRows(const TschFlexAmort& s)
+{
+    const auto& rows = s.Rows();
+    ASSERT_EQ(rows.size(), 145u); // the origination, 24 interest-only, 119 + 1 level
+    for (size_t k = 1; k <= 24; ++k) {
+        SCOPED_TRACE(testing::Message() << "row " << k);
+        EXPECT_DOUBLE_EQ(rows[k].Interest, 307.14);
+        EXPECT_DOUBLE_EQ(rows[k].Pmt, 307.14);
+        EXPECT_DOUBLE_EQ(rows[k].PrinBal, 100000);
+    }
+    for (size_t k = 25; k < 144; ++k)
+        EXPECT_DOUBLE_EQ(rows[k].Pmt, 1000) << "row " << k;
+    EXPECT_NEAR(rows[144].Pmt, 649.76, 0.005);
+    for (size_t k = 2; k < rows.size(); ++k)
+        EXPECT_EQ(rows[k].TransDate - rows[k - 1].TransDate, 14);
+    ExpectInvariants(s);
+}
+
+TEST(FlexAmortSchedule, HalfMonthlyDoublesTheInterestOnlyPeriodsWithTheTerm)
+{
+    auto s = Calculated(HalfMonthlyInterestOnly());
+    EXPECT_EQ(s->Unknown, 2);
+    EXPECT_EQ(s->Term, 146);
+    EXPECT_EQ(s->InterestOnlyPeriods, 24);
+    ExpectHalfMonthlyInterestOnlyRows(*s);
+
+    // Recomputed from its lines with the loan's own terms (the monthly
+    // term and payment, as the window passes them): the same rows.
+    TFlexAmortRows lines;
+    s->CopyTo(&lines);
+    Loan again = HalfMonthlyInterestOnly();
+    again.term = 73;
+    auto recomputed = Configured(again);
+    recomputed->LoadTransactions(&lines);
+    EXPECT_EQ(recomputed->InterestOnlyPeriods, 24);
+    ExpectHalfMonthlyInterestOnlyRows(*recomputed);
+}
+
+// A balloon on the last payment stays on the last payment under Half Monthly
+// acceleration: the 36th month's balloon is the 72nd two-weekly payment,
+// after 71 of half the monthly 2,707.02 ((100,000 - 20,000 v^36) / a(35) at
+// 8 % / 12 = 2,707.024, given here so the balloon is what is solved). By
+// hand at the two-weekly rate j above: (100,000 (1 + j)^71 - 1,353.51
+// s(71)) (1 + j) = 17,179.20; 17,179.16 row by row in Python decimal.
+TEST(FlexAmortSchedule, HalfMonthlyKeepsABalloonOnTheLastPayment)
+{
+    Loan l;
+    l.amount = 100000;
+    l.rate = 8;
+    l.term = 36;
+    l.payment = 2707.02;
+    l.balloonPeriod = 36;
+    l.acceleration = 1;
+    l.origination = D(2024, 1, 18);
+    l.first = D(2024, 2, 1);
+    auto s = Calculated(l);
+    EXPECT_EQ(s->Term, 72);
+    const auto& rows = s->Rows();
+    ASSERT_EQ(rows.size(), 73u);
+    for (size_t k = 1; k < 72; ++k)
+        EXPECT_DOUBLE_EQ(rows[k].Pmt, 1353.51) << "row " << k;
+    EXPECT_EQ(rows.back().TransNo, 72);
+    EXPECT_NEAR(rows.back().Pmt, 17179.16, 0.005);
+    EXPECT_NEAR(Money(s->LastPmt), rows.back().Pmt, 1e-4);
+
+    TFlexAmortRows lines;
+    s->CopyTo(&lines);
+    auto recomputed = Configured(l);
+    recomputed->LoadTransactions(&lines);
+    ASSERT_EQ(recomputed->Rows().size(), 73u);
+    EXPECT_NEAR(recomputed->Rows().back().Pmt, 17179.16, 0.005);
+    ExpectInvariants(*recomputed);
+}
+
 // --- the US rule and deferred interest --------------------------------------
 
 struct DeferralRow {
