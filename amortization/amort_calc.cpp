@@ -672,22 +672,59 @@ std::vector<uint8_t> TcalcAmort::TermsImage() const
     return terms.Encode();
 }
 
-void TcalcAmort::InputEdited()
+TcalcAmort::TScheduleChoices TcalcAmort::ChoicesOfTheLoan() const
+{
+    const TbufFlexAmort& b = Buf();
+    return {b.InterestOnlyPeriods, b.BalloonPeriod, b.BalloonAmount, b.ForcePayment, b.OptimizePayments,
+            b.RecalcAfterZeroPmt};
+}
+
+void TcalcAmort::PutChoices(const TScheduleChoices& choices)
+{
+    TbufFlexAmort& b = Buf();
+    b.InterestOnlyPeriods = choices.InterestOnlyPeriods;
+    b.BalloonPeriod = choices.BalloonPeriod;
+    b.BalloonAmount = choices.BalloonAmount;
+    b.ForcePayment = choices.ForcePayment;
+    b.OptimizePayments = choices.OptimizePayments;
+    b.RecalcAfterZeroPmt = choices.RecalcAfterZeroPmt;
+}
+
+void TcalcAmort::SetScheduleAside()
 {
     // A key typed by mistake must not cost the user the extra payments and
     // rate changes they gave the schedule's lines: Undo brings them back.
-    if (calculated_ && Buf().HasSchedule()) {
-        // The storage of rows set aside before takes the next Calc's rows.
-        TFlexAmortRows storage = setAside_ ? std::move(setAside_->Lines) : std::move(spareRows_);
-        setAside_ = TSetAside{std::move(Buf().Lines), Buf().Rec, TermsImage()};
-        storage.clear();
-        Buf().Lines = std::move(storage);
-    }
+    if (!calculated_ || !Buf().HasSchedule())
+        return;
+    // The storage of rows set aside before takes the next Calc's rows.
+    TFlexAmortRows storage = setAside_ ? std::move(setAside_->Lines) : std::move(spareRows_);
+    setAside_ = TSetAside{std::move(Buf().Lines), Buf().Rec, ChoicesOfTheLoan(), TermsImage()};
+    storage.clear();
+    Buf().Lines = std::move(storage);
+}
+
+void TcalcAmort::InputEdited()
+{
+    SetScheduleAside();
+    Invalidate();
+}
+
+void TcalcAmort::ScheduleChoiceChanged(const std::function<void()>& apply)
+{
+    // The lines on show were built on the choice as it was: shown, copied,
+    // printed or saved as calculated they would be taken for the new
+    // choice's schedule.
+    SetScheduleAside();
+    apply();
     Invalidate();
 }
 
 void TcalcAmort::btnUndoClick()
 {
+    // The choices the set-aside schedule was made with come back with the
+    // inputs it was made from, and the transfer shows them.
+    if (setAside_ && !calculated_)
+        PutChoices(setAside_->Choices);
     TLoanFrame::btnUndoClick();
     if (!setAside_ || calculated_)
         return;
@@ -1041,11 +1078,25 @@ void TcalcAmort::mnuYearEndingClick(int month)
     }
 }
 
-void TcalcAmort::mnuForcePmtCalcClick() { Buf().ForcePayment = MenuItem("mnuForcePmtCalc")->isChecked(); }
-void TcalcAmort::mnuOptimizePmtsClick() { Buf().OptimizePayments = MenuItem("mnuOptimizePmts")->isChecked(); }
+namespace {
+
+// A check item the schedule is built on: its tick goes into the buffer as a
+// change of the schedule's choices.
+void TakeTick(TcalcAmort& w, const char* item, bool TbufFlexAmort::*option)
+{
+    const bool ticked = w.MenuItem(item)->isChecked();
+    if (w.Buf().*option == ticked)
+        return;
+    w.ScheduleChoiceChanged([&] { w.Buf().*option = ticked; });
+}
+
+} // namespace
+
+void TcalcAmort::mnuForcePmtCalcClick() { TakeTick(*this, "mnuForcePmtCalc", &TbufFlexAmort::ForcePayment); }
+void TcalcAmort::mnuOptimizePmtsClick() { TakeTick(*this, "mnuOptimizePmts", &TbufFlexAmort::OptimizePayments); }
 void TcalcAmort::mnuRecalcPmtAfterZeroClick()
 {
-    Buf().RecalcAfterZeroPmt = MenuItem("mnuRecalcPmtAfterZero")->isChecked();
+    TakeTick(*this, "mnuRecalcPmtAfterZero", &TbufFlexAmort::RecalcAfterZeroPmt);
 }
 
 void TcalcAmort::mnuQuickSaveLoadClick()

@@ -12,6 +12,7 @@
 // or in the loan database, and recalculate what they load.
 #include <QHash>
 #include <QPointer>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -72,6 +73,12 @@ public:
     void Invalidate();
     // An input typed or chosen: as Invalidate, the schedule set aside for Undo.
     void InputEdited();
+    // A choice the schedule is built on made outside the input fields (the
+    // balloon, the interest-only periods, the forced, optimised and
+    // recalculated payments), applied by `apply`: as a typed change, the
+    // schedule on show is set aside for Undo with the choices it was made
+    // with, and Calc is open again.
+    void ScheduleChoiceChanged(const std::function<void()>& apply);
 
     // ---- the dialogs' commands (amort_calc_dialogs.cpp) ---------------------------
     void mnuLoanSettingsClick();
@@ -150,14 +157,29 @@ private:
     void MoveYearTab(int to);
     void EnableMenus(bool on);
 
-    // The schedule a typed input hid, with what it was calculated from: the
-    // inputs and the loan's terms and settings as the loan record holds them.
+    // The choices of the loan outside its input fields that its schedule is
+    // built on.
+    struct TScheduleChoices {
+        int32_t InterestOnlyPeriods = 0;
+        int32_t BalloonPeriod = 0;
+        Currency BalloonAmount;
+        bool ForcePayment = false, OptimizePayments = false, RecalcAfterZeroPmt = false;
+    };
+    TScheduleChoices ChoicesOfTheLoan() const;
+    void PutChoices(const TScheduleChoices& choices);
+    // The schedule a change hid, with what it was calculated from: the
+    // inputs, the choices Undo puts back, and the loan's terms and settings
+    // as the loan record holds them.
     struct TSetAside {
         TFlexAmortRows Lines;
         TbufFlexAmort::TAmortInputRec Inputs;
+        TScheduleChoices Choices;
         std::vector<uint8_t> Terms;
     };
     std::vector<uint8_t> TermsImage() const;
+    // The calculated schedule on show goes aside, for Undo, before the loan
+    // changes.
+    void SetScheduleAside();
     std::optional<TSetAside> setAside_;
     // Rows no longer needed, kept for their storage: a Calc builds into it
     // rather than into megabytes newly allocated.

@@ -90,6 +90,8 @@ void TcalcAmort::mnuLoanSettingsClick()
 
 void TcalcAmort::mnuOneTimeFeesClick()
 {
+    // The fees shape no line of the schedule (the APR and the statement take
+    // them when asked): the schedule on show stays the loan's.
     TbufFlexAmort& b = Buf();
     TfrmOneTimeFees fees(this);
     fees.Execute(b.OneTimeFees.ToDouble());
@@ -102,7 +104,8 @@ void TcalcAmort::mnuIntialInterestOnlyClick()
     TfrmIntOnlyPeriods periods(this);
     periods.LimitToTerm(TermEntered());
     periods.Execute(b.InterestOnlyPeriods);
-    b.InterestOnlyPeriods = periods.Periods;
+    if (periods.Periods != b.InterestOnlyPeriods)
+        ScheduleChoiceChanged([&] { b.InterestOnlyPeriods = periods.Periods; });
     MenuItem("mnuIntialInterestOnly")->setToolTip(QString("Current value %1").arg(b.InterestOnlyPeriods));
 }
 
@@ -112,8 +115,14 @@ void TcalcAmort::mnuBalloonInfoClick()
     TfrmBalloonInfo balloon(this);
     balloon.LimitToTerm(TermEntered());
     balloon.Execute(b.BalloonPeriod, b.BalloonAmount.ToDouble());
-    b.BalloonPeriod = balloon.EnteredPeriod;
-    Guarded([&] { b.BalloonAmount = Currency::FromDouble(balloon.EnteredAmount); });
+    // An amount money cannot hold is refused; the period is still taken.
+    Currency amount = b.BalloonAmount;
+    Guarded([&] { amount = Currency::FromDouble(balloon.EnteredAmount); });
+    if (balloon.EnteredPeriod != b.BalloonPeriod || amount != b.BalloonAmount)
+        ScheduleChoiceChanged([&] {
+            b.BalloonPeriod = balloon.EnteredPeriod;
+            b.BalloonAmount = amount;
+        });
     MenuItem("mnuBalloonInfo")->setToolTip(QString("Current value %1").arg(b.BalloonPeriod));
     UpdateTermField();
 }
