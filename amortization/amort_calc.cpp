@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -527,8 +528,7 @@ void TcalcAmort::FormShow()
         button->setToolTip(flags.ShowButtonHints ? hint : QString());
     Years->setToolTip(flags.ShowHints ? "Select fiscal year ending." : QString());
     grdTrans->setToolTip(flags.ShowHints ? "   Double click for details...\nwhen 'All' year tab is selected." : QString());
-    MenuItem("mnuBalloonInfo")->setToolTip(QString("Current value %1").arg(Buf().BalloonPeriod));
-    MenuItem("mnuIntialInterestOnly")->setToolTip(QString("Current value %1").arg(Buf().InterestOnlyPeriods));
+    ShowCountHints();
     ShowResults(false);
     UpdateTermField();
     for (QComboBox* c : {findChild<QComboBox*>("cbxPYR"), findChild<QComboBox*>("cbxCmpPYR"),
@@ -556,8 +556,7 @@ void TcalcAmort::TransferToForm()
     MenuItem("mnuPack")->setEnabled(!b.QuickSaveLoad);
     MenuItem("mnuDatabasePath")->setEnabled(!b.QuickSaveLoad);
     // A loan loaded or reset brings its own counts: the hints say them.
-    MenuItem("mnuBalloonInfo")->setToolTip(QString("Current value %1").arg(b.BalloonPeriod));
-    MenuItem("mnuIntialInterestOnly")->setToolTip(QString("Current value %1").arg(b.InterestOnlyPeriods));
+    ShowCountHints();
     UpdateTermField();
 }
 
@@ -582,6 +581,33 @@ void TcalcAmort::TransferFromForm()
     b.RecalcAfterZeroPmt = MenuItem("mnuRecalcPmtAfterZero")->isChecked();
     b.OptimizePayments = MenuItem("mnuOptimizePmts")->isChecked();
     b.QuickSaveLoad = MenuItem("mnuQuickSaveLoad")->isChecked();
+}
+
+void TcalcAmort::ShowCountHints()
+{
+    for (const auto& [name, count] : {std::pair{"mnuBalloonInfo", Buf().BalloonPeriod},
+                                      std::pair{"mnuIntialInterestOnly", Buf().InterestOnlyPeriods}}) {
+        QAction* item = MenuItem(name);
+        item->setStatusTip(QString("Current value %1").arg(count));
+        item->setToolTip(item->statusTip());
+    }
+}
+
+bool TcalcAmort::event(QEvent* event)
+{
+    // A menu tells the window it stands in the hint of the item under the
+    // mouse, and an empty one when it moves off or closes: only a hint this
+    // window put up is taken down, not a refusal's reason shown meanwhile.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (!tip.isEmpty())
+            StatusBar1->showMessage(tip);
+        else if (!menuHint_.isEmpty() && StatusBar1->currentMessage() == menuHint_)
+            StatusBar1->clearMessage();
+        menuHint_ = tip;
+        return true;
+    }
+    return TLoanFrame::event(event);
 }
 
 QString TcalcAmort::StatusPanel(int index) const

@@ -121,6 +121,9 @@ protected:
     void AfterCalc() override;
     void AfterLoad() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A menu item's hint shows on the status line while the item is
+    // highlighted.
+    bool event(QEvent* event) override;
     // Before printing: the loan and contact details dialog; true (OK) when
     // the report prints them.
     virtual bool EditLoanDetails();
@@ -154,6 +157,9 @@ private:
                         Currency runInterest);
     void SetStatusPanels();
     void FinishCalc();
+    // The balloon's and the interest-only periods' menu hints, "Current
+    // value N".
+    void ShowCountHints();
     void MoveYearTab(int to);
     void EnableMenus(bool on);
 
@@ -187,6 +193,8 @@ private:
 
     bool calculated_ = false;
     bool transferring_ = false;
+    // The menu item's hint the status line shows, if any.
+    QString menuHint_;
     int shownFirstPeriod_ = 0;
     QLabel* panels_[4] = {};
     // The totals under the grid: payments, principal, interest of the year

@@ -106,7 +106,7 @@ void TcalcAmort::mnuIntialInterestOnlyClick()
     periods.Execute(b.InterestOnlyPeriods);
     if (periods.Periods != b.InterestOnlyPeriods)
         ScheduleChoiceChanged([&] { b.InterestOnlyPeriods = periods.Periods; });
-    MenuItem("mnuIntialInterestOnly")->setToolTip(QString("Current value %1").arg(b.InterestOnlyPeriods));
+    ShowCountHints();
 }
 
 void TcalcAmort::mnuBalloonInfoClick()
@@ -123,7 +123,7 @@ void TcalcAmort::mnuBalloonInfoClick()
             b.BalloonPeriod = balloon.EnteredPeriod;
             b.BalloonAmount = amount;
         });
-    MenuItem("mnuBalloonInfo")->setToolTip(QString("Current value %1").arg(b.BalloonPeriod));
+    ShowCountHints();
     UpdateTermField();
 }
 

@@ -5,7 +5,8 @@
 // schedule not calculated and opens Calc, as a typed change does; Calc then
 // builds the new choice's schedule, and the lines of the old one are never
 // shown, copied, printed or saved as its calculation. Undo brings them back
-// with the choice they were made with.
+// with the choice they were made with. The two counts' menu hints show on
+// the status line.
 // (The lines on show stayed marked calculated with Calc greyed, and a save
 // stored them under the new choice.)
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -394,6 +399,42 @@ TEST_F(ScheduleChoices, UndoBringsBackTheScheduleWithTheChoiceItWasMadeWith)
     EXPECT_TRUE(w->Calculated());
     EXPECT_EQ(w->Buf().BalloonAmount.ToDouble(), 30000);
     ExpectSchedule(w, kBalloon30000);
+}
+
+// The hints "Current value N" of Balloon Details... and Intial Interest
+// Only... show on the window's status line while the item is highlighted
+// in its menu, and go when the menu closes.
+TEST_F(ScheduleChoices, TheCountsHintsShowOnTheStatusLine)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    Settle();
+    TypeLoan(w, "100000", "36", "8", "0");
+    SetInterestOnly(w, "12");
+    QMenu* adjustments = nullptr;
+    for (QAction* a : w->mnuAmort->actions())
+        if (a->text() == "Adj&ustments")
+            adjustments = a->menu();
+    ASSERT_NE(adjustments, nullptr);
+    auto* status = w->findChild<QStatusBar*>("StatusBar1");
+    ASSERT_NE(status, nullptr);
+    // Opened from the menu bar, as a click on it opens it.
+    w->mnuAmort->setActiveAction(adjustments->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adjustments->isVisible(); }, 1000));
+    adjustments->setActiveAction(w->MenuItem("mnuIntialInterestOnly"));
+    EXPECT_EQ(status->currentMessage(), "Current value 12");
+    adjustments->setActiveAction(w->MenuItem("mnuBalloonInfo"));
+    EXPECT_EQ(status->currentMessage(), "Current value 0");
+    adjustments->setActiveAction(w->MenuItem("mnuOneTimeFees"));
+    EXPECT_EQ(status->currentMessage(), "");
+    adjustments->setActiveAction(w->MenuItem("mnuBalloonInfo"));
+    adjustments->close();
+    w->mnuAmort->setActiveAction(nullptr);
+    Settle();
+    EXPECT_EQ(status->currentMessage(), "");
+    // The panels are back.
+    EXPECT_FALSE(w->findChild<QLabel*>("StatusPanel3")->isHidden());
 }
 
 // "&Save..." after the balloon changed: the loan is calculated with the new
