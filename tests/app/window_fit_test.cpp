@@ -434,24 +434,34 @@ void WhenOpen(QWidget* under, const std::vector<Step>& steps, size_t i, std::vec
     });
 }
 
-class Dialog : public Program, public ::testing::WithParamInterface<Route> {};
+class Dialog : public Program, public ::testing::WithParamInterface<Route> {
+protected:
+    // Goes the way, through each of its dialogs, recording them in seen_.
+    void Walk(TryRefusals refusals)
+    {
+        const Route& r = GetParam();
+        QWidget* from = main_.get();
+        if (r.Calculator) {
+            from = Open(*r.Calculator);
+            ASSERT_NE(from, nullptr);
+        }
+        if (r.Prepare) {
+            r.Prepare(from);
+            Settle();
+        }
+        WhenOpen(from, r.Steps, 0, seen_, refusals);
+        r.Steps[0].Open(from);
+        Settle();
+    }
+
+    std::vector<Seen> seen_;
+};
 
 TEST_P(Dialog, FitsTheScreenShowsItsFiguresWholeAndOpensWithTheFocusInItsFirstField)
 {
     const Route& r = GetParam();
-    QWidget* from = main_.get();
-    if (r.Calculator) {
-        from = Open(*r.Calculator);
-        ASSERT_NE(from, nullptr);
-    }
-    if (r.Prepare) {
-        r.Prepare(from);
-        Settle();
-    }
-    std::vector<Seen> seen;
-    WhenOpen(from, r.Steps, 0, seen);
-    r.Steps[0].Open(from);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Walk(TryRefusals::No));
+    const std::vector<Seen>& seen = seen_;
     ASSERT_EQ(seen.size(), r.Steps.size()) << "messages: " << ::testing::PrintToString(boxes_);
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].Dialog, std::string("kelro::") + r.Steps[i].Dialog);
@@ -467,22 +477,9 @@ TEST_P(Dialog, FitsTheScreenShowsItsFiguresWholeAndOpensWithTheFocusInItsFirstFi
 // control: not the field the focus went on to, not OK.
 TEST_P(Dialog, SaysWhatItRefusesWhereItCoversNoControl)
 {
-    const Route& r = GetParam();
-    QWidget* from = main_.get();
-    if (r.Calculator) {
-        from = Open(*r.Calculator);
-        ASSERT_NE(from, nullptr);
-    }
-    if (r.Prepare) {
-        r.Prepare(from);
-        Settle();
-    }
-    std::vector<Seen> seen;
-    WhenOpen(from, r.Steps, 0, seen, TryRefusals::Yes);
-    r.Steps[0].Open(from);
-    Settle();
-    ASSERT_EQ(seen.size(), r.Steps.size()) << "messages: " << ::testing::PrintToString(boxes_);
-    for (const Seen& s : seen)
+    ASSERT_NO_FATAL_FAILURE(Walk(TryRefusals::Yes));
+    ASSERT_EQ(seen_.size(), GetParam().Steps.size()) << "messages: " << ::testing::PrintToString(boxes_);
+    for (const Seen& s : seen_)
         EXPECT_TRUE(s.RefusalFaults.empty()) << s.Dialog << ": " << ::testing::PrintToString(s.RefusalFaults);
 }
 
