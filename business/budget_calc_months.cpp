@@ -196,6 +196,9 @@ void TcalcBudget::btnResetClick()
 {
     Guarded([this] {
         Buf().ClearValues();
+        // The surplus follows the amounts shown, as the totals do: with every
+        // amount 0 it reads 0 as they do, whatever the month held.
+        Buf().Display.strSurplusDeficit = Buf().Display.strTotalMonInc;
         kelro::TransferToForm(this, Buf().MainRecord());
     });
 }

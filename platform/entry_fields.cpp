@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QToolTip>
 #include <QValidator>
 #include <cmath>
 #include <limits>
 
 #include "engine/core/masks.h"
 #include "engine/core/text_format.h"
+#include "platform/refusal_note.h"
 
 namespace kelro {
 
@@ -265,17 +265,9 @@ void TEntryField::Refuse(const QString& why)
 {
     QApplication::beep();
     // Beside the field, where the user is looking, in dialogs and
-    // calculators alike.
-    const auto sayWhy = [this, why] { QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this, QRect(), 5000); };
-    sayWhy();
-    // Refused as the field is left (Tab, a click elsewhere, OK), the focus
-    // moves on after this, and a focus change takes a tooltip away at once:
-    // said again once the focus has settled, while the window is the one in
-    // use.
-    QTimer::singleShot(0, this, [this, why, sayWhy] {
-        if (isVisible() && window()->isActiveWindow() && !(QToolTip::isVisible() && QToolTip::text() == why))
-            sayWhy();
-    });
+    // calculators alike; it stays when the focus moves on.
+    ShowRefusal(this, why);
+    saidWhy_ = true;
     emit invalidEntry(why);
 }
 
@@ -376,6 +368,11 @@ QString TEntryField::TextForDate(TStDate date) const
 
 void TEntryField::Show()
 {
+    // A new text: what was said of the one before no longer holds.
+    if (saidWhy_) {
+        WithdrawRefusal(this);
+        saidWhy_ = false;
+    }
     edited_ = false;
     refusedShown_ = false;
     showing_ = true;

@@ -164,6 +164,7 @@ private:
     QString rangeWhy_;
     bool keepRefused_ = false;
     bool refusedShown_ = false;
+    bool saidWhy_ = false;
 };
 
 // A number shaped by a picture mask; selects its text on entry.

@@ -2,19 +2,27 @@
 // the way a user opens them from the main window: each fits a 1024 x 768
 // screen with its title bar and borders, a grid shows all its columns, their
 // headings and each of its figures whole (also with figures of the size
-// users type), and a dialog that takes values opens with the focus in its
-// first field, so typed digits land there.
+// users type), a dialog that takes values opens with the focus in its
+// first field, so typed digits land there, and what a field refuses is
+// said beside it where it covers no control.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +40,7 @@
 #include "engine/dates/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_box.h"
+#include "platform/refusal_note.h"
 #include "platform/report_recorder.h"
 #include "platform/table_grid.h"
 #include "shell/account_dialog.h"
@@ -72,6 +81,70 @@ std::string SizeText(QSize s) { return std::to_string(s.width()) + " x " + std::
     return ::testing::AssertionFailure() << w->metaObject()->className() << " \"" << w->windowTitle().toStdString()
                                          << "\" is " << s.width() << " x " << s.height() << ", more than "
                                          << kScreenWidth - kFrameWidth << " x " << kScreenHeight - kFrameHeight;
+}
+
+// What a user types in, chooses from or clicks (a result's read-only field
+// is none: the Tab key passes it by, and a click on it goes through).
+bool IsControl(const QWidget* w)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        return !edit->isReadOnly();
+    return qobject_cast<const QAbstractButton*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QTabBar*>(w) ||
+           qobject_cast<const QStatusBar*>(w) || qobject_cast<const QMenuBar*>(w);
+}
+
+QRect RectIn(const QWidget* w, const QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+// Each field of the page shown that takes typing, made to refuse a text
+// (a letter in a number, a date past the calendar): the reason must show in
+// the window, inside it, over no control shown; or, in a window that says
+// it in a message box of its own (boxes, when given, grows), there. What
+// each field held comes back after, or what the window put there.
+std::vector<std::string> RefusalsOverControls(QWidget* window, const std::vector<std::string>* boxes = nullptr)
+{
+    std::vector<std::string> faults;
+    for (TEntryField* f : window->findChildren<TEntryField*>()) {
+        if (!f->isVisible() || !f->isEnabled() || f->isReadOnly() || f->window() != window)
+            continue;
+        const char* refused = f->Type() == FieldType::Date    ? "99/99/2024"
+                              : f->Type() == FieldType::YesNo ? "Q"
+                              : IsNumericType(f->Type())      ? "x"
+                                                              : nullptr;
+        if (!refused)
+            continue;
+        const std::string name = f->objectName().toStdString();
+        const QString before = f->text();
+        const size_t boxesBefore = boxes ? boxes->size() : 0;
+        f->setText(refused);
+        f->setModified(true);
+        if (f->Commit()) {
+            faults.push_back(name + " took \"" + refused + "\"");
+            continue;
+        }
+        const QLabel* note = ShownRefusal(window);
+        if (boxes && boxes->size() > boxesBefore) {
+            if (f->text() == refused)
+                faults.push_back(name + " keeps \"" + refused + "\" after the window's message");
+            continue;
+        } else if (!note) {
+            faults.push_back(name + ": no reason shown");
+        } else {
+            const QRect place = note->geometry();
+            if (!window->rect().contains(place))
+                faults.push_back(name + ": the reason stands outside the window");
+            for (const QWidget* c : window->findChildren<QWidget*>())
+                if (c->isVisible() && c->window() == window && IsControl(c) && RectIn(c, window).intersects(place))
+                    faults.push_back(name + ": the reason covers " + c->metaObject()->className() + " " +
+                                     c->objectName().toStdString());
+        }
+        if (f->HasRefusedText())
+            f->Revert();
+        if (f->text() != before)
+            faults.push_back(name + " holds \"" + f->text().toStdString() + "\" after its refusal");
+    }
+    return faults;
 }
 
 class Program : public ::testing::Test {
@@ -217,6 +290,26 @@ TEST_P(CalculatorWindow, FitsTheScreenAndKeepsItsSizeOnCalc)
     }
 }
 
+// On every page a user can turn to, what a field refuses is said beside it
+// where it hides no control.
+TEST_P(CalculatorWindow, SaysWhatAFieldRefusesWhereItCoversNoControl)
+{
+    TCalcFrame* w = Open(GetParam());
+    ASSERT_NE(w, nullptr);
+    auto* pages = w->findChild<QTabWidget*>("PageControl1");
+    const int count = pages ? pages->count() : 1;
+    for (int page = 0; page < count; ++page) {
+        if (pages) {
+            if (!pages->isTabEnabled(page) || !pages->isTabVisible(page))
+                continue;
+            pages->setCurrentIndex(page);
+            Settle();
+        }
+        const std::vector<std::string> faults = RefusalsOverControls(w, &boxes_);
+        EXPECT_TRUE(faults.empty()) << "page " << page << ": " << ::testing::PrintToString(faults);
+    }
+}
+
 std::vector<Id> AllCalculators()
 {
     std::vector<Id> ids;
@@ -301,17 +394,22 @@ struct Seen {
     bool Fits = false;
     std::string FitText;
     std::vector<std::string> CutGrids;
+    std::vector<std::string> RefusalFaults;
 };
 
-// Once a dialog other than `under` is the active modal window, records it,
-// goes on with the next step inside it, and closes it.
-void WhenOpen(QWidget* under, const std::vector<Step>& steps, size_t i, std::vector<Seen>& seen, int tries = 300)
+enum class TryRefusals { No, Yes };
+
+// Once a dialog other than `under` is the active modal window, records it
+// (with what its fields' refusals cover, when asked), goes on with the next
+// step inside it, and closes it.
+void WhenOpen(QWidget* under, const std::vector<Step>& steps, size_t i, std::vector<Seen>& seen,
+              TryRefusals refusals = TryRefusals::No, int tries = 300)
 {
-    QTimer::singleShot(10, under, [under, &steps, i, &seen, tries] {
+    QTimer::singleShot(10, under, [under, &steps, i, &seen, refusals, tries] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!d || d == under || QApplication::activeWindow() != d) {
             if (tries > 0)
-                WhenOpen(under, steps, i, seen, tries - 1);
+                WhenOpen(under, steps, i, seen, refusals, tries - 1);
             return;
         }
         Seen s;
@@ -325,33 +423,45 @@ void WhenOpen(QWidget* under, const std::vector<Step>& steps, size_t i, std::vec
             if (g->isVisible())
                 if (auto whole = ShowsEveryFigureWhole(g); !whole)
                     s.CutGrids.push_back(whole.message());
+        if (refusals == TryRefusals::Yes)
+            s.RefusalFaults = RefusalsOverControls(d);
         seen.push_back(s);
         if (i + 1 < steps.size()) {
-            WhenOpen(d, steps, i + 1, seen);
+            WhenOpen(d, steps, i + 1, seen, refusals);
             steps[i + 1].Open(d);
         }
         d->reject();
     });
 }
 
-class Dialog : public Program, public ::testing::WithParamInterface<Route> {};
+class Dialog : public Program, public ::testing::WithParamInterface<Route> {
+protected:
+    // Goes the way, through each of its dialogs, recording them in seen_.
+    void Walk(TryRefusals refusals)
+    {
+        const Route& r = GetParam();
+        QWidget* from = main_.get();
+        if (r.Calculator) {
+            from = Open(*r.Calculator);
+            ASSERT_NE(from, nullptr);
+        }
+        if (r.Prepare) {
+            r.Prepare(from);
+            Settle();
+        }
+        WhenOpen(from, r.Steps, 0, seen_, refusals);
+        r.Steps[0].Open(from);
+        Settle();
+    }
+
+    std::vector<Seen> seen_;
+};
 
 TEST_P(Dialog, FitsTheScreenShowsItsFiguresWholeAndOpensWithTheFocusInItsFirstField)
 {
     const Route& r = GetParam();
-    QWidget* from = main_.get();
-    if (r.Calculator) {
-        from = Open(*r.Calculator);
-        ASSERT_NE(from, nullptr);
-    }
-    if (r.Prepare) {
-        r.Prepare(from);
-        Settle();
-    }
-    std::vector<Seen> seen;
-    WhenOpen(from, r.Steps, 0, seen);
-    r.Steps[0].Open(from);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Walk(TryRefusals::No));
+    const std::vector<Seen>& seen = seen_;
     ASSERT_EQ(seen.size(), r.Steps.size()) << "messages: " << ::testing::PrintToString(boxes_);
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].Dialog, std::string("kelro::") + r.Steps[i].Dialog);
@@ -361,6 +471,16 @@ TEST_P(Dialog, FitsTheScreenShowsItsFiguresWholeAndOpensWithTheFocusInItsFirstFi
             EXPECT_EQ(seen[i].Focus, r.Steps[i].FirstField) << seen[i].Dialog;
         }
     }
+}
+
+// A figure refused in the dialog is said beside its field where it hides no
+// control: not the field the focus went on to, not OK.
+TEST_P(Dialog, SaysWhatItRefusesWhereItCoversNoControl)
+{
+    ASSERT_NO_FATAL_FAILURE(Walk(TryRefusals::Yes));
+    ASSERT_EQ(seen_.size(), GetParam().Steps.size()) << "messages: " << ::testing::PrintToString(boxes_);
+    for (const Seen& s : seen_)
+        EXPECT_TRUE(s.RefusalFaults.empty()) << s.Dialog << ": " << ::testing::PrintToString(s.RefusalFaults);
 }
 
 void CalculateFV(QWidget* w) { CalculateSchedule(w, {{"oedDeposit", "100"}, {"oedNumPmts", "12"}, {"oedRate", "12"}}); }

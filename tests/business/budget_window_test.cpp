@@ -370,6 +370,30 @@ TEST_F(BudgetWindow, ResetClearsTheScreenAndUndoBringsTheMonthBack)
     EXPECT_EQ(Text(w, "strTotalMonExp"), "$1,250.00");
 }
 
+// Reset after an income of 5,000.00 and a rent of 2,000.00: the surplus of
+// 3,000.00 (5,000.00 - 2,000.00, by hand) goes with the amounts it came
+// from, and comes back with them on Undo; the month stored keeps it until
+// the next store, which totals the zeros.
+TEST_F(BudgetWindow, ResetShowsNoSurplusForTheMonthShown)
+{
+    TcalcBudget* w = Open();
+    Enter(w, "MortRentPmt", "2000");
+    w->PageControl1->setCurrentWidget(w->pgIncome);
+    Enter(w, "Saleries", "5000");
+    ASSERT_EQ(Text(w, "strSurplusDeficit"), "$3,000.00");
+    w->btnReset->click();
+    EXPECT_EQ(Amount(w, "Saleries")->Value(), 0);
+    EXPECT_EQ(Text(w, "strTotalMonInc"), "0");
+    EXPECT_EQ(Text(w, "strSurplusDeficit"), "0");
+    EXPECT_DOUBLE_EQ(w->Buf().Months[BudgetActual][2].Results[R::IncomeLessExpenses], 3000.00);
+    w->btnUndo->click();
+    EXPECT_EQ(Text(w, "strSurplusDeficit"), "$3,000.00");
+    w->btnReset->click();
+    w->btnCalc->click();
+    EXPECT_EQ(Text(w, "strSurplusDeficit"), "$0.00");
+    EXPECT_DOUBLE_EQ(w->Buf().Months[BudgetActual][2].Results[R::IncomeLessExpenses], 0.00);
+}
+
 TEST_F(BudgetWindow, SavesAndLoadsACaseFileAndRefusesAnotherKind)
 {
     TcalcBudget* w = Open();

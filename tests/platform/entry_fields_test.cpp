@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -13,6 +14,7 @@
 
 #include "platform/date_spinner.h"
 #include "platform/entry_fields.h"
+#include "platform/refusal_note.h"
 
 namespace kelro {
 namespace {
@@ -102,8 +104,9 @@ TEST_P(RefusedKeys, KeyThePictureCannotHoldIsRefusedAndSaidBesideTheField)
     }
     ASSERT_EQ(reasons.size(), 1) << reasons.join(" | ").toStdString();
     EXPECT_TRUE(reasons[0].contains(c.reason)) << reasons[0].toStdString();
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), reasons[0]);
+    const QLabel* note = ShownRefusal(field->window());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), reasons[0]);
     QToolTip::hideText();
 }
 

@@ -1,12 +1,14 @@
 #include "engine/core/global_types.h"
 #include "platform/entry_fields.h"
 #include "platform/message_box.h"
+#include "platform/refusal_note.h"
 #include "shell/folder_browser.h"
 #include "shell/global_settings_dialog.h"
 #include "shell/settings_store.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -199,8 +201,9 @@ TEST_F(GlobalSettingsTest, KeysTheRatePictureRefusesAreSaidBesideTheField)
     rate->setFocus();
     rate->selectAll();
     QTest::keyClicks(rate, "1x");
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().contains("\"x\" cannot be part of a number")) << QToolTip::text().toStdString();
+    const QLabel* note = ShownRefusal(&g);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains("\"x\" cannot be part of a number")) << note->text().toStdString();
     QTest::keyClicks(rate, "23.45678");
     EXPECT_EQ(rate->text(), "12.4567");
     QToolTip::hideText();

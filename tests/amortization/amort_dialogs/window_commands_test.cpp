@@ -10,7 +10,10 @@
 #include <QToolTip>
 #include <cmath>
 #include <cstdlib>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -25,6 +28,7 @@
 #include "amortization/apr_disclosure_form.h"
 #include "platform/entry_fields.h"
 #include "platform/file_dialogs.h"
+#include "platform/refusal_note.h"
 #include "platform/report_recorder.h"
 #include "platform/table_grid.h"
 #include "shell/copy_dialogs.h"
@@ -265,14 +269,15 @@ TEST_P(TypedCounts, StayAsTypedAndAreRefusedUntilCorrected)
         EXPECT_EQ(field->text(), c.Typed) << "what was typed stays";
         ASSERT_EQ(reasons.size(), 1);
         EXPECT_EQ(reasons[0], c.Refusal);
-        // Beside the field, after the focus has moved on (which takes a
-        // tooltip away at once).
-        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
-        EXPECT_EQ(QToolTip::text(), c.Refusal);
+        // Beside the field, after the focus has moved on.
+        const auto said = [d] {
+            const QLabel* note = ShownRefusal(d);
+            return note ? note->text() : QString();
+        };
+        EXPECT_EQ(said(), c.Refusal);
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_TRUE(d->isVisible()) << "OK refused";
-        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
-        EXPECT_EQ(QToolTip::text(), c.Refusal);
+        EXPECT_EQ(said(), c.Refusal);
         EXPECT_EQ(QApplication::focusWidget(), field);
         EXPECT_EQ(field->text(), c.Typed);
         EXPECT_EQ(field->selectedText(), c.Typed);
@@ -315,6 +320,101 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Balloon period: 0 to 36 for a 36-payment loan.", "37", nullptr},
                       TypedCountCase{"Balloon37Then36", "mnuBalloonInfo",
                                      "Balloon period: 0 to 36 for a 36-payment loan.", "37", "36"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Where a refusal is said in the balloon dialog: the period typed past the
+// 36-payment term and left by Tab to Final Balloon Amount. The reason
+// covers neither that field, where the focus went, nor OK or Help. A click
+// on OK meanwhile, through the dialog's window as the pointer sends it,
+// refuses the period again with its reason in view; once the period is
+// corrected the next click closes the dialog with it.
+TEST_F(AmortWindowDialogs, ABalloonPeriodRefusedIsSaidOverNoControlAndOkStillAnswers)
+{
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    bool seen = false;
+    wintest::WhenDialogOpen([&](QDialog* d) {
+        auto* b = qobject_cast<TfrmBalloonInfo*>(d);
+        ASSERT_NE(b, nullptr);
+        seen = true;
+        const auto rectOf = [b](const QWidget* c) { return QRect(c->mapTo(b, QPoint(0, 0)), c->size()); };
+        const auto said = [b] {
+            const QLabel* note = ShownRefusal(b);
+            return note ? note->text() : QString();
+        };
+        QTest::keyClicks(b->oedBalloonPeriod, "37");
+        QTest::keyClick(b->oedBalloonPeriod, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), b->oedBalloonAmount);
+        const QLabel* note = ShownRefusal(b);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), "Balloon period: 0 to 36 for a 36-payment loan.");
+        for (const QWidget* c : std::initializer_list<const QWidget*>{b->oedBalloonPeriod, b->oedBalloonAmount,
+                                                                      b->btnOK, b->btnHelp})
+            EXPECT_FALSE(note->geometry().intersects(rectOf(c))) << c->objectName().toStdString();
+
+        QTest::mouseClick(b->windowHandle(), Qt::LeftButton, {}, rectOf(b->btnOK).center());
+        EXPECT_TRUE(b->isVisible()) << "OK refused";
+        EXPECT_EQ(said(), "Balloon period: 0 to 36 for a 36-payment loan.");
+        EXPECT_EQ(QApplication::focusWidget(), b->oedBalloonPeriod);
+        EXPECT_EQ(b->oedBalloonPeriod->selectedText(), "37");
+
+        QApplication::processEvents();
+        QTest::keyClicks(b->oedBalloonPeriod, "36");
+        EXPECT_EQ(said(), "") << "the user acted on it";
+        QTest::mouseClick(b->windowHandle(), Qt::LeftButton, {}, rectOf(b->btnOK).center());
+        EXPECT_FALSE(b->isVisible());
+    });
+    w->MenuItem("mnuBalloonInfo")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(w->Buf().BalloonPeriod, 36);
+}
+
+// A date the window's calculator page refuses, left by Tab to the next
+// field: the reason covers no control of the window, the field the focus
+// went on to least of all.
+struct RefusedDateCase {
+    const char* Name;
+    const char* Field;
+    const char* Typed;
+    const char* Next;
+};
+
+void PrintTo(const RefusedDateCase& c, std::ostream* os) { *os << c.Name; }
+
+class RefusedDates : public AmortWindowDialogs, public ::testing::WithParamInterface<RefusedDateCase> {};
+
+TEST_P(RefusedDates, AreSaidOverNoControl)
+{
+    const RefusedDateCase& c = GetParam();
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    auto* field = w->findChild<TEntryField*>(c.Field);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, c.Typed);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), c.Next);
+    const QLabel* note = ShownRefusal(w);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString("\"%1\" is not a valid date.").arg(c.Typed));
+    for (const QWidget* control : w->findChildren<QWidget*>()) {
+        const bool input = (qobject_cast<const QLineEdit*>(control) &&
+                            !static_cast<const QLineEdit*>(control)->isReadOnly()) ||
+                           qobject_cast<const QComboBox*>(control) || qobject_cast<const QAbstractButton*>(control);
+        if (!control->isVisible() || !input)
+            continue;
+        EXPECT_FALSE(note->geometry().intersects(QRect(control->mapTo(w, QPoint(0, 0)), control->size())))
+            << control->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CalculatorPage, RefusedDates,
+    ::testing::Values(RefusedDateCase{"OriginationToFirstPayment", "oedOrgDate", "13/45/2024", "oedFirstPmtDate"},
+                      RefusedDateCase{"FirstPaymentToPaymentPeriod", "oedFirstPmtDate", "02/30/2024", "cbxPYR"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A term solved from the payment counts the interest-only periods:

@@ -1,0 +1,32 @@
+#pragma once
+// Why an entry field refused what was typed, said beside the field until the
+// user acts on it: the next key or click in the window, a new text in the
+// field, or the window closing. A focus change does not take it away (the
+// refusal itself mostly comes with one: Tab, a click on OK), so a dialog
+// without a status bar still says why.
+//
+// The note is a label inside the field's window that the mouse passes
+// through, placed where it covers no control (an input, a list, a grid, a
+// button, a tab, the status bar): above the field where there is room, else
+// at the nearest place that covers none, with a place free of captions
+// preferred. So it hides nothing the next key or click goes to, and a
+// click on a button under or beside it always reaches the button.
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace kelro {
+
+// Shows why beside field in its window, in place of any reason the window
+// showed before.
+void ShowRefusal(QWidget* field, const QString& why);
+
+// Takes away the reason shown for field, when one shows.
+void WithdrawRefusal(const QWidget* field);
+
+// The reason the window shows beside one of its fields; nullptr when none
+// shows.
+const QLabel* ShownRefusal(const QWidget* window);
+
+} // namespace kelro
