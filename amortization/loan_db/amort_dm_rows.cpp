@@ -248,6 +248,24 @@ std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfU
            " with the program that wrote it.";
 }
 
+std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo)
+{
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const TFlexAmortRow& above = lines[k - 1];
+        const TFlexAmortRow& line = lines[k];
+        std::string found;
+        if (line.TransNo <= above.TransNo)
+            found = "Loan " + loanNo + "'s schedule lines are of two saves, one of them cut short";
+        else if (line.TransNo > above.TransNo + 1)
+            found = "Loan " + loanNo + "'s schedule has lines missing between " + LineName(above, k - 1) + " and " +
+                    LineName(line, k);
+        if (!found.empty())
+            return found + ". The loan was got without its lines: press Calc to build its schedule from the "
+                           "loan's figures, and save the loan again, which replaces all of its lines.";
+    }
+    return {};
+}
+
 void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
                        const std::vector<uint32_t>& old, const TransColumns& c)
 {

@@ -82,6 +82,14 @@ std::string LineName(const TFlexAmortRow& line, size_t index);
 // field), which only another program put there.
 std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfUnheldText& e);
 
+// What keeps a loan's lines, in the order their rows were written, from
+// making one schedule, in words, with what to do; empty when they make one.
+// A schedule numbers its lines one after the other (the origination 0, then
+// each payment): lines numbered anew part way are of two saves (one cut
+// short after it added its lines, before it took the old ones away), and a
+// number passed over is lines missing.
+std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo);
+
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields
 // the table holds. The running totals are not stored; the schedule window
 // recalculates them.
