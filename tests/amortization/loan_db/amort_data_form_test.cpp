@@ -1246,5 +1246,43 @@ TEST(AmortDataFormUpgrade, AcceptedUpgradesThenTheNextOpenGetsTheOldLoans)
     EXPECT_EQ(lines.size(), 3u);
 }
 
+// A version 1 loan whose POINTS was blank is upgraded with POINTS blank
+// (as python3-dbf reads it): the loan page shows 0.0000%, the points the
+// loan has once it is got.
+TEST(AmortDataFormUpgrade, ALoanWithoutPointsShowsTheZeroItIsGotWith)
+{
+    QTemporaryDir settingsDir;
+    ScopedSettingsStore settings(settingsDir.path());
+    V1Database v1;
+    v1.Write();
+    auto dm = v1.Module();
+    ASSERT_EQ(CheckDatabaseVersion(
+                  *dm, [](const std::string&) { return true; }, [](const std::string&) {}),
+              TVersionCheck::Upgraded);
+    dm.reset();
+    std::string error;
+    const QJsonObject loans = dbftest::RunPythonDbf("dump", v1.File(LoansTable), error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(loans["records"].toArray()[0].toObject()["values"].toArray()[18].isNull()) << "POINTS of loan 1";
+
+    Boxes boxes;
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    loan.Points = 9;
+    TFlexAmortRows lines;
+    TfrmAmortDb f(nullptr, v1.Module());
+    ASSERT_TRUE(f.Open(&account, &loan, amGet, &lines));
+    f.show();
+    f.oedSearchStr->setText("Smith");
+    f.btnLoans->click();
+    ASSERT_EQ(f.Field("dbeLoanNo")->text(), "1");
+    EXPECT_EQ(f.Field("dbePoints")->text(), "0.0000%");
+    EXPECT_EQ(f.Field("dbePV")->text(), "$100,000.00");
+    f.btnClose->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(loan.LoanNumber, "1");
+    EXPECT_EQ(loan.Points, 0.0f);
+}
+
 } // namespace
 } // namespace kelro
