@@ -92,36 +92,10 @@ private:
 
 std::string AmortDateText(TStDate date, bool century)
 {
-    if (!IsValidStDate(date))
-        return {};
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
     std::string mask = GlobalMasks().GetDateMask(century);
     if (mask.empty())
         mask = century ? "mm/dd/yyyy" : "mm/dd/yy";
-    std::string out;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
-        size_t run = 1;
-        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
-            ++run;
-        auto padded = [](int value, size_t width) {
-            std::string digits = std::to_string(value);
-            if (digits.size() > width)
-                digits = digits.substr(digits.size() - width);
-            while (digits.size() < width)
-                digits.insert(digits.begin(), '0');
-            return digits;
-        };
-        switch (c) {
-        case 'm': out += padded(m, 2); break;
-        case 'd': out += padded(d, 2); break;
-        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
-        default: out.append(run, mask[i]); break;
-        }
-        i += run;
-    }
-    return out;
+    return DateInPicture(date, mask);
 }
 
 bool HasPhoneDigits(const std::string& text)

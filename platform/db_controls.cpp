@@ -151,9 +151,13 @@ void TDbEdit::UserEdited(const QString& text)
             t.SetString(field_, text.toStdString());
         } catch (const EDbfUnheldText& e) {
             // A letter the table's code page has no byte for is refused as
-            // it is typed, named with the field as the window labels it.
+            // it is typed, named with the field as the window labels it,
+            // and with the table that cannot hold it (not always this one:
+            // the text may be bound for another).
+            const TDbfCodePage* page = TDbfCodePage::OfNumber(e.CodePage);
             refused = Caption() + " cannot hold \"" + QString::fromStdString(e.Letter) + "\": " +
-                      QString::fromStdString(e.Table + " keeps its text in " + t.Structure().CodePage().Name()) +
+                      QString::fromStdString(e.Table + " keeps its text in " +
+                                             (page ? page : &t.Structure().CodePage())->Name()) +
                       ", which has no such letter.";
         }
     });

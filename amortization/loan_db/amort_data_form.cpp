@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "amortization/loan_db/account_list_form.h"
+#include "amortization/loan_db/amort_dm_rows.h"
 #include "amortization/loan_db/loan_db_hooks.h"
 #include "engine/core/global_types.h"
 #include "platform/db_controls.h"
@@ -808,6 +809,18 @@ void TfrmAmortDb::btnCloseClick()
         RefreshControls();
         Tell(this, meanwhile);
         return;
+    }
+    // Lines that make no one schedule (two sets, a save cut short after it
+    // added its lines and before it took the old ones away; lines missing)
+    // the schedule would refuse with no word of why: the loan comes without
+    // them, and the user is told what was found and what to do, once the
+    // tables are let go.
+    if (done && mode_ == amGet && dm_->Lines && dm_->Loan) {
+        const std::string note = LinesProblem(*dm_->Lines, std::string(dm_->Loan->LoanNumber));
+        if (!note.empty()) {
+            dm_->Lines->clear();
+            Tell(this, Q(note));
+        }
     }
     if (done)
         accept();

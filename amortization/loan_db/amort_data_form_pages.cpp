@@ -31,26 +31,23 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // ---- how the loan's figures show (the fields' pictures)
+//
+// A figure the row leaves blank (an upgraded version 1 loan without points,
+// a row another tool wrote) shows as the 0 that getting the loan reads.
 
 TDbEdit::Formatter Money(const char* field)
 {
-    return [field](const TDbfRecord& r) {
-        return r.IsBlank(field) ? QString() : Q(FormatMoney(r.GetNumber(field), 2));
-    };
+    return [field](const TDbfRecord& r) { return Q(FormatMoney(r.GetNumber(field), 2)); };
 }
 
 TDbEdit::Formatter Count(const char* field)
 {
-    return [field](const TDbfRecord& r) {
-        return r.IsBlank(field) ? QString() : Q(FormatFixed(r.GetNumber(field), 0, true));
-    };
+    return [field](const TDbfRecord& r) { return Q(FormatFixed(r.GetNumber(field), 0, true)); };
 }
 
 TDbEdit::Formatter Percent(const char* field)
 {
-    return [field](const TDbfRecord& r) {
-        return r.IsBlank(field) ? QString() : Q(FormatFixed(r.GetNumber(field), 4, false) + "%");
-    };
+    return [field](const TDbfRecord& r) { return Q(FormatFixed(r.GetNumber(field), 4, false) + "%"); };
 }
 
 TDbEdit::Formatter Date(const char* field)

@@ -179,6 +179,17 @@ TdmAmort::TdmAmort(std::string dataPath)
                             "the account was not deleted.");
     };
 
+    // An account number the links table cannot hold (a folder whose tables
+    // declare different code pages) would make an account no loan can ever
+    // be linked to: it is refused as it is typed, naming that table.
+    tblAccnts.BeforeSetText = [this](TDbfTable&, std::string_view field, std::string_view text) {
+        if (!EqualsNoCase(field, "ACCOUNTNO"))
+            return;
+        if (const std::string letter = LinksCannotHold(std::string(text)); !letter.empty())
+            throw EDbfUnheldText(tblLoanAccnts.File().Name(), "ACCOUNTNO", letter,
+                                 tblLoanAccnts.Structure().CodePage().Number());
+    };
+
     tblAccntLoans.TableName = XrefTable;
     tblAccntLoans.Tags = XrefTags();
     tblAccntLoans.IndexTag = "ACCOUNTNO";

@@ -315,6 +315,13 @@ private:
     static std::string CurrentText(TDbfTable& t, const char* field);
 
     uint64_t HighestNumberAfter(const std::string& prefix);
+    // The first letter of an account number the links table's code page
+    // cannot hold (it may differ from the accounts table's); empty when it
+    // holds them all, or the tables are not open.
+    std::string LinksCannotHold(const std::string& accountNo) const;
+    // "XREF.DBF, where accounts are linked to their loans, keeps its text in
+    // code page 1252 (...), which has no "Ω"".
+    std::string LinksLackText(const std::string& letter) const;
     bool SysinfoLacksItsRow();
     void RemoveOrphans();
     // Tells the user of a change cut short whose redo record is gone, by the

@@ -118,6 +118,19 @@ uint64_t TdmAmort::HighestNumberAfter(const std::string& prefix)
     return highest;
 }
 
+std::string TdmAmort::LinksCannotHold(const std::string& accountNo) const
+{
+    if (!tblLoanAccnts.Active())
+        return {};
+    return tblLoanAccnts.Structure().CodePage().FirstUnheld(accountNo);
+}
+
+std::string TdmAmort::LinksLackText(const std::string& letter) const
+{
+    return tblLoanAccnts.File().Name() + ", where accounts are linked to their loans, keeps its text in " +
+           tblLoanAccnts.Structure().CodePage().Name() + ", which has no \"" + letter + "\"";
+}
+
 void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
 {
     if (t.State() != TDbfState::Insert || !TrimRight(t.GetString("ACCOUNTNO")).empty())
@@ -140,6 +153,9 @@ void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
     const std::string accountNo = prefix + suffix;
     if (stored.size() + std::strlen(suffix) > 20)
         throw EDbfError("No account number is left after " + prefix + ": type one instead.");
+    if (const std::string letter = LinksCannotHold(accountNo); !letter.empty())
+        throw EDbfError("The account number " + accountNo + " cannot be given: " + LinksLackText(letter) +
+                        ". Choose User Input and type a number of letters it holds.");
     t.SetString("ACCOUNTNO", accountNo);
     t.SetDate("RECORDDATE", Today());
     t.SetString("RECORDTIME", Now());
@@ -214,6 +230,9 @@ void TdmAmort::NewLoan()
     } catch (const EDbfUnheldText& e) {
         throw e.WithTable(tblLoans.File().Name());
     }
+    if (const std::string letter = LinksCannotHold(accountNo); !letter.empty())
+        throw EDbfError("No loan can be linked to account " + accountNo + ": " + LinksLackText(letter) +
+                        ". No loan was made.");
     TDbfRecord link = tblLoanAccnts.NewRecord();
     link.SetString("ACCOUNTNO", accountNo);
     link.SetDate("RECORDDATE", Today());
@@ -257,6 +276,9 @@ void TdmAmort::NewLoan()
 void TdmAmort::LinkLoan(const std::string& accountNo, const std::string& loanNo)
 {
     TDbfWaitBudget wait;
+    if (const std::string letter = LinksCannotHold(accountNo); !letter.empty())
+        throw EDbfError("Loan " + loanNo + " cannot be linked to account " + accountNo + ": " + LinksLackText(letter) +
+                        ".");
     {
         // The pair is looked for in the links as they are on the disk.
         TDbfTransaction lock(DataPath);
@@ -432,10 +454,9 @@ void TdmAmort::SaveAccountAndLoan()
         try {
             rows.push_back(LineRow(trans.Structure(), columns, (*Lines)[i], loanNo, today, now));
         } catch (const EDbfUnheldText& e) {
-            throw EDbfError("Schedule line " + std::to_string(i + 1) +
-                            " cannot be saved: " + e.WithTable(trans.Name()).what());
+            throw EDbfError(LineRefusedText((*Lines)[i], i, e.WithTable(trans.Name())));
         } catch (const EDbfError& e) {
-            throw EDbfError("Schedule line " + std::to_string(i + 1) + " cannot be saved: " + e.what());
+            throw EDbfError("Schedule line " + LineName((*Lines)[i], i) + " cannot be saved: " + e.what());
         }
     }
 
@@ -458,6 +479,7 @@ void TdmAmort::SaveAccountAndLoan()
                             " was deleted meanwhile (by another user of the database); it was not saved.");
 
         const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
+        KeepWholeComments(rows, *Lines, trans, old, columns);
         TDbfChange change;
         const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
         const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;

@@ -1,8 +1,11 @@
 #include "amortization/loan_db/amort_dm_rows.h"
 
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "amortization/loan_db/amort_dm.h"
+#include "engine/core/masks.h"
 #include "engine/core/round_to.h"
 #include "platform/dbf/dbf_error.h"
 
@@ -217,6 +220,100 @@ TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransCol
     row.SetString(c[tClientRef], l.ClientRef.str());
     row.SetString(c[tComment], l.Comment.str());
     return row;
+}
+
+std::string LineName(const TFlexAmortRow& line, size_t index)
+{
+    std::string label = line.PmtNoYr.str();
+    label.erase(label.find_last_not_of(' ') + 1);
+    const std::string picture = GlobalMasks().GetDateMask(true);
+    const std::string date = DateInPicture(line.TransDate, picture.empty() ? "mm/dd/yyyy" : picture);
+    if (label.empty())
+        label = std::to_string(index + 1);
+    return date.empty() ? label : label + " (" + date + ")";
+}
+
+std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfUnheldText& e)
+{
+    const std::string what = e.Field == "COMMENT"   ? "comment"
+                             : e.Field == "CLIENTREF" ? "client reference"
+                             : e.Field == "USERID"    ? "user field"
+                             : e.Field == "PMTNOYR"   ? "label"
+                                                      : "field " + e.Field;
+    const TDbfCodePage* page = TDbfCodePage::OfNumber(e.CodePage);
+    const std::string pageName = page ? page->Name() : "code page " + std::to_string(e.CodePage);
+    return "Schedule line " + LineName(line, index) + " cannot be saved: its " + what + " holds \"" + e.Letter +
+           "\", which " + e.Table + " cannot hold (it keeps its text in " + pageName +
+           "). Save the loan into a database folder whose tables hold that letter, or change the " + what +
+           " with the program that wrote it.";
+}
+
+std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo)
+{
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const TFlexAmortRow& above = lines[k - 1];
+        const TFlexAmortRow& line = lines[k];
+        std::string found;
+        if (line.TransNo <= above.TransNo)
+            found = "Loan " + loanNo + "'s schedule lines are of two saves, one of them cut short";
+        else if (line.TransNo > above.TransNo + 1)
+            found = "Loan " + loanNo + "'s schedule has lines missing between " + LineName(above, k - 1) + " and " +
+                    LineName(line, k);
+        if (!found.empty())
+            return found + ". The loan was got without its lines: press Calc to build its schedule from the "
+                           "loan's figures, and save the loan again, which replaces all of its lines.";
+    }
+    return {};
+}
+
+void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
+                       const std::vector<uint32_t>& old, const TransColumns& c)
+{
+    constexpr size_t kept = TFlexAmortRow::CommentCapacity;
+    // The whole comments of the old rows, by the line's number and date, by
+    // their place, and by what a line keeps of them (null where rows of
+    // different comments keep the same).
+    std::map<std::pair<int64_t, TStDate>, std::string> byNumber;
+    std::map<size_t, std::string> byPlace;
+    std::map<std::string, std::optional<std::string>> byCut;
+    TDbfRecord row(trans.Structure());
+    for (size_t k = 0; k < old.size(); ++k) {
+        row.Assign(trans.Record(old[k]));
+        std::string text = row.GetString(c[tComment]);
+        std::string cut = CutUtf8(text, kept);
+        if (cut.size() == text.size())
+            continue;
+        try {
+            byNumber.try_emplace({row.GetInteger(c[tTransNo]), row.GetDate(c[tTransDate])}, text);
+        } catch (const EDbfError&) {
+            // A number or date another tool spoiled matches no line.
+        }
+        byPlace.emplace(k, text);
+        const auto [it, added] = byCut.try_emplace(cut, text);
+        if (!added && it->second != text)
+            it->second.reset();
+    }
+    if (byCut.empty())
+        return;
+    for (size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
+        const TFlexAmortRow& line = lines[i];
+        const std::string comment = line.Comment;
+        const auto cut = byCut.find(comment);
+        if (cut == byCut.end())
+            continue;  // no comment of the loan's is cut to it: it is whole, or new
+        auto keeps = [&](const auto& found, const auto& end) {
+            return found != end && CutUtf8(found->second, kept) == comment;
+        };
+        const std::string* whole = nullptr;
+        if (const auto n = byNumber.find({line.TransNo, line.TransDate}); keeps(n, byNumber.end()))
+            whole = &n->second;
+        else if (const auto p = byPlace.find(i); keeps(p, byPlace.end()))
+            whole = &p->second;
+        else if (cut->second)
+            whole = &*cut->second;
+        if (whole)
+            rows[i].SetString(c[tComment], *whole);
+    }
 }
 
 TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)

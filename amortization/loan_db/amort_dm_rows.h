@@ -5,11 +5,13 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/amortization/amort_account_rec.h"
 #include "engine/amortization/amort_flex_row.h"
 #include "engine/amortization/amort_loan_rec.h"
 #include "engine/dates/st_date.h"
+#include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_table.h"
 
 namespace kelro {
@@ -59,6 +61,34 @@ void ReadAccount(const TDbfRecord& row, TAmortAccountRec& rec);
 // integer part does not fit its column.
 TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransColumns& c, const TFlexAmortRow& l,
                    const std::string& loanNo, TStDate today, const std::string& time);
+
+// A line keeps 31 letters of a comment, where the COMMENT column holds 127
+// (another tool may have written them): rows made from lines whose comment
+// is such a cut one, unchanged, are given the whole comment again from the
+// loan's rows being replaced (old, record numbers in trans), so a save
+// never shortens a comment it did not change. The row of the line's number
+// and date is taken first, then the row at the line's own place, then any
+// row whose comment the cut one can only be.
+void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
+                       const std::vector<uint32_t>& old, const TransColumns& c);
+
+// A line as the schedule's grid names it: its label and its date in the
+// date picture of the masks ("5/01 (06/10/1999)"); its place among the
+// lines (index from 0, named from 1) where it has no label.
+std::string LineName(const TFlexAmortRow& line, size_t index);
+
+// Why a line whose text the table's code page cannot hold is not saved,
+// and what to do: a letter of its comment (or client reference, user
+// field), which only another program put there.
+std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfUnheldText& e);
+
+// What keeps a loan's lines, in the order their rows were written, from
+// making one schedule, in words, with what to do; empty when they make one.
+// A schedule numbers its lines one after the other (the origination 0, then
+// each payment): lines numbered anew part way are of two saves (one cut
+// short after it added its lines, before it took the old ones away), and a
+// number passed over is lines missing.
+std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo);
 
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields
 // the table holds. The running totals are not stored; the schedule window

@@ -35,6 +35,31 @@ TDbfStructure CurrentStructureOf(const std::string& tableName)
     return SysinfoStructure();
 }
 
+// A table made again where it went missing holds the text of the folder's
+// other tables: account numbers shared by the accounts and the links, loan
+// numbers by the loans, the links and the schedule lines. It is made in the
+// code page that the table it shares most with declares (the first of these
+// the folder holds), so every number one table holds the other holds too;
+// Windows-1252 when the folder holds none of them.
+TDbfStructure InCodePageOfTheFolder(const std::string& folder, const std::string& tableName)
+{
+    static const std::map<std::string, std::vector<const char*>> kSharesWith = {
+        {AsciiUpper(AccntsTable), {XrefTable, LoansTable, TransTable, SysinfoTable}},
+        {AsciiUpper(XrefTable), {AccntsTable, LoansTable, TransTable, SysinfoTable}},
+        {AsciiUpper(LoansTable), {TransTable, XrefTable, AccntsTable, SysinfoTable}},
+        {AsciiUpper(TransTable), {LoansTable, XrefTable, AccntsTable, SysinfoTable}},
+        {AsciiUpper(SysinfoTable), {LoansTable, AccntsTable, TransTable, XrefTable}},
+    };
+    TDbfStructure structure = CurrentStructureOf(tableName);
+    for (const char* other : kSharesWith.at(AsciiUpper(tableName)))
+        if (const auto name = FindFileNoCase(folder, other)) {
+            structure.SetCodePageMark(
+                TDbfFile::Open(JoinPath(folder, *name), TDbfShare::Shared)->Structure()->CodePageMark());
+            break;
+        }
+    return structure;
+}
+
 } // namespace
 
 std::string TdmAmort::MissingField(const TDbfStructure& found, const std::string& tableName)
@@ -428,8 +453,13 @@ int TdmAmort::RepairTables()
         // row that holds the version: without it every start would offer an
         // upgrade that cannot convert tables already of this version.
         rowMissing = !sysinfoMade && SysinfoLacksItsRow();
+        // Each in the code page of the tables the folder held, before any
+        // was made.
+        std::vector<TDbfStructure> structures;
         for (const std::string& name : made)
-            TDbfFile::Create(JoinPath(DataPath, name), CurrentStructureOf(name));
+            structures.push_back(InCodePageOfTheFolder(DataPath, name));
+        for (size_t i = 0; i < made.size(); ++i)
+            TDbfFile::Create(JoinPath(DataPath, made[i]), structures[i]);
         if (sysinfoMade || rowMissing) {
             // Loan numbers carry on after the highest one the loans hold: a
             // number is never given twice.

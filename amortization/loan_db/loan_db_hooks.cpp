@@ -73,7 +73,9 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
     // is first used; until then it is neither packed nor judged by this
     // version's tables.
     if (TdmAmort::IsVersion1(folder.toStdString())) {
-        TellRepair(Version1WaitsText(folder.toStdString(), "It was left as it is at this first start."));
+        // Every copy started before the first one ends starts as a first
+        // run: nothing here may call itself the first.
+        TellRepair(Version1WaitsText(folder.toStdString(), "It was left as it is."));
         return;
     }
     // A user who may read the tables but not change them is told so once,

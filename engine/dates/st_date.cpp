@@ -1,6 +1,7 @@
 #include "engine/dates/st_date.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 
@@ -190,6 +191,37 @@ TStDateDiff DateDiff(TStDate date1, TStDate date2)
     diff.Years = static_cast<int>(months / 12);
     diff.Months = static_cast<int>(months % 12);
     return diff;
+}
+
+std::string DateInPicture(TStDate date, std::string_view picture)
+{
+    if (!IsValidStDate(date))
+        return {};
+    int d = 0, m = 0, y = 0;
+    StDateToDMY(date, d, m, y);
+    auto padded = [](int value, size_t width) {
+        std::string digits = std::to_string(value);
+        if (digits.size() > width)
+            digits = digits.substr(digits.size() - width);
+        while (digits.size() < width)
+            digits.insert(digits.begin(), '0');
+        return digits;
+    };
+    std::string out;
+    for (size_t i = 0; i < picture.size();) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(picture[i])));
+        size_t run = 1;
+        while (i + run < picture.size() && std::tolower(static_cast<unsigned char>(picture[i + run])) == c)
+            ++run;
+        switch (c) {
+        case 'm': out += padded(m, 2); break;
+        case 'd': out += padded(d, 2); break;
+        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
+        default: out.append(run, picture[i]); break;
+        }
+        i += run;
+    }
+    return out;
 }
 
 } // namespace kelro

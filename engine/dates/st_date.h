@@ -1,6 +1,8 @@
 #pragma once
 // Day-number dates: day 0 is 1 January 1600, one unit per day, -1 invalid.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kelro {
 
@@ -53,5 +55,11 @@ struct TStDateDiff {
     int Years = 0;
 };
 TStDateDiff DateDiff(TStDate date1, TStDate date2);
+
+// A date as a date picture shows it: "mm", "dd" and "yy" or "yyyy" (in
+// either case) are the month, the day and the year in two or four digits,
+// anything else stands as it is ("06/10/1999" for "mm/dd/yyyy"). Empty for
+// a date that is not valid.
+std::string DateInPicture(TStDate date, std::string_view picture);
 
 } // namespace kelro

@@ -11,7 +11,8 @@ namespace {
 // points, written from the code charts the Unicode Consortium publishes for
 // them (MAPPINGS/VENDORS/MICSFT/PC/CP437.TXT and CP850.TXT, and
 // MAPPINGS/VENDORS/MICSFT/WINDOWS/CP1252.TXT). 0: a byte the code page
-// leaves unassigned. The lower halves are ASCII in all three.
+// leaves unassigned (none is, see Cp1252High). The lower halves are ASCII
+// in all three.
 constexpr char16_t kCp437[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80 Ç ü é â ä à å ç
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88 ê ë è ï î ì Ä Å
@@ -50,14 +51,18 @@ constexpr char16_t kCp850[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // F8 ° ¨ · ¹ ³ ² ■ nbsp
 };
 
-// Windows-1252: its own 0x80 to 0x9F, and Latin-1 from 0xA0 on.
+// Windows-1252: its own 0x80 to 0x9F, and Latin-1 from 0xA0 on. The five
+// bytes its chart leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) are the
+// C1 control characters of the same number, as the WHATWG Encoding
+// Standard's index of windows-1252 maps them: a table another tool wrote
+// with such a byte reads it as a character and writes it back unchanged.
 constexpr std::array<char16_t, 128> Cp1252High()
 {
     constexpr char16_t first32[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80 € . ‚ ƒ „ … † ‡
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88 ˆ ‰ Š ‹ Œ . Ž .
-        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90 . ‘ ’ “ ” • – —
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98 ˜ ™ š › œ . ž Ÿ
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80 € . ‚ ƒ „ … † ‡
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88 ˆ ‰ Š ‹ Œ . Ž .
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90 . ‘ ’ “ ” • – —
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98 ˜ ™ š › œ . ž Ÿ
     };
     std::array<char16_t, 128> high{};
     for (int i = 0; i < 32; ++i)
@@ -228,7 +233,12 @@ const TDbfCodePage& TDbfCodePage::Dos850()
 
 const TDbfCodePage* TDbfCodePage::OfMark(uint8_t mark)
 {
-    switch (NumberOfMark(mark)) {
+    return OfNumber(NumberOfMark(mark));
+}
+
+const TDbfCodePage* TDbfCodePage::OfNumber(int number)
+{
+    switch (number) {
     case 1252: return &Windows1252();
     case 437: return &Dos437();
     case 850: return &Dos850();

@@ -29,6 +29,8 @@ public:
     // The number of the code page a mark declares (852 for 0x64), also of
     // those this program cannot convert; 0 for a mark it does not know.
     static int NumberOfMark(uint8_t mark);
+    // The code page of that number; null for one this program has no table for.
+    static const TDbfCodePage* OfNumber(int number);
     static const TDbfCodePage& Windows1252();
     static const TDbfCodePage& Dos437();
     static const TDbfCodePage& Dos850();
@@ -39,8 +41,10 @@ public:
     // "code page 850 (DOS, Western Europe)"
     std::string Name() const;
 
-    // Text in this code page as UTF-8, appended to out. A byte the code page
-    // leaves unassigned reads as '?'.
+    // Text in this code page as UTF-8, appended to out. Every byte reads as
+    // a character that Encode writes back as that byte (Windows-1252's five
+    // unassigned ones as the C1 controls U+0081, U+008D, U+008F, U+0090 and
+    // U+009D), so text read and written again keeps its bytes.
     void Decode(std::span<const uint8_t> bytes, std::string& out) const;
     std::string Decode(std::string_view bytes) const;
     // UTF-8 text in this code page, appended to out. False at the first

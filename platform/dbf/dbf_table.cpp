@@ -657,6 +657,9 @@ bool TDbfTable::GetBool(std::string_view field) { return Named([&] { return Curr
 TStDate TDbfTable::GetDate(std::string_view field) { return Named([&] { return Current().GetDate(field); }); }
 void TDbfTable::SetString(std::string_view field, std::string_view utf8)
 {
+    // Its refusal names the table it gives, not this one.
+    if (BeforeSetText)
+        BeforeSetText(*this, field, utf8);
     Named([&] { Buffer().SetString(field, utf8); });
 }
 void TDbfTable::SetNumber(std::string_view field, double v) { Named([&] { Buffer().SetNumber(field, v); }); }

@@ -53,6 +53,9 @@ public:
     std::function<void(TDbfTable&)> OnNewRecord;
     std::function<void(TDbfTable&)> BeforePost;
     std::function<void(TDbfTable&, const TDbfRecord& row)> BeforeDelete;
+    // BeforeSetText sees a text about to be set in a field (SetString) and
+    // may raise to refuse it: the row keeps what the field held.
+    std::function<void(TDbfTable&, std::string_view field, std::string_view utf8)> BeforeSetText;
 
     void Open();
     void Close();

@@ -11,6 +11,11 @@ implementation independent of ours, and prints what it finds as JSON.
                               writes the table anew in the code page, every
                               field and record (deletion marks too) as it
                               reads them, then dumps it
+  dbf_python.py setall TABLE FIELD TEXT
+                              writes TEXT into the character field FIELD of
+                              every record not deleted (its "{n}" replaced by
+                              the record's number from 1), in the code page
+                              the table declares, then dumps it
   dbf_python.py codec CODEPAGE
                               Python's own reading of the code page's 256
                               bytes ("decode": code points, null where the
@@ -108,6 +113,17 @@ def recode(path, codepage):
     dump(path)
 
 
+def setall(path, field, text):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    for number, record in enumerate(table, 1):
+        if not dbf.is_deleted(record):
+            with record:
+                record[field.lower()] = text.replace("{n}", str(number))
+    table.close()
+    dump(path)
+
+
 def codec(codepage):
     decode, upper = [], []
     for b in range(256):
@@ -128,4 +144,4 @@ def codec(codepage):
 
 if __name__ == "__main__":
     {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
-     "codec": codec}[sys.argv[1]](*sys.argv[2:])
+     "setall": setall, "codec": codec}[sys.argv[1]](*sys.argv[2:])

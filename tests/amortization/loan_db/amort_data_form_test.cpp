@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -568,6 +569,40 @@ INSTANTIATE_TEST_SUITE_P(
                       LetterCase{"Dos850", "cp850", "Œ", "850 (DOS, Western Europe)", "ëÆØ"},
                       LetterCase{"Dos437", "cp437", "Ø", "437 (DOS, United States)", "ëÆ"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder whose accounts another tool wrote in code page 437 while its
+// links stay in Windows-1252: a letter of a typed account number that the
+// accounts hold and the links do not is refused as it is typed, naming
+// XREF.DBF; an account made with a number of letters both hold has its
+// loan linked.
+TEST_F(AmortDataForm, AnAccountNumberTheLinksCannotHoldIsRefusedWhereTyped)
+{
+    AddAccount("Adams", "Ann");
+    std::string error;
+    dbftest::RunPythonDbf("recode", std::vector<std::string>{db_.File(AccntsTable), "cp437"}, error);
+    ASSERT_TRUE(error.empty()) << error;
+    auto f = Form(amSave);
+    f->btnNewAcctLoan->click();
+    f->rdbUserInput->click();
+    TDbEdit* number = f->Field("dbeAccountNo");
+    ASSERT_TRUE(number->isEnabled());
+    number->setFocus();
+    wintest::TypeLetters(number, "AΣ");
+    EXPECT_EQ(boxes_.Texts(), QStringList{"Account No cannot hold \"Σ\": XREF.DBF keeps its text in code page 1252 "
+                                          "(Windows, Western Europe), which has no such letter."});
+    EXPECT_EQ(number->text(), "A");
+    wintest::TypeLetters(number, "B1");
+    Type(f->Field("dbeLastName"), "Σmith");  // the accounts hold it
+    Click(f->navAccountsTable, TNavigateBtn::Post);
+    f->btnLoans->click();
+    f->btnNewAcctLoan->click();
+    EXPECT_EQ(f->lNoLoans->text(), "There is one loan linked to this account.");
+    EXPECT_EQ(boxes_.seen.size(), 1u) << boxes_.Texts().join("|").toStdString();
+    f.reset();
+    const QJsonArray links = dbftest::RunPythonDbf("dump", db_.File(XrefTable), error)["records"].toArray();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].toObject()["values"].toArray()[1].toString(), "AB1");
+}
 
 TEST_F(AmortDataForm, EscapeCancelsExceptOnTheLoanList)
 {
@@ -1209,6 +1244,44 @@ TEST(AmortDataFormUpgrade, AcceptedUpgradesThenTheNextOpenGetsTheOldLoans)
     EXPECT_EQ(loan.Advance, 1);
     EXPECT_EQ(account.AccountNumber, "SMIJOH001");
     EXPECT_EQ(lines.size(), 3u);
+}
+
+// A version 1 loan whose POINTS was blank is upgraded with POINTS blank
+// (as python3-dbf reads it): the loan page shows 0.0000%, the points the
+// loan has once it is got.
+TEST(AmortDataFormUpgrade, ALoanWithoutPointsShowsTheZeroItIsGotWith)
+{
+    QTemporaryDir settingsDir;
+    ScopedSettingsStore settings(settingsDir.path());
+    V1Database v1;
+    v1.Write();
+    auto dm = v1.Module();
+    ASSERT_EQ(CheckDatabaseVersion(
+                  *dm, [](const std::string&) { return true; }, [](const std::string&) {}),
+              TVersionCheck::Upgraded);
+    dm.reset();
+    std::string error;
+    const QJsonObject loans = dbftest::RunPythonDbf("dump", v1.File(LoansTable), error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(loans["records"].toArray()[0].toObject()["values"].toArray()[18].isNull()) << "POINTS of loan 1";
+
+    Boxes boxes;
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    loan.Points = 9;
+    TFlexAmortRows lines;
+    TfrmAmortDb f(nullptr, v1.Module());
+    ASSERT_TRUE(f.Open(&account, &loan, amGet, &lines));
+    f.show();
+    f.oedSearchStr->setText("Smith");
+    f.btnLoans->click();
+    ASSERT_EQ(f.Field("dbeLoanNo")->text(), "1");
+    EXPECT_EQ(f.Field("dbePoints")->text(), "0.0000%");
+    EXPECT_EQ(f.Field("dbePV")->text(), "$100,000.00");
+    f.btnClose->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(loan.LoanNumber, "1");
+    EXPECT_EQ(loan.Points, 0.0f);
 }
 
 } // namespace

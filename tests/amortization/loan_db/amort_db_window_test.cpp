@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <numeric>
 
 #include "amort_db_test_support.h"
 #include "amort_db_v1_fixture.h"
@@ -292,6 +294,134 @@ TEST_F(AmortDatabaseCommands, AStoredLoanWithCountsBeyondItsTermOpensAndSaysWhat
     EXPECT_EQ(w->Buf().BalloonPeriod, 500);
     EXPECT_EQ(w->MenuItem("mnuBalloonInfo")->toolTip(), "Current value 500");
 }
+
+// Loan 1's lines as a save cut short leaves them when its journal is lost
+// after its new lines were counted and before the old ones were deleted
+// (two sets), or as another tool leaves them that deleted three (a gap):
+// Get shows the loan without its lines and says in words what it found,
+// naming lines as the grid shows them, and what to do; no box names an
+// error it cannot describe. Calc, then Save, make the loan whole.
+struct BrokenLinesCase {
+    const char* name;
+    // Done to Trans.dbf, which holds loan 1's 361 lines as records 1 to 361.
+    void (*damage)(const std::string& folder);
+    // What Get says; between and and name grid rows 5 and 9 (lines 4 and 8).
+    QString (*said)(const QString& between, const QString& and_);
+};
+
+void PrintTo(const BrokenLinesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDatabaseBrokenLines : public AmortDatabaseCommands,
+                                 public ::testing::WithParamInterface<BrokenLinesCase> {};
+
+TEST_P(AmortDatabaseBrokenLines, GetSaysWhatItFoundAndCalcThenSaveMendIt)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    SaveUnderNewAccount(w);
+    ASSERT_EQ(Rows(TransTable), 361u);
+    const auto named = [&](int row) {
+        return w->grdTrans->CellText(row, 0) + " (" + w->grdTrans->CellText(row, 1) + ")";
+    };
+    const QString expected = GetParam().said(named(5), named(9));
+    GetParam().damage(Folder().toStdString());
+
+    w->btnReset->click();
+    UseDatabase(w);
+    bool seen = false;
+    auto getLoan1 = [](TfrmAmortDb* db) {
+        db->oedSearchStr->setText("smi");
+        db->btnLoans->click();
+        db->btnClose->click();
+    };
+    InModal<TfrmAmortDb>(waits_, getLoan1, &seen);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(Texts().join("|").toStdString(), expected.toStdString());
+    EXPECT_EQ(boxes_.at(0).Icon, MsgIcon::Information);
+    // The loan, without a schedule, ready for Calc.
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_TRUE(w->btnCalc->isEnabled());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_EQ(ValueOf(w, "oedNumPmts"), 360);
+    EXPECT_EQ(ValueOf(w, "oedRate"), 6.5);
+    EXPECT_TRUE(w->Buf().Lines.empty());
+
+    boxes_.clear();
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    InModal<TfrmAmortDb>(waits_, getLoan1, &seen);
+    w->btnSave->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    // One schedule, numbered 0 to 360, as python3-dbf reads the table.
+    std::string error;
+    const QJsonObject trans = dbftest::RunPythonDbf("dump", Table(TransTable), error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::vector<int> numbers;
+    for (const QJsonValue& r : trans["records"].toArray())
+        if (!r.toObject()["deleted"].toBool())
+            numbers.push_back(r.toObject()["values"].toArray()[2].toInt());  // TRANSNO
+    std::vector<int> schedule(361);
+    std::iota(schedule.begin(), schedule.end(), 0);
+    EXPECT_EQ(numbers, schedule);
+    EXPECT_TRUE(dbtest::PythonDifferences(Folder().toStdString()).empty());
+
+    // Got again, it comes whole, without a word.
+    w->btnReset->click();
+    UseDatabase(w);
+    InModal<TfrmAmortDb>(waits_, getLoan1, &seen);
+    w->btnOpen->click();
+    Settle();
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(w->grdTrans->RowLimit(), 362);
+}
+
+const QString kWhatToDo = ". The loan was got without its lines: press Calc to build its schedule from the loan's "
+                          "figures, and save the loan again, which replaces all of its lines.";
+
+INSTANTIATE_TEST_SUITE_P(
+    States, AmortDatabaseBrokenLines,
+    ::testing::Values(
+        BrokenLinesCase{"TwoSetsOfACutShortSave",
+                        [](const std::string& folder) {
+                            // The new lines a second save counted, stamped
+                            // with its time; the old ones not yet deleted.
+                            TDbfTable t(TransTable);
+                            t.DatabaseFolder = folder;
+                            t.Open();
+                            std::vector<TDbfRecord> again;
+                            for (uint32_t r = 0; r < t.File().RecordCount(); ++r) {
+                                again.emplace_back(t.File().Structure(), t.File().Record(r));
+                                again.back().SetString("RECTIME", "10:12:13");
+                            }
+                            t.AppendRecords(again);
+                        },
+                        [](const QString&, const QString&) {
+                            return "Loan 1's schedule lines are of two saves, one of them cut short" + kWhatToDo;
+                        }},
+        BrokenLinesCase{"ThreeLinesMissing",
+                        [](const std::string& folder) {
+                            TDbfTable t(TransTable);
+                            t.DatabaseFolder = folder;
+                            t.Open();
+                            for (uint32_t record : {6u, 7u, 8u}) {  // lines 5, 6 and 7
+                                t.GoToRecord(record);
+                                t.Delete();
+                            }
+                        },
+                        [](const QString& between, const QString& and_) {
+                            return "Loan 1's schedule has lines missing between " + between + " and " + and_ +
+                                   kWhatToDo;
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AmortDatabaseCommands, CancelSavesNothingAndLoadsNothing)
 {

@@ -400,7 +400,7 @@ TEST_F(LoanDbShell, AFirstStartOnAVersion1DatabaseLeavesItForTheUpgradeAtItsUse)
     EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
     EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
               "The loan database in " + v1.Folder() +
-                  " is of an earlier version. It was left as it is at this first start. Its upgrade is offered when "
+                  " is of an earlier version. It was left as it is. Its upgrade is offered when "
                   "it is first used: when a loan is saved to it or got from it in the amortization schedule.");
     EXPECT_EQ(FolderBytes(v1.Folder()), before);
 

@@ -50,8 +50,16 @@ TEST_P(DbfCodePageTable, AgreesWithPythonsCodecOnEveryByte)
         const char byte = char(b);
         const std::string ours = page.Decode(std::string_view(&byte, 1));
         if (decode[b].isNull()) {
-            // Unassigned: read as '?', and nothing is written as it.
-            EXPECT_EQ(ours, "?") << "byte " << b;
+            // Left unassigned by Python's codec (Windows-1252's 0x81, 0x8D,
+            // 0x8F, 0x90, 0x9D): read as the C1 control of the same number,
+            // as the WHATWG Encoding Standard's index of windows-1252 maps
+            // it, and written back as the same byte.
+            const std::string control = Utf8Of(char32_t(b));
+            EXPECT_EQ(ours, control) << "byte " << b;
+            std::string back;
+            EXPECT_TRUE(page.Encode(control, back)) << "byte " << b;
+            EXPECT_EQ(back, std::string(1, byte)) << "byte " << b;
+            EXPECT_EQ(int(page.Upper(uint8_t(b))), b) << "byte " << b;
             continue;
         }
         const char32_t c = char32_t(decode[b].toInt());
@@ -109,7 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LetterCase{"Euro1252", 1252, 0x80, "€"}, LetterCase{"EnDash1252", 1252, 0x96, "–"},
                       LetterCase{"OE1252", 1252, 0x8C, "Œ"}, LetterCase{"SCaron1252", 1252, 0x8A, "Š"},
                       LetterCase{"LeftQuote1252", 1252, 0x93, "“"}, LetterCase{"RightQuote1252", 1252, 0x94, "”"},
-                      LetterCase{"EDiaeresis1252", 1252, 0xEB, "ë"}),
+                      LetterCase{"EDiaeresis1252", 1252, 0xEB, "ë"},
+                      // The bytes Microsoft's chart leaves unassigned, as the
+                      // WHATWG index-windows-1252.txt maps them (pointers 1,
+                      // 13, 15, 16 and 29: U+0081 ... in UTF-8).
+                      LetterCase{"Unassigned81In1252", 1252, 0x81, "\xC2\x81"},
+                      LetterCase{"Unassigned8DIn1252", 1252, 0x8D, "\xC2\x8D"},
+                      LetterCase{"Unassigned8FIn1252", 1252, 0x8F, "\xC2\x8F"},
+                      LetterCase{"Unassigned90In1252", 1252, 0x90, "\xC2\x90"},
+                      LetterCase{"Unassigned9DIn1252", 1252, 0x9D, "\xC2\x9D"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Byte 29 of a header: what each mark declares, as the table of dBASE's
