@@ -1,7 +1,6 @@
 #include "finance/single_value_buffer.h"
 
 #include <QLocale>
-#include <cctype>
 #include <cmath>
 
 #include "engine/core/finance_errors.h"
@@ -12,36 +11,8 @@ namespace kelro {
 
 std::string DateText(TStDate date)
 {
-    if (date < 0 || date > DMYtoStDate(31, 12, MaxYear, 0))
-        return {};
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(date, d, m, y);
-    std::string mask = GlobalMasks().GetDateMask(true);
-    if (mask.empty())
-        mask = "mm/dd/yyyy";
-    std::string out;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
-        size_t run = 1;
-        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
-            ++run;
-        auto padded = [&](int value, size_t width) {
-            std::string digits = std::to_string(value);
-            if (digits.size() > width)
-                digits = digits.substr(digits.size() - width);
-            while (digits.size() < width)
-                digits.insert(digits.begin(), '0');
-            return digits;
-        };
-        switch (c) {
-        case 'm': out += padded(m, run < 2 ? 2 : run); break;
-        case 'd': out += padded(d, run < 2 ? 2 : run); break;
-        case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
-        default: out.append(run, mask[i]); break;
-        }
-        i += run;
-    }
-    return out;
+    const std::string mask = GlobalMasks().GetDateMask(true);
+    return DateInPicture(date, mask.empty() ? "mm/dd/yyyy" : mask);
 }
 
 std::string WeekdayText(TStDate date)

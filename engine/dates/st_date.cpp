@@ -214,8 +214,8 @@ std::string DateInPicture(TStDate date, std::string_view picture)
         while (i + run < picture.size() && std::tolower(static_cast<unsigned char>(picture[i + run])) == c)
             ++run;
         switch (c) {
-        case 'm': out += padded(m, 2); break;
-        case 'd': out += padded(d, 2); break;
+        case 'm': out += padded(m, std::max<size_t>(run, 2)); break;
+        case 'd': out += padded(d, std::max<size_t>(run, 2)); break;
         case 'y': out += padded(y, run <= 2 ? 2 : 4); break;
         default: out.append(run, picture[i]); break;
         }

@@ -57,9 +57,9 @@ struct TStDateDiff {
 TStDateDiff DateDiff(TStDate date1, TStDate date2);
 
 // A date as a date picture shows it: "mm", "dd" and "yy" or "yyyy" (in
-// either case) are the month, the day and the year in two or four digits,
-// anything else stands as it is ("06/10/1999" for "mm/dd/yyyy"). Empty for
-// a date that is not valid.
+// either case) are the month and the day in at least two digits and the
+// year in two or four, anything else stands as it is ("06/10/1999" for
+// "mm/dd/yyyy"). Empty for a date that is not valid.
 std::string DateInPicture(TStDate date, std::string_view picture);
 
 } // namespace kelro
