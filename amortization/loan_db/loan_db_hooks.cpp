@@ -82,7 +82,7 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
     // here, and nothing is tried that would be refused.
     if (const std::string why = TDbfFolder::For(folder.toStdString())->ReadOnlyWhy(); !why.empty()) {
         TellRepair("The loan database in " + folder.toStdString() +
-                   " was not packed and re-indexed at this first start: " + why + ".");
+                   " was not packed and re-indexed at this start: " + why + ".");
         return;
     }
     // A colleague with the database window open keeps the tables from
@@ -98,9 +98,9 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
         RunDatabaseMaintenance(owner, steps);
     } catch (const EDbfInUse&) {
         TellRepair("The loan database in " + folder.toStdString() +
-                   (packed ? " was packed, but not re-indexed, at this first start: another user of it opened it "
+                   (packed ? " was packed, but not re-indexed, at this start: another user of it opened it "
                              "meanwhile."
-                           : " was not packed and re-indexed at this first start: another user of it has it open. "
+                           : " was not packed and re-indexed at this start: another user of it has it open. "
                              "Nothing was changed.") +
                    " It is used as it is. Pack & Reindex database... in the amortization schedule's File menu does "
                    "it when no one else has the database open; it is needed only when the database has problems.");

@@ -453,7 +453,7 @@ TEST_F(LoanDbShell, AFirstStartBesideAnotherCopysOpenWindowIsANoteAndChangesNoth
     EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
     EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
               "The loan database in " + Folder() +
-                  " was not packed and re-indexed at this first start: another user of it has it open. Nothing was "
+                  " was not packed and re-indexed at this start: another user of it has it open. Nothing was "
                   "changed. It is used as it is. Pack & Reindex database... in the amortization schedule's File menu "
                   "does it when no one else has the database open; it is needed only when the database has "
                   "problems.");
