@@ -250,19 +250,27 @@ std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfU
 
 std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo)
 {
-    for (size_t k = 1; k < lines.size(); ++k) {
-        const TFlexAmortRow& above = lines[k - 1];
+    // What line k shows that no schedule has, empty where nothing.
+    const auto found = [&](size_t k) -> std::string {
         const TFlexAmortRow& line = lines[k];
-        std::string found;
+        if (!IsValidStDate(line.TransDate))
+            return "schedule line " + LineName(line, k) + " has no date";
+        if (k == 0)
+            return {};
+        const TFlexAmortRow& above = lines[k - 1];
         if (line.TransNo <= above.TransNo)
-            found = "Loan " + loanNo + "'s schedule lines are of two saves, one of them cut short";
-        else if (line.TransNo > above.TransNo + 1)
-            found = "Loan " + loanNo + "'s schedule has lines missing between " + LineName(above, k - 1) + " and " +
-                    LineName(line, k);
-        if (!found.empty())
-            return found + ". The loan was got without its lines: press Calc to build its schedule from the "
-                           "loan's figures, and save the loan again, which replaces all of its lines.";
-    }
+            return "schedule lines are of two saves, one of them cut short";
+        if (line.TransNo > above.TransNo + 1)
+            return "schedule has lines missing between " + LineName(above, k - 1) + " and " + LineName(line, k);
+        if (line.TransDate < above.TransDate)
+            return "schedule line " + LineName(line, k) + " is dated before the line above it";
+        return {};
+    };
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (const std::string what = found(k); !what.empty())
+            return "Loan " + loanNo + "'s " + what +
+                   ". The loan was got without its lines: press Calc to build its schedule from the loan's figures, "
+                   "and save the loan again, which replaces all of its lines.";
     return {};
 }
 

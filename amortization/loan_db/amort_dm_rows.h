@@ -86,8 +86,9 @@ std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfU
 // making one schedule, in words, with what to do; empty when they make one.
 // A schedule numbers its lines one after the other (the origination 0, then
 // each payment): lines numbered anew part way are of two saves (one cut
-// short after it added its lines, before it took the old ones away), and a
-// number passed over is lines missing.
+// short after it added its lines, before it took the old ones away), a
+// number passed over is lines missing, and the dates run on from the first
+// line (another tool may have blanked one).
 std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo);
 
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields

@@ -183,7 +183,8 @@ public:
     // Raises 229 for null rows, ScheduleInputOutOfRange (before anything
     // changes) for a date that is not a day number, comes before the row
     // above it or more than 32767 days after it, or a payment, extra payment,
-    // rate, principal or balance that is not finite; 214 as Calculate for
+    // rate, principal or balance that is not finite (its text names the row
+    // and what is wrong with it); 214 as Calculate for
     // interest-only periods or a balloon period beyond the term; each kind
     // adds its own errors.
     virtual void LoadTransactions(const TFlexAmortRows* rows) = 0;

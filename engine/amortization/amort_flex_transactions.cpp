@@ -14,6 +14,15 @@ namespace {
 
 Currency Money(long double value) { return Currency::FromDouble(value); }
 
+// A row as the schedule's grid labels it ("5/01"), or by its place.
+std::string RowName(const TFlexAmortRow& row, size_t index)
+{
+    std::string label = row.PmtNoYr.str();
+    label.erase(label.find_last_not_of(' ') + 1);
+    label.erase(0, std::min(label.size(), label.find_first_not_of(' ')));
+    return label.empty() ? std::to_string(index + 1) : label;
+}
+
 } // namespace
 
 void TschFlexAmort::ReplaceRows(const TFlexAmortRows* rows)
@@ -38,10 +47,23 @@ void TschFlexAmort::BeginLoad(const TFlexAmortRows* rows)
     for (size_t k = 0; k < rows->size(); ++k) {
         const TFlexAmortRow& r = (*rows)[k];
         const int64_t gap = k > 0 ? static_cast<int64_t>(r.TransDate) - (*rows)[k - 1].TransDate : 0;
-        if (!IsValidStDate(r.TransDate) || gap < 0 || gap > std::numeric_limits<int16_t>::max() ||
-            !std::isfinite(r.Pmt) || !std::isfinite(r.ExtraPmt) || !std::isfinite(r.Rate) ||
-            !std::isfinite(r.AccrualRt) || !std::isfinite(r.PrinBal) || !std::isfinite(r.Principal))
-            RaiseScheduleError(ScheduleInputOutOfRange);
+        std::string found;
+        if (!IsValidStDate(r.TransDate))
+            found = " has no date";
+        else if (gap < 0)
+            found = " is dated before the line above it";
+        else if (gap > std::numeric_limits<int16_t>::max())
+            found = " is dated more than " + std::to_string(std::numeric_limits<int16_t>::max()) +
+                    " days after the line above it";
+        else if (!std::isfinite(r.Pmt) || !std::isfinite(r.ExtraPmt) || !std::isfinite(r.Rate) ||
+                 !std::isfinite(r.AccrualRt) || !std::isfinite(r.PrinBal) || !std::isfinite(r.Principal))
+            found = " holds a figure that is not a number";
+        if (!found.empty())
+            // The code's own text says nothing a user can act on.
+            throw EScheduleException(ScheduleInputOutOfRange,
+                                     "Schedule line " + RowName(r, k) + found +
+                                         ": the lines cannot be recalculated.\r\rPress Calc to build the "
+                                         "schedule anew from the loan's figures.");
     }
     CheckCountsWithinTerm();
     // The same loan Calculate built.

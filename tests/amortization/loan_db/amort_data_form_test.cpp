@@ -1231,7 +1231,11 @@ TEST(AmortDataFormUpgrade, AcceptedUpgradesThenTheNextOpenGetsTheOldLoans)
     EXPECT_EQ(f.lNoLoans->text(), "There are 2 loans linked to this account.");
     f.btnClose->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
-    EXPECT_TRUE(boxes.seen.empty()) << boxes.Texts().join("|").toStdString();
+    // The old tables' third line of loan 1 has no date: the loan comes
+    // without its lines, and the user is told why and what to do.
+    EXPECT_EQ(boxes.Texts(), QStringList{"Loan 1's schedule line 3 has no date. The loan was got without its lines: "
+                                         "press Calc to build its schedule from the loan's figures, and save the "
+                                         "loan again, which replaces all of its lines."});
     // Loan 1 of the old tables: a payment code outside 0-6 becomes monthly,
     // compounding 3 monthly, method 5 Normal with the US rule, paid in
     // advance since its first payment is on its origination date.
@@ -1243,7 +1247,7 @@ TEST(AmortDataFormUpgrade, AcceptedUpgradesThenTheNextOpenGetsTheOldLoans)
     EXPECT_EQ(loan.USRule, 1);
     EXPECT_EQ(loan.Advance, 1);
     EXPECT_EQ(account.AccountNumber, "SMIJOH001");
-    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines.empty());
 }
 
 // A version 1 loan whose POINTS was blank is upgraded with POINTS blank

@@ -384,6 +384,22 @@ TEST_P(AmortDatabaseBrokenLines, GetSaysWhatItFoundAndCalcThenSaveMendIt)
     EXPECT_EQ(w->grdTrans->RowLimit(), 362);
 }
 
+// Record recNo of Trans.dbf dated anew as another tool dates it; BadDate
+// blanks the date.
+void SetLineDate(const std::string& folder, uint32_t recNo, TStDate date)
+{
+    TDbfTable t(TransTable);
+    t.DatabaseFolder = folder;
+    t.Open();
+    t.GoToRecord(recNo);
+    t.Edit();
+    if (IsValidStDate(date))
+        t.SetDate("TRANSDATE", date);
+    else
+        t.SetBlank("TRANSDATE");
+    t.Post();
+}
+
 const QString kWhatToDo = ". The loan was got without its lines: press Calc to build its schedule from the loan's "
                           "figures, and save the loan again, which replaces all of its lines.";
 
@@ -420,6 +436,20 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const QString& between, const QString& and_) {
                             return "Loan 1's schedule has lines missing between " + between + " and " + and_ +
                                    kWhatToDo;
+                        }},
+        // Another tool blanked a line's date, or moved it before the line
+        // above: the schedule could not step from it.
+        BrokenLinesCase{"ALineWithoutADate",
+                        [](const std::string& folder) { SetLineDate(folder, 5, BadDate); },  // line 4
+                        [](const QString& line4, const QString&) {
+                            return "Loan 1's schedule line " + line4.left(line4.indexOf(' ')) + " has no date" +
+                                   kWhatToDo;
+                        }},
+        BrokenLinesCase{"ALineDatedBeforeTheOneAbove",
+                        [](const std::string& folder) { SetLineDate(folder, 5, DMYtoStDate(1, 1, 1999, 0)); },
+                        [](const QString& line4, const QString&) {
+                            return "Loan 1's schedule line " + line4.left(line4.indexOf(' ')) +
+                                   " (01/01/1999) is dated before the line above it" + kWhatToDo;
                         }}),
     [](const auto& info) { return std::string(info.param.name); });
 

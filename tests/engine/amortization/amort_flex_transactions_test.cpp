@@ -2,8 +2,10 @@
 // payments, payment changes, rate changes and skipped payments in the middle
 // of a loan, checked against schedules worked by hand; the other schedule
 // kinds' recalculations; and the errors of loading rows.
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #include "engine/amortization/amort_flex_methods.h"
@@ -340,7 +342,16 @@ TEST(FlexAmortTransactions, LoadingRefusesNullRowsAndRuleOf78s)
 struct BadRowCase {
     const char* name;
     void (*spoil)(TFlexAmortRows&);
+    size_t row;        // the row the refusal names
+    const char* found; // what it says of the row, after its name
 };
+
+std::string TrimmedLabel(const TFlexAmortRow& row)
+{
+    std::string label = row.PmtNoYr.str();
+    label.erase(label.find_last_not_of(' ') + 1);
+    return label.substr(std::min(label.size(), label.find_first_not_of(' ')));
+}
 
 class BadRows : public ::testing::TestWithParam<BadRowCase> {};
 
@@ -357,21 +368,35 @@ TEST_P(BadRows, AreRefusedBeforeAnythingChanges)
     EXPECT_SCHEDULE_ERROR(s->LoadTransactions(&rows), ScheduleInputOutOfRange);
     EXPECT_EQ(s->Rows(), before);
     EXPECT_EQ(s->Term, 12);
+    // The refusal names the row as the grid labels it and says what is
+    // wrong with it, where the code alone would read "Unknown schedule
+    // error.".
+    try {
+        s->LoadTransactions(&rows);
+    } catch (const EScheduleException& e) {
+        const std::string label = TrimmedLabel(rows[GetParam().row]);
+        EXPECT_NE(std::string(e.what()).find("Schedule line " + label + GetParam().found), std::string::npos)
+            << e.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, BadRows,
-    ::testing::Values(BadRowCase{"date_not_a_day", [](TFlexAmortRows& r) { r[4].TransDate = -7; }},
-                      BadRowCase{"dates_backwards", [](TFlexAmortRows& r) { r[5].TransDate = r[3].TransDate; }},
-                      BadRowCase{"payment_nan", [](TFlexAmortRows& r) { r[2].Pmt = std::nan(""); }},
-                      BadRowCase{"rate_infinite", [](TFlexAmortRows& r) { r[2].AccrualRt = INFINITY; }},
+    ::testing::Values(BadRowCase{"date_not_a_day", [](TFlexAmortRows& r) { r[4].TransDate = -7; }, 4, " has no date"},
+                      BadRowCase{"dates_backwards", [](TFlexAmortRows& r) { r[5].TransDate = r[3].TransDate; }, 5,
+                                 " is dated before the line above it"},
+                      BadRowCase{"payment_nan", [](TFlexAmortRows& r) { r[2].Pmt = std::nan(""); }, 2,
+                                 " holds a figure that is not a number"},
+                      BadRowCase{"rate_infinite", [](TFlexAmortRows& r) { r[2].AccrualRt = INFINITY; }, 2,
+                                 " holds a figure that is not a number"},
                       // Two rows 33,000 days apart: more days than a row counts
                       // (32767), which would wrap to a negative count.
                       BadRowCase{"rows_33000_days_apart",
                                  [](TFlexAmortRows& r) {
                                      for (size_t k = 5; k < r.size(); ++k)
                                          r[k].TransDate += 33000;
-                                 }}),
+                                 },
+                                 5, " is dated more than 32767 days after the line above it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlexAmortTransactions, MethodsKeepEditedExtraPaymentsAndRates)
