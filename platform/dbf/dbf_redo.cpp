@@ -1,20 +1,21 @@
 #include "platform/dbf/dbf_redo.h"
 
 #include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_structure.h"
 
 namespace kelro {
 
 std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byte15)
 {
     std::vector<uint8_t> b;
-    b.push_back(!mark.Unfinished ? 0 : mark.Carried ? 2 : 1);
+    b.push_back(!mark.Unfinished ? 0 : mark.Carried ? uint8_t(mark.Why) : 1);
     b.push_back(byte15);
     dbfbytes::PutLE(b, mark.Stamp, 8);
     dbfbytes::PutLE(b, mark.First, 4);
     return b;
 }
 
-uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes)
+uint64_t DbfBytesCheck(std::span<const uint8_t> bytes)
 {
     // Eight bytes a step (the records of a save are hundreds of KB), each
     // word mixed in by a multiply and a shift: a record cut short, a byte
@@ -31,6 +32,21 @@ uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes)
     for (; i < bytes.size(); ++i)
         h = (h ^ bytes[i]) * 0x100000001B3ull;
     return h ^ (h >> 32);
+}
+
+std::vector<TDbfFinishedMark> DbfFinishedAfter(const TDbfRedo& redo, const std::vector<TDbfFinishedMark>& earlier)
+{
+    std::vector<TDbfFinishedMark> out;
+    for (const TDbfRedoTable& t : redo.Tables)
+        out.push_back({t.Name, redo.Stamp});
+    for (const TDbfFinishedMark& f : earlier) {
+        bool mine = false;
+        for (const TDbfRedoTable& t : redo.Tables)
+            mine = mine || EqualsNoCase(t.Name, f.Table);
+        if (!mine)
+            out.push_back(f);
+    }
+    return out;
 }
 
 } // namespace kelro

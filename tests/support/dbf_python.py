@@ -11,6 +11,14 @@ implementation independent of ours, and prints what it finds as JSON.
                               writes the table anew in the code page, every
                               field and record (deletion marks too) as it
                               reads them, then dumps it
+  dbf_python.py pack TABLE    packs the table in place as python3-dbf does
+                              (its header's bytes 12 to 31 kept), then dumps it
+  dbf_python.py append TABLE VALUES
+                              appends a row of the JSON list of values (dates
+                              as "YYYYMMDD"), then dumps the table
+  dbf_python.py recall TABLE ROW
+                              takes the deletion mark off row ROW (from 0),
+                              then dumps the table
   dbf_python.py codec CODEPAGE
                               Python's own reading of the code page's 256
                               bytes ("decode": code points, null where the
@@ -108,6 +116,36 @@ def recode(path, codepage):
     dump(path)
 
 
+def pack(path):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    table.pack()
+    table.close()
+    dump(path)
+
+
+def append(path, values):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    row = []
+    for name, value in zip(table.field_names, json.loads(values)):
+        kind = table.field_info(name)[0]
+        if chr(kind) == "D" and value is not None:
+            value = datetime.datetime.strptime(value, "%Y%m%d").date()
+        row.append(value)
+    table.append(tuple(row))
+    table.close()
+    dump(path)
+
+
+def recall(path, row):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    dbf.undelete(table[int(row)])
+    table.close()
+    dump(path)
+
+
 def codec(codepage):
     decode, upper = [], []
     for b in range(256):
@@ -128,4 +166,5 @@ def codec(codepage):
 
 if __name__ == "__main__":
     {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
+     "pack": pack, "append": append, "recall": recall,
      "codec": codec}[sys.argv[1]](*sys.argv[2:])
