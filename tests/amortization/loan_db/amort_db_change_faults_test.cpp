@@ -29,27 +29,6 @@ using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-struct Operation {
-    const char* name;
-    void (*run)(Copy& c);
-};
-
-void PrintTo(const Operation& o, std::ostream* os)
-{
-    *os << o.name;
-}
-
-const Operation kSave = {"SaveLoan1", [](Copy& c) { kLoan1With20Lines.In(c); }};
-const Operation kDelete = {"DeleteLoan1", [](Copy& c) {
-                               ShowLoan(c.dm, "ADAANN001", "1");
-                               c.dm.DeleteLoan();
-                           }};
-const Operation kNewLoan = {"NewLoan", [](Copy& c) {
-                                ShowLoan(c.dm, "ADAANN001", "1");
-                                c.loan.Amount = 70000;
-                                c.lines = ScheduleLines(7, 321.09);
-                                c.dm.NewLoan();
-                            }};
 // A row rewritten in place: Adams's city typed and posted.
 const Operation kEdit = {"EditAccount", [](Copy& c) {
                              if (!c.dm.tblAccnts.Locate(
@@ -220,7 +199,7 @@ TEST_P(AmortDbJournalFlushFails, TheChangeRefusedIsMadeByNoCopy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AmortDbJournalFlushFails,
-                         ::testing::Combine(::testing::Values(kSave, kDelete, kNewLoan, kEdit),
+                         ::testing::Combine(::testing::Values(kSaveLoan1, kDeleteLoan1, kNewLoan, kEdit),
                                             ::testing::ValuesIn(kFlushFaults)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
@@ -269,7 +248,8 @@ TEST_P(AmortDbJournalCannotBeCleared, TheRefusalSaysTheChangeMayStillBeMade)
     EXPECT_TRUE(PythonDifferences(db.Path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, AmortDbJournalCannotBeCleared, ::testing::Values(kSave, kDelete, kNewLoan, kEdit),
+INSTANTIATE_TEST_SUITE_P(Operations, AmortDbJournalCannotBeCleared,
+                         ::testing::Values(kSaveLoan1, kDeleteLoan1, kNewLoan, kEdit),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a header write that fails half way
@@ -400,14 +380,14 @@ TEST_P(AmortDbSaveStoppedThenRewritten, TheNextCopyFinishesItOrTellsTheLoan)
         c.dm.Finish();
     }
     const std::string before = Loan1AsGot(start.Path());
-    const int writes = WritesOf(start.Path(), kSave.run);
+    const int writes = WritesOf(start.Path(), kSaveLoan1.run);
     ASSERT_GT(writes, 8);
     int told = 0;
     for (int at = 1; at <= writes; ++at) {
         SCOPED_TRACE("stopped at write " + std::to_string(at) + " of " + std::to_string(writes));
         TestFolder db;
         CopyFolder(start.Path(), db.Path());
-        StoppedAt(db.Path(), kSave.run, at);
+        StoppedAt(db.Path(), kSaveLoan1.run, at);
         GetParam().apply(db.Path() + "/" + TransTable);
         const Opening next = OpenedByTheNextCopy(db.Path());
         const std::string got = Loan1AsGot(db.Path());
@@ -457,7 +437,7 @@ TEST_P(AmortDbRowsPastTheCount, AreCutOffByTheNextCopy)
     EXPECT_GT(past, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, AmortDbRowsPastTheCount, ::testing::Values(kSave, kNewLoan),
+INSTANTIATE_TEST_SUITE_P(Operations, AmortDbRowsPastTheCount, ::testing::Values(kSaveLoan1, kNewLoan),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- another program's mark

@@ -34,19 +34,17 @@ using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-const Loan1Save kLoan1With40Lines{250000, 40, 1500.25};
-
 // One copy's action: what it says ("done", or "refused " and the text).
 struct Action {
     const char* name;
     void (*run)(const std::string& folder);
 };
 
-const Action kSaveLoan1 = {"SaveLoan1", [](const std::string& folder) {
+const Action kSave40Lines = {"SaveLoan1", [](const std::string& folder) {
                                Copy c(folder);
                                kLoan1With40Lines.In(c);
                            }};
-const Action kDeleteLoan1 = {"DeleteLoan1", [](const std::string& folder) {
+const Action kDelete1 = {"DeleteLoan1", [](const std::string& folder) {
                                  Copy c(folder);
                                  ShowLoan(c.dm, "ADAANN001", "1");
                                  c.dm.DeleteLoan();
@@ -154,7 +152,7 @@ std::string Loan2Whole(const std::string& loans)
 const Pair kPairs[] = {
     // The save and the delete as one after the other: loan 1 deleted either
     // way (a save after the delete is refused).
-    {kSaveLoan1, kDeleteLoan1,
+    {kSave40Lines, kDelete1,
      [](const std::string& folder, const std::string& first, const std::string& second) -> std::string {
          if (!Done(second))
              return "the delete said " + second;
@@ -163,7 +161,7 @@ const Pair kPairs[] = {
          const std::string loans = AccountsAndLoans(folder);
          return Loan1Gone(loans) + Loan2Whole(loans);
      }},
-    {kNewLoanForBrown, kDeleteLoan1,
+    {kNewLoanForBrown, kDelete1,
      [](const std::string& folder, const std::string& first, const std::string& second) -> std::string {
          if (!Done(second))
              return "the delete said " + second;
@@ -175,7 +173,7 @@ const Pair kPairs[] = {
      }},
     // The save and the pack: the save whole where it said done (or where
     // the pack took it over), else as before.
-    {kSaveLoan1, kPack,
+    {kSave40Lines, kPack,
      [](const std::string& folder, const std::string& first, const std::string& second) -> std::string {
          if (!Done(second) && second.find(" was not packed: ") == std::string::npos)
              return "the pack said " + second;
@@ -189,7 +187,7 @@ const Pair kPairs[] = {
     // A pack refused leaves the tables it had not packed as they were (the
     // other copy may also have taken its temporary file for one a crash
     // left, which it removes).
-    {kPack, kSaveLoan1,
+    {kPack, kSave40Lines,
      [](const std::string& folder, const std::string& first, const std::string& second) -> std::string {
          if (!Done(first) && first.find(" was not packed: ") == std::string::npos)
              return "the pack said " + first;
