@@ -58,7 +58,7 @@ void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
     recorded_ = true;
     try {
         for (size_t i = 0; i < tables_.size(); ++i)
-            NeedUnchanged(i);
+            NeedUnchanged(i, true);
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError& e) {
@@ -189,7 +189,7 @@ void TDbfChangeWrite::StampAnew()
                                                          : TDbfCutShortWhy::AnotherProgram;
             const TDbfChangeMark stamped{t.Carries, TDbfLockFile::NewNumber(), t.Carries ? DbfNoFirstRecord : 0,
                                          t.Carries, why};
-            NeedUnchanged(i);
+            NeedUnchanged(i, true);
             dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Byte15), t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
             t.Mark = stamped;
@@ -201,7 +201,7 @@ void TDbfChangeWrite::StampAnew()
     }
 }
 
-void TDbfChangeWrite::NeedUnchanged(size_t table)
+void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile)
 {
     TDbfChangeTable& t = tables_[table];
     if (!t.Changed)
@@ -210,7 +210,10 @@ void TDbfChangeWrite::NeedUnchanged(size_t table)
     if (!head)
         throw EDbfError("cannot read the header of " + t.Path);
     const uint32_t records = t.Counted ? redo_.Tables[table].Records : t.Records;
-    if (t.SameFile && !t.SameFile())
+    // The file its name shows is looked at until the record is on the disk
+    // and the tables found as it binds them: a program of ours that packs a
+    // table after that finds the record, and finishes the change first.
+    if (sameFile && t.SameFile && !t.SameFile())
         t.Changed(TDbfTableChange::File, begun_);
     if (head->Records != records)
         t.Changed(TDbfTableChange::Count, begun_);
@@ -225,7 +228,7 @@ void TDbfChangeWrite::AppendRows()
             if (!Appends(i))
                 continue;
             TDbfChangeTable& t = tables_[i];
-            NeedUnchanged(i);
+            NeedUnchanged(i, true);
             dbfdisk::WriteAt(t.Fd, t.RowsAt, t.Rows, t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
         }

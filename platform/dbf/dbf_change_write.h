@@ -143,9 +143,10 @@ private:
     // table's count is still as before.
     void TakeBackRows();
     // Reads the table's header again (a new change's): raises through its
-    // Changed unless its count, its mark and its file are as the change
-    // last left them. Keeps the header read (Head).
-    void NeedUnchanged(size_t table);
+    // Changed unless its count and its mark (and, with sameFile, the file
+    // its name shows) are as the change last left them. Keeps the header
+    // read (Head).
+    void NeedUnchanged(size_t table, bool sameFile = false);
     void MarkTables();
     void WriteRecords();
     void FlushTables();

@@ -325,7 +325,7 @@ private:
     // Whether the records the change appends to t are in the table at
     // first, as it wrote them.
     bool RowsThere(const TDbfRedoTable& t, const Target& target, uint64_t first) const;
-    Place PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within) const;
+    Place PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within);
     Fit WeighPatches();
 
     int fd_, dir_;
@@ -340,6 +340,7 @@ private:
     // stamp or the one before it.
     bool begun_ = false;
     bool borne_ = false;
+    std::vector<uint8_t> was_;  // a record as it was before, to be checked
 };
 
 bool Reading::ReadPayload(uint64_t upTo)
@@ -396,7 +397,8 @@ bool Reading::RowsThere(const TDbfRedoTable& t, const Target& target, uint64_t f
     if (size == 0 || ::fstat(target.Fd, &file) != 0 || uint64_t(file.st_size) < at + uint64_t(t.Appended) * size)
         return false;
     std::vector<uint8_t> rows(size_t(uint64_t(t.Appended) * size));
-    return ReadAll(target.Fd, at, rows.data(), rows.size()) && DbfBytesCheck(rows) == t.AppendedCheck;
+    return ReadAll(target.Fd, at, rows.data(), rows.size()) &&
+           (form_ >= 4 ? DbfBytesCheck(rows) : DbfAppendedCheck(rows)) == t.AppendedCheck;
 }
 
 Fit Reading::WeighTable(const TDbfRedoTable& t, Target& target)
@@ -510,7 +512,7 @@ Fit Reading::OpenTargets()
     return finished ? Fit::Finished : blocked ? Fit::Blocked : Fit::After;
 }
 
-Place Reading::PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within) const
+Place Reading::PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within)
 {
     const uint8_t* now = record + within;
     if (p.Checks.empty()) {
@@ -530,9 +532,9 @@ Place Reading::PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record
             return Place::Other;
     }
     const size_t size = size_t(Targets[p.Table].Head.RecordSize);
-    std::vector<uint8_t> was(record, record + size);
-    std::copy(p.Before.begin(), p.Before.end(), was.begin() + long(within));
-    if (DbfBytesCheck(was) != p.Checks[size_t(k)])
+    was_.assign(record, record + size);
+    std::copy(p.Before.begin(), p.Before.end(), was_.begin() + long(within));
+    if (DbfBytesCheck(was_) != p.Checks[size_t(k)])
         return Place::Other;
     return after ? Place::After : before ? Place::Before : Place::Between;
 }

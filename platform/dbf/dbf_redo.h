@@ -96,10 +96,8 @@ struct TDbfRedo {
 // The check of bytes a redo record holds: of records appended, and of each
 // record a patch rewrites, as it was before.
 uint64_t DbfBytesCheck(std::span<const uint8_t> bytes);
-inline uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes)
-{
-    return DbfBytesCheck(bytes);
-}
+// The check of records appended a record of the form before holds.
+uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes);
 
 // The marks a change leaves as it is made whole: its own tables' at its
 // stamp, and of the earlier ones (earlier), those of the other tables.
