@@ -186,6 +186,23 @@ std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std
     return finished;
 }
 
+// The marks a change leaves as it is made whole: its own tables' at its
+// stamp, and of the earlier ones (earlier), those of the other tables.
+std::vector<TDbfFinishedMark> FinishedAfter(const TDbfRedo& redo, const std::vector<TDbfFinishedMark>& earlier)
+{
+    std::vector<TDbfFinishedMark> out;
+    for (const TDbfRedoTable& t : redo.Tables)
+        out.push_back({t.Name, redo.Stamp});
+    for (const TDbfFinishedMark& f : earlier) {
+        bool mine = false;
+        for (const TDbfRedoTable& t : redo.Tables)
+            mine = mine || EqualsNoCase(t.Name, f.Table);
+        if (!mine)
+            out.push_back(f);
+    }
+    return out;
+}
+
 // A name the record may give a table: a file of the folder itself (no
 // folder part, no way up), a table by its extension, not one of the hidden
 // files of ours; one of the folder's own tables where they are known.
@@ -596,7 +613,10 @@ Fit Reading::WeighPatches()
             const uint64_t within = (offset - target.Head.HeaderSize) % size;
             const Place place =
                 (offset - within - run.Offset) / size < whole ? PlaceOf(p, k, rec, within) : Place::Other;
-            (place == Place::After ? after : place == Place::Before ? before : place == Place::Between ? between : other)++;
+            ++(place == Place::After    ? after
+               : place == Place::Before   ? before
+               : place == Place::Between ? between
+                                          : other);
             if (at == first && place != Place::Other)
                 target.FirstKnown = true;
             return true;
@@ -962,7 +982,7 @@ bool TDbfJournal::Done(const TDbfRedo& redo)
     // let go) but keeps what another program wrote after the change brings
     // back a record that is never applied again.
     pendingStamp_ = 0;
-    finished_ = DbfFinishedAfter(redo, finished_);
+    finished_ = FinishedAfter(redo, finished_);
     return Put(finished_, true, false);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/dbf/dbf_redo.h"
 
 #include "platform/dbf/dbf_bytes.h"
-#include "platform/dbf/dbf_structure.h"
 
 namespace kelro {
 
@@ -62,21 +61,6 @@ uint64_t DbfBytesCheck(std::span<const uint8_t> bytes)
     for (; i < bytes.size(); ++i)
         h = (h ^ bytes[i]) * 0x100000001B3ull;
     return h ^ (h >> 32);
-}
-
-std::vector<TDbfFinishedMark> DbfFinishedAfter(const TDbfRedo& redo, const std::vector<TDbfFinishedMark>& earlier)
-{
-    std::vector<TDbfFinishedMark> out;
-    for (const TDbfRedoTable& t : redo.Tables)
-        out.push_back({t.Name, redo.Stamp});
-    for (const TDbfFinishedMark& f : earlier) {
-        bool mine = false;
-        for (const TDbfRedoTable& t : redo.Tables)
-            mine = mine || EqualsNoCase(t.Name, f.Table);
-        if (!mine)
-            out.push_back(f);
-    }
-    return out;
 }
 
 } // namespace kelro

@@ -99,8 +99,5 @@ uint64_t DbfBytesCheck(std::span<const uint8_t> bytes);
 // The check of records appended a record of the form before holds.
 uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes);
 
-// The marks a change leaves as it is made whole: its own tables' at its
-// stamp, and of the earlier ones (earlier), those of the other tables.
-std::vector<TDbfFinishedMark> DbfFinishedAfter(const TDbfRedo& redo, const std::vector<TDbfFinishedMark>& earlier);
 
 } // namespace kelro
