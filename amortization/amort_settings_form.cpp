@@ -338,17 +338,12 @@ void TfrmAmortValueDialog::showEvent(QShowEvent* event)
     TShellDialog::showEvent(event);
 }
 
-void TfrmAmortValueDialog::done(int result)
+void TfrmAmortValueDialog::Closing(int)
 {
-    // OK takes only what the fields take: a refused figure keeps the dialog
-    // open with it. Closed another way, the value it would have replaced
-    // stays.
-    if (result == QDialog::Accepted && !TakeTypedEntries())
-        return;
-    if (result != QDialog::Accepted)
-        RevertRefusedEntries();
+    // The base took what the fields take (a refused figure keeps the dialog
+    // open on OK; closed another way, the value it would have replaced
+    // stays): whatever way it closes, they are the results.
     ReadFields();
-    TShellDialog::done(result);
 }
 
 namespace {

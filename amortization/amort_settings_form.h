@@ -138,7 +138,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void Closing(int result) override;
     // The record's captions onto the form; the fields into the results.
     virtual void LoadToForm() = 0;
     virtual void ReadFields() = 0;

@@ -22,7 +22,9 @@
 //     loans), a pack at 10,000 loans, and the finishing of a 361-line save
 //     killed at its middle write by the next program to lock the folder:
 //     each with the calls that read and write files, their bytes and the
-//     flushes, beside the aims they are held to.
+//     flushes, beside the aims they are held to (and a change's flushes
+//     beside those of the last round's build and of the build before, with
+//     what each flush guards).
 // The tables live in memory (/dev/shm) where the system has it, so the
 // figures are the program's own and not the disk's.
 #include <benchmark/benchmark.h>
@@ -192,8 +194,11 @@ void SaveLoan(benchmark::State& state, const std::string& folder, const TFlexAmo
     state.counters["write_calls"] = (FileIo("syscw:") - writes) / n;
     state.counters["bytes_written"] = (FileIo("wchar:") - written) / n;
     state.counters["flushes"] = flushes / n;
-    if (schedule.size() == 361)
-        state.SetLabel("aims: <= 30 calls (all kinds), <= 350 KB written");
+    // Each flush names what it guards; beside it, the flushes of the last
+    // round's build (5) and of the one before this one (6).
+    state.SetLabel(std::string(schedule.size() == 361 ? "aims: <= 30 calls (all kinds), <= 350 KB written; " : "") +
+                   "flushes (last round 5, before 6): the lines past the end, the record, Loans and Trans, the "
+                   "note that the change is done");
     SetDbfDiskHook({});
 }
 
@@ -778,7 +783,9 @@ void BM_NewLoan(benchmark::State& state)
         use.Stop();
         state.ResumeTiming();
     }
-    use.Report(state, "no aim: beside the others (the number taken and the loan made, each a change)");
+    use.Report(state, "no aim: beside the others (the number taken and the loan made, each a change); flushes "
+                      "(last round 8, before 11): the loan's and the link's rows and counts, the record, Sysinfo, "
+                      "Loans and XREF, the note that the change is done");
 }
 
 // Delete Loan of a loan with a 30-year schedule (361 lines) on the
@@ -805,7 +812,8 @@ void BM_Delete361LineLoan(benchmark::State& state)
         use.Stop();
         state.ResumeTiming();
     }
-    use.Report(state, "aim: <= 1.05x the instructions of 6831b66 (1.85 M)");
+    use.Report(state, "aim: <= 1.05x the instructions of 6831b66 (1.85 M); flushes (last round 4, before 7): the "
+                      "record, Loans, XREF and Trans, the note that the change is done");
 }
 
 // Pack and re-index of the 10,000-account database (100,000 lines), each

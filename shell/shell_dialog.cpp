@@ -99,6 +99,7 @@ void TShellDialog::done(int result)
     } else {
         RevertRefusedEntries();
     }
+    Closing(result);
     QDialog::done(result);
 }
 

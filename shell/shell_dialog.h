@@ -33,6 +33,9 @@ protected:
     // OK refused while such a field holds a refused entry; any other close
     // (Cancel, Esc, the close box) puts its value back in place of it.
     void done(int result) override;
+    // The dialog closes with result, its fields as they are kept: what a
+    // dialog reads from them whatever way it closes.
+    virtual void Closing(int /*result*/) {}
     // Every field showing a refused entry shows its value again.
     void RevertRefusedEntries();
 };

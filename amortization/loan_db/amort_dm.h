@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -332,6 +333,21 @@ private:
     void TellCutShort();
     // What to tell of those changes (empty: nothing, the change is whole).
     std::string CutShortWhat(const std::vector<TDbfCutShort>& cut);
+    // Its steps: what the marks name (a mark of another program names
+    // nothing), the new loan a change of Sysinfo's number was making and its
+    // account, and the sentences.
+    struct TCutShortNames {
+        std::vector<std::string> Loans, Accounts;
+        std::map<std::string, std::string> LinkedTo;  // a loan's link the change was writing: its account
+        bool Numbering = false;                       // Sysinfo's last loan number was being written
+        std::string MarkedLoan;                       // the first loan a mark of Loans or XREF names
+        std::string NewLoan;
+        std::optional<uint64_t> LastGiven;            // Sysinfo's last loan number
+    };
+    static bool OfAnotherProgram(const TDbfChangeMark& mark);
+    TCutShortNames NamesOfMarks(const std::vector<TDbfCutShort>& cut);
+    void FindNewLoan(TCutShortNames& names);
+    std::vector<std::string> SayCutShort(const TCutShortNames& names);
     std::string TakeLoanNumber(TDbfChange& change);
     void Report(int stepPercent);
     void TakeDatabaseSetting();

@@ -165,87 +165,99 @@ void Note(std::vector<std::string>& to, const std::string& v)
 
 } // namespace
 
-std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
+bool TdmAmort::OfAnotherProgram(const TDbfChangeMark& mark)
+{
+    return mark.Carried ? mark.Why == TDbfCutShortWhy::AnotherProgram : mark.Stamp == 0;
+}
+
+TdmAmort::TCutShortNames TdmAmort::NamesOfMarks(const std::vector<TDbfCutShort>& cut)
 {
     // The loan (or account) each table's change was writing: the first row
-    // it rewrote names it. A mark of another program (stamp 0) names none.
-    std::vector<std::string> loans, accounts;
-    std::map<std::string, std::string> linkedTo;  // a loan's link the change was writing: its account
-    bool numbering = false;                       // Sysinfo's last loan number was being written: a new loan
-    std::string markedLoan;                       // the first loan a mark of Loans or XREF names
-    std::string newLoan;
-    for (const TDbfCutShort& c : cut)
+    // it rewrote names it. A mark of another program names none.
+    TCutShortNames n;
+    for (const TDbfCutShort& c : cut) {
+        if (OfAnotherProgram(c.Mark))
+            continue;
         for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts, &tblAccnts, &tblSysinfo}) {
             const TDbfFile& f = t->File();
             if (!EqualsNoCase(f.Name(), c.Table))
                 continue;
             if (t == &tblSysinfo) {
-                numbering = true;
+                n.Numbering = true;
                 continue;
             }
-            if (c.Mark.Stamp == 0 || c.Mark.First >= f.RecordCount())
+            if (c.Mark.First >= f.RecordCount())
                 continue;
             const TDbfRecord row(f.Structure(), f.Record(c.Mark.First));
             if (t == &tblAccnts) {
-                Note(accounts, TrimRight(row.GetString("ACCOUNTNO")));
+                Note(n.Accounts, TrimRight(row.GetString("ACCOUNTNO")));
                 continue;
             }
             const std::string loan = TrimRight(row.GetString("LOANNO"));
-            Note(loans, loan);
-            if ((t == &tblLoans || t == &tblLoanAccnts) && markedLoan.empty())
-                markedLoan = loan;
+            Note(n.Loans, loan);
+            if ((t == &tblLoans || t == &tblLoanAccnts) && n.MarkedLoan.empty())
+                n.MarkedLoan = loan;
             if (t == &tblLoanAccnts)
-                linkedTo[loan] = TrimRight(row.GetString("ACCOUNTNO"));
+                n.LinkedTo[loan] = TrimRight(row.GetString("ACCOUNTNO"));
         }
+    }
+    return n;
+}
+
+void TdmAmort::FindNewLoan(TCutShortNames& n)
+{
     // A new loan takes its number, and its row and link are appended hidden
     // and shown by the same change: the loan the marks of Loans or XREF
     // name, or else the last loan row, when its number is not below the
     // last one given.
-    const TDbfFile& loanFile = tblLoans.File();
-    const TDbfFile& linkFile = tblLoanAccnts.File();
-    std::optional<uint64_t> lastGiven;
-    if (numbering) {
-        const TDbfFile& sys = tblSysinfo.File();
-        for (uint32_t r = 0; r < sys.RecordCount() && !lastGiven; ++r)
-            if (!sys.Deleted(r))
-                lastGiven = uint64_t(
-                    std::max<int64_t>(TDbfRecord(sys.Structure(), sys.Record(r)).GetInteger("LASTLOANNO"), 0));
-        newLoan = markedLoan;
-        if (newLoan.empty() && loanFile.RecordCount() > 0) {
-            const std::string last = TrimRight(
-                TDbfRecord(loanFile.Structure(), loanFile.Record(loanFile.RecordCount() - 1)).GetString("LOANNO"));
-            if (LoanNumberValue(last) && *LoanNumberValue(last) >= lastGiven.value_or(0))
-                newLoan = last;
-        }
-        Note(loans, newLoan);
-        // The account it was made for: its link, shown or not.
-        if (!newLoan.empty() && !linkedTo.count(newLoan))
-            for (uint32_t r = linkFile.RecordCount(); r-- > 0;) {
-                const TDbfRecord link(linkFile.Structure(), linkFile.Record(r));
-                if (TrimRight(link.GetString("LOANNO")) == newLoan) {
-                    linkedTo[newLoan] = TrimRight(link.GetString("ACCOUNTNO"));
-                    break;
-                }
-            }
+    if (!n.Numbering)
+        return;
+    const TDbfFile& loans = tblLoans.File();
+    const TDbfFile& sys = tblSysinfo.File();
+    for (uint32_t r = 0; r < sys.RecordCount() && !n.LastGiven; ++r)
+        if (!sys.Deleted(r))
+            n.LastGiven =
+                uint64_t(std::max<int64_t>(TDbfRecord(sys.Structure(), sys.Record(r)).GetInteger("LASTLOANNO"), 0));
+    n.NewLoan = n.MarkedLoan;
+    if (n.NewLoan.empty() && loans.RecordCount() > 0) {
+        const std::string last =
+            TrimRight(TDbfRecord(loans.Structure(), loans.Record(loans.RecordCount() - 1)).GetString("LOANNO"));
+        if (LoanNumberValue(last) && *LoanNumberValue(last) >= n.LastGiven.value_or(0))
+            n.NewLoan = last;
     }
-    auto accountOf = [&](const std::string& loan) {
-        const auto it = linkedTo.find(loan);
-        return it == linkedTo.end() ? std::string() : it->second;
-    };
+    Note(n.Loans, n.NewLoan);
+    // The account it was made for: its link, shown or not.
+    if (n.NewLoan.empty() || n.LinkedTo.count(n.NewLoan))
+        return;
+    const TDbfFile& links = tblLoanAccnts.File();
+    for (uint32_t r = links.RecordCount(); r-- > 0;) {
+        const TDbfRecord link(links.Structure(), links.Record(r));
+        if (TrimRight(link.GetString("LOANNO")) == n.NewLoan) {
+            n.LinkedTo[n.NewLoan] = TrimRight(link.GetString("ACCOUNTNO"));
+            return;
+        }
+    }
+}
 
+std::vector<std::string> TdmAmort::SayCutShort(const TCutShortNames& n)
+{
+    auto accountOf = [&](const std::string& loan) {
+        const auto it = n.LinkedTo.find(loan);
+        return it == n.LinkedTo.end() ? std::string() : it->second;
+    };
     std::vector<std::string> said;
     std::vector<std::string> half, unlinked;
-    for (const std::string& loan : loans) {
+    for (const std::string& loan : n.Loans) {
         const bool shown = AnyRowWithKey(tblLoans, "LOANNO", loan);
         const bool linked = AnyRowWithKey(tblLoanAccnts, "LOANNO", loan);
-        if (loan == newLoan) {
+        if (loan == n.NewLoan) {
             const std::string account = accountOf(loan);
             if (!shown) {
                 // Its number is used when Sysinfo holds it: a number given is never given again.
                 const std::optional<uint64_t> number = LoanNumberValue(loan);
                 said.push_back("A new loan, number " + loan + (account.empty() ? "" : ", for account " + account) +
                                ", was not made: the change making it was cut short before the loan was shown." +
-                               (number && lastGiven && *lastGiven >= *number
+                               (number && n.LastGiven && *n.LastGiven >= *number
                                     ? " Number " + loan + " is not given to another loan."
                                     : std::string()) +
                                " Make it again with New Loan.");
@@ -287,11 +299,19 @@ std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
                     " to no account: select the account it was made for and link it with Link Additional Loan.";
         said.insert(said.begin(), what);
     }
-    if (!accounts.empty())
-        said.push_back(std::string(accounts.size() == 1 ? "Account " : "Accounts ") + JoinNames(accounts) +
-                       " may be half saved: check " + (accounts.size() == 1 ? "it" : "them") + " and save again.");
+    if (!n.Accounts.empty())
+        said.push_back(std::string(n.Accounts.size() == 1 ? "Account " : "Accounts ") + JoinNames(n.Accounts) +
+                       " may be half saved: check " + (n.Accounts.size() == 1 ? "it" : "them") + " and save again.");
+    return said;
+}
+
+std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
+{
+    TCutShortNames names = NamesOfMarks(cut);
+    FindNewLoan(names);
+    std::vector<std::string> said = SayCutShort(names);
     // Nothing named: say what can be said. A new loan found whole needs no word.
-    if (said.empty() && newLoan.empty())
+    if (said.empty() && names.NewLoan.empty())
         said.push_back("Check the loans saved last, and save them again.");
     std::string out;
     for (const std::string& s : said)
@@ -312,15 +332,23 @@ void TdmAmort::TellCutShort()
         // Kept for a copy that can tell its user.
         if (!Inform)
             return;
-        // Marks without a stamp of ours are another dBASE program's.
+        // Each mark says whose change it was, and why no record finished it.
         std::vector<std::string> others;
-        for (const TDbfCutShort& c : cut)
-            if (c.Mark.Stamp == 0)
+        bool changedSince = false;
+        for (const TDbfCutShort& c : cut) {
+            if (OfAnotherProgram(c.Mark))
                 others.push_back(c.Table);
+            changedSince = changedSince || (c.Mark.Carried && c.Mark.Why == TDbfCutShortWhy::TablesChanged);
+        }
         Inform(others.size() == cut.size()
                    ? "In the loan database in " + DataPath + ", " + JoinNames(others) +
                          (others.size() == 1 ? " is" : " are") +
                          " marked as holding a change that another program began and never finished. " + what
+               : changedSince
+                   ? "A change to the loan database in " + DataPath +
+                         " was cut short (the copy of the program making it stopped), and it could not be finished: "
+                         "another program changed the tables before the next copy opened them. " +
+                         what
                    : "A change to the loan database in " + DataPath +
                          " was cut short (the copy of the program making it stopped), and the record that would "
                          "have finished it is gone: it was removed, cut short or replaced by another program. " +

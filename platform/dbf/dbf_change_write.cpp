@@ -1,12 +1,36 @@
 #include "platform/dbf/dbf_change_write.h"
 
+#include <sys/stat.h>
+
 #include "engine/dates/clock.h"
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_lock_file.h"
+#include "platform/dbf/dbf_messages.h"
 
 namespace kelro {
+
+void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path)
+{
+    dbfdisk::Truncate(fd, end + 1, path);
+    const uint8_t mark = DbfEndOfFile;
+    dbfdisk::WriteAt(fd, end, {&mark, 1}, path);
+}
+
+bool DbfRowsPastRecords(int fd, uint64_t end)
+{
+    struct stat st {};
+    uint8_t first = 0;
+    return ::fstat(fd, &st) == 0 && uint64_t(st.st_size) > end + 1 && dbfbytes::ReadAll(fd, end, &first, 1) &&
+           (first == ' ' || first == '*');
+}
+
+void DbfLetGoMark(int fd, const std::string& path)
+{
+    const uint8_t finished = 0;
+    dbfdisk::WriteAt(fd, DbfChangeMarkAt, {&finished, 1}, path);
+}
 
 TDbfChangeWrite::TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables,
                                  std::vector<TDbfChangeBytes> writes)
@@ -25,18 +49,28 @@ void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError&) {
+        // The record may be in the journal (the journal says so): the
+        // tables are read again at the next lock.
+        recorded_ = true;
         TakeBackRows();
         throw;
     }
     recorded_ = true;
     try {
-        CheckCounts();
+        for (size_t i = 0; i < tables_.size(); ++i)
+            NeedUnchanged(i, true);
     } catch (const EDbfStopped&) {
         throw;
-    } catch (const EDbfError&) {
-        // The record binds a table only at the count it was written for:
-        // it is past now, and nothing of the change is to be seen.
-        recorded_ = !record.Clear();
+    } catch (const EDbfError& e) {
+        // The record binds the tables only as it found them: nothing of the
+        // change is to be seen, and the record goes before the refusal.
+        TakeBackRows();
+        recorded_ = !record.Drop(true);
+        if (recorded_)
+            throw EDbfError(std::string(e.what()) +
+                            " The record of the change could not be taken back out of the journal, so the next "
+                            "copy of the program that opens the tables may make it all the same: look at them "
+                            "there before making it again.");
         throw;
     }
     try {
@@ -45,13 +79,74 @@ void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
         FlushTables();
     } catch (const EDbfStopped&) {
         throw;
+    } catch (const EDbfChangeTakenOver& e) {
+        TakenOver(record, e);
+        return;
     } catch (const EDbfError& e) {
         throw EDbfError(std::string(e.what()) +
                         ". The change was recorded and will be completed the next time the tables are opened.");
     }
     // Whole on the disk: from here on nothing makes the change fail. A user
     // told it failed would make it again.
-    LetGoAndClear(record);
+    LetGo(record);
+}
+
+void TDbfChangeWrite::TakenOver(const TDbfRecordKeeping& record, const EDbfChangeTakenOver& e)
+{
+    const std::string advice = " " + DbfLocksApartAdvice();
+    // No program of ours locked the folder since (it would have found the
+    // record): the record finishes the change, or tells it, at the next lock.
+    if (record.Holds && record.Holds(redo_.Stamp))
+        throw EDbfError(std::string(e.what()) +
+                        " The change was recorded: it is completed the next time the tables are opened, or, where "
+                        "what that program wrote does not let it be, told as cut short." +
+                        advice);
+    // The other program found the record, and finished the change or marked
+    // it to be told. A mark of this change's written after that is let go
+    // where the header still bears it: the change was whole, or is told by
+    // the other's marks.
+    for (TDbfChangeTable& t : tables_) {
+        try {
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+            if (head && head->Unfinished && !head->Carried && head->ChangeStamp == redo_.Stamp &&
+                (!t.SameFile || t.SameFile()))
+                DbfLetGoMark(t.Fd, t.Path);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+        }
+    }
+    if (InTables())
+        return;  // finished by the other: whole, as this program was to leave it
+    throw EDbfChangeTakenOver(std::string(e.what()) +
+                              " That program found the change under way and finished it before making its own, "
+                              "which wrote over some of it since, or, where it could not finish it, marked it to be "
+                              "told: look at the rows this change was writing before making it again." +
+                              advice);
+}
+
+bool TDbfChangeWrite::InTables() const
+{
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        const TDbfChangeTable& t = tables_[i];
+        if (t.SameFile && !t.SameFile())
+            return false;  // another file now: what this one holds is gone
+        if (Appends(i)) {
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+            std::vector<uint8_t> rows(t.Rows.size() - 1);
+            if (!head || head->Records < redo_.Tables[i].Records ||
+                !dbfbytes::ReadAll(t.Fd, t.RowsAt, rows.data(), rows.size()) ||
+                !std::equal(rows.begin(), rows.end(), t.Rows.begin()))
+                return false;
+        }
+    }
+    for (const TDbfChangeBytes& w : writes_) {
+        std::vector<uint8_t> now(w.Bytes.size());
+        if (!dbfbytes::ReadAll(tables_[w.Table].Fd, w.Offset, now.data(), now.size()) ||
+            !std::equal(now.begin(), now.end(), w.Bytes.begin()))
+            return false;
+    }
+    return true;
 }
 
 void TDbfChangeWrite::Finish(const TDbfRecordKeeping& record)
@@ -60,18 +155,24 @@ void TDbfChangeWrite::Finish(const TDbfRecordKeeping& record)
     MarkTables();
     WriteRecords();
     FlushTables();
-    LetGoAndClear(record);
+    LetGo(record);
 }
 
 void TDbfChangeWrite::Release(const TDbfRecordKeeping& record)
 {
     recorded_ = true;
-    LetGoAndClear(record);
+    LetGo(record);
 }
 
 TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
 {
-    return {true, redo_.Stamp, redo_.Tables[table].First, tables_[table].Carries};
+    const TDbfChangeTable& t = tables_[table];
+    // A mark carried keeps whose it is: another program's names no record
+    // of ours, and is told as that program's.
+    const TDbfCutShortWhy why = t.Mark.Carried      ? t.Mark.Why
+                                : t.Mark.Stamp == 0 ? TDbfCutShortWhy::AnotherProgram
+                                                    : TDbfCutShortWhy::RecordGone;
+    return {true, redo_.Stamp, redo_.Tables[table].First, t.Carries, t.Carries ? why : TDbfCutShortWhy::RecordGone};
 }
 
 void TDbfChangeWrite::StampAnew()
@@ -82,30 +183,42 @@ void TDbfChangeWrite::StampAnew()
             // Stamp 0 is what every table another program made or rewrote
             // bears: a record naming it could be taken for any of them. A
             // mark of such a program's own (its flag set) names no record
-            // of ours, and is carried as one that names none.
+            // of ours, and is carried as that program's.
+            const TDbfCutShortWhy why = !t.Carries      ? TDbfCutShortWhy::RecordGone
+                                        : t.Mark.Carried ? t.Mark.Why
+                                                         : TDbfCutShortWhy::AnotherProgram;
             const TDbfChangeMark stamped{t.Carries, TDbfLockFile::NewNumber(), t.Carries ? DbfNoFirstRecord : 0,
-                                         t.Carries};
+                                         t.Carries, why};
+            NeedUnchanged(i, true);
             dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Byte15), t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
             t.Mark = stamped;
         }
         redo_.Tables[i].StampBefore = t.Mark.Stamp;
+        redo_.Tables[i].Carries = t.Carries;
         if (t.Carries)
             redo_.Tables[i].First = t.Mark.First;
     }
 }
 
-bool TDbfChangeWrite::CountUnmoved(size_t table)
+void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile)
 {
     TDbfChangeTable& t = tables_[table];
-    uint8_t head[DbfHeaderStartBytes];
-    if (!dbfbytes::ReadAll(t.Fd, 0, head, DbfHeaderStartBytes))
+    if (!t.Changed)
+        return;  // a change being finished: the tables were read as it was weighed
+    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd, t.Head.data());
+    if (!head)
         throw EDbfError("cannot read the header of " + t.Path);
-    const TDbfRedoTable& redo = redo_.Tables[table];
-    if (DecodeDbfHeaderStart({head, DbfHeaderStartBytes}).Records != redo.Records - redo.Appended)
-        return false;
-    std::copy(std::begin(head), std::end(head), t.Head.begin());
-    return true;
+    const uint32_t records = t.Counted ? redo_.Tables[table].Records : t.Records;
+    // The file its name shows is looked at until the record is on the disk
+    // and the tables found as it binds them: a program of ours that packs a
+    // table after that finds the record, and finishes the change first.
+    if (sameFile && t.SameFile && !t.SameFile())
+        t.Changed(TDbfTableChange::File, begun_);
+    if (head->Records != records)
+        t.Changed(TDbfTableChange::Count, begun_);
+    if (!(head->Mark() == t.Mark))
+        t.Changed(TDbfTableChange::Header, begun_);
 }
 
 void TDbfChangeWrite::AppendRows()
@@ -115,8 +228,7 @@ void TDbfChangeWrite::AppendRows()
             if (!Appends(i))
                 continue;
             TDbfChangeTable& t = tables_[i];
-            if (!CountUnmoved(i))
-                t.CountMoved();
+            NeedUnchanged(i, true);
             dbfdisk::WriteAt(t.Fd, t.RowsAt, t.Rows, t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
         }
@@ -132,17 +244,16 @@ void TDbfChangeWrite::TakeBackRows()
 {
     // What lies past a table's count is no record; the file is left as it
     // was, its end-of-file byte where its records end. Never where the
-    // count moved: the bytes there are another program's now.
+    // table was changed meanwhile: the bytes there are another program's.
     for (size_t i = 0; i < tables_.size(); ++i) {
         if (!Appends(i))
             continue;
         const TDbfChangeTable& t = tables_[i];
         try {
-            if (!CountUnmoved(i))
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+            if (!head || head->Records != t.Records || (t.SameFile && !t.SameFile()))
                 continue;
-            dbfdisk::Truncate(t.Fd, t.RowsAt + 1, t.Path);
-            const uint8_t end = DbfEndOfFile;
-            dbfdisk::WriteAt(t.Fd, t.RowsAt, {&end, 1}, t.Path);
+            DbfCutAfterRecords(t.Fd, t.RowsAt, t.Path);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -150,27 +261,18 @@ void TDbfChangeWrite::TakeBackRows()
     }
 }
 
-void TDbfChangeWrite::CheckCounts()
-{
-    // Every table's before any is counted: a count found moved leaves no
-    // table counting the records appended.
-    for (size_t i = 0; i < tables_.size(); ++i) {
-        if (!Appends(i) || tables_[i].Counted)
-            continue;
-        if (!CountUnmoved(i))
-            tables_[i].CountMoved();
-    }
-}
-
 void TDbfChangeWrite::MarkTables()
 {
-    // The tables appended to first, right after their counts were read
-    // again (CheckCounts): between that look and the write it guards no
-    // other write waits.
+    // The tables appended to first, right after they were read again:
+    // between that look and the write it guards no other write waits.
+    // Every other table is read again just before its mark, once another
+    // was written.
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
         if (!Appends(i) || t.Counted)
             continue;
+        if (begun_)
+            NeedUnchanged(i);
         // The date, the count and the mark (the sizes between them as the
         // header holds them) in one write: the records appended are counted
         // only in a header that bears the change's stamp.
@@ -181,6 +283,7 @@ void TDbfChangeWrite::MarkTables()
         dbfbytes::SetLE(&head[4], redo_.Tables[i].Records, 4);
         std::copy(bytes.begin(), bytes.end(), head.begin() + long(DbfChangeMarkAt));
         const size_t end = DbfChangeMarkAt + bytes.size();
+        begun_ = true;
         dbfdisk::WriteAt(t.Fd, 1, {head.data() + 1, end - 1}, t.Path);
         t.Head = head;
         t.Counted = true;
@@ -191,6 +294,9 @@ void TDbfChangeWrite::MarkTables()
         const TDbfChangeMark mark = MarkOf(i);
         if (t.Mark == mark)
             continue;
+        if (begun_)
+            NeedUnchanged(i);
+        begun_ = true;
         dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Byte15), t.Path);
         t.Mark = mark;
     }
@@ -198,8 +304,12 @@ void TDbfChangeWrite::MarkTables()
 
 void TDbfChangeWrite::WriteRecords()
 {
-    for (const TDbfChangeBytes& w : writes_)
+    // Each run of records after its table's header is read again.
+    for (const TDbfChangeBytes& w : writes_) {
+        NeedUnchanged(w.Table);
+        begun_ = true;
         dbfdisk::WriteAt(tables_[w.Table].Fd, w.Offset, w.Bytes, tables_[w.Table].Path);
+    }
 }
 
 void TDbfChangeWrite::FlushTables()
@@ -208,35 +318,26 @@ void TDbfChangeWrite::FlushTables()
         dbfdisk::Flush(t.Fd, t.Path);
 }
 
-void TDbfChangeWrite::LetGoAndClear(const TDbfRecordKeeping& record)
+void TDbfChangeWrite::LetGo(const TDbfRecordKeeping& record)
 {
-    // A mark this program may not let go (a table it may only read), or
-    // whose letting go is not on the disk, keeps the record: the next
-    // program finds the change whole, and lets go of the mark then. The
-    // marks go in the order opposite to the one they were set in: a
-    // program stopped among them leaves set the mark of the first table,
-    // whose first record names what the change was (the number a new loan
-    // took, the loan being deleted), should its record then be lost.
+    // A mark this program may not let go (a table it may only read) keeps
+    // the record: the next program finds the change whole, and lets go of
+    // the mark then. The marks go in the order opposite to the one they
+    // were set in: a program stopped among them leaves set the mark of the
+    // first table, whose first record names what the change was (the
+    // number a new loan took, the loan being deleted), should its record
+    // then be lost. They are not flushed: the note that replaces the
+    // record, flushed, says that they are finished.
     bool all = true;
-    std::vector<size_t> letGo;
     for (size_t i = tables_.size(); i-- > 0;) {
         TDbfChangeTable& t = tables_[i];
-        if (!t.Mark.Unfinished || t.Carries)
+        // Only this change's mark: another's (a later change cut short, a
+        // mark carried) is never let go unseen.
+        if (!t.Mark.Unfinished || t.Carries || t.Mark.Stamp != redo_.Stamp)
             continue;
-        const uint8_t finished = 0;
         try {
-            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, {&finished, 1}, t.Path);
+            DbfLetGoMark(t.Fd, t.Path);
             t.Mark.Unfinished = false;
-            letGo.push_back(i);
-        } catch (const EDbfStopped&) {
-            throw;
-        } catch (const EDbfError&) {
-            all = false;
-        }
-    }
-    for (size_t i : letGo) {
-        try {
-            dbfdisk::Flush(tables_[i].Fd, tables_[i].Path);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -244,7 +345,7 @@ void TDbfChangeWrite::LetGoAndClear(const TDbfRecordKeeping& record)
         }
     }
     if (all)
-        record.Clear();
+        record.Done(redo_);
 }
 
 } // namespace kelro

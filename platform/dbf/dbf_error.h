@@ -45,6 +45,14 @@ private:
     }
 };
 
+// A change that found a table changed by another program after some of it
+// was written: that program, whose lock does not meet ours, found the
+// change under way and finished it before its own (or, where it could
+// not, marked it to be told).
+class EDbfChangeTakenOver : public EDbfError {
+    using EDbfError::EDbfError;
+};
+
 // A table another copy of the program holds open, in a way that excludes
 // the opening asked for (a pack needs it alone; a reader waits for no
 // pack): nothing was read or written through this opening.

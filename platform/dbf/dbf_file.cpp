@@ -19,6 +19,7 @@
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
+#include "platform/dbf/dbf_messages.h"
 
 namespace kelro {
 
@@ -76,11 +77,12 @@ size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const std::string
 // A table written anew bears a stamp no table bore before (with the mark
 // it carries, if any): a redo record written for any earlier state of it,
 // or of the table it replaces, never binds to it.
-TDbfChangeMark PutNewStamp(std::vector<uint8_t>& header, std::optional<uint32_t> carriedFirst, uint8_t byte15)
+TDbfChangeMark PutNewStamp(std::vector<uint8_t>& header, std::optional<uint32_t> carriedFirst,
+                           TDbfCutShortWhy why = TDbfCutShortWhy::RecordGone)
 {
     const TDbfChangeMark mark{carriedFirst.has_value(), TDbfLockFile::NewNumber(), carriedFirst.value_or(0),
-                              carriedFirst.has_value()};
-    const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, byte15);
+                              carriedFirst.has_value(), why};
+    const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, 0);
     std::copy(bytes.begin(), bytes.end(), header.begin() + long(DbfChangeMarkAt));
     return mark;
 }
@@ -182,7 +184,45 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
     }
     f->folder_->Attach(f.get());
     files[key] = {f, ::getpid()};
+    if (f->pastTheEnd_)
+        f->CutRowsPastTheEnd();
     return f;
+}
+
+void TDbfFile::CutRowsPastTheEnd()
+{
+    // Rows a change wrote past the count and never counted (it was stopped
+    // before its record was whole): once the folder is locked, and any
+    // record there finished or dropped, no record claims them. They go,
+    // the end mark put back, so that no reader that goes to the end mark
+    // and no dBASE repair that counts from the file's size takes them for
+    // rows. Never waited for, nor by a program that may not write.
+    pastTheEnd_ = false;
+    if (ReadOnly() || folder_->Locked())
+        return;
+    try {
+        folder_->LockExclusive(false);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        return;
+    }
+    try {
+        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd_);
+        const uint64_t end = head ? head->HeaderSize + uint64_t(head->Records) * head->RecordSize : 0;
+        if (head && head->HeaderSize == headerSize_ && head->RecordSize == recordSize_ &&
+            DbfRowsPastRecords(fd_, end) && NameShowsFile()) {
+            CheckWritable();
+            DbfCutAfterRecords(fd_, end, path_);
+            dbfdisk::Flush(fd_, path_);
+        }
+    } catch (const EDbfStopped&) {
+        folder_->Unlock();
+        throw;
+    } catch (const EDbfError&) {
+        // Left for the next opening: no reader counts them.
+    }
+    folder_->Unlock();
 }
 
 void TDbfFile::Create(const std::string& path, const TDbfStructure& structure)
@@ -195,7 +235,7 @@ void TDbfFile::Create(const std::string& path, const TDbfStructure& structure)
     if (FindFileNoCaseAt(dir, name))
         throw EDbfError("The table " + path + " was not created: a file of that name exists already.");
     std::vector<uint8_t> bytes = structure.EncodeHeader(0, Today());
-    PutNewStamp(bytes, std::nullopt, 0);
+    PutNewStamp(bytes, std::nullopt);
     bytes.push_back(DbfEndOfFile);
     try {
         // Made whole under a name of our own, then given its name in one
@@ -245,6 +285,7 @@ void TDbfFile::Load(const std::string& what)
     headerSize_ = h.HeaderSize;
     recordSize_ = structure_->RecordSize();
     count_ = h.RecordCount;
+    pastTheEnd_ = DbfRowsPastRecords(fd_, uint64_t(headerSize_) + uint64_t(count_) * recordSize_);
     NoteMark(h.Mark);
     // Read straight in: the allocator hands a table opened again the memory
     // of the one closed before, already in place, which putting it in
@@ -395,7 +436,7 @@ TDbfHeaderStart TDbfFile::NoteHeader(const uint8_t* head)
 
 void TDbfFile::NoteMark(const TDbfHeaderStart& start)
 {
-    mark_ = {start.Unfinished, start.ChangeStamp, start.ChangeFirst, start.Carried};
+    mark_ = start.Mark();
     byte15_ = start.Byte15;
 }
 
@@ -404,8 +445,7 @@ void TDbfFile::LetGoMark(const TDbfChangeMark& mark)
     if (!(mark_ == mark) || !mark.Unfinished)
         return;
     CheckWritable();
-    const uint8_t finished = 0;
-    dbfdisk::WriteAt(fd_, DbfChangeMarkAt, {&finished, 1}, path_);
+    DbfLetGoMark(fd_, path_);
     mark_.Unfinished = false;
 }
 
@@ -581,26 +621,21 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     // The records are on the disk before the header counts them: a failure
     // (or a crash) in between leaves the old count, which still ends where
     // the old records end.
-    auto undo = [&] {
-        try {
-            NeedCountUnmoved();
-            WriteHeaderCount(first);
-            dbfdisk::Truncate(fd_, OffsetOf(first) + 1, path_);
-            const uint8_t end = DbfEndOfFile;
-            dbfdisk::WriteAt(fd_, OffsetOf(first), {&end, 1}, path_);
-        } catch (const EDbfStopped&) {
-            throw;
-        } catch (const EDbfError&) {
-            // The old count stands; what lies past it is no record.
-        }
-    };
     auto orUndo = [&](const std::function<void()>& step) {
         try {
             step();
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
-            undo();
+            try {
+                NeedCountUnmoved();
+                WriteHeaderCount(first);
+                DbfCutAfterRecords(fd_, OffsetOf(first), path_);
+            } catch (const EDbfStopped&) {
+                throw;
+            } catch (const EDbfError&) {
+                // The old count stands; what lies past it is no record.
+            }
             throw;
         }
     };
@@ -656,11 +691,11 @@ void TDbfFile::Delete(uint32_t recNo)
 
 void TDbfFile::NeedCountUnmoved()
 {
-    uint8_t head[DbfHeaderStartBytes];
-    if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
-        DecodeDbfHeaderStart({head, sizeof head}).Records == count_)
-        return;
-    CountMoved();
+    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd_);
+    if (!head || head->Records != count_)
+        ChangedMeanwhile(TDbfTableChange::Count, false);
+    if (!NameShowsFile())
+        ChangedMeanwhile(TDbfTableChange::File, false);
 }
 
 void TDbfFile::NoteAppending()
@@ -671,15 +706,30 @@ void TDbfFile::NoteAppending()
     }
 }
 
-void TDbfFile::CountMoved()
+bool TDbfFile::NameShowsFile() const
+{
+    struct stat named {};
+    const int dir = folder_->Dir();
+    return dir >= 0 && ::fstatat(dir, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+           uint64_t(named.st_dev) == device_ && uint64_t(named.st_ino) == inode_;
+}
+
+void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
 {
     // Read again whole at the next lock.
     seenChanges_ = DbfCountUnseen;
-    throw EDbfError("Another program changed the tables in " + FolderOf(path_) + " while this one held them (" +
-                    Name() + " holds another number of rows than when this one locked it); nothing was saved. That "
-                    "program does not see this one's lock: the folder is probably reached through two mounts whose "
-                    "locks do not meet, such as a sync or sharing client's view of it beside the folder itself. Try "
-                    "again, and have every copy of the program reach the folder the same way.");
+    const std::string how = what == TDbfTableChange::Count
+                                ? Name() + " holds another number of rows than when this one locked it"
+                            : what == TDbfTableChange::Header
+                                ? Name() + " was written by another program since this one locked it"
+                                : "the name " + Name() + " shows another file than when this one locked it";
+    // Where some of the change was written, what became of it is the
+    // change's to say (TDbfChangeWrite).
+    if (written)
+        throw EDbfChangeTakenOver("Another program changed the tables in " + FolderOf(path_) +
+                                  " while this one was writing a change to them (" + how + ").");
+    throw EDbfError("Another program changed the tables in " + FolderOf(path_) + " while this one held them (" + how +
+                    "); nothing was saved. " + DbfLocksApartAdvice());
 }
 
 std::vector<std::vector<std::string>> TDbfFile::KeysOf(uint32_t first, std::span<const uint8_t> records,
@@ -743,12 +793,15 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     // The mark of a change cut short that no record finishes goes with the
     // table, its first record where that row is after the pack (none when
     // the row goes): it is the user's to be told, not the pack's to drop.
+    // Another program's mark names no record of ours, and stays that
+    // program's.
     std::optional<uint32_t> carried;
-    if (folder_->ShowsCutShort(mark_))
+    const bool others = mark_.Carried ? mark_.Why == TDbfCutShortWhy::AnotherProgram : mark_.Stamp == 0;
+    if (folder_->ShowsCutShort(Name(), mark_))
         carried = DbfNoFirstRecord;
     int shown = -1;
     for (uint32_t r = 0; r < count_; ++r) {
-        if (carried && r == mark_.First && !Deleted(r))
+        if (carried && !others && r == mark_.First && !Deleted(r))
             carried = keptCount;
         if (!Deleted(r)) {
             const auto rec = Record(r);
@@ -765,7 +818,12 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     // The packed file has our own header, also where another program wrote
     // a longer one.
     std::vector<uint8_t> file = structure_->EncodeHeader(keptCount, Today());
-    const TDbfChangeMark mark = PutNewStamp(file, carried, 0);
+    const TDbfChangeMark mark =
+        PutNewStamp(file, carried,
+                    !carried        ? TDbfCutShortWhy::RecordGone
+                    : others        ? TDbfCutShortWhy::AnotherProgram
+                    : mark_.Carried ? mark_.Why
+                                    : TDbfCutShortWhy::RecordGone);
     file.insert(file.end(), kept.begin(), kept.end());
     file.push_back(DbfEndOfFile);
 
@@ -785,6 +843,15 @@ void TDbfFile::Pack(const TDbfProgress& progress)
             ::fchmod(fd, st.st_mode & 07777);
         if (::fstat(fd, &st) != 0)
             throw EDbfError(Why());
+        // What the pack read is still the table: a program whose lock does
+        // not meet ours (another mount of the folder) that changed it
+        // meanwhile has the pack refused, never its change packed away.
+        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd_);
+        if (!head || head->Records != count_ || !(head->Mark() == mark_))
+            ChangedMeanwhile(head && head->Records != count_ ? TDbfTableChange::Count : TDbfTableChange::Header,
+                             false);
+        if (!NameShowsFile())
+            ChangedMeanwhile(TDbfTableChange::File, false);
         // The packed file takes the table's place in one step: a failure up
         // to here leaves the table as it was.
         dbfdisk::RenameAt(dir, tempName, name_, folderPath);
@@ -911,14 +978,15 @@ void MergeRecord(const TDbfStructure& s, const uint8_t* base, const uint8_t* min
 
 } // namespace
 
-void TDbfChange::Commit()
+size_t TDbfChange::TableOf(const TDbfFile* f) const
 {
-    if (Empty())
-        return;
-    const std::shared_ptr<TDbfFolder> folder = files_.front()->Folder();
-    TDbfTransaction lock(folder);
+    return size_t(std::find(files_.begin(), files_.end(), f) - files_.begin());
+}
+
+void TDbfChange::NeedCommittable(const TDbfFolder& folder) const
+{
     for (TDbfFile* f : files_)
-        if (f->Folder() != folder)
+        if (f->Folder().get() != &folder)
             throw EDbfError("one change cannot span two folders of tables");
     for (const Item& p : patches_) {
         (void)p.File->Record(p.RecNo);  // raises for a record not in the table
@@ -936,9 +1004,10 @@ void TDbfChange::Commit()
     // to be finished later.
     for (TDbfFile* f : files_)
         f->CheckWritable();
-    auto tableOf = [&](const TDbfFile* f) {
-        return size_t(std::find(files_.begin(), files_.end(), f) - files_.begin());
-    };
+}
+
+std::vector<TDbfChange::Run> TDbfChange::MakeRuns() const
+{
     // Each table's records as the change leaves them, in runs of neighbours
     // (each run one write: a loan's old schedule lines are marked deleted
     // in one write, not one a line; on a network share every write is a
@@ -948,31 +1017,28 @@ void TDbfChange::Commit()
     for (const Item& p : patches_)
         order.push_back(&p);
     std::stable_sort(order.begin(), order.end(), [&](const Item* a, const Item* b) {
-        return a->File != b->File ? tableOf(a->File) < tableOf(b->File) : a->RecNo < b->RecNo;
+        return a->File != b->File ? TableOf(a->File) < TableOf(b->File) : a->RecNo < b->RecNo;
     });
-    struct Run {
-        TDbfFile* File;
-        size_t Table;
-        uint32_t First;
-        uint32_t Count;
-        size_t From, To;  // its items in order
-        std::vector<uint8_t> Bytes;
-    };
     std::vector<Run> runs;
     for (size_t i = 0; i < order.size();) {
         TDbfFile& f = *order[i]->File;
-        Run run{&f, tableOf(&f), order[i]->RecNo, 0, i, i, {}};
-        for (; i < order.size() && order[i]->File == &f && order[i]->RecNo <= run.First + run.Count; ++i)
+        Run run{&f, TableOf(&f), order[i]->RecNo, 0, {}, {}};
+        for (; i < order.size() && order[i]->File == &f && order[i]->RecNo <= run.First + run.Count; ++i) {
             run.Count = order[i]->RecNo - run.First + 1;
-        run.To = i;
+            run.Items.push_back(order[i]);
+        }
         runs.push_back(std::move(run));
     }
+    return runs;
+}
+
+std::vector<TDbfFile*> TDbfChange::ReadRuns(std::vector<Run>& runs, uint64_t lockSerial) const
+{
     // The records are written from what the disk holds, not from what this
     // program read: another program's change it never heard of (its entry
     // lost from the log) is kept, and the redo record's bytes from before
     // are the disk's. One read a run, compared with the records as this
-    // program last read them; a table found changed is read again whole,
-    // and the change's fields are written onto its records.
+    // program last read them: the tables found changed.
     std::vector<TDbfFile*> stale;
     for (Run& run : runs) {
         TDbfFile& f = *run.File;
@@ -980,8 +1046,7 @@ void TDbfChange::Commit()
         const uint32_t end = run.First + run.Count;
         // Records this program appended under the lock it holds are on the
         // disk as they are here: only those before them are read.
-        const uint32_t known =
-            f.appendedUnder_ == folder->LockSerial() ? std::clamp(f.appendedFrom_, run.First, end) : end;
+        const uint32_t known = f.appendedUnder_ == lockSerial ? std::clamp(f.appendedFrom_, run.First, end) : end;
         run.Bytes.resize(size_t(run.Count) * size);
         const size_t bytes = size_t(known - run.First) * size;
         if (bytes > 0 && ReadAt(f.fd_, f.OffsetOf(run.First), run.Bytes.data(), bytes, f.Path()) != bytes)
@@ -1004,19 +1069,24 @@ void TDbfChange::Commit()
         if (!same && std::find(stale.begin(), stale.end(), &f) == stale.end())
             stale.push_back(&f);
     }
+    return stale;
+}
+
+void TDbfChange::PutOnto(std::vector<Run>& runs, const std::vector<TDbfFile*>& stale) const
+{
     // The change's bytes onto each run: as this program read the records
     // (the disk's, for a table not changed meanwhile); merged onto the
-    // disk's where another program changed them.
-    auto apply = [&](const Run& run, uint8_t* bytes) {
+    // disk's where another program changed them, its table read again
+    // whole, and the change's fields written onto its records.
+    auto apply = [](const Run& run, uint8_t* bytes) {
         const size_t size = run.File->recordSize_;
-        for (size_t i = run.From; i < run.To; ++i) {
-            const Item& p = *order[i];
-            std::memcpy(bytes + size_t(p.RecNo - run.First) * size + p.At, p.Bytes.data(), p.Bytes.size());
-        }
+        for (const Item* p : run.Items)
+            std::memcpy(bytes + size_t(p->RecNo - run.First) * size + p->At, p->Bytes.data(), p->Bytes.size());
     };
+    auto isStale = [&](const TDbfFile* f) { return std::find(stale.begin(), stale.end(), f) != stale.end(); };
     std::vector<std::vector<uint8_t>> bases(runs.size());
     for (size_t k = 0; k < runs.size(); ++k)
-        if (std::find(stale.begin(), stale.end(), runs[k].File) != stale.end())
+        if (isStale(runs[k].File))
             for (uint32_t r = runs[k].First; r < runs[k].First + runs[k].Count; ++r) {
                 const auto rec = runs[k].File->Record(r);
                 bases[k].insert(bases[k].end(), rec.begin(), rec.end());
@@ -1037,14 +1107,20 @@ void TDbfChange::Commit()
             MergeRecord(s, bases[k].data() + size_t(i) * size, mine.data() + size_t(i) * size,
                         run.Bytes.data() + size_t(i) * size, run.File->Name());
     }
+}
+
+TDbfRedo TDbfChange::MakeRedo(const std::vector<Run>& runs, std::vector<uint32_t>& firstOf) const
+{
     // The redo record holds of each record the bytes that change, as they
-    // are (this program's records now hold the disk's) and as they will be:
-    // the next program can tell a change cut short (some records before,
-    // some after) from one that later changes passed. Records one after
-    // another that change alike (their deletion marks) share one patch.
+    // are (this program's records now hold the disk's) and as they will be,
+    // and the check of the whole record as it is: the next program can
+    // tell a change cut short (some records before, some after) from one
+    // that later changes passed, and never takes another record in the
+    // same place for it. Records one after another that change alike (their
+    // deletion marks) share one patch.
     TDbfRedo redo;
     redo.Stamp = TDbfLockFile::NewNumber();
-    std::vector<uint32_t> firstOf(files_.size(), ~0u);
+    firstOf.assign(files_.size(), ~0u);
     for (const Run& run : runs) {
         const size_t size = run.File->recordSize_;
         for (uint32_t k = 0; k < run.Count; ++k) {
@@ -1059,29 +1135,32 @@ void TDbfChange::Commit()
                 for (last = size; now[last - 1] == then[last - 1];)
                     --last;
             const uint64_t offset = run.File->OffsetOf(run.First + k) + first;
+            const uint64_t check = DbfBytesCheck({now, size});
             if (!redo.Patches.empty()) {
                 TDbfRedoPatch& p = redo.Patches.back();
                 if (p.Table == run.Table && p.Offset + uint64_t(p.Repeat) * size == offset &&
                     p.After.size() == last - first && std::equal(p.Before.begin(), p.Before.end(), now + first) &&
                     std::equal(p.After.begin(), p.After.end(), then + first)) {
                     ++p.Repeat;
+                    p.Checks.push_back(check);
                     continue;
                 }
             }
             redo.Patches.push_back({run.Table, offset, std::vector<uint8_t>(now + first, now + last),
-                                    std::vector<uint8_t>(then + first, then + last)});
+                                    std::vector<uint8_t>(then + first, then + last), 1, {check}});
             firstOf[run.Table] = std::min(firstOf[run.Table], run.First + k);
         }
     }
-    if (redo.Patches.empty() && added_.empty()) {
-        patches_.clear();
-        files_.clear();
-        return;  // the records hold the change already
-    }
+    return redo;
+}
+
+void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& runs,
+                          const std::vector<uint32_t>& firstOf)
+{
     // Counted before the first write, as every change is; what it writes
     // listed for the change log; the keys of the records made before any
     // is written (a record whose key cannot be made is not written).
-    folder->Written(std::vector<TDbfFolderTable*>(files_.begin(), files_.end()));
+    folder.Written(std::vector<TDbfFolderTable*>(files_.begin(), files_.end()));
     std::vector<TDbfChangeTable> tables;
     for (size_t i = 0; i < files_.size(); ++i) {
         TDbfFile& f = *files_[i];
@@ -1096,14 +1175,17 @@ void TDbfChange::Commit()
         t.Fd = f.fd_;
         t.Byte15 = f.byte15_;
         t.Mark = f.mark_;
-        t.Carries = folder->ShowsCutShort(f.mark_);
+        t.Carries = folder.ShowsCutShort(f.Name(), f.mark_);
+        t.Records = f.RecordCount();
+        t.SameFile = [&f] { return f.NameShowsFile(); };
+        t.Changed = [&f](TDbfTableChange what, bool written) { f.ChangedMeanwhile(what, written); };
         tables.push_back(std::move(t));
     }
     std::vector<std::vector<std::vector<std::string>>> keys;
     std::vector<TDbfChangeBytes> writes;
     for (const Run& run : runs) {
         keys.push_back(run.File->KeysOf(run.First, run.Bytes));
-        folder->Touched(run.File, {run.First, run.Count});
+        folder.Touched(run.File, {run.First, run.Count});
         writes.push_back({run.Table, run.File->OffsetOf(run.First), run.Bytes});
     }
     // Every key before the records appended are touched: a change refused
@@ -1113,20 +1195,19 @@ void TDbfChange::Commit()
         addedKeys.push_back(a.File->KeysOf(a.First, a.Bytes, true));
     for (Added& a : added_) {
         TDbfFile& f = *a.File;
-        const size_t i = tableOf(&f);
+        const size_t i = TableOf(&f);
         const uint32_t n = uint32_t(a.Bytes.size() / f.recordSize_);
-        folder->Touched(&f, {a.First, n});
+        folder.Touched(&f, {a.First, n});
         TDbfRedoTable& t = redo.Tables[i];
         t.Records = a.First + n;
         t.Appended = n;
-        t.AppendedCheck = DbfAppendedCheck(a.Bytes);
+        t.AppendedCheck = DbfBytesCheck(a.Bytes);
         if (firstOf[i] == ~0u)
             t.First = a.First;  // the first record the change shows names it
         // Written whole in one write, with the end-of-file byte after them.
         a.Bytes.push_back(DbfEndOfFile);
         tables[i].Rows = a.Bytes;
         tables[i].RowsAt = f.OffsetOf(a.First);
-        tables[i].CountMoved = [&f] { f.CountMoved(); };
     }
     // The disk's part (dbf_change_write.h).
     TDbfChangeWrite write(std::move(redo), std::move(tables), std::move(writes));
@@ -1135,7 +1216,7 @@ void TDbfChange::Commit()
             files_[i]->mark_ = write.Tables()[i].Mark;
     };
     try {
-        folder->WriteChange(write);
+        folder.WriteChange(write);
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError&) {
@@ -1157,6 +1238,22 @@ void TDbfChange::Commit()
         a.Bytes.pop_back();
         a.File->TakeRecords(a.First, a.Bytes, std::move(addedKeys[i]));
     }
+}
+
+void TDbfChange::Commit()
+{
+    if (Empty())
+        return;
+    const std::shared_ptr<TDbfFolder> folder = files_.front()->Folder();
+    TDbfTransaction lock(folder);
+    NeedCommittable(*folder);
+    std::vector<Run> runs = MakeRuns();
+    PutOnto(runs, ReadRuns(runs, folder->LockSerial()));
+    std::vector<uint32_t> firstOf;
+    TDbfRedo redo = MakeRedo(runs, firstOf);
+    if (!redo.Patches.empty() || !added_.empty())
+        HandOver(*folder, std::move(redo), runs, firstOf);
+    // Else the records hold the change already.
     patches_.clear();
     added_.clear();
     files_.clear();

@@ -20,9 +20,11 @@
 // (dbf_journal.h).
 //
 // An append writes where the header, read again under the folder's lock
-// just before, says the records end: a program whose lock does not reach
-// this one's (through another mount of the folder, whose locks do not meet)
-// that appended meanwhile has the append refused, never written over.
+// just before, says the records end, and a change or a pack writes a table
+// only while its header (count and mark) and its file are as the change
+// read them, looked at again just before: a program whose lock does not
+// reach this one's (through another mount of the folder, whose locks do not
+// meet) that wrote meanwhile has the change refused, never written over.
 //
 // Index tags are built in memory from their key expressions when first asked
 // for and kept up to date by every write; no index file is written. A
@@ -182,15 +184,22 @@ private:
     friend class TDbfChange;
     TDbfFile() = default;
     void Load(const std::string& what);
+    // The file holds bytes past its last record and end mark (Load):
+    // rows of a change cut short before they were counted, cut off.
+    void CutRowsPastTheEnd();
     // Reads the records listed (none: every record) and those appended
     // since, keeping the tags.
     void ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges);
     void WriteHeaderCount(uint32_t count);
     // Raises, saying that another program changed the tables while this
     // one held them, unless the header's record count on the disk is still
-    // count_.
+    // count_ and the folder's name still shows this file.
     void NeedCountUnmoved();
-    [[noreturn]] void CountMoved();
+    bool NameShowsFile() const;
+    // Raises, saying that another program whose lock does not meet ours
+    // changed the table (what of it) meanwhile: before this program wrote
+    // any of its change, or after (written: EDbfChangeTakenOver).
+    [[noreturn]] void ChangedMeanwhile(TDbfTableChange what, bool written);
     // Records are appended from count_ on under the folder's exclusive lock
     // held now (see appendedFrom_).
     void NoteAppending();
@@ -249,6 +258,7 @@ private:
     uint64_t appendedUnder_ = 0;
     uint32_t appendedFrom_ = 0;
     uint8_t byte15_ = 0;
+    bool pastTheEnd_ = false;
 };
 
 // Records of one folder's tables rewritten in place, and records appended,
@@ -287,8 +297,26 @@ private:
         uint32_t First;
         std::vector<uint8_t> Bytes;
     };
+    // Records of one table next to each other, written in one write: the
+    // bytes as the change leaves them (Items: the change's, in order).
+    struct Run {
+        TDbfFile* File;
+        size_t Table;
+        uint32_t First;
+        uint32_t Count;
+        std::vector<const Item*> Items;
+        std::vector<uint8_t> Bytes;
+    };
     void Note(TDbfFile& file);
     Added* AddedTo(const TDbfFile& file, uint32_t recNo);
+    size_t TableOf(const TDbfFile* f) const;
+    // The steps of Commit, in their order.
+    void NeedCommittable(const TDbfFolder& folder) const;
+    std::vector<Run> MakeRuns() const;
+    std::vector<TDbfFile*> ReadRuns(std::vector<Run>& runs, uint64_t lockSerial) const;
+    void PutOnto(std::vector<Run>& runs, const std::vector<TDbfFile*>& stale) const;
+    TDbfRedo MakeRedo(const std::vector<Run>& runs, std::vector<uint32_t>& firstOf) const;
+    void HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& runs, const std::vector<uint32_t>& firstOf);
     std::vector<TDbfFile*> files_;  // in the order the change first names them
     std::vector<Item> patches_;
     std::vector<Added> added_;

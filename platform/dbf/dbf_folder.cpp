@@ -408,6 +408,7 @@ void TDbfFolder::LockExclusive(bool wait)
     try {
         Recover();
         CatchUpAll();
+        LetGoFinished();
     } catch (...) {
         if (--depth_ == 0)
             --LocksHeld();
@@ -509,22 +510,36 @@ void TDbfFolder::WriteChange(TDbfChangeWrite& change)
     if (!Exclusive())
         throw EDbfError("a change to the tables in " + path_ + " was made without their lock");
     change.Write({[&](const TDbfRedo& redo) { journal_.Write(redo, lockSerial_, FolderLockHeld()); },
-                  [&] { return journal_.Clear(); }});
+                  [&](const TDbfRedo& redo) { return journal_.Done(redo); },
+                  [&](bool flush) { return journal_.Drop(flush); },
+                  [&](uint64_t stamp) { return journal_.Holds(stamp); }});
 }
 
-void TDbfFolder::WriteRedo(const TDbfRedo& redo)
-{
-    if (!Exclusive())
-        throw EDbfError("a change to the tables in " + path_ + " was made without their lock");
-    journal_.Write(redo, lockSerial_, FolderLockHeld());
-}
-
-bool TDbfFolder::ShowsCutShort(const TDbfChangeMark& mark) const
+bool TDbfFolder::ShowsCutShort(const std::string& table, const TDbfChangeMark& mark) const
 {
     // Stamp 0 is no stamp of a record: a mark bearing it (another
-    // program's) is cut short whatever the journal holds.
+    // program's) is cut short whatever the journal holds. A mark let go
+    // by a change made whole, the letting go not yet on the disk, is no
+    // change cut short.
     const uint64_t pending = journal_.PendingStamp();
-    return mark.Unfinished && !(pending != 0 && mark.Stamp == pending);
+    return mark.Unfinished && !(pending != 0 && mark.Stamp == pending) &&
+           (mark.Carried || !journal_.Finished(table, mark.Stamp));
+}
+
+void TDbfFolder::LetGoFinished()
+{
+    for (TDbfFolderTable* f : std::vector<TDbfFolderTable*>(files_.begin(), files_.end())) {
+        const TDbfChangeMark m = f->Mark();
+        if (m.Unfinished && !m.Carried && journal_.Finished(f->Name(), m.Stamp)) {
+            try {
+                f->LetGoMark(m);
+            } catch (const EDbfStopped&) {
+                throw;
+            } catch (const EDbfError&) {
+                // A table this program may only read: the note still says it.
+            }
+        }
+    }
 }
 
 std::vector<TDbfCutShort> TDbfFolder::CutShort() const
@@ -532,7 +547,7 @@ std::vector<TDbfCutShort> TDbfFolder::CutShort() const
     std::vector<TDbfCutShort> found;
     for (TDbfFolderTable* f : files_) {
         const TDbfChangeMark m = f->Mark();
-        if (ShowsCutShort(m))
+        if (ShowsCutShort(f->Name(), m))
             found.push_back({f->Name(), m});
     }
     std::sort(found.begin(), found.end(),
@@ -550,7 +565,7 @@ void TDbfFolder::ForgetCutShort(const std::vector<TDbfCutShort>& told)
         // another, and keeps it.
         for (TDbfFolderTable* f : std::vector<TDbfFolderTable*>(files_.begin(), files_.end()))
             for (const TDbfCutShort& t : told)
-                if (EqualsNoCase(f->Name(), t.Table) && f->Mark() == t.Mark && ShowsCutShort(t.Mark))
+                if (EqualsNoCase(f->Name(), t.Table) && f->Mark() == t.Mark && ShowsCutShort(t.Table, t.Mark))
                     f->LetGoMark(t.Mark);
     } catch (...) {
         Unlock();

@@ -195,13 +195,11 @@ public:
     // Under the exclusive lock: a change in place, every step of it
     // (TDbfChangeWrite::Write).
     void WriteChange(TDbfChangeWrite& change);
-    // The same for a redo record made elsewhere (a test's): written and
-    // flushed, and left.
-    void WriteRedo(const TDbfRedo& redo);
 
-    // The mark shows a change cut short that no redo record finishes: set,
-    // and not the mark of the record pending (as last weighed or written).
-    bool ShowsCutShort(const TDbfChangeMark& mark) const;
+    // The mark of the table shows a change cut short that no redo record
+    // finishes: set, not the mark of the record pending (as last weighed or
+    // written), nor one a change made whole let go (the journal's note).
+    bool ShowsCutShort(const std::string& table, const TDbfChangeMark& mark) const;
     // The open tables whose headers show a change in place cut short that
     // no redo record finishes (its record removed, cut, or an older one put
     // back; the mark of another program), as read when they were last read
@@ -236,6 +234,10 @@ private:
     std::string TakeShared(bool wait);
     bool ReadHeader();
     void Recover();
+    // Under the exclusive lock: the marks of changes made whole that the
+    // open tables still show (their letting go lost to a power cut) are
+    // let go, in silence.
+    void LetGoFinished();
     void ReleaseExclusive();
     void WriteLog();
     void CountChanges(const std::vector<size_t>& slots);

@@ -1,49 +1,54 @@
 #pragma once
-// The redo journal of a folder of tables, ".kelro55-tables.journal": how a
-// change that rewrites records in place is finished by the next program
-// when the one that made it is stopped in the middle.
+// The redo journal of a folder of tables, ".kelro55-tables.journal": the
+// record of a change that rewrites records in place (or appends records
+// shown with it) while the change is not whole, and what the next program
+// that locks the folder does with it. How a change reaches the disk, step
+// by step, is dbf_change_write.h; here is what binds a record to the
+// tables, and what the file holds between changes.
 //
-// A change (TDbfChange) draws a stamp, a number of its own, and before it
-// writes any record in place it writes the redo record: for every table its
-// name in the folder, its record count, the stamp its header bore before,
-// the records it appends (their number and a check of their bytes), and
-// for every record the bytes that change, as they are and as they will be
-// (records one after another that change alike in one patch). The steps,
-// in the order the disk sees them, are those of dbf_change_write.h: the
-// records appended written past their table's end and flushed, unseen; the
-// record flushed; each table's header marked with the change (dBASE's byte
-// of a transaction not finished, at 14, set; the change's stamp and the
-// first record it rewrites in the bytes after it, which dBASE kept for its
-// network versions and readers pass over), a table appended to taking its
-// new record count in the same write; the records written in place and
-// flushed; the marks let go (the flag cleared, the stamp kept) and flushed;
-// the record cleared.
+// Between changes the file holds no record (its first four bytes zero) but,
+// after the one cleared, a note of the marks the last changes let go
+// without flushing them: a table whose header still shows such a mark set
+// was changed whole, and the mark is let go in silence (TDbfFinishedMark).
+// Each record carries the note it replaces, so no power cut leaves a mark
+// set that nothing explains; and the note that names a record's change as
+// done is on the disk before the record is cleared, so a record that comes
+// back (its clearing lost, or an older journal put back) is never applied.
 //
-// Every table this program writes anew (made, packed) bears a stamp never
-// used before, and a table whose header bears none of ours (stamp 0: made
-// by another program, or its bytes 14 to 27 zeroed by one) is stamped
-// anew before a change's record names its stamp: the stamp before a change
-// is the stamp of that one state of that table, never one another state
-// may bear again.
+// A record applies to the tables it names while they bear it out, and only
+// then: each a table of the folder's own (by its name, opened inside the
+// folder without following a link, a regular file of one name); its header
+// stamped by the change, or still by the one before it, or by another
+// program that wrote it anew (stamp 0) where another table shows the
+// change under way; its record count as the change left it or as before it
+// (the records appended then lying past the end as the record's check has
+// them); each record the change rewrites being that very record, as it was
+// before the change or after it (or between, where a write stopped in it),
+// by the check of the whole record as it was before, so no record another
+// program put in its place is ever written (a pack or an append that kept
+// bytes 14 to 27, a restore). Device and inode numbers play no part: a
+// share mounted anew, or reached from another machine, numbers the same
+// files anew. Then:
 //
-// The record is finished by whichever program locks the folder next, on
-// whichever machine, however often that program is itself stopped while it
-// finishes it: nothing that decides whether a record applies changes but
-// to a state it binds as well, until the tables hold the whole change. It
-// applies to the tables it names while they bear it out: each a table of
-// the folder's own (by its name, opened inside the folder without following
-// a link, a regular file of one name), its header stamped by this change or
-// still by the one before it (never by stamp 0, which any table another
-// program wrote may bear), its record count as the change left it (a table
-// the change appends to: counting the records appended in a header that
-// bears the change's stamp, or still as before the change while those
-// records lie past its end as the record's check has them), each record it
-// rewrites holding its bytes from before the change or from after, and
-// never beyond a table's records. A record that is past (a later change stamped a table, appended
-// to it, or rewrote a record; a pack or another program wrote it anew) or
-// names anything else is cleared, never applied. Device and inode numbers
-// play no part: a share mounted anew, or reached from another machine,
-// numbers the same files anew.
+//   - a table stamped by a later change of ours (or written anew by a
+//     pack): the record is past and is dropped, never applied;
+//   - a table that bears the change's stamp with its flag let go: the
+//     change was whole once, and later changes (another program's that
+//     kept the stamp: a recall, a pack) are never undone; its marks left
+//     are let go;
+//   - tables that bear the change out: it is finished, writing only what
+//     the disk does not bear yet, however often the program finishing it
+//     is itself stopped;
+//   - a table found neither before nor after the change (another program
+//     changed it since) where the change had begun (a table marked by it,
+//     or counting its records, or a record written): it cannot be
+//     finished; its tables are marked for the telling
+//     (TDbfCutShortWhy::TablesChanged) and the record dropped; where the
+//     change had not begun, it is dropped.
+//
+// Records a change appended past a table's counted end that no record
+// claims (a change dropped, or cut short before its record was whole) are
+// cut off by the program that drops the record, the end mark put back.
 //
 // Where the record itself is gone (removed, cut, or an older one put back),
 // the tables still show a change cut short by their marks: the folder
@@ -86,30 +91,45 @@ public:
     // of the folder by its name.
     void OwnTables(std::set<std::string> upperNames) { own_ = std::move(upperNames); }
 
-    // True when the journal holds a record (whole or not). Looks again
-    // whether the file is still the one the name shows unless serial is the
-    // one it was last looked at under (an exclusive lock's: no program of
-    // ours replaces it then; 0: none).
+    // True when the journal holds a record (whole or not); else the note of
+    // finished marks it holds is read (Finished). Looks again whether the
+    // file is still the one the name shows unless serial is the one it was
+    // last looked at under (an exclusive lock's: no program of ours
+    // replaces it then; 0: none).
     bool Pending(uint64_t serial = 0);
     // The stamp of the record that applies, as the last weighing found it
     // (0 when none does): its tables' marks are no change cut short.
     uint64_t PendingStamp() const { return pendingStamp_; }
+    // The mark of stamp on the table was let go by a change made whole (as
+    // the journal was last read or written): it may still be set on the
+    // disk, and is no change cut short.
+    bool Finished(const std::string& table, uint64_t stamp) const;
 
     // Under the exclusive lock: writes and flushes the record (made when
-    // there is no journal). Raises EDbfError saying why nothing was written.
-    // The record's stamp is pending until it is cleared.
+    // there is no journal), carrying the note it replaces. Raises EDbfError
+    // saying why nothing was changed; where the record may be in the file
+    // and could not be taken back, saying that the next program may make
+    // the change. The record's stamp is pending until it is done or dropped.
     void Write(const TDbfRedo& redo, uint64_t serial, bool folderHeld);
-    // Clears the record; false when it could not be (it is then cleared by
-    // the next program as done).
-    bool Clear();
+    // The change is whole and its marks let go: the note of those marks in
+    // the record's place, flushed, so the record never comes back. False
+    // when it could not be written (the next program finds the change
+    // whole, and does it then).
+    bool Done(const TDbfRedo& redo);
+    // The record is not to be applied (a change refused): the note it
+    // carried in its place, flushed when asked (where the record may have
+    // reached the disk). False when that could not be done.
+    bool Drop(bool flush);
+    // The file holds the record of the change of that stamp.
+    bool Holds(uint64_t stamp);
 
     // Under the exclusive lock: finishes the change the record holds where
-    // the tables bear it out, clears it where not. count(names) is called
-    // with the tables it writes before the first is written (raising stops
-    // the recovery with nothing written). Raises EDbfError when the change cannot be
-    // finished now (a table it wrote is out of the folder's hands, or
-    // cannot be written): the tables must not be used. serial: the
-    // exclusive lock's (Pending).
+    // the tables bear it out, drops it where not (see above). count(names)
+    // is called with the tables it writes before the first is written
+    // (raising stops the recovery with nothing written). Raises EDbfError
+    // when the change cannot be finished now (a table it wrote is out of
+    // the folder's hands, or cannot be written): the tables must not be
+    // used. serial: the exclusive lock's (Pending).
     void Recover(const std::function<void(const std::vector<std::string>&)>& count, uint64_t serial);
     // For a program that cannot finish a record: empty when the tables may
     // be read all the same (the record is past, or the tables hold the
@@ -119,6 +139,9 @@ public:
 
 private:
     bool OpenFile(bool make, uint64_t serial, bool folderHeld);
+    // The note of finished marks after the record (flushed when asked:
+    // noteFlushed), then the record cleared (flushed when asked).
+    bool Put(const std::vector<TDbfFinishedMark>& finished, bool noteFlushed, bool flush);
 
     std::string folder_;
     std::string path_;
@@ -130,6 +153,10 @@ private:
     std::string notWritable_;
     std::set<std::string> own_;
     uint64_t pendingStamp_ = 0;
+    uint64_t recordEnd_ = 0;  // where the record last written or read ends
+    // The note of finished marks as last read or written; a record
+    // carries it.
+    std::vector<TDbfFinishedMark> finished_;
 };
 
 } // namespace kelro

@@ -66,6 +66,13 @@ std::string DbfFolderInPlaceOf(const std::string& name, const std::string& what)
            "given another name (or moved out of the database folder)";
 }
 
+std::string DbfLocksApartAdvice()
+{
+    return "That program does not see this one's lock: the folder is probably reached through two mounts whose locks "
+           "do not meet, such as a sync or sharing client's view of it beside the folder itself. Try again, and have "
+           "every copy of the program reach the folder the same way.";
+}
+
 std::string DbfNoRoomFor(const std::string& path)
 {
     return "there is no room on the disk for " + path + ". Nothing was saved or changed; make room on the disk and "

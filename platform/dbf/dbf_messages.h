@@ -31,4 +31,8 @@ std::string DbfFolderInPlaceOf(const std::string& name, const std::string& what)
 // The disk of the folder has no room for the file named.
 std::string DbfNoRoomFor(const std::string& path);
 
+// Said where a program whose lock does not meet this one's changed the
+// tables while this one held them: what that means, and what to do.
+std::string DbfLocksApartAdvice();
+
 } // namespace kelro

@@ -10,15 +10,25 @@
 
 namespace kelro {
 
+// Why a table carries the mark of a change cut short that no record
+// finishes: byte 14 of its header (1 is a change under way).
+enum class TDbfCutShortWhy : uint8_t {
+    RecordGone = 2,     // a change of ours whose record was removed, cut or replaced
+    AnotherProgram = 3, // another program's transaction, which names no record of ours
+    TablesChanged = 4,  // a change of ours whose record found the tables changed since by another program
+};
+
 // A table's mark of a change in place, as its header holds it.
 struct TDbfChangeMark {
     bool Unfinished = false;
     uint64_t Stamp = 0;
     uint32_t First = 0;  // the first record the change rewrites
-    // Byte 14 is 2, not 1: the table carries the mark of an earlier change
+    // Byte 14 is not 1: the table carries the mark of an earlier change
     // cut short that no record finishes (First is that change's), which
-    // stays set when the change that carries it is whole.
+    // stays set when the change that carries it is whole; Why says whose
+    // it is and why it is told rather than finished.
     bool Carried = false;
+    TDbfCutShortWhy Why = TDbfCutShortWhy::RecordGone;
     bool operator==(const TDbfChangeMark&) const = default;
 };
 // First of a carried mark whose first record is not known (the mark of
@@ -33,13 +43,18 @@ std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byt
 // Bytes of the records in the redo record: file offset, the bytes there
 // before the change and after it; the same bytes at the same place of each
 // of Repeat records one after another (a run of a loan's lines marked
-// deleted is one patch).
+// deleted is one patch). Checks: of each of those records, DbfBytesCheck of
+// the whole record as it was before the change: the patch applies to that
+// very record only, never to another one that a pack, an append or a
+// restore put in its place with the same bytes where the patch writes
+// (empty in a record of an older form).
 struct TDbfRedoPatch {
     size_t Table = 0;  // index into the record's tables
     uint64_t Offset = 0;
     std::vector<uint8_t> Before;
     std::vector<uint8_t> After;
     uint32_t Repeat = 1;
+    std::vector<uint64_t> Checks;
 };
 
 // A table of the redo record.
@@ -52,19 +67,37 @@ struct TDbfRedoTable {
     // the table's end and flushed before the record is, and counted by the
     // change's mark (the header's count and mark in one write), so that no
     // program sees them before the change is whole. AppendedCheck is
-    // DbfAppendedCheck of their bytes: the record binds the table before
-    // its count moved only while they are there as written.
+    // DbfBytesCheck of their bytes: the record binds the table before its
+    // count moved only while they are there as written.
     uint32_t Appended = 0;
     uint64_t AppendedCheck = 0;
+    // The table showed the mark of an earlier change cut short, which the
+    // change carries on (TDbfChangeMark::Carried).
+    bool Carries = false;
+};
+
+// A table whose mark of a change, its flag let go unflushed, may still be
+// set on the disk: that change was whole (dbf_change_write.h).
+struct TDbfFinishedMark {
+    std::string Table;
+    uint64_t Stamp = 0;
+    bool operator==(const TDbfFinishedMark&) const = default;
 };
 
 struct TDbfRedo {
     uint64_t Stamp = 0;
     std::vector<TDbfRedoTable> Tables;
     std::vector<TDbfRedoPatch> Patches;
+    // The marks of changes made whole before this one that may still be
+    // set on the disk of tables (one a table).
+    std::vector<TDbfFinishedMark> Finished;
 };
 
-// The check of appended records' bytes a redo record holds.
+// The check of bytes a redo record holds: of records appended, and of each
+// record a patch rewrites, as it was before.
+uint64_t DbfBytesCheck(std::span<const uint8_t> bytes);
+// The check of records appended a record of the form before holds.
 uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes);
+
 
 } // namespace kelro

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_error.h"
 
 namespace kelro {
@@ -207,12 +208,24 @@ TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes)
     h.HeaderSize = GetU16(bytes, 8);
     h.RecordSize = GetU16(bytes, 10);
     h.Unfinished = bytes[14] != 0;
-    h.Carried = bytes[14] == 2;
+    h.Carried = bytes[14] >= 2 && bytes[14] <= 4;
+    if (h.Carried)
+        h.CarriedWhy = bytes[14];
     h.Byte15 = bytes[15];
     h.CodePageMark = bytes[29];
     h.ChangeStamp = uint64_t(GetU32(bytes, 16)) | uint64_t(GetU32(bytes, 20)) << 32;
     h.ChangeFirst = GetU32(bytes, 24);
     return h;
+}
+
+std::optional<TDbfHeaderStart> ReadDbfHeaderStart(int fd, uint8_t* raw)
+{
+    uint8_t head[DbfHeaderStartBytes];
+    if (!dbfbytes::ReadAll(fd, 0, head, sizeof head))
+        return std::nullopt;
+    if (raw)
+        std::copy(std::begin(head), std::end(head), raw);
+    return DecodeDbfHeaderStart(head);
 }
 
 TDbfHeader DecodeDbfHeader(std::span<const uint8_t> bytes, uint64_t fileSize, const std::string& what)

@@ -16,6 +16,7 @@
 //          text), and the end byte 0x1A.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 
 #include "engine/dates/st_date.h"
 #include "platform/dbf/dbf_code_page.h"
+#include "platform/dbf/dbf_redo.h"
 
 namespace kelro {
 
@@ -103,14 +105,22 @@ struct TDbfHeaderStart {
     size_t HeaderSize = 0;
     size_t RecordSize = 0;
     bool Unfinished = false;
-    bool Carried = false;      // byte 14 is 2 (TDbfChangeMark::Carried)
+    bool Carried = false;      // byte 14 is 2, 3 or 4 (TDbfChangeMark::Carried)
+    uint8_t CarriedWhy = 2;    // then byte 14 (TDbfCutShortWhy)
     uint8_t Byte15 = 0;        // dBASE's encryption flag, kept as it is
     uint8_t CodePageMark = 0;  // byte 29
     uint64_t ChangeStamp = 0;
     uint32_t ChangeFirst = 0;
+    TDbfChangeMark Mark() const
+    {
+        return {Unfinished, ChangeStamp, ChangeFirst, Carried, TDbfCutShortWhy(CarriedWhy)};
+    }
 };
 // bytes: at least DbfHeaderStartBytes.
 TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes);
+// The first bytes of the header of the table open as fd, read now (kept in
+// raw when given); none when the file is shorter or cannot be read.
+std::optional<TDbfHeaderStart> ReadDbfHeaderStart(int fd, uint8_t* raw = nullptr);
 // The header's date of the last update (bytes 1 to 3) at `at`; 1 January
 // 1980 for a date that is none.
 void PutDbfUpdateDate(uint8_t* at, TStDate date);

@@ -16,6 +16,14 @@ implementation independent of ours, and prints what it finds as JSON.
                               every record not deleted (its "{n}" replaced by
                               the record's number from 1), in the code page
                               the table declares, then dumps it
+  dbf_python.py pack TABLE    packs the table in place as python3-dbf does
+                              (its header's bytes 12 to 31 kept), then dumps it
+  dbf_python.py append TABLE VALUES
+                              appends a row of the JSON list of values (dates
+                              as "YYYYMMDD"), then dumps the table
+  dbf_python.py recall TABLE ROW
+                              takes the deletion mark off row ROW (from 0),
+                              then dumps the table
   dbf_python.py codec CODEPAGE
                               Python's own reading of the code page's 256
                               bytes ("decode": code points, null where the
@@ -113,6 +121,36 @@ def recode(path, codepage):
     dump(path)
 
 
+def pack(path):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    table.pack()
+    table.close()
+    dump(path)
+
+
+def append(path, values):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    row = []
+    for name, value in zip(table.field_names, json.loads(values)):
+        kind = table.field_info(name)[0]
+        if chr(kind) == "D" and value is not None:
+            value = datetime.datetime.strptime(value, "%Y%m%d").date()
+        row.append(value)
+    table.append(tuple(row))
+    table.close()
+    dump(path)
+
+
+def recall(path, row):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    dbf.undelete(table[int(row)])
+    table.close()
+    dump(path)
+
+
 def setall(path, field, text):
     table = dbf.Table(path)
     table.open(dbf.READ_WRITE)
@@ -144,4 +182,5 @@ def codec(codepage):
 
 if __name__ == "__main__":
     {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
-     "setall": setall, "codec": codec}[sys.argv[1]](*sys.argv[2:])
+     "setall": setall, "pack": pack, "append": append, "recall": recall,
+     "codec": codec}[sys.argv[1]](*sys.argv[2:])

@@ -340,5 +340,32 @@ inline std::string Loan1Before()
     return LoanText(200000, ScheduleLines(12));
 }
 inline const Loan1Save kLoan1With20Lines{250000, 20, 1500.25};
+// The save of loan 1 that two copies on mounts whose locks do not meet
+// race with: 40 lines.
+inline const Loan1Save kLoan1With40Lines{250000, 40, 1500.25};
+
+// A change a copy makes as the window makes it, by name.
+struct Operation {
+    const char* name;
+    void (*run)(Copy& c);
+};
+
+inline void PrintTo(const Operation& o, std::ostream* os)
+{
+    *os << o.name;
+}
+
+// Loan 1 saved with 20 lines; deleted; a new loan of 7 lines for Adams.
+inline const Operation kSaveLoan1 = {"SaveLoan1", [](Copy& c) { kLoan1With20Lines.In(c); }};
+inline const Operation kDeleteLoan1 = {"DeleteLoan1", [](Copy& c) {
+                                           ShowLoan(c.dm, "ADAANN001", "1");
+                                           c.dm.DeleteLoan();
+                                       }};
+inline const Operation kNewLoan = {"NewLoan", [](Copy& c) {
+                                       ShowLoan(c.dm, "ADAANN001", "1");
+                                       c.loan.Amount = 70000;
+                                       c.lines = ScheduleLines(7, 321.09);
+                                       c.dm.NewLoan();
+                                   }};
 
 } // namespace kelro::dbtest

@@ -24,31 +24,7 @@ using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-struct Operation {
-    const char* name;
-    void (*run)(Copy& c);
-};
-
-void PrintTo(const Operation& o, std::ostream* os)
-{
-    *os << o.name;
-}
-
-const Operation kOperations[] = {
-    {"SaveLoan1", [](Copy& c) { kLoan1With20Lines.In(c); }},
-    {"DeleteLoan1",
-     [](Copy& c) {
-         ShowLoan(c.dm, "ADAANN001", "1");
-         c.dm.DeleteLoan();
-     }},
-    {"NewLoan",
-     [](Copy& c) {
-         ShowLoan(c.dm, "ADAANN001", "1");
-         c.loan.Amount = 70000;
-         c.lines = ScheduleLines(7, 321.09);
-         c.dm.NewLoan();
-     }},
-};
+const Operation kOperations[] = {kSaveLoan1, kDeleteLoan1, kNewLoan};
 
 void WriteFiles(const std::string& folder, const FileBytes& files)
 {

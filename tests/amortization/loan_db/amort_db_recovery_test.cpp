@@ -21,6 +21,7 @@
 #include "platform/dbf/dbf_folder.h"
 #include "support/disk_faults.h"
 #include "support/other_process.h"
+#include "support/redo_record.h"
 
 namespace kelro {
 namespace {
@@ -265,13 +266,11 @@ TEST(AmortDbRedoRecordNamingAnotherFile, IsClearedAndShutsNoOneOut)
     fs::create_symlink(victim, db.Path() + "/VICTIM.DBF");
     const size_t header = size_t(bytes[8]) | size_t(bytes[9]) << 8;
     const uint32_t records = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8;
-    TDbfRedo redo;
-    redo.Stamp = stamp;
-    redo.Tables.push_back({"VICTIM.DBF", records, stamp, 0});
-    redo.Patches.push_back({0, header, {' '}, {'*'}});
     {
-        TDbfTransaction lock(db.Path());
-        TDbfFolder::For(db.Path())->WriteRedo(redo);
+        const std::vector<uint8_t> record =
+            Record3({{"VICTIM.DBF", records, stamp}}, {{0, header, 1, {' '}, {'*'}}}, stamp);
+        std::ofstream out(db.Path() + "/" + DbfJournalFileName, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
     }
     ExpectWell(InChild([&](const Teller& tell) { tell("loan " + Loan1AsGot(db.Path())); }), "the next copy");
     EXPECT_EQ(ReadBytes(victim), bytes);

@@ -28,8 +28,6 @@ using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-const Loan1Save kLoan1With40Lines{250000, 40, 1500.25};
-
 // The first copy: saves loan 1 with 40 lines, held at its write number
 // holdAt (writes and cuts of files, from 1) until go; what it said goes to
 // report ("saved", or "refused " and the text).

@@ -19,6 +19,7 @@
 #include "platform/dbf/dbf_folder.h"
 #include "platform/dbf/dbf_table.h"
 #include "support/disk_faults.h"
+#include "support/redo_record.h"
 
 namespace kelro {
 namespace {
@@ -386,76 +387,6 @@ TEST(DbfChangeCutShort, IsFinishedInAsManyWritesForFewRowsAsForMany)
 }
 
 // ---------------------------------------------------------------- records written by hand
-
-// The journal's record as the file format has it: "RED3", the number of
-// tables and of patches, a zero, the payload's length and its FNV-1a check
-// (over the header's first 24 bytes, then the payload); the payload: the
-// change's stamp, each table (record count as the change leaves it, first
-// record rewritten, the stamp its header bore before, records appended,
-// their check, name length, name), each patch (table, length, offset, the
-// number of records one after another it repeats in, the bytes before, the
-// bytes after).
-struct Table3 {
-    std::string name;
-    uint32_t records = 0;
-    uint64_t stampBefore = 0;
-    uint32_t appended = 0;
-    uint64_t check = 0;
-};
-struct Patch3 {
-    uint32_t table = 0;
-    uint64_t offset = 0;
-    uint32_t repeat = 1;
-    std::vector<uint8_t> before, after;
-};
-
-void PutLE(std::vector<uint8_t>& b, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
-uint64_t Fnv1a(const uint8_t* bytes, size_t n, uint64_t h = 1469598103934665603ull)
-{
-    for (size_t i = 0; i < n; ++i) {
-        h ^= bytes[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-std::vector<uint8_t> Record3(const std::vector<Table3>& tables, const std::vector<Patch3>& patches,
-                             uint64_t stamp = 0x5EED)
-{
-    std::vector<uint8_t> payload;
-    PutLE(payload, stamp, 8);
-    for (const Table3& t : tables) {
-        PutLE(payload, t.records, 4);
-        PutLE(payload, 0, 4);
-        PutLE(payload, t.stampBefore, 8);
-        PutLE(payload, t.appended, 4);
-        PutLE(payload, t.check, 8);
-        PutLE(payload, t.name.size(), 2);
-        payload.insert(payload.end(), t.name.begin(), t.name.end());
-    }
-    for (const Patch3& p : patches) {
-        PutLE(payload, p.table, 4);
-        PutLE(payload, p.after.size(), 4);
-        PutLE(payload, p.offset, 8);
-        PutLE(payload, p.repeat, 4);
-        payload.insert(payload.end(), p.before.begin(), p.before.end());
-        payload.insert(payload.end(), p.after.begin(), p.after.end());
-    }
-    std::vector<uint8_t> record;
-    PutLE(record, 0x33444552, 4);
-    PutLE(record, tables.size(), 4);
-    PutLE(record, patches.size(), 4);
-    PutLE(record, 0, 4);
-    PutLE(record, payload.size(), 8);
-    PutLE(record, Fnv1a(payload.data(), payload.size(), Fnv1a(record.data(), 24)), 8);
-    record.insert(record.end(), payload.begin(), payload.end());
-    return record;
-}
 
 // The names table's record count, header and record sizes and stamp.
 struct Layout3 {
