@@ -1131,7 +1131,9 @@ void TcalcAmort::mnuQuickSaveLoadClick()
     MessageRequest r;
     r.Parent = this;
     r.Caption = windowTitle();
-    r.Text = Text(kQuickSaveWarning);
+    // The item's name is quoted as its caption is written, the ampersand
+    // doubled so that it is no accelerator; the box shows it once.
+    r.Text = Text(kQuickSaveWarning).replace("&&", "&");
     r.Icon = MsgIcon::Warning;
     r.Buttons = MsgButtons::OkCancel;
     // The text sends the user to Help for the details.

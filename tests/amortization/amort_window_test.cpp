@@ -600,6 +600,9 @@ TEST_F(AmortWindow, QuickSaveAndLoadChangesOnlyAfterOk)
     EXPECT_TRUE(w->MenuItem("mnuPack")->isEnabled());
     ASSERT_EQ(boxes_.Messages().size(), 2u);
     EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Making a change to this setting impacts"));
+    // The item's name as the menu shows it, one ampersand.
+    EXPECT_TRUE(boxes_.Messages()[0].Text.contains("The 'Quick Save & Load' is good for 90%"))
+        << boxes_.Messages()[0].Text.toStdString();
     // OK, Cancel and Help, which shows the window's topic.
     EXPECT_EQ(boxes_.Messages()[0].Buttons, MsgButtons::OkCancel);
     const std::function<void()> help = boxes_.Messages()[0].Help;
