@@ -344,7 +344,6 @@ private:
         std::string NewLoan;
         std::optional<uint64_t> LastGiven;            // Sysinfo's last loan number
     };
-    static bool OfAnotherProgram(const TDbfChangeMark& mark);
     TCutShortNames NamesOfMarks(const std::vector<TDbfCutShort>& cut);
     void FindNewLoan(TCutShortNames& names);
     std::vector<std::string> SayCutShort(const TCutShortNames& names);

@@ -165,18 +165,13 @@ void Note(std::vector<std::string>& to, const std::string& v)
 
 } // namespace
 
-bool TdmAmort::OfAnotherProgram(const TDbfChangeMark& mark)
-{
-    return mark.Carried ? mark.Why == TDbfCutShortWhy::AnotherProgram : mark.Stamp == 0;
-}
-
 TdmAmort::TCutShortNames TdmAmort::NamesOfMarks(const std::vector<TDbfCutShort>& cut)
 {
     // The loan (or account) each table's change was writing: the first row
     // it rewrote names it. A mark of another program names none.
     TCutShortNames n;
     for (const TDbfCutShort& c : cut) {
-        if (OfAnotherProgram(c.Mark))
+        if (c.Mark.OfAnotherProgram())
             continue;
         for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts, &tblAccnts, &tblSysinfo}) {
             const TDbfFile& f = t->File();
@@ -336,7 +331,7 @@ void TdmAmort::TellCutShort()
         std::vector<std::string> others;
         bool changedSince = false;
         for (const TDbfCutShort& c : cut) {
-            if (OfAnotherProgram(c.Mark))
+            if (c.Mark.OfAnotherProgram())
                 others.push_back(c.Table);
             changedSince = changedSince || (c.Mark.Carried && c.Mark.Why == TDbfCutShortWhy::TablesChanged);
         }

@@ -169,10 +169,8 @@ TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
     const TDbfChangeTable& t = tables_[table];
     // A mark carried keeps whose it is: another program's names no record
     // of ours, and is told as that program's.
-    const TDbfCutShortWhy why = t.Mark.Carried      ? t.Mark.Why
-                                : t.Mark.Stamp == 0 ? TDbfCutShortWhy::AnotherProgram
-                                                    : TDbfCutShortWhy::RecordGone;
-    return {true, redo_.Stamp, redo_.Tables[table].First, t.Carries, t.Carries ? why : TDbfCutShortWhy::RecordGone};
+    return {true, redo_.Stamp, redo_.Tables[table].First, t.Carries,
+            t.Carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
 }
 
 void TDbfChangeWrite::StampAnew()
@@ -184,11 +182,8 @@ void TDbfChangeWrite::StampAnew()
             // bears: a record naming it could be taken for any of them. A
             // mark of such a program's own (its flag set) names no record
             // of ours, and is carried as that program's.
-            const TDbfCutShortWhy why = !t.Carries      ? TDbfCutShortWhy::RecordGone
-                                        : t.Mark.Carried ? t.Mark.Why
-                                                         : TDbfCutShortWhy::AnotherProgram;
             const TDbfChangeMark stamped{t.Carries, TDbfLockFile::NewNumber(), t.Carries ? DbfNoFirstRecord : 0,
-                                         t.Carries, why};
+                                         t.Carries, t.Carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
             NeedUnchanged(i, true);
             dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Byte15), t.Path);
             dbfdisk::Flush(t.Fd, t.Path);

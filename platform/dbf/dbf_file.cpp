@@ -796,7 +796,7 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     // Another program's mark names no record of ours, and stays that
     // program's.
     std::optional<uint32_t> carried;
-    const bool others = mark_.Carried ? mark_.Why == TDbfCutShortWhy::AnotherProgram : mark_.Stamp == 0;
+    const bool others = mark_.OfAnotherProgram();
     if (folder_->ShowsCutShort(Name(), mark_))
         carried = DbfNoFirstRecord;
     int shown = -1;
@@ -819,11 +819,7 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     // a longer one.
     std::vector<uint8_t> file = structure_->EncodeHeader(keptCount, Today());
     const TDbfChangeMark mark =
-        PutNewStamp(file, carried,
-                    !carried        ? TDbfCutShortWhy::RecordGone
-                    : others        ? TDbfCutShortWhy::AnotherProgram
-                    : mark_.Carried ? mark_.Why
-                                    : TDbfCutShortWhy::RecordGone);
+        PutNewStamp(file, carried, carried ? mark_.WhyCutShort() : TDbfCutShortWhy::RecordGone);
     file.insert(file.end(), kept.begin(), kept.end());
     file.push_back(DbfEndOfFile);
 

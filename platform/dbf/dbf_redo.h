@@ -30,6 +30,14 @@ struct TDbfChangeMark {
     bool Carried = false;
     TDbfCutShortWhy Why = TDbfCutShortWhy::RecordGone;
     bool operator==(const TDbfChangeMark&) const = default;
+    // Why the mark would be told as a change cut short: a mark carried says
+    // so itself; any other is another program's where it bears no stamp of
+    // ours (stamp 0), else a change of ours whose record is gone.
+    TDbfCutShortWhy WhyCutShort() const
+    {
+        return Carried ? Why : Stamp == 0 ? TDbfCutShortWhy::AnotherProgram : TDbfCutShortWhy::RecordGone;
+    }
+    bool OfAnotherProgram() const { return WhyCutShort() == TDbfCutShortWhy::AnotherProgram; }
 };
 // First of a carried mark whose first record is not known (the mark of
 // another program, which names none of ours).
@@ -98,6 +106,5 @@ struct TDbfRedo {
 uint64_t DbfBytesCheck(std::span<const uint8_t> bytes);
 // The check of records appended a record of the form before holds.
 uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes);
-
 
 } // namespace kelro
