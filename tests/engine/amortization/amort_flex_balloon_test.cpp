@@ -46,12 +46,14 @@ Loan ThirtySixMonthsWithABalloon(double balloon)
 // standard balloon payment: the amount A is the present value of n - 1
 // level payments P and the balloon B, which is the whole n-th payment,
 //   A = P a(n-1) + B v^n,  so  P = (A - B v^n) i / (1 - v^(n-1)),
-// v = 1 / (1 + i), rounded to the cent. The rows are then rolled forward
-// from the opening balance in whole cents by the standard rule (the loop
-// in the test): interest = the balance above x i, rounded to the cent half
-// away from zero; balance = balance above + interest - payment; the last
-// row pays the balance above plus its interest. The last payment and the
-// totals were rolled forward the same way in Python decimal.
+// v = 1 / (1 + i), rounded to the cent (a balloon paid besides an n-th
+// level payment would have 1 - v^n below; here the balloon is the n-th
+// payment). The rows are then rolled forward from the opening balance in
+// whole cents by the standard rule (the loop in the test): interest = the
+// balance above x i, rounded to the cent half away from zero; balance =
+// balance above + interest - payment; the last row pays the balance above
+// plus its interest. The last payment and the totals were rolled forward
+// the same way in Python decimal.
 struct BalloonRowsCase {
     const char* name;
     Loan loan;
