@@ -183,6 +183,10 @@ TEST_P(BalloonStatement, LinesTotalsAndStatementAreOneSetOfFigures)
     const StatementCase& c = GetParam();
     TcalcAmort* w = Calculated(c);
     ASSERT_NE(w, nullptr);
+    // The window's starting loan settings: odd days' interest by Simple 360,
+    // paid at closing.
+    ASSERT_EQ(w->Buf().OddDaysCalc, odSimple360);
+    ASSERT_EQ(w->Buf().OddDaysPaidWhen, opWithOrigination);
     EXPECT_EQ(w->findChild<TEntryField*>("oedPmt")->text().toStdString(), "$2,454.09");
     ExpectLinesRolledByHand(w);
     EXPECT_EQ(w->grdTrans->CellText(1, kPayment).toStdString(), Shown(c.closingPayment));
