@@ -3,6 +3,10 @@
 // and the statement's payment schedule.
 #include "amortization/amort_buffer.h"
 
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/global_types.h"
 #include "engine/core/round_to.h"
 #include "engine/dates/date_math.h"
 #include "engine/tvm/apr_actuarial.h"
@@ -13,28 +17,47 @@ namespace {
 
 constexpr uint8_t kFifteenthAndLastDay = 2; // twice-monthly rule "15th & Last Day"
 
+// Money as the schedule and the statement show it: whole cents, half away
+// from zero.
+int64_t CentsOf(double value) { return static_cast<int64_t>(std::llround(RoundTo(MoneyDecimals, value) * 100)); }
+double Dollars(int64_t cents) { return static_cast<double>(cents) / 100; }
+
+// What a payment line pays, as its group of the statement's payment
+// schedule shows it.
+int64_t PaidCents(const TFlexAmortRow& line) { return CentsOf(line.Pmt + line.ExtraPmt); }
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Annual percentage rate and disclosure
+//
+// The statement's figures are those of the lines it lists, in the cents it
+// prints them in: the total of payments is the sum of its payment schedule,
+// the amount financed what the origination line advanced less what was paid
+// at closing and the fees, and the finance charge the difference. The APR
+// is solved on the same cents, so that amount financed + finance charge =
+// total of payments holds on the page as it does in the rate.
 
 double TbufFlexAmort::AmountFinanced() const
 {
     if (Lines.empty())
-        return Rec.Amount - PointsAmount.ToDouble() - OneTimeFees.ToDouble();
+        return Dollars(CentsOf(Rec.Amount) - CentsOf(PointsAmount.ToDouble()) - CentsOf(OneTimeFees.ToDouble()));
     const TFlexAmortRow& origination = Lines.front();
-    return origination.Advance - origination.Pmt - OneTimeFees.ToDouble();
+    return Dollars(CentsOf(origination.Advance) - CentsOf(origination.Pmt) - CentsOf(OneTimeFees.ToDouble()));
 }
 
 double TbufFlexAmort::TotalOfPayments() const
 {
-    double total = 0;
+    int64_t total = 0;
     for (size_t k = 1; k < Lines.size(); ++k)
-        total += Lines[k].Pmt + Lines[k].ExtraPmt;
-    return total;
+        total += PaidCents(Lines[k]);
+    return Dollars(total);
 }
 
-double TbufFlexAmort::FinanceCharge() const { return TotalOfPayments() - AmountFinanced(); }
+double TbufFlexAmort::FinanceCharge() const
+{
+    return Dollars(CentsOf(TotalOfPayments()) - CentsOf(AmountFinanced()));
+}
 
 void TbufFlexAmort::BuildAprFlows()
 {
@@ -43,7 +66,7 @@ void TbufFlexAmort::BuildAprFlows()
         return;
     AprFlows.push_back({Lines.front().TransDate, -AmountFinanced()});
     for (size_t k = 1; k < Lines.size(); ++k)
-        AprFlows.push_back({Lines[k].TransDate, Lines[k].Pmt + Lines[k].ExtraPmt});
+        AprFlows.push_back({Lines[k].TransDate, Dollars(PaidCents(Lines[k]))});
 }
 
 void TbufFlexAmort::CalculateAPR()
@@ -82,7 +105,7 @@ void TbufFlexAmort::BuildAprPaymentSchedule(std::vector<TAprPmtRec>& list) const
     list.clear();
     for (size_t k = 1; k < Lines.size(); ++k) {
         const TFlexAmortRow& line = Lines[k];
-        const double paid = static_cast<double>(RoundTo(2, line.Pmt + line.ExtraPmt));
+        const double paid = Dollars(PaidCents(line));
         if (!list.empty() && list.back().Amount == paid) {
             ++list.back().Count;
             continue;

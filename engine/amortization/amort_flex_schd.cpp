@@ -7,6 +7,7 @@
 
 #include "engine/dates/clock.h"
 #include "engine/core/global_types.h"
+#include "engine/core/round_to.h"
 #include "engine/loans/loan_equations.h"
 #include "engine/loans/loan_errors.h"
 
@@ -24,6 +25,15 @@ constexpr int64_t kMaxRowDays = 32767;
 // Money as Currency; the many zeros a schedule's results hold skip the
 // conversion's rounding.
 Currency Money(long double value) { return value == 0 ? Currency() : Currency::FromDouble(value); }
+
+// A figure the rows are built on (an amount, a level payment) in whole
+// cents, half away from zero, as the loan equation gives them: each row's
+// interest is then the cent-rounded interest of a balance in cents, and the
+// rows, their running totals and the balances all hold the cents shown.
+Currency WholeCents(Currency value)
+{
+    return Currency::FromDouble(RoundTo(MoneyDecimals, value.ToExtended()));
+}
 
 bool ActualBasis(uint8_t basis) { return basis >= 3; }
 
@@ -208,8 +218,9 @@ void TschFlexAmort::TermsOfTheRows()
     if (Acceleration == laHalfMonthly) {
         // Half the payment every two weeks over twice the payments: the
         // interest-only time is kept as the term is (twice the periods), and
-        // a balloon on the last payment is still on the last.
-        Payment = Money(Payment.ToExtended() / 2);
+        // a balloon on the last payment is still on the last. Half of an odd
+        // cent is paid as a whole one, as every payment is paid in cents.
+        Payment = WholeCents(Money(Payment.ToExtended() / 2));
         PaymentFrequency = kBiWeekly;
         Term *= 2;
         InterestOnlyPeriods *= 2;
@@ -248,11 +259,13 @@ void TschFlexAmort::SolveWithBalloon()
     if (PointsPaidHow == ppFinanced && Unknown != luAmount && PointsAmount > Currency())
         balloon.Amount += PointsAmount;
     balloon.Calculate();
+    // The solver searches to a fraction of a cent; the rows are paid in
+    // cents, and the balloon row takes what the cent payment leaves.
     switch (Unknown) {
-    case luAmount: Amount = balloon.Amount; break;
+    case luAmount: Amount = balloon.AmountInCents(); break;
     case luTerm: Term = balloon.Term; break;
     case luRate: Rate = balloon.Rate; break;
-    case luPayment: Payment = balloon.Payment; break;
+    case luPayment: Payment = balloon.PaymentInCents(); break;
     case luBalloonPeriod: BalloonPeriod = balloon.BalloonPeriod; break;
     case luBalloonAmount: BalloonAmount = balloon.BalloonAmount; break;
     default: break;
@@ -646,7 +659,7 @@ void TschFlexAmort::ResolvePaymentOn(double balance)
         balloon.SetInputs(Term, Term, Money(balance), Rate, Currency(), BalloonAmount, PaymentFrequency,
                           Compounding, PaymentsInAdvance, 0);
         balloon.Calculate();
-        Payment = balloon.Payment;
+        Payment = balloon.PaymentInCents();
         return;
     }
     TequLoan loan;

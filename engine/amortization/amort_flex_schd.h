@@ -162,7 +162,14 @@ public:
     // Solves the unknown (the field left at zero; a payment the user gave is
     // never solved again, so with every field given there is none, Unknown
     // is 0 and no row is marked CalcPmt) and builds the schedule. Only a
-    // solved payment is optimised. Raises 228 (optimising with
+    // solved payment is optimised. A solved amount or payment is in whole
+    // cents, with a balloon as without: with a balloon, the cent whose
+    // schedule comes nearer the balloon, and the balloon row takes what
+    // the cent payment leaves (it may differ from the balloon asked for by
+    // what that fraction of a cent repays). Half Monthly's half payment is
+    // in cents too. Every row's interest is then that of the cent balance
+    // above it, rounded to the cent, and the running totals are the sums of
+    // the rows' cents. Raises 228 (optimising with
     // a method other than Normal or Canadian), 235 (a balloon with such a
     // method), 216 (Half Monthly without monthly payments), 231 (interest-only
     // periods with a balloon), 214 (interest-only periods or a balloon

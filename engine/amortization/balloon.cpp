@@ -119,6 +119,34 @@ void TequBalloonPmt::SetTotalInterest()
     TotalInterest = Currency::FromDouble(schedule_.GetCumInterest(BalloonPeriod - 1));
 }
 
+Currency TequBalloonPmt::PaymentInCents() { return NearestCent(Payment, false); }
+
+Currency TequBalloonPmt::AmountInCents() { return NearestCent(Amount, true); }
+
+Currency TequBalloonPmt::NearestCent(Currency solved, bool amount)
+{
+    constexpr int64_t kCentRaw = Currency::Scale / 100;
+    const int64_t raw = solved.Raw();
+    const int64_t below = raw - ((raw % kCentRaw) + kCentRaw) % kCentRaw;
+    if (below == raw || BalloonPeriod < 2)
+        return solved;
+    const int64_t above = below + kCentRaw;
+    const long double balloon = BalloonAmount.ToExtended();
+    // How far from the balloon the schedule with the candidate ends.
+    auto missBy = [&](int64_t candidate) {
+        const long double value = Currency::FromRaw(candidate).ToExtended();
+        BuildSchedule(BalloonPeriod, amount ? value : Amount.ToExtended(), amount ? Payment.ToExtended() : value,
+                      Rate / 100.0L);
+        if (schedule_.GetLastPeriodNumber() < BalloonPeriod)
+            return std::numeric_limits<long double>::infinity();
+        return std::fabs(FinalPayment(BalloonPeriod) - balloon);
+    };
+    const long double low = missBy(below), high = missBy(above);
+    if (std::isinf(low) && std::isinf(high))
+        return solved;
+    return Currency::FromRaw(high < low ? above : below);
+}
+
 void TequBalloonPmt::SolveBalloonAmount()
 {
     BuildSchedule(BalloonPeriod, Amount.ToExtended(), Payment.ToExtended(), Rate / 100.0L);

@@ -55,6 +55,16 @@ public:
     // and finance families' errors of the loan equation it starts from.
     void Calculate();
 
+    // After Calculate, the solved payment (or amount) as a whole cent, for a
+    // schedule paid in cents: of the cent below and the cent above the
+    // solution, the one whose schedule owes nearer the balloon amount at the
+    // balloon period (the lower one when both are as near; one that pays the
+    // loan off before the balloon is due is never taken). A value already
+    // in cents is returned as it is. The owned schedule is rebuilt; no field
+    // changes.
+    Currency PaymentInCents();
+    Currency AmountInCents();
+
 private:
     TequLoan loan_;
     TequRate rate_;
@@ -67,6 +77,9 @@ private:
     // payment before it plus that period's interest.
     double FinalPayment(int32_t period) const;
     void SetTotalInterest();
+    // The nearest cent of PaymentInCents and AmountInCents, to the payment
+    // (or the amount, when `amount` is set).
+    Currency NearestCent(Currency solved, bool amount);
 
     void SolveBalloonAmount();
     void SolveBalloonPeriod();

@@ -323,6 +323,44 @@ TEST_F(AmortOutput, DisclosureStatementCarriesTheScheduleFigures)
     EXPECT_FALSE(Has(lines, "Monthly Beginning 01/01/2024"));
 }
 
+// Lines that hold a fraction of a cent (a balloon schedule saved before its
+// payment was paid in cents: 35 payments of 2,454.0875 and a last of
+// 29,999.99) are printed in cents, and the statement's figures are those of
+// what it prints: its payment schedule 35 x 2,454.09 + 29,999.99 =
+// 115,893.14 is the total of payments, the amount financed 100,000.00, the
+// finance charge 15,893.14; the APR is solved on the same cents.
+TEST_F(AmortOutput, TheStatementsFiguresAreThoseOfItsPaymentSchedule)
+{
+    ScopedReportRecorder reports;
+    TbufFlexAmort b;
+    Mortgage(b);
+    b.Rec.Amount = 100000;
+    b.Rec.Periods = 36;
+    b.Rec.Rate = 8;
+    b.BalloonPeriod = 36;
+    b.BalloonAmount = Currency::FromDouble(30000);
+    b.Calculate();
+    ASSERT_EQ(b.Lines.size(), 37u);
+    for (size_t k = 1; k < 36; ++k)
+        b.Lines[k].Pmt = 2454.0875;
+    b.Lines[36].Pmt = 29999.99;
+
+    EXPECT_DOUBLE_EQ(b.TotalOfPayments(), 115893.14);
+    EXPECT_DOUBLE_EQ(b.AmountFinanced(), 100000.00);
+    EXPECT_DOUBLE_EQ(b.FinanceCharge(), 15893.14);
+    b.PrintAprDisclosure();
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    const auto lines = reports.Last().TextLines();
+    EXPECT_TRUE(Has(lines, "$15,893.14\t$100,000.00\t$115,893.14")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "35\t$2,454.09\tMonthly Beginning 02/01/2024"));
+    EXPECT_TRUE(Has(lines, "1\t$29,999.99\tMonthly Beginning 01/01/2027"));
+    ASSERT_EQ(b.AprFlows.size(), 37u);
+    EXPECT_DOUBLE_EQ(b.AprFlows[0].Amount, -100000.00);
+    for (size_t k = 1; k < 36; ++k)
+        EXPECT_DOUBLE_EQ(b.AprFlows[k].Amount, 2454.09) << k;
+    EXPECT_DOUBLE_EQ(b.AprFlows[36].Amount, 29999.99);
+}
+
 // Each figure of the statement's four boxes and of its payment table lies
 // inside the rules around it: its text box (the recorder's fixed pitch, 0.6
 // of the point size a character; 0.83 of it above the baseline and 0.3

@@ -584,7 +584,12 @@ TEST(FlexAmortSchedule, AmortizedOddDaysKeepTheBalloon)
     // 1 March) whose 17 odd days, Simple 360, are amortized:
     // 100000 x 0.08 / 360 x 17 = 377.78 joins the balance. The payment is
     // found again for the same balloon: with B(59) = P 1.0066667^59 - p s(59)
-    // unchanged, p grows by 377.78 x 1.0066667^59 / s(59) to 1007.77.
+    // unchanged, p grows by 377.78 x 1.0066667^59 / s(59) to 1007.77
+    // ((100,377.78 - 76,507.73 v^60) i / (1 - v^59) = 1,007.7655 for the
+    // 76,507.73 the rows make of the balloon, paid as 1,007.77). The rows
+    // are paid in cents, so the balloon row takes what 59 payments of
+    // 1,007.77 leave: rolled forward by hand (Python, each month's interest
+    // the balance above x 0.08 / 12 rounded to the cent), 76,507.45.
     Loan l;
     l.amount = 100000;
     l.rate = 8;
@@ -598,8 +603,8 @@ TEST(FlexAmortSchedule, AmortizedOddDaysKeepTheBalloon)
     auto s = Calculated(l);
     EXPECT_NEAR(Money(s->BalloonAmount), 76507.71, 0.10);
     EXPECT_NEAR(s->Rows()[0].PrinBal, 100377.78, 1e-9);
-    EXPECT_NEAR(Money(s->Payment), 1007.77, 0.01);
-    EXPECT_NEAR(s->Rows()[60].Pmt, Money(s->BalloonAmount), 0.10);
+    EXPECT_NEAR(Money(s->Payment), 1007.77, 1e-9);
+    EXPECT_NEAR(s->Rows()[60].Pmt, 76507.45, 1e-6);
     ExpectInvariants(*s);
 }
 

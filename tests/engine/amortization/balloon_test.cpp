@@ -213,6 +213,52 @@ INSTANTIATE_TEST_SUITE_P(
         // The payment before the balloon does not exist.
         BalloonErrorCase{"balloon at payment 1", 100000, 8, 1000, 1, 0, 201}));
 
+// A schedule paid in cents takes the cent whose balloon row comes nearer
+// the balloon. 100,000 at 8 % / 12, the balloon the whole 36th payment:
+// P = (100,000 - B v^36) i / (1 - v^35) by the closed form; the search runs
+// on rows whose interest is rounded to the cent, so its answer may fall on
+// either side of a half cent (for 20,000 it lands above 2,707.025). Rolled
+// forward row by row by hand (Python decimal, each interest rounded to the
+// cent), the 36th payment is:
+//   B = 20,000: P = 2,707.0240; 2,707.02 leaves 20,000.14, 2,707.03 19,999.76
+//   B = 30,000: P = 2,454.0872; 2,454.09 leaves 29,999.91, 2,454.08 30,000.31
+// and with 2,454.09 given the amounts 100,000.06 .. 100,000.09 leave
+// 30,000.00 .. 30,000.03 (the search stops within a cent of the balloon).
+struct CentCase {
+    const char* name;
+    long double balloon;
+    long double payment; // 0: solved
+    long double amount;  // 0: solved
+    double paymentInCents, amountLow, amountHigh;
+};
+class BalloonInCents : public ::testing::TestWithParam<CentCase> {};
+TEST_P(BalloonInCents, TakesTheCentNearerTheBalloon)
+{
+    const CentCase& c = GetParam();
+    TequBalloonPmt b;
+    b.SetInputs(0, 36, Money(c.amount), 8, Money(c.payment), Money(c.balloon), pfMonthly, 6, false, 0);
+    b.Calculate();
+    const Currency solvedPayment = b.Payment, solvedAmount = b.Amount;
+    const Currency payment = b.PaymentInCents();
+    const Currency amount = b.AmountInCents();
+    EXPECT_EQ(payment.Raw() % 100, 0);
+    EXPECT_EQ(amount.Raw() % 100, 0);
+    EXPECT_NEAR(payment.ToDouble(), c.paymentInCents, 1e-9);
+    EXPECT_GE(amount.ToDouble(), c.amountLow);
+    EXPECT_LE(amount.ToDouble(), c.amountHigh);
+    // Asking changes no field.
+    EXPECT_EQ(b.Payment, solvedPayment);
+    EXPECT_EQ(b.Amount, solvedAmount);
+}
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, BalloonInCents,
+    ::testing::Values(CentCase{"Payment20000", 20000, 0, 100000, 2707.02, 100000, 100000},
+                      CentCase{"Payment30000", 30000, 0, 100000, 2454.09, 100000, 100000},
+                      // Any of the four cents is within 0.03 of the balloon; the
+                      // search's own answer is within a cent of it.
+                      CentCase{"Amount30000", 30000, 2454.09L, 0, 2454.09, 100000.06, 100000.09}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TequBalloonPmt, FailedSearchClearsItsField)
 {
     TequBalloonPmt b;
