@@ -356,9 +356,11 @@ private:
     std::string Now() const;
     std::vector<TDbfTable*> NamedTables();
     struct V1Table;
+    struct V1Loans;
     static const std::vector<V1Table>& V1Tables();
-    // Copies the version 1 table at source into the table at target.
-    void CopyTable(const V1Table& t, const std::string& source, const std::string& target);
+    // Copies the version 1 table at source into the table at target; the
+    // loans copied leave their terms for the schedule lines copied after.
+    void CopyTable(const V1Table& t, const std::string& source, const std::string& target, V1Loans& loans);
     std::string FinishUpgradeLocked();
     void FinishUpgradeAndTell();
 };

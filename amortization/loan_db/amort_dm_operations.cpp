@@ -406,9 +406,14 @@ void TdmAmort::GetAccountAndLoan()
     // The LOANNO tag keeps a loan's rows in the order they were written.
     const std::vector<uint32_t> rows = RowsWithKey(tblTrans, "LOANNO", loanNo);
     lines.reserve(rows.size());
+    // Rows an upgrade from version 1 wrote may leave columns blank: the
+    // line takes what its own values and the loan imply, never a line of
+    // nothing (no payment, no rate to accrue).
+    const TLineLoanTerms terms{loan.PaymentFrequency, loan.CompoundingCode, loan.FirstPaymentDate};
     for (uint32_t r : rows) {
         row.Assign(trans.Record(r));
         try {
+            FillBlankLineColumns(row, columns, &terms);
             lines.push_back(RowLine(row, columns));
         } catch (const EDbfError& e) {
             throw EDbfError(std::string(TransTable) + ", line " + std::to_string(lines.size() + 1) + ": " + e.what());

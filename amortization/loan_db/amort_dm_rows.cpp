@@ -1,11 +1,16 @@
 #include "amortization/loan_db/amort_dm_rows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "amortization/loan_db/amort_dm.h"
+#include "engine/core/global_types.h"
 #include "engine/core/masks.h"
+#include "engine/core/text_format.h"
 #include "engine/core/round_to.h"
 #include "platform/dbf/dbf_error.h"
 
@@ -322,6 +327,49 @@ void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& line
         if (whole)
             rows[i].SetString(c[tComment], *whole);
     }
+}
+
+void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoanTerms* loan)
+{
+    auto blank = [&](TransColumn column) { return row.IsBlank(c[column]); };
+    const bool numbered = !blank(tTransNo);
+    const int64_t number = numbered ? row.GetInteger(c[tTransNo]) : 0;
+    const bool origination = numbered && number == 0;
+    if (blank(tTransType))
+        row.SetInteger(c[tTransType], 1);
+    if (blank(tTransFlag))
+        row.SetInteger(c[tTransFlag], 0);
+    if (loan && blank(tPmtFreq) && IsPaymentFrequency(loan->PaymentFrequency))
+        row.SetInteger(c[tPmtFreq], loan->PaymentFrequency);
+    if (loan && blank(tCmpFreq) && IsCompounding(loan->Compounding))
+        row.SetInteger(c[tCmpFreq], loan->Compounding);
+    if (blank(tPmtNo) && numbered)
+        row.SetInteger(c[tPmtNo], number);
+    if (blank(tAccrualRt) && !blank(tRate))
+        row.SetNumber(c[tAccrualRt], row.GetNumber(c[tRate]));
+    // The origination covers no period; a payment line one.
+    if (blank(tPerSince) && numbered)
+        row.SetNumber(c[tPerSince], origination ? 0.0 : 1.0);
+    if (blank(tDaysSince) && numbered) {
+        const int64_t f = blank(tPmtFreq) ? 0 : row.GetInteger(c[tPmtFreq]);
+        row.SetInteger(c[tDaysSince], origination || !IsPaymentFrequency(int(f)) ? 0 : DaysPerPeriod[size_t(f)]);
+    }
+    const TStDate date = blank(tTransDate) ? BadDate : row.GetDate(c[tTransDate]);
+    if (blank(tNumYears) && IsValidStDate(date)) {
+        // Whole years from the first payment, plus one; the origination,
+        // and a line before the first payment, are in year 1.
+        if (origination || (loan && IsValidStDate(loan->FirstPaymentDate) && date < loan->FirstPaymentDate))
+            row.SetInteger(c[tNumYears], 1);
+        else if (loan && IsValidStDate(loan->FirstPaymentDate))
+            row.SetInteger(c[tNumYears], DateDiff(loan->FirstPaymentDate, date).Years + 1);
+    }
+    if (blank(tDueDate) && IsValidStDate(date))
+        row.SetDate(c[tDueDate], date);
+    if (blank(tPenaltyDt) && !blank(tDueDate))
+        row.SetDate(c[tPenaltyDt], row.GetDate(c[tDueDate]));
+    for (TransColumn zero : {tExtraPmt, tAccruedInt, tAccPerRt, tAccDlyRt, tLatePenal, tEscrowBal, tPenBal})
+        if (blank(zero))
+            row.SetNumber(c[zero], 0);
 }
 
 TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)

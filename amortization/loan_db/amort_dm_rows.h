@@ -91,6 +91,24 @@ std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfU
 // line (another tool may have blanked one).
 std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo);
 
+// What a schedule line's row needs of its loan where a column is blank.
+struct TLineLoanTerms {
+    uint8_t PaymentFrequency = 0;
+    uint8_t Compounding = 0;
+    TStDate FirstPaymentDate = BadDate;
+};
+
+// The columns of a Trans.dbf row left blank, filled as the row's own values
+// and its loan (none when unknown) imply: a payment line (type 1, no flag)
+// at the loan's payment and compounding frequencies, its payment number its
+// line number, accruing at its own rate over one period, in the loan year
+// of its date, due on its date, no extra payment and no deferred interest.
+// Rows this program writes leave no column blank; an upgrade of a version 1
+// table, whose rows hold none of these, and other tools do. Columns that
+// hold a value, and those that blank means nothing in (days late, escrow),
+// stay as they are.
+void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoanTerms* loan);
+
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields
 // the table holds. The running totals are not stored; the schedule window
 // recalculates them.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "amortization/amort_details_form.h"
 #include "amortization/loan_db/amort_data_form.h"
 #include "amortization/loan_db/loan_db_hooks.h"
+#include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
 #include "platform/db_controls.h"
 #include "platform/dbf/dbf_files.h"
@@ -982,6 +984,179 @@ TEST_F(AmortDatabaseCommands, DatabaseFolderAndMaintenance)
     EXPECT_FALSE(w->MenuItem("mnuPack")->isEnabled());
     EXPECT_FALSE(w->MenuItem("mnuDatabasePath")->isEnabled());
 }
+
+// Money as the grid shows it: "1,234.56".
+QString GridMoney(int64_t cents)
+{
+    const QString text = QString::fromStdString(Format("%m", {static_cast<long double>(cents) / 100}));
+    return text.startsWith('$') ? text.mid(1) : text;
+}
+
+// The lines the grid shows under All, each as its six cells.
+std::vector<QStringList> GridLines(TcalcAmort* w)
+{
+    w->Years->setCurrentIndex(0);
+    Settle();
+    std::vector<QStringList> out;
+    for (int row = 1; row < w->grdTrans->RowLimit(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 6; ++column)
+            cells << w->grdTrans->CellText(row, column);
+        out.push_back(cells);
+    }
+    return out;
+}
+
+QString LabelText(TcalcAmort* w, const char* name)
+{
+    return w->findChild<QLabel*>(name)->text();
+}
+
+// In the database window: the loan page of the first account, at loan
+// loanNo, then Get or Save.
+void ChooseLoan(TfrmAmortDb* db, const QString& loanNo)
+{
+    db->btnLoans->click();
+    QToolButton* next = db->navLoanTable->Button(TNavigateBtn::Next);
+    for (int i = 0; i < 10 && db->Field("dbeLoanNo")->text() != loanNo && next->isEnabled(); ++i)
+        next->click();
+    EXPECT_EQ(db->Field("dbeLoanNo")->text(), loanNo);
+    db->btnClose->click();
+}
+
+// ---- loans of a version 1 database
+
+// V1Database::WriteWholeSchedules's loans, the database upgraded by this
+// build or by the build before it (which left the lines' type, frequencies,
+// payment numbers and accrual rates blank), got, saved, and got again.
+struct UpgradedLoanCase {
+    const char* name;
+    const char* loanNo;
+    bool earlierBuild;
+};
+
+void PrintTo(const UpgradedLoanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDatabaseUpgradedLoans : public AmortDatabaseCommands,
+                                   public ::testing::WithParamInterface<UpgradedLoanCase> {
+protected:
+    // Upgraded as a user upgrades it: Open, Yes.
+    void Upgrade(TcalcAmort* w)
+    {
+        v1_.WriteWholeSchedules();
+        settings_->Store().SetDatabaseFolder(QString::fromStdString(v1_.Folder()));
+        answers_ = {MsgResult::Yes};
+        bool shown = false;
+        InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { db->btnCancel->click(); }, &shown);
+        w->btnOpen->click();
+        Settle();
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(Texts(), (QStringList{UpgradeQuestionText, UpgradedText}));
+        boxes_.clear();
+        if (GetParam().earlierBuild) {
+            TDbfTable t(TransTable);
+            t.DatabaseFolder = v1_.Folder();
+            t.Open();
+            for (t.First(); !t.Eof(); t.Next()) {
+                t.Edit();
+                for (const char* column : {"NUMYEARS", "PMTNO", "PENALTYDT", "EXTRAPMT", "ACCRUEDINT", "DAYSSINCE",
+                                           "PERSINCE", "ACCRUALRT", "ACCPERRT", "ACCDLYRT", "LATEPENAL", "ESCROWBAL",
+                                           "PENBAL", "PMTFREQ", "CMPFREQ", "TRANSTYPE", "TRANSFLAG"})
+                    t.SetBlank(column);
+                t.Post();
+            }
+        }
+    }
+    void GetLoan(TcalcAmort* w, bool saveFirst = false)
+    {
+        if (saveFirst) {
+            bool seen = false;
+            const QString loanNo = GetParam().loanNo;
+            InModal<TfrmAmortDb>(waits_, [loanNo](TfrmAmortDb* db) { ChooseLoan(db, loanNo); }, &seen);
+            w->btnSave->click();
+            Settle();
+            ASSERT_TRUE(seen);
+            w->btnReset->click();
+            UseDatabase(w);
+        }
+        bool seen = false;
+        const QString loanNo = GetParam().loanNo;
+        InModal<TfrmAmortDb>(waits_, [loanNo](TfrmAmortDb* db) { ChooseLoan(db, loanNo); }, &seen);
+        w->btnOpen->click();
+        Settle();
+        ASSERT_TRUE(seen);
+    }
+    dbtest::V1Database v1_;
+};
+
+// Loan 101 holds its whole schedule: 50,000.00 at 7.25 % over 120 months
+// from 01/10/1999. By the standard payment formula P = A r / (1 - (1 +
+// r)^-n), r = 0.0725 / 12, n = 120: 587.0052 -> 587.01. Each line's
+// interest is the balance above x r in cents (line 1: 50,000 x r =
+// 302.0833 -> 302.08), the balance falls by the payment less the interest,
+// and the last line pays what is left: 586.19 (of which 3.53 interest).
+// The lines add up to 70,440.38 of payments, 50,000.00 of principal and
+// 20,440.38 of interest. Loan 102, 1,200.00 at 12 % in one month: one
+// payment of 1,212.00 (12.00 interest).
+TEST_P(AmortDatabaseUpgradedLoans, AreGotAsTheSchedulesTheyHold)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    Upgrade(w);
+    GetLoan(w);
+    ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_FALSE(w->btnCalc->isEnabled());
+
+    const bool loan101 = std::string(GetParam().loanNo) == "101";
+    const int payments = loan101 ? 120 : 1;
+    const int64_t amount = loan101 ? 5000000 : 120000, level = loan101 ? 58701 : 121200;
+    const int64_t ratePerMille = loan101 ? 725 : 1200;  // percent x 100
+    std::vector<QStringList> expected;
+    QDate date = loan101 ? QDate(1999, 1, 10) : QDate(2000, 3, 15);
+    expected.push_back({"Init/1", date.toString("MM/dd/yyyy"), "0.00", "0.00", "0.00", GridMoney(amount)});
+    int64_t balance = amount, paid = 0, interestPaid = 0;
+    for (int k = 1; k <= payments; ++k) {
+        // balance x rate / 1,200 in cents, half a cent up
+        const int64_t interest = (balance * ratePerMille * 2 + 120000) / 240000;
+        const int64_t payment = k == payments ? balance + interest : level;
+        balance += interest - payment;
+        paid += payment;
+        interestPaid += interest;
+        date = date.addMonths(1);
+        expected.push_back({QString("%1/%2").arg(k).arg((k - 1) / 12 + 1, 2, 10, QChar('0')),
+                            date.toString("MM/dd/yyyy"), GridMoney(payment), GridMoney(payment - interest),
+                            GridMoney(interest), GridMoney(balance)});
+    }
+    if (loan101) {
+        ASSERT_EQ(expected[1][4], "302.08");
+        ASSERT_EQ(expected[120][2], "586.19");
+        ASSERT_EQ(paid, 7044038);
+        ASSERT_EQ(interestPaid, 2044038);
+    }
+    EXPECT_EQ(GridLines(w), expected);
+    // The totals under the grid are the lines' sums.
+    EXPECT_EQ(LabelText(w, "lTotalPmt"), "$" + GridMoney(paid));
+    EXPECT_EQ(LabelText(w, "lTotalPrincipal"), "$" + GridMoney(amount));
+    EXPECT_EQ(LabelText(w, "lTotalInterest"), "$" + GridMoney(interestPaid));
+
+    // Saved (the lines as shown), and got again: the same, without a word.
+    GetLoan(w, true);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(GridLines(w), expected);
+    EXPECT_EQ(LabelText(w, "lTotalPmt"), "$" + GridMoney(paid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loans, AmortDatabaseUpgradedLoans,
+                         ::testing::Values(UpgradedLoanCase{"WholeScheduleByThisBuild", "101", false},
+                                           UpgradedLoanCase{"WholeScheduleByTheEarlierBuild", "101", true},
+                                           UpgradedLoanCase{"TwoLinesByThisBuild", "102", false},
+                                           UpgradedLoanCase{"TwoLinesByTheEarlierBuild", "102", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro
