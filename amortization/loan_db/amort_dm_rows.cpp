@@ -253,32 +253,6 @@ std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfU
            " with the program that wrote it.";
 }
 
-std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo)
-{
-    // What line k shows that no schedule has, empty where nothing.
-    const auto found = [&](size_t k) -> std::string {
-        const TFlexAmortRow& line = lines[k];
-        if (!IsValidStDate(line.TransDate))
-            return "schedule line " + LineName(line, k) + " has no date";
-        if (k == 0)
-            return {};
-        const TFlexAmortRow& above = lines[k - 1];
-        if (line.TransNo <= above.TransNo)
-            return "schedule lines are of two saves, one of them cut short";
-        if (line.TransNo > above.TransNo + 1)
-            return "schedule has lines missing between " + LineName(above, k - 1) + " and " + LineName(line, k);
-        if (line.TransDate < above.TransDate)
-            return "schedule line " + LineName(line, k) + " is dated before the line above it";
-        return {};
-    };
-    for (size_t k = 0; k < lines.size(); ++k)
-        if (const std::string what = found(k); !what.empty())
-            return "Loan " + loanNo + "'s " + what +
-                   ". The loan was got without its lines: press Calc to build its schedule from the loan's figures, "
-                   "and save the loan again, which replaces all of its lines.";
-    return {};
-}
-
 void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
                        const std::vector<uint32_t>& old, const TransColumns& c)
 {
@@ -370,6 +344,147 @@ void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoa
     for (TransColumn zero : {tExtraPmt, tAccruedInt, tAccPerRt, tAccDlyRt, tLatePenal, tEscrowBal, tPenBal})
         if (blank(zero))
             row.SetNumber(c[zero], 0);
+}
+
+namespace {
+
+constexpr const char* kGotWithout =
+    " The loan was got without its lines: press Calc to build its schedule from the loan's figures, and save the "
+    "loan again, which replaces all of its lines.";
+
+// The number of the loan's last line: its term in lines (a Half Monthly
+// loan pays twice a month; a balloon ends the schedule); 0 when unknown.
+int64_t LastLineOf(const TAmortLoanRec& loan)
+{
+    if (loan.BalloonPeriod > 0)
+        return loan.BalloonPeriod;
+    return int64_t(loan.Periods) * (loan.Acceleration == 1 ? 2 : 1);
+}
+
+// What keeps lines [from, to) from making one whole schedule of the loan,
+// in words; empty when they make one.
+std::string WholeScheduleProblem(const TFlexAmortRows& lines, size_t from, size_t to, const TAmortLoanRec& loan)
+{
+    for (size_t k = from; k < to; ++k) {
+        const TFlexAmortRow& line = lines[k];
+        if (!IsValidStDate(line.TransDate))
+            return "schedule line " + LineName(line, k) + " has no date";
+        if (k == from) {
+            if (line.TransNo != 0)
+                return "schedule does not begin with its first line: it begins with " + LineName(line, k);
+            continue;
+        }
+        const TFlexAmortRow& above = lines[k - 1];
+        if (line.TransNo > above.TransNo + 1)
+            return "schedule has lines missing between " + LineName(above, k - 1) + " and " + LineName(line, k);
+        if (line.TransDate < above.TransDate)
+            return "schedule line " + LineName(line, k) + " is dated before the line above it";
+    }
+    const TFlexAmortRow& last = lines[to - 1];
+    const int64_t term = LastLineOf(loan);
+    // A schedule stops where the balance is paid off (an overpaid last line
+    // leaves it below zero) or at its last payment, whatever is left.
+    if (last.PrinBal >= 0.005 && (term <= 0 || last.TransNo < term))
+        return "schedule ends at " + LineName(last, to - 1) + " with " + FormatMoney(last.PrinBal, 2) +
+               " still owed, before its last payment" +
+               (term > 0 ? ", number " + std::to_string(term) : std::string());
+    return {};
+}
+
+// The edits of the lines that Calc does not make, by the grid's names of
+// the lines; empty where there are none. Lines of several saves name each
+// line once.
+std::string EditsCalcDrops(const TFlexAmortRows& lines, const TAmortLoanRec& loan)
+{
+    std::vector<std::string> said;
+    size_t more = 0;
+    auto note = [&](const std::string& what) {
+        if (std::find(said.begin(), said.end(), what) != said.end())
+            return;
+        if (said.size() == 10)
+            ++more;
+        else
+            said.push_back(what);
+    };
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const TFlexAmortRow& l = lines[k];
+        const std::string name = LineName(l, k);
+        // Prepaid Principal makes every line's extra payment itself.
+        if (std::fabs(l.ExtraPmt) >= 0.005 && loan.Acceleration != 2)
+            note("the extra payment of " + name);
+        if (l.RateChng)
+            note("the rate change of " + name);
+        if (l.TransNo > 0 && std::fabs(l.Pmt) < 0.005 && l.Interest >= 0.005)
+            note("the skipped payment of " + name);
+    }
+    if (said.empty())
+        return {};
+    std::string list = said.front();
+    for (size_t i = 1; i < said.size(); ++i)
+        list += (i + 1 == said.size() && more == 0 ? " and " : ", ") + said[i];
+    if (more > 0)
+        list += " and " + std::to_string(more) + " more";
+    return " Calc does not bring back the edits of the lines: " + list +
+           ". Make them again (Period Details) before you save the loan.";
+}
+
+std::string Ordinal(size_t n)
+{
+    static const char* const words[] = {"first", "second", "third", "fourth", "fifth",
+                                        "sixth", "seventh", "eighth", "ninth", "tenth"};
+    return n >= 1 && n <= 10 ? words[n - 1] : "number " + std::to_string(n);
+}
+
+} // namespace
+
+std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan)
+{
+    if (lines.empty())
+        return {};
+    std::string loanNo = loan.LoanNumber;
+    loanNo.erase(loanNo.find_last_not_of(' ') + 1);
+    const std::string lead = "Loan " + loanNo + "'s ";
+    // A schedule numbers its lines one after the other: a line numbered at
+    // or below the one above begins the lines of another save.
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].TransNo <= lines[k - 1].TransNo)
+            starts.push_back(k);
+    const size_t sets = starts.size();
+    auto endOf = [&](size_t s) { return s + 1 < sets ? starts[s + 1] : lines.size(); };
+    if (sets == 1) {
+        const std::string problem = WholeScheduleProblem(lines, 0, lines.size(), loan);
+        if (problem.empty())
+            return {};
+        std::string said = lead + problem + "." + kGotWithout + EditsCalcDrops(lines, loan);
+        lines.clear();
+        return said;
+    }
+    const std::string saves =
+        "schedule lines are of " + (sets == 2 ? std::string("two") : std::to_string(sets)) + " saves, " +
+        (sets == 2 ? "one of them" : "all but one of them") + " cut short";
+    for (size_t s = sets; s-- > 0;) {
+        if (!WholeScheduleProblem(lines, starts[s], endOf(s), loan).empty())
+            continue;
+        const std::string which = sets == 2   ? (s == 1 ? "the later save" : "the earlier save")
+                                  : s + 1 == sets ? "the last save"
+                                                  : "the " + Ordinal(s + 1) + " save";
+        const size_t count = endOf(s) - starts[s];
+        std::string said = lead + saves + ". It was got with the lines of " + which +
+                           (s + 1 == sets ? ", which make" : ", the latest that make") + " its whole schedule (" +
+                           std::to_string(count) + " lines, to " + LineName(lines[endOf(s) - 1], endOf(s) - 1) +
+                           "); the other save" + (sets == 2 ? "'s" : "s'") +
+                           " lines stay in the database until the loan is saved again, which replaces all of its "
+                           "lines.";
+        TFlexAmortRows kept(lines.begin() + long(starts[s]), lines.begin() + long(endOf(s)));
+        lines = std::move(kept);
+        return said;
+    }
+    std::string said = lead + saves + (sets == 2 ? ", and neither of them" : ", and none of them") +
+                       " makes a whole schedule." + kGotWithout +
+                       EditsCalcDrops(lines, loan);
+    lines.clear();
+    return said;
 }
 
 TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)

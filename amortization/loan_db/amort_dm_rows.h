@@ -82,14 +82,18 @@ std::string LineName(const TFlexAmortRow& line, size_t index);
 // field), which only another program put there.
 std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfUnheldText& e);
 
-// What keeps a loan's lines, in the order their rows were written, from
-// making one schedule, in words, with what to do; empty when they make one.
-// A schedule numbers its lines one after the other (the origination 0, then
-// each payment): lines numbered anew part way are of two saves (one cut
-// short after it added its lines, before it took the old ones away), a
-// number passed over is lines missing, and the dates run on from the first
-// line (another tool may have blanked one).
-std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo);
+// Keeps of a loan's lines (in the order their rows were written) the one
+// schedule they make, and says in words what it found where that is not
+// all of them as they are; empty when it is. Lines make one schedule where
+// they begin with the loan's first line (the origination, 0), are numbered
+// one after the other, are dated in order, and end at a zero balance or at
+// the loan's term. Lines numbered anew part way are of several saves (one
+// cut short after it added its lines, before it took the old ones away):
+// the latest set that makes a whole schedule is kept, and the words say
+// which. Where none does, no line is kept, and the words name the lines
+// whose edits (an extra payment, a rate change, a skipped payment) Calc,
+// which builds the schedule from the loan's figures, does not bring back.
+std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan);
 
 // What a schedule line's row needs of its loan where a column is blank.
 struct TLineLoanTerms {
