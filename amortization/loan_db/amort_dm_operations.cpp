@@ -484,7 +484,11 @@ void TdmAmort::SaveAccountAndLoan()
                             " was deleted meanwhile (by another user of the database); it was not saved.");
 
         const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
-        KeepWholeComments(rows, *Lines, trans, old, columns);
+        // Long comments go back only to lines got from this very loan: lines
+        // saved under another loan (the record names the loan they were got
+        // from or saved to last) keep the letters they show.
+        if (!inserting && TrimRight(Loan->LoanNumber) == loanNo)
+            KeepWholeComments(rows, *Lines, trans, old, columns);
         TDbfChange change;
         const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
         const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;

@@ -257,49 +257,56 @@ void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& line
                        const std::vector<uint32_t>& old, const TransColumns& c)
 {
     constexpr size_t kept = TFlexAmortRow::CommentCapacity;
-    // The whole comments of the old rows, by the line's number and date, by
-    // their place, and by what a line keeps of them (null where rows of
-    // different comments keep the same).
-    std::map<std::pair<int64_t, TStDate>, std::string> byNumber;
-    std::map<size_t, std::string> byPlace;
-    std::map<std::string, std::optional<std::string>> byCut;
+    // The old rows whose comment is longer than a line keeps: their number,
+    // date and whole comment.
+    struct Long {
+        int64_t number;
+        TStDate date;
+        std::string whole, cut;
+    };
+    std::vector<Long> longs;
     TDbfRecord row(trans.Structure());
-    for (size_t k = 0; k < old.size(); ++k) {
-        row.Assign(trans.Record(old[k]));
+    for (uint32_t r : old) {
+        row.Assign(trans.Record(r));
         std::string text = row.GetString(c[tComment]);
         std::string cut = CutUtf8(text, kept);
         if (cut.size() == text.size())
             continue;
         try {
-            byNumber.try_emplace({row.GetInteger(c[tTransNo]), row.GetDate(c[tTransDate])}, text);
+            longs.push_back({row.GetInteger(c[tTransNo]), row.GetDate(c[tTransDate]), std::move(text), std::move(cut)});
         } catch (const EDbfError&) {
-            // A number or date another tool spoiled matches no line.
+            // A number or date another tool spoiled identifies no line.
         }
-        byPlace.emplace(k, text);
-        const auto [it, added] = byCut.try_emplace(cut, text);
-        if (!added && it->second != text)
-            it->second.reset();
     }
-    if (byCut.empty())
+    if (longs.empty())
         return;
+    // The numbers of the lines that show each date with each comment: a
+    // row is given back by its date alone only to a line no other line
+    // could be, and by its number only where the lines of that date hold
+    // the very numbers of the rows (none renumbered).
+    std::map<std::pair<TStDate, std::string>, std::set<int64_t>> lineNumbers;
+    for (const TFlexAmortRow& line : lines)
+        lineNumbers[{line.TransDate, line.Comment.str()}].insert(line.TransNo);
     for (size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
         const TFlexAmortRow& line = lines[i];
         const std::string comment = line.Comment;
-        const auto cut = byCut.find(comment);
-        if (cut == byCut.end())
-            continue;  // no comment of the loan's is cut to it: it is whole, or new
-        auto keeps = [&](const auto& found, const auto& end) {
-            return found != end && CutUtf8(found->second, kept) == comment;
-        };
-        const std::string* whole = nullptr;
-        if (const auto n = byNumber.find({line.TransNo, line.TransDate}); keeps(n, byNumber.end()))
-            whole = &n->second;
-        else if (const auto p = byPlace.find(i); keeps(p, byPlace.end()))
-            whole = &p->second;
-        else if (cut->second)
-            whole = &*cut->second;
+        std::vector<const Long*> sameDate;
+        std::set<int64_t> rowNumbers;
+        for (const Long& l : longs)
+            if (l.date == line.TransDate && l.cut == comment) {
+                sameDate.push_back(&l);
+                rowNumbers.insert(l.number);
+            }
+        const std::set<int64_t>& alike = lineNumbers[{line.TransDate, comment}];
+        const Long* whole = nullptr;
+        if (sameDate.size() == 1 && alike.size() == 1)
+            whole = sameDate.front();
+        else if (!sameDate.empty() && alike == rowNumbers && rowNumbers.size() == sameDate.size())
+            for (const Long* l : sameDate)
+                if (l->number == line.TransNo)
+                    whole = l;
         if (whole)
-            rows[i].SetString(c[tComment], *whole);
+            rows[i].SetString(c[tComment], whole->whole);
     }
 }
 

@@ -66,9 +66,13 @@ TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransCol
 // (another tool may have written them): rows made from lines whose comment
 // is such a cut one, unchanged, are given the whole comment again from the
 // loan's rows being replaced (old, record numbers in trans), so a save
-// never shortens a comment it did not change. The row of the line's number
-// and date is taken first, then the row at the line's own place, then any
-// row whose comment the cut one can only be.
+// never shortens a comment it did not change. A comment goes back only to
+// the line it was read from, known by what identifies the line: the row of
+// its number and date, or else the one row of its date, where no other line
+// of that date shows the same letters. Lines numbered anew keep their
+// dates, so two comments that begin alike stay each with its own line;
+// where the row is not certain, the line keeps the 31 letters it shows.
+// Only for lines got from the loan saved: the caller passes none else.
 void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
                        const std::vector<uint32_t>& old, const TransColumns& c);
 

@@ -2,6 +2,10 @@
 // the tables: numbering, linking, counting, deleting, get and save.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QProcess>
+#include <algorithm>
+
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_error.h"
 
@@ -484,6 +488,171 @@ TEST(AmortDbLines, DamagedRowIsRefusedAndTheRecordsStay)
     EXPECT_DOUBLE_EQ(db.loan.Amount, 42);
     EXPECT_TRUE(db.lines.empty());
 }
+
+// ---- long comments another tool wrote
+
+// What python3-dbf reads in a column of the rows not deleted.
+std::vector<std::string> PythonColumn(const std::string& path, const char* field)
+{
+    std::string error;
+    const QJsonObject table = dbftest::RunPythonDbf("dump", path, error);
+    EXPECT_TRUE(error.empty()) << error;
+    int column = -1;
+    const QJsonArray fields = table["fields"].toArray();
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].toArray()[0].toString() == field)
+            column = i;
+    std::vector<std::string> out;
+    for (const QJsonValue& record : table["records"].toArray())
+        if (column >= 0 && !record.toObject()["deleted"].toBool())
+            out.push_back(record.toObject()["values"].toArray()[column].toString().toStdString());
+    return out;
+}
+
+// Runs a few lines of Python with python3-dbf imported as dbf and the
+// table's path as path.
+void RunPython(const std::string& path, const std::string& code)
+{
+    QProcess p;
+    p.start(dbftest::DebianPython,
+            {"-c", QString::fromStdString("import sys, dbf\npath = sys.argv[1]\n" + code), QString::fromStdString(path)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// The comments another tool wrote: 31 letters alike (as many as a line
+// keeps), then each row's own reference.
+const std::string kTransfer = "Paid by bank transfer, referenc";  // 31 letters
+std::string LongComment(const std::string& loanNo, int record)
+{
+    return kTransfer + "e €-2027/" + loanNo + "0" + std::to_string(record) + " from the current account";
+}
+
+// Loans 1 and 2 of account SMIJOH001, six lines each, dated alike (the first
+// of each month from 01/01/2027); another tool wrote a long comment into
+// each row.
+void TwoLoansWithLongComments(Database& db, bool linesThreeAndFourOfOneDate)
+{
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    for (int loan = 0; loan < 2; ++loan) {
+        db.dm->NewLoan();
+        db.lines = ScheduleLines(6);
+        if (loan == 0 && linesThreeAndFourOfOneDate)
+            db.lines[4].TransDate = db.lines[3].TransDate;
+        db.dm->SaveAccountAndLoan();
+    }
+    db.dm->CloseTables();
+    RunPython(db.File(TransTable),
+              "t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\n"
+              "n = {}\n"
+              "for r in t:\n"
+              "    loan = r['loanno'].strip()\n"
+              "    n[loan] = n.get(loan, 0) + 1\n"
+              "    with r: r['comment'] = 'Paid by bank transfer, reference \\u20ac-2027/%s0%d from the current "
+              "account' % (loan, n[loan])\n"
+              "t.close()\n");
+}
+
+// Loan 1's lines renumbered from line `from` on by `by`.
+void Renumber(TFlexAmortRows& lines, size_t from, int by)
+{
+    for (size_t k = from; k < lines.size(); ++k) {
+        lines[k].TransNo = int16_t(lines[k].TransNo + by);
+        lines[k].PmtNo = int16_t(lines[k].PmtNo + by);
+    }
+}
+
+struct LongCommentSaveCase {
+    const char* name;
+    // Done to loan 1's lines as got before they are saved again.
+    std::function<void(TFlexAmortRows&)> edit;
+    const char* savedAs;  // the loan the lines are saved under
+    // Loan savedAs's comments afterwards: the row (from 1) of loan 1 whose
+    // whole comment each line holds; 0 the 31 letters a line keeps; -1 none.
+    std::vector<int> comments;
+    bool linesThreeAndFourOfOneDate = false;
+};
+
+void PrintTo(const LongCommentSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDbLongComments : public ::testing::TestWithParam<LongCommentSaveCase> {};
+
+// A save gives a long comment back only to the line it was read from: lines
+// numbered anew after a line is taken out or put in before them keep their
+// own comments (all begin with the same 31 letters), two lines of one date
+// that begin alike keep the 31 letters, as do lines saved under another
+// loan; python3-dbf reads the table back.
+TEST_P(AmortDbLongComments, GoBackOnlyToTheLineTheyWereReadFrom)
+{
+    const LongCommentSaveCase& c = GetParam();
+    Database db;
+    TwoLoansWithLongComments(db, c.linesThreeAndFourOfOneDate);
+    auto dm = db.Module();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    dm->Attach(&account, &loan, amSave, &lines);
+    ASSERT_TRUE(dm->tblAccntLoans.Locate(dm->tblAccntLoans.Compile("LOANNO = '1'")));
+    dm->GetAccountAndLoan();
+    ASSERT_EQ(loan.LoanNumber, "1");
+    ASSERT_EQ(lines.size(), 6u);
+    for (const TFlexAmortRow& l : lines)
+        ASSERT_EQ(l.Comment.str(), kTransfer);
+    c.edit(lines);
+    ASSERT_TRUE(dm->tblAccntLoans.Locate(dm->tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(c.savedAs)})));
+    dm->SaveAccountAndLoan();
+    dm->CloseTables();
+
+    std::vector<std::string> expected;
+    for (int row : c.comments)
+        expected.push_back(row > 0 ? LongComment("1", row) : row == 0 ? kTransfer : "");
+    const std::string other = std::string(c.savedAs) == "1" ? "2" : "1";
+    for (int row = 1; row <= 6; ++row)
+        expected.push_back(LongComment(other, row));  // the other loan's rows, untouched
+    std::vector<std::string> column = PythonColumn(db.File(TransTable), "COMMENT");
+    // The saved loan's new rows come after the other loan's.
+    std::rotate(column.begin(), column.begin() + 6, column.end());
+    EXPECT_EQ(column, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, AmortDbLongComments,
+    ::testing::Values(
+        LongCommentSaveCase{"AsGot", [](TFlexAmortRows&) {}, "1", {1, 2, 3, 4, 5, 6}},
+        LongCommentSaveCase{"ALineTakenOutBeforeThem",
+                            [](TFlexAmortRows& l) {
+                                l.erase(l.begin() + 2);
+                                Renumber(l, 2, -1);
+                            },
+                            "1",
+                            {1, 2, 4, 5, 6}},
+        LongCommentSaveCase{"ALinePutInBeforeThem",
+                            [](TFlexAmortRows& l) {
+                                TFlexAmortRow added = l[1];
+                                added.TransDate += 10;
+                                added.Comment = "";
+                                l.insert(l.begin() + 2, added);
+                                Renumber(l, 2, 1);
+                            },
+                            "1",
+                            {1, 2, -1, 3, 4, 5, 6}},
+        // Lines 3 and 4 of one date: each keeps its own by its number while
+        // none is renumbered; renumbered, either could be either.
+        LongCommentSaveCase{"TwoLinesOfOneDateAsGot", [](TFlexAmortRows&) {}, "1", {1, 2, 3, 4, 5, 6}, true},
+        LongCommentSaveCase{"TwoLinesOfOneDateRenumbered",
+                            [](TFlexAmortRows& l) {
+                                l.erase(l.begin() + 1);
+                                Renumber(l, 1, -1);
+                            },
+                            "1",
+                            {1, 3, 0, 0, 6},
+                            true},
+        LongCommentSaveCase{"UnderAnotherLoan", [](TFlexAmortRows&) {}, "2", {0, 0, 0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro
