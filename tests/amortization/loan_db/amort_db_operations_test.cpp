@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <algorithm>
+#include <fstream>
 
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_error.h"
@@ -514,8 +515,8 @@ std::vector<std::string> PythonColumn(const std::string& path, const char* field
 void RunPython(const std::string& path, const std::string& code)
 {
     QProcess p;
-    p.start(dbftest::DebianPython,
-            {"-c", QString::fromStdString("import sys, dbf\npath = sys.argv[1]\n" + code), QString::fromStdString(path)});
+    const QString script = QString::fromStdString("import sys, dbf\npath = sys.argv[1]\n" + code);
+    p.start(dbftest::DebianPython, {"-c", script, QString::fromStdString(path)});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
@@ -652,6 +653,108 @@ INSTANTIATE_TEST_SUITE_P(
                             {1, 3, 0, 0, 6},
                             true},
         LongCommentSaveCase{"UnderAnotherLoan", [](TFlexAmortRows&) {}, "2", {0, 0, 0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- lines and links of loans Loans.DBF does not hold
+
+struct LoansGoneCase {
+    const char* name;
+    const char* python;  // done to Loans.DBF by another tool
+    std::string (*told)(const std::string& folder);
+};
+
+void PrintTo(const LoansGoneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDbLoansGone : public ::testing::TestWithParam<LoansGoneCase> {};
+
+// Loans 1, 2 and 3 of account SMIJOH001 with 4 schedule lines each and one
+// link each. Another tool empties Loans.DBF or removes loan 2's row; an
+// opening (as for a Get) tells what it found and changes nothing, told once
+// in a run; the old Loans.DBF put back, every loan comes back with all of
+// its lines and its link, and nothing more is told.
+TEST_P(AmortDbLoansGone, AnOpeningLeavesTheirLinesAndLinksAndTellsOfThem)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    for (int loan = 0; loan < 3; ++loan) {
+        db.dm->NewLoan();
+        db.lines = ScheduleLines(4);
+        db.dm->SaveAccountAndLoan();
+    }
+    db.dm->CloseTables();
+    const std::vector<uint8_t> loansBefore = ReadBytes(db.File(LoansTable));
+    RunPython(db.File(LoansTable), GetParam().python);
+    const std::vector<uint8_t> transBefore = ReadBytes(db.File(TransTable));
+    const std::vector<uint8_t> xrefBefore = ReadBytes(db.File(XrefTable));
+
+    std::vector<std::string> told;
+    for (int opening = 0; opening < 2; ++opening) {
+        auto dm = db.Module();
+        dm->Inform = [&](const std::string& t) { told.push_back(t); };
+        TAmortAccountRec account;
+        TAmortLoanRec loan;
+        TFlexAmortRows lines;
+        dm->Attach(&account, &loan, amGet, &lines);
+        dm->CloseTables();
+    }
+    EXPECT_EQ(told, std::vector<std::string>{GetParam().told(db.Folder())});
+    EXPECT_EQ(ReadBytes(db.File(TransTable)), transBefore);
+    EXPECT_EQ(ReadBytes(db.File(XrefTable)), xrefBefore);
+
+    // The backup put back.
+    {
+        std::ofstream out(db.File(LoansTable), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(loansBefore.data()), std::streamsize(loansBefore.size()));
+    }
+    told.clear();
+    auto dm = db.Module();
+    dm->Inform = [&](const std::string& t) { told.push_back(t); };
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    dm->Attach(&account, &loan, amGet, &lines);
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_EQ(dm->tblAccntLoans.RecordCount(), 3u);
+    for (const char* number : {"1", "2", "3"}) {
+        ASSERT_TRUE(dm->tblAccntLoans.Locate(dm->tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(number)})));
+        dm->GetAccountAndLoan();
+        EXPECT_EQ(loan.LoanNumber, number);
+        EXPECT_EQ(lines.size(), 4u) << "loan " << number;
+    }
+    dm->CloseTables();
+    // As another dBASE reader sees them: no row deleted.
+    EXPECT_EQ(PythonColumn(db.File(TransTable), "LOANNO").size(), 12u);
+    EXPECT_EQ(PythonColumn(db.File(XrefTable), "LOANNO"), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, AmortDbLoansGone,
+    ::testing::Values(
+        LoansGoneCase{"LoansEmptied", "t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\nt.zap()\nt.close()\n",
+                      [](const std::string& folder) {
+                          return "Loans.DBF in the loan database in " + folder +
+                                 " holds no loan, yet the database holds 12 schedule lines (in Trans.dbf) and 3 "
+                                 "links (in XREF.DBF) of 3 loans (1, 2 and 3): Loans.DBF looks damaged (emptied by "
+                                 "another program, or put back from a backup in part). Nothing was changed. Put "
+                                 "Loans.DBF back from a backup, and its loans come back with their schedule lines and "
+                                 "links.";
+                      }},
+        LoansGoneCase{"OneLoanRemoved",
+                      "t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\n"
+                      "for r in t:\n"
+                      "    if r['loanno'].strip() == '2': dbf.delete(r)\n"
+                      "t.pack()\nt.close()\n",
+                      [](const std::string& folder) {
+                          return "The loan database in " + folder +
+                                 " holds 4 schedule lines (in Trans.dbf) and 1 link (in XREF.DBF) of loan 2, which "
+                                 "Loans.DBF does not hold (another program may have removed its row, or put back an "
+                                 "older Loans.DBF). They were left as they are, and no loan uses them: put the loan's "
+                                 "row back into Loans.DBF (from a backup), and it comes back whole.";
+                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

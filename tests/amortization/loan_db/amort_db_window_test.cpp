@@ -1035,8 +1035,8 @@ TEST_F(AmortDatabaseCommands, DatabaseFolderAndMaintenance)
 void RunPython(const std::string& path, const std::string& code)
 {
     QProcess p;
-    p.start(dbftest::DebianPython,
-            {"-c", QString::fromStdString("import sys, dbf\npath = sys.argv[1]\n" + code), QString::fromStdString(path)});
+    const QString script = QString::fromStdString("import sys, dbf\npath = sys.argv[1]\n" + code);
+    p.start(dbftest::DebianPython, {"-c", script, QString::fromStdString(path)});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
@@ -1348,6 +1348,62 @@ INSTANTIATE_TEST_SUITE_P(
                          "Make them again (Period Details) before you save the loan.",
                      0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- lines and links of loans that are gone
+
+// Another tool removed loan 2's row from Loans.DBF: opening the database
+// window (for a Get) tells what it found before the window shows, and
+// leaves the lines and links; the window then opens as ever.
+TEST_F(AmortDatabaseCommands, OpeningTellsOfLinesAndLinksWhoseLoanIsGone)
+{
+    {
+        auto dm = std::make_unique<TdmAmort>(Folder().toStdString());
+        TAmortAccountRec account;
+        TAmortLoanRec loan;
+        TFlexAmortRows lines;
+        dm->Attach(&account, &loan, amSave, &lines);
+        dm->NewAccount();
+        dm->tblAccnts.SetString("LASTNAME", "Smith");
+        dm->tblAccnts.SetString("FIRSTNAME", "John");
+        dm->tblAccnts.Post();
+        for (int n = 0; n < 2; ++n) {
+            dm->NewLoan();
+            lines = dbtest::ScheduleLines(5);
+            dm->SaveAccountAndLoan();
+        }
+    }
+    RunPython(Table(LoansTable), "t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\n"
+                                 "for r in t:\n"
+                                 "    if r['loanno'].strip() == '2': dbf.delete(r)\n"
+                                 "t.pack()\nt.close()\n");
+    const auto trans = ReadBytes(Table(TransTable));
+    const auto links = ReadBytes(Table(XrefTable));
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    bool seen = false;
+    size_t toldBefore = 0;
+    InModal<TfrmAmortDb>(
+        waits_,
+        [&](TfrmAmortDb* db) {
+            toldBefore = boxes_.size();
+            db->btnCancel->click();
+        },
+        &seen);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(toldBefore, 1u);
+    ASSERT_EQ(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Text.toStdString(),
+              "The loan database in " + Folder().toStdString() +
+                  " holds 5 schedule lines (in Trans.dbf) and 1 link (in XREF.DBF) of loan 2, which Loans.DBF does "
+                  "not hold (another program may have removed its row, or put back an older Loans.DBF). They were "
+                  "left as they are, and no loan uses them: put the loan's row back into Loans.DBF (from a backup), "
+                  "and it comes back whole.");
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(ReadBytes(Table(TransTable)), trans);
+    EXPECT_EQ(ReadBytes(Table(XrefTable)), links);
+}
 
 } // namespace
 } // namespace kelro
