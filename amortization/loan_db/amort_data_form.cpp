@@ -812,15 +812,13 @@ void TfrmAmortDb::btnCloseClick()
     }
     // Lines that make no one schedule (two sets, a save cut short after it
     // added its lines and before it took the old ones away; lines missing)
-    // the schedule would refuse with no word of why: the loan comes without
-    // them, and the user is told what was found and what to do, once the
-    // tables are let go.
+    // would be recalculated into a schedule of another loan: the loan comes
+    // with the one whole schedule among them, or without lines, and the
+    // user is told what was found and what to do, once the tables are let go.
     if (done && mode_ == amGet && dm_->Lines && dm_->Loan) {
-        const std::string note = LinesProblem(*dm_->Lines, std::string(dm_->Loan->LoanNumber));
-        if (!note.empty()) {
-            dm_->Lines->clear();
+        const std::string note = KeepOneSchedule(*dm_->Lines, *dm_->Loan);
+        if (!note.empty())
             Tell(this, Q(note));
-        }
     }
     if (done)
         accept();

@@ -135,8 +135,8 @@ public:
     // opens or changes, before it raises.
     //
     // Opens the views. First the folder is put right: temporary files a
-    // crash left go, missing tables are made (RepairTables), and schedule
-    // lines and links of loans that no longer exist are removed.
+    // crash left go, missing tables are made (RepairTables). Schedule lines
+    // and links of loans Loans.DBF does not hold are left and told of.
     void OpenTables();
     void CloseTables();
     // Removes deleted rows from Accnts, Loans, XREF and Trans for good, each
@@ -324,7 +324,10 @@ private:
     // code page 1252 (...), which has no "Ω"".
     std::string LinksLackText(const std::string& letter) const;
     bool SysinfoLacksItsRow();
-    void RemoveOrphans();
+    // Tells Inform (once a run) of schedule lines and links whose loan
+    // Loans.DBF does not hold, which loans and how many; where it holds no
+    // loan at all, that it looks damaged. Changes nothing.
+    void TellOrphans();
     // Tells the user of a change cut short whose redo record is gone, by the
     // loan (or account) it was writing, and lets go of its marks; without
     // Inform they are kept for a copy that can tell them. Run on opening and
@@ -356,9 +359,11 @@ private:
     std::string Now() const;
     std::vector<TDbfTable*> NamedTables();
     struct V1Table;
+    struct V1Loans;
     static const std::vector<V1Table>& V1Tables();
-    // Copies the version 1 table at source into the table at target.
-    void CopyTable(const V1Table& t, const std::string& source, const std::string& target);
+    // Copies the version 1 table at source into the table at target; the
+    // loans copied leave their terms for the schedule lines copied after.
+    void CopyTable(const V1Table& t, const std::string& source, const std::string& target, V1Loans& loans);
     std::string FinishUpgradeLocked();
     void FinishUpgradeAndTell();
 };

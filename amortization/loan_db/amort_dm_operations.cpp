@@ -406,9 +406,14 @@ void TdmAmort::GetAccountAndLoan()
     // The LOANNO tag keeps a loan's rows in the order they were written.
     const std::vector<uint32_t> rows = RowsWithKey(tblTrans, "LOANNO", loanNo);
     lines.reserve(rows.size());
+    // Rows an upgrade from version 1 wrote may leave columns blank: the
+    // line takes what its own values and the loan imply, never a line of
+    // nothing (no payment, no rate to accrue).
+    const TLineLoanTerms terms{loan.PaymentFrequency, loan.CompoundingCode, loan.FirstPaymentDate};
     for (uint32_t r : rows) {
         row.Assign(trans.Record(r));
         try {
+            FillBlankLineColumns(row, columns, &terms);
             lines.push_back(RowLine(row, columns));
         } catch (const EDbfError& e) {
             throw EDbfError(std::string(TransTable) + ", line " + std::to_string(lines.size() + 1) + ": " + e.what());
@@ -479,7 +484,11 @@ void TdmAmort::SaveAccountAndLoan()
                             " was deleted meanwhile (by another user of the database); it was not saved.");
 
         const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
-        KeepWholeComments(rows, *Lines, trans, old, columns);
+        // Long comments go back only to lines got from this very loan: lines
+        // saved under another loan (the record names the loan they were got
+        // from or saved to last) keep the letters they show.
+        if (!inserting && TrimRight(Loan->LoanNumber) == loanNo)
+            KeepWholeComments(rows, *Lines, trans, old, columns);
         TDbfChange change;
         const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
         const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;

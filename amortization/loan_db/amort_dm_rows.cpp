@@ -1,11 +1,16 @@
 #include "amortization/loan_db/amort_dm_rows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "amortization/loan_db/amort_dm.h"
+#include "engine/core/global_types.h"
 #include "engine/core/masks.h"
+#include "engine/core/text_format.h"
 #include "engine/core/round_to.h"
 #include "platform/dbf/dbf_error.h"
 
@@ -248,80 +253,245 @@ std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfU
            " with the program that wrote it.";
 }
 
-std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo)
-{
-    // What line k shows that no schedule has, empty where nothing.
-    const auto found = [&](size_t k) -> std::string {
-        const TFlexAmortRow& line = lines[k];
-        if (!IsValidStDate(line.TransDate))
-            return "schedule line " + LineName(line, k) + " has no date";
-        if (k == 0)
-            return {};
-        const TFlexAmortRow& above = lines[k - 1];
-        if (line.TransNo <= above.TransNo)
-            return "schedule lines are of two saves, one of them cut short";
-        if (line.TransNo > above.TransNo + 1)
-            return "schedule has lines missing between " + LineName(above, k - 1) + " and " + LineName(line, k);
-        if (line.TransDate < above.TransDate)
-            return "schedule line " + LineName(line, k) + " is dated before the line above it";
-        return {};
-    };
-    for (size_t k = 0; k < lines.size(); ++k)
-        if (const std::string what = found(k); !what.empty())
-            return "Loan " + loanNo + "'s " + what +
-                   ". The loan was got without its lines: press Calc to build its schedule from the loan's figures, "
-                   "and save the loan again, which replaces all of its lines.";
-    return {};
-}
-
 void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
                        const std::vector<uint32_t>& old, const TransColumns& c)
 {
     constexpr size_t kept = TFlexAmortRow::CommentCapacity;
-    // The whole comments of the old rows, by the line's number and date, by
-    // their place, and by what a line keeps of them (null where rows of
-    // different comments keep the same).
-    std::map<std::pair<int64_t, TStDate>, std::string> byNumber;
-    std::map<size_t, std::string> byPlace;
-    std::map<std::string, std::optional<std::string>> byCut;
+    // The old rows whose comment is longer than a line keeps: their number,
+    // date and whole comment.
+    struct Long {
+        int64_t number;
+        TStDate date;
+        std::string whole, cut;
+    };
+    std::vector<Long> longs;
     TDbfRecord row(trans.Structure());
-    for (size_t k = 0; k < old.size(); ++k) {
-        row.Assign(trans.Record(old[k]));
+    for (uint32_t r : old) {
+        row.Assign(trans.Record(r));
         std::string text = row.GetString(c[tComment]);
         std::string cut = CutUtf8(text, kept);
         if (cut.size() == text.size())
             continue;
         try {
-            byNumber.try_emplace({row.GetInteger(c[tTransNo]), row.GetDate(c[tTransDate])}, text);
+            longs.push_back({row.GetInteger(c[tTransNo]), row.GetDate(c[tTransDate]), std::move(text), std::move(cut)});
         } catch (const EDbfError&) {
-            // A number or date another tool spoiled matches no line.
+            // A number or date another tool spoiled identifies no line.
         }
-        byPlace.emplace(k, text);
-        const auto [it, added] = byCut.try_emplace(cut, text);
-        if (!added && it->second != text)
-            it->second.reset();
     }
-    if (byCut.empty())
+    if (longs.empty())
         return;
+    // The numbers of the lines that show each date with each comment: a
+    // row is given back by its date alone only to a line no other line
+    // could be, and by its number only where the lines of that date hold
+    // the very numbers of the rows (none renumbered).
+    std::map<std::pair<TStDate, std::string>, std::set<int64_t>> lineNumbers;
+    for (const TFlexAmortRow& line : lines)
+        lineNumbers[{line.TransDate, line.Comment.str()}].insert(line.TransNo);
     for (size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
         const TFlexAmortRow& line = lines[i];
         const std::string comment = line.Comment;
-        const auto cut = byCut.find(comment);
-        if (cut == byCut.end())
-            continue;  // no comment of the loan's is cut to it: it is whole, or new
-        auto keeps = [&](const auto& found, const auto& end) {
-            return found != end && CutUtf8(found->second, kept) == comment;
-        };
-        const std::string* whole = nullptr;
-        if (const auto n = byNumber.find({line.TransNo, line.TransDate}); keeps(n, byNumber.end()))
-            whole = &n->second;
-        else if (const auto p = byPlace.find(i); keeps(p, byPlace.end()))
-            whole = &p->second;
-        else if (cut->second)
-            whole = &*cut->second;
+        std::vector<const Long*> sameDate;
+        std::set<int64_t> rowNumbers;
+        for (const Long& l : longs)
+            if (l.date == line.TransDate && l.cut == comment) {
+                sameDate.push_back(&l);
+                rowNumbers.insert(l.number);
+            }
+        const std::set<int64_t>& alike = lineNumbers[{line.TransDate, comment}];
+        const Long* whole = nullptr;
+        if (sameDate.size() == 1 && alike.size() == 1)
+            whole = sameDate.front();
+        else if (!sameDate.empty() && alike == rowNumbers && rowNumbers.size() == sameDate.size())
+            for (const Long* l : sameDate)
+                if (l->number == line.TransNo)
+                    whole = l;
         if (whole)
-            rows[i].SetString(c[tComment], *whole);
+            rows[i].SetString(c[tComment], whole->whole);
     }
+}
+
+void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoanTerms* loan)
+{
+    auto blank = [&](TransColumn column) { return row.IsBlank(c[column]); };
+    const bool numbered = !blank(tTransNo);
+    const int64_t number = numbered ? row.GetInteger(c[tTransNo]) : 0;
+    const bool origination = numbered && number == 0;
+    if (blank(tTransType))
+        row.SetInteger(c[tTransType], 1);
+    if (blank(tTransFlag))
+        row.SetInteger(c[tTransFlag], 0);
+    if (loan && blank(tPmtFreq) && IsPaymentFrequency(loan->PaymentFrequency))
+        row.SetInteger(c[tPmtFreq], loan->PaymentFrequency);
+    if (loan && blank(tCmpFreq) && IsCompounding(loan->Compounding))
+        row.SetInteger(c[tCmpFreq], loan->Compounding);
+    if (blank(tPmtNo) && numbered)
+        row.SetInteger(c[tPmtNo], number);
+    if (blank(tAccrualRt) && !blank(tRate))
+        row.SetNumber(c[tAccrualRt], row.GetNumber(c[tRate]));
+    // The origination covers no period; a payment line one.
+    if (blank(tPerSince) && numbered)
+        row.SetNumber(c[tPerSince], origination ? 0.0 : 1.0);
+    if (blank(tDaysSince) && numbered) {
+        const int64_t f = blank(tPmtFreq) ? 0 : row.GetInteger(c[tPmtFreq]);
+        row.SetInteger(c[tDaysSince], origination || !IsPaymentFrequency(int(f)) ? 0 : DaysPerPeriod[size_t(f)]);
+    }
+    const TStDate date = blank(tTransDate) ? BadDate : row.GetDate(c[tTransDate]);
+    if (blank(tNumYears) && IsValidStDate(date)) {
+        // Whole years from the first payment, plus one; the origination,
+        // and a line before the first payment, are in year 1.
+        if (origination || (loan && IsValidStDate(loan->FirstPaymentDate) && date < loan->FirstPaymentDate))
+            row.SetInteger(c[tNumYears], 1);
+        else if (loan && IsValidStDate(loan->FirstPaymentDate))
+            row.SetInteger(c[tNumYears], DateDiff(loan->FirstPaymentDate, date).Years + 1);
+    }
+    if (blank(tDueDate) && IsValidStDate(date))
+        row.SetDate(c[tDueDate], date);
+    if (blank(tPenaltyDt) && !blank(tDueDate))
+        row.SetDate(c[tPenaltyDt], row.GetDate(c[tDueDate]));
+    for (TransColumn zero : {tExtraPmt, tAccruedInt, tAccPerRt, tAccDlyRt, tLatePenal, tEscrowBal, tPenBal})
+        if (blank(zero))
+            row.SetNumber(c[zero], 0);
+}
+
+namespace {
+
+constexpr const char* kGotWithout =
+    " The loan was got without its lines: press Calc to build its schedule from the loan's figures, and save the "
+    "loan again, which replaces all of its lines.";
+
+// The number of the loan's last line: its term in lines (a Half Monthly
+// loan pays twice a month; a balloon ends the schedule); 0 when unknown.
+int64_t LastLineOf(const TAmortLoanRec& loan)
+{
+    if (loan.BalloonPeriod > 0)
+        return loan.BalloonPeriod;
+    return int64_t(loan.Periods) * (loan.Acceleration == 1 ? 2 : 1);
+}
+
+// What keeps lines [from, to) from making one whole schedule of the loan,
+// in words; empty when they make one.
+std::string WholeScheduleProblem(const TFlexAmortRows& lines, size_t from, size_t to, const TAmortLoanRec& loan)
+{
+    for (size_t k = from; k < to; ++k) {
+        const TFlexAmortRow& line = lines[k];
+        if (!IsValidStDate(line.TransDate))
+            return "schedule line " + LineName(line, k) + " has no date";
+        if (k == from) {
+            if (line.TransNo != 0)
+                return "schedule does not begin with its first line: it begins with " + LineName(line, k);
+            continue;
+        }
+        const TFlexAmortRow& above = lines[k - 1];
+        if (line.TransNo > above.TransNo + 1)
+            return "schedule has lines missing between " + LineName(above, k - 1) + " and " + LineName(line, k);
+        if (line.TransDate < above.TransDate)
+            return "schedule line " + LineName(line, k) + " is dated before the line above it";
+    }
+    const TFlexAmortRow& last = lines[to - 1];
+    const int64_t term = LastLineOf(loan);
+    // A schedule stops where the balance is paid off (an overpaid last line
+    // leaves it below zero) or at its last payment, whatever is left.
+    if (last.PrinBal >= 0.005 && (term <= 0 || last.TransNo < term))
+        return "schedule ends at " + LineName(last, to - 1) + " with " + FormatMoney(last.PrinBal, 2) +
+               " still owed, before its last payment" +
+               (term > 0 ? ", number " + std::to_string(term) : std::string());
+    return {};
+}
+
+// The edits of the lines that Calc does not make, by the grid's names of
+// the lines; empty where there are none. Lines of several saves name each
+// line once.
+std::string EditsCalcDrops(const TFlexAmortRows& lines, const TAmortLoanRec& loan)
+{
+    std::vector<std::string> said;
+    size_t more = 0;
+    auto note = [&](const std::string& what) {
+        if (std::find(said.begin(), said.end(), what) != said.end())
+            return;
+        if (said.size() == 10)
+            ++more;
+        else
+            said.push_back(what);
+    };
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const TFlexAmortRow& l = lines[k];
+        const std::string name = LineName(l, k);
+        // Prepaid Principal makes every line's extra payment itself.
+        if (std::fabs(l.ExtraPmt) >= 0.005 && loan.Acceleration != 2)
+            note("the extra payment of " + name);
+        if (l.RateChng)
+            note("the rate change of " + name);
+        if (l.TransNo > 0 && std::fabs(l.Pmt) < 0.005 && l.Interest >= 0.005)
+            note("the skipped payment of " + name);
+    }
+    if (said.empty())
+        return {};
+    std::string list = said.front();
+    for (size_t i = 1; i < said.size(); ++i)
+        list += (i + 1 == said.size() && more == 0 ? " and " : ", ") + said[i];
+    if (more > 0)
+        list += " and " + std::to_string(more) + " more";
+    return " Calc does not bring back the edits of the lines: " + list +
+           ". Make them again (Period Details) before you save the loan.";
+}
+
+std::string Ordinal(size_t n)
+{
+    static const char* const words[] = {"first", "second", "third", "fourth", "fifth",
+                                        "sixth", "seventh", "eighth", "ninth", "tenth"};
+    return n >= 1 && n <= 10 ? words[n - 1] : "number " + std::to_string(n);
+}
+
+} // namespace
+
+std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan)
+{
+    if (lines.empty())
+        return {};
+    std::string loanNo = loan.LoanNumber;
+    loanNo.erase(loanNo.find_last_not_of(' ') + 1);
+    const std::string lead = "Loan " + loanNo + "'s ";
+    // A schedule numbers its lines one after the other: a line numbered at
+    // or below the one above begins the lines of another save.
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].TransNo <= lines[k - 1].TransNo)
+            starts.push_back(k);
+    const size_t sets = starts.size();
+    auto endOf = [&](size_t s) { return s + 1 < sets ? starts[s + 1] : lines.size(); };
+    if (sets == 1) {
+        const std::string problem = WholeScheduleProblem(lines, 0, lines.size(), loan);
+        if (problem.empty())
+            return {};
+        std::string said = lead + problem + "." + kGotWithout + EditsCalcDrops(lines, loan);
+        lines.clear();
+        return said;
+    }
+    const std::string saves =
+        "schedule lines are of " + (sets == 2 ? std::string("two") : std::to_string(sets)) + " saves, " +
+        (sets == 2 ? "one of them" : "all but one of them") + " cut short";
+    for (size_t s = sets; s-- > 0;) {
+        if (!WholeScheduleProblem(lines, starts[s], endOf(s), loan).empty())
+            continue;
+        const std::string which = sets == 2   ? (s == 1 ? "the later save" : "the earlier save")
+                                  : s + 1 == sets ? "the last save"
+                                                  : "the " + Ordinal(s + 1) + " save";
+        const size_t count = endOf(s) - starts[s];
+        std::string said = lead + saves + ". It was got with the lines of " + which +
+                           (s + 1 == sets ? ", which make" : ", the latest that make") + " its whole schedule (" +
+                           std::to_string(count) + " lines, to " + LineName(lines[endOf(s) - 1], endOf(s) - 1) +
+                           "); the other save" + (sets == 2 ? "'s" : "s'") +
+                           " lines stay in the database until the loan is saved again, which replaces all of its "
+                           "lines.";
+        TFlexAmortRows kept(lines.begin() + long(starts[s]), lines.begin() + long(endOf(s)));
+        lines = std::move(kept);
+        return said;
+    }
+    std::string said = lead + saves + (sets == 2 ? ", and neither of them" : ", and none of them") +
+                       " makes a whole schedule." + kGotWithout +
+                       EditsCalcDrops(lines, loan);
+    lines.clear();
+    return said;
 }
 
 TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)

@@ -66,9 +66,13 @@ TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransCol
 // (another tool may have written them): rows made from lines whose comment
 // is such a cut one, unchanged, are given the whole comment again from the
 // loan's rows being replaced (old, record numbers in trans), so a save
-// never shortens a comment it did not change. The row of the line's number
-// and date is taken first, then the row at the line's own place, then any
-// row whose comment the cut one can only be.
+// never shortens a comment it did not change. A comment goes back only to
+// the line it was read from, known by what identifies the line: the row of
+// its number and date, or else the one row of its date, where no other line
+// of that date shows the same letters. Lines numbered anew keep their
+// dates, so two comments that begin alike stay each with its own line;
+// where the row is not certain, the line keeps the 31 letters it shows.
+// Only for lines got from the loan saved: the caller passes none else.
 void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
                        const std::vector<uint32_t>& old, const TransColumns& c);
 
@@ -82,14 +86,36 @@ std::string LineName(const TFlexAmortRow& line, size_t index);
 // field), which only another program put there.
 std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfUnheldText& e);
 
-// What keeps a loan's lines, in the order their rows were written, from
-// making one schedule, in words, with what to do; empty when they make one.
-// A schedule numbers its lines one after the other (the origination 0, then
-// each payment): lines numbered anew part way are of two saves (one cut
-// short after it added its lines, before it took the old ones away), a
-// number passed over is lines missing, and the dates run on from the first
-// line (another tool may have blanked one).
-std::string LinesProblem(const TFlexAmortRows& lines, const std::string& loanNo);
+// Keeps of a loan's lines (in the order their rows were written) the one
+// schedule they make, and says in words what it found where that is not
+// all of them as they are; empty when it is. Lines make one schedule where
+// they begin with the loan's first line (the origination, 0), are numbered
+// one after the other, are dated in order, and end at a zero balance or at
+// the loan's term. Lines numbered anew part way are of several saves (one
+// cut short after it added its lines, before it took the old ones away):
+// the latest set that makes a whole schedule is kept, and the words say
+// which. Where none does, no line is kept, and the words name the lines
+// whose edits (an extra payment, a rate change, a skipped payment) Calc,
+// which builds the schedule from the loan's figures, does not bring back.
+std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan);
+
+// What a schedule line's row needs of its loan where a column is blank.
+struct TLineLoanTerms {
+    uint8_t PaymentFrequency = 0;
+    uint8_t Compounding = 0;
+    TStDate FirstPaymentDate = BadDate;
+};
+
+// The columns of a Trans.dbf row left blank, filled as the row's own values
+// and its loan (none when unknown) imply: a payment line (type 1, no flag)
+// at the loan's payment and compounding frequencies, its payment number its
+// line number, accruing at its own rate over one period, in the loan year
+// of its date, due on its date, no extra payment and no deferred interest.
+// Rows this program writes leave no column blank; an upgrade of a version 1
+// table, whose rows hold none of these, and other tools do. Columns that
+// hold a value, and those that blank means nothing in (days late, escrow),
+// stay as they are.
+void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoanTerms* loan);
 
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields
 // the table holds. The running totals are not stored; the schedule window

@@ -1,6 +1,6 @@
 // The loan database's tables: opened (the folder put right first: temporaries
-// a crash left, missing tables made, lines and links of loans that are gone
-// removed), closed, made empty, packed and indexed again.
+// a crash left, missing tables made; lines and links of loans that are gone
+// told of), closed, made empty, packed and indexed again.
 #include "amortization/loan_db/amort_dm.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "platform/atomic_file.h"
 #include "platform/dbf/dbf_disk.h"
@@ -143,7 +144,7 @@ void TdmAmort::OpenTables()
             throw;
         }
     }
-    RemoveOrphans();
+    TellOrphans();
     TellCutShort();
 }
 
@@ -268,7 +269,7 @@ std::vector<std::string> TdmAmort::SayCutShort(const TCutShortNames& n)
         }
         if (!shown) {
             // The loan row is deleted: the change was deleting the loan. The
-            // lines and links it left are removed on opening (RemoveOrphans).
+            // lines and links it left stay (TellOrphans).
             const size_t lines = RowsWithKey(tblTrans, "LOANNO", loan).size();
             const size_t links = RowsWithKey(tblLoanAccnts, "LOANNO", loan).size();
             said.push_back(
@@ -276,8 +277,7 @@ std::vector<std::string> TdmAmort::SayCutShort(const TCutShortNames& n)
                 (lines + links == 0
                      ? std::string(", with its schedule lines and links.")
                      : ", but " + std::to_string(lines) + " of its schedule lines and " + std::to_string(links) +
-                           " of its links are still in the tables. They are removed the next time a user who may "
-                           "change the database opens it."));
+                           " of its links are still in the tables, where they belong to no loan."));
             continue;
         }
         half.push_back(loan);
@@ -531,52 +531,109 @@ int TdmAmort::RepairTables()
     return int(made.size());
 }
 
-void TdmAmort::RemoveOrphans()
+namespace {
+
+std::string Counted(size_t n, const char* one, const char* many)
 {
-    // Schedule lines and links of a loan that is gone: what a delete left
-    // that was interrupted before this program deleted in one change.
-    auto orphans = [this](TDbfTable& view) {
-        std::vector<uint32_t> rows;
-        const TDbfTag& loans = TagOf(tblLoans, "LOANNO");
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What has been told in this run of the program: each finding once, not at
+// every opening of the database window.
+std::set<std::string>& OrphansTold()
+{
+    static std::set<std::string> told;
+    return told;
+}
+
+} // namespace
+
+void TdmAmort::TellOrphans()
+{
+    // Schedule lines and links whose loan Loans.DBF does not hold. They are
+    // never deleted here: another program may have removed the loan's row,
+    // or emptied Loans.DBF, or a backup may have put back an older one, and
+    // the rows must still be there when the loans are put back. (A Delete
+    // Loan of this program that was cut short is finished by its journal.)
+    struct Orphans {
+        std::string loanNo;  // as the user reads it
+        size_t lines = 0, links = 0;
+    };
+    std::map<std::string, Orphans> byKey;  // by the key in the Loans table's tag
+    const TDbfTag& loans = TagOf(tblLoans, "LOANNO");
+    auto look = [&](TDbfTable& view, size_t Orphans::*count) {
         const TDbfTag& tag = TagOf(view, "LOANNO");
         // A key is the loan number in its table's code page: one of
         // another code page is looked for by its letters.
         const TDbfCodePage& page = view.Structure().CodePage();
         const bool samePage = &page == &tblLoans.Structure().CodePage();
-        auto hasLoan = [&](const std::string& key) {
-            if (samePage)
-                return loans.Has(key);
-            TDbfValue number;
-            number.Text = key;
-            number.Page = &page;
-            const std::optional<std::string> inLoans = loans.Expression.KeyOf(number);
-            return inLoans && loans.Has(*inLoans);
-        };
+        const TDbfFile& file = view.File();
         for (auto it = tag.Items.begin(); it != tag.Items.end();) {
             const std::string key = it->Key;
-            const bool owned = hasLoan(key);
-            for (; it != tag.Items.end() && it->Key == key; ++it)
-                if (!owned)
-                    rows.push_back(it->RecNo);
+            std::string inLoans = key;
+            if (!samePage) {
+                TDbfValue number;
+                number.Text = key;
+                number.Page = &page;
+                inLoans = loans.Expression.KeyOf(number).value_or(key);
+            }
+            const bool owned = loans.Has(inLoans);
+            Orphans* found = nullptr;
+            for (; it != tag.Items.end() && it->Key == key; ++it) {
+                if (owned)
+                    continue;
+                if (!found) {
+                    found = &byKey[inLoans];
+                    if (found->loanNo.empty()) {
+                        const TDbfRecord row(file.Structure(), file.Record(it->RecNo));
+                        found->loanNo = TrimRight(row.GetString("LOANNO"));
+                    }
+                }
+                ++(found->*count);
+            }
         }
-        return rows;
     };
-    if (orphans(tblTrans).empty() && orphans(tblLoanAccnts).empty())
+    look(tblTrans, &Orphans::lines);
+    look(tblLoanAccnts, &Orphans::links);
+    if (byKey.empty() || !Inform)
         return;
-    try {
-        TDbfTransaction lock(DataPath);
-        TDbfChange change;
-        for (uint32_t r : orphans(tblTrans))
-            change.SetDeleted(tblTrans.File(), r, true);
-        for (uint32_t r : orphans(tblLoanAccnts))
-            change.SetDeleted(tblLoanAccnts.File(), r, true);
-        change.Commit();
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfError&) {
-        // Another copy holds the tables, or they cannot be written: the
-        // rows are left for the next open. No loan reads them meanwhile.
+    std::vector<std::string> numbers;
+    size_t lines = 0, links = 0;
+    for (const auto& [key, o] : byKey) {
+        numbers.push_back(o.loanNo.empty() ? "without a number" : o.loanNo);
+        lines += o.lines;
+        links += o.links;
     }
+    const size_t named = std::min<size_t>(numbers.size(), 12);
+    std::vector<std::string> shown(numbers.begin(), numbers.begin() + long(named));
+    if (numbers.size() > named)
+        shown.push_back(Counted(numbers.size() - named, "other", "others"));
+    const std::string which = JoinNames(shown);
+    const std::string inTrans = Counted(lines, "schedule line", "schedule lines") + " (in " + TransTable + ")";
+    const std::string inXref = Counted(links, "link", "links") + " (in " + XrefTable + ")";
+    const std::string held = lines == 0 ? inXref : links == 0 ? inTrans : inTrans + " and " + inXref;
+    std::string text;
+    if (loans.Items.empty()) {
+        // Every loan gone at once is no change of this program's: the table
+        // was emptied or damaged by another, or put back from a backup only
+        // in part.
+        text = std::string(LoansTable) + " in the loan database in " + DataPath + " holds no loan, yet the database "
+               "holds " + held + " of " + Counted(numbers.size(), "loan", "loans") + " (" + which + "): " +
+               LoansTable + " looks damaged (emptied by another program, or put back from a backup in part). "
+               "Nothing was changed. Put " + LoansTable + " back from a backup, and its loans come back with their "
+               "schedule lines and links.";
+    } else {
+        const bool one = numbers.size() == 1;
+        text = "The loan database in " + DataPath + " holds " + held + " of " + (one ? "loan " : "loans ") + which +
+               ", which " + LoansTable + " does not hold (another program may have removed " +
+               (one ? "its row" : "their rows") + ", or put back an older " + LoansTable +
+               "). They were left as they are, and no loan uses them: put " +
+               (one ? "the loan's row" : "the loans' rows") + " back into " + LoansTable + " (from a backup), and " +
+               (one ? "it comes" : "they come") + " back whole.";
+    }
+    if (!OrphansTold().insert(DataPath + "\n" + text).second)
+        return;
+    Inform(text);
 }
 
 void TdmAmort::CreateEmptyDatabase()

@@ -23,11 +23,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "amortization/loan_db/amort_dm_rows.h"
 #include "platform/atomic_file.h"
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
@@ -449,6 +451,19 @@ bool Has(const TDbfStructure& s, const std::vector<const char*>& fields)
 
 } // namespace
 
+// What the copy of the loans leaves for the copy of the schedule lines:
+// the terms of each loan copied, by its number, which fill the lines'
+// columns version 1 did not have.
+struct TdmAmort::V1Loans {
+    std::map<std::string, TLineLoanTerms> terms;
+    std::optional<TransColumns> columns;
+    const TLineLoanTerms* Of(const std::string& loanNo) const
+    {
+        const auto it = terms.find(loanNo);
+        return it == terms.end() ? nullptr : &it->second;
+    }
+};
+
 // What the upgrade reads of each version 1 table, the test that tells one
 // and how each of its rows becomes a row of this version.
 struct TdmAmort::V1Table {
@@ -457,7 +472,7 @@ struct TdmAmort::V1Table {
     TDbfStructure (*structure)();   // what it becomes
     bool (*isV1)(const TDbfStructure&);
     std::vector<const char*> reads;  // every field the copy reads from it
-    void (*map)(const TDbfRecord& from, TDbfRecord& to);
+    void (*map)(const TDbfRecord& from, TDbfRecord& to, V1Loans& loans);
 };
 
 const std::vector<TdmAmort::V1Table>& TdmAmort::V1Tables()
@@ -466,7 +481,7 @@ const std::vector<TdmAmort::V1Table>& TdmAmort::V1Tables()
         {AccntsTable, 0, AccntsStructure, [](const TDbfStructure& s) { return s.FieldCount() < 19; },
          {"ACCOUNTNO", "LASTNAME", "FIRSTNAME", "MI", "ADDRESS1", "ADDRESS2", "CITY", "STATE", "ZIP", "COUNTRY",
           "PHONE1", "PHONE2", "PHONE2EXT", "USERID", "RECORDDATE", "RECORDTIME", "COMMENT", "BUSINESS"},
-         [](const TDbfRecord& f, TDbfRecord& t) {
+         [](const TDbfRecord& f, TDbfRecord& t, V1Loans&) {
              CopyTexts(f, t, {"ACCOUNTNO", "LASTNAME", "FIRSTNAME", "MI", "ADDRESS1", "ADDRESS2", "CITY", "STATE",
                               "ZIP", "COUNTRY", "PHONE1", "PHONE2", "PHONE2EXT", "USERID", "RECORDDATE",
                               "RECORDTIME", "COMMENT", "BUSINESS"});
@@ -476,7 +491,7 @@ const std::vector<TdmAmort::V1Table>& TdmAmort::V1Tables()
          {"LOANNO", "COLLATERIA", "PROPADDRES", "BLOCKNO", "LOTNO", "PROPCITY", "PROPSTATE", "PROPZIP", "PROPCNTRY",
           "OTHERCOLLA", "INITAMT", "INITTERM", "REGPMT", "INITRATE", "POINTS", "ORIGDATE", "FRSTPMTDT", "PNTSMTHD",
           "PMTSPERYR", "CMPPERYR", "AMORTMTHD", "RATEBASIS"},
-         [](const TDbfRecord& f, TDbfRecord& t) {
+         [](const TDbfRecord& f, TDbfRecord& t, V1Loans& loans) {
              CopyTexts(f, t, {"LOANNO", "COLLATERIA", "PROPADDRES", "BLOCKNO", "LOTNO", "PROPCITY", "PROPSTATE",
                               "PROPZIP", "PROPCNTRY", "OTHERCOLLA"});
              t.SetNumber("PV", f.GetNumber("INITAMT"));
@@ -506,11 +521,21 @@ const std::vector<TdmAmort::V1Table>& TdmAmort::V1Tables()
              t.SetInteger("SINTCLCMET", 2);
              for (const char* no : {"FRCEPMTCLC", "RECALCPM", "OPTIPMTS"})
                  t.SetBool(no, false);
+             std::string loanNo = t.GetString("LOANNO");
+             loanNo.erase(loanNo.find_last_not_of(' ') + 1);
+             TStDate first = BadDate;
+             try {
+                 first = t.GetDate("FIRSTPMTDT");
+             } catch (const EDbfError&) {
+                 // No calendar date: the lines' loan years stay blank.
+             }
+             loans.terms.try_emplace(loanNo, TLineLoanTerms{uint8_t(t.GetInteger("PYR")),
+                                                            uint8_t(t.GetInteger("CMPPYR")), first});
          }},
         {SysinfoTable, 2, SysinfoStructure, [](const TDbfStructure& s) { return s.FieldCount() < 19; },
          {"LASTLOANNO", "LASTACCTNO", "USERLAST", "USERFIRST", "USERID", "COMPANY", "INSTALDATE", "LASTRUNDAT",
           "BAKUPDATE", "RUNCNT", "BAKUPCNTS", "SAVECNTS"},
-         [](const TDbfRecord& f, TDbfRecord& t) {
+         [](const TDbfRecord& f, TDbfRecord& t, V1Loans&) {
              t.SetInteger("LASTLOANNO", f.GetInteger("LASTLOANNO"));
              CopyTexts(f, t, {"LASTACCTNO", "USERLAST", "USERFIRST", "USERID", "COMPANY"});
              CopyIfNotBlank(f, t, {"INSTALDATE", "LASTRUNDAT", "BAKUPDATE", "RUNCNT", "BAKUPCNTS", "SAVECNTS"});
@@ -520,7 +545,7 @@ const std::vector<TdmAmort::V1Table>& TdmAmort::V1Tables()
          {"LOANNO", "PMTNOYR", "USERID", "COMMENT", "TRANSDATE", "DUEDATE", "DAYSLATE", "MINPMTDUE", "ADVANCE",
           "ESCROW", "OTHER", "TRANSNO", "RATE", "PMT", "PRINCIPAL", "INTEREST", "PRINBAL", "RECORDDATE",
           "RECORDTIME", "CLIREFNO"},
-         [](const TDbfRecord& f, TDbfRecord& t) {
+         [](const TDbfRecord& f, TDbfRecord& t, V1Loans& loans) {
              CopyTexts(f, t, {"LOANNO", "PMTNOYR", "USERID", "COMMENT"});
              CopyIfNotBlank(f, t, {"TRANSDATE", "DUEDATE", "DAYSLATE", "MINPMTDUE", "ADVANCE", "ESCROW", "OTHER"});
              t.SetInteger("TRANSNO", f.GetInteger("TRANSNO"));
@@ -533,10 +558,18 @@ const std::vector<TdmAmort::V1Table>& TdmAmort::V1Tables()
              for (const char* no : {"CALCPMT", "CALCDUEDT", "CALCPENDT", "PMTTRANS", "CALCPRIN", "INTTRANS",
                                     "RATECHNG", "ACCRTCHNG", "CALCLATEPN", "ACTUAL"})
                  t.SetBool(no, false);
+             // Version 1 kept a line's figures and rate only: the columns it
+             // did not have are filled as those and the line's loan imply,
+             // so that the line is got as the schedule it is.
+             if (!loans.columns)
+                 loans.columns.emplace(t.Structure());
+             std::string loanNo = t.GetString("LOANNO");
+             loanNo.erase(loanNo.find_last_not_of(' ') + 1);
+             FillBlankLineColumns(t, *loans.columns, loans.Of(loanNo));
          }},
         {XrefTable, 4, XrefStructure, [](const TDbfStructure&) { return true; },
          {"LOANNO", "ACCOUNTNO", "PRIMARY", "USERID", "RECORDTIME", "RECORDDATE"},
-         [](const TDbfRecord& f, TDbfRecord& t) {
+         [](const TDbfRecord& f, TDbfRecord& t, V1Loans&) {
              CopyTexts(f, t, {"LOANNO", "ACCOUNTNO", "PRIMARY", "USERID", "RECORDTIME"});
              CopyIfNotBlank(f, t, {"RECORDDATE"});
          }},
@@ -544,7 +577,7 @@ const std::vector<TdmAmort::V1Table>& TdmAmort::V1Tables()
     return tables;
 }
 
-void TdmAmort::CopyTable(const V1Table& t, const std::string& source, const std::string& target)
+void TdmAmort::CopyTable(const V1Table& t, const std::string& source, const std::string& target, V1Loans& loans)
 {
     if (source.empty() || !FileExistsNoCase(FolderOf(source), FileNameOf(source)))
         RaiseAmortDBError(311);
@@ -566,7 +599,7 @@ void TdmAmort::CopyTable(const V1Table& t, const std::string& source, const std:
     // Every visible row, until the end of the table.
     for (tblSource.First(); !tblSource.Eof(); tblSource.Next()) {
         TDbfRecord row = out.NewRecord();
-        t.map(tblSource.Current(), row);
+        t.map(tblSource.Current(), row, loans);
         rows.push_back(std::move(row));
     }
     if (t.slot == 2 && rows.empty()) {
@@ -585,14 +618,16 @@ bool TdmAmort::CopyV1Tables()
     TDbfWaitBudget wait;
     CloseTables();
     // Copied in the order Accnts, Loans, Sysinfo, Trans, XREF.
+    V1Loans loans;
     for (const V1Table& t : V1Tables())
-        CopyTable(t, BackupNames[size_t(t.slot)], JoinPath(DataPath, t.table));
+        CopyTable(t, BackupNames[size_t(t.slot)], JoinPath(DataPath, t.table), loans);
     return true;
 }
 
 std::string TdmAmort::Version1CopyProblem()
 {
     TDbfWaitBudget wait;
+    V1Loans loans;
     for (const V1Table& t : V1Tables()) {
         TDbfTable source(t.table);
         source.DatabaseFolder = DataPath;
@@ -607,7 +642,7 @@ std::string TdmAmort::Version1CopyProblem()
             ++row;
             TDbfRecord copy(target);
             try {
-                t.map(source.Current(), copy);
+                t.map(source.Current(), copy, loans);
             } catch (const EDbfError& e) {
                 return source.FilePath() + ", row " + std::to_string(row) + ": " + e.what();
             }
@@ -810,11 +845,12 @@ bool TdmAmort::UpgradeVersion1(std::string& finished)
     try {
         RemoveBuildFiles(DataPath);
         // The tables of this version, whole, under names of their own.
+        V1Loans loans;
         for (const V1Table& t : V1Tables()) {
             const TTableMove& m = *std::find_if(plan->begin(), plan->end(),
                                                 [&](const TTableMove& p) { return p.Slot == t.slot; });
             TDbfFile::Create(JoinPath(DataPath, m.Build()), InCodePageOf(t.structure(), JoinPath(DataPath, m.Found)));
-            CopyTable(t, JoinPath(DataPath, m.Found), JoinPath(DataPath, m.Build()));
+            CopyTable(t, JoinPath(DataPath, m.Found), JoinPath(DataPath, m.Build()), loans);
         }
         TFolderHandle dir(DataPath);
         for (const TTableMove& m : *plan) {

@@ -42,6 +42,16 @@ namespace {
 
 using namespace dbtest;
 
+// n lines of a monthly loan, the last paying it off: a whole schedule, as a
+// Get takes lines (one whose last line leaves a balance before its term is
+// no schedule, and comes without its lines).
+TFlexAmortRows PaidOffLines(int n)
+{
+    TFlexAmortRows lines = ScheduleLines(n);
+    lines.back().PrinBal = 0;
+    return lines;
+}
+
 // Message boxes answered from a queue (Yes or OK once it is empty), every
 // box recorded.
 struct Boxes {
@@ -185,7 +195,7 @@ TEST_F(AmortDataForm, ASavedLoanComesBackIdentical)
     db_.account.City = "Boston";
     db_.account.State = "MA";
     db_.loan = SampleLoan();
-    db_.lines = ScheduleLines(361);
+    db_.lines = PaidOffLines(361);
     {
         auto f = Form(amSave);
         EXPECT_EQ(f->windowTitle(), "Amort Database  - Save");
@@ -230,7 +240,7 @@ TEST_F(AmortDataForm, ASavedLoanComesBackIdentical)
     // Another window, with records of its own, gets it back.
     TAmortAccountRec account;
     TAmortLoanRec loan;
-    TFlexAmortRows lines = ScheduleLines(5);
+    TFlexAmortRows lines = PaidOffLines(5);
     {
         auto f = Form(amGet, &account, &loan, &lines);
         EXPECT_EQ(f->windowTitle(), "Amort Database  - Get");
@@ -319,7 +329,7 @@ TEST_F(AmortDataForm, ListAllPicksAnAccount)
 
 TEST_F(AmortDataForm, ALoanLinkedToTwoAccountsIsDeletedWithAllItsLinks)
 {
-    db_.lines = ScheduleLines(13);
+    db_.lines = PaidOffLines(13);
     AddAccountWithLoan("Adams", "Ann");  // loan 1
     AddAccount("Brown", "Bob");
     auto f = Form(amSave);
@@ -476,7 +486,7 @@ TEST_F(AmortDataForm, GetWithoutALoanKeepsTheWindowOpen)
 
 TEST_F(AmortDataForm, AFailedSaveIsShownAndWritesNothing)
 {
-    db_.lines = ScheduleLines(3);
+    db_.lines = PaidOffLines(3);
     AddAccountWithLoan("Adams", "Ann");
     const auto before = ReadBytes(db_.File(TransTable));
     db_.lines[2].DueDate = 0x7FFFFFFF;  // no calendar date
@@ -700,7 +710,7 @@ int Elsewhere(const std::string& folder, const std::string& loanNo, const std::f
         dm.TimeOfDay = [] { return std::string("10:11:13"); };
         TAmortAccountRec account;
         TAmortLoanRec loan = SampleLoan();
-        TFlexAmortRows lines = ScheduleLines(3);
+        TFlexAmortRows lines = PaidOffLines(3);
         dm.Attach(&account, &loan, amSave, &lines);
         if (!dm.tblAccnts.Locate(dm.tblAccnts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8("SMIJOH001")})))
             throw std::runtime_error("no account SMIJOH001");
@@ -741,7 +751,7 @@ protected:
     std::unique_ptr<TfrmAmortDb> OpenOnTheLoan()
     {
         db_.loan = SampleLoan();
-        db_.lines = ScheduleLines(13);
+        db_.lines = PaidOffLines(13);
         AddAccountWithLoan("Smith", "John");
         auto f = Form(amGet, &account_, &loan_, &lines_);
         f->btnLoans->click();
@@ -899,11 +909,11 @@ INSTANTIATE_TEST_SUITE_P(How, AmortDataFormNewLink, ::testing::Values(true, fals
 TEST_F(AmortDataFormElsewhere, AHalfSaveElsewhereIsToldAfterTheNextSave)
 {
     db_.loan = SampleLoan();
-    db_.lines = ScheduleLines(13);
+    db_.lines = PaidOffLines(13);
     AddAccountWithLoan("Smith", "John");
     AddAccountWithLoan("Jones", "Mary");
     loan_ = SampleLoan();
-    lines_ = ScheduleLines(5);
+    lines_ = PaidOffLines(5);
     // As the program makes it: its data module tells its user.
     auto f = std::make_unique<TfrmAmortDb>(nullptr);
     ASSERT_TRUE(f->Open(&account_, &loan_, amSave, &lines_));
@@ -1111,7 +1121,7 @@ TEST_P(AmortDataFormReplaced, TheNextGetOrSaveTellsItAndTheOneAfterActsOnWhatIsS
 {
     const bool get = GetParam().mode == amGet;
     db_.loan = SampleLoan();
-    db_.lines = ScheduleLines(13);
+    db_.lines = PaidOffLines(13);
     db_.Attach();
     db_.AddAccount("Smith", "John");
     db_.dm->NewLoan();
@@ -1124,7 +1134,7 @@ TEST_P(AmortDataFormReplaced, TheNextGetOrSaveTellsItAndTheOneAfterActsOnWhatIsS
     db_.dm->CloseTables();
     loan_ = SampleLoan();
     loan_.Amount = 99000;
-    lines_ = ScheduleLines(5);
+    lines_ = PaidOffLines(5);
     auto f = Form(GetParam().mode, &account_, &loan_, &lines_);
     f->oedSearchStr->setText("Smith");
     f->btnLoans->click();

@@ -207,12 +207,14 @@ TEST(AmortDbOpen, TemporariesACrashLeftGoWhenTheFolderIsOpened)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(db.File(".Trans.dbf.kelro55-tmp-Lef"))));
 }
 
-TEST(AmortDbOpen, LinesAndLinksOfALoanThatIsGoneAreRemovedOnOpen)
+// An opening deletes no line or link of a loan it did not see deleted
+// itself: a restore of the loan's row brings the loan back whole.
+TEST(AmortDbOpen, LinesAndLinksOfALoanThatIsGoneStayAtAnOpening)
 {
     Database db;
     BuildStart(db);
-    // An older version's delete, stopped after the loan row: its lines and
-    // links stayed.
+    // An older version's delete, stopped after the loan row, or another
+    // program's: its lines and links stayed.
     {
         TDbfTable loans(LoansTable);
         loans.DatabaseFolder = db.Folder();
@@ -222,9 +224,9 @@ TEST(AmortDbOpen, LinesAndLinksOfALoanThatIsGoneAreRemovedOnOpen)
     }
     ASSERT_EQ(db.TransRows("1"), 12u);
     db.Attach();
-    EXPECT_EQ(db.TransRows("1"), 0u);
+    EXPECT_EQ(db.TransRows("1"), 12u);
     EXPECT_EQ(db.TransRows("2"), 5u);
-    EXPECT_FALSE(db.dm->tblLoanAccnts.FindKey(TDbfValue::FromUtf8("1")));
+    EXPECT_TRUE(db.dm->tblLoanAccnts.FindKey(TDbfValue::FromUtf8("1")));
     EXPECT_TRUE(db.dm->tblLoanAccnts.FindKey(TDbfValue::FromUtf8("2")));
 }
 

@@ -2,6 +2,11 @@
 // the tables: numbering, linking, counting, deleting, get and save.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QProcess>
+#include <algorithm>
+#include <fstream>
+
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_error.h"
 
@@ -484,6 +489,273 @@ TEST(AmortDbLines, DamagedRowIsRefusedAndTheRecordsStay)
     EXPECT_DOUBLE_EQ(db.loan.Amount, 42);
     EXPECT_TRUE(db.lines.empty());
 }
+
+// ---- long comments another tool wrote
+
+// What python3-dbf reads in a column of the rows not deleted.
+std::vector<std::string> PythonColumn(const std::string& path, const char* field)
+{
+    std::string error;
+    const QJsonObject table = dbftest::RunPythonDbf("dump", path, error);
+    EXPECT_TRUE(error.empty()) << error;
+    int column = -1;
+    const QJsonArray fields = table["fields"].toArray();
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].toArray()[0].toString() == field)
+            column = i;
+    std::vector<std::string> out;
+    for (const QJsonValue& record : table["records"].toArray())
+        if (column >= 0 && !record.toObject()["deleted"].toBool())
+            out.push_back(record.toObject()["values"].toArray()[column].toString().toStdString());
+    return out;
+}
+
+// Runs a few lines of Python with python3-dbf imported as dbf and the
+// table's path as path.
+void RunPython(const std::string& path, const std::string& code)
+{
+    QProcess p;
+    const QString script = QString::fromStdString("import sys, dbf\npath = sys.argv[1]\n" + code);
+    p.start(dbftest::DebianPython, {"-c", script, QString::fromStdString(path)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// The comments another tool wrote: 31 letters alike (as many as a line
+// keeps), then each row's own reference.
+const std::string kTransfer = "Paid by bank transfer, referenc";  // 31 letters
+std::string LongComment(const std::string& loanNo, int record)
+{
+    return kTransfer + "e €-2027/" + loanNo + "0" + std::to_string(record) + " from the current account";
+}
+
+// Loans 1 and 2 of account SMIJOH001, six lines each, dated alike (the first
+// of each month from 01/01/2027); another tool wrote a long comment into
+// each row.
+void TwoLoansWithLongComments(Database& db, bool linesThreeAndFourOfOneDate)
+{
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    for (int loan = 0; loan < 2; ++loan) {
+        db.dm->NewLoan();
+        db.lines = ScheduleLines(6);
+        if (loan == 0 && linesThreeAndFourOfOneDate)
+            db.lines[4].TransDate = db.lines[3].TransDate;
+        db.dm->SaveAccountAndLoan();
+    }
+    db.dm->CloseTables();
+    RunPython(db.File(TransTable),
+              "t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\n"
+              "n = {}\n"
+              "for r in t:\n"
+              "    loan = r['loanno'].strip()\n"
+              "    n[loan] = n.get(loan, 0) + 1\n"
+              "    with r: r['comment'] = 'Paid by bank transfer, reference \\u20ac-2027/%s0%d from the current "
+              "account' % (loan, n[loan])\n"
+              "t.close()\n");
+}
+
+// Loan 1's lines renumbered from line `from` on by `by`.
+void Renumber(TFlexAmortRows& lines, size_t from, int by)
+{
+    for (size_t k = from; k < lines.size(); ++k) {
+        lines[k].TransNo = int16_t(lines[k].TransNo + by);
+        lines[k].PmtNo = int16_t(lines[k].PmtNo + by);
+    }
+}
+
+struct LongCommentSaveCase {
+    const char* name;
+    // Done to loan 1's lines as got before they are saved again.
+    std::function<void(TFlexAmortRows&)> edit;
+    const char* savedAs;  // the loan the lines are saved under
+    // Loan savedAs's comments afterwards: the row (from 1) of loan 1 whose
+    // whole comment each line holds; 0 the 31 letters a line keeps; -1 none.
+    std::vector<int> comments;
+    bool linesThreeAndFourOfOneDate = false;
+};
+
+void PrintTo(const LongCommentSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDbLongComments : public ::testing::TestWithParam<LongCommentSaveCase> {};
+
+// A save gives a long comment back only to the line it was read from: lines
+// numbered anew after a line is taken out or put in before them keep their
+// own comments (all begin with the same 31 letters), two lines of one date
+// that begin alike keep the 31 letters, as do lines saved under another
+// loan; python3-dbf reads the table back.
+TEST_P(AmortDbLongComments, GoBackOnlyToTheLineTheyWereReadFrom)
+{
+    const LongCommentSaveCase& c = GetParam();
+    Database db;
+    TwoLoansWithLongComments(db, c.linesThreeAndFourOfOneDate);
+    auto dm = db.Module();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    dm->Attach(&account, &loan, amSave, &lines);
+    ASSERT_TRUE(dm->tblAccntLoans.Locate(dm->tblAccntLoans.Compile("LOANNO = '1'")));
+    dm->GetAccountAndLoan();
+    ASSERT_EQ(loan.LoanNumber, "1");
+    ASSERT_EQ(lines.size(), 6u);
+    for (const TFlexAmortRow& l : lines)
+        ASSERT_EQ(l.Comment.str(), kTransfer);
+    c.edit(lines);
+    ASSERT_TRUE(dm->tblAccntLoans.Locate(dm->tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(c.savedAs)})));
+    dm->SaveAccountAndLoan();
+    dm->CloseTables();
+
+    std::vector<std::string> expected;
+    for (int row : c.comments)
+        expected.push_back(row > 0 ? LongComment("1", row) : row == 0 ? kTransfer : "");
+    const std::string other = std::string(c.savedAs) == "1" ? "2" : "1";
+    for (int row = 1; row <= 6; ++row)
+        expected.push_back(LongComment(other, row));  // the other loan's rows, untouched
+    std::vector<std::string> column = PythonColumn(db.File(TransTable), "COMMENT");
+    // The saved loan's new rows come after the other loan's.
+    std::rotate(column.begin(), column.begin() + 6, column.end());
+    EXPECT_EQ(column, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, AmortDbLongComments,
+    ::testing::Values(
+        LongCommentSaveCase{"AsGot", [](TFlexAmortRows&) {}, "1", {1, 2, 3, 4, 5, 6}},
+        LongCommentSaveCase{"ALineTakenOutBeforeThem",
+                            [](TFlexAmortRows& l) {
+                                l.erase(l.begin() + 2);
+                                Renumber(l, 2, -1);
+                            },
+                            "1",
+                            {1, 2, 4, 5, 6}},
+        LongCommentSaveCase{"ALinePutInBeforeThem",
+                            [](TFlexAmortRows& l) {
+                                TFlexAmortRow added = l[1];
+                                added.TransDate += 10;
+                                added.Comment = "";
+                                l.insert(l.begin() + 2, added);
+                                Renumber(l, 2, 1);
+                            },
+                            "1",
+                            {1, 2, -1, 3, 4, 5, 6}},
+        // Lines 3 and 4 of one date: each keeps its own by its number while
+        // none is renumbered; renumbered, either could be either.
+        LongCommentSaveCase{"TwoLinesOfOneDateAsGot", [](TFlexAmortRows&) {}, "1", {1, 2, 3, 4, 5, 6}, true},
+        LongCommentSaveCase{"TwoLinesOfOneDateRenumbered",
+                            [](TFlexAmortRows& l) {
+                                l.erase(l.begin() + 1);
+                                Renumber(l, 1, -1);
+                            },
+                            "1",
+                            {1, 3, 0, 0, 6},
+                            true},
+        LongCommentSaveCase{"UnderAnotherLoan", [](TFlexAmortRows&) {}, "2", {0, 0, 0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- lines and links of loans Loans.DBF does not hold
+
+struct LoansGoneCase {
+    const char* name;
+    const char* python;  // done to Loans.DBF by another tool
+    std::string (*told)(const std::string& folder);
+};
+
+void PrintTo(const LoansGoneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDbLoansGone : public ::testing::TestWithParam<LoansGoneCase> {};
+
+// Loans 1, 2 and 3 of account SMIJOH001 with 4 schedule lines each and one
+// link each. Another tool empties Loans.DBF or removes loan 2's row; an
+// opening (as for a Get) tells what it found and changes nothing, told once
+// in a run; the old Loans.DBF put back, every loan comes back with all of
+// its lines and its link, and nothing more is told.
+TEST_P(AmortDbLoansGone, AnOpeningLeavesTheirLinesAndLinksAndTellsOfThem)
+{
+    Database db;
+    db.Attach();
+    db.AddAccount("Smith", "John");
+    for (int loan = 0; loan < 3; ++loan) {
+        db.dm->NewLoan();
+        db.lines = ScheduleLines(4);
+        db.dm->SaveAccountAndLoan();
+    }
+    db.dm->CloseTables();
+    const std::vector<uint8_t> loansBefore = ReadBytes(db.File(LoansTable));
+    RunPython(db.File(LoansTable), GetParam().python);
+    const std::vector<uint8_t> transBefore = ReadBytes(db.File(TransTable));
+    const std::vector<uint8_t> xrefBefore = ReadBytes(db.File(XrefTable));
+
+    std::vector<std::string> told;
+    for (int opening = 0; opening < 2; ++opening) {
+        auto dm = db.Module();
+        dm->Inform = [&](const std::string& t) { told.push_back(t); };
+        TAmortAccountRec account;
+        TAmortLoanRec loan;
+        TFlexAmortRows lines;
+        dm->Attach(&account, &loan, amGet, &lines);
+        dm->CloseTables();
+    }
+    EXPECT_EQ(told, std::vector<std::string>{GetParam().told(db.Folder())});
+    EXPECT_EQ(ReadBytes(db.File(TransTable)), transBefore);
+    EXPECT_EQ(ReadBytes(db.File(XrefTable)), xrefBefore);
+
+    // The backup put back.
+    {
+        std::ofstream out(db.File(LoansTable), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(loansBefore.data()), std::streamsize(loansBefore.size()));
+    }
+    told.clear();
+    auto dm = db.Module();
+    dm->Inform = [&](const std::string& t) { told.push_back(t); };
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    dm->Attach(&account, &loan, amGet, &lines);
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_EQ(dm->tblAccntLoans.RecordCount(), 3u);
+    for (const char* number : {"1", "2", "3"}) {
+        ASSERT_TRUE(dm->tblAccntLoans.Locate(dm->tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(number)})));
+        dm->GetAccountAndLoan();
+        EXPECT_EQ(loan.LoanNumber, number);
+        EXPECT_EQ(lines.size(), 4u) << "loan " << number;
+    }
+    dm->CloseTables();
+    // As another dBASE reader sees them: no row deleted.
+    EXPECT_EQ(PythonColumn(db.File(TransTable), "LOANNO").size(), 12u);
+    EXPECT_EQ(PythonColumn(db.File(XrefTable), "LOANNO"), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, AmortDbLoansGone,
+    ::testing::Values(
+        LoansGoneCase{"LoansEmptied", "t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\nt.zap()\nt.close()\n",
+                      [](const std::string& folder) {
+                          return "Loans.DBF in the loan database in " + folder +
+                                 " holds no loan, yet the database holds 12 schedule lines (in Trans.dbf) and 3 "
+                                 "links (in XREF.DBF) of 3 loans (1, 2 and 3): Loans.DBF looks damaged (emptied by "
+                                 "another program, or put back from a backup in part). Nothing was changed. Put "
+                                 "Loans.DBF back from a backup, and its loans come back with their schedule lines and "
+                                 "links.";
+                      }},
+        LoansGoneCase{"OneLoanRemoved",
+                      "t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\n"
+                      "for r in t:\n"
+                      "    if r['loanno'].strip() == '2': dbf.delete(r)\n"
+                      "t.pack()\nt.close()\n",
+                      [](const std::string& folder) {
+                          return "The loan database in " + folder +
+                                 " holds 4 schedule lines (in Trans.dbf) and 1 link (in XREF.DBF) of loan 2, which "
+                                 "Loans.DBF does not hold (another program may have removed its row, or put back an "
+                                 "older Loans.DBF). They were left as they are, and no loan uses them: put the loan's "
+                                 "row back into Loans.DBF (from a backup), and it comes back whole.";
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro

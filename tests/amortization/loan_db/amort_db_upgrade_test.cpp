@@ -2,6 +2,8 @@
 // amort_db_v1_fixture.h writes with the fields the upgrade reads.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -553,6 +555,146 @@ INSTANTIATE_TEST_SUITE_P(Values, AmortDbVersion,
                                            VersionCase{"NoRowBesideAnOlderTable", nullptr, Outcome::Refused, 0,
                                                        true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The columns of Trans.dbf that the version 1 copy map does not write: what
+// the build before this one left blank in every upgraded line.
+const char* const kColumnsTheCopyMapLeaves[] = {"NUMYEARS", "PMTNO",    "PENALTYDT", "EXTRAPMT", "ACCRUEDINT",
+                                                 "DAYSSINCE", "PERSINCE", "ACCRUALRT", "ACCPERRT", "ACCDLYRT",
+                                                 "LATEPENAL", "ESCROWBAL", "PENBAL",   "PMTFREQ",  "CMPFREQ",
+                                                 "TRANSTYPE", "TRANSFLAG"};
+
+void BlankAsTheEarlierBuildLeftThem(const std::string& folder)
+{
+    TDbfTable t(TransTable);
+    OpenTable(t, folder);
+    for (t.First(); !t.Eof(); t.Next()) {
+        t.Edit();
+        for (const char* column : kColumnsTheCopyMapLeaves)
+            t.SetBlank(column);
+        t.Post();
+    }
+}
+
+// Loan 101 of V1Database::WriteWholeSchedules as the database window gets it.
+struct GotLoan {
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+};
+
+GotLoan Get(const V1Database& v1, const std::string& loanNo)
+{
+    GotLoan got;
+    auto dm = v1.Module();
+    dm->Attach(&got.account, &got.loan, amGet, &got.lines);
+    EXPECT_TRUE(dm->tblAccntLoans.Locate(dm->tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)})));
+    dm->GetAccountAndLoan();
+    return got;
+}
+
+class AmortDbUpgradedLines : public ::testing::TestWithParam<bool> {};
+
+// A version 1 loan that holds its whole schedule (50,000.00 at 7.25 % over
+// 120 months from 01/10/1999, payments of 587.01), upgraded by this build or
+// by the build before it (which left the lines' type, frequencies, payment
+// numbers and accrual rates blank): got, every line is a payment line of the
+// loan's monthly frequency and compounding, numbered as it is, accruing at
+// its own rate over one month, in its loan year, due on its date, with the
+// figures version 1 stored. By hand: r = 0.0725 / 12; line 1 pays 587.01
+// of which 50,000 x r = 302.0833 -> 302.08 is interest; each line's interest
+// is its balance above x r in cents, the balance falls by the payment less
+// the interest, and line 120 pays the 584.66 left with its 3.53 of interest:
+// 586.19, to a balance of 0.00.
+TEST_P(AmortDbUpgradedLines, AreGotAsTheScheduleTheyHold)
+{
+    const bool earlierBuild = GetParam();
+    V1Database v1;
+    v1.WriteWholeSchedules();
+    Dialog d;
+    ASSERT_EQ(CheckDatabaseVersion(*v1.Module(), d.Ask(), d.Tell()), TVersionCheck::Upgraded);
+    if (earlierBuild)
+        BlankAsTheEarlierBuildLeftThem(v1.Folder());
+
+    const GotLoan got = Get(v1, "101");
+    EXPECT_EQ(got.loan.PaymentFrequency, 6);
+    EXPECT_EQ(got.loan.CompoundingCode, 6);
+    ASSERT_EQ(got.lines.size(), 121u);
+    int64_t balance = 5000000;  // cents
+    for (size_t k = 0; k < got.lines.size(); ++k) {
+        const TFlexAmortRow& l = got.lines[k];
+        SCOPED_TRACE("line " + std::to_string(k));
+        EXPECT_EQ(l.TransNo, int16_t(k));
+        EXPECT_EQ(l.PmtNo, int16_t(k));
+        EXPECT_EQ(l.TransType, 1);
+        EXPECT_EQ(l.PmtFreq, 6);  // Monthly
+        EXPECT_EQ(l.CmpFreq, 6);  // Monthly
+        EXPECT_DOUBLE_EQ(l.Rate, 7.25);
+        EXPECT_DOUBLE_EQ(l.AccrualRt, 7.25);
+        EXPECT_DOUBLE_EQ(l.PerSince, k == 0 ? 0.0 : 1.0);
+        EXPECT_EQ(l.DaysSince, k == 0 ? 0 : 30);
+        // Payment k falls in loan year (k - 1) / 12 + 1 from 02/10/1999.
+        EXPECT_EQ(l.NumYears, int16_t(k == 0 ? 1 : (k - 1) / 12 + 1));
+        const TStDate date = IncDateTrunc(DMYtoStDate(10, 1, 1999), int(k), 0);
+        EXPECT_EQ(l.TransDate, date);
+        EXPECT_EQ(l.DueDate, date);
+        EXPECT_EQ(l.PenaltyDt, date);
+        EXPECT_DOUBLE_EQ(l.ExtraPmt, 0);
+        if (k == 0) {
+            EXPECT_DOUBLE_EQ(l.PrinBal, 50000.00);
+            continue;
+        }
+        const int64_t interest = (balance * 725 * 2 + 120000) / 240000;  // balance x 7.25 / 1,200, half up
+        const int64_t payment = k == 120 ? balance + interest : 58701;
+        balance += interest - payment;
+        EXPECT_NEAR(l.Interest, double(interest) / 100, 1e-9);
+        EXPECT_NEAR(l.Pmt, double(payment) / 100, 1e-9);
+        EXPECT_NEAR(l.Principal, double(payment - interest) / 100, 1e-9);
+        EXPECT_NEAR(l.PrinBal, double(balance) / 100, 1e-9);
+    }
+    EXPECT_NEAR(got.lines[1].Interest, 302.08, 1e-9);
+    EXPECT_NEAR(got.lines[120].Pmt, 586.19, 1e-9);
+    EXPECT_NEAR(got.lines[120].PrinBal, 0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, AmortDbUpgradedLines, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByTheEarlierBuild" : "ByThisBuild"; });
+
+// The upgrade writes the columns version 1 did not have, so that every
+// dBASE reader sees the lines as this program gets them; the Part's own
+// copies stay (a blank escrow stays blank).
+TEST(AmortDbUpgrade, LinesAreWrittenWithTheColumnsTheirValuesImply)
+{
+    V1Database v1;
+    v1.WriteWholeSchedules();
+    Dialog d;
+    ASSERT_EQ(CheckDatabaseVersion(*v1.Module(), d.Ask(), d.Tell()), TVersionCheck::Upgraded);
+    std::string error;
+    const QJsonObject dump = dbftest::RunPythonDbf("dump", v1.File(TransTable), error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::map<std::string, int> at;
+    const QJsonArray fields = dump["fields"].toArray();
+    for (int i = 0; i < fields.size(); ++i)
+        at[fields[i].toArray()[0].toString().toStdString()] = i;
+    const QJsonArray records = dump["records"].toArray();
+    ASSERT_EQ(records.size(), 121 + 2 + 1);  // loans 101, 102 and 103
+    // Line 13 of loan 101: 02/10/2000, the first payment of loan year 2.
+    const QJsonArray line13 = records[13].toObject()["values"].toArray();
+    auto value = [&](const char* field) { return line13[at.at(field)]; };
+    EXPECT_EQ(value("LOANNO").toString(), "101");
+    EXPECT_EQ(value("TRANSNO").toInt(), 13);
+    EXPECT_EQ(value("PMTNO").toInt(), 13);
+    EXPECT_EQ(value("NUMYEARS").toInt(), 2);
+    EXPECT_EQ(value("TRANSTYPE").toInt(), 1);
+    EXPECT_EQ(value("TRANSFLAG").toInt(), 0);
+    EXPECT_EQ(value("PMTFREQ").toInt(), 6);
+    EXPECT_EQ(value("CMPFREQ").toInt(), 6);
+    EXPECT_DOUBLE_EQ(value("ACCRUALRT").toDouble(), 7.25);
+    EXPECT_DOUBLE_EQ(value("PERSINCE").toDouble(), 1.0);
+    EXPECT_EQ(value("PENALTYDT").toString(), "20000210");
+    EXPECT_DOUBLE_EQ(value("EXTRAPMT").toDouble(), 0);
+    EXPECT_TRUE(value("ESCROW").isNull());
+    EXPECT_FALSE(value("CALCPMT").toBool());
+}
 
 } // namespace
 } // namespace kelro

@@ -48,27 +48,14 @@ struct V1Database {
                {{"ACCOUNTNO", "GONE"}},
                {{"ACCOUNTNO", "ADAANN001"}, {"LASTNAME", "Adams"}}},
               {2});
-        Table("LOANS.DBF",
-              {CharField("LOANNO", 9), CharField("COLLATERIA", 25), CharField("PROPADDRES", 40),
-               CharField("BLOCKNO", 8), CharField("LOTNO", 8), CharField("PROPCITY", 40), CharField("PROPSTATE", 2),
-               CharField("PROPZIP", 10), CharField("PROPCNTRY", 40), CharField("OTHERCOLLA", 50),
-               NumField("INITAMT", 11, 2), NumField("INITTERM", 5), NumField("REGPMT", 11, 2),
-               NumField("INITRATE", 7, 5), NumField("POINTS", 7, 5), DateField("ORIGDATE"), DateField("FRSTPMTDT"),
-               NumField("PNTSMTHD", 1), NumField("PMTSPERYR", 2), NumField("CMPPERYR", 2), NumField("AMORTMTHD", 1),
-               NumField("RATEBASIS", 1)},
+        Table("LOANS.DBF", LoanFields(),
               {{{"LOANNO", "1"}, {"COLLATERIA", "House"}, {"INITAMT", "100000.00"}, {"INITTERM", "360"},
                 {"REGPMT", "665.30"}, {"INITRATE", "7.00000"}, {"ORIGDATE", "19980115"}, {"FRSTPMTDT", "19980115"},
                 {"PMTSPERYR", "9"}, {"CMPPERYR", "3"}, {"AMORTMTHD", "5"}, {"RATEBASIS", "1"}},
                {{"LOANNO", "2"}, {"INITAMT", "5000.00"}, {"INITTERM", "24"}, {"REGPMT", "230.00"},
                 {"INITRATE", "9.50000"}, {"POINTS", "1.50000"}, {"ORIGDATE", "19980201"}, {"FRSTPMTDT", "19980301"},
                 {"PNTSMTHD", "0"}, {"PMTSPERYR", "2"}, {"CMPPERYR", "8"}, {"AMORTMTHD", "0"}, {"RATEBASIS", "2"}}});
-        Table("TRANS.DBF",
-              {CharField("LOANNO", 9), DateField("TRANSDATE"), NumField("TRANSNO", 5), CharField("PMTNOYR", 8),
-               DateField("DUEDATE"), NumField("PMT", 15, 2), NumField("PRINCIPAL", 15, 2),
-               NumField("INTEREST", 15, 2), NumField("PRINBAL", 15, 2), NumField("RATE", 12, 8),
-               NumField("DAYSLATE", 8), NumField("MINPMTDUE", 12, 8), NumField("ADVANCE", 15, 2),
-               NumField("ESCROW", 12, 8), NumField("OTHER", 12, 8), CharField("USERID", 2), DateField("RECORDDATE"),
-               CharField("RECORDTIME", 8), CharField("CLIREFNO", 8), CharField("COMMENT", 127)},
+        Table("TRANS.DBF", TransFields(),
               {{{"LOANNO", "1"}, {"TRANSNO", "0"}, {"TRANSDATE", "19980115"}, {"ADVANCE", "100000.00"},
                 {"PRINBAL", "100000.00"}, {"RATE", "7.00000000"}},
                {{"LOANNO", "1"}, {"TRANSNO", "1"}, {"TRANSDATE", "19980115"}, {"DUEDATE", "19980115"},
@@ -91,6 +78,116 @@ struct V1Database {
         Table("SYSINFO.DBF", sys, sysRows);
         std::ofstream(File("ACCNTS.NSX")) << "old index";
         std::ofstream(File("LOANS.NSX")) << "old index";
+    }
+
+    static std::vector<TDbfFieldDef> LoanFields()
+    {
+        return {CharField("LOANNO", 9), CharField("COLLATERIA", 25), CharField("PROPADDRES", 40),
+                CharField("BLOCKNO", 8), CharField("LOTNO", 8), CharField("PROPCITY", 40), CharField("PROPSTATE", 2),
+                CharField("PROPZIP", 10), CharField("PROPCNTRY", 40), CharField("OTHERCOLLA", 50),
+                NumField("INITAMT", 11, 2), NumField("INITTERM", 5), NumField("REGPMT", 11, 2),
+                NumField("INITRATE", 7, 5), NumField("POINTS", 7, 5), DateField("ORIGDATE"), DateField("FRSTPMTDT"),
+                NumField("PNTSMTHD", 1), NumField("PMTSPERYR", 2), NumField("CMPPERYR", 2), NumField("AMORTMTHD", 1),
+                NumField("RATEBASIS", 1)};
+    }
+    static std::vector<TDbfFieldDef> TransFields()
+    {
+        return {CharField("LOANNO", 9), DateField("TRANSDATE"), NumField("TRANSNO", 5), CharField("PMTNOYR", 8),
+                DateField("DUEDATE"), NumField("PMT", 15, 2), NumField("PRINCIPAL", 15, 2),
+                NumField("INTEREST", 15, 2), NumField("PRINBAL", 15, 2), NumField("RATE", 12, 8),
+                NumField("DAYSLATE", 8), NumField("MINPMTDUE", 12, 8), NumField("ADVANCE", 15, 2),
+                NumField("ESCROW", 12, 8), NumField("OTHER", 12, 8), CharField("USERID", 2), DateField("RECORDDATE"),
+                CharField("RECORDTIME", 8), CharField("CLIREFNO", 8), CharField("COMMENT", 127)};
+    }
+
+    // A version 1 loan's schedule as version 1 stored it: the origination
+    // line, then a payment a month on the origination's day, each line's
+    // interest the month's share of the rate on the balance above, in cents
+    // (half a cent up), the last payment what pays the balance off.
+    struct V1Loan {
+        const char* number;
+        int64_t amountCents;
+        int term;
+        const char* rate;       // percent a year, as the table writes it
+        int64_t rateMillionths; // the same in millionths of a percent
+        int64_t paymentCents;
+        int day, month, year;   // the origination; payments follow monthly
+        int lines;              // how many of its lines are stored (from the origination)
+    };
+    static std::string Cents(int64_t c)
+    {
+        const std::string sign = c < 0 ? "-" : "";
+        c = c < 0 ? -c : c;
+        const std::string cents = std::to_string(c % 100);
+        return sign + std::to_string(c / 100) + "." + (cents.size() == 1 ? "0" : "") + cents;
+    }
+    static std::string Ymd(int d, int m, int y)
+    {
+        char b[32];
+        std::snprintf(b, sizeof b, "%04d%02d%02d", y, m, d);
+        return b;
+    }
+    static std::vector<std::map<std::string, std::string>> ScheduleRows(const V1Loan& l)
+    {
+        std::vector<std::map<std::string, std::string>> rows;
+        int64_t balance = l.amountCents;
+        rows.push_back({{"LOANNO", l.number}, {"TRANSNO", "0"}, {"PMTNOYR", "Init/1"},
+                        {"TRANSDATE", Ymd(l.day, l.month, l.year)}, {"DUEDATE", Ymd(l.day, l.month, l.year)},
+                        {"ADVANCE", Cents(l.amountCents)}, {"PRINBAL", Cents(balance)}, {"RATE", l.rate},
+                        {"PMT", "0.00"}, {"PRINCIPAL", "0.00"}, {"INTEREST", "0.00"}});
+        for (int k = 1; k < l.lines; ++k) {
+            // balance x rate / 12 / 100, in cents, rounded half up.
+            const __int128 scaled = __int128(balance) * l.rateMillionths;  // cents x millionths of a percent
+            const __int128 divisor = __int128(12) * 100 * 1000000;
+            const int64_t interest = int64_t((scaled * 2 + divisor) / (divisor * 2));
+            const int64_t payment = k == l.term ? balance + interest : l.paymentCents;
+            balance += interest - payment;
+            const int months = l.month - 1 + k;
+            const std::string date = Ymd(l.day, months % 12 + 1, l.year + months / 12);
+            rows.push_back({{"LOANNO", l.number}, {"TRANSNO", std::to_string(k)},
+                            {"PMTNOYR", std::to_string(k) + "/" + (((k - 1) / 12 + 1) < 10 ? "0" : "") +
+                                            std::to_string((k - 1) / 12 + 1)},
+                            {"TRANSDATE", date}, {"DUEDATE", date}, {"PMT", Cents(payment)},
+                            {"INTEREST", Cents(interest)}, {"PRINCIPAL", Cents(payment - interest)},
+                            {"PRINBAL", Cents(balance)}, {"RATE", l.rate}});
+        }
+        return rows;
+    }
+
+    // A version 1 database of whole schedules, all of account SMIJOH001:
+    //   101  50,000.00 at 7.25 % over 120 months from 01/10/1999, 587.01 a
+    //        month: all 121 lines (the origination and 120 payments)
+    //   102  1,200.00 at 12 % in one payment a month after 03/15/2000:
+    //        both of its lines
+    //   103  10,000.00 at 6 % over 12 months from 06/01/2000: its
+    //        origination line alone
+    static constexpr V1Loan kLoan101{"101", 5000000, 120, "7.25000000", 7250000, 58701, 10, 1, 1999, 121};
+    static constexpr V1Loan kLoan102{"102", 120000, 1, "12.00000000", 12000000, 121200, 15, 3, 2000, 2};
+    static constexpr V1Loan kLoan103{"103", 1000000, 12, "6.00000000", 6000000, 86066, 1, 6, 2000, 1};
+    void WriteWholeSchedules()
+    {
+        std::vector<TDbfFieldDef> accounts = AccntsStructure().Fields();
+        accounts.pop_back();  // no SSNUMBER in version 1
+        Table("ACCNTS.DBF", accounts, {{{"ACCOUNTNO", "SMIJOH001"}, {"LASTNAME", "Smith"}, {"FIRSTNAME", "John"}}});
+        std::vector<std::map<std::string, std::string>> loans, trans, links;
+        for (const V1Loan& l : {kLoan101, kLoan102, kLoan103}) {
+            // Monthly payments (code 2) compounded monthly (3), a Normal loan (3).
+            loans.push_back({{"LOANNO", l.number}, {"INITAMT", Cents(l.amountCents)},
+                             {"INITTERM", std::to_string(l.term)}, {"REGPMT", Cents(l.paymentCents)},
+                             {"INITRATE", std::string(l.rate).substr(0, 7)},
+                             {"ORIGDATE", Ymd(l.day, l.month, l.year)},
+                             {"FRSTPMTDT", Ymd(l.day, l.month % 12 + 1, l.year + l.month / 12)},
+                             {"PMTSPERYR", "2"}, {"CMPPERYR", "3"}, {"AMORTMTHD", "3"}, {"RATEBASIS", "0"}});
+            for (auto& row : ScheduleRows(l))
+                trans.push_back(std::move(row));
+            links.push_back({{"LOANNO", l.number}, {"ACCOUNTNO", "SMIJOH001"}});
+        }
+        Table("LOANS.DBF", LoanFields(), loans);
+        Table("TRANS.DBF", TransFields(), trans);
+        Table("XREF.DBF", XrefStructure().Fields(), links);
+        std::vector<TDbfFieldDef> sys = SysinfoStructure().Fields();
+        sys.pop_back();  // no DBVER in version 1
+        Table("SYSINFO.DBF", sys, {{{"LASTLOANNO", "103"}}});
     }
 
     // Every file of the folder with its bytes.

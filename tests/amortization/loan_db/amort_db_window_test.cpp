@@ -12,7 +12,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -23,8 +25,10 @@
 #include "amort_db_v1_fixture.h"
 #include "amortization/amort_calc.h"
 #include "amortization/amort_details_form.h"
+#include "amortization/amort_trans_detail_form.h"
 #include "amortization/loan_db/amort_data_form.h"
 #include "amortization/loan_db/loan_db_hooks.h"
+#include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
 #include "platform/db_controls.h"
 #include "platform/dbf/dbf_files.h"
@@ -295,18 +299,19 @@ TEST_F(AmortDatabaseCommands, AStoredLoanWithCountsBeyondItsTermOpensAndSaysWhat
     EXPECT_EQ(w->MenuItem("mnuBalloonInfo")->toolTip(), "Current value 500");
 }
 
-// Loan 1's lines as a save cut short leaves them when its journal is lost
-// after its new lines were counted and before the old ones were deleted
-// (two sets), or as another tool leaves them that deleted three (a gap):
-// Get shows the loan without its lines and says in words what it found,
-// naming lines as the grid shows them, and what to do; no box names an
-// error it cannot describe. Calc, then Save, make the loan whole.
+// Loan 1's lines as another tool leaves them that deleted some (a gap, the
+// first lines, the last ones) or changed a date, or as two saves cut short
+// leave them, neither of whose lines is whole: Get shows the loan without
+// its lines and says in words what it found, naming lines as the grid shows
+// them, and what to do; no box names an error it cannot describe. Calc,
+// then Save, make the loan whole.
 struct BrokenLinesCase {
     const char* name;
     // Done to Trans.dbf, which holds loan 1's 361 lines as records 1 to 361.
     void (*damage)(const std::string& folder);
-    // What Get says; between and and name grid rows 5 and 9 (lines 4 and 8).
-    QString (*said)(const QString& between, const QString& and_);
+    // What Get says; named gives a grid row's name ("4/01 (05/01/2024)",
+    // row n showing line n - 1).
+    QString (*said)(const std::function<QString(int)>& named);
 };
 
 void PrintTo(const BrokenLinesCase& c, std::ostream* os)
@@ -327,7 +332,7 @@ TEST_P(AmortDatabaseBrokenLines, GetSaysWhatItFoundAndCalcThenSaveMendIt)
     const auto named = [&](int row) {
         return w->grdTrans->CellText(row, 0) + " (" + w->grdTrans->CellText(row, 1) + ")";
     };
-    const QString expected = GetParam().said(named(5), named(9));
+    const QString expected = GetParam().said(named);
     GetParam().damage(Folder().toStdString());
 
     w->btnReset->click();
@@ -406,22 +411,28 @@ const QString kWhatToDo = ". The loan was got without its lines: press Calc to b
 INSTANTIATE_TEST_SUITE_P(
     States, AmortDatabaseBrokenLines,
     ::testing::Values(
-        BrokenLinesCase{"TwoSetsOfACutShortSave",
+        // The lines of a save cut short after it counted 100 of its new
+        // lines, beside the old ones, three of which another tool deleted.
+        BrokenLinesCase{"TwoSetsNeitherWhole",
                         [](const std::string& folder) {
-                            // The new lines a second save counted, stamped
-                            // with its time; the old ones not yet deleted.
                             TDbfTable t(TransTable);
                             t.DatabaseFolder = folder;
                             t.Open();
                             std::vector<TDbfRecord> again;
-                            for (uint32_t r = 0; r < t.File().RecordCount(); ++r) {
+                            for (uint32_t r = 0; r < 100; ++r) {
                                 again.emplace_back(t.File().Structure(), t.File().Record(r));
                                 again.back().SetString("RECTIME", "10:12:13");
                             }
                             t.AppendRecords(again);
+                            for (uint32_t record : {6u, 7u, 8u}) {
+                                t.GoToRecord(record);
+                                t.Delete();
+                            }
                         },
-                        [](const QString&, const QString&) {
-                            return "Loan 1's schedule lines are of two saves, one of them cut short" + kWhatToDo;
+                        [](const std::function<QString(int)>&) {
+                            return "Loan 1's schedule lines are of two saves, one of them cut short, and neither of "
+                                   "them makes a whole schedule" +
+                                   kWhatToDo;
                         }},
         BrokenLinesCase{"ThreeLinesMissing",
                         [](const std::string& folder) {
@@ -433,22 +444,58 @@ INSTANTIATE_TEST_SUITE_P(
                                 t.Delete();
                             }
                         },
-                        [](const QString& between, const QString& and_) {
-                            return "Loan 1's schedule has lines missing between " + between + " and " + and_ +
+                        [](const std::function<QString(int)>& named) {
+                            return "Loan 1's schedule has lines missing between " + named(5) + " and " + named(9) +
+                                   kWhatToDo;
+                        }},
+        // The first three lines gone: the 358 left would be recalculated
+        // as a loan from 04/01/2024, their principal adding to 199,637.40
+        // of a loan of 200,000.00.
+        BrokenLinesCase{"TheFirstThreeLinesMissing",
+                        [](const std::string& folder) {
+                            TDbfTable t(TransTable);
+                            t.DatabaseFolder = folder;
+                            t.Open();
+                            for (uint32_t record : {1u, 2u, 3u}) {  // Init/1, 1/01 and 2/01
+                                t.GoToRecord(record);
+                                t.Delete();
+                            }
+                        },
+                        [](const std::function<QString(int)>&) {
+                            return QString("Loan 1's schedule does not begin with its first line: it begins with "
+                                           "3/01 (04/01/2024)") +
+                                   kWhatToDo;
+                        }},
+        // The last ten lines gone: by hand, the balance after payment 350
+        // of the cent-rounded schedule (interest balance x 0.065 / 12 each
+        // month, payments of 1,264.14) is 12,268.47.
+        BrokenLinesCase{"TheLastTenLinesMissing",
+                        [](const std::string& folder) {
+                            TDbfTable t(TransTable);
+                            t.DatabaseFolder = folder;
+                            t.Open();
+                            for (uint32_t record = 352; record <= 361; ++record) {
+                                t.GoToRecord(record);
+                                t.Delete();
+                            }
+                        },
+                        [](const std::function<QString(int)>&) {
+                            return QString("Loan 1's schedule ends at 350/30 (03/01/2053) with $12,268.47 still owed, "
+                                           "before its last payment, number 360") +
                                    kWhatToDo;
                         }},
         // Another tool blanked a line's date, or moved it before the line
         // above: the schedule could not step from it.
         BrokenLinesCase{"ALineWithoutADate",
                         [](const std::string& folder) { SetLineDate(folder, 5, BadDate); },  // line 4
-                        [](const QString& line4, const QString&) {
-                            return "Loan 1's schedule line " + line4.left(line4.indexOf(' ')) + " has no date" +
+                        [](const std::function<QString(int)>& named) {
+                            return "Loan 1's schedule line " + named(5).left(named(5).indexOf(' ')) + " has no date" +
                                    kWhatToDo;
                         }},
         BrokenLinesCase{"ALineDatedBeforeTheOneAbove",
                         [](const std::string& folder) { SetLineDate(folder, 5, DMYtoStDate(1, 1, 1999, 0)); },
-                        [](const QString& line4, const QString&) {
-                            return "Loan 1's schedule line " + line4.left(line4.indexOf(' ')) +
+                        [](const std::function<QString(int)>& named) {
+                            return "Loan 1's schedule line " + named(5).left(named(5).indexOf(' ')) +
                                    " (01/01/1999) is dated before the line above it" + kWhatToDo;
                         }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -981,6 +1028,381 @@ TEST_F(AmortDatabaseCommands, DatabaseFolderAndMaintenance)
     w->MenuItem("mnuQuickSaveLoad")->trigger();
     EXPECT_FALSE(w->MenuItem("mnuPack")->isEnabled());
     EXPECT_FALSE(w->MenuItem("mnuDatabasePath")->isEnabled());
+}
+
+// Runs a few lines of Python with python3-dbf imported as dbf and the
+// table's path as path: another dBASE tool at work on the folder.
+void RunPython(const std::string& path, const std::string& code)
+{
+    QProcess p;
+    const QString script = QString::fromStdString("import sys, dbf\npath = sys.argv[1]\n" + code);
+    p.start(dbftest::DebianPython, {"-c", script, QString::fromStdString(path)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// Money as the grid shows it: "1,234.56".
+QString GridMoney(int64_t cents)
+{
+    const QString text = QString::fromStdString(Format("%m", {static_cast<long double>(cents) / 100}));
+    return text.startsWith('$') ? text.mid(1) : text;
+}
+
+// The lines the grid shows under All, each as its six cells.
+std::vector<QStringList> GridLines(TcalcAmort* w)
+{
+    w->Years->setCurrentIndex(0);
+    Settle();
+    std::vector<QStringList> out;
+    for (int row = 1; row < w->grdTrans->RowLimit(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 6; ++column)
+            cells << w->grdTrans->CellText(row, column);
+        out.push_back(cells);
+    }
+    return out;
+}
+
+QString LabelText(TcalcAmort* w, const char* name)
+{
+    return w->findChild<QLabel*>(name)->text();
+}
+
+// In the database window: the loan page of the first account, at loan
+// loanNo, then Get or Save.
+void ChooseLoan(TfrmAmortDb* db, const QString& loanNo)
+{
+    db->btnLoans->click();
+    QToolButton* next = db->navLoanTable->Button(TNavigateBtn::Next);
+    for (int i = 0; i < 10 && db->Field("dbeLoanNo")->text() != loanNo && next->isEnabled(); ++i)
+        next->click();
+    EXPECT_EQ(db->Field("dbeLoanNo")->text(), loanNo);
+    db->btnClose->click();
+}
+
+// ---- loans of a version 1 database
+
+// V1Database::WriteWholeSchedules's loans, the database upgraded by this
+// build or by the build before it (which left the lines' type, frequencies,
+// payment numbers and accrual rates blank), got, saved, and got again.
+struct UpgradedLoanCase {
+    const char* name;
+    const char* loanNo;
+    bool earlierBuild;
+};
+
+void PrintTo(const UpgradedLoanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDatabaseUpgradedLoans : public AmortDatabaseCommands,
+                                   public ::testing::WithParamInterface<UpgradedLoanCase> {
+protected:
+    // Upgraded as a user upgrades it: Open, Yes.
+    void Upgrade(TcalcAmort* w)
+    {
+        v1_.WriteWholeSchedules();
+        settings_->Store().SetDatabaseFolder(QString::fromStdString(v1_.Folder()));
+        answers_ = {MsgResult::Yes};
+        bool shown = false;
+        InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { db->btnCancel->click(); }, &shown);
+        w->btnOpen->click();
+        Settle();
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(Texts(), (QStringList{UpgradeQuestionText, UpgradedText}));
+        boxes_.clear();
+        if (GetParam().earlierBuild) {
+            TDbfTable t(TransTable);
+            t.DatabaseFolder = v1_.Folder();
+            t.Open();
+            for (t.First(); !t.Eof(); t.Next()) {
+                t.Edit();
+                for (const char* column : {"NUMYEARS", "PMTNO", "PENALTYDT", "EXTRAPMT", "ACCRUEDINT", "DAYSSINCE",
+                                           "PERSINCE", "ACCRUALRT", "ACCPERRT", "ACCDLYRT", "LATEPENAL", "ESCROWBAL",
+                                           "PENBAL", "PMTFREQ", "CMPFREQ", "TRANSTYPE", "TRANSFLAG"})
+                    t.SetBlank(column);
+                t.Post();
+            }
+        }
+    }
+    void GetLoan(TcalcAmort* w, bool saveFirst = false)
+    {
+        if (saveFirst) {
+            bool seen = false;
+            const QString loanNo = GetParam().loanNo;
+            InModal<TfrmAmortDb>(waits_, [loanNo](TfrmAmortDb* db) { ChooseLoan(db, loanNo); }, &seen);
+            w->btnSave->click();
+            Settle();
+            ASSERT_TRUE(seen);
+            w->btnReset->click();
+            UseDatabase(w);
+        }
+        bool seen = false;
+        const QString loanNo = GetParam().loanNo;
+        InModal<TfrmAmortDb>(waits_, [loanNo](TfrmAmortDb* db) { ChooseLoan(db, loanNo); }, &seen);
+        w->btnOpen->click();
+        Settle();
+        ASSERT_TRUE(seen);
+    }
+    dbtest::V1Database v1_;
+};
+
+// Loan 101 holds its whole schedule: 50,000.00 at 7.25 % over 120 months
+// from 01/10/1999. By the standard payment formula P = A r / (1 - (1 +
+// r)^-n), r = 0.0725 / 12, n = 120: 587.0052 -> 587.01. Each line's
+// interest is the balance above x r in cents (line 1: 50,000 x r =
+// 302.0833 -> 302.08), the balance falls by the payment less the interest,
+// and the last line pays what is left: 586.19 (of which 3.53 interest).
+// The lines add up to 70,440.38 of payments, 50,000.00 of principal and
+// 20,440.38 of interest. Loan 102, 1,200.00 at 12 % in one month: one
+// payment of 1,212.00 (12.00 interest).
+TEST_P(AmortDatabaseUpgradedLoans, AreGotAsTheSchedulesTheyHold)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    Upgrade(w);
+    GetLoan(w);
+    ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_FALSE(w->btnCalc->isEnabled());
+
+    const bool loan101 = std::string(GetParam().loanNo) == "101";
+    const int payments = loan101 ? 120 : 1;
+    const int64_t amount = loan101 ? 5000000 : 120000, level = loan101 ? 58701 : 121200;
+    const int64_t ratePerMille = loan101 ? 725 : 1200;  // percent x 100
+    std::vector<QStringList> expected;
+    QDate date = loan101 ? QDate(1999, 1, 10) : QDate(2000, 3, 15);
+    expected.push_back({"Init/1", date.toString("MM/dd/yyyy"), "0.00", "0.00", "0.00", GridMoney(amount)});
+    int64_t balance = amount, paid = 0, interestPaid = 0;
+    for (int k = 1; k <= payments; ++k) {
+        // balance x rate / 1,200 in cents, half a cent up
+        const int64_t interest = (balance * ratePerMille * 2 + 120000) / 240000;
+        const int64_t payment = k == payments ? balance + interest : level;
+        balance += interest - payment;
+        paid += payment;
+        interestPaid += interest;
+        date = date.addMonths(1);
+        expected.push_back({QString("%1/%2").arg(k).arg((k - 1) / 12 + 1, 2, 10, QChar('0')),
+                            date.toString("MM/dd/yyyy"), GridMoney(payment), GridMoney(payment - interest),
+                            GridMoney(interest), GridMoney(balance)});
+    }
+    if (loan101) {
+        ASSERT_EQ(expected[1][4], "302.08");
+        ASSERT_EQ(expected[120][2], "586.19");
+        ASSERT_EQ(paid, 7044038);
+        ASSERT_EQ(interestPaid, 2044038);
+    }
+    EXPECT_EQ(GridLines(w), expected);
+    // The totals under the grid are the lines' sums.
+    EXPECT_EQ(LabelText(w, "lTotalPmt"), "$" + GridMoney(paid));
+    EXPECT_EQ(LabelText(w, "lTotalPrincipal"), "$" + GridMoney(amount));
+    EXPECT_EQ(LabelText(w, "lTotalInterest"), "$" + GridMoney(interestPaid));
+
+    // Saved (the lines as shown), and got again: the same, without a word.
+    GetLoan(w, true);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(GridLines(w), expected);
+    EXPECT_EQ(LabelText(w, "lTotalPmt"), "$" + GridMoney(paid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loans, AmortDatabaseUpgradedLoans,
+                         ::testing::Values(UpgradedLoanCase{"WholeScheduleByThisBuild", "101", false},
+                                           UpgradedLoanCase{"WholeScheduleByTheEarlierBuild", "101", true},
+                                           UpgradedLoanCase{"TwoLinesByThisBuild", "102", false},
+                                           UpgradedLoanCase{"TwoLinesByTheEarlierBuild", "102", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class AmortDatabaseUpgradedOrigination : public AmortDatabaseUpgradedLoans {};
+
+// Loan 103 holds its origination line alone (10,000.00 at 6 % over 12
+// months from 06/01/2000): no schedule. It is got without it, and Get says
+// so; Calc builds the schedule from the loan's figures: its stored payment
+// of 860.66 (P = 10,000 x 0.005 / (1 - 1.005^-12) = 860.664), the first
+// line's interest 10,000 x 0.005 = 50.00.
+TEST_P(AmortDatabaseUpgradedOrigination, IsGotWithoutItAndSaysSo)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    Upgrade(w);
+    GetLoan(w);
+    EXPECT_EQ(Texts(), QStringList{"Loan 103's schedule ends at Init/1 (06/01/2000) with $10,000.00 still owed, "
+                                   "before its last payment, number 12" +
+                                   kWhatToDo});
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_TRUE(w->btnCalc->isEnabled());
+    EXPECT_TRUE(w->Buf().Lines.empty());
+    EXPECT_EQ(ValueOf(w, "oedPV"), 10000);
+    EXPECT_EQ(ValueOf(w, "oedNumPmts"), 12);
+    boxes_.clear();
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    const std::vector<QStringList> lines = GridLines(w);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[1], (QStringList{"1/01", "07/01/2000", "860.66", "810.66", "50.00", "9,189.34"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loans, AmortDatabaseUpgradedOrigination,
+                         ::testing::Values(UpgradedLoanCase{"ByThisBuild", "103", false},
+                                           UpgradedLoanCase{"ByTheEarlierBuild", "103", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the lines of two saves
+
+// Loan 1 (200,000.00 at 6.5 % over 360 months, 1,264.14 a month) saved,
+// then saved again with an extra payment of 5,000.00 on 5/01 (Period
+// Details, Recalc); another tool then brings the first save's lines back
+// (a save cut short after it counted its new lines, before it hid the old
+// ones, with its journal lost), and cuts the second's or the first's short.
+struct TwoSavesCase {
+    const char* name;
+    const char* python;  // done to Trans.dbf: records 0-360 the first save's, 361-696 the second's
+    QString said;
+    size_t lines;  // got, with the origination; 0 without lines
+    const char* totalPayments;
+};
+
+void PrintTo(const TwoSavesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDatabaseTwoSaves : public AmortDatabaseCommands, public ::testing::WithParamInterface<TwoSavesCase> {};
+
+TEST_P(AmortDatabaseTwoSaves, GetTakesTheLatestWholeLinesOrNamesTheEditsCalcDrops)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    SaveUnderNewAccount(w);
+    ASSERT_EQ(Rows(TransTable), 361u);
+    w->Years->setCurrentIndex(0);
+    ASSERT_TRUE(w->grdTrans->Click(6, 0));  // 5/01
+    bool details = false;
+    InModal<TfrmAmortDetail>(
+        waits_,
+        [](TfrmAmortDetail* d) {
+            Type(d, "oedExtraPmt", "5000");
+            d->btnOK->click();
+        },
+        &details);
+    w->grdTransDblClick();
+    ASSERT_TRUE(details);
+    w->btnReCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    ASSERT_EQ(w->Buf().Lines.size(), 336u);
+    bool seen = false;
+    auto choose = [](TfrmAmortDb* db) { ChooseLoan(db, "1"); };
+    InModal<TfrmAmortDb>(waits_, choose, &seen);
+    w->btnSave->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(Rows(TransTable), 336u);
+    RunPython(Table(TransTable), std::string("t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\n") + GetParam().python +
+                                     "t.close()\n");
+
+    w->btnReset->click();
+    UseDatabase(w);
+    boxes_.clear();
+    InModal<TfrmAmortDb>(waits_, choose, &seen);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Texts(), QStringList{GetParam().said});
+    EXPECT_EQ(w->Buf().Lines.size(), GetParam().lines);
+    EXPECT_EQ(w->Calculated(), GetParam().lines > 0);
+    if (GetParam().lines > 0) {
+        GridLines(w);
+        EXPECT_EQ(LabelText(w, "lTotalPmt"), GetParam().totalPayments);
+    }
+}
+
+// By hand, the cent-rounded schedule (interest balance x 0.065 / 12 each
+// month): without the extra payment 360 payments, the last 1,259.56,
+// 455,085.82 in all; with 5,000.00 more on payment 5, 335 payments, the
+// last 1,014.10, 423,236.86 in all (the extra payment not counted).
+INSTANTIATE_TEST_SUITE_P(
+    States, AmortDatabaseTwoSaves,
+    ::testing::Values(
+        TwoSavesCase{"BothWhole", "for i in range(361): dbf.undelete(t[i])\n",
+                     "Loan 1's schedule lines are of two saves, one of them cut short. It was got with the lines of "
+                     "the later save, which make its whole schedule (336 lines, to 335/28 (12/01/2051)); the other "
+                     "save's lines stay in the database until the loan is saved again, which replaces all of its "
+                     "lines.",
+                     336, "$423,236.86"},
+        TwoSavesCase{"TheLaterCutShort",
+                     "for i in range(361): dbf.undelete(t[i])\nfor i in range(661, 697): dbf.delete(t[i])\n",
+                     "Loan 1's schedule lines are of two saves, one of them cut short. It was got with the lines of "
+                     "the earlier save, the latest that make its whole schedule (361 lines, to 360/30 (01/01/2054)); "
+                     "the other save's lines stay in the database until the loan is saved again, which replaces all "
+                     "of its lines.",
+                     361, "$455,085.82"},
+        TwoSavesCase{"NeitherWhole",
+                     "for i in range(361):\n    if i != 9: dbf.undelete(t[i])\n"
+                     "for i in range(661, 697): dbf.delete(t[i])\n",
+                     "Loan 1's schedule lines are of two saves, one of them cut short, and neither of them makes a "
+                     "whole schedule" +
+                         kWhatToDo +
+                         " Calc does not bring back the edits of the lines: the extra payment of 5/01 (06/01/2024). "
+                         "Make them again (Period Details) before you save the loan.",
+                     0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- lines and links of loans that are gone
+
+// Another tool removed loan 2's row from Loans.DBF: opening the database
+// window (for a Get) tells what it found before the window shows, and
+// leaves the lines and links; the window then opens as ever.
+TEST_F(AmortDatabaseCommands, OpeningTellsOfLinesAndLinksWhoseLoanIsGone)
+{
+    {
+        auto dm = std::make_unique<TdmAmort>(Folder().toStdString());
+        TAmortAccountRec account;
+        TAmortLoanRec loan;
+        TFlexAmortRows lines;
+        dm->Attach(&account, &loan, amSave, &lines);
+        dm->NewAccount();
+        dm->tblAccnts.SetString("LASTNAME", "Smith");
+        dm->tblAccnts.SetString("FIRSTNAME", "John");
+        dm->tblAccnts.Post();
+        for (int n = 0; n < 2; ++n) {
+            dm->NewLoan();
+            lines = dbtest::ScheduleLines(5);
+            dm->SaveAccountAndLoan();
+        }
+    }
+    RunPython(Table(LoansTable), "t = dbf.Table(path)\nt.open(dbf.READ_WRITE)\n"
+                                 "for r in t:\n"
+                                 "    if r['loanno'].strip() == '2': dbf.delete(r)\n"
+                                 "t.pack()\nt.close()\n");
+    const auto trans = ReadBytes(Table(TransTable));
+    const auto links = ReadBytes(Table(XrefTable));
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    bool seen = false;
+    size_t toldBefore = 0;
+    InModal<TfrmAmortDb>(
+        waits_,
+        [&](TfrmAmortDb* db) {
+            toldBefore = boxes_.size();
+            db->btnCancel->click();
+        },
+        &seen);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(toldBefore, 1u);
+    ASSERT_EQ(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Text.toStdString(),
+              "The loan database in " + Folder().toStdString() +
+                  " holds 5 schedule lines (in Trans.dbf) and 1 link (in XREF.DBF) of loan 2, which Loans.DBF does "
+                  "not hold (another program may have removed its row, or put back an older Loans.DBF). They were "
+                  "left as they are, and no loan uses them: put the loan's row back into Loans.DBF (from a backup), "
+                  "and it comes back whole.");
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(ReadBytes(Table(TransTable)), trans);
+    EXPECT_EQ(ReadBytes(Table(XrefTable)), links);
 }
 
 } // namespace
