@@ -47,18 +47,6 @@ double ValueOf(QWidget* w, const char* name)
     return static_cast<double>(w->findChild<TEntryField*>(name)->Value());
 }
 
-// The loan typed as a user types it: originated on 1 January 2024, paying
-// monthly from 1 February 2024.
-void TypeLoan(TcalcAmort* w, const char* amount, const char* periods, const char* rate, const char* payment)
-{
-    Type(w, "oedPV", amount);
-    Type(w, "oedNumPmts", periods);
-    Type(w, "oedRate", rate);
-    Type(w, "oedPmt", payment);
-    Type(w, "oedOrgDate", "01/01/2024");
-    Type(w, "oedFirstPmtDate", "02/01/2024");
-}
-
 // How a value dialog is left.
 enum class Close { Enter, Esc };
 
@@ -99,69 +87,7 @@ void SetInterestOnly(TcalcAmort* w, const char* periods, Close how = Close::Ente
     Settle();
 }
 
-// A Preferences check item clicked; `ticked` is what it is to show after.
-void Tick(TcalcAmort* w, const char* item, bool ticked)
-{
-    QAction* a = w->MenuItem(item);
-    ASSERT_NE(a->isChecked(), ticked) << item;
-    a->trigger();
-    ASSERT_EQ(a->isChecked(), ticked) << item;
-}
-
-// The item made to show `ticked` before the loan is calculated, whatever
-// the window opened with.
-void TickBefore(TcalcAmort* w, const char* item, bool ticked)
-{
-    if (w->MenuItem(item)->isChecked() != ticked)
-        Tick(w, item, ticked);
-}
-
-// The lines of the schedule in the clipboard text: those between the
-// column headings and the settings after them.
-std::string ScheduleLinesCopied()
-{
-    const std::string text = ClipboardText();
-    const size_t from = text.find("Balance\r\n\r\n");
-    const size_t to = text.find("\r\n\r\nRate Basis:");
-    if (from == std::string::npos || to == std::string::npos || to < from)
-        return "(no schedule part) " + text;
-    return text.substr(from + 11, to - from - 11);
-}
-
-class ScheduleChoices : public AmortDialogs {
-protected:
-    void SetUp() override
-    {
-        AmortDialogs::SetUp();
-        // A first run, so the loan database is made in the folder.
-        Store().SetDatabaseFolder(Folder());
-        Store().SetRunTimes(0);
-        RegisterLoanDatabaseHooks();
-        amort_calc::RegisterModule();
-        main_ = std::make_unique<TfrmKelroMain>();
-        Settle();
-    }
-    void TearDown() override
-    {
-        main_->Launcher().CloseAll();
-        Settle();
-        main_.reset();
-        AmortDialogs::TearDown();
-    }
-
-    QString Folder() const { return dir_.filePath("Database"); }
-
-    TcalcAmort* Open() { return OpenAmortizationWindow(*main_); }
-
-    static void Calc(TcalcAmort* w)
-    {
-        w->btnCalc->click();
-        Settle();
-        ASSERT_TRUE(w->Calculated());
-    }
-
-    std::unique_ptr<TfrmKelroMain> main_;
-};
+class ScheduleChoices : public AmortFromMainWindow {};
 
 // What is on show while the schedule is marked not calculated: nothing of
 // the set-aside lines, every command that would take them for the loan's
