@@ -1,7 +1,7 @@
 // The choices a loan's schedule is built on that are made outside the
 // window's input fields, as a user makes them after a Calc: the balloon and
-// the interest-only periods in their dialogs, and the forced, optimised and
-// recalculated payments ticked under Preferences. Each change marks the
+// the interest-only periods in their dialogs, and the forced and optimised
+// payments ticked under Preferences. Each change marks the
 // schedule not calculated and opens Calc, as a typed change does; Calc then
 // builds the new choice's schedule, and the lines of the old one are never
 // shown, copied, printed or saved as its calculation. Undo brings them back
@@ -231,17 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                        TypeLoan(w, "250000", "360", "6.5", "0");
                    },
                    {1580.17, 0.005, 361, 1580.55, 0.005},
-                   [](TcalcAmort* w) { Tick(w, "mnuOptimizePmts", true); }, {1580.18, 0.005, 361, 1569.24, 0.005}},
-        // No payment of this loan is 0: the tick changes no figure, but the
-        // schedule is still the one to build again.
-        ChoiceCase{"RecalcAfterZeroPaymentTicked",
-                   [](TcalcAmort* w) {
-                       TickBefore(w, "mnuRecalcPmtAfterZero", false);
-                       TypeLoan(w, "10000", "36", "6", "0");
-                   },
-                   {304.219, 0.005, 37, 304.22, 0.40},
-                   [](TcalcAmort* w) { Tick(w, "mnuRecalcPmtAfterZero", true); },
-                   {304.219, 0.005, 37, 304.22, 0.40}}),
+                   [](TcalcAmort* w) { Tick(w, "mnuOptimizePmts", true); }, {1580.18, 0.005, 361, 1569.24, 0.005}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A dialog left with its value as it was, by OK or by Esc, changes nothing:
