@@ -81,9 +81,9 @@ public:
     void InputEdited();
     // A choice the schedule is built on made outside the input fields (the
     // balloon, the interest-only periods, the forced and optimised
-    // payments), applied by `apply`: as a typed change, the
-    // schedule on show is set aside for Undo with the choices it was made
-    // with, and Calc is open again.
+    // payments), applied by `apply`: as a typed change, the schedule on show
+    // is set aside for Undo with the choices it was made with, and Calc is
+    // open again.
     void ScheduleChoiceChanged(const std::function<void()>& apply);
     // The schedule's lines changed by `edit` (true when it changed them), as
     // Period Details, the adjustments and Recalc Pmt After 0 Pmt change
@@ -190,9 +190,6 @@ private:
     };
     TScheduleChoices ChoicesOfTheLoan() const;
     void PutChoices(const TScheduleChoices& choices);
-    // The schedule a change hid, with what it was calculated from: the
-    // inputs, the choices Undo puts back, and the loan's terms and settings
-    // as the loan record holds them.
     // The lines of the last calculation while edits of them wait for
     // Recalc, with the recalculated payment option they were made with:
     // Undo puts them back.
@@ -200,6 +197,9 @@ private:
         TFlexAmortRows Lines;
         bool RecalcAfterZeroPmt = false;
     };
+    // The schedule a change hid, with what it was calculated from: the
+    // inputs, the choices Undo puts back, and the loan's terms and settings
+    // as the loan record holds them.
     struct TSetAside {
         TFlexAmortRows Lines;
         TbufFlexAmort::TAmortInputRec Inputs;
