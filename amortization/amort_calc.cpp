@@ -53,11 +53,23 @@ constexpr const char* kQuickSaveWarning =
 constexpr const char* kUnsavedLoan = "There is an active unsaved loan.\r\rDo you want to save it?\r\r";
 constexpr const char* kInvalidFileName = "Invalid file name.\r\rSchedule not saved.";
 constexpr const char* kNotSaved = "This loan was not saved.";
+constexpr const char* kWaitingForRecalc = "Waiting for Recalc [Ctrl+F9].";
 constexpr const char* kPackQuestion =
     "This step packs and re-indexes the database.\r\rIt should only be run if you are having database "
     "problems.\r\rAre you experiencing problems?";
 constexpr const char* kMonths[] = {"&January", "&February", "&March",     "&April",   "Ma&y",     "J&une",
                                    "Ju&ly",    "Augu&st",   "S&eptember", "&October", "&November", "&December"};
+
+// The lines hold the same edits: what a recalculation takes from them, and
+// the advance, are alike. (Period Details writes its date into the due date
+// too, which no calculation reads.)
+bool SameEdits(const TFlexAmortRows& a, const TFlexAmortRows& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TFlexAmortRow& x, const TFlexAmortRow& y) {
+        return x.TransDate == y.TransDate && x.PmtNo == y.PmtNo && x.Pmt == y.Pmt && x.CalcPmt == y.CalcPmt &&
+               x.ExtraPmt == y.ExtraPmt && x.Advance == y.Advance && x.Rate == y.Rate && x.AccrualRt == y.AccrualRt;
+    });
+}
 
 // Message texts use CR for a line break, as the message service expects.
 QString Text(const char* text) { return QString::fromUtf8(text); }
@@ -686,6 +698,8 @@ void TcalcAmort::Invalidate()
 {
     ShowResults(false);
     calculated_ = false;
+    waitingForRecalc_ = false;
+    lastCalculated_.reset();
     UpdateSolvedMarker();
     Buf().ClearLines();
 }
@@ -720,11 +734,13 @@ void TcalcAmort::SetScheduleAside()
 {
     // A key typed by mistake must not cost the user the extra payments and
     // rate changes they gave the schedule's lines: Undo brings them back.
-    if (!calculated_ || !Buf().HasSchedule())
+    if (!(calculated_ || waitingForRecalc_) || !Buf().HasSchedule())
         return;
     // The storage of rows set aside before takes the next Calc's rows.
     TFlexAmortRows storage = setAside_ ? std::move(setAside_->Lines) : std::move(spareRows_);
-    setAside_ = TSetAside{std::move(Buf().Lines), Buf().Rec, ChoicesOfTheLoan(), TermsImage()};
+    setAside_ = TSetAside{std::move(Buf().Lines), Buf().Rec, ChoicesOfTheLoan(), TermsImage(), waitingForRecalc_,
+                          std::move(lastCalculated_)};
+    lastCalculated_.reset();
     storage.clear();
     Buf().Lines = std::move(storage);
 }
@@ -747,6 +763,17 @@ void TcalcAmort::ScheduleChoiceChanged(const std::function<void()>& apply)
 
 void TcalcAmort::btnUndoClick()
 {
+    if (waitingForRecalc_ && lastCalculated_) {
+        // The edits since the last calculation go: its lines come back, with
+        // the option they were made with.
+        TCalculatedLines calculated = std::move(*lastCalculated_);
+        lastCalculated_.reset();
+        Buf().Lines = std::move(calculated.Lines);
+        Buf().RecalcAfterZeroPmt = calculated.RecalcAfterZeroPmt;
+        TLoanFrame::btnUndoClick();
+        FinishCalc();
+        return;
+    }
     // The choices the set-aside schedule was made with come back with the
     // inputs it was made from, and the transfer shows them.
     if (setAside_ && !calculated_)
@@ -770,9 +797,17 @@ void TcalcAmort::btnUndoClick()
     }
     TFlexAmortRows storage = std::move(Buf().Lines);
     Buf().Lines = std::move(setAside_->Lines);
+    const bool waiting = setAside_->WaitingForRecalc;
+    std::optional<TCalculatedLines> calculated = std::move(setAside_->Calculated);
     setAside_.reset();
     spareRows_ = std::move(storage);
     FinishCalc();
+    // Lines that were waiting for Recalc wait again, and a second Undo
+    // brings back their calculation.
+    if (waiting) {
+        lastCalculated_ = std::move(calculated);
+        ShowWaitingForRecalc();
+    }
 }
 
 void TcalcAmort::SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt,
@@ -876,11 +911,67 @@ void TcalcAmort::FinishCalc()
         spareRows_ = std::move(setAside_->Lines);
         setAside_.reset();
     }
+    waitingForRecalc_ = false;
+    lastCalculated_.reset();
     BuildYearTabs(0);
     ShowResults(true);
     calculated_ = true;
     UpdateSolvedMarker();
     SetStatusPanels();
+}
+
+void TcalcAmort::ShowWaitingForRecalc()
+{
+    waitingForRecalc_ = true;
+    calculated_ = false;
+    UpdateSolvedMarker();
+    // The last payment's number is the calculation's, not yet the edited
+    // lines'.
+    panels_[2]->clear();
+    panels_[3]->setText(kWaitingForRecalc);
+    // The marks of the edited lines show at once.
+    grdTrans->Refresh();
+}
+
+void TcalcAmort::EditLines(const std::function<bool()>& edit)
+{
+    TbufFlexAmort& b = Buf();
+    if (!b.HasSchedule())
+        return;
+    // What was calculated is kept for Undo.
+    TFlexAmortRows before;
+    if (calculated_)
+        before = b.Lines;
+    const bool optionBefore = b.RecalcAfterZeroPmt;
+    if (!edit())
+        return;
+    // A rate edited is a rate change from its line on, as Recalc will mark
+    // it; the origination line has none before it.
+    for (size_t i = 1; i < b.Lines.size(); ++i)
+        b.Lines[i].RateChng = b.Lines[i].Rate != b.Lines[i - 1].Rate;
+    if (calculated_)
+        lastCalculated_ = TCalculatedLines{std::move(before), optionBefore};
+    if (lastCalculated_ && SameEdits(lastCalculated_->Lines, b.Lines) &&
+        lastCalculated_->RecalcAfterZeroPmt == b.RecalcAfterZeroPmt) {
+        // Back to what was calculated: nothing waits.
+        lastCalculated_.reset();
+        waitingForRecalc_ = false;
+        calculated_ = true;
+        UpdateSolvedMarker();
+        SetStatusPanels();
+        grdTrans->Refresh();
+        return;
+    }
+    ShowWaitingForRecalc();
+}
+
+bool TcalcAmort::RecalcIfWaiting()
+{
+    if (!Buf().HasSchedule())
+        return false;
+    if (waitingForRecalc_)
+        btnReCalcClick();
+    return !waitingForRecalc_ && Buf().HasSchedule();
 }
 
 // ---------------------------------------------------------------------------
@@ -914,6 +1005,8 @@ void TcalcAmort::btnReCalcClick()
 void TcalcAmort::btnResetClick()
 {
     setAside_.reset();
+    waitingForRecalc_ = false;
+    lastCalculated_.reset();
     ShowResults(false);
     calculated_ = false;
     Buf().ClearLines();
@@ -924,7 +1017,7 @@ void TcalcAmort::btnResetClick()
 
 void TcalcAmort::btnPrintClick()
 {
-    if (!Buf().HasSchedule())
+    if (!RecalcIfWaiting())
         return;
     Guarded([this] {
         TransferFromForm();
@@ -933,9 +1026,19 @@ void TcalcAmort::btnPrintClick()
     });
 }
 
+void TcalcAmort::btnCopyClick()
+{
+    // Without a schedule the inputs are copied alone.
+    if (Buf().HasSchedule() && !RecalcIfWaiting())
+        return;
+    TLoanFrame::btnCopyClick();
+}
+
 void TcalcAmort::btnSaveClick()
 {
-    if (!Buf().HasSchedule())
+    // What is saved is what a Load brings back: the edited lines as Recalc
+    // makes them.
+    if (!RecalcIfWaiting())
         return;
     if (!Guarded([this] { TransferFromForm(); }))
         return;
@@ -1076,7 +1179,7 @@ void TcalcAmort::btnHelpClick() { ShowHelpContext(kWindowHelp, this); }
 
 void TcalcAmort::btnChartClick()
 {
-    if (!Buf().HasSchedule())
+    if (!RecalcIfWaiting())
         return;
     TfrmCharts charts(this);
     const TbufFlexAmort& b = Buf();
@@ -1122,7 +1225,20 @@ void TcalcAmort::mnuForcePmtCalcClick() { TakeTick(*this, "mnuForcePmtCalc", &Tb
 void TcalcAmort::mnuOptimizePmtsClick() { TakeTick(*this, "mnuOptimizePmts", &TbufFlexAmort::OptimizePayments); }
 void TcalcAmort::mnuRecalcPmtAfterZeroClick()
 {
-    TakeTick(*this, "mnuRecalcPmtAfterZero", &TbufFlexAmort::RecalcAfterZeroPmt);
+    // It solves the payment again after a zero payment, which only an edit
+    // of the lines makes, and only Recalc applies it: the lines with their
+    // edits stay, waiting for Recalc.
+    const bool ticked = MenuItem("mnuRecalcPmtAfterZero")->isChecked();
+    if (Buf().RecalcAfterZeroPmt == ticked)
+        return;
+    if (!Buf().HasSchedule()) {
+        Buf().RecalcAfterZeroPmt = ticked;
+        return;
+    }
+    EditLines([&] {
+        Buf().RecalcAfterZeroPmt = ticked;
+        return true;
+    });
 }
 
 void TcalcAmort::mnuQuickSaveLoadClick()

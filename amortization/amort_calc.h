@@ -7,7 +7,9 @@
 //
 // Departures from the calculator frame: the buttons sit in one bar below
 // the grid; Calc and ReCalc show their errors and keep what was shown;
-// every input change hides the schedule until the next Calc; the Options
+// every input change hides the schedule until the next Calc; an edit of
+// the schedule's lines keeps them on show, waiting for Recalc, which Save,
+// Copy, Print, Chart, Summary and the APR views run first; the Options
 // page suspends the menus; Open and Save keep the loan as a .amo case file
 // or in the loan database, and recalculate what they load.
 #include <QHash>
@@ -38,6 +40,9 @@ public:
     TbufFlexAmort& Buf() const { return static_cast<TbufFlexAmort&>(Buffer()); }
 
     bool Calculated() const { return calculated_; }
+    // The lines on show were edited (or the payment after a zero payment
+    // is to be solved again) since they were calculated: Recalc applies it.
+    bool WaitingForRecalc() const { return waitingForRecalc_; }
     // The status panel's text (0..3).
     QString StatusPanel(int index) const;
 
@@ -49,6 +54,7 @@ public:
     // changed since, its schedule with the user's line edits comes back too.
     void btnUndoClick() override;
     void btnPrintClick() override;
+    void btnCopyClick() override;
     void btnSaveClick() override;
     void btnLoadClick() override;
     void btnHelpClick() override;
@@ -74,11 +80,16 @@ public:
     // An input typed or chosen: as Invalidate, the schedule set aside for Undo.
     void InputEdited();
     // A choice the schedule is built on made outside the input fields (the
-    // balloon, the interest-only periods, the forced, optimised and
-    // recalculated payments), applied by `apply`: as a typed change, the
-    // schedule on show is set aside for Undo with the choices it was made
-    // with, and Calc is open again.
+    // balloon, the interest-only periods, the forced and optimised
+    // payments), applied by `apply`: as a typed change, the schedule on show
+    // is set aside for Undo with the choices it was made with, and Calc is
+    // open again.
     void ScheduleChoiceChanged(const std::function<void()>& apply);
+    // The schedule's lines changed by `edit` (true when it changed them), as
+    // Period Details, the adjustments and Recalc Pmt After 0 Pmt change
+    // them: they act at the next Recalc, and until then the schedule waits
+    // for it. Nothing changed after all leaves the schedule as it was.
+    void EditLines(const std::function<bool()>& edit);
 
     // ---- the dialogs' commands (amort_calc_dialogs.cpp) ---------------------------
     void mnuLoanSettingsClick();
@@ -157,6 +168,12 @@ private:
                         Currency runInterest);
     void SetStatusPanels();
     void FinishCalc();
+    // The schedule on show marked as waiting for Recalc.
+    void ShowWaitingForRecalc();
+    // Edits waiting for Recalc applied before the schedule is saved, copied,
+    // printed, charted, summed up or disclosed: false when there is no
+    // schedule to give (none, or Recalc failed and said why).
+    bool RecalcIfWaiting();
     // The balloon's and the interest-only periods' menu hints, "Current
     // value N".
     void ShowCountHints();
@@ -173,6 +190,13 @@ private:
     };
     TScheduleChoices ChoicesOfTheLoan() const;
     void PutChoices(const TScheduleChoices& choices);
+    // The lines of the last calculation while edits of them wait for
+    // Recalc, with the recalculated payment option they were made with:
+    // Undo puts them back.
+    struct TCalculatedLines {
+        TFlexAmortRows Lines;
+        bool RecalcAfterZeroPmt = false;
+    };
     // The schedule a change hid, with what it was calculated from: the
     // inputs, the choices Undo puts back, and the loan's terms and settings
     // as the loan record holds them.
@@ -181,6 +205,9 @@ private:
         TbufFlexAmort::TAmortInputRec Inputs;
         TScheduleChoices Choices;
         std::vector<uint8_t> Terms;
+        // The lines were waiting for Recalc, and what they were calculated as.
+        bool WaitingForRecalc = false;
+        std::optional<TCalculatedLines> Calculated;
     };
     std::vector<uint8_t> TermsImage() const;
     // The calculated schedule on show goes aside, for Undo, before the loan
@@ -192,6 +219,8 @@ private:
     TFlexAmortRows spareRows_;
 
     bool calculated_ = false;
+    bool waitingForRecalc_ = false;
+    std::optional<TCalculatedLines> lastCalculated_;
     bool transferring_ = false;
     // The menu item's hint the status line shows, if any.
     QString menuHint_;

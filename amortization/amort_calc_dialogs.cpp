@@ -144,10 +144,14 @@ void TcalcAmort::mnuAdjustClick(uint8_t kind, bool byPeriod)
     const int index = std::clamp(grdTrans->ActiveRow() + shownFirstPeriod_ - 1, 0,
                                  static_cast<int>(b.Lines.size()) - 1);
     const int32_t period = b.Lines[static_cast<size_t>(index)].TransNo;
-    Guarded([&] {
-        TfrmAdjustments adjust(this);
-        if (adjust.Execute(&b.Lines, kind, LinesPerYear(), period, byPeriod) == QDialog::Accepted)
-            grdTrans->Refresh();
+    // The lines edited take effect at the next Recalc.
+    EditLines([&] {
+        bool changed = false;
+        Guarded([&] {
+            TfrmAdjustments adjust(this);
+            changed = adjust.Execute(&b.Lines, kind, LinesPerYear(), period, byPeriod) == QDialog::Accepted;
+        });
+        return changed;
     });
 }
 
@@ -160,12 +164,16 @@ void TcalcAmort::grdTransDblClick()
     TbufFlexAmort& b = Buf();
     if (!b.HasSchedule())
         return;
-    Guarded([&] {
-        int32_t index = grdTrans->ActiveRow() - 1;
-        // The actual rate bases count days, so a payment may move.
-        const bool dateEditable = b.RateBasis >= 3 && b.RateBasis <= 5;
-        if (EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this))
-            grdTrans->Refresh();
+    // The lines edited take effect at the next Recalc.
+    EditLines([&] {
+        bool changed = false;
+        Guarded([&] {
+            int32_t index = grdTrans->ActiveRow() - 1;
+            // The actual rate bases count days, so a payment may move.
+            const bool dateEditable = b.RateBasis >= 3 && b.RateBasis <= 5;
+            changed = EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this);
+        });
+        return changed;
     });
 }
 
@@ -173,14 +181,14 @@ void TcalcAmort::grdTransDblClick()
 
 void TcalcAmort::mnuSummaryClick()
 {
-    if (!Buf().HasSchedule())
+    if (!RecalcIfWaiting())
         return;
     Guarded([this] { ShowAmortSummary(&Buf(), this); });
 }
 
 void TcalcAmort::mnuAPRDetailClick()
 {
-    if (!Buf().HasSchedule())
+    if (!RecalcIfWaiting())
         return;
     Guarded([this] {
         TransferFromForm();
@@ -195,7 +203,7 @@ void TcalcAmort::mnuAPRDetailClick()
 
 void TcalcAmort::mnuAPRDisclosureClick()
 {
-    if (!Buf().HasSchedule())
+    if (!RecalcIfWaiting())
         return;
     Guarded([this] {
         TfrmAprInfo info(this);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,8 +16,10 @@
 
 #include "amortization/amort_buffer.h"
 #include "amortization/amort_calc.h"
+#include "amortization/loan_db/loan_db_hooks.h"
 #include "engine/core/coded_error.h"
 #include "engine/dates/clock.h"
+#include "platform/clipboard.h"
 #include "platform/message_box.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
@@ -137,6 +140,83 @@ protected:
     std::unique_ptr<ScopedSettingsStore> settings_;
     ScopedMessageRecorder boxes_;
     TAmortAccountRec savedAccount_;
+};
+
+// The loan typed as a user types it: originated on 1 January 2024, paying
+// monthly from 1 February 2024.
+inline void TypeLoan(TcalcAmort* w, const char* amount, const char* periods, const char* rate, const char* payment)
+{
+    wintest::Type(w, "oedPV", amount);
+    wintest::Type(w, "oedNumPmts", periods);
+    wintest::Type(w, "oedRate", rate);
+    wintest::Type(w, "oedPmt", payment);
+    wintest::Type(w, "oedOrgDate", "01/01/2024");
+    wintest::Type(w, "oedFirstPmtDate", "02/01/2024");
+}
+
+// A Preferences check item clicked; `ticked` is what it is to show after.
+inline void Tick(TcalcAmort* w, const char* item, bool ticked)
+{
+    QAction* a = w->MenuItem(item);
+    ASSERT_NE(a->isChecked(), ticked) << item;
+    a->trigger();
+    ASSERT_EQ(a->isChecked(), ticked) << item;
+}
+
+// The item made to show `ticked` before the loan is calculated, whatever
+// the window opened with.
+inline void TickBefore(TcalcAmort* w, const char* item, bool ticked)
+{
+    if (w->MenuItem(item)->isChecked() != ticked)
+        Tick(w, item, ticked);
+}
+
+// The lines of the schedule in the clipboard text: those between the
+// column headings and the settings after them.
+inline std::string ScheduleLinesCopied()
+{
+    const std::string text = ClipboardText();
+    const size_t from = text.find("Balance\r\n\r\n");
+    const size_t to = text.find("\r\n\r\nRate Basis:");
+    if (from == std::string::npos || to == std::string::npos || to < from)
+        return "(no schedule part) " + text;
+    return text.substr(from + 11, to - from - 11);
+}
+
+// The amortization window opened from the main window, with the loan
+// database made in a folder of its own as on a first run.
+class AmortFromMainWindow : public AmortDialogs {
+protected:
+    void SetUp() override
+    {
+        AmortDialogs::SetUp();
+        Store().SetDatabaseFolder(Folder());
+        Store().SetRunTimes(0);
+        RegisterLoanDatabaseHooks();
+        amort_calc::RegisterModule();
+        main_ = std::make_unique<TfrmKelroMain>();
+        Settle();
+    }
+    void TearDown() override
+    {
+        main_->Launcher().CloseAll();
+        Settle();
+        main_.reset();
+        AmortDialogs::TearDown();
+    }
+
+    QString Folder() const { return dir_.filePath("Database"); }
+
+    TcalcAmort* Open() { return OpenAmortizationWindow(*main_); }
+
+    static void Calc(TcalcAmort* w)
+    {
+        w->btnCalc->click();
+        Settle();
+        ASSERT_TRUE(w->Calculated());
+    }
+
+    std::unique_ptr<TfrmKelroMain> main_;
 };
 
 } // namespace kelro::amort_dialogs_test

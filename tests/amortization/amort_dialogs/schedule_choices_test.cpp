@@ -1,7 +1,7 @@
 // The choices a loan's schedule is built on that are made outside the
 // window's input fields, as a user makes them after a Calc: the balloon and
-// the interest-only periods in their dialogs, and the forced, optimised and
-// recalculated payments ticked under Preferences. Each change marks the
+// the interest-only periods in their dialogs, and the forced and optimised
+// payments ticked under Preferences. Each change marks the
 // schedule not calculated and opens Calc, as a typed change does; Calc then
 // builds the new choice's schedule, and the lines of the old one are never
 // shown, copied, printed or saved as its calculation. Undo brings them back
@@ -47,18 +47,6 @@ double ValueOf(QWidget* w, const char* name)
     return static_cast<double>(w->findChild<TEntryField*>(name)->Value());
 }
 
-// The loan typed as a user types it: originated on 1 January 2024, paying
-// monthly from 1 February 2024.
-void TypeLoan(TcalcAmort* w, const char* amount, const char* periods, const char* rate, const char* payment)
-{
-    Type(w, "oedPV", amount);
-    Type(w, "oedNumPmts", periods);
-    Type(w, "oedRate", rate);
-    Type(w, "oedPmt", payment);
-    Type(w, "oedOrgDate", "01/01/2024");
-    Type(w, "oedFirstPmtDate", "02/01/2024");
-}
-
 // How a value dialog is left.
 enum class Close { Enter, Esc };
 
@@ -99,69 +87,7 @@ void SetInterestOnly(TcalcAmort* w, const char* periods, Close how = Close::Ente
     Settle();
 }
 
-// A Preferences check item clicked; `ticked` is what it is to show after.
-void Tick(TcalcAmort* w, const char* item, bool ticked)
-{
-    QAction* a = w->MenuItem(item);
-    ASSERT_NE(a->isChecked(), ticked) << item;
-    a->trigger();
-    ASSERT_EQ(a->isChecked(), ticked) << item;
-}
-
-// The item made to show `ticked` before the loan is calculated, whatever
-// the window opened with.
-void TickBefore(TcalcAmort* w, const char* item, bool ticked)
-{
-    if (w->MenuItem(item)->isChecked() != ticked)
-        Tick(w, item, ticked);
-}
-
-// The lines of the schedule in the clipboard text: those between the
-// column headings and the settings after them.
-std::string ScheduleLinesCopied()
-{
-    const std::string text = ClipboardText();
-    const size_t from = text.find("Balance\r\n\r\n");
-    const size_t to = text.find("\r\n\r\nRate Basis:");
-    if (from == std::string::npos || to == std::string::npos || to < from)
-        return "(no schedule part) " + text;
-    return text.substr(from + 11, to - from - 11);
-}
-
-class ScheduleChoices : public AmortDialogs {
-protected:
-    void SetUp() override
-    {
-        AmortDialogs::SetUp();
-        // A first run, so the loan database is made in the folder.
-        Store().SetDatabaseFolder(Folder());
-        Store().SetRunTimes(0);
-        RegisterLoanDatabaseHooks();
-        amort_calc::RegisterModule();
-        main_ = std::make_unique<TfrmKelroMain>();
-        Settle();
-    }
-    void TearDown() override
-    {
-        main_->Launcher().CloseAll();
-        Settle();
-        main_.reset();
-        AmortDialogs::TearDown();
-    }
-
-    QString Folder() const { return dir_.filePath("Database"); }
-
-    TcalcAmort* Open() { return OpenAmortizationWindow(*main_); }
-
-    static void Calc(TcalcAmort* w)
-    {
-        w->btnCalc->click();
-        Settle();
-        ASSERT_TRUE(w->Calculated());
-    }
-
-    std::unique_ptr<TfrmKelroMain> main_;
-};
+class ScheduleChoices : public AmortFromMainWindow {};
 
 // What is on show while the schedule is marked not calculated: nothing of
 // the set-aside lines, every command that would take them for the loan's
@@ -305,17 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                        TypeLoan(w, "250000", "360", "6.5", "0");
                    },
                    {1580.17, 0.005, 361, 1580.55, 0.005},
-                   [](TcalcAmort* w) { Tick(w, "mnuOptimizePmts", true); }, {1580.18, 0.005, 361, 1569.24, 0.005}},
-        // No payment of this loan is 0: the tick changes no figure, but the
-        // schedule is still the one to build again.
-        ChoiceCase{"RecalcAfterZeroPaymentTicked",
-                   [](TcalcAmort* w) {
-                       TickBefore(w, "mnuRecalcPmtAfterZero", false);
-                       TypeLoan(w, "10000", "36", "6", "0");
-                   },
-                   {304.219, 0.005, 37, 304.22, 0.40},
-                   [](TcalcAmort* w) { Tick(w, "mnuRecalcPmtAfterZero", true); },
-                   {304.219, 0.005, 37, 304.22, 0.40}}),
+                   [](TcalcAmort* w) { Tick(w, "mnuOptimizePmts", true); }, {1580.18, 0.005, 361, 1569.24, 0.005}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A dialog left with its value as it was, by OK or by Esc, changes nothing:
