@@ -358,13 +358,33 @@ TEST_F(BudgetWindow, ChangedPromptsAreAppliedOnlyWhenTheUserSaysYes)
     EXPECT_EQ(w->findChild<QLabel*>("lMeds")->buddy(), Amount(w, "Meds"));
 }
 
+// After Reset the totals read as a new window's do on a month of zeros it
+// stored before (a window opened and closed): "$0.00", never a bare "0".
 TEST_F(BudgetWindow, ResetClearsTheScreenAndUndoBringsTheMonthBack)
 {
+    TcalcBudget* first = Open();
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first->btnClose, Qt::LeftButton);
+    Settle();
+    opened_.clear();
     TcalcBudget* w = Open();
+    ASSERT_NE(w, nullptr);
+    const char* totals[] = {"strTotalMonExp", "strTotalMonInc", "strSurplusDeficit"};
+    QStringList fresh;
+    for (const char* total : totals)
+        fresh << Text(w, total);
+    EXPECT_EQ(fresh, QStringList({"$0.00", "$0.00", "$0.00"}));
     Enter(w, "MortRentPmt", "1250");
-    w->btnReset->click();
+    w->PageControl1->setCurrentWidget(w->pgIncome);
+    Enter(w, "Saleries", "2000");
+    w->PageControl1->setCurrentWidget(w->pgExpenses);
+    ASSERT_EQ(Text(w, "strTotalMonExp"), "$1,250.00");
+    QTest::mouseClick(w->btnReset, Qt::LeftButton);
     EXPECT_EQ(Amount(w, "MortRentPmt")->Value(), 0);
-    EXPECT_EQ(Text(w, "strTotalMonExp"), "0");
+    QStringList reset;
+    for (const char* total : totals)
+        reset << Text(w, total);
+    EXPECT_EQ(reset, fresh);
     w->btnUndo->click();
     EXPECT_EQ(Amount(w, "MortRentPmt")->Value(), 1250);
     EXPECT_EQ(Text(w, "strTotalMonExp"), "$1,250.00");
@@ -383,8 +403,8 @@ TEST_F(BudgetWindow, ResetShowsNoSurplusForTheMonthShown)
     ASSERT_EQ(Text(w, "strSurplusDeficit"), "$3,000.00");
     w->btnReset->click();
     EXPECT_EQ(Amount(w, "Saleries")->Value(), 0);
-    EXPECT_EQ(Text(w, "strTotalMonInc"), "0");
-    EXPECT_EQ(Text(w, "strSurplusDeficit"), "0");
+    EXPECT_EQ(Text(w, "strTotalMonInc"), "$0.00");
+    EXPECT_EQ(Text(w, "strSurplusDeficit"), "$0.00");
     EXPECT_DOUBLE_EQ(w->Buf().Months[BudgetActual][2].Results[R::IncomeLessExpenses], 3000.00);
     w->btnUndo->click();
     EXPECT_EQ(Text(w, "strSurplusDeficit"), "$3,000.00");
