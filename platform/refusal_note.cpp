@@ -34,17 +34,17 @@ constexpr int kGap = 2;
 // note stands above the field where it can, lined up with its left edge;
 // else below it, else beside it; a place off both the field's columns and
 // its rows reads as another row's, and one with a control between it and
-// the field as that control's. It stands over text only where no place
-// free of text is near: over the field's own caption before other text, and
-// over another control's caption (which tells what that control is) last;
-// over figures shown (a result's read-only field, which the Tab key passes
-// by) only where nothing else will do; and on one line where it can.
+// the field as that control's. It never stands over the field's own caption
+// (the user reads it to correct the field), and over other text only where
+// no place free of text is near: over another control's caption (which
+// tells what that control is) last; over figures shown (a result's
+// read-only field, which the Tab key passes by) only where nothing else
+// will do; and on one line where it can.
 constexpr double kBelow = 8;
 constexpr double kBeside = 16;
 constexpr double kAskew = 40;
 constexpr double kOffAlignment = 0.1;
 constexpr double kAcross = 60;
-constexpr double kOverOwnCaption = 40;
 constexpr double kOverText = 50;
 constexpr double kOverCaption = 100;
 constexpr double kOverFigures = 120;
@@ -203,7 +203,7 @@ std::optional<Placed> FreePlace(const QRect& area, const QRect& field, QSize siz
     for (const Placed& p : places) {
         if (best && p.Weight >= best->Weight)
             break;
-        if (Meets(p.Rect, l.Controls))
+        if (Meets(p.Rect, l.Controls) || Meets(p.Rect, l.OwnCaption))
             continue;
         // What lies between the note and the field: straight across where
         // they share rows or columns, else all the box round both.
@@ -217,7 +217,6 @@ std::optional<Placed> FreePlace(const QRect& area, const QRect& field, QSize siz
                                [&](const QRect& r) { return r != field && r.intersects(between); });
         };
         const double weight = p.Weight + (crosses(l.Controls) || crosses(l.Figures) ? kAcross : 0) +
-                              (Meets(p.Rect, l.OwnCaption) ? kOverOwnCaption : 0) +
                               (Meets(p.Rect, l.Captions) ? kOverCaption : 0) +
                               (Meets(p.Rect, l.Texts) ? kOverText : 0) + (Meets(p.Rect, l.Figures) ? kOverFigures : 0);
         if (!best || weight < best->Weight)
