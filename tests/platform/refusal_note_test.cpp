@@ -251,6 +251,36 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A dialog of one field and its buttons, at its smallest: no room but over
+// the field's caption. The reason stands there, over no control, rather
+// than over the field the user corrects next or a button.
+TEST(RefusalNote, WithNoOtherRoomItStandsOverTheCaptionNotOverAControl)
+{
+    QDialog dialog;
+    auto* top = new QVBoxLayout(&dialog);
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel("Initial Cash On Hand ?:", &dialog);
+    auto* field = new TNumericField("oedPoints", FieldType::Double, "$###,###,###.##", &dialog);
+    field->setMinimumWidth(130);
+    caption->setBuddy(field);
+    row->addWidget(caption);
+    row->addWidget(field);
+    top->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(new QPushButton("OK", &dialog));
+    buttons->addWidget(new QPushButton("Cancel", &dialog));
+    top->addLayout(buttons);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.resize(dialog.minimumSizeHint());
+    QApplication::processEvents();
+    field->setFocus();
+    QTest::keyClicks(field, "x");
+    EXPECT_EQ(wintest::WhatTheReasonHides(field),
+              std::vector<std::string>{"the field's caption \"Initial Cash On Hand ?:\""});
+}
+
 // Refused by Tab, the reason outlives the focus change and the events after
 // it; the user's next act takes it away, a modifier key alone does not.
 class RefusalLife : public ValueDialog {
