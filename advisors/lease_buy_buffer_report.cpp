@@ -23,31 +23,8 @@ bool IsSeparator(int r) { return r == 9 || r == 21 || r == 38 || r == 55; }
 // Printing date and time: the date as the window's date mask writes it.
 std::string PrintedAt()
 {
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(Today(), d, m, y);
-    std::string mask = GlobalMasks().GetDateMask(true);
-    if (mask.empty())
-        mask = "mm/dd/yyyy";
-    std::string text;
-    for (size_t i = 0; i < mask.size();) {
-        const auto run = [&](char c) {
-            size_t n = 0;
-            while (i + n < mask.size() && mask[i + n] == c)
-                ++n;
-            return n;
-        };
-        const char c = mask[i];
-        if (c == 'm' || c == 'd' || c == 'y') {
-            const size_t n = run(c);
-            const int v = c == 'm' ? m : c == 'd' ? d : (n == 2 ? y % 100 : y);
-            const std::string digits = std::to_string(v);
-            text += std::string(digits.size() < n ? n - digits.size() : 0, '0') + digits;
-            i += n;
-        } else {
-            text += c;
-            ++i;
-        }
-    }
+    const std::string mask = GlobalMasks().GetDateMask(true);
+    const std::string text = DateInPicture(Today(), mask.empty() ? "mm/dd/yyyy" : mask);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

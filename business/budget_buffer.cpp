@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "business/date_text.h"
 #include "engine/core/binary_io.h"
 #include "engine/core/currency.h"
 #include "engine/core/text_format.h"
@@ -433,7 +434,7 @@ void TbufBudget::OnPrint(TReport& report)
 {
     switch (report_) {
     case ReportKind::Monthly: {
-        TBudgetPreparedFor contact{DefaultAccount(), SettingsStore().Preparer().toStdString(), BudgetDateText(Today())};
+        TBudgetPreparedFor contact{DefaultAccount(), SettingsStore().Preparer().toStdString(), CaseDateText(Today())};
         PrintBudgetMonthly(report, Report, Labels(), Months, contact);
         break;
     }

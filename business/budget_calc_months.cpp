@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "engine/core/text_format.h"
 #include "platform/message_box.h"
 #include "platform/transfer_qt.h"
 #include "shell/application_error.h"
@@ -196,9 +197,11 @@ void TcalcBudget::btnResetClick()
 {
     Guarded([this] {
         Buf().ClearValues();
-        // The surplus follows the amounts shown, as the totals do: with every
-        // amount 0 it reads 0 as they do, whatever the month held.
-        Buf().Display.strSurplusDeficit = Buf().Display.strTotalMonInc;
+        // The totals of the amounts shown, all 0, read as money reads, as a
+        // new window's do; the surplus follows them, whatever the month held
+        // (the month takes the zeros only when it is stored).
+        const std::string zero = Format("%m", {0.0});
+        Buf().Display.strTotalMonInc = Buf().Display.strTotalMonExp = Buf().Display.strSurplusDeficit = zero;
         kelro::TransferToForm(this, Buf().MainRecord());
     });
 }

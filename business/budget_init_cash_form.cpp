@@ -26,6 +26,9 @@ TfrmInitialCash::TfrmInitialCash(QWidget* parent)
     row->addWidget(label);
     row->addWidget(oedInitialCash);
     top->addLayout(row);
+    // Room under the field for the reason a figure is refused, so that it
+    // covers neither the field nor its caption.
+    top->addSpacing(2 * fontMetrics().lineSpacing() + 12);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     BitBtn1 = new QPushButton("OK", this);

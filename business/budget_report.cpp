@@ -1,14 +1,11 @@
 #include "business/budget_report.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
 #include "engine/core/globals.h"
-#include "engine/core/masks.h"
 #include "engine/core/text_format.h"
-#include "engine/dates/st_date.h"
 #include "platform/report.h"
 
 namespace kelro {
@@ -553,42 +550,6 @@ std::string BudgetClipboardText(bool allMonths, int month, const TBudgetLabels& 
         AppendListing(text, months[BudgetActual][static_cast<size_t>(m)], labels);
     }
     return text;
-}
-
-// ---- dates ---------------------------------------------------------------------
-
-std::string BudgetDateText(int32_t stDate)
-{
-    if (stDate < 0 || stDate > DMYtoStDate(31, 12, MaxYear, 0))
-        return {};
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(stDate, d, m, y);
-    std::string mask = GlobalMasks().GetDateMask(true);
-    if (mask.empty())
-        mask = "mm/dd/yyyy";
-    std::string out;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
-        size_t run = 1;
-        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
-            ++run;
-        auto padded = [&](int value, size_t width) {
-            std::string digits = std::to_string(value);
-            if (digits.size() < width)
-                digits.insert(0, width - digits.size(), '0');
-            out += digits;
-        };
-        if (c == 'd')
-            padded(d, run);
-        else if (c == 'm')
-            padded(m, run);
-        else if (c == 'y')
-            padded(run <= 2 ? y % 100 : y, run <= 2 ? 2 : 4);
-        else
-            out.append(run, mask[i]);
-        i += run;
-    }
-    return out;
 }
 
 } // namespace kelro

@@ -67,7 +67,4 @@ long long BudgetPercentOf(double projected, double actual);
 std::string BudgetClipboardText(bool allMonths, int month, const TBudgetLabels& labels,
                                 const TBudgetMonths& months);
 
-// A date through the date mask with four-digit years ("12/14/2026").
-std::string BudgetDateText(int32_t stDate);
-
 } // namespace kelro

@@ -109,25 +109,12 @@ std::string ContactName(const TAmortAccountRec& a)
     return Trimmed(name + a.LastName);
 }
 
-// Today's date through the date picture, with a two-digit year.
+// Today's date through the short date picture (two-digit years where it
+// has them).
 std::string ShortDateToday()
 {
-    std::string mask = GlobalMasks().GetDateMask(false);
-    if (mask.empty())
-        mask = "mm/dd/yy";
-    int d = 0, m = 0, y = 0;
-    StDateToDMY(Today(), d, m, y);
-    const auto twoDigits = [](int v) { return std::string(1, char('0' + v / 10 % 10)) + char('0' + v % 10); };
-    std::string out;
-    for (size_t i = 0; i < mask.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(mask[i])));
-        size_t run = 1;
-        while (i + run < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + run])) == c)
-            ++run;
-        out += c == 'm' ? twoDigits(m) : c == 'd' ? twoDigits(d) : c == 'y' ? twoDigits(y % 100) : std::string(run, mask[i]);
-        i += run;
-    }
-    return out;
+    const std::string mask = GlobalMasks().GetDateMask(false);
+    return DateInPicture(Today(), mask.empty() ? "mm/dd/yy" : mask);
 }
 
 } // namespace

@@ -120,6 +120,7 @@ void TDbEdit::ReadField()
         });
     }
     setReadOnly(display_ || !row);
+    read_ = text;
     // A field read again with the same text keeps the user's cursor: the
     // window reads its fields again whenever another program changes the
     // tables.
@@ -140,35 +141,42 @@ void TDbEdit::UserEdited(const QString& text)
     if (!source_ || display_)
         return;
     TDbfTable& t = source_->DataSet();
-    writing_ = true;
-    const bool wasEditing = source_->Editing();
     const int caret = cursorPosition();
     QString refused;
-    const bool ok = source_->Guarded([&] {
+    // A control character is refused before the row is touched; one the row
+    // held already stays, as the table keeps it.
+    if (const auto c = NewControlLetter(read_, text))
+        refused = ControlLetterRefusal(Caption(), *c);
+    bool ok = true;
+    if (refused.isEmpty()) {
+        writing_ = true;
+        const bool wasEditing = source_->Editing();
+        ok = source_->Guarded([&] {
+            if (!wasEditing)
+                t.Edit();
+            try {
+                t.SetString(field_, text.toStdString());
+            } catch (const EDbfUnheldText& e) {
+                // A letter the table's code page has no byte for is refused
+                // as it is typed, named with the field as the window labels
+                // it, and with the table that cannot hold it (not always this
+                // one: the text may be bound for another).
+                const TDbfCodePage* page = TDbfCodePage::OfNumber(e.CodePage);
+                refused = Caption() + " cannot hold \"" + QString::fromStdString(e.Letter) + "\": " +
+                          QString::fromStdString(e.Table + " keeps its text in " +
+                                                 (page ? page : &t.Structure().CodePage())->Name()) +
+                          ", which has no such letter.";
+            }
+        });
+        // An edit begun by a letter that was refused has nothing to post.
+        if (!refused.isEmpty() && !wasEditing)
+            t.Cancel();
+        // The navigator's Post and Cancel come alive; this field keeps what
+        // the user is typing.
         if (!wasEditing)
-            t.Edit();
-        try {
-            t.SetString(field_, text.toStdString());
-        } catch (const EDbfUnheldText& e) {
-            // A letter the table's code page has no byte for is refused as
-            // it is typed, named with the field as the window labels it,
-            // and with the table that cannot hold it (not always this one:
-            // the text may be bound for another).
-            const TDbfCodePage* page = TDbfCodePage::OfNumber(e.CodePage);
-            refused = Caption() + " cannot hold \"" + QString::fromStdString(e.Letter) + "\": " +
-                      QString::fromStdString(e.Table + " keeps its text in " +
-                                             (page ? page : &t.Structure().CodePage())->Name()) +
-                      ", which has no such letter.";
-        }
-    });
-    // An edit begun by a letter that was refused has nothing to post.
-    if (!refused.isEmpty() && !wasEditing)
-        t.Cancel();
-    // The navigator's Post and Cancel come alive; this field keeps what
-    // the user is typing.
-    if (!wasEditing)
-        source_->NotifyChanged();
-    writing_ = false;
+            source_->NotifyChanged();
+        writing_ = false;
+    }
     if (!ok || !refused.isEmpty()) {
         ReadField();  // what the row holds, not what was refused
         // The caret where the refused text began.

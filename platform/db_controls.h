@@ -68,8 +68,9 @@ private:
 // into edit mode and writes the field at once; the row is posted by the
 // navigator, by moving, or by whoever owns the view. Without a current row
 // the field is empty and read-only. A letter the table's code page cannot
-// hold is refused as it is typed: the field keeps what it held, and the
-// source's error handler is told, naming the field by its label.
+// hold is refused as it is typed, and so is a control character typed or
+// pasted (one the row held already stays): the field keeps what it held,
+// and the source's error handler is told, naming the field by its label.
 class TDbEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -95,6 +96,8 @@ private:
     QPointer<TDataSource> source_;
     std::string field_;
     Formatter display_;
+    // The text the row held when the field last read it.
+    QString read_;
     bool writing_ = false;
 };
 

@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QValidator>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/core/masks.h"
 #include "engine/core/text_format.h"
@@ -192,6 +194,32 @@ QString BuddyCaption(const QWidget* field)
     return {};
 }
 
+bool IsControlLetter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::optional<char32_t> NewControlLetter(const QString& before, const QString& after)
+{
+    std::vector<char32_t> held;
+    for (const char32_t c : before.toUcs4())
+        if (IsControlLetter(c))
+            held.push_back(c);
+    for (const char32_t c : after.toUcs4()) {
+        if (!IsControlLetter(c))
+            continue;
+        const auto at = std::find(held.begin(), held.end(), c);
+        if (at == held.end())
+            return c;
+        held.erase(at);
+    }
+    return std::nullopt;
+}
+
+QString ControlLetterRefusal(const QString& caption, char32_t c)
+{
+    const QString code = QString::number(uint(c), 16).toUpper().rightJustified(4, '0');
+    return (caption.isEmpty() ? QString("This field") : caption) + " cannot hold the control character U+" + code +
+           ", which other programs refuse in the tables.";
+}
+
 bool IsNumericType(FieldType type)
 {
     return type != FieldType::Date && type != FieldType::YesNo && type != FieldType::String;
@@ -227,6 +255,12 @@ TEntryField::TEntryField(const QString& name, FieldType type, QWidget* parent) :
         setValidator(new TNumberValidator(this));
     else if (type == FieldType::Date)
         setValidator(new TDateValidator(this));
+    // What the program shows is the start of the user's edits: letters it
+    // held (a row read) are the user's to keep, not to add.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (userEditing_ == 0)
+            programText_ = text;
+    });
     // A key the field cannot take is refused where the user types it.
     connect(this, &QLineEdit::inputRejected, this, [this] { KeyRefused(); });
     Show();
@@ -619,13 +653,19 @@ void TEntryField::mousePressEvent(QMouseEvent* event)
 
 namespace {
 // Marks the time the user edits the field (keys, input method, paste from
-// the context menu, drop) for KeyRefused.
+// the context menu or the middle button, drop) for KeyRefused.
 struct TUserEdit {
     explicit TUserEdit(int& depth) : depth_(depth) { ++depth_; }
     ~TUserEdit() { --depth_; }
     int& depth_;
 };
 } // namespace
+
+void TEntryField::mouseReleaseEvent(QMouseEvent* event)
+{
+    TUserEdit edit(userEditing_);
+    QLineEdit::mouseReleaseEvent(event);
+}
 
 void TEntryField::inputMethodEvent(QInputMethodEvent* event)
 {

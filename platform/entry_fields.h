@@ -12,6 +12,7 @@
 // refused goes no further, so a dialog's default button never closes over a
 // refusal.
 #include <QLineEdit>
+#include <optional>
 #include <string>
 
 #include "engine/dates/st_date.h"
@@ -52,6 +53,18 @@ public:
 // The text of the label whose buddy the field is ("&Last Name:" reads
 // "Last Name"); empty when it has none.
 QString BuddyCaption(const QWidget* field);
+
+// Control characters (C0, DEL and C1, which is what a pasted byte such as
+// Windows-1252's unassigned 0x81 reads as) are no letters: a table keeps
+// them as it is given them, but other programs then refuse the whole table.
+// Fields whose text the tables keep refuse them where the user types or
+// pastes them, and keep those the text held already (read from a table).
+bool IsControlLetter(char32_t c);
+// The first control character that after holds more often than before
+// does; none where there is none.
+std::optional<char32_t> NewControlLetter(const QString& before, const QString& after);
+// Why the field called caption refuses the control character c.
+QString ControlLetterRefusal(const QString& caption, char32_t c);
 
 bool IsNumericType(FieldType type);
 const char* FieldTypeName(FieldType type);
@@ -104,6 +117,13 @@ public:
     std::string StringValue();
     void SetStringValue(const std::string& text);
 
+    // The user is typing, pasting or dropping into the field now (a
+    // validator asks it to tell the user's text from the program's).
+    bool UserEditing() const { return userEditing_ > 0; }
+    // The text the program last put in the field (a value shown, a row
+    // read), which the user's edits since started from.
+    const QString& ProgramText() const { return programText_; }
+
     // True from the user's first keystroke until the edit is taken over.
     // (QLineEdit forgets its own flag whenever a validator reshapes the
     // text, as an upper-case picture does with every key.)
@@ -137,6 +157,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void Show();
@@ -161,6 +182,7 @@ private:
     bool edited_ = false;
     bool showing_ = false;
     int userEditing_ = 0;
+    QString programText_;
     QString rangeWhy_;
     bool keepRefused_ = false;
     bool refusedShown_ = false;

@@ -34,17 +34,17 @@ constexpr int kGap = 2;
 // note stands above the field where it can, lined up with its left edge;
 // else below it, else beside it; a place off both the field's columns and
 // its rows reads as another row's, and one with a control between it and
-// the field as that control's. It stands over text only where no place
-// free of text is near: over the field's own caption before other text, and
-// over another control's caption (which tells what that control is) last;
-// over figures shown (a result's read-only field, which the Tab key passes
-// by) only where nothing else will do; and on one line where it can.
+// the field as that control's. It stands over the field's own caption (the
+// user reads it to correct the field) only where the window has no other
+// room, and over other text only where no place free of text is near: over
+// another control's caption (which tells what that control is) last; over
+// figures shown (a result's read-only field, which the Tab key passes by)
+// only where nothing else will do; and on one line where it can.
 constexpr double kBelow = 8;
 constexpr double kBeside = 16;
 constexpr double kAskew = 40;
 constexpr double kOffAlignment = 0.1;
 constexpr double kAcross = 60;
-constexpr double kOverOwnCaption = 40;
 constexpr double kOverText = 50;
 constexpr double kOverCaption = 100;
 constexpr double kOverFigures = 120;
@@ -164,9 +164,10 @@ struct Placed {
 };
 
 // The place of the given size inside area of least weight that meets no
-// control. A free place touches the field, the area's edge or a control or
+// control, nor the field's own caption unless overOwnCaption. A free place touches the field, the area's edge or a control or
 // text (else it could move nearer), so those edges are the places tried.
-std::optional<Placed> FreePlace(const QRect& area, const QRect& field, QSize size, const WindowLayout& l)
+std::optional<Placed> FreePlace(const QRect& area, const QRect& field, QSize size, const WindowLayout& l,
+                                bool overOwnCaption)
 {
     if (size.width() > area.width() || size.height() > area.height())
         return std::nullopt;
@@ -203,7 +204,7 @@ std::optional<Placed> FreePlace(const QRect& area, const QRect& field, QSize siz
     for (const Placed& p : places) {
         if (best && p.Weight >= best->Weight)
             break;
-        if (Meets(p.Rect, l.Controls))
+        if (Meets(p.Rect, l.Controls) || (!overOwnCaption && Meets(p.Rect, l.OwnCaption)))
             continue;
         // What lies between the note and the field: straight across where
         // they share rows or columns, else all the box round both.
@@ -217,7 +218,6 @@ std::optional<Placed> FreePlace(const QRect& area, const QRect& field, QSize siz
                                [&](const QRect& r) { return r != field && r.intersects(between); });
         };
         const double weight = p.Weight + (crosses(l.Controls) || crosses(l.Figures) ? kAcross : 0) +
-                              (Meets(p.Rect, l.OwnCaption) ? kOverOwnCaption : 0) +
                               (Meets(p.Rect, l.Captions) ? kOverCaption : 0) +
                               (Meets(p.Rect, l.Texts) ? kOverText : 0) + (Meets(p.Rect, l.Figures) ? kOverFigures : 0);
         if (!best || weight < best->Weight)
@@ -320,19 +320,26 @@ private:
         setWordWrap(true);
         std::optional<Placed> best;
         int bestWidth = 0;
-        for (const int width : {line.width(), field.width(), line.width() * 2 / 3, line.width() / 2}) {
-            const int w = std::min(width, area.width());
-            if (w < 60 || (w >= line.width() && width != line.width()))
-                continue;
-            const QSize size = w >= line.width() ? line : QSize(w, heightForWidth(w));
-            std::optional<Placed> place = FreePlace(area, field, size, layout);
-            if (!place)
-                continue;
-            place->Weight += kPerLine * (size.height() - lineHeight) / std::max(1, fontMetrics().lineSpacing());
-            if (!best || place->Weight < best->Weight) {
-                best = place;
-                bestWidth = w;
+        // Over the field's own caption only in a window too small for the
+        // reason anywhere else (a one-field dialog), where the field itself
+        // would be covered otherwise.
+        for (const bool overOwnCaption : {false, true}) {
+            for (const int width : {line.width(), field.width(), line.width() * 2 / 3, line.width() / 2}) {
+                const int w = std::min(width, area.width());
+                if (w < 60 || (w >= line.width() && width != line.width()))
+                    continue;
+                const QSize size = w >= line.width() ? line : QSize(w, heightForWidth(w));
+                std::optional<Placed> place = FreePlace(area, field, size, layout, overOwnCaption);
+                if (!place)
+                    continue;
+                place->Weight += kPerLine * (size.height() - lineHeight) / std::max(1, fontMetrics().lineSpacing());
+                if (!best || place->Weight < best->Weight) {
+                    best = place;
+                    bestWidth = w;
+                }
             }
+            if (best)
+                break;
         }
         setWordWrap(bestWidth > 0 && bestWidth < line.width());
         if (!best) {

@@ -7,9 +7,11 @@
 //
 // The note is a label inside the field's window that the mouse passes
 // through, placed where it covers no control (an input, a list, a grid, a
-// button, a tab, the status bar): above the field where there is room, else
-// at the nearest place that covers none, with a place free of captions
-// preferred. So it hides nothing the next key or click goes to, and a
+// button, a tab, the status bar) and not the field's own caption: above the
+// field where there is room, else at the nearest place that covers none,
+// with a place free of other captions preferred. Only a window with no such
+// place at all (a dialog of one field and its buttons) has it over the
+// caption, rather than over a control. So it hides nothing the next key or click goes to, and a
 // click on a button under or beside it always reaches the button.
 #include <QString>
 

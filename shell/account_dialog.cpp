@@ -59,6 +59,13 @@ QString TRecordTextValidator::Unheld(const QString& text, const QWidget* field)
 
 QValidator::State TRecordTextValidator::validate(QString& input, int& pos) const
 {
+    // A control character the user adds is refused; one the text held
+    // already (a stored contact) stays, as the tables keep it.
+    if (const auto* f = qobject_cast<const TEntryField*>(field_); f && f->UserEditing())
+        if (const auto c = NewControlLetter(f->ProgramText(), input)) {
+            why_ = ControlLetterRefusal(BuddyCaption(field_), *c);
+            return Invalid;
+        }
     why_ = Unheld(input, field_);
     if (!why_.isEmpty())
         return Invalid;

@@ -39,8 +39,9 @@ class TStRegIniEx;
 // A text field of the account or loan record, which keeps its text in
 // Windows-1252 (the character set of the records' files, and of the loan
 // database's tables made here): a letter it has no byte for is refused where
-// it is typed, named with the field; the picture, when one is given, shapes
-// the text as TTextPictureValidator does.
+// it is typed, named with the field, and so is a control character the user
+// types or pastes; the picture, when one is given, shapes the text as
+// TTextPictureValidator does.
 class TRecordTextValidator : public TTextPictureValidator, public TRefusalReason {
 public:
     TRecordTextValidator(const QString& picture, int maxLength, QWidget* field);

@@ -13,6 +13,7 @@
 #include "advisors/lease_buy_charts.h"
 #include "engine/advisors/advisor_errors.h"
 #include "engine/core/binary_io.h"
+#include "engine/core/masks.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
 #include "platform/report_recorder.h"
@@ -325,6 +326,56 @@ TEST_F(LeaseBuy, CashFlowReportPrintsEveryColumnThroughTheLast)
         totals |= line == "Total Finance Cash Flow:\t" + b.Row(22).Cells[4];
     EXPECT_TRUE(totals);
 }
+
+// The cash-flow report's day of printing through the user's date picture
+// with a four-digit year: its letters read without regard to case, a run of
+// m or d in at least two digits, a run of one or two y in two, a longer one
+// in four. Each expected text is written out from the picture by hand.
+struct PrintedOnCase {
+    const char* name;
+    const char* picture;
+    int day, month, year;
+    const char* printed;
+};
+
+void PrintTo(const PrintedOnCase& c, std::ostream* os) { *os << c.name; }
+
+class LeaseBuyPrintedOn : public LeaseBuy, public ::testing::WithParamInterface<PrintedOnCase> {
+protected:
+    void TearDown() override { SetGlobalMasks(saved_); }
+    TMasks saved_ = GlobalMasks();
+};
+
+TEST_P(LeaseBuyPrintedOn, TheDayOfPrintingThroughThePicture)
+{
+    const PrintedOnCase& c = GetParam();
+    QTemporaryDir dir;
+    ScopedSettingsStore settings(dir.path());
+    Van(b);
+    b.Calculate();
+    SetGlobalMasks(TMasks(1, "mm/dd/yy", c.picture));
+    SetTodayProvider([c] { return DMYtoStDate(c.day, c.month, c.year, 0); });
+    const auto pages = RunReport(b, false);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_FALSE(pages[0].empty());
+    // The date, a space, then the time ("09:41 AM").
+    EXPECT_EQ(pages[0][0].rfind(std::string(c.printed) + " ", 0), 0u) << pages[0][0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, LeaseBuyPrintedOn,
+    ::testing::Values(
+        // 5 March 2026: 03/05/2026.
+        PrintedOnCase{"UnitedStates", "MM/dd/yyyy", 5, 3, 2026, "03/05/2026"},
+        // Capitals as small letters: 14.12.2026.
+        PrintedOnCase{"Capitals", "DD.MM.YYYY", 14, 12, 2026, "14.12.2026"},
+        // Single d and M in two digits: 05/03/2026.
+        PrintedOnCase{"SingleLetters", "d/M/yyyy", 5, 3, 2026, "05/03/2026"},
+        // Two y's: 2004 is 04.
+        PrintedOnCase{"TwoDigitYear", "yy-MM-dd", 1, 7, 2004, "04-07-01"},
+        // No picture: mm/dd/yyyy.
+        PrintedOnCase{"NoPicture", "", 31, 1, 2009, "01/31/2009"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files -----------------------------------------------------------------------
 

@@ -51,6 +51,7 @@
 #include "shell/registry_keys.h"
 #include "shell/settings_store.h"
 #include "shell/shell_dialog_hooks.h"
+#include "support/refusal_place.h"
 #include "support/window_test.h"
 
 namespace kelro {
@@ -99,7 +100,8 @@ QRect RectIn(const QWidget* w, const QWidget* window) { return QRect(w->mapTo(wi
 
 // Each field of the page shown that takes typing, made to refuse a text
 // (a letter in a number, a date past the calendar): the reason must show in
-// the window, inside it, over no control shown; or, in a window that says
+// the window, inside it, over no control shown nor the field's own caption
+// (which the user reads to correct it); or, in a window that says
 // it in a message box of its own (boxes, when given, grows), there. What
 // each field held comes back after, or what the window put there.
 std::vector<std::string> RefusalsOverControls(QWidget* window, const std::vector<std::string>* boxes = nullptr)
@@ -138,6 +140,9 @@ std::vector<std::string> RefusalsOverControls(QWidget* window, const std::vector
                 if (c->isVisible() && c->window() == window && IsControl(c) && RectIn(c, window).intersects(place))
                     faults.push_back(name + ": the reason covers " + c->metaObject()->className() + " " +
                                      c->objectName().toStdString());
+            if (const QLabel* caption = wintest::CaptionOf(f);
+                caption && place.intersects(wintest::CaptionLettersIn(caption, window)))
+                faults.push_back(name + ": the reason covers its caption \"" + caption->text().toStdString() + "\"");
         }
         if (f->HasRefusedText())
             f->Revert();

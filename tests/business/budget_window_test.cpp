@@ -34,6 +34,7 @@
 #include "platform/message_box.h"
 #include "platform/report_recorder.h"
 #include "shell/kelro55_main.h"
+#include "support/refusal_place.h"
 #include "support/window_test.h"
 
 namespace kelro {
@@ -358,13 +359,33 @@ TEST_F(BudgetWindow, ChangedPromptsAreAppliedOnlyWhenTheUserSaysYes)
     EXPECT_EQ(w->findChild<QLabel*>("lMeds")->buddy(), Amount(w, "Meds"));
 }
 
+// After Reset the totals read as a new window's do on a month of zeros it
+// stored before (a window opened and closed): "$0.00", never a bare "0".
 TEST_F(BudgetWindow, ResetClearsTheScreenAndUndoBringsTheMonthBack)
 {
+    TcalcBudget* first = Open();
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first->btnClose, Qt::LeftButton);
+    Settle();
+    opened_.clear();
     TcalcBudget* w = Open();
+    ASSERT_NE(w, nullptr);
+    const char* totals[] = {"strTotalMonExp", "strTotalMonInc", "strSurplusDeficit"};
+    QStringList fresh;
+    for (const char* total : totals)
+        fresh << Text(w, total);
+    EXPECT_EQ(fresh, QStringList({"$0.00", "$0.00", "$0.00"}));
     Enter(w, "MortRentPmt", "1250");
-    w->btnReset->click();
+    w->PageControl1->setCurrentWidget(w->pgIncome);
+    Enter(w, "Saleries", "2000");
+    w->PageControl1->setCurrentWidget(w->pgExpenses);
+    ASSERT_EQ(Text(w, "strTotalMonExp"), "$1,250.00");
+    QTest::mouseClick(w->btnReset, Qt::LeftButton);
     EXPECT_EQ(Amount(w, "MortRentPmt")->Value(), 0);
-    EXPECT_EQ(Text(w, "strTotalMonExp"), "0");
+    QStringList reset;
+    for (const char* total : totals)
+        reset << Text(w, total);
+    EXPECT_EQ(reset, fresh);
     w->btnUndo->click();
     EXPECT_EQ(Amount(w, "MortRentPmt")->Value(), 1250);
     EXPECT_EQ(Text(w, "strTotalMonExp"), "$1,250.00");
@@ -383,8 +404,8 @@ TEST_F(BudgetWindow, ResetShowsNoSurplusForTheMonthShown)
     ASSERT_EQ(Text(w, "strSurplusDeficit"), "$3,000.00");
     w->btnReset->click();
     EXPECT_EQ(Amount(w, "Saleries")->Value(), 0);
-    EXPECT_EQ(Text(w, "strTotalMonInc"), "0");
-    EXPECT_EQ(Text(w, "strSurplusDeficit"), "0");
+    EXPECT_EQ(Text(w, "strTotalMonInc"), "$0.00");
+    EXPECT_EQ(Text(w, "strSurplusDeficit"), "$0.00");
     EXPECT_DOUBLE_EQ(w->Buf().Months[BudgetActual][2].Results[R::IncomeLessExpenses], 3000.00);
     w->btnUndo->click();
     EXPECT_EQ(Text(w, "strSurplusDeficit"), "$3,000.00");
@@ -393,6 +414,72 @@ TEST_F(BudgetWindow, ResetShowsNoSurplusForTheMonthShown)
     EXPECT_EQ(Text(w, "strSurplusDeficit"), "$0.00");
     EXPECT_DOUBLE_EQ(w->Buf().Months[BudgetActual][2].Results[R::IncomeLessExpenses], 0.00);
 }
+
+// A letter typed into an amount is refused as it is typed, and the reason
+// stands over neither that amount nor its caption, nor any other control;
+// also where the user named the amount at length on the prompt page, so its
+// caption reaches close to the field.
+struct NoteCase {
+    const char* Name;
+    bool Income;
+    const char* Stem;
+    const char* Prompt;  // the name the user gives the amount first, if any
+    int FontGrowth;      // points added to the desktop's font (a user who reads large)
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.Name; }
+
+class BudgetRefusalNote : public BudgetWindow, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(BudgetRefusalNote, HidesNeitherTheAmountNorItsCaption)
+{
+    const NoteCase& c = GetParam();
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPointSize(desktop.pointSize() + c.FontGrowth);
+    QApplication::setFont(large);
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{desktop};
+    TcalcBudget* w = Open();
+    ASSERT_NE(w, nullptr);
+    if (c.Prompt) {
+        w->PageControl1->setCurrentWidget(c.Income ? w->pgIncomePrompts : w->pgExpensePrompts);
+        auto* prompt = w->findChild<TSimpleField*>(QString("oed%1Prmpt").arg(c.Stem));
+        ASSERT_NE(prompt, nullptr);
+        prompt->setFocus();
+        prompt->selectAll();
+        QTest::keyClicks(prompt, c.Prompt);
+        boxes_.SetAnswer(MsgResult::Yes);  // the new names go onto the amount pages
+    }
+    w->PageControl1->setCurrentWidget(c.Income ? w->pgIncome : w->pgExpenses);
+    Settle();
+    TNumericField* field = Amount(w, c.Stem);
+    ASSERT_NE(field, nullptr);
+    const QLabel* caption = wintest::CaptionOf(field);
+    ASSERT_NE(caption, nullptr);
+    if (c.Prompt) {
+        ASSERT_EQ(caption->text(), c.Prompt);
+    }
+    for (const char* refused : {"x", "1234567890"}) {
+        SCOPED_TRACE(refused);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, refused);
+        EXPECT_EQ(wintest::WhatTheReasonHides(field), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, BudgetRefusalNote,
+    ::testing::Values(NoteCase{"Savings", false, "Investments", nullptr, 0},
+                      NoteCase{"SavingsNamedAtLength", false, "Investments", "Savings, IRAs, 401(k), Bonds?:", 0},
+                      NoteCase{"SavingsInALargeFont", false, "Investments", nullptr, 4},
+                      NoteCase{"MortgageOrRent", false, "MortRentPmt", nullptr, 0},
+                      NoteCase{"Salaries", true, "Saleries", nullptr, 0},
+                      NoteCase{"LoanAdvancesNamedAtLength", true, "LoanAdvances", "Advances on loans and credit?:", 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BudgetWindow, SavesAndLoadsACaseFileAndRefusesAnotherKind)
 {

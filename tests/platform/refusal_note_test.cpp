@@ -5,19 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/entry_fields.h"
 #include "platform/refusal_note.h"
+#include "support/refusal_place.h"
 
 namespace kelro {
 namespace {
@@ -132,6 +137,149 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"CountWithRoomAbove", "oedCount", "11", "The value must be between 0 and 10.", true},
         PlaceCase{"AmountUnderTheCount", "oedAmount", "5000", "The value must be between 0 and 1000.", false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A window where the only room near the refused field is over its own
+// caption: fields above and below it, a list under them all, the captions
+// of a second column of lists beside it. The reason goes anywhere but over
+// that caption (which the user reads to correct the field), the field or
+// another control.
+struct CaptionCase {
+    const char* Name;
+    // Builds the window round the field; the field is named "oedPoints".
+    std::function<void(QWidget&)> Build;
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.Name; }
+
+class RefusalBesideItsCaption : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(RefusalBesideItsCaption, StandsOverNeitherTheFieldNorItsCaption)
+{
+    QWidget window;
+    GetParam().Build(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* field = window.findChild<TEntryField*>("oedPoints");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(wintest::CaptionOf(field), nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, "x");
+    EXPECT_EQ(wintest::WhatTheReasonHides(field), std::vector<std::string>{});
+}
+
+// Rows of a caption and a figure in the grid from row first on, at column;
+// the field named "oedPoints" at row points.
+void AddFigures(QGridLayout* grid, QWidget& window, int first, int column, const QStringList& captions, int points)
+{
+    for (int k = 0; k < captions.size(); ++k) {
+        auto* field = new TNumericField(k == points ? "oedPoints" : QString("oedFigure%1").arg(k),
+                                        FieldType::Double, "", &window);
+        auto* label = new QLabel(captions[k], &window);
+        label->setBuddy(field);
+        // Room beside the caption's letters, as a column of longer
+        // captions leaves.
+        label->setMinimumWidth(150);
+        grid->addWidget(label, first + k, column);
+        grid->addWidget(field, first + k, column + 1);
+    }
+}
+
+// A column of captions and lists beside the figures.
+void AddLists(QGridLayout* grid, QWidget& window, int rows, int column)
+{
+    for (int k = 0; k < rows; ++k) {
+        auto* list = new QComboBox(&window);
+        list->addItem("Monthly");
+        auto* label = new QLabel(QString("Payment Period %1?:").arg(k + 1), &window);
+        label->setBuddy(list);
+        grid->addWidget(label, k, column);
+        grid->addWidget(list, k, column + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RefusalBesideItsCaption,
+    ::testing::Values(
+        // The last of five rows, a list under them: above, below and left
+        // of the field only the field's caption is free.
+        CaptionCase{"LastRowAboveAList",
+                    [](QWidget& w) {
+                        auto* top = new QVBoxLayout(&w);
+                        auto* grid = new QGridLayout;
+                        top->addLayout(grid);
+                        AddFigures(grid, w, 0, 0, {"Amount of Loan?:", "Initial Periods?:", "Annual Rate?:",
+                                                   "Periodic Payment?:", "Points? (%):"}, 4);
+                        AddLists(grid, w, 5, 2);
+                        top->addWidget(new QTableWidget(12, 4, &w));
+                        w.resize(640, 420);
+                    }},
+        // A middle row: fields above and below, the lists' captions beside.
+        CaptionCase{"MiddleRow",
+                    [](QWidget& w) {
+                        auto* top = new QVBoxLayout(&w);
+                        auto* grid = new QGridLayout;
+                        top->addLayout(grid);
+                        AddFigures(grid, w, 0, 0, {"Amount of Loan?:", "Initial Periods?:", "Points? (%):",
+                                                   "Periodic Payment?:", "Annual Rate?:"}, 2);
+                        AddLists(grid, w, 5, 2);
+                        top->addWidget(new QTableWidget(12, 4, &w));
+                        w.resize(640, 420);
+                    }},
+        // A caption over its field in a row of its own, buttons and a list
+        // right under the field, a field under a long caption over it.
+        CaptionCase{"CaptionAbove",
+                    [](QWidget& w) {
+                        auto* top = new QVBoxLayout(&w);
+                        top->setSpacing(0);
+                        auto* first = new TNumericField("oedAmount", FieldType::Double, "", &w);
+                        auto* firstCaption = new QLabel("Amount of the loan, before any of its fees?:", &w);
+                        firstCaption->setBuddy(first);
+                        top->addWidget(firstCaption);
+                        top->addWidget(first);
+                        auto* field = new TNumericField("oedPoints", FieldType::Double, "", &w);
+                        auto* caption = new QLabel("Points? (%):", &w);
+                        caption->setBuddy(field);
+                        caption->setMinimumHeight(32);  // a row with room for a line over the caption
+                        top->addWidget(caption);
+                        top->addWidget(field);
+                        auto* buttons = new QHBoxLayout;
+                        for (const char* b : {"OK", "Cancel", "Help"})
+                            buttons->addWidget(new QPushButton(b, &w));
+                        top->addLayout(buttons);
+                        top->addWidget(new QTableWidget(12, 3, &w), 1);
+                        w.resize(360, 300);
+                    }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A dialog of one field and its buttons, at its smallest: no room but over
+// the field's caption. The reason stands there, over no control, rather
+// than over the field the user corrects next or a button.
+TEST(RefusalNote, WithNoOtherRoomItStandsOverTheCaptionNotOverAControl)
+{
+    QDialog dialog;
+    auto* top = new QVBoxLayout(&dialog);
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel("Initial Cash On Hand ?:", &dialog);
+    auto* field = new TNumericField("oedPoints", FieldType::Double, "$###,###,###.##", &dialog);
+    field->setMinimumWidth(130);
+    caption->setBuddy(field);
+    row->addWidget(caption);
+    row->addWidget(field);
+    top->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(new QPushButton("OK", &dialog));
+    buttons->addWidget(new QPushButton("Cancel", &dialog));
+    top->addLayout(buttons);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.resize(dialog.minimumSizeHint());
+    QApplication::processEvents();
+    field->setFocus();
+    QTest::keyClicks(field, "x");
+    EXPECT_EQ(wintest::WhatTheReasonHides(field),
+              std::vector<std::string>{"the field's caption \"Initial Cash On Hand ?:\""});
+}
 
 // Refused by Tab, the reason outlives the focus change and the events after
 // it; the user's next act takes it away, a modifier key alone does not.

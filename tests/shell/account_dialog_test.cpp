@@ -1,13 +1,16 @@
 #include "engine/core/masks.h"
 #include "platform/entry_fields.h"
 #include "platform/message_box.h"
+#include "platform/refusal_note.h"
 #include "shell/account_dialog.h"
 #include "shell/settings_store.h"
 #include "shell/text_picture.h"
 #include "support/window_test.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QLineEdit>
@@ -327,6 +330,138 @@ TEST_F(AccountDialogTest, OkRefusesAStoredLetterWindows1252Lacks)
     EXPECT_EQ(d.result(), 0) << "still open";
     EXPECT_EQ(DefaultAccount(), before);
     EXPECT_EQ(Writes(), writes);
+}
+
+// A control character (C0, DEL, or C1 as Windows-1252's unassigned bytes
+// 0x81, 0x8D, 0x8F, 0x90 and 0x9D read) that reaches a field of the record
+// is refused with the field's name and the character's code: composed (an
+// input method's text) or pasted, the field keeps what it held. A key that
+// carries one (no letter key does) puts nothing in.
+enum class How { Key, Composed, Pasted };
+
+struct ControlField {
+    const char* field;
+    const char* caption;
+};
+
+void PrintTo(const ControlField& c, std::ostream* os) { *os << c.field; }
+
+struct ControlLetter {
+    char32_t letter;
+    const char* code;
+};
+
+void PrintTo(const ControlLetter& c, std::ostream* os) { *os << c.code; }
+
+class AccountControlLetters : public AccountDialogTest,
+                              public ::testing::WithParamInterface<std::tuple<ControlField, ControlLetter, How>> {
+protected:
+    void SetUp() override
+    {
+        AccountDialogTest::SetUp();
+        clipboard_ = QApplication::clipboard()->text();
+    }
+    void TearDown() override
+    {
+        QApplication::clipboard()->setText(clipboard_);
+        AccountDialogTest::TearDown();
+    }
+    QString clipboard_;
+};
+
+// What the user does to put text into the focused field.
+void PutIn(TEntryField* f, const QString& text, How how)
+{
+    switch (how) {
+    case How::Key: wintest::TypeLetters(f, text); break;
+    case How::Composed: {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(f, &composed);
+        break;
+    }
+    case How::Pasted:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+        break;
+    }
+}
+
+TEST_P(AccountControlLetters, AreRefusedWhereTheyComeIn)
+{
+    const auto& [field, letter, how] = GetParam();
+    TfrmAccountInfo d;
+    d.show();
+    TEntryField* f = d.Field(field.field);
+    ASSERT_NE(f, nullptr);
+    f->setFocus();
+    const QString before = f->text();
+    QStringList reasons;
+    QObject::connect(f, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+    // Alone, and inside letters and digits the field would take.
+    for (const QString& text : {QString::fromUcs4(&letter.letter, 1), "12" + QString::fromUcs4(&letter.letter, 1) + "3"}) {
+        PutIn(f, text, how);
+        if (how == How::Key) {
+            EXPECT_FALSE(f->text().contains(QString::fromUcs4(&letter.letter, 1)));
+        } else {
+            EXPECT_EQ(f->text(), before);
+        }
+    }
+    if (how == How::Key) {
+        EXPECT_TRUE(reasons.isEmpty()) << reasons.join('|').toStdString();
+        return;
+    }
+    const QString why = QString(field.caption) + " cannot hold the control character " + letter.code +
+                        ", which other programs refuse in the tables.";
+    EXPECT_EQ(reasons, QStringList({why, why}));
+    const QLabel* note = ShownRefusal(&d);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), why);
+}
+
+std::string ControlCaseName(const ::testing::TestParamInfo<std::tuple<ControlField, ControlLetter, How>>& info)
+{
+    static const char* const how[] = {"Key", "Composed", "Pasted"};
+    return std::string(std::get<0>(info.param).field) + "_" + (std::get<1>(info.param).code + 2) + "_" +
+           how[int(std::get<2>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldsAndLetters, AccountControlLetters,
+    ::testing::Combine(::testing::Values(ControlField{"oedFName", "First Name"}, ControlField{"oedLName", "Last Name"},
+                                         ControlField{"oedAdrs1", "Address1"}, ControlField{"oedCity", "City"},
+                                         ControlField{"oedZip", "Zip"}, ControlField{"oedCountry", "Country"}),
+                       ::testing::Values(ControlLetter{0x00, "U+0000"}, ControlLetter{0x09, "U+0009"},
+                                         ControlLetter{0x1B, "U+001B"}, ControlLetter{0x7F, "U+007F"},
+                                         ControlLetter{0x81, "U+0081"}, ControlLetter{0x8D, "U+008D"},
+                                         ControlLetter{0x8F, "U+008F"}, ControlLetter{0x90, "U+0090"},
+                                         ControlLetter{0x9D, "U+009D"}),
+                       ::testing::Values(How::Key, How::Composed, How::Pasted)),
+    ControlCaseName);
+
+// A contact that holds such a character already (got from a table that
+// holds it) keeps it: the user edits round it and OK takes it as it is; a
+// second one pasted is refused.
+TEST_F(AccountDialogTest, AControlCharacterTheContactHeldStays)
+{
+    const QString clipboard = QApplication::clipboard()->text();
+    DefaultAccount().FirstName = "Ann";
+    DefaultAccount().LastName = "Ad\xC2\x81" "ams";  // U+0081 in UTF-8
+    TfrmAccountInfo d;
+    d.show();
+    TEntryField* f = d.Field("oedLName");
+    ASSERT_EQ(f->text(), QString::fromUtf8("Ad\xC2\x81" "ams"));
+    f->setFocus();
+    f->setCursorPosition(int(f->text().size()));
+    QTest::keyClicks(f, "on");
+    EXPECT_EQ(f->text(), QString::fromUtf8("Ad\xC2\x81" "amson"));
+    QApplication::clipboard()->setText(QString(QChar(0x81)));
+    QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f->text(), QString::fromUtf8("Ad\xC2\x81" "amson"));
+    QApplication::clipboard()->setText(clipboard);
+    d.btnOKClick();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << (messages.Messages().empty() ? "" : messages.Messages()[0].Text.toStdString());
+    EXPECT_EQ(DefaultAccount().LastName, "Ad\xC2\x81" "amson");
 }
 
 // Text pictures: digits, upper case, any character, literals put in place.
