@@ -1,7 +1,5 @@
 #include "platform/dbf/dbf_change_write.h"
 
-#include <sys/stat.h>
-
 #include "engine/dates/clock.h"
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
@@ -10,21 +8,6 @@
 #include "platform/dbf/dbf_messages.h"
 
 namespace kelro {
-
-void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path)
-{
-    dbfdisk::Truncate(fd, end + 1, path);
-    const uint8_t mark = DbfEndOfFile;
-    dbfdisk::WriteAt(fd, end, {&mark, 1}, path);
-}
-
-bool DbfRowsPastRecords(int fd, uint64_t end)
-{
-    struct stat st {};
-    uint8_t first = 0;
-    return ::fstat(fd, &st) == 0 && uint64_t(st.st_size) > end + 1 && dbfbytes::ReadAll(fd, end, &first, 1) &&
-           (first == ' ' || first == '*');
-}
 
 void DbfLetGoMark(int fd, const std::string& path)
 {
@@ -40,39 +23,16 @@ TDbfChangeWrite::TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tab
         throw EDbfError("a change names other tables than it writes");
 }
 
-void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
+void TDbfChangeWrite::Write(TDbfChangeRecord& record)
 {
+    for (const TDbfChangeTable& t : tables_)
+        if (!t.Holder)
+            throw EDbfError("a change was written for tables no program holds");
     StampAnew();
     AppendRows();
-    try {
-        record.Write(redo_);
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfError&) {
-        // The record may be in the journal (the journal says so): the
-        // tables are read again at the next lock.
-        recorded_ = true;
-        TakeBackRows();
-        throw;
-    }
-    recorded_ = true;
-    try {
-        for (size_t i = 0; i < tables_.size(); ++i)
-            NeedUnchanged(i, true);
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfError& e) {
-        // The record binds the tables only as it found them: nothing of the
-        // change is to be seen, and the record goes before the refusal.
-        TakeBackRows();
-        recorded_ = !record.Drop(true);
-        if (recorded_)
-            throw EDbfError(std::string(e.what()) +
-                            " The record of the change could not be taken back out of the journal, so the next "
-                            "copy of the program that opens the tables may make it all the same: look at them "
-                            "there before making it again.");
-        throw;
-    }
+    KeepRecord(record);
+    if (LookAgain(record))
+        return;
     try {
         MarkTables();
         WriteRecords();
@@ -80,7 +40,15 @@ void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfChangeTakenOver& e) {
-        TakenOver(record, e);
+        // No program of ours locked the folder since (it would have found
+        // the record): the record finishes the change, or tells it, at the
+        // next lock.
+        if (record.Holds(redo_.Stamp))
+            throw EDbfError(std::string(e.what()) +
+                            " The change was recorded: it is completed the next time the tables are opened, or, "
+                            "where what that program wrote does not let it be, told as cut short. " +
+                            DbfLocksApartAdvice());
+        TakenOver(e);
         return;
     } catch (const EDbfError& e) {
         throw EDbfError(std::string(e.what()) +
@@ -91,66 +59,9 @@ void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
     LetGo(record);
 }
 
-void TDbfChangeWrite::TakenOver(const TDbfRecordKeeping& record, const EDbfChangeTakenOver& e)
+void TDbfChangeWrite::Finish(TDbfChangeRecord& record)
 {
-    const std::string advice = " " + DbfLocksApartAdvice();
-    // No program of ours locked the folder since (it would have found the
-    // record): the record finishes the change, or tells it, at the next lock.
-    if (record.Holds && record.Holds(redo_.Stamp))
-        throw EDbfError(std::string(e.what()) +
-                        " The change was recorded: it is completed the next time the tables are opened, or, where "
-                        "what that program wrote does not let it be, told as cut short." +
-                        advice);
-    // The other program found the record, and finished the change or marked
-    // it to be told. A mark of this change's written after that is let go
-    // where the header still bears it: the change was whole, or is told by
-    // the other's marks.
-    for (TDbfChangeTable& t : tables_) {
-        try {
-            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
-            if (head && head->Unfinished && !head->Carried && head->ChangeStamp == redo_.Stamp &&
-                (!t.SameFile || t.SameFile()))
-                DbfLetGoMark(t.Fd, t.Path);
-        } catch (const EDbfStopped&) {
-            throw;
-        } catch (const EDbfError&) {
-        }
-    }
-    if (InTables())
-        return;  // finished by the other: whole, as this program was to leave it
-    throw EDbfChangeTakenOver(std::string(e.what()) +
-                              " That program found the change under way and finished it before making its own, "
-                              "which wrote over some of it since, or, where it could not finish it, marked it to be "
-                              "told: look at the rows this change was writing before making it again." +
-                              advice);
-}
-
-bool TDbfChangeWrite::InTables() const
-{
-    for (size_t i = 0; i < tables_.size(); ++i) {
-        const TDbfChangeTable& t = tables_[i];
-        if (t.SameFile && !t.SameFile())
-            return false;  // another file now: what this one holds is gone
-        if (Appends(i)) {
-            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
-            std::vector<uint8_t> rows(t.Rows.size() - 1);
-            if (!head || head->Records < redo_.Tables[i].Records ||
-                !dbfbytes::ReadAll(t.Fd, t.RowsAt, rows.data(), rows.size()) ||
-                !std::equal(rows.begin(), rows.end(), t.Rows.begin()))
-                return false;
-        }
-    }
-    for (const TDbfChangeBytes& w : writes_) {
-        std::vector<uint8_t> now(w.Bytes.size());
-        if (!dbfbytes::ReadAll(tables_[w.Table].Fd, w.Offset, now.data(), now.size()) ||
-            !std::equal(now.begin(), now.end(), w.Bytes.begin()))
-            return false;
-    }
-    return true;
-}
-
-void TDbfChangeWrite::Finish(const TDbfRecordKeeping& record)
-{
+    finishing_ = true;
     recorded_ = true;
     MarkTables();
     WriteRecords();
@@ -158,8 +69,9 @@ void TDbfChangeWrite::Finish(const TDbfRecordKeeping& record)
     LetGo(record);
 }
 
-void TDbfChangeWrite::Release(const TDbfRecordKeeping& record)
+void TDbfChangeWrite::Release(TDbfChangeRecord& record)
 {
+    finishing_ = true;
     recorded_ = true;
     LetGo(record);
 }
@@ -169,8 +81,8 @@ TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
     const TDbfChangeTable& t = tables_[table];
     // A mark carried keeps whose it is: another program's names no record
     // of ours, and is told as that program's.
-    return {true, redo_.Stamp, redo_.Tables[table].First, t.Carries,
-            t.Carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
+    return {true, redo_.Stamp, redo_.Tables[table].First, t.CarriesEarlierMark,
+            t.CarriesEarlierMark ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
 }
 
 void TDbfChangeWrite::StampAnew()
@@ -182,38 +94,19 @@ void TDbfChangeWrite::StampAnew()
             // bears: a record naming it could be taken for any of them. A
             // mark of such a program's own (its flag set) names no record
             // of ours, and is carried as that program's.
-            const TDbfChangeMark stamped{t.Carries, TDbfLockFile::NewNumber(), t.Carries ? DbfNoFirstRecord : 0,
-                                         t.Carries, t.Carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
+            const bool carries = t.CarriesEarlierMark;
+            const TDbfChangeMark stamped{carries, TDbfLockFile::NewNumber(), carries ? DbfNoFirstRecord : 0, carries,
+                                         carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
             NeedUnchanged(i, true);
             dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Byte15), t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
             t.Mark = stamped;
         }
         redo_.Tables[i].StampBefore = t.Mark.Stamp;
-        redo_.Tables[i].Carries = t.Carries;
-        if (t.Carries)
+        redo_.Tables[i].CarriesEarlierMark = t.CarriesEarlierMark;
+        if (t.CarriesEarlierMark)
             redo_.Tables[i].First = t.Mark.First;
     }
-}
-
-void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile)
-{
-    TDbfChangeTable& t = tables_[table];
-    if (!t.Changed)
-        return;  // a change being finished: the tables were read as it was weighed
-    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd, t.Head.data());
-    if (!head)
-        throw EDbfError("cannot read the header of " + t.Path);
-    const uint32_t records = t.Counted ? redo_.Tables[table].Records : t.Records;
-    // The file its name shows is looked at until the record is on the disk
-    // and the tables found as it binds them: a program of ours that packs a
-    // table after that finds the record, and finishes the change first.
-    if (sameFile && t.SameFile && !t.SameFile())
-        t.Changed(TDbfTableChange::File, begun_);
-    if (head->Records != records)
-        t.Changed(TDbfTableChange::Count, begun_);
-    if (!(head->Mark() == t.Mark))
-        t.Changed(TDbfTableChange::Header, begun_);
 }
 
 void TDbfChangeWrite::AppendRows()
@@ -235,20 +128,176 @@ void TDbfChangeWrite::AppendRows()
     }
 }
 
+void TDbfChangeWrite::KeepRecord(TDbfChangeRecord& record)
+{
+    try {
+        record.Keep(redo_);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // The record may be in the journal (the journal says so): the
+        // tables are read again at the next lock.
+        recorded_ = true;
+        TakeBackRows();
+        throw;
+    }
+    recorded_ = true;
+}
+
+bool TDbfChangeWrite::LookAgain(TDbfChangeRecord& record)
+{
+    // The tables appended to last, the first of them last of all: MarkTables
+    // writes its count first, right after this look, with no other write
+    // between.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < tables_.size(); ++i)
+        if (!Appends(i))
+            order.push_back(i);
+    for (size_t i = tables_.size(); i-- > 0;)
+        if (Appends(i))
+            order.push_back(i);
+    try {
+        for (size_t i : order)
+            NeedUnchanged(i, true, Appends(i));
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError& e) {
+        // Another program of ours found the record (through a mount whose
+        // locks do not meet ours) and finished the change, or dropped it:
+        // the record is no longer this program's to take back, nor the
+        // journal's note its to write.
+        if (!record.Holds(redo_.Stamp)) {
+            TakenOver(e);
+            return true;
+        }
+        // The record binds the tables only as it found them: nothing of the
+        // change is to be seen, and the record goes before the refusal.
+        TakeBackRows();
+        recorded_ = !record.Drop(true);
+        if (recorded_)
+            throw EDbfError(std::string(e.what()) +
+                            " The record of the change could not be taken back out of the journal, so the next "
+                            "copy of the program that opens the tables may make it all the same: look at them "
+                            "there before making it again.");
+        throw;
+    }
+    return false;
+}
+
+void TDbfChangeWrite::TakenOver(const EDbfError& e)
+{
+    const std::string advice = " " + DbfLocksApartAdvice();
+    // A mark of this change's written after the other program dealt with
+    // the change is let go where the header still bears it: the change was
+    // whole, or is told by the other's marks.
+    for (TDbfChangeTable& t : tables_) {
+        try {
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+            if (head && head->Unfinished && !head->Carried && head->ChangeStamp == redo_.Stamp &&
+                t.Holder->NameShowsFile())
+                DbfLetGoMark(t.Fd, t.Path);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+        }
+    }
+    if (InTables())
+        return;  // finished by the other: whole, as this program was to leave it
+    if (NoneInTables()) {
+        // Dropped by the other: a change of nothing. Rows it left past a
+        // count go as a refusal takes them back.
+        TakeBackRows();
+        throw EDbfError(std::string(e.what()) +
+                        " That program found this change under way before any of it was shown and set it aside; "
+                        "nothing was saved." +
+                        advice);
+    }
+    throw EDbfChangeTakenOver(std::string(e.what()) +
+                              " That program found the change under way and finished it before making its own, "
+                              "which wrote over some of it since, or, where it could not finish it, marked it to be "
+                              "told: look at the rows this change was writing before making it again." +
+                              advice);
+}
+
+bool TDbfChangeWrite::InTables() const
+{
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        const TDbfChangeTable& t = tables_[i];
+        if (!t.Holder->NameShowsFile())
+            return false;  // another file now: what this one holds is gone
+        if (Appends(i)) {
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+            std::vector<uint8_t> rows(t.Rows.size() - 1);
+            if (!head || head->Records < redo_.Tables[i].Records ||
+                !dbfbytes::ReadAll(t.Fd, t.RowsAt, rows.data(), rows.size()) ||
+                !std::equal(rows.begin(), rows.end(), t.Rows.begin()))
+                return false;
+        }
+    }
+    for (const TDbfChangeBytes& w : writes_) {
+        std::vector<uint8_t> now(w.Bytes.size());
+        if (!dbfbytes::ReadAll(tables_[w.Table].Fd, w.Offset, now.data(), now.size()) ||
+            !std::equal(now.begin(), now.end(), w.Bytes.begin()))
+            return false;
+    }
+    return true;
+}
+
+bool TDbfChangeWrite::NoneInTables() const
+{
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        const TDbfChangeTable& t = tables_[i];
+        if (!t.Holder->NameShowsFile())
+            return false;
+        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+        if (!head || head->Records != t.Records)
+            return false;  // counted, or changed since
+    }
+    for (const TDbfRedoPatch& p : redo_.Patches) {
+        const TDbfChangeTable& t = tables_[p.Table];
+        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+        if (!head)
+            return false;
+        std::vector<uint8_t> now(p.Before.size());
+        for (uint32_t k = 0; k < p.Repeat; ++k)
+            if (!dbfbytes::ReadAll(t.Fd, p.Offset + uint64_t(k) * head->RecordSize, now.data(), now.size()) ||
+                now != p.Before)
+                return false;
+    }
+    return true;
+}
+
+void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
+{
+    if (finishing_)
+        return;  // a change being finished: the tables were read as its record was weighed
+    TDbfChangeTable& t = tables_[table];
+    // The file its name shows is looked at until the record is on the disk
+    // and the tables found as it binds them: a program of ours that packs a
+    // table after that finds the record, and finishes the change first.
+    if (sameFile && !t.Holder->NameShowsFile())
+        t.Holder->ChangedMeanwhile(TDbfTableChange::File, begun_);
+    TDbfHeaderSeen seen{t.Counted ? redo_.Tables[table].Records : t.Records, t.Mark, 0};
+    if (rowsThere && !t.Counted)
+        seen.RowsEnd = t.RowsAt + t.Rows.size() - 1;
+    if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, seen, t.Head.data()))
+        t.Holder->ChangedMeanwhile(*what, begun_);
+}
+
 void TDbfChangeWrite::TakeBackRows()
 {
     // What lies past a table's count is no record; the file is left as it
-    // was, its end-of-file byte where its records end. Never where the
-    // table was changed meanwhile: the bytes there are another program's.
+    // was, its end-of-file byte where its records end. Only the rows this
+    // program wrote, where its table still counts as before: otherwise the
+    // bytes there are another program's.
     for (size_t i = 0; i < tables_.size(); ++i) {
         if (!Appends(i))
             continue;
         const TDbfChangeTable& t = tables_[i];
         try {
-            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
-            if (!head || head->Records != t.Records || (t.SameFile && !t.SameFile()))
+            if (t.Holder && !t.Holder->NameShowsFile())
                 continue;
-            DbfCutAfterRecords(t.Fd, t.RowsAt, t.Path);
+            DbfCutNamedRows(t.Fd, t.Path, {t.RowsAt, t.Rows.size() - 1, t.Rows, 0, false}, false);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -258,16 +307,18 @@ void TDbfChangeWrite::TakeBackRows()
 
 void TDbfChangeWrite::MarkTables()
 {
-    // The tables appended to first, right after they were read again:
-    // between that look and the write it guards no other write waits.
-    // Every other table is read again just before its mark, once another
-    // was written.
+    // The tables appended to first, the first of them right after LookAgain
+    // looked at it: between that look and the write it guards no other
+    // write waits. Every other table is looked at again just before its
+    // mark, once another was written; a table appended to, with the rows it
+    // appended: never a count of rows no longer in the file (a program
+    // that dropped this change's record meanwhile took them away).
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
         if (!Appends(i) || t.Counted)
             continue;
         if (begun_)
-            NeedUnchanged(i);
+            NeedUnchanged(i, false, true);
         // The date, the count and the mark (the sizes between them as the
         // header holds them) in one write: the records appended are counted
         // only in a header that bears the change's stamp.
@@ -299,7 +350,7 @@ void TDbfChangeWrite::MarkTables()
 
 void TDbfChangeWrite::WriteRecords()
 {
-    // Each run of records after its table's header is read again.
+    // Each run of records after its table's header is looked at again.
     for (const TDbfChangeBytes& w : writes_) {
         NeedUnchanged(w.Table);
         begun_ = true;
@@ -313,8 +364,15 @@ void TDbfChangeWrite::FlushTables()
         dbfdisk::Flush(t.Fd, t.Path);
 }
 
-void TDbfChangeWrite::LetGo(const TDbfRecordKeeping& record)
+void TDbfChangeWrite::LetGo(TDbfChangeRecord& record)
 {
+    // Another program of ours that found the record meanwhile (through a
+    // mount whose locks do not meet ours) found the change whole, and let
+    // its marks go itself: what the tables bear now may be a later change
+    // of its own, and the journal's note its own, newer one. Neither is
+    // written over.
+    if (!record.Holds(redo_.Stamp))
+        return;
     // A mark this program may not let go (a table it may only read) keeps
     // the record: the next program finds the change whole, and lets go of
     // the mark then. The marks go in the order opposite to the one they
@@ -328,7 +386,7 @@ void TDbfChangeWrite::LetGo(const TDbfRecordKeeping& record)
         TDbfChangeTable& t = tables_[i];
         // Only this change's mark: another's (a later change cut short, a
         // mark carried) is never let go unseen.
-        if (!t.Mark.Unfinished || t.Carries || t.Mark.Stamp != redo_.Stamp)
+        if (!t.Mark.Unfinished || t.CarriesEarlierMark || t.Mark.Stamp != redo_.Stamp)
             continue;
         try {
             DbfLetGoMark(t.Fd, t.Path);
