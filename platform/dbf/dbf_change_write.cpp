@@ -116,7 +116,9 @@ void TDbfChangeWrite::AppendRows()
             if (!Appends(i))
                 continue;
             TDbfChangeTable& t = tables_[i];
-            NeedUnchanged(i, true);
+            // The file itself was found the folder's own under this lock,
+            // with nothing written since (TDbfFile::CheckWritable).
+            NeedUnchanged(i);
             dbfdisk::WriteAt(t.Fd, t.RowsAt, t.Rows, t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
         }
@@ -184,9 +186,8 @@ bool TDbfChangeWrite::LookAgain(TDbfChangeRecord& record)
     return false;
 }
 
-void TDbfChangeWrite::TakenOver(const EDbfError& e)
+void TDbfChangeWrite::LetGoMarksWrittenSince()
 {
-    const std::string advice = " " + DbfLocksApartAdvice();
     // A mark of this change's written after the other program dealt with
     // the change is let go where the header still bears it: the change was
     // whole, or is told by the other's marks.
@@ -201,6 +202,12 @@ void TDbfChangeWrite::TakenOver(const EDbfError& e)
         } catch (const EDbfError&) {
         }
     }
+}
+
+void TDbfChangeWrite::TakenOver(const EDbfError& e)
+{
+    const std::string advice = " " + DbfLocksApartAdvice();
+    LetGoMarksWrittenSince();
     if (InTables())
         return;  // finished by the other: whole, as this program was to leave it
     if (NoneInTables()) {
@@ -330,6 +337,7 @@ void TDbfChangeWrite::MarkTables()
         std::copy(bytes.begin(), bytes.end(), head.begin() + long(DbfChangeMarkAt));
         const size_t end = DbfChangeMarkAt + bytes.size();
         begun_ = true;
+        lastWritten_ = i;
         dbfdisk::WriteAt(t.Fd, 1, {head.data() + 1, end - 1}, t.Path);
         t.Head = head;
         t.Counted = true;
@@ -343,6 +351,7 @@ void TDbfChangeWrite::MarkTables()
         if (begun_)
             NeedUnchanged(i);
         begun_ = true;
+        lastWritten_ = i;
         dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Byte15), t.Path);
         t.Mark = mark;
     }
@@ -350,10 +359,14 @@ void TDbfChangeWrite::MarkTables()
 
 void TDbfChangeWrite::WriteRecords()
 {
-    // Each run of records after its table's header is looked at again.
+    // Each run of records after its table's header is looked at again,
+    // unless the write just before was to that very table (its mark, or a
+    // run of it): one look guards both, with nothing between them.
     for (const TDbfChangeBytes& w : writes_) {
-        NeedUnchanged(w.Table);
+        if (lastWritten_ != w.Table)
+            NeedUnchanged(w.Table);
         begun_ = true;
+        lastWritten_ = w.Table;
         dbfdisk::WriteAt(tables_[w.Table].Fd, w.Offset, w.Bytes, tables_[w.Table].Path);
     }
 }
@@ -371,8 +384,10 @@ void TDbfChangeWrite::LetGo(TDbfChangeRecord& record)
     // its marks go itself: what the tables bear now may be a later change
     // of its own, and the journal's note its own, newer one. Neither is
     // written over.
-    if (!record.Holds(redo_.Stamp))
+    if (!record.Holds(redo_.Stamp)) {
+        LetGoMarksWrittenSince();
         return;
+    }
     // A mark this program may not let go (a table it may only read) keeps
     // the record: the next program finds the change whole, and lets go of
     // the mark then. The marks go in the order opposite to the one they

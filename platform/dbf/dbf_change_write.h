@@ -32,11 +32,12 @@
 //                 appended to takes its new count with its mark, in one
 //                 write, first (the rows looked for in the file just before).
 //   WriteRecords  The records in place, each table's header looked at again
-//                 just before.
+//                 just before (where the write before was to another table).
 //   FlushTables   The change is whole on the disk.
 //   LetGo         Where the journal still holds the record: the marks let
 //                 go (the flag cleared; a mark carried for the telling
-//                 kept), not flushed; then the record replaced by the note
+//                 kept), not flushed (where it does not, only marks of this
+//                 change written after the other program dealt with it); then the record replaced by the note
 //                 of those marks, flushed: a mark the disk still shows is
 //                 known as finished, and the record never comes back to undo
 //                 what another program wrote after the change.
@@ -185,6 +186,10 @@ private:
     // since. Returns where the tables hold the change whole; else raises
     // saying what they hold.
     void TakenOver(const EDbfError& e);
+    // Where the journal no longer holds the record: this change's marks
+    // that the headers still bear, written after the other program dealt
+    // with the change, let go.
+    void LetGoMarksWrittenSince();
     // Every table written holds the change as it leaves it; none of it.
     bool InTables() const;
     bool NoneInTables() const;
@@ -196,6 +201,7 @@ private:
     bool finishing_ = false;  // a change its record holds, finished by the program that found it
     bool recorded_ = false;
     bool begun_ = false;  // a table was written after the record
+    size_t lastWritten_ = ~size_t(0);  // the table written last after the record
 };
 
 // Lets go of the flag of the table's mark (byte 14), not flushed.
