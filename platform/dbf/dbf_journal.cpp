@@ -364,8 +364,7 @@ bool TDbfJournal::Holds(uint64_t stamp)
     uint8_t start[kHeader + 8];
     if (fd_ < 0 || !ReadAll(fd_, 0, start, sizeof start))
         return false;
-    const uint64_t mark = GetLE(start, 4);
-    return (mark == kRedoMark || mark == kRedoMark3 || mark == kRedoMark2) && GetLE(start + kHeader, 8) == stamp;
+    return FormOf(GetLE(start, 4)) != 0 && GetLE(start + kHeader, 8) == stamp;
 }
 
 void TDbfJournal::Recover(const std::function<void(const std::vector<std::string>&)>& count, uint64_t serial)

@@ -450,7 +450,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     }
     std::copy(start.begin(), start.begin() + long(kHeader), header_);
     const uint64_t mark = GetLE(header_, 4);
-    form_ = mark == kRedoMark ? 4 : mark == kRedoMark3 ? 3 : mark == kRedoMark2 ? 2 : 0;
+    form_ = FormOf(mark);
     if (form_ == 0)
         return TDbfRecordFit::NotOurs;
     size_ = GetLE(header_ + 16, 8);
