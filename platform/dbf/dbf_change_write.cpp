@@ -1,7 +1,5 @@
 #include "platform/dbf/dbf_change_write.h"
 
-#include <sys/stat.h>
-
 #include "engine/dates/clock.h"
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
@@ -10,21 +8,6 @@
 #include "platform/dbf/dbf_messages.h"
 
 namespace kelro {
-
-void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path)
-{
-    dbfdisk::Truncate(fd, end + 1, path);
-    const uint8_t mark = DbfEndOfFile;
-    dbfdisk::WriteAt(fd, end, {&mark, 1}, path);
-}
-
-bool DbfRowsPastRecords(int fd, uint64_t end)
-{
-    struct stat st {};
-    uint8_t first = 0;
-    return ::fstat(fd, &st) == 0 && uint64_t(st.st_size) > end + 1 && dbfbytes::ReadAll(fd, end, &first, 1) &&
-           (first == ' ' || first == '*');
-}
 
 void DbfLetGoMark(int fd, const std::string& path)
 {
@@ -40,12 +23,117 @@ TDbfChangeWrite::TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tab
         throw EDbfError("a change names other tables than it writes");
 }
 
-void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
+void TDbfChangeWrite::Write(TDbfChangeRecord& record)
 {
+    for (const TDbfChangeTable& t : tables_)
+        if (!t.Holder)
+            throw EDbfError("a change was written for tables no program holds");
     StampAnew();
     AppendRows();
+    KeepRecord(record);
+    if (LookAgain(record))
+        return;
     try {
-        record.Write(redo_);
+        MarkTables();
+        WriteRecords();
+        FlushTables();
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfChangeTakenOver& e) {
+        // No program of ours locked the folder since (it would have found
+        // the record): the record finishes the change, or tells it, at the
+        // next lock.
+        if (record.Holds(redo_.Stamp))
+            throw EDbfError(std::string(e.what()) +
+                            " The change was recorded: it is completed the next time the tables are opened, or, "
+                            "where what that program wrote does not let it be, told as cut short. " +
+                            DbfLocksApartAdvice());
+        TakenOver(e);
+        return;
+    } catch (const EDbfError& e) {
+        throw EDbfError(std::string(e.what()) +
+                        ". The change was recorded and will be completed the next time the tables are opened.");
+    }
+    // Whole on the disk: from here on nothing makes the change fail. A user
+    // told it failed would make it again.
+    LetGo(record);
+}
+
+void TDbfChangeWrite::Finish(TDbfChangeRecord& record)
+{
+    finishing_ = true;
+    recorded_ = true;
+    MarkTables();
+    WriteRecords();
+    FlushTables();
+    LetGo(record);
+}
+
+void TDbfChangeWrite::Release(TDbfChangeRecord& record)
+{
+    finishing_ = true;
+    recorded_ = true;
+    LetGo(record);
+}
+
+TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
+{
+    const TDbfChangeTable& t = tables_[table];
+    // A mark carried keeps whose it is: another program's names no record
+    // of ours, and is told as that program's.
+    return {true, redo_.Stamp, redo_.Tables[table].First, t.CarriesEarlierMark,
+            t.CarriesEarlierMark ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
+}
+
+void TDbfChangeWrite::StampAnew()
+{
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        TDbfChangeTable& t = tables_[i];
+        if (t.Mark.Stamp == 0) {
+            // Stamp 0 is what every table another program made or rewrote
+            // bears: a record naming it could be taken for any of them. A
+            // mark of such a program's own (its flag set) names no record
+            // of ours, and is carried as that program's.
+            const bool carries = t.CarriesEarlierMark;
+            const TDbfChangeMark stamped{carries, TDbfLockFile::NewNumber(), carries ? DbfNoFirstRecord : 0, carries,
+                                         carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
+            NeedUnchanged(i, true);
+            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Byte15), t.Path);
+            dbfdisk::Flush(t.Fd, t.Path);
+            t.Mark = stamped;
+        }
+        redo_.Tables[i].StampBefore = t.Mark.Stamp;
+        redo_.Tables[i].CarriesEarlierMark = t.CarriesEarlierMark;
+        if (t.CarriesEarlierMark)
+            redo_.Tables[i].First = t.Mark.First;
+    }
+}
+
+void TDbfChangeWrite::AppendRows()
+{
+    try {
+        for (size_t i = 0; i < tables_.size(); ++i) {
+            if (!Appends(i))
+                continue;
+            TDbfChangeTable& t = tables_[i];
+            // The file itself was found the folder's own under this lock,
+            // with nothing written since (TDbfFile::CheckWritable).
+            NeedUnchanged(i);
+            dbfdisk::WriteAt(t.Fd, t.RowsAt, t.Rows, t.Path);
+            dbfdisk::Flush(t.Fd, t.Path);
+        }
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        TakeBackRows();
+        throw;
+    }
+}
+
+void TDbfChangeWrite::KeepRecord(TDbfChangeRecord& record)
+{
+    try {
+        record.Keep(redo_);
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError&) {
@@ -56,12 +144,34 @@ void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
         throw;
     }
     recorded_ = true;
+}
+
+bool TDbfChangeWrite::LookAgain(TDbfChangeRecord& record)
+{
+    // The tables appended to last, the first of them last of all: MarkTables
+    // writes its count first, right after this look, with no other write
+    // between.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < tables_.size(); ++i)
+        if (!Appends(i))
+            order.push_back(i);
+    for (size_t i = tables_.size(); i-- > 0;)
+        if (Appends(i))
+            order.push_back(i);
     try {
-        for (size_t i = 0; i < tables_.size(); ++i)
-            NeedUnchanged(i, true);
+        for (size_t i : order)
+            NeedUnchanged(i, true, Appends(i));
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError& e) {
+        // Another program of ours found the record (through a mount whose
+        // locks do not meet ours) and finished the change, or dropped it:
+        // the record is no longer this program's to take back, nor the
+        // journal's note its to write.
+        if (!record.Holds(redo_.Stamp)) {
+            TakenOver(e);
+            return true;
+        }
         // The record binds the tables only as it found them: nothing of the
         // change is to be seen, and the record goes before the refusal.
         TakeBackRows();
@@ -73,51 +183,42 @@ void TDbfChangeWrite::Write(const TDbfRecordKeeping& record)
                             "there before making it again.");
         throw;
     }
-    try {
-        MarkTables();
-        WriteRecords();
-        FlushTables();
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfChangeTakenOver& e) {
-        TakenOver(record, e);
-        return;
-    } catch (const EDbfError& e) {
-        throw EDbfError(std::string(e.what()) +
-                        ". The change was recorded and will be completed the next time the tables are opened.");
-    }
-    // Whole on the disk: from here on nothing makes the change fail. A user
-    // told it failed would make it again.
-    LetGo(record);
+    return false;
 }
 
-void TDbfChangeWrite::TakenOver(const TDbfRecordKeeping& record, const EDbfChangeTakenOver& e)
+void TDbfChangeWrite::LetGoMarksWrittenSince()
 {
-    const std::string advice = " " + DbfLocksApartAdvice();
-    // No program of ours locked the folder since (it would have found the
-    // record): the record finishes the change, or tells it, at the next lock.
-    if (record.Holds && record.Holds(redo_.Stamp))
-        throw EDbfError(std::string(e.what()) +
-                        " The change was recorded: it is completed the next time the tables are opened, or, where "
-                        "what that program wrote does not let it be, told as cut short." +
-                        advice);
-    // The other program found the record, and finished the change or marked
-    // it to be told. A mark of this change's written after that is let go
-    // where the header still bears it: the change was whole, or is told by
-    // the other's marks.
+    // A mark of this change's written after the other program dealt with
+    // the change is let go where the header still bears it: the change was
+    // whole, or is told by the other's marks.
     for (TDbfChangeTable& t : tables_) {
         try {
             const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
             if (head && head->Unfinished && !head->Carried && head->ChangeStamp == redo_.Stamp &&
-                (!t.SameFile || t.SameFile()))
+                t.Holder->NameShowsFile())
                 DbfLetGoMark(t.Fd, t.Path);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
         }
     }
+}
+
+void TDbfChangeWrite::TakenOver(const EDbfError& e)
+{
+    const std::string advice = " " + DbfLocksApartAdvice();
+    LetGoMarksWrittenSince();
     if (InTables())
         return;  // finished by the other: whole, as this program was to leave it
+    if (NoneInTables()) {
+        // Dropped by the other: a change of nothing. Rows it left past a
+        // count go as a refusal takes them back.
+        TakeBackRows();
+        throw EDbfError(std::string(e.what()) +
+                        " That program found this change under way before any of it was shown and set it aside; "
+                        "nothing was saved." +
+                        advice);
+    }
     throw EDbfChangeTakenOver(std::string(e.what()) +
                               " That program found the change under way and finished it before making its own, "
                               "which wrote over some of it since, or, where it could not finish it, marked it to be "
@@ -129,7 +230,7 @@ bool TDbfChangeWrite::InTables() const
 {
     for (size_t i = 0; i < tables_.size(); ++i) {
         const TDbfChangeTable& t = tables_[i];
-        if (t.SameFile && !t.SameFile())
+        if (!t.Holder->NameShowsFile())
             return false;  // another file now: what this one holds is gone
         if (Appends(i)) {
             const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
@@ -149,106 +250,61 @@ bool TDbfChangeWrite::InTables() const
     return true;
 }
 
-void TDbfChangeWrite::Finish(const TDbfRecordKeeping& record)
-{
-    recorded_ = true;
-    MarkTables();
-    WriteRecords();
-    FlushTables();
-    LetGo(record);
-}
-
-void TDbfChangeWrite::Release(const TDbfRecordKeeping& record)
-{
-    recorded_ = true;
-    LetGo(record);
-}
-
-TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
-{
-    const TDbfChangeTable& t = tables_[table];
-    // A mark carried keeps whose it is: another program's names no record
-    // of ours, and is told as that program's.
-    return {true, redo_.Stamp, redo_.Tables[table].First, t.Carries,
-            t.Carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
-}
-
-void TDbfChangeWrite::StampAnew()
+bool TDbfChangeWrite::NoneInTables() const
 {
     for (size_t i = 0; i < tables_.size(); ++i) {
-        TDbfChangeTable& t = tables_[i];
-        if (t.Mark.Stamp == 0) {
-            // Stamp 0 is what every table another program made or rewrote
-            // bears: a record naming it could be taken for any of them. A
-            // mark of such a program's own (its flag set) names no record
-            // of ours, and is carried as that program's.
-            const TDbfChangeMark stamped{t.Carries, TDbfLockFile::NewNumber(), t.Carries ? DbfNoFirstRecord : 0,
-                                         t.Carries, t.Carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
-            NeedUnchanged(i, true);
-            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Byte15), t.Path);
-            dbfdisk::Flush(t.Fd, t.Path);
-            t.Mark = stamped;
-        }
-        redo_.Tables[i].StampBefore = t.Mark.Stamp;
-        redo_.Tables[i].Carries = t.Carries;
-        if (t.Carries)
-            redo_.Tables[i].First = t.Mark.First;
+        const TDbfChangeTable& t = tables_[i];
+        if (!t.Holder->NameShowsFile())
+            return false;
+        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+        if (!head || head->Records != t.Records)
+            return false;  // counted, or changed since
     }
+    for (const TDbfRedoPatch& p : redo_.Patches) {
+        const TDbfChangeTable& t = tables_[p.Table];
+        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+        if (!head)
+            return false;
+        std::vector<uint8_t> now(p.Before.size());
+        for (uint32_t k = 0; k < p.Repeat; ++k)
+            if (!dbfbytes::ReadAll(t.Fd, p.Offset + uint64_t(k) * head->RecordSize, now.data(), now.size()) ||
+                now != p.Before)
+                return false;
+    }
+    return true;
 }
 
-void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile)
+void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
 {
+    if (finishing_)
+        return;  // a change being finished: the tables were read as its record was weighed
     TDbfChangeTable& t = tables_[table];
-    if (!t.Changed)
-        return;  // a change being finished: the tables were read as it was weighed
-    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd, t.Head.data());
-    if (!head)
-        throw EDbfError("cannot read the header of " + t.Path);
-    const uint32_t records = t.Counted ? redo_.Tables[table].Records : t.Records;
     // The file its name shows is looked at until the record is on the disk
     // and the tables found as it binds them: a program of ours that packs a
     // table after that finds the record, and finishes the change first.
-    if (sameFile && t.SameFile && !t.SameFile())
-        t.Changed(TDbfTableChange::File, begun_);
-    if (head->Records != records)
-        t.Changed(TDbfTableChange::Count, begun_);
-    if (!(head->Mark() == t.Mark))
-        t.Changed(TDbfTableChange::Header, begun_);
-}
-
-void TDbfChangeWrite::AppendRows()
-{
-    try {
-        for (size_t i = 0; i < tables_.size(); ++i) {
-            if (!Appends(i))
-                continue;
-            TDbfChangeTable& t = tables_[i];
-            NeedUnchanged(i, true);
-            dbfdisk::WriteAt(t.Fd, t.RowsAt, t.Rows, t.Path);
-            dbfdisk::Flush(t.Fd, t.Path);
-        }
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfError&) {
-        TakeBackRows();
-        throw;
-    }
+    if (sameFile && !t.Holder->NameShowsFile())
+        t.Holder->ChangedMeanwhile(TDbfTableChange::File, begun_);
+    TDbfHeaderSeen seen{t.Counted ? redo_.Tables[table].Records : t.Records, t.Mark, 0};
+    if (rowsThere && !t.Counted)
+        seen.RowsEnd = t.RowsAt + t.Rows.size() - 1;
+    if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, seen, t.Head.data()))
+        t.Holder->ChangedMeanwhile(*what, begun_);
 }
 
 void TDbfChangeWrite::TakeBackRows()
 {
     // What lies past a table's count is no record; the file is left as it
-    // was, its end-of-file byte where its records end. Never where the
-    // table was changed meanwhile: the bytes there are another program's.
+    // was, its end-of-file byte where its records end. Only the rows this
+    // program wrote, where its table still counts as before: otherwise the
+    // bytes there are another program's.
     for (size_t i = 0; i < tables_.size(); ++i) {
         if (!Appends(i))
             continue;
         const TDbfChangeTable& t = tables_[i];
         try {
-            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
-            if (!head || head->Records != t.Records || (t.SameFile && !t.SameFile()))
+            if (t.Holder && !t.Holder->NameShowsFile())
                 continue;
-            DbfCutAfterRecords(t.Fd, t.RowsAt, t.Path);
+            DbfCutNamedRows(t.Fd, t.Path, {t.RowsAt, t.Rows.size() - 1, t.Rows, 0, false}, false);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -258,16 +314,18 @@ void TDbfChangeWrite::TakeBackRows()
 
 void TDbfChangeWrite::MarkTables()
 {
-    // The tables appended to first, right after they were read again:
-    // between that look and the write it guards no other write waits.
-    // Every other table is read again just before its mark, once another
-    // was written.
+    // The tables appended to first, the first of them right after LookAgain
+    // looked at it: between that look and the write it guards no other
+    // write waits. Every other table is looked at again just before its
+    // mark, once another was written; a table appended to, with the rows it
+    // appended: never a count of rows no longer in the file (a program
+    // that dropped this change's record meanwhile took them away).
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
         if (!Appends(i) || t.Counted)
             continue;
         if (begun_)
-            NeedUnchanged(i);
+            NeedUnchanged(i, false, true);
         // The date, the count and the mark (the sizes between them as the
         // header holds them) in one write: the records appended are counted
         // only in a header that bears the change's stamp.
@@ -279,6 +337,7 @@ void TDbfChangeWrite::MarkTables()
         std::copy(bytes.begin(), bytes.end(), head.begin() + long(DbfChangeMarkAt));
         const size_t end = DbfChangeMarkAt + bytes.size();
         begun_ = true;
+        lastWritten_ = i;
         dbfdisk::WriteAt(t.Fd, 1, {head.data() + 1, end - 1}, t.Path);
         t.Head = head;
         t.Counted = true;
@@ -292,6 +351,7 @@ void TDbfChangeWrite::MarkTables()
         if (begun_)
             NeedUnchanged(i);
         begun_ = true;
+        lastWritten_ = i;
         dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Byte15), t.Path);
         t.Mark = mark;
     }
@@ -299,10 +359,14 @@ void TDbfChangeWrite::MarkTables()
 
 void TDbfChangeWrite::WriteRecords()
 {
-    // Each run of records after its table's header is read again.
+    // Each run of records after its table's header is looked at again,
+    // unless the write just before was to that very table (its mark, or a
+    // run of it): one look guards both, with nothing between them.
     for (const TDbfChangeBytes& w : writes_) {
-        NeedUnchanged(w.Table);
+        if (lastWritten_ != w.Table)
+            NeedUnchanged(w.Table);
         begun_ = true;
+        lastWritten_ = w.Table;
         dbfdisk::WriteAt(tables_[w.Table].Fd, w.Offset, w.Bytes, tables_[w.Table].Path);
     }
 }
@@ -313,8 +377,17 @@ void TDbfChangeWrite::FlushTables()
         dbfdisk::Flush(t.Fd, t.Path);
 }
 
-void TDbfChangeWrite::LetGo(const TDbfRecordKeeping& record)
+void TDbfChangeWrite::LetGo(TDbfChangeRecord& record)
 {
+    // Another program of ours that found the record meanwhile (through a
+    // mount whose locks do not meet ours) found the change whole, and let
+    // its marks go itself: what the tables bear now may be a later change
+    // of its own, and the journal's note its own, newer one. Neither is
+    // written over.
+    if (!record.Holds(redo_.Stamp)) {
+        LetGoMarksWrittenSince();
+        return;
+    }
     // A mark this program may not let go (a table it may only read) keeps
     // the record: the next program finds the change whole, and lets go of
     // the mark then. The marks go in the order opposite to the one they
@@ -328,7 +401,7 @@ void TDbfChangeWrite::LetGo(const TDbfRecordKeeping& record)
         TDbfChangeTable& t = tables_[i];
         // Only this change's mark: another's (a later change cut short, a
         // mark carried) is never let go unseen.
-        if (!t.Mark.Unfinished || t.Carries || t.Mark.Stamp != redo_.Stamp)
+        if (!t.Mark.Unfinished || t.CarriesEarlierMark || t.Mark.Stamp != redo_.Stamp)
             continue;
         try {
             DbfLetGoMark(t.Fd, t.Path);

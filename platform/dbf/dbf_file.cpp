@@ -184,45 +184,7 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
     }
     f->folder_->Attach(f.get());
     files[key] = {f, ::getpid()};
-    if (f->pastTheEnd_)
-        f->CutRowsPastTheEnd();
     return f;
-}
-
-void TDbfFile::CutRowsPastTheEnd()
-{
-    // Rows a change wrote past the count and never counted (it was stopped
-    // before its record was whole): once the folder is locked, and any
-    // record there finished or dropped, no record claims them. They go,
-    // the end mark put back, so that no reader that goes to the end mark
-    // and no dBASE repair that counts from the file's size takes them for
-    // rows. Never waited for, nor by a program that may not write.
-    pastTheEnd_ = false;
-    if (ReadOnly() || folder_->Locked())
-        return;
-    try {
-        folder_->LockExclusive(false);
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfError&) {
-        return;
-    }
-    try {
-        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd_);
-        const uint64_t end = head ? head->HeaderSize + uint64_t(head->Records) * head->RecordSize : 0;
-        if (head && head->HeaderSize == headerSize_ && head->RecordSize == recordSize_ &&
-            DbfRowsPastRecords(fd_, end) && NameShowsFile()) {
-            CheckWritable();
-            DbfCutAfterRecords(fd_, end, path_);
-            dbfdisk::Flush(fd_, path_);
-        }
-    } catch (const EDbfStopped&) {
-        folder_->Unlock();
-        throw;
-    } catch (const EDbfError&) {
-        // Left for the next opening: no reader counts them.
-    }
-    folder_->Unlock();
 }
 
 void TDbfFile::Create(const std::string& path, const TDbfStructure& structure)
@@ -285,7 +247,6 @@ void TDbfFile::Load(const std::string& what)
     headerSize_ = h.HeaderSize;
     recordSize_ = structure_->RecordSize();
     count_ = h.RecordCount;
-    pastTheEnd_ = DbfRowsPastRecords(fd_, uint64_t(headerSize_) + uint64_t(count_) * recordSize_);
     NoteMark(h.Mark);
     // Read straight in: the allocator hands a table opened again the memory
     // of the one closed before, already in place, which putting it in
@@ -569,13 +530,30 @@ void TDbfFile::BeforeWrite()
     }
 }
 
-void TDbfFile::WriteHeaderCount(uint32_t count)
+void TDbfFile::PutBackHeader(const uint8_t* was, const uint8_t* written)
 {
-    uint8_t h[7];
-    PutDbfUpdateDate(h, Today());
-    for (int i = 0; i < 4; ++i)
-        h[3 + i] = uint8_t((count >> (8 * i)) & 0xFF);
-    dbfdisk::WriteAt(fd_, 1, h, path_);
+    try {
+        uint8_t now[7];
+        if (!dbfbytes::ReadAll(fd_, 1, now, sizeof now))
+            return;
+        // Some first bytes this program's, the rest as they were: a write
+        // that stopped part way (a network client failing it with EIO), or
+        // a whole one. Anything else is another program's.
+        size_t ours = 0;
+        while (ours < sizeof now && now[ours] == written[ours])
+            ++ours;
+        for (size_t i = ours; i < sizeof now; ++i)
+            if (now[i] != was[1 + i])
+                return;
+        if (std::memcmp(now, was + 1, sizeof now) != 0)
+            dbfdisk::WriteAt(fd_, 1, {was + 1, sizeof now}, path_);
+        dbfdisk::Flush(fd_, path_);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // The next opening reads the count as the disk has it: it cuts no
+        // rows, counted or not.
+    }
 }
 
 void TDbfFile::Unkey(uint32_t recNo)
@@ -612,42 +590,55 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     bytes.push_back(DbfEndOfFile);
     const uint32_t first = count_;
     const uint32_t count = count_ + uint32_t(records.size());
-    // Each step is taken where the header, read again just before, says the
-    // records end: a program that appended meanwhile without meeting our
-    // lock has the append refused, never written over.
-    NeedCountUnmoved();
+    // Each step is taken where the header, looked at again just before,
+    // says the records end: a program that appended meanwhile without
+    // meeting our lock has the append refused, never written over.
+    std::array<uint8_t, DbfHeaderStartBytes> was{};
+    NeedCountUnmoved(0, was.data());
     folder_->Touched(this, {first, uint32_t(records.size())});
     NoteAppending();
     // The records are on the disk before the header counts them: a failure
     // (or a crash) in between leaves the old count, which still ends where
-    // the old records end.
-    auto orUndo = [&](const std::function<void()>& step) {
+    // the old records end. A failure takes back what this program wrote,
+    // and only that.
+    const TDbfNamedRows mine{OffsetOf(first), bytes.size() - 1, bytes, 0, false};
+    auto takeBack = [&] {
         try {
-            step();
+            DbfCutNamedRows(fd_, path_, mine, true);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
-            try {
-                NeedCountUnmoved();
-                WriteHeaderCount(first);
-                DbfCutAfterRecords(fd_, OffsetOf(first), path_);
-            } catch (const EDbfStopped&) {
-                throw;
-            } catch (const EDbfError&) {
-                // The old count stands; what lies past it is no record.
-            }
-            throw;
+            // Past the count: no reader that goes by it sees them.
         }
     };
-    orUndo([&] {
+    try {
         dbfdisk::WriteAt(fd_, OffsetOf(first), bytes, path_);
         dbfdisk::Flush(fd_, path_);
-    });
-    NeedCountUnmoved();
-    orUndo([&] {
-        WriteHeaderCount(count);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        takeBack();
+        throw;
+    }
+    // Never a count of rows no longer in the file.
+    NeedCountUnmoved(OffsetOf(count), was.data());
+    uint8_t counted[7];
+    PutDbfUpdateDate(counted, Today());
+    dbfbytes::SetLE(&counted[3], count, 4);
+    try {
+        dbfdisk::WriteAt(fd_, 1, counted, path_);
         dbfdisk::Flush(fd_, path_);
-    });
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // A refusal is a change of nothing: the header goes back to what it
+        // was wherever it holds this program's write (or any first part of
+        // it, the rest as it was), also where the write reached it whole
+        // and only its flush failed; then the rows go.
+        PutBackHeader(was.data(), counted);
+        takeBack();
+        throw;
+    }
     Reserve(count);
     for (size_t i = 0; i < records.size(); ++i)
         std::memcpy(RecordAt(first + uint32_t(i)), records[i].Bytes().data(), recordSize_);
@@ -689,11 +680,10 @@ void TDbfFile::Delete(uint32_t recNo)
     change.Commit();
 }
 
-void TDbfFile::NeedCountUnmoved()
+void TDbfFile::NeedCountUnmoved(uint64_t rowsEnd, uint8_t* raw)
 {
-    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd_);
-    if (!head || head->Records != count_)
-        ChangedMeanwhile(TDbfTableChange::Count, false);
+    if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, {count_, std::nullopt, rowsEnd}, raw))
+        ChangedMeanwhile(*what, false);
     if (!NameShowsFile())
         ChangedMeanwhile(TDbfTableChange::File, false);
 }
@@ -720,6 +710,9 @@ void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
     seenChanges_ = DbfCountUnseen;
     const std::string how = what == TDbfTableChange::Count
                                 ? Name() + " holds another number of rows than when this one locked it"
+                            : what == TDbfTableChange::RowsGone
+                                ? "the rows this one wrote after the last row of " + Name() +
+                                      " are no longer in the file"
                             : what == TDbfTableChange::Header
                                 ? Name() + " was written by another program since this one locked it"
                                 : "the name " + Name() + " shows another file than when this one locked it";
@@ -842,10 +835,8 @@ void TDbfFile::Pack(const TDbfProgress& progress)
         // What the pack read is still the table: a program whose lock does
         // not meet ours (another mount of the folder) that changed it
         // meanwhile has the pack refused, never its change packed away.
-        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd_);
-        if (!head || head->Records != count_ || !(head->Mark() == mark_))
-            ChangedMeanwhile(head && head->Records != count_ ? TDbfTableChange::Count : TDbfTableChange::Header,
-                             false);
+        if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, {count_, mark_, 0}))
+            ChangedMeanwhile(*what, false);
         if (!NameShowsFile())
             ChangedMeanwhile(TDbfTableChange::File, false);
         // The packed file takes the table's place in one step: a failure up
@@ -1171,10 +1162,9 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         t.Fd = f.fd_;
         t.Byte15 = f.byte15_;
         t.Mark = f.mark_;
-        t.Carries = folder.ShowsCutShort(f.Name(), f.mark_);
+        t.CarriesEarlierMark = folder.ShowsCutShort(f.Name(), f.mark_);
         t.Records = f.RecordCount();
-        t.SameFile = [&f] { return f.NameShowsFile(); };
-        t.Changed = [&f](TDbfTableChange what, bool written) { f.ChangedMeanwhile(what, written); };
+        t.Holder = &f;
         tables.push_back(std::move(t));
     }
     std::vector<std::vector<std::vector<std::string>>> keys;

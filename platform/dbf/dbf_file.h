@@ -90,7 +90,7 @@ public:
     Entries Items;
 };
 
-class TDbfFile : public TDbfFolderTable {
+class TDbfFile : public TDbfFolderTable, public TDbfChangeHolder {
 public:
     // Opens path (the exact name; see ResolveTablePath) or joins the object
     // already open. Raises EDbfError when the file is missing, unreadable,
@@ -184,22 +184,25 @@ private:
     friend class TDbfChange;
     TDbfFile() = default;
     void Load(const std::string& what);
-    // The file holds bytes past its last record and end mark (Load):
-    // rows of a change cut short before they were counted, cut off.
-    void CutRowsPastTheEnd();
     // Reads the records listed (none: every record) and those appended
     // since, keeping the tags.
     void ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges);
-    void WriteHeaderCount(uint32_t count);
+    // A write of the header's bytes 1 to 7 (written: the date and the
+    // count) failed: where the header holds some first bytes of it and the
+    // rest as they were (was: the header's first bytes before), what was
+    // there is written back, and flushed.
+    void PutBackHeader(const uint8_t* was, const uint8_t* written);
     // Raises, saying that another program changed the tables while this
     // one held them, unless the header's record count on the disk is still
-    // count_ and the folder's name still shows this file.
-    void NeedCountUnmoved();
-    bool NameShowsFile() const;
-    // Raises, saying that another program whose lock does not meet ours
-    // changed the table (what of it) meanwhile: before this program wrote
-    // any of its change, or after (written: EDbfChangeTakenOver).
-    [[noreturn]] void ChangedMeanwhile(TDbfTableChange what, bool written);
+    // count_ (and the file holds rowsEnd bytes) and the folder's name still
+    // shows this file. Keeps the header's first bytes in raw.
+    void NeedCountUnmoved(uint64_t rowsEnd, uint8_t* raw);
+    // TDbfChangeHolder: the folder's name still shows this file; another
+    // program whose lock does not meet ours changed the table (what of it)
+    // meanwhile: before this program wrote any of its change, or after
+    // (written: EDbfChangeTakenOver).
+    bool NameShowsFile() const override;
+    [[noreturn]] void ChangedMeanwhile(TDbfTableChange what, bool written) override;
     // Records are appended from count_ on under the folder's exclusive lock
     // held now (see appendedFrom_).
     void NoteAppending();
@@ -258,7 +261,6 @@ private:
     uint64_t appendedUnder_ = 0;
     uint32_t appendedFrom_ = 0;
     uint8_t byte15_ = 0;
-    bool pastTheEnd_ = false;
 };
 
 // Records of one folder's tables rewritten in place, and records appended,

@@ -509,10 +509,8 @@ void TDbfFolder::WriteChange(TDbfChangeWrite& change)
 {
     if (!Exclusive())
         throw EDbfError("a change to the tables in " + path_ + " was made without their lock");
-    change.Write({[&](const TDbfRedo& redo) { journal_.Write(redo, lockSerial_, FolderLockHeld()); },
-                  [&](const TDbfRedo& redo) { return journal_.Done(redo); },
-                  [&](bool flush) { return journal_.Drop(flush); },
-                  [&](uint64_t stamp) { return journal_.Holds(stamp); }});
+    journal_.UnderLock(lockSerial_, FolderLockHeld());
+    change.Write(journal_);
 }
 
 bool TDbfFolder::ShowsCutShort(const std::string& table, const TDbfChangeMark& mark) const

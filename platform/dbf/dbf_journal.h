@@ -4,7 +4,8 @@
 // shown with it) while the change is not whole, and what the next program
 // that locks the folder does with it. How a change reaches the disk, step
 // by step, is dbf_change_write.h; here is what binds a record to the
-// tables, and what the file holds between changes.
+// tables (weighed by dbf_record_weighing.h), and what the file holds
+// between changes (its bytes: dbf_journal_format.h).
 //
 // Between changes the file holds no record (its first four bytes zero) but,
 // after the one cleared, a note of the marks the last changes let go
@@ -46,9 +47,12 @@
 //     (TDbfCutShortWhy::TablesChanged) and the record dropped; where the
 //     change had not begun, it is dropped.
 //
-// Records a change appended past a table's counted end that no record
-// claims (a change dropped, or cut short before its record was whole) are
-// cut off by the program that drops the record, the end mark put back.
+// Records a change appended past a table's counted end are cut off, the
+// end mark put back, by the program that drops its record, where they lie
+// there as the record names them (their check). Rows past a count that no
+// record names (a change cut short before its record was whole, or
+// another program's, which writes its rows before its count) are left
+// where they are (dbf_table_end.h).
 //
 // Where the record itself is gone (removed, cut, or an older one put back),
 // the tables still show a change cut short by their marks: the folder
@@ -65,6 +69,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbf/dbf_change_write.h"
 #include "platform/dbf/dbf_redo.h"
 
 namespace kelro {
@@ -77,10 +82,10 @@ struct TDbfCutShort {
     TDbfChangeMark Mark;
 };
 
-class TDbfJournal {
+class TDbfJournal : public TDbfChangeRecord {
 public:
     explicit TDbfJournal(std::string folder);
-    ~TDbfJournal();
+    ~TDbfJournal() override;
     TDbfJournal(const TDbfJournal&) = delete;
     TDbfJournal& operator=(const TDbfJournal&) = delete;
 
@@ -105,23 +110,32 @@ public:
     // disk, and is no change cut short.
     bool Finished(const std::string& table, uint64_t stamp) const;
 
-    // Under the exclusive lock: writes and flushes the record (made when
-    // there is no journal), carrying the note it replaces. Raises EDbfError
-    // saying why nothing was changed; where the record may be in the file
-    // and could not be taken back, saying that the next program may make
-    // the change. The record's stamp is pending until it is done or dropped.
-    void Write(const TDbfRedo& redo, uint64_t serial, bool folderHeld);
+    // The exclusive lock taken (its serial, see Pending), and whether the
+    // folder itself is locked with it: what Keep makes the file under.
+    void UnderLock(uint64_t serial, bool folderHeld)
+    {
+        serial_ = serial;
+        folderHeld_ = folderHeld;
+    }
+
+    // TDbfChangeRecord, under the exclusive lock.
+    // Writes and flushes the record (the file made when there is none),
+    // carrying the note it replaces. Raises EDbfError saying why nothing
+    // was changed; where the record may be in the file and could not be
+    // taken back, saying that the next program may make the change. The
+    // record's stamp is pending until it is done or dropped.
+    void Keep(const TDbfRedo& redo) override;
     // The change is whole and its marks let go: the note of those marks in
     // the record's place, flushed, so the record never comes back. False
     // when it could not be written (the next program finds the change
     // whole, and does it then).
-    bool Done(const TDbfRedo& redo);
+    bool Done(const TDbfRedo& redo) override;
     // The record is not to be applied (a change refused): the note it
     // carried in its place, flushed when asked (where the record may have
     // reached the disk). False when that could not be done.
-    bool Drop(bool flush);
-    // The file holds the record of the change of that stamp.
-    bool Holds(uint64_t stamp);
+    bool Drop(bool flush) override;
+    // The file holds the record of the change of that stamp (any form).
+    bool Holds(uint64_t stamp) override;
 
     // Under the exclusive lock: finishes the change the record holds where
     // the tables bear it out, drops it where not (see above). count(names)
@@ -141,7 +155,7 @@ private:
     bool OpenFile(bool make, uint64_t serial, bool folderHeld);
     // The note of finished marks after the record (flushed when asked:
     // noteFlushed), then the record cleared (flushed when asked).
-    bool Put(const std::vector<TDbfFinishedMark>& finished, bool noteFlushed, bool flush);
+    bool ClearRecord(const std::vector<TDbfFinishedMark>& finished, bool noteFlushed, bool flush);
 
     std::string folder_;
     std::string path_;
@@ -150,6 +164,8 @@ private:
     uint64_t device_ = 0, inode_ = 0;
     bool writable_ = false;
     uint64_t checkedUnder_ = 0;
+    uint64_t serial_ = 0;
+    bool folderHeld_ = false;
     std::string notWritable_;
     std::set<std::string> own_;
     uint64_t pendingStamp_ = 0;

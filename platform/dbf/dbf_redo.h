@@ -81,7 +81,7 @@ struct TDbfRedoTable {
     uint64_t AppendedCheck = 0;
     // The table showed the mark of an earlier change cut short, which the
     // change carries on (TDbfChangeMark::Carried).
-    bool Carries = false;
+    bool CarriesEarlierMark = false;
 };
 
 // A table whose mark of a change, its flag let go unflushed, may still be

@@ -46,6 +46,27 @@ inline QJsonObject RunPythonDbf(const QString& mode, const std::string& path, st
     return RunPythonDbf(mode, std::vector<std::string>{path}, error);
 }
 
+// The records not deleted of each table as python3-dbfread reads them (to
+// the end mark, whatever the count says), each its values joined by "|";
+// error says why where it cannot read them.
+inline std::vector<std::vector<std::string>> RowsAsDbfreadReadsThem(const std::vector<std::string>& paths,
+                                                                   std::string& error)
+{
+    std::vector<std::vector<std::string>> out;
+    const QJsonArray tables = RunPythonDbf("dbfread", paths, error)["tables"].toArray();
+    for (const QJsonValue& t : tables) {
+        std::vector<std::string>& rows = out.emplace_back();
+        for (const QJsonValue& r : t.toObject()["records"].toArray()) {
+            std::string row;
+            for (const QJsonValue& v : r.toArray())
+                row += (row.empty() ? "" : "|") +
+                       (v.isString() ? v.toString().toStdString() : v.isDouble() ? std::to_string(v.toDouble()) : "");
+            rows.push_back(row);
+        }
+    }
+    return out;
+}
+
 // Every difference between our reading of the table at path and python's
 // dump of it (fields, then every record, deleted ones too).
 inline std::vector<std::string> CompareWithPython(const std::string& path, const QJsonObject& dump)

@@ -24,6 +24,12 @@ implementation independent of ours, and prints what it finds as JSON.
   dbf_python.py recall TABLE ROW
                               takes the deletion mark off row ROW (from 0),
                               then dumps the table
+  dbf_python.py dbfread TABLE..
+                              each table as Debian's python3-dbfread reads it,
+                              a second implementation that goes from the
+                              header to the end mark (or the file's end)
+                              whatever the count says: the count, and the
+                              values of every record not deleted
   dbf_python.py codec CODEPAGE
                               Python's own reading of the code page's 256
                               bytes ("decode": code points, null where the
@@ -162,6 +168,16 @@ def setall(path, field, text):
     dump(path)
 
 
+def dbfread_tables(*paths):
+    import dbfread
+    tables = []
+    for path in paths:
+        table = dbfread.DBF(path, char_decode_errors="replace")
+        records = [[value_of(v) for v in record.values()] for record in table]
+        tables.append({"count": table.header.numrecords, "records": records})
+    print(json.dumps({"tables": tables}))
+
+
 def codec(codepage):
     decode, upper = [], []
     for b in range(256):
@@ -183,4 +199,4 @@ def codec(codepage):
 if __name__ == "__main__":
     {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
      "setall": setall, "pack": pack, "append": append, "recall": recall,
-     "codec": codec}[sys.argv[1]](*sys.argv[2:])
+     "dbfread": dbfread_tables, "codec": codec}[sys.argv[1]](*sys.argv[2:])

@@ -122,6 +122,25 @@ int WritesOf(const std::string& start, void (*run)(Copy&))
     return writes;
 }
 
+// The number of the operation's write that puts its record in the
+// journal (its writes counted as WritesOf counts them); 0 when none does.
+int WriteOfTheRecord(const std::string& start, void (*run)(Copy&))
+{
+    TestFolder counted;
+    CopyFolder(start, counted.Path());
+    Copy c(counted.Path());
+    int writes = 0, record = 0;
+    SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+        writes += e.Op == TDbfDiskOp::Write || e.Op == TDbfDiskOp::Truncate;
+        if (record == 0 && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, DbfJournalFileName))
+            record = writes;
+        return TDbfDiskFault{};
+    });
+    run(c);
+    SetDbfDiskHook({});
+    return record;
+}
+
 // The operation made by a copy of its own on folder, stopped (as a kill
 // stops it) at its write `at`.
 void StoppedAt(const std::string& folder, void (*run)(Copy&), int at)
@@ -382,6 +401,8 @@ TEST_P(AmortDbSaveStoppedThenRewritten, TheNextCopyFinishesItOrTellsTheLoan)
     const std::string before = Loan1AsGot(start.Path());
     const int writes = WritesOf(start.Path(), kSaveLoan1.run);
     ASSERT_GT(writes, 8);
+    const int record = WriteOfTheRecord(start.Path(), kSaveLoan1.run);
+    ASSERT_GT(record, 0);
     int told = 0;
     for (int at = 1; at <= writes; ++at) {
         SCOPED_TRACE("stopped at write " + std::to_string(at) + " of " + std::to_string(writes));
@@ -398,7 +419,12 @@ TEST_P(AmortDbSaveStoppedThenRewritten, TheNextCopyFinishesItOrTellsTheLoan)
             EXPECT_NE(next.told.front().find("Loan 1 may be half saved"), std::string::npos) << next.told.front();
         }
         EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), got);
-        EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
+        // Lines the save wrote before its record was whole are named by
+        // nothing, and left past the count (as another program's would
+        // be); those its record names are counted or cut.
+        if (at > record) {
+            EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
+        }
     }
     RecordProperty("told", told);
 }
@@ -411,34 +437,165 @@ INSTANTIATE_TEST_SUITE_P(Tools, AmortDbSaveStoppedThenRewritten, ::testing::Valu
 class AmortDbRowsPastTheCount : public ::testing::TestWithParam<Operation> {};
 
 // The change stopped at each of its writes: once the next copy has opened
-// the folder, no table holds rows past its count (the end mark after its
-// last record), so a reader that goes to the end mark, or a dBASE repair
-// that counts from the file's size, reads what every copy reads.
-TEST_P(AmortDbRowsPastTheCount, AreCutOffByTheNextCopy)
+// the folder, no table holds rows past its count that a record of the
+// change named (its lines, written before its record), so a reader that
+// goes to the end mark reads what every copy reads. Rows no record names
+// (written by a change stopped before its record was whole, as another
+// program writes its rows before its count) are left where they are: the
+// copy that opens cannot tell them from rows another program is still
+// writing, and every copy reads the same rows by the count.
+TEST_P(AmortDbRowsPastTheCount, AreCutOffByTheNextCopyWhereARecordNamesThem)
 {
     TestFolder start;
     StartIn(start.Path());
     const int writes = WritesOf(start.Path(), GetParam().run);
     ASSERT_GT(writes, 4);
+    const int record = WriteOfTheRecord(start.Path(), GetParam().run);
+    ASSERT_GT(record, 0);
     int past = 0;
     for (int at = 1; at <= writes; ++at) {
         SCOPED_TRACE("stopped at write " + std::to_string(at) + " of " + std::to_string(writes));
         TestFolder db;
         CopyFolder(start.Path(), db.Path());
         StoppedAt(db.Path(), GetParam().run, at);
-        past += !FilesEndingPastTheirCount(db.Path()).empty();
+        const bool recorded = at > record;
+        past += !FilesEndingPastTheirCount(db.Path()).empty() && recorded;
         const Opening next = OpenedByTheNextCopy(db.Path());
         EXPECT_TRUE(next.told.empty()) << next.told.front();
-        EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
-        EXPECT_EQ(RowsToTheEndMark(db.Path()), next.rows);
+        if (recorded) {
+            EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
+            EXPECT_EQ(RowsToTheEndMark(db.Path()), next.rows);
+        }
         EXPECT_TRUE(PythonDifferences(db.Path()).empty());
     }
-    // Some stops left rows past a count for the next copy to cut.
-    EXPECT_GT(past, 0);
+    // Some stops of a save left its lines past Trans.dbf's count, named by
+    // its record, for the next copy to count or cut. (A New Loan's rows are
+    // counted before its record is written.)
+    if (std::string(GetParam().name) == kSaveLoan1.name) {
+        EXPECT_GT(past, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, AmortDbRowsPastTheCount, ::testing::Values(kSaveLoan1, kNewLoan),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---------------------------------------------------------------- a count write that fails part way
+
+struct CountFault {
+    const char* name;
+    int keep;  // bytes of the 7-byte date and count write kept before EIO; -1: written whole, its flush fails
+};
+
+void PrintTo(const CountFault& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+// The hook of a count write (the header's date and count, bytes 1 to 7)
+// to table failing as f says.
+TDbfDiskHook CountWriteFails(const std::string& table, const CountFault& f, bool& struck)
+{
+    return [table, f, &struck, written = false](const TDbfDiskEvent& e) mutable {
+        TDbfDiskFault out;
+        if (struck || !EndsWithNoCase(e.Path, table))
+            return out;
+        if (e.Op == TDbfDiskOp::Write && e.Offset == 1 && e.Size == 7) {
+            written = true;
+            if (f.keep >= 0) {
+                struck = true;
+                out.What = TDbfDiskFault::Action::Fail;
+                out.Error = EIO;
+                out.Keep = size_t(f.keep);
+            }
+        } else if (written && e.Op == TDbfDiskOp::Flush) {
+            struck = true;
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = ENOSPC;
+        }
+        return out;
+    };
+}
+
+class AmortDbNewLoanCountFails : public ::testing::TestWithParam<CountFault> {};
+
+// Years of deleted loans leave Loans.DBF 255 rows long; New Loan's hidden
+// row takes it to 256 (FF 00 00 00 to 00 01 00 00). Its count write keeps
+// 4 bytes (a count of 0), or 5 (256), or is whole and its flush fails:
+// the New Loan is refused, and the next copy finds the 255 rows and both
+// loans whole, as python3-dbf reads them.
+TEST_P(AmortDbNewLoanCountFails, IsRefusedAndLeavesEveryLoan)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    {
+        TDbfTable loans(LoansTable);
+        loans.DatabaseFolder = db.Path();
+        loans.Open();
+        std::vector<TDbfRecord> rows;
+        for (int i = 0; i < 253; ++i) {
+            rows.push_back(loans.NewRecord());
+            rows.back().SetString("LOANNO", "D" + std::to_string(i));
+            rows.back().SetDeleted(true);
+        }
+        loans.AppendRecords(rows);
+    }
+    const std::vector<uint8_t> before = ReadBytes(db.Path() + "/" + LoansTable);
+    ASSERT_EQ(before[4], 0xFF);
+    const std::string loans = AccountsAndLoans(db.Path());
+    std::optional<std::string> refused;
+    bool struck = false;
+    {
+        Copy c(db.Path());
+        SetDbfDiskHook(CountWriteFails(LoansTable, GetParam(), struck));
+        refused = Refusal([&] { kNewLoan.run(c); });
+        SetDbfDiskHook({});
+    }
+    ASSERT_TRUE(struck);
+    ASSERT_TRUE(refused.has_value());
+    const Opening next = OpenedByTheNextCopy(db.Path());
+    EXPECT_TRUE(next.told.empty()) << next.told.front();
+    EXPECT_EQ(AccountsAndLoans(db.Path()), loans);
+    const std::vector<uint8_t> after = ReadBytes(db.Path() + "/" + LoansTable);
+    EXPECT_TRUE(std::equal(after.begin() + 4, after.begin() + 8, before.begin() + 4));
+    EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, AmortDbNewLoanCountFails,
+                         ::testing::Values(CountFault{"LowByteKept", 4}, CountFault{"FiveBytesKept", 5},
+                                           CountFault{"WholeButItsFlushFails", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new account whose count is written whole and whose flush fails (a full
+// share): refused, it is not in the table at the next opening; typed
+// again, it is one account.
+TEST(AmortDbNewAccountCountFlushFails, IsNotThereAtTheNextOpening)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    std::optional<std::string> refused;
+    bool struck = false;
+    {
+        Copy c(db.Path());
+        SetDbfDiskHook(CountWriteFails(AccntsTable, CountFault{"Flush", -1}, struck));
+        refused = Refusal([&] { AddAccount(c, "Clark", "Carl"); });
+        SetDbfDiskHook({});
+    }
+    ASSERT_TRUE(struck);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find("No space left on device"), std::string::npos) << *refused;
+    const std::string refusedThen = AccountsAndLoans(db.Path());
+    EXPECT_EQ(refusedThen.substr(0, refusedThen.find(';')), "accounts ADAANN001 BROBOB001");
+    {
+        Copy c(db.Path());
+        AddAccount(c, "Clark", "Carl");
+    }
+    const std::string loans = AccountsAndLoans(db.Path());
+    EXPECT_EQ(loans.substr(0, loans.find(';')), "accounts ADAANN001 BROBOB001 CLACAR001");
+    EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+}
 
 // ---------------------------------------------------------------- another program's mark
 

@@ -677,5 +677,155 @@ TEST(AmortDbHalfSaveRecordGone, IsToldByTheCopyThatSavesNextOrTheNextToOpen)
     }
 }
 
+
+// ---------------------------------------------------------------- a whole change, then another tool
+
+// What another dBASE tool does to the tables of a change made whole whose
+// marks were never let go (the copy killed right after the tables' flush).
+struct ToolAfter {
+    const char* name;
+    void (*apply)(const std::string& folder);
+};
+
+void PrintTo(const ToolAfter& t, std::ostream* os)
+{
+    *os << t.name;
+}
+
+void RunPython(const char* mode, const std::vector<std::string>& args)
+{
+    std::string error;
+    (void)dbftest::RunPythonDbf(mode, args, error);
+    if (!error.empty())
+        throw std::runtime_error(error);
+}
+
+const ToolAfter kToolsAfter[] = {
+    // python3-dbf packing each table in place (its header's bytes 14 to 27
+    // kept): the deleted rows gone, the rows after them moved down.
+    {"PackedByPython",
+     [](const std::string& folder) {
+         for (const char* t : {AccntsTable, LoansTable, XrefTable, TransTable})
+             RunPython("pack", {folder + "/" + t});
+     }},
+    // python3-dbf appending a link row for Brown's loan 2.
+    {"LinkAppendedByPython",
+     [](const std::string& folder) {
+         RunPython("append", {folder + "/" + XrefTable, R"(["2", "PYTHON001", "", "", null, ""])"});
+     }},
+};
+
+// The writes of a change stopped at the first letting go of a mark (a
+// one-byte write at byte 14), after every table's flush.
+void StoppedAtLetGo(const std::string& folder, const Operation& op)
+{
+    ExpectWell(InChild([&](const Teller&) {
+                   Copy c(folder);
+                   SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+                       TDbfDiskFault out;
+                       if (e.Op == TDbfDiskOp::Write && e.Offset == DbfChangeMarkAt && e.Size == 1)
+                           out.What = TDbfDiskFault::Action::Stop;
+                       return out;
+                   });
+                   (void)Refusal([&] { op.run(c); });
+                   ::_exit(0);
+               }),
+               "the copy stopped");
+}
+
+class AmortDbWholeChangeThenAnotherTool : public ::testing::TestWithParam<std::tuple<Operation, ToolAfter>> {};
+
+// The tables show the change whole: the next copy tells nothing, and the
+// loans are as the change left them (with the other tool's row).
+TEST_P(AmortDbWholeChangeThenAnotherTool, IsNotTold)
+{
+    const auto& [op, tool] = GetParam();
+    TestFolder whole;
+    StartIn(whole.Path());
+    {
+        Copy c(whole.Path());
+        op.run(c);
+    }
+    tool.apply(whole.Path());
+    const std::string expected = AccountsAndLoans(whole.Path());
+    TestFolder db;
+    StartIn(db.Path());
+    StoppedAtLetGo(db.Path(), op);
+    tool.apply(db.Path());
+    std::vector<std::string> told;
+    const Said next = InChild([&](const Teller& tell) {
+        Copy c(db.Path(), amGet, [&](const std::string& text) { tell("told " + text); });
+    });
+    ExpectWell(next, "the next copy");
+    EXPECT_FALSE(next.Value("told")) << next.All();
+    EXPECT_EQ(AccountsAndLoans(db.Path()), expected);
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbWholeChangeThenAnotherTool,
+                         ::testing::Combine(::testing::Values(kSaveLoan1, kDeleteLoan1, kNewLoan),
+                                            ::testing::ValuesIn(kToolsAfter)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// A Delete Loan of loan 1 whole on the disk whose marks' letting go and
+// record's clearing a power cut both lost (the note naming it done,
+// flushed before the clearing, kept); then another program recalls the
+// deleted loan row, keeping the header's bytes 14 to 27. The note alone
+// says the record is done: the next copy leaves the row as that program
+// left it, and tells nothing.
+TEST(AmortDbDeleteWhoseLettingGoWasLost, KeepsTheRowAnotherProgramRecalled)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    {
+        // The journal made by a change before, so the one recorded makes no
+        // new file.
+        Copy c(db.Path());
+        kLoan1With20Lines.In(c);
+    }
+    const FileBytes start = FilesOf(db.Path());
+    std::vector<DiskRecording::Step> steps;
+    {
+        Copy c(db.Path());
+        DiskRecording recording;
+        kDeleteLoan1.run(c);
+        steps = recording.Steps;
+    }
+    FileBytes state = start;
+    int lost = 0;
+    for (const DiskRecording::Step& s : steps) {
+        if (s.Op != TDbfDiskOp::Write)
+            continue;
+        const bool letGo = EndsWithNoCase(s.File, ".dbf") && s.Offset == DbfChangeMarkAt && s.Bytes.size() == 1;
+        const bool cleared = s.File == DbfJournalFileName && s.Offset == 0 && s.Bytes == std::vector<uint8_t>(4, 0);
+        if (letGo || cleared) {
+            ++lost;
+            continue;
+        }
+        std::vector<uint8_t>& b = state[s.File];
+        if (b.size() < s.Offset + s.Bytes.size())
+            b.resize(size_t(s.Offset + s.Bytes.size()));
+        std::copy(s.Bytes.begin(), s.Bytes.end(), b.begin() + long(s.Offset));
+    }
+    ASSERT_GE(lost, 2);
+    QTemporaryDir folder(MemoryFolderTemplate());
+    const std::string path = folder.path().toStdString();
+    for (const auto& [name, bytes] : state) {
+        std::ofstream out(path + "/" + name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    RunPython("recall", {path + "/" + LoansTable, "0"});
+    std::vector<std::string> told;
+    {
+        Copy c(path, amGet, [&](const std::string& text) { told.push_back(text); });
+    }
+    EXPECT_TRUE(told.empty()) << told.front();
+    const std::string loans = AccountsAndLoans(path);
+    EXPECT_NE(loans.find("loan 1: 0 lines, 0 links"), std::string::npos) << loans;
+    EXPECT_TRUE(PythonDifferences(path).empty());
+}
+
 } // namespace
 } // namespace kelro

@@ -315,5 +315,145 @@ INSTANTIATE_TEST_SUITE_P(Pairs, AmortDbTwoMountsChanges,
                                     (std::get<1>(info.param) == Mount::LocksApart ? "_LocksApart" : "_FuseView");
                          });
 
+
+// ---------------------------------------------------------------- a copy that only opens
+
+// The first copy's writes and flushes (from 1, in their order), counted
+// in a copy of its own.
+int StepsOf(const Action& a, const std::string& start)
+{
+    TestFolder clean;
+    CopyFolder(start, clean.Path());
+    const Said counted = InChild([&](const Teller& tell) {
+        int steps = 0;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            steps += e.Op == TDbfDiskOp::Write || e.Op == TDbfDiskOp::Truncate || e.Op == TDbfDiskOp::Flush;
+            return TDbfDiskFault{};
+        });
+        a.run(clean.Path());
+        tell("steps " + std::to_string(steps));
+    });
+    ExpectWell(counted, a.name);
+    return std::stoi(counted.Value("steps").value_or("0"));
+}
+
+const Action kOpenOnly = {"OpenOnly", [](const std::string& folder) { Copy c(folder, amGet); }};
+
+struct Opened {
+    Action first;
+    // What the tables hold where the first said firstSaid: empty when it
+    // is so, else why not.
+    std::string (*holds)(const std::string& folder, const std::string& firstSaid);
+};
+
+void PrintTo(const Opened& o, std::ostream* os)
+{
+    *os << o.first.name;
+}
+
+// A refusal that says nothing was saved.
+bool SaysNothingSaved(const std::string& said)
+{
+    return said.find("nothing was saved") != std::string::npos ||
+           said.find("Nothing was saved") != std::string::npos;
+}
+
+const Opened kOpenedWhile[] = {
+    {kSave40Lines,
+     [](const std::string& folder, const std::string& first) -> std::string {
+         const std::string got = Loan1AsGot(folder);
+         if (Done(first) ? got != kLoan1With40Lines.Text() : !SaysNothingSaved(first) || got != Loan1Before())
+             return "the save said " + first + ": loan 1 is " + got;
+         return Loan2Whole(AccountsAndLoans(folder));
+     }},
+    {kNewLoanForBrown,
+     [](const std::string& folder, const std::string& first) -> std::string {
+         const std::string loans = AccountsAndLoans(folder);
+         const bool made = loans.find("loan 3: 0 lines, 1 links") != std::string::npos;
+         const bool none = loans.find("loan 3") == std::string::npos;
+         if (Done(first) ? !made : !SaysNothingSaved(first) || !none)
+             return "the new loan said " + first + ": " + loans;
+         return Loan2Whole(loans);
+     }},
+};
+
+class AmortDbOpenedThroughTheOtherMount : public ::testing::TestWithParam<std::tuple<Opened, Mount>> {};
+
+// The first copy held at each of its writes and flushes while the second,
+// through the mount whose locks do not meet, only opens the database (a
+// Get's opening): the opening cuts none of the first's rows, finishes its
+// change where it finds the record, and the first says what the tables
+// then hold. The folder is opened afterwards by every reader: whole, and
+// nothing told.
+TEST_P(AmortDbOpenedThroughTheOtherMount, NoChangeIsLostOrToldFalsely)
+{
+    const auto& [opened, mount] = GetParam();
+    if (mount == Mount::FuseView &&
+        (!AsRoot() || !fs::exists("/dev/fuse") || (!fs::exists("/usr/bin/bindfs") && !fs::exists("/bin/bindfs"))))
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs to mount a FUSE view of the folder";
+    TestFolder start;
+    StartIn(start.Path());
+    const int steps = StepsOf(opened.first, start.Path());
+    ASSERT_GT(steps, 6);
+    int done = 0;
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE("the first copy held at its write or flush " + std::to_string(at) + " of " +
+                     std::to_string(steps));
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        const std::string report = db.Path() + ".first";
+        Signal heldThere, go;
+        OtherProcess first([&] {
+            int seen = 0;
+            SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+                if ((e.Op == TDbfDiskOp::Write || e.Op == TDbfDiskOp::Truncate || e.Op == TDbfDiskOp::Flush) &&
+                    ++seen == at) {
+                    heldThere.Send();
+                    (void)go.Received();
+                }
+                return TDbfDiskFault{};
+            });
+            const std::string said = WhatItSays(opened.first, db.Path());
+            SetDbfDiskHook({});
+            std::ofstream(report) << said;
+        });
+        ASSERT_TRUE(heldThere.Received());
+        const Said second = InChild([&](const Teller& tell) { SecondCopy(mount, kOpenOnly, db.Path(), tell); });
+        go.Send();
+        EXPECT_EQ(first.Wait(), 0);
+        const std::string firstSaid = ReadText(report);
+        fs::remove(report);
+        if (const auto skip = second.Value("skip"))
+            GTEST_SKIP() << *skip;
+        EXPECT_EQ(second.Value("said").value_or(second.All()), "done");
+        done += Done(firstSaid);
+        EXPECT_EQ(opened.holds(db.Path(), firstSaid), "");
+        const Said next = InChild([&](const Teller& tell) {
+            Copy c(db.Path(), amGet, [&](const std::string& text) { tell("told " + text); });
+        });
+        ExpectWell(next, "the next copy");
+        EXPECT_FALSE(next.Value("told")) << next.All();
+        EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+        std::string error;
+        std::vector<std::string> paths;
+        for (const char* t : kTables)
+            paths.push_back(db.Path() + "/" + t);
+        const auto dbfread = dbftest::RowsAsDbfreadReadsThem(paths, error);
+        EXPECT_TRUE(error.empty()) << error;
+        const TableRows rows = VisibleRows(db.Path());
+        for (size_t i = 0; i < paths.size() && i < dbfread.size(); ++i)
+            EXPECT_EQ(dbfread[i].size(), rows.at(kTables[i]).size()) << kTables[i];
+    }
+    EXPECT_GT(done, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AmortDbOpenedThroughTheOtherMount,
+                         ::testing::Combine(::testing::ValuesIn(kOpenedWhile),
+                                            ::testing::Values(Mount::LocksApart, Mount::FuseView)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).first.name) +
+                                    (std::get<1>(info.param) == Mount::LocksApart ? "_LocksApart" : "_FuseView");
+                         });
+
 } // namespace
 } // namespace kelro

@@ -378,6 +378,8 @@ TEST_P(AmortDbUpgradePlanSpoiled, NothingIsMovedByIt)
     }
     EXPECT_TRUE(next.asked.empty());
     EXPECT_EQ(listing(), before);
+    // The plan a case moved out beside the folder goes with the folder.
+    fs::remove(FolderOf(plan) + "/../" + FileNameOf(FolderOf(plan)) + ".plan");
 }
 
 INSTANTIATE_TEST_SUITE_P(

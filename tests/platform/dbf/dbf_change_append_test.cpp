@@ -19,6 +19,8 @@
 #include "platform/dbf/dbf_folder.h"
 #include "platform/dbf/dbf_table.h"
 #include "support/disk_faults.h"
+#include "support/locks_apart.h"
+#include "support/other_process.h"
 #include "support/redo_record.h"
 
 namespace kelro {
@@ -498,6 +500,230 @@ TEST_P(DbfForgedRecordOfTheNewForm, IsAppliedOnlyWhereAChangeOfOursWrites)
 
 INSTANTIATE_TEST_SUITE_P(Records, DbfForgedRecordOfTheNewForm, ::testing::ValuesIn(kForged3),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- each defence, and the state it decides
+
+// Every table's file ends where its header says its records end, with the
+// end mark after them: no rows past a count.
+std::string RowsPastACount(const std::string& folder)
+{
+    std::string out;
+    for (const char* table : {"NAMES.DBF", "MORE.DBF"}) {
+        const std::vector<uint8_t> b = ReadBytes(folder + "/" + table);
+        const Layout3 l = LayoutOf(b);
+        if (b.size() != l.OffsetOf(l.records) + 1)
+            out += std::string(table) + " holds " + std::to_string(b.size()) + " bytes, its records end at " +
+                   std::to_string(l.OffsetOf(l.records)) + "; ";
+    }
+    return out;
+}
+
+// The change of Whole() made with the disk hook given, for its life.
+std::optional<std::string> TheChangeWith(const std::string& folder, TDbfDiskHook hook)
+{
+    SetDbfDiskHook(std::move(hook));
+    std::optional<std::string> refused;
+    try {
+        TheChange(folder);
+    } catch (const EDbfError& e) {
+        refused = e.what();
+    }
+    SetDbfDiskHook({});
+    return refused;
+}
+
+// A change whole on the disk whose marks' letting go and record's clearing
+// a power cut lost, the note that names it done kept (it is flushed before
+// the clearing); then another program recalls the row the change deleted,
+// keeping the header's bytes 14 to 27. The note alone says that the record
+// is done: the row stays as that program left it.
+TEST(DbfDefences, TheDoneNoteKeepsAWholeChangeFromBeingMadeAgain)
+{
+    Names n(ManyNames("Row", 10));
+    const std::string table = n.dir.File("NAMES.DBF");
+    {
+        // The journal made by a change before, so the one recorded writes
+        // no new file.
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        t.First();
+        t.Edit();
+        t.SetInteger("N", 2);
+        t.Post();
+    }
+    const FileBytes start = FilesOf(n.dir.Path());
+    std::vector<DiskRecording::Step> steps;
+    {
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        DiskRecording recording;
+        TDbfChange change;
+        change.SetDeleted(t.File(), 5, true);
+        change.Commit();
+        steps = recording.Steps;
+    }
+    FileBytes state = start;
+    int lost = 0;
+    for (const DiskRecording::Step& s : steps) {
+        if (s.Op != TDbfDiskOp::Write)
+            continue;
+        const bool letGo = s.File == "NAMES.DBF" && s.Offset == DbfChangeMarkAt && s.Bytes == std::vector<uint8_t>{0};
+        const bool cleared = s.File == DbfJournalFileName && s.Offset == 0 && s.Bytes == std::vector<uint8_t>(4, 0);
+        if (letGo || cleared) {
+            ++lost;
+            continue;
+        }
+        std::vector<uint8_t>& b = state[s.File];
+        if (b.size() < s.Offset + s.Bytes.size())
+            b.resize(size_t(s.Offset + s.Bytes.size()));
+        std::copy(s.Bytes.begin(), s.Bytes.end(), b.begin() + long(s.Offset));
+    }
+    ASSERT_EQ(lost, 2);
+    std::vector<uint8_t>& names = state["NAMES.DBF"];
+    const Layout3 l = LayoutOf(names);
+    ASSERT_EQ(names[l.OffsetOf(5)], '*');
+    names[l.OffsetOf(5)] = ' ';  // recalled
+    TempFolder f;
+    for (const auto& [name, bytes] : state)
+        WriteBytes(f.File(name), bytes);
+    TDbfTable t;
+    Names::SetupIn(t, f.Path());
+    t.Open();
+    EXPECT_EQ(Names::OnDiskIn(f.Path()), ManyNames("Row", 10));
+    EXPECT_FALSE(JournalHoldsARecord(f.Path()));
+    EXPECT_TRUE(t.File().Folder()->CutShort().empty());
+}
+
+// The change stopped at the first write after its record: its rows lie
+// past both tables' counts, flushed, named by the record. Another program
+// then renames a row the change rewrites: the record no longer binds the
+// tables (nothing of it was shown), and the program that drops it cuts
+// the rows it named.
+TEST(DbfDefences, RowsARecordNamesAreCutWhenItIsDropped)
+{
+    TwoTables db;
+    bool recorded = false;
+    const std::optional<std::string> said = TheChangeWith(db.folder, [&](const TDbfDiskEvent& e) {
+        TDbfDiskFault out;
+        if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, DbfJournalFileName))
+            recorded = true;
+        else if (recorded && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".DBF"))
+            out.What = TDbfDiskFault::Action::Stop;
+        return out;
+    });
+    ASSERT_TRUE(said.has_value());
+    ASSERT_TRUE(JournalHoldsARecord(db.folder));
+    ASSERT_NE(RowsPastACount(db.folder), "");
+    std::vector<uint8_t> b = ReadBytes(db.folder + "/NAMES.DBF");
+    const Layout3 l = LayoutOf(b);
+    b[l.OffsetOf(2) + 1] = 'Q';
+    WriteBytes(db.folder + "/NAMES.DBF", b);
+    Tables expected = Before();
+    expected.names[2][0] = 'Q';
+    EXPECT_EQ(Opened(db.folder), expected);
+    EXPECT_EQ(RowsPastACount(db.folder), "");
+    db.n.ExpectPythonReadsTheSame();
+}
+
+// The journal's flush fails (EIO): the record, whole in the file where
+// every program of the machine reads it, is taken back before the change
+// is refused, and no program makes the change later.
+TEST(DbfDefences, ARecordWhoseFlushFailedIsTakenBack)
+{
+    Names n(ManyNames("Row", 10));
+    auto rename = [&] {
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        TDbfTransaction lock(t.File().Folder());
+        TDbfChange change;
+        for (uint32_t r : {2u, 7u}) {
+            TDbfRecord row(t.File().Structure(), t.File().Record(r));
+            row.SetString("NAME", "Changed");
+            change.Put(t.File(), r, row.Bytes());
+        }
+        change.Commit();
+    };
+    bool failed = false;
+    SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+        TDbfDiskFault out;
+        if (e.Op == TDbfDiskOp::Flush && EndsWithNoCase(e.Path, DbfJournalFileName) && !failed) {
+            failed = true;
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = EIO;
+        }
+        return out;
+    });
+    try {
+        rename();
+        ADD_FAILURE() << "the change was not refused";
+    } catch (const EDbfError& e) {
+        EXPECT_NE(std::string(e.what()).find("were not changed"), std::string::npos) << e.what();
+    }
+    SetDbfDiskHook({});
+    EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+    EXPECT_EQ(RunInOtherProcess([&] {
+                  TDbfTable t;
+                  n.Setup(t);
+                  t.Open();
+              }),
+              0);
+    EXPECT_EQ(n.OnDisk(), ManyNames("Row", 10));
+}
+
+// Between the record's flush and the first write it guards, another
+// program that knows no lock of ours appends a name to MORE where its
+// header says the records end (over the change's rows there), and counts
+// it: the change looks at the tables again after its record, and refuses.
+TEST(DbfDefences, TheTablesAreLookedAtAgainAfterTheRecord)
+{
+    TwoTables db;
+    bool appended = false;
+    const std::optional<std::string> said = TheChangeWith(db.folder, [&](const TDbfDiskEvent& e) {
+        if (e.Op == TDbfDiskOp::Flush && EndsWithNoCase(e.Path, DbfJournalFileName) && !appended) {
+            appended = true;
+            AppendedByAnotherProgram(db.folder, {"Zeta"});
+        }
+        return TDbfDiskFault{};
+    });
+    ASSERT_TRUE(appended);
+    ASSERT_TRUE(said.has_value());
+    EXPECT_NE(said->find("nothing was saved"), std::string::npos) << *said;
+    Tables expected = Before();
+    expected.more.push_back("Zeta");
+    EXPECT_EQ(Opened(db.folder), expected);
+    db.n.ExpectPythonReadsTheSame();
+}
+
+// Between the record's flush and the look after it, another copy of the
+// program whose lock does not meet this one's opens the folder, finds the
+// record and finishes the change: the change is made, and said to be
+// (never "nothing was saved"), and that copy's note is not written over.
+TEST(DbfDefences, AChangeAnotherCopyFinishedIsSaidToBeMade)
+{
+    TwoTables db;
+    bool opened = false;
+    const std::optional<std::string> said = TheChangeWith(db.folder, [&](const TDbfDiskEvent& e) {
+        if (e.Op == TDbfDiskOp::Flush && EndsWithNoCase(e.Path, DbfJournalFileName) && !opened) {
+            opened = true;
+            EXPECT_EQ(RunInOtherProcess([&] {
+                          SetLocksApart(true);
+                          TDbfTable names;
+                          Names::SetupIn(names, db.folder);
+                          names.Open();
+                      }),
+                      0);
+        }
+        return TDbfDiskFault{};
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(said.has_value()) << *said;
+    EXPECT_EQ(Opened(db.folder), Whole());
+    EXPECT_EQ(RowsPastACount(db.folder), "");
+    db.n.ExpectPythonReadsTheSame();
+}
 
 } // namespace
 } // namespace kelro

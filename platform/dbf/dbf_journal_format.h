@@ -1,0 +1,68 @@
+#pragma once
+// The journal's file as bytes (dbf_journal.h tells its life; how a record
+// read back stands to the tables is dbf_record_weighing.h).
+//
+// The record: "RED4", the number of tables, of patches and of finished
+// marks, the payload's length and its FNV-1a check (over the header's
+// first 24 bytes, then the payload); the payload: the change's stamp, each
+// table (record count, first record rewritten, stamp before, records
+// appended, their check, whether it carries an earlier change's mark, name
+// length, name), each patch (table, length,
+// offset, the number of records it repeats in, the bytes before, the bytes
+// after, the check of each of those records as it was before), each
+// finished mark (stamp, name length, name). Records of the forms before
+// are read as well ("RED3": no finished marks, no checks of the records
+// patched; "RED2": besides, no records appended and each patch in one
+// record): a copy stopped before this one was put in its place leaves one.
+//
+// Right after the record, once it is done or dropped, the note of finished
+// marks: "FIN4", their number, a zero, the payload's length and its check,
+// then each (stamp, name length, name); written (and flushed) before the
+// record's first four bytes are zeroed, which is what every form before
+// reads as no record. A record followed by a note that names its own stamp
+// was done: it is never applied again.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/dbf/dbf_redo.h"
+
+namespace kelro::dbfjournal {
+
+inline constexpr uint32_t kRedoMark = 0x34444552;   // "RED4"
+inline constexpr uint32_t kRedoMark3 = 0x33444552;  // "RED3"
+inline constexpr uint32_t kRedoMark2 = 0x32444552;  // "RED2"
+inline constexpr uint32_t kNoteMark = 0x344E4946;   // "FIN4"
+inline constexpr size_t kHeader = 32;
+inline constexpr uint64_t kMostTables = 64;
+inline constexpr size_t kTableBytesForm2 = 4 + 4 + 8 + 2;
+inline constexpr size_t kTableBytesForm3 = kTableBytesForm2 + 4 + 8;
+inline constexpr size_t kTableBytes = kTableBytesForm3 + 1;
+inline constexpr size_t kMostName = 255;
+inline constexpr size_t kPatchBytesForm2 = 16;
+inline constexpr size_t kPatchBytes = kPatchBytesForm2 + 4;
+inline constexpr size_t kFinishedBytes = 8 + 2;
+
+// The form of a record by its first word: 4, 3 or 2; 0 for none of ours.
+inline int FormOf(uint64_t mark)
+{
+    return mark == kRedoMark ? 4 : mark == kRedoMark3 ? 3 : mark == kRedoMark2 ? 2 : 0;
+}
+
+// The record of a change, carrying the note it replaces (redo.Finished).
+std::vector<uint8_t> Encode(const TDbfRedo& redo);
+// The note of finished marks, written after a record done or dropped.
+std::vector<uint8_t> EncodeNote(const std::vector<TDbfFinishedMark>& finished);
+// A name a record may hold: not empty, not too long, no folder part.
+bool ValidName(const std::string& name);
+// count finished marks from at in bytes; false where they are not whole.
+bool ReadFinished(std::span<const uint8_t> bytes, size_t& at, uint64_t count, std::vector<TDbfFinishedMark>& out);
+// The note of finished marks at offset of the journal open as fd (bytes:
+// what was read of it from offset 0, the file's first bytes); none where
+// there is no whole note there.
+std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes);
+
+} // namespace kelro::dbfjournal

@@ -1,0 +1,578 @@
+#include "platform/dbf/dbf_record_weighing.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+
+#include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_files.h"
+
+namespace kelro {
+
+using namespace dbfbytes;
+using namespace dbfjournal;
+
+namespace {
+
+// What a look at a record reads first: the whole of most records.
+constexpr size_t kFirstRead = 16 * 1024;
+
+// A name the record may give a table: a file of the folder itself (no
+// folder part, no way up), a table by its extension, not one of the hidden
+// files of ours; one of the folder's own tables where they are known.
+bool IsTableName(const std::string& name, const std::set<std::string>& own)
+{
+    if (!ValidName(name) || name[0] == '.' || name.size() < 5)
+        return false;
+    if (!EqualsNoCase(name.substr(name.size() - 4), ".dbf"))
+        return false;
+    return own.empty() || own.count(AsciiUpper(name)) > 0;
+}
+
+} // namespace
+
+bool DbfPrefixOf(uint64_t now, uint64_t newer, uint64_t older, int bytes)
+{
+    if (now == older)
+        return false;
+    int i = 0;
+    while (i < bytes && uint8_t(now >> (8 * i)) == uint8_t(newer >> (8 * i)))
+        ++i;
+    for (; i < bytes; ++i)
+        if (uint8_t(now >> (8 * i)) != uint8_t(older >> (8 * i)))
+            return false;
+    return true;
+}
+
+bool TDbfRecordWeighing::ReadPayload(uint64_t upTo)
+{
+    const size_t had = payload_.size();
+    if (upTo <= had)
+        return true;
+    payload_.resize(size_t(upTo));
+    return ReadAll(fd_, kHeader + had, payload_.data() + had, payload_.size() - had);
+}
+
+bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
+{
+    const uint64_t tables = GetLE(header_ + 4, 4);
+    const size_t fixed = form_ == 2 ? kTableBytesForm2 : form_ == 3 ? kTableBytesForm3 : kTableBytes;
+    const uint64_t most = 8 + tables * (fixed + kMostName);
+    if (!ReadPayload(std::min(size_, most)))
+        return false;
+    size_t at = 0;
+    auto has = [&](size_t n) { return n <= payload_.size() - at; };
+    if (!has(8))
+        return false;
+    Redo.Stamp = GetLE(&payload_[0], 8);
+    at = 8;
+    for (uint64_t i = 0; i < tables; ++i) {
+        if (!has(fixed))
+            return false;
+        TDbfRedoTable t;
+        t.Records = uint32_t(GetLE(&payload_[at], 4));
+        t.First = uint32_t(GetLE(&payload_[at + 4], 4));
+        t.StampBefore = GetLE(&payload_[at + 8], 8);
+        if (form_ != 2) {
+            t.Appended = uint32_t(GetLE(&payload_[at + 16], 4));
+            t.AppendedCheck = GetLE(&payload_[at + 20], 8);
+        }
+        if (form_ >= 4)
+            t.CarriesEarlierMark = payload_[at + 28] != 0;
+        const size_t len = size_t(GetLE(&payload_[at + fixed - 2], 2));
+        at += fixed;
+        if (!has(len) || t.Appended > t.Records)
+            return false;
+        t.Name.assign(reinterpret_cast<const char*>(&payload_[at]), len);
+        at += len;
+        Redo.Tables.push_back(std::move(t));
+    }
+    tableBytes = at;
+    return true;
+}
+
+bool TDbfRecordWeighing::RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first) const
+{
+    const uint64_t size = target.Head.RecordSize, at = target.Head.HeaderSize + first * size;
+    struct stat file {};
+    if (size == 0 || ::fstat(target.Fd, &file) != 0 || uint64_t(file.st_size) < at + uint64_t(t.Appended) * size)
+        return false;
+    std::vector<uint8_t> rows(size_t(uint64_t(t.Appended) * size));
+    return ReadAll(target.Fd, at, rows.data(), rows.size()) &&
+           (form_ >= 4 ? DbfBytesCheck(rows) : DbfAppendedCheck(rows)) == t.AppendedCheck;
+}
+
+TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighedTable& target)
+{
+    const TDbfHeaderStart& head = target.Head;
+    // Stamped by a later change of ours, or written anew by a pack: past.
+    // Stamp 0 is borne by every table another program made or rewrote: it
+    // binds only where the table's records bear the change out (a record
+    // of an older form, which holds no check of the records it rewrites,
+    // never binds it). A write of the change's mark that stopped part way
+    // (a full copy-on-write file system, a share) leaves the first bytes
+    // of the change's stamp before those of the stamp it had: the change
+    // had begun there.
+    const bool torn = form_ >= 4 && t.StampBefore != 0 && head.ChangeStamp != t.StampBefore &&
+                      DbfPrefixOf(head.ChangeStamp, Redo.Stamp, t.StampBefore, 8);
+    const bool ours = head.ChangeStamp == Redo.Stamp || torn;
+    const bool before = t.StampBefore != 0 && head.ChangeStamp == t.StampBefore;
+    target.Rewritten = head.ChangeStamp == 0 && !before && !ours;
+    if (!ours && !before && !(target.Rewritten && form_ >= 4))
+        return TDbfRecordFit::NeverToApply;
+    // Let go: the change was whole on the disk before any of its marks was
+    // let go. What another program wrote since is never undone.
+    if (ours && !head.Unfinished)
+        return TDbfRecordFit::LetGo;
+    borne_ = borne_ || !target.Rewritten;
+    begun_ = begun_ || ours;
+    if (t.Appended == 0) {
+        target.Misfit = head.Records != t.Records;
+        return TDbfRecordFit::AllWritten;
+    }
+    const uint32_t from = t.Records - t.Appended;
+    if (head.Records == t.Records) {
+        // Counted: in a header the change wrote (its stamp and count), or
+        // one whose count another writer set (a write of the count that
+        // stopped before the mark, a repair that counts from the file's
+        // size, another program's header written anew), where the records
+        // are there as the change wrote them.
+        target.Counted = ours || RowsThere(t, target, from);
+        target.Misfit = !target.Counted;
+    } else {
+        // Not counted: bound while the records lie past the end as the
+        // change wrote them, flushed before its record. A write of the
+        // count that stopped part way (its first bytes the new count's):
+        // the change had begun, and writes the count whole.
+        const bool counting = form_ >= 4 && DbfPrefixOf(head.Records, t.Records, from, 4);
+        begun_ = begun_ || counting;
+        target.Misfit = (head.Records != from && !counting) || !RowsThere(t, target, from);
+    }
+    // Its records counted where another program's pack moved them down:
+    // the change had begun, and cannot be finished.
+    begun_ = begun_ || target.Counted ||
+             (target.Misfit && head.Records >= t.Appended && RowsThere(t, target, head.Records - t.Appended));
+    return TDbfRecordFit::AllWritten;
+}
+
+TDbfRecordFit TDbfRecordWeighing::OpenTables()
+{
+    bool blocked = false, finished = false;
+    for (const TDbfRedoTable& t : Redo.Tables) {
+        if (!IsTableName(t.Name, own_))
+            return TDbfRecordFit::NotOurs;
+        for (const TDbfRedoTable& other : Redo.Tables)
+            if (&other != &t && EqualsNoCase(other.Name, t.Name))
+                return TDbfRecordFit::NotOurs;
+    }
+    for (const TDbfRedoTable& t : Redo.Tables) {
+        TDbfWeighedTable target;
+        TOwnFileState state;
+        int denied = 0;
+        target.Fd = wantWrite_ ? OpenOwnFileAsAllowed(dir_, t.Name, true, target.Writable, denied, state)
+                               : OpenOwnFile(dir_, t.Name, false, state);
+        target.Error = target.Writable ? 0 : denied;
+        if (target.Fd < 0 && state == TOwnFileState::NotRegular) {
+            // A link or a second name in the table's place. When it leads to
+            // the very table the change was writing (its header marked by
+            // this change, unfinished), the change is never finished through
+            // it, nor given up while the table is out there. Read only, and
+            // never waited on (a pipe).
+            const int through = OpenFolderFileThrough(dir_, t.Name);
+            struct stat st {};
+            const bool link = ::fstatat(dir_, t.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            std::optional<TDbfHeaderStart> head;
+            if (through >= 0) {
+                head = ReadDbfHeaderStart(through);
+                ::close(through);
+            }
+            if (!head || !head->Unfinished || head->ChangeStamp != Redo.Stamp)
+                return TDbfRecordFit::NeverToApply;
+            target.Head = *head;
+            target.Counted = true;
+            target.Blocked = link ? "is a link to a file outside the folder"
+                                  : "has a second name outside the folder (a hard link)";
+            blocked = true;
+            begun_ = borne_ = true;
+            Weighed.push_back(std::move(target));
+            continue;
+        }
+        // Gone, or no file to be had: past the change.
+        if (target.Fd < 0)
+            return TDbfRecordFit::NeverToApply;
+        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(target.Fd, target.Raw.data());
+        if (!head)
+            return TDbfRecordFit::NeverToApply;
+        target.Head = *head;
+        const TDbfRecordFit fit = WeighTable(t, target);
+        if (fit == TDbfRecordFit::NeverToApply)
+            return TDbfRecordFit::NeverToApply;
+        finished = finished || fit == TDbfRecordFit::LetGo;
+        Weighed.push_back(std::move(target));
+    }
+    return finished ? TDbfRecordFit::LetGo : blocked ? TDbfRecordFit::Blocked : TDbfRecordFit::AllWritten;
+}
+
+TDbfPlace TDbfRecordWeighing::PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within)
+{
+    const uint8_t* now = record + within;
+    if (p.Checks.empty()) {
+        // A record of an older form: its bytes alone.
+        if (std::equal(p.After.begin(), p.After.end(), now))
+            return TDbfPlace::AsAfter;
+        return std::equal(p.Before.begin(), p.Before.end(), now) ? TDbfPlace::AsBefore : TDbfPlace::AnotherRecord;
+    }
+    // That very record: as it was before, but for the bytes the patch
+    // writes, each of which is the one from before or the one after (a
+    // write stopped in the middle of the record leaves some of each).
+    bool before = true, after = true;
+    for (size_t i = 0; i < p.After.size(); ++i) {
+        before = before && now[i] == p.Before[i];
+        after = after && now[i] == p.After[i];
+        if (now[i] != p.Before[i] && now[i] != p.After[i])
+            return TDbfPlace::AnotherRecord;
+    }
+    const size_t size = size_t(Weighed[p.Table].Head.RecordSize);
+    was_.assign(record, record + size);
+    std::copy(p.Before.begin(), p.Before.end(), was_.begin() + long(within));
+    if (DbfBytesCheck(was_) != p.Checks[size_t(k)])
+        return TDbfPlace::AnotherRecord;
+    return after ? TDbfPlace::AsAfter : before ? TDbfPlace::AsBefore : TDbfPlace::PartWritten;
+}
+
+TDbfRecordFit TDbfRecordWeighing::WeighPatches()
+{
+    // The patches by table and place, next ones read together.
+    std::vector<size_t> order(Redo.Patches.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const TDbfRedoPatch &p = Redo.Patches[a], &q = Redo.Patches[b];
+        return p.Table != q.Table ? p.Table < q.Table : p.Offset < q.Offset;
+    });
+    uint64_t reach = 0;  // where the patch before ends (its last record's bytes)
+    for (size_t i : order) {
+        const TDbfRedoPatch& p = Redo.Patches[i];
+        const TDbfWeighedTable& t = Weighed[p.Table];
+        if (!t.Blocked.empty())
+            continue;  // not read through a link either
+        const uint64_t headerSize = t.Head.HeaderSize, recordSize = t.Head.RecordSize;
+        const uint64_t records = uint64_t(Redo.Tables[p.Table].Records) - Redo.Tables[p.Table].Appended;
+        // Inside records of the table it held before the change, its
+        // deletion mark left one, never over another patch.
+        if (recordSize == 0 || p.Offset < headerSize || p.Repeat == 0)
+            return TDbfRecordFit::NotOurs;
+        const uint64_t record = (p.Offset - headerSize) / recordSize;
+        const uint64_t within = (p.Offset - headerSize) % recordSize;
+        const uint64_t last = record + p.Repeat - 1;
+        if (last >= records || within + p.After.size() > recordSize)
+            return TDbfRecordFit::NotOurs;
+        if (within == 0 && p.After[0] != ' ' && p.After[0] != '*')
+            return TDbfRecordFit::NotOurs;
+        const bool joins = !Runs.empty() && Runs.back().Table == p.Table;
+        if (joins && p.Offset < reach)
+            return TDbfRecordFit::NotOurs;
+        reach = p.Offset + (p.Repeat - 1) * recordSize + p.After.size();
+        if (joins && record <= Runs.back().LastRecord + 1) {
+            Runs.back().LastRecord = std::max(Runs.back().LastRecord, last);
+        } else {
+            Runs.push_back({p.Table, headerSize + record * recordSize, last, {}, {}});
+        }
+        Runs.back().Patches.push_back(i);
+    }
+    // A record whose table is cut before it is read as far as it goes: it
+    // is no record of the change's any more.
+    size_t after = 0, before = 0, between = 0, other = 0;
+    for (TDbfPatchRun& run : Runs) {
+        TDbfWeighedTable& target = Weighed[run.Table];
+        const uint64_t size = target.Head.RecordSize;
+        run.Bytes.assign(size_t((run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset), 0);
+        const ssize_t got = ReadUpTo(target.Fd, run.Offset, run.Bytes.data(), run.Bytes.size());
+        if (got < 0)
+            return TDbfRecordFit::NeverToApply;
+        const uint64_t whole = uint64_t(got) / size;  // records read whole
+        const uint32_t first = Redo.Tables[run.Table].First;
+        ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t k, uint64_t offset, const uint8_t* rec) {
+            const uint64_t at = (offset - target.Head.HeaderSize) / size;
+            const uint64_t within = (offset - target.Head.HeaderSize) % size;
+            const TDbfPlace place =
+                (offset - within - run.Offset) / size < whole ? PlaceOf(p, k, rec, within) : TDbfPlace::AnotherRecord;
+            ++(place == TDbfPlace::AsAfter    ? after
+               : place == TDbfPlace::AsBefore   ? before
+               : place == TDbfPlace::PartWritten ? between
+                                          : other);
+            if (at == first && place != TDbfPlace::AnotherRecord)
+                target.FirstKnown = true;
+            return true;
+        });
+    }
+    // Records appended count once their header counts them.
+    bool misfit = false;
+    for (size_t i = 0; i < Weighed.size(); ++i) {
+        misfit = misfit || Weighed[i].Misfit;
+        if (Redo.Tables[i].Appended > 0 && Weighed[i].Blocked.empty() && !Weighed[i].Misfit) {
+            ++(Weighed[i].Counted ? after : before);
+            // What the change shows first of a table it only appends to.
+            if (Redo.Tables[i].First == Redo.Tables[i].Records - Redo.Tables[i].Appended)
+                Weighed[i].FirstKnown = true;
+        }
+    }
+    begun_ = begun_ || after > 0 || between > 0;
+    if (misfit || other > 0)
+        return !begun_                ? TDbfRecordFit::NeverToApply
+               : WholeWhereRowsMoved() ? TDbfRecordFit::LetGo
+                                       : TDbfRecordFit::Torn;
+    // Every table written anew by another program: nothing shows whether the
+    // change was whole once and undone since by a later change, or never
+    // made. Records as before it or as after it are left as they are;
+    // records between are told.
+    if (!borne_)
+        return between != 0 || (before != 0 && after != 0) ? TDbfRecordFit::Torn
+               : before == 0                                ? TDbfRecordFit::AllWritten
+                                                            : TDbfRecordFit::NeverToApply;
+    if (before == 0 && between == 0)
+        return TDbfRecordFit::AllWritten;
+    return after == 0 && between == 0 ? TDbfRecordFit::NoneWritten : TDbfRecordFit::HalfWritten;
+}
+
+bool TDbfRecordWeighing::WholeWhereRowsMoved()
+{
+    for (const TDbfWeighedTable& t : Weighed)
+        if (t.Fd < 0 || !t.Blocked.empty() || t.Head.ChangeStamp != Redo.Stamp || !t.Head.Unfinished ||
+            t.Head.RecordSize == 0)
+            return false;
+    // Each table's records, read once.
+    std::vector<std::vector<uint8_t>> tables(Weighed.size());
+    auto rowsOf = [&](size_t table) -> const std::vector<uint8_t>& {
+        std::vector<uint8_t>& rows = tables[table];
+        const TDbfWeighedTable& t = Weighed[table];
+        if (rows.empty() && t.Head.Records > 0) {
+            rows.resize(size_t(uint64_t(t.Head.Records) * t.Head.RecordSize));
+            if (!ReadAll(t.Fd, t.Head.HeaderSize, rows.data(), rows.size()))
+                rows.clear();
+        }
+        return rows;
+    };
+    // Where the records appended lie now: where they were written, or at
+    // the table's end (a pack moved them down).
+    std::vector<uint64_t> appendedAt(Weighed.size(), ~0ull);
+    for (size_t i = 0; i < Weighed.size(); ++i) {
+        const TDbfRedoTable& named = Redo.Tables[i];
+        if (named.Appended == 0)
+            continue;
+        const TDbfWeighedTable& t = Weighed[i];
+        const std::vector<uint8_t>& rows = rowsOf(i);
+        const uint64_t size = t.Head.RecordSize, n = named.Appended;
+        for (const uint64_t at : {uint64_t(named.Records - named.Appended), uint64_t(t.Head.Records) - n}) {
+            if (appendedAt[i] != ~0ull || at + n > t.Head.Records || (at + n) * size > rows.size())
+                continue;
+            const std::span<const uint8_t> block(rows.data() + at * size, size_t(n * size));
+            if ((form_ >= 4 ? DbfBytesCheck(block) : DbfAppendedCheck(block)) == named.AppendedCheck)
+                appendedAt[i] = at;
+        }
+        if (appendedAt[i] == ~0ull)
+            return false;
+    }
+    // Each record a patch rewrites, looked for by its check as it was
+    // before (the patch's bytes from before put back in place) among the
+    // records the change did not append.
+    for (const TDbfRedoPatch& p : Redo.Patches) {
+        if (p.Checks.size() != p.Repeat)
+            return false;  // a record of an older form names records by their bytes alone
+        const TDbfWeighedTable& t = Weighed[p.Table];
+        const uint64_t size = t.Head.RecordSize;
+        const uint64_t within = (p.Offset - t.Head.HeaderSize) % size;
+        const uint64_t appended = appendedAt[p.Table], n = Redo.Tables[p.Table].Appended;
+        const std::vector<uint8_t>& rows = rowsOf(p.Table);
+        std::vector<uint8_t> was(static_cast<size_t>(size), 0);
+        std::multimap<uint64_t, uint64_t> before;
+        for (uint64_t r = 0; (r + 1) * size <= rows.size(); ++r) {
+            if (appended != ~0ull && r >= appended && r < appended + n)
+                continue;
+            std::copy(rows.begin() + long(r * size), rows.begin() + long((r + 1) * size), was.begin());
+            std::copy(p.Before.begin(), p.Before.end(), was.begin() + long(within));
+            before.emplace(DbfBytesCheck(was), r);
+        }
+        const bool deletes = within == 0 && p.After.size() == 1 && p.After[0] == '*';
+        for (uint64_t k = 0; k < p.Repeat; ++k) {
+            bool after = false, elsewhere = false;
+            const auto [from, to] = before.equal_range(p.Checks[size_t(k)]);
+            for (auto it = from; it != to; ++it) {
+                const uint8_t* now = rows.data() + it->second * size + within;
+                (std::equal(p.After.begin(), p.After.end(), now) ? after : elsewhere) = true;
+            }
+            // Found as before (or half written): not whole. Found nowhere:
+            // a record the change marked deleted that a pack took away is
+            // whole; any other was changed since by another program.
+            if (elsewhere || (!after && !deletes))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<TDbfChangeBytes> TDbfRecordWeighing::WritesLeft()
+{
+    std::vector<TDbfChangeBytes> writes;
+    for (TDbfPatchRun& run : Runs) {
+        uint64_t from = ~0ull, to = 0;
+        ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t, uint64_t offset, uint8_t* rec) {
+            const uint64_t within = (offset - Weighed[run.Table].Head.HeaderSize) % RecordSizeOf(run.Table);
+            uint8_t* now = rec + within;
+            if (!std::equal(p.After.begin(), p.After.end(), now)) {
+                std::copy(p.After.begin(), p.After.end(), now);
+                from = std::min(from, offset);
+                to = offset + p.After.size();
+            }
+            return true;
+        });
+        if (from < to)
+            writes.push_back({run.Table, from, {run.Bytes.data() + (from - run.Offset), size_t(to - from)}});
+    }
+    return writes;
+}
+
+TDbfRecordFit TDbfRecordWeighing::Weigh()
+{
+    // Cut short while it was written (its change had not begun), or not of
+    // a form ours take: nothing to finish. Its first bytes in one read,
+    // which mostly holds the whole of it.
+    std::vector<uint8_t> start(kFirstRead);
+    ssize_t got = ReadOnce(fd_, 0, start.data(), start.size());
+    if (got < ssize_t(kHeader)) {
+        // A short read: the header through every read it takes.
+        if (!ReadAll(fd_, 0, start.data(), kHeader))
+            return TDbfRecordFit::NotOurs;
+        got = ssize_t(kHeader);
+    }
+    std::copy(start.begin(), start.begin() + long(kHeader), header_);
+    const uint64_t mark = GetLE(header_, 4);
+    form_ = FormOf(mark);
+    if (form_ == 0)
+        return TDbfRecordFit::NotOurs;
+    size_ = GetLE(header_ + 16, 8);
+    const uint64_t tables = GetLE(header_ + 4, 4), patches = GetLE(header_ + 8, 4);
+    const uint64_t finished = form_ >= 4 ? GetLE(header_ + 12, 4) : 0;
+    if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()) || finished > kMostTables)
+        return TDbfRecordFit::NotOurs;
+    // Never more than the file holds.
+    struct stat st {};
+    if (size_ > uint64_t(got) - kHeader && (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < kHeader ||
+                                            size_ > uint64_t(st.st_size) - kHeader))
+        return TDbfRecordFit::NotOurs;
+    payload_.assign(start.begin() + long(kHeader),
+                    start.begin() + long(kHeader + std::min<uint64_t>(size_, uint64_t(got) - kHeader)));
+    uint64_t tableBytes = 0;
+    if (!ReadTables(tableBytes))
+        return TDbfRecordFit::NotOurs;
+    // A change writes records in place, or appends to some table, or both.
+    bool appends = false;
+    for (const TDbfRedoTable& t : Redo.Tables)
+        appends = appends || t.Appended > 0;
+    if (patches == 0 && !appends)
+        return TDbfRecordFit::NotOurs;
+    const TDbfRecordFit tablesFit = OpenTables();
+    if (tablesFit != TDbfRecordFit::AllWritten && tablesFit != TDbfRecordFit::Blocked &&
+        tablesFit != TDbfRecordFit::LetGo)
+        return tablesFit;
+    // No more patches, and no more bytes, than a change of ours to these
+    // tables writes: one patch a record, none longer than its record.
+    const size_t patchFixed = form_ == 2 ? kPatchBytesForm2 : kPatchBytes;
+    const uint64_t checkBytes = form_ >= 4 ? 8 : 0;
+    uint64_t mostPatches = 0, mostBytes = tableBytes + finished * (kFinishedBytes + kMostName);
+    // The records each table holds now, or held as the change found it
+    // (another program may have packed it since): the file's own length
+    // bounds what is read in any case.
+    for (size_t i = 0; i < Weighed.size(); ++i) {
+        const TDbfWeighedTable& t = Weighed[i];
+        const uint64_t records =
+            std::max<uint64_t>(t.Head.Records, Redo.Tables[i].Records - Redo.Tables[i].Appended);
+        mostPatches += records;
+        mostBytes += records * (patchFixed + checkBytes + 2 * uint64_t(t.Head.RecordSize));
+    }
+    if (patches > mostPatches || size_ > mostBytes)
+        return TDbfRecordFit::NotOurs;
+    // The rest, and the check of the whole: a record cut short while it was
+    // written is no record.
+    if (!ReadPayload(size_) || Fnv(payload_, Fnv({header_, 24})) != GetLE(header_ + 24, 8))
+        return TDbfRecordFit::NotOurs;
+    size_t at = size_t(tableBytes);
+    auto has = [&](uint64_t n) { return n <= payload_.size() - at; };
+    uint64_t repeats = 0;
+    for (uint64_t i = 0; i < patches; ++i) {
+        if (!has(patchFixed))
+            return TDbfRecordFit::NotOurs;
+        TDbfRedoPatch p;
+        p.Table = size_t(GetLE(&payload_[at], 4));
+        const size_t len = size_t(GetLE(&payload_[at + 4], 4));
+        p.Offset = GetLE(&payload_[at + 8], 8);
+        if (form_ != 2)
+            p.Repeat = uint32_t(GetLE(&payload_[at + 16], 4));
+        at += patchFixed;
+        if (p.Table >= Redo.Tables.size() || len == 0 || len > 0xFFFF || !has(2 * uint64_t(len)))
+            return TDbfRecordFit::NotOurs;
+        repeats += p.Repeat;
+        if (repeats > mostPatches || !has(2 * uint64_t(len) + checkBytes * p.Repeat))
+            return TDbfRecordFit::NotOurs;
+        p.Before.assign(payload_.begin() + long(at), payload_.begin() + long(at + len));
+        p.After.assign(payload_.begin() + long(at + len), payload_.begin() + long(at + 2 * len));
+        at += 2 * len;
+        if (form_ >= 4)
+            for (uint32_t k = 0; k < p.Repeat; ++k, at += 8)
+                p.Checks.push_back(GetLE(&payload_[at], 8));
+        Redo.Patches.push_back(std::move(p));
+    }
+    if (!ReadFinished(payload_, at, finished, Redo.Finished) || at != payload_.size())
+        return TDbfRecordFit::NotOurs;
+    Parsed = true;
+    // Done, by the note after it: its clearing was lost, or the record was
+    // put back after it was done. What was written since is never undone.
+    if (const std::optional<std::vector<TDbfFinishedMark>> note = NoteAt(fd_, kHeader + size_, start))
+        for (const TDbfFinishedMark& f : *note)
+            if (f.Stamp == Redo.Stamp)
+                return TDbfRecordFit::LetGo;
+    if (tablesFit == TDbfRecordFit::LetGo)
+        return TDbfRecordFit::LetGo;
+    const TDbfRecordFit patchesFit = WeighPatches();
+    const bool applies = patchesFit != TDbfRecordFit::NotOurs && patchesFit != TDbfRecordFit::NeverToApply;
+    return tablesFit == TDbfRecordFit::Blocked && applies ? TDbfRecordFit::Blocked : patchesFit;
+}
+
+std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r)
+{
+    for (size_t i = 0; i < r.Weighed.size(); ++i)
+        if (!r.Weighed[i].Blocked.empty())
+            return "another copy of the program stopped in the middle of a change to them, and it cannot be "
+                   "finished, because " +
+                   JoinPath(folder, r.Redo.Tables[i].Name) + " " + r.Weighed[i].Blocked +
+                   ", which is not written through. Put the table itself back into the folder in the link's "
+                   "place; the change is finished the next time the loan database is opened";
+    return {};
+}
+
+void DbfCutRowsNamedBy(const TDbfRecordWeighing& r, const std::string& folder)
+{
+    for (size_t i = 0; i < r.Weighed.size(); ++i) {
+        const TDbfWeighedTable& t = r.Weighed[i];
+        const TDbfRedoTable& named = r.Redo.Tables[i];
+        if (named.Appended == 0 || t.Fd < 0 || !t.Writable || !t.Blocked.empty() || t.Head.RecordSize == 0)
+            continue;
+        const uint64_t from = named.Records - named.Appended;
+        try {
+            DbfCutNamedRows(t.Fd, JoinPath(folder, named.Name),
+                            {t.Head.HeaderSize + from * t.Head.RecordSize, uint64_t(named.Appended) * t.Head.RecordSize,
+                             {}, named.AppendedCheck, r.Form() < 4},
+                            true);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+            // Left for the next program: no reader that goes by the count
+            // sees them.
+        }
+    }
+}
+
+} // namespace kelro

@@ -1,0 +1,179 @@
+#pragma once
+// How a redo record read back from the journal stands to the tables it
+// names (dbf_journal.h says what binds it, and what the journal then does
+// with it): each table opened inside the folder and its header weighed,
+// then the records the change rewrites, each by the check of the whole
+// record as it was before. The journal's file as bytes is
+// dbf_journal_format.h.
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dbf/dbf_change_write.h"
+#include "platform/dbf/dbf_journal_format.h"
+#include "platform/dbf/dbf_redo.h"
+#include "platform/dbf/dbf_structure.h"
+
+namespace kelro {
+
+// How the tables stand to a redo record.
+enum class TDbfRecordFit {
+    NotOurs,       // it names no table of the folder's, or writes outside a table's records
+    NeverToApply,  // later changes were made, or nothing of it was: it must never be applied
+    LetGo,         // a table bears the change let go, or the note names it done: it was whole, and
+                   // only marks may be left
+    AllWritten,    // the tables hold the whole change
+    NoneWritten,   // none of it
+    HalfWritten,   // part of it
+    Torn,          // another program changed a table since the change began: it cannot be finished
+    Blocked,       // a table it wrote is out of the folder's hands now (see Blocked)
+};
+
+// One table of a record, opened inside the folder.
+struct TDbfWeighedTable {
+    int Fd = -1;
+    bool Writable = false;
+    int Error = 0;  // why it could not be opened for writing
+    TDbfHeaderStart Head;
+    std::array<uint8_t, DbfHeaderStartBytes> Raw{};  // the header's first bytes as read
+    // A table the change appends to: its header counts the records appended
+    // (they are there as the change wrote them), else they lie past its end.
+    bool Counted = false;
+    // Its header was written anew by another program (stamp 0).
+    bool Rewritten = false;
+    // Its count, or the records appended, are not as the change left them
+    // or found them: another program appended, packed or cut it.
+    bool Misfit = false;
+    // The first record the change rewrites is that very record, as the
+    // change found it or left it: it names what the change was.
+    bool FirstKnown = false;
+    std::string Blocked;  // why it may not be written: the file is reached through a link
+    TDbfWeighedTable() = default;
+    TDbfWeighedTable(TDbfWeighedTable&& o) noexcept
+        : Fd(o.Fd), Writable(o.Writable), Error(o.Error), Head(o.Head), Raw(o.Raw), Counted(o.Counted),
+          Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown), Blocked(std::move(o.Blocked))
+    {
+        o.Fd = -1;
+    }
+    TDbfWeighedTable& operator=(TDbfWeighedTable&&) = delete;
+    ~TDbfWeighedTable()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+// Records of one table whose patches lie next to each other, read in one
+// call (one trip to the server on a share, however many patches): every
+// record from the first patched to the last.
+struct TDbfPatchRun {
+    size_t Table = 0;
+    uint64_t Offset = 0;  // the first record's
+    uint64_t LastRecord = 0;
+    std::vector<size_t> Patches;  // into the record's patches, by offset
+    std::vector<uint8_t> Bytes;
+};
+
+// now holds the first bytes (in the file's order, the low ones first) of
+// newer and the rest of older, some of newer's that older lacks among
+// them: what a write of newer over older leaves where it stopped part way.
+bool DbfPrefixOf(uint64_t now, uint64_t newer, uint64_t older, int bytes);
+
+// How one record a patch rewrites stands.
+enum class TDbfPlace {
+    AsBefore,
+    AsAfter,
+    PartWritten,   // some bytes of each: a write stopped in the middle of the record
+    AnotherRecord  // not that record (another program's), or gone
+};
+
+// A record read back from the journal, its tables weighed first: the
+// patches are read only for a record whose tables bear it out, and only as
+// many bytes as a change of ours to those tables could write.
+class TDbfRecordWeighing {
+public:
+    TDbfRecordWeighing(int journalFd, int dirFd, const std::set<std::string>& own, bool wantWrite)
+        : fd_(journalFd), dir_(dirFd), own_(own), wantWrite_(wantWrite)
+    {
+    }
+
+    TDbfRecordFit Weigh();
+    int Form() const { return form_; }
+    // Where the record ends in the file, where it was read whole (0: not).
+    uint64_t End() const { return Parsed ? dbfjournal::kHeader + size_ : 0; }
+    TDbfRedo Redo;
+    // The record's tables were read whole (its finished marks among them).
+    bool Parsed = false;
+    std::vector<TDbfWeighedTable> Weighed;
+    std::vector<TDbfPatchRun> Runs;  // as the disk holds them (not through a link)
+    uint64_t RecordSizeOf(size_t table) const { return Weighed[table].Head.RecordSize; }
+    // The bytes of each run the change has yet to write, as it leaves them:
+    // from the first patch the disk does not bear to the last one.
+    std::vector<TDbfChangeBytes> WritesLeft();
+
+private:
+    // Each place of run a patch of it writes (a patch repeats in records one
+    // after another): each(patch, its k-th record, its file offset, the
+    // record's bytes in run.Bytes), until each returns false; false then.
+    template <class Each>
+    bool ForEachPlace(TDbfPatchRun& run, Each each) const
+    {
+        const uint64_t size = RecordSizeOf(run.Table);
+        for (size_t i : run.Patches) {
+            const TDbfRedoPatch& p = Redo.Patches[i];
+            const uint64_t within = (p.Offset - Weighed[run.Table].Head.HeaderSize) % size;
+            for (uint64_t k = 0; k < p.Repeat; ++k) {
+                const uint64_t offset = p.Offset + k * size;
+                if (!each(p, k, offset, run.Bytes.data() + (offset - within - run.Offset)))
+                    return false;
+            }
+        }
+        return true;
+    }
+    // The payload's first upTo bytes (read, and those after what was read).
+    bool ReadPayload(uint64_t upTo);
+    bool ReadTables(uint64_t& tableBytes);
+    TDbfRecordFit OpenTables();
+    TDbfRecordFit WeighTable(const TDbfRedoTable& t, TDbfWeighedTable& target);
+    // Whether the records the change appends to t are in the table at
+    // first, as it wrote them.
+    bool RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first) const;
+    TDbfPlace PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within);
+    TDbfRecordFit WeighPatches();
+    // Where another program moved or added rows since (a pack, an
+    // append): the change is whole all the same, every table bearing its
+    // mark, each record it rewrote found by its check as the change left it
+    // (or, marked deleted, packed away), and the records it appended found
+    // together where they were or at the table's end.
+    bool WholeWhereRowsMoved();
+
+    int fd_, dir_;
+    const std::set<std::string>& own_;
+    bool wantWrite_;
+    int form_ = 4;
+    uint8_t header_[dbfjournal::kHeader] = {};
+    uint64_t size_ = 0;
+    std::vector<uint8_t> payload_;
+    // What the tables show of the change: a table marked by it, counting
+    // its records, or holding a record it wrote; and a table that bears its
+    // stamp or the one before it.
+    bool begun_ = false;
+    bool borne_ = false;
+    std::vector<uint8_t> was_;  // a record as it was before, to be checked
+};
+
+// Why a change cut short cannot be finished now, because a table it wrote
+// is reached through a link; and what to do.
+std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r);
+
+// The rows the record's change appended past its tables' counts, where
+// they lie there as it named them (their check), and nothing after them:
+// cut off, the end mark put back, flushed, as the change is dropped. Rows
+// it does not name are left where they are (another program's, written
+// before it counts them).
+void DbfCutRowsNamedBy(const TDbfRecordWeighing& r, const std::string& folder);
+
+} // namespace kelro

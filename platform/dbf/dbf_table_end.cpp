@@ -1,0 +1,69 @@
+#include "platform/dbf/dbf_table_end.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_structure.h"
+
+namespace kelro {
+
+std::optional<TDbfTableChange> DbfLookAgain(int fd, const TDbfHeaderSeen& seen, uint8_t* raw)
+{
+    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd, raw);
+    if (!head)
+        return TDbfTableChange::Header;
+    if (head->Records != seen.Records)
+        return TDbfTableChange::Count;
+    if (seen.Mark && !(head->Mark() == *seen.Mark))
+        return TDbfTableChange::Header;
+    if (seen.RowsEnd != 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < seen.RowsEnd)
+            return TDbfTableChange::RowsGone;
+    }
+    return std::nullopt;
+}
+
+void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path)
+{
+    dbfdisk::Truncate(fd, end + 1, path);
+    const uint8_t mark = DbfEndOfFile;
+    dbfdisk::WriteAt(fd, end, {&mark, 1}, path);
+}
+
+bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush)
+{
+    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd);
+    if (!head || head->HeaderSize + uint64_t(head->Records) * head->RecordSize != rows.At)
+        return false;  // counted since, or another table
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) <= rows.At + 1)
+        return false;  // nothing past the records but the end mark
+    const uint64_t past = uint64_t(st.st_size) - rows.At;
+    if (past > rows.Size + 1)
+        return false;  // more than the rows named: someone else's after them
+    std::vector<uint8_t> there(static_cast<size_t>(past), 0);
+    if (!dbfbytes::ReadAll(fd, rows.At, there.data(), there.size()))
+        return false;
+    const size_t theirs = size_t(std::min(past, rows.Size));
+    if (past == rows.Size + 1 && there.back() != DbfEndOfFile)
+        return false;
+    if (!rows.Bytes.empty()) {
+        // A part of what this program wrote, from its first byte.
+        if (rows.Bytes.size() < theirs || !std::equal(there.begin(), there.begin() + long(theirs), rows.Bytes.begin()))
+            return false;
+    } else {
+        const std::span<const uint8_t> whole(there.data(), theirs);
+        if (theirs != rows.Size || (rows.OlderCheck ? DbfAppendedCheck(whole) : DbfBytesCheck(whole)) != rows.Check)
+            return false;
+    }
+    DbfCutAfterRecords(fd, rows.At, path);
+    if (flush)
+        dbfdisk::Flush(fd, path);
+    return true;
+}
+
+} // namespace kelro

@@ -1,0 +1,73 @@
+#pragma once
+// Where a table's records end, as a writer sees it just before it writes:
+// the one look at a header (its count and mark) and at the file's length
+// that guards a write; and the one place that decides to cut what lies
+// past a table's count.
+//
+// Rows past the count are no rows to a reader that goes by the count, but
+// they are not always ours to remove: a dBASE writer (GDAL's ogr2ogr
+// -append, another tool, a copy of this program through another mount)
+// writes its rows first and its count last, and an opening that cut them
+// would leave that writer counting rows the file no longer holds. So they
+// are cut only where they are named: rows this program itself wrote and
+// takes back, or rows a redo record names by their check, by the program
+// that drops or finishes that record. Rows no one names are left where
+// they are.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/dbf/dbf_redo.h"
+
+namespace kelro {
+
+// What of a table another program changed while a change held it.
+enum class TDbfTableChange {
+    Count,     // its record count
+    Header,    // its mark (another program's change, or its header written anew)
+    File,      // its name shows another file
+    RowsGone,  // the rows this program wrote past its records are no longer in the file
+};
+
+// What a writer last saw of a table, and expects to find again.
+struct TDbfHeaderSeen {
+    uint32_t Records = 0;
+    // Compared where given.
+    std::optional<TDbfChangeMark> Mark;
+    // Where rows this program wrote past the records end: the file must
+    // hold at least that much (0: no such rows).
+    uint64_t RowsEnd = 0;
+};
+
+// Reads the header's first bytes again (kept in raw when given) and, where
+// rows past the records are expected, the file's length: what differs
+// from seen (the count first), none when all is as seen. A header that
+// cannot be read is a header changed.
+std::optional<TDbfTableChange> DbfLookAgain(int fd, const TDbfHeaderSeen& seen, uint8_t* raw = nullptr);
+
+// Rows written past a table's records and never counted, as the one who
+// names them knows them.
+struct TDbfNamedRows {
+    uint64_t At = 0;    // where the table's records end: the rows' first byte
+    uint64_t Size = 0;  // their bytes (whole records)
+    // Their bytes as written, where known (the program that wrote them):
+    // any part of them from the first byte is theirs, as a write stopped
+    // part way leaves them. Else the check of the whole (a redo record's).
+    std::span<const uint8_t> Bytes;
+    uint64_t Check = 0;
+    bool OlderCheck = false;  // the check of a record of an older form (DbfAppendedCheck)
+};
+
+// Cuts the named rows off the table open as fd, the end mark put back
+// where they began, where the header (read now) still ends its records
+// where they begin and the file holds those very rows and nothing after
+// them but the end mark. Flushed when asked. True when they were cut;
+// false where anything else is there (left as it is).
+bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush);
+
+// Cuts the table open as fd back to its records, which end at end, and
+// puts the end mark after them. Only for what the caller has named.
+void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path);
+
+} // namespace kelro

@@ -1,0 +1,295 @@
+// Where a table's records end, against the writers a shared folder has:
+// another program that writes its rows past the count first and counts them
+// last (as GDAL's ogr2ogr -append does) while this one opens and changes
+// the folder, which leaves its rows where they are; an append whose count
+// write stops part way (a network client failing it with EIO) or whose
+// flush fails, which puts back the count that was there, also where the
+// count carries (255 -> 256); and a writer whose rows past the count were
+// taken away before it counts them, which refuses. Each read back by
+// reopening, by python3-dbf and by python3-dbfread (which reads to the end
+// mark, whatever the count says).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "dbf_names_table.h"
+#include "dbf_test_support.h"
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
+#include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_table.h"
+#include "support/dbf_python.h"
+#include "support/other_process.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbftest;
+using namespace testsupport;
+
+struct Layout {
+    uint32_t count;
+    size_t header, size;
+};
+
+Layout LayoutOf(const std::vector<uint8_t>& b)
+{
+    return {uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24,
+            size_t(b[8]) | size_t(b[9]) << 8, size_t(b[10]) | size_t(b[11]) << 8};
+}
+
+// A row of the names table as another program writes it.
+std::vector<uint8_t> NameRow(const std::string& name, size_t size)
+{
+    std::vector<uint8_t> row(size, ' ');
+    std::copy(name.begin(), name.end(), row.begin() + 1);
+    row[size - 1] = '1';
+    return row;
+}
+
+// Another dBASE program appending names: first its rows where the header
+// says the records end (the end mark after them), then, later, its count.
+struct RowsFirstCountLast {
+    std::string file;
+    Strings names;
+    void WriteRows() const
+    {
+        std::vector<uint8_t> b = ReadBytes(file);
+        const Layout l = LayoutOf(b);
+        b.resize(l.header + l.count * l.size);
+        for (const std::string& n : names) {
+            const std::vector<uint8_t> row = NameRow(n, l.size);
+            b.insert(b.end(), row.begin(), row.end());
+        }
+        b.push_back(DbfEndOfFile);
+        WriteBytes(file, b);
+    }
+    void WriteCount() const
+    {
+        std::vector<uint8_t> b = ReadBytes(file);
+        const uint32_t count = LayoutOf(b).count + uint32_t(names.size());
+        for (int i = 0; i < 4; ++i)
+            b[4 + size_t(i)] = uint8_t(count >> (8 * i));
+        WriteBytes(file, b);
+    }
+};
+
+// The names python3-dbfread reads (to the end mark), in file order.
+Strings NamesAsDbfreadReadsThem(const std::string& file)
+{
+    std::string error;
+    const auto tables = RowsAsDbfreadReadsThem({file}, error);
+    EXPECT_TRUE(error.empty()) << error;
+    Strings out;
+    if (!tables.empty())
+        for (const std::string& row : tables.front())
+            out.push_back(row.substr(0, row.find('|')));
+    return out;
+}
+
+// What this program does while the other program's rows lie past the count.
+struct Meanwhile {
+    const char* name;
+    void (*run)(const std::string& folder);
+};
+
+void PrintTo(const Meanwhile& m, std::ostream* os)
+{
+    *os << m.name;
+}
+
+const Meanwhile kMeanwhile[] = {
+    {"OpensTheTable",
+     [](const std::string& folder) {
+         TDbfTable t;
+         Names::SetupIn(t, folder);
+         t.Open();
+     }},
+    // Takes the folder's lock for a change, which finishes or drops any
+    // record of ours first.
+    {"ChangesARow",
+     [](const std::string& folder) {
+         TDbfTable t;
+         Names::SetupIn(t, folder);
+         t.Open();
+         t.First();
+         t.Edit();
+         t.SetInteger("N", 7);
+         t.Post();
+     }},
+};
+
+struct RowsWritten {
+    const char* name;
+    int rows;
+};
+
+void PrintTo(const RowsWritten& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class DbfRowsAnotherProgramCountsLast : public ::testing::TestWithParam<std::tuple<Meanwhile, RowsWritten>> {};
+
+// The other program's rows are all there once it counts them, as this
+// program, python3-dbf and python3-dbfread read the table.
+TEST_P(DbfRowsAnotherProgramCountsLast, AreLeftWhereTheyAre)
+{
+    const auto& [meanwhile, written] = GetParam();
+    Names n(ManyNames("Row", 31));
+    RowsFirstCountLast other{n.dir.File("NAMES.DBF"), ManyNames("Gis", written.rows)};
+    other.WriteRows();
+    EXPECT_EQ(RunInOtherProcess([&] { meanwhile.run(n.dir.Path()); }), 0) << meanwhile.name;
+    other.WriteCount();
+    Strings expected = ManyNames("Row", 31);
+    expected.insert(expected.end(), other.names.begin(), other.names.end());
+    EXPECT_EQ(n.OnDisk(), expected);
+    EXPECT_EQ(NamesAsDbfreadReadsThem(n.dir.File("NAMES.DBF")), expected);
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), expected.size());
+    n.ExpectPythonReadsTheSame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DbfRowsAnotherProgramCountsLast,
+                         ::testing::Combine(::testing::ValuesIn(kMeanwhile),
+                                            ::testing::Values(RowsWritten{"OneRow", 1}, RowsWritten{"ManyRows", 60})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------- a count write that fails
+
+// The header's date and count, bytes 1 to 7, as one write.
+bool IsCountWrite(const TDbfDiskEvent& e)
+{
+    return e.Op == TDbfDiskOp::Write && e.Offset == 1 && e.Size == 7;
+}
+
+struct CountFault {
+    const char* name;
+    int keep;  // bytes of the count write kept before it fails; -1: the write whole, its flush fails
+};
+
+void PrintTo(const CountFault& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class DbfAppendCountFails : public ::testing::TestWithParam<CountFault> {};
+
+// 255 rows, one more appended: the count goes from FF 00 00 00 to 00 01 00
+// 00, so a write of the date and count that keeps 4 bytes leaves a count
+// of 0 and one that keeps 5 a count of 256 (bytes 1-3 the date, 4-7 the
+// count, low byte first). Whatever it kept, the append is refused and the
+// table holds its 255 rows, and nothing past them, for every reader.
+TEST_P(DbfAppendCountFails, LeavesTheTableAsItWas)
+{
+    Names n(ManyNames("Row", 255));
+    const std::vector<uint8_t> before = ReadBytes(n.dir.File("NAMES.DBF"));
+    ASSERT_EQ(LayoutOf(before).count, 255u);
+    TDbfTable t;
+    n.Setup(t);
+    t.Open();
+    bool struck = false, written = false;
+    SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+        TDbfDiskFault out;
+        if (IsCountWrite(e)) {
+            written = true;
+            if (GetParam().keep >= 0) {
+                struck = true;
+                out.What = TDbfDiskFault::Action::Fail;
+                out.Error = EIO;
+                out.Keep = size_t(GetParam().keep);
+            }
+        } else if (written && !struck && e.Op == TDbfDiskOp::Flush) {
+            struck = true;
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = ENOSPC;
+        }
+        return out;
+    });
+    EXPECT_THROW(Names::Add(t, "Refused"), EDbfError);
+    SetDbfDiskHook({});
+    ASSERT_TRUE(struck);
+    t.Close();
+    // The header's bytes as they were but the date, and the row taken back.
+    std::vector<uint8_t> after = ReadBytes(n.dir.File("NAMES.DBF"));
+    EXPECT_EQ(LayoutOf(after).count, 255u);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.back(), DbfEndOfFile);
+    EXPECT_EQ(n.OnDisk(), ManyNames("Row", 255));
+    EXPECT_EQ(NamesAsDbfreadReadsThem(n.dir.File("NAMES.DBF")), ManyNames("Row", 255));
+    n.ExpectPythonReadsTheSame();
+    TDbfTable again;
+    n.Setup(again);
+    again.Open();
+    EXPECT_EQ(again.RecordCount(), 255u);
+    Names::Add(again, "Typed again");
+    EXPECT_EQ(again.RecordCount(), 256u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, DbfAppendCountFails,
+                         ::testing::Values(CountFault{"NothingKept", 0}, CountFault{"DateKept", 3},
+                                           CountFault{"LowByteKept", 4}, CountFault{"TwoBytesKept", 5},
+                                           CountFault{"SixBytesKept", 6}, CountFault{"WholeButItsFlushFails", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- rows gone before they are counted
+
+// Between the rows' flush and the count another copy (through a mount whose
+// locks do not meet) took them away, as dropping a record that names them
+// does: the writer refuses, and never counts rows the file no longer holds.
+TEST(DbfRowsGoneBeforeTheCount, AreNeverCounted)
+{
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "a change's rows" : "an append's rows");
+        Names n(ManyNames("Row", 31));
+        const std::string file = n.dir.File("NAMES.DBF");
+        const uint64_t end = ReadBytes(file).size() - 1;
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        int flushes = 0;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            // After the rows' flush (and, for a change, its record's).
+            if (e.Op == TDbfDiskOp::Flush && ++flushes == (change ? 2 : 1)) {
+                const int fd = ::open(file.c_str(), O_WRONLY);
+                const uint8_t mark = DbfEndOfFile;
+                if (fd < 0 || ::ftruncate(fd, off_t(end + 1)) != 0 || ::pwrite(fd, &mark, 1, off_t(end)) != 1)
+                    ADD_FAILURE() << "cannot cut the rows";
+                ::close(fd);
+            }
+            return TDbfDiskFault{};
+        });
+        std::optional<std::string> refused;
+        try {
+            if (change) {
+                TDbfTransaction lock(t.File().Folder());
+                TDbfRecord row = t.NewRecord();
+                row.SetString("NAME", "Counted never");
+                TDbfChange c;
+                c.Append(t.File(), std::span<const TDbfRecord>(&row, 1));
+                c.Commit();
+            } else {
+                Names::Add(t, "Counted never");
+            }
+        } catch (const EDbfError& e) {
+            refused = e.what();
+        }
+        SetDbfDiskHook({});
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_NE(refused->find("nothing was saved"), std::string::npos) << *refused;
+        EXPECT_EQ(LayoutOf(ReadBytes(file)).count, 31u);
+        EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+        t.Close();
+        EXPECT_EQ(n.OnDisk(), ManyNames("Row", 31));
+        n.ExpectPythonReadsTheSame();
+    }
+}
+
+} // namespace
+} // namespace kelro
