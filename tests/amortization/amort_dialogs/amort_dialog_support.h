@@ -183,19 +183,13 @@ inline std::string ScheduleLinesCopied()
     return text.substr(from + 11, to - from - 11);
 }
 
-// The amortization window opened from the main window, with the loan
-// database made in a folder of its own as on a first run.
-class AmortFromMainWindow : public AmortDialogs {
+// The amortization window opened from the main window.
+class AmortWithMainWindow : public AmortDialogs {
 protected:
     void SetUp() override
     {
         AmortDialogs::SetUp();
-        Store().SetDatabaseFolder(Folder());
-        Store().SetRunTimes(0);
-        RegisterLoanDatabaseHooks();
-        amort_calc::RegisterModule();
-        main_ = std::make_unique<TfrmKelroMain>();
-        Settle();
+        StartMainWindow();
     }
     void TearDown() override
     {
@@ -205,7 +199,12 @@ protected:
         AmortDialogs::TearDown();
     }
 
-    QString Folder() const { return dir_.filePath("Database"); }
+    void StartMainWindow()
+    {
+        amort_calc::RegisterModule();
+        main_ = std::make_unique<TfrmKelroMain>();
+        Settle();
+    }
 
     TcalcAmort* Open() { return OpenAmortizationWindow(*main_); }
 
@@ -217,6 +216,22 @@ protected:
     }
 
     std::unique_ptr<TfrmKelroMain> main_;
+};
+
+// The same, with the loan database made in a folder of its own as on a
+// first run.
+class AmortFromMainWindow : public AmortWithMainWindow {
+protected:
+    void SetUp() override
+    {
+        AmortDialogs::SetUp();
+        Store().SetDatabaseFolder(Folder());
+        Store().SetRunTimes(0);
+        RegisterLoanDatabaseHooks();
+        StartMainWindow();
+    }
+
+    QString Folder() const { return dir_.filePath("Database"); }
 };
 
 } // namespace kelro::amort_dialogs_test

@@ -88,22 +88,8 @@ struct StatementCase {
 
 void PrintTo(const StatementCase& c, std::ostream* os) { *os << c.name; }
 
-class BalloonStatement : public AmortDialogs, public ::testing::WithParamInterface<StatementCase> {
+class BalloonStatement : public AmortWithMainWindow, public ::testing::WithParamInterface<StatementCase> {
 protected:
-    void SetUp() override
-    {
-        AmortDialogs::SetUp();
-        amort_calc::RegisterModule();
-        main_ = std::make_unique<TfrmKelroMain>();
-    }
-    void TearDown() override
-    {
-        main_->Launcher().CloseAll();
-        Settle();
-        main_.reset();
-        AmortDialogs::TearDown();
-    }
-
     // The loan typed, its balloon and fees given in their dialogs as the
     // user gives them (typed, then Enter), calculated.
     TcalcAmort* Calculated(const StatementCase& c)
@@ -142,7 +128,6 @@ protected:
         return w;
     }
 
-    std::unique_ptr<TfrmKelroMain> main_;
 };
 
 // Each payment line of the grid against the roll by hand, in whole cents;

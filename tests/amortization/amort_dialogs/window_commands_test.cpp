@@ -42,22 +42,8 @@ namespace {
 
 using wintest::Type;
 
-class AmortWindowDialogs : public AmortDialogs {
+class AmortWindowDialogs : public AmortWithMainWindow {
 protected:
-    void SetUp() override
-    {
-        AmortDialogs::SetUp();
-        amort_calc::RegisterModule();
-        main_ = std::make_unique<TfrmKelroMain>();
-    }
-    void TearDown() override
-    {
-        main_->Launcher().CloseAll();
-        Settle();
-        main_.reset();
-        AmortDialogs::TearDown();
-    }
-
     // The window from the main window's button, with 10,000.00 at 6 % over
     // 36 months from 1 February 2024 calculated: 37 lines, payments of
     // 304.22 (Calc PMT(0.005;36;-10000) = 304.2193745).
@@ -78,8 +64,6 @@ protected:
         EXPECT_EQ(w->Buf().Lines.size(), 37u);
         return w;
     }
-
-    std::unique_ptr<TfrmKelroMain> main_;
 };
 
 TEST_F(AmortWindowDialogs, LoanSettingsApplyOnlyWhenAListChanged)
