@@ -160,17 +160,24 @@ namespace {
 constexpr size_t kNoteRead = 4096;
 
 // The marks a change leaves as it is made whole: its own tables' at its
-// stamp, and of the earlier ones (earlier), those of the other tables.
+// stamp, and of the earlier ones (earlier), those of the other tables, and
+// of its own tables the one it was made on (its stamp before). A power cut
+// may keep the change's rows and lose its mark, and with it the letting go
+// of the mark before: the header then still shows that earlier mark set,
+// which was finished all the same.
 std::vector<TDbfFinishedMark> FinishedAfter(const TDbfRedo& redo, const std::vector<TDbfFinishedMark>& earlier)
 {
     std::vector<TDbfFinishedMark> out;
     for (const TDbfRedoTable& t : redo.Tables)
         out.push_back({t.Name, redo.Stamp});
     for (const TDbfFinishedMark& f : earlier) {
-        bool mine = false;
+        bool mine = false, madeOn = false;
         for (const TDbfRedoTable& t : redo.Tables)
-            mine = mine || EqualsNoCase(t.Name, f.Table);
-        if (!mine)
+            if (EqualsNoCase(t.Name, f.Table)) {
+                mine = true;
+                madeOn = madeOn || (f.Stamp == t.StampBefore && f.Stamp != redo.Stamp);
+            }
+        if (!mine || madeOn)
             out.push_back(f);
     }
     return out;
