@@ -81,8 +81,12 @@ TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
     const TDbfChangeTable& t = tables_[table];
     // A mark carried keeps whose it is: another program's names no record
     // of ours, and is told as that program's.
-    return {true, redo_.Stamp, redo_.Tables[table].First, t.CarriesEarlierMark,
-            t.CarriesEarlierMark ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
+    return {true,
+            redo_.Stamp,
+            redo_.Tables[table].First,
+            t.CarriesEarlierMark,
+            t.CarriesEarlierMark ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone,
+            t.CarriesEarlierMark ? t.Mark.NameCheck : t.FirstNameCheck};
 }
 
 void TDbfChangeWrite::StampAnew()
@@ -98,7 +102,7 @@ void TDbfChangeWrite::StampAnew()
             const TDbfChangeMark stamped{carries, TDbfLockFile::NewNumber(), carries ? DbfNoFirstRecord : 0, carries,
                                          carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
             NeedUnchanged(i, true);
-            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Byte15), t.Path);
+            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Head.data()), t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
             t.Mark = stamped;
         }
@@ -330,7 +334,7 @@ void TDbfChangeWrite::MarkTables()
         // header holds them) in one write: the records appended are counted
         // only in a header that bears the change's stamp.
         const TDbfChangeMark mark = MarkOf(i);
-        const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, t.Byte15);
+        const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, t.Head.data());
         std::array<uint8_t, DbfHeaderStartBytes> head = t.Head;
         PutDbfUpdateDate(&head[1], Today());
         dbfbytes::SetLE(&head[4], redo_.Tables[i].Records, 4);
@@ -352,7 +356,7 @@ void TDbfChangeWrite::MarkTables()
             NeedUnchanged(i);
         begun_ = true;
         lastWritten_ = i;
-        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Byte15), t.Path);
+        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
         t.Mark = mark;
     }
 }

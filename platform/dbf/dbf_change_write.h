@@ -82,15 +82,18 @@ public:
 struct TDbfChangeTable {
     std::string Path;     // in messages
     int Fd = -1;
-    uint8_t Byte15 = 0;   // the header's byte 15, kept as it is
     TDbfChangeMark Mark;  // as the header bears it (followed by the steps)
+    // DbfNameCheck of the name of the change's first record as the change
+    // leaves it, which the change's mark keeps (0: not known).
+    uint16_t FirstNameCheck = 0;
     // The header shows an earlier change cut short that no record
     // finishes: its mark is carried (TDbfChangeMark::Carried), never
     // written over unseen.
     bool CarriesEarlierMark = false;
-    // A table the change appends to (its redo table's Appended records).
-    // Head: the header's first bytes as last read, whose count and mark
-    // the change writes; Counted once the header counts the records.
+    // Head: the header's first bytes as last read (its bytes between those
+    // of a mark are written back as they are). A table the change appends
+    // to (its redo table's Appended records) takes its count with its
+    // mark; Counted once the header counts the records.
     std::array<uint8_t, DbfHeaderStartBytes> Head{};
     bool Counted = false;
     // For a new change: the records' bytes (the end-of-file byte after

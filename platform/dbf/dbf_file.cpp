@@ -78,11 +78,12 @@ size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const std::string
 // it carries, if any): a redo record written for any earlier state of it,
 // or of the table it replaces, never binds to it.
 TDbfChangeMark PutNewStamp(std::vector<uint8_t>& header, std::optional<uint32_t> carriedFirst,
-                           TDbfCutShortWhy why = TDbfCutShortWhy::RecordGone)
+                           TDbfCutShortWhy why = TDbfCutShortWhy::RecordGone, uint16_t nameCheck = 0)
 {
-    const TDbfChangeMark mark{carriedFirst.has_value(), TDbfLockFile::NewNumber(), carriedFirst.value_or(0),
-                              carriedFirst.has_value(), why};
-    const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, 0);
+    const TDbfChangeMark mark{carriedFirst.has_value(), TDbfLockFile::NewNumber(),
+                              carriedFirst.value_or(0),    carriedFirst.has_value(),
+                              why,                         carriedFirst ? nameCheck : uint16_t(0)};
+    const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, header.data());
     std::copy(bytes.begin(), bytes.end(), header.begin() + long(DbfChangeMarkAt));
     return mark;
 }
@@ -398,7 +399,6 @@ TDbfHeaderStart TDbfFile::NoteHeader(const uint8_t* head)
 void TDbfFile::NoteMark(const TDbfHeaderStart& start)
 {
     mark_ = start.Mark();
-    byte15_ = start.Byte15;
 }
 
 void TDbfFile::LetGoMark(const TDbfChangeMark& mark)
@@ -408,6 +408,20 @@ void TDbfFile::LetGoMark(const TDbfChangeMark& mark)
     CheckWritable();
     DbfLetGoMark(fd_, path_);
     mark_.Unfinished = false;
+}
+
+std::optional<uint32_t> TDbfFile::RecordNamedBy(const TDbfChangeMark& mark) const
+{
+    if (mark.First >= count_)
+        return std::nullopt;
+    if (mark.NameCheck != 0 && NameCheckOf(Record(mark.First)) != mark.NameCheck)
+        return std::nullopt;  // another record in its place
+    return mark.First;
+}
+
+uint16_t TDbfFile::NameCheckOf(std::span<const uint8_t> record) const
+{
+    return DbfNameCheck(record.subspan(structure_->Offset(0), structure_->Field(0).Width));
 }
 
 void TDbfFile::ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges)
@@ -792,9 +806,10 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     const bool others = mark_.OfAnotherProgram();
     if (folder_->ShowsCutShort(Name(), mark_))
         carried = DbfNoFirstRecord;
+    const std::optional<uint32_t> named = others ? std::nullopt : RecordNamedBy(mark_);
     int shown = -1;
     for (uint32_t r = 0; r < count_; ++r) {
-        if (carried && !others && r == mark_.First && !Deleted(r))
+        if (carried && named == r && !Deleted(r))
             carried = keptCount;
         if (!Deleted(r)) {
             const auto rec = Record(r);
@@ -812,7 +827,8 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     // a longer one.
     std::vector<uint8_t> file = structure_->EncodeHeader(keptCount, Today());
     const TDbfChangeMark mark =
-        PutNewStamp(file, carried, carried ? mark_.WhyCutShort() : TDbfCutShortWhy::RecordGone);
+        PutNewStamp(file, carried, carried ? mark_.WhyCutShort() : TDbfCutShortWhy::RecordGone,
+                    carried && *carried != DbfNoFirstRecord ? mark_.NameCheck : uint16_t(0));
     file.insert(file.end(), kept.begin(), kept.end());
     file.push_back(DbfEndOfFile);
 
@@ -856,7 +872,6 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     inode_ = uint64_t(st.st_ino);
     headerSize_ = structure_->HeaderSize();
     mark_ = mark;
-    byte15_ = 0;
     // The kept rows move down over the deleted ones, in place.
     uint32_t to = 0;
     for (uint32_t r = 0; r < count_; ++r)
@@ -1160,7 +1175,6 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         TDbfChangeTable t;
         t.Path = f.Path();
         t.Fd = f.fd_;
-        t.Byte15 = f.byte15_;
         t.Mark = f.mark_;
         t.CarriesEarlierMark = folder.ShowsCutShort(f.Name(), f.mark_);
         t.Records = f.RecordCount();
@@ -1173,6 +1187,14 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         keys.push_back(run.File->KeysOf(run.First, run.Bytes));
         folder.Touched(run.File, {run.First, run.Count});
         writes.push_back({run.Table, run.File->OffsetOf(run.First), run.Bytes});
+        // The name of the first record the change rewrites, as it leaves
+        // it, for the mark.
+        const uint32_t first = firstOf[run.Table];
+        if (first >= run.First && first - run.First < run.Count) {
+            const size_t size = run.File->recordSize_;
+            tables[run.Table].FirstNameCheck =
+                run.File->NameCheckOf({run.Bytes.data() + size_t(first - run.First) * size, size});
+        }
     }
     // Every key before the records appended are touched: a change refused
     // for a key leaves them as they were given.
@@ -1188,8 +1210,10 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         t.Records = a.First + n;
         t.Appended = n;
         t.AppendedCheck = DbfBytesCheck(a.Bytes);
-        if (firstOf[i] == ~0u)
+        if (firstOf[i] == ~0u) {
             t.First = a.First;  // the first record the change shows names it
+            tables[i].FirstNameCheck = f.NameCheckOf({a.Bytes.data(), f.recordSize_});
+        }
         // Written whole in one write, with the end-of-file byte after them.
         a.Bytes.push_back(DbfEndOfFile);
         tables[i].Rows = a.Bytes;

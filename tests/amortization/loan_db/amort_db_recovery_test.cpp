@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
@@ -613,6 +614,103 @@ TEST_P(AmortDbNewLoanCutShortRecordGone, SaysTheNewLoanWasNotMade)
 
 INSTANTIATE_TEST_SUITE_P(Ways, AmortDbNewLoanCutShortRecordGone, ::testing::ValuesIn(kNewLoanCuts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The loan numbers a text names ("Loan 1", "Loans 1 and 2", "number 3").
+std::vector<std::string> LoansNamedIn(const std::string& text)
+{
+    static const std::regex named(R"((?:[Ll]oans? |[Nn]umber )(\d+(?:(?:, | and |, and )\d+)*))");
+    static const std::regex digits(R"(\d+)");
+    std::vector<std::string> out;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), named); m != std::sregex_iterator(); ++m) {
+        const std::string list = (*m)[1];
+        for (auto d = std::sregex_iterator(list.begin(), list.end(), digits); d != std::sregex_iterator(); ++d)
+            out.push_back(d->str());
+    }
+    return out;
+}
+
+bool AnyTableMarked(const std::string& folder)
+{
+    for (const char* t : kTables)
+        if (ReadBytes(folder + "/" + t)[14] != 0)
+            return true;
+    return false;
+}
+
+struct ChangeOfOneLoan {
+    Operation op;
+    const char* loan;  // the loan it writes
+};
+
+void PrintTo(const ChangeOfOneLoan& c, std::ostream* os)
+{
+    *os << c.op.name;
+}
+
+const ChangeOfOneLoan kChangesOfOneLoan[] = {{kSaveLoan1, "1"}, {kDeleteLoan1, "1"}, {kNewLoan, "3"}};
+
+class AmortDbCutShortRecordGoneThenPacked : public ::testing::TestWithParam<ChangeOfOneLoan> {};
+
+// A change stopped at each of its writes in place (and, whole, at its first
+// letting go of a mark), its record then removed, and python3-dbf then
+// packs the tables (their header bytes 12 to 31 kept): the rows a mark
+// names may have moved, another loan's row in their place. The next copy
+// names only the loan the change was writing, or says it cannot tell
+// which; never a loan that now stands in the marked row's place.
+TEST_P(AmortDbCutShortRecordGoneThenPacked, NamesOnlyTheLoanItWasWriting)
+{
+    const ChangeOfOneLoan& change = GetParam();
+    TestFolder start;
+    StartIn(start.Path());
+    int told = 0, unnamed = 0;
+    for (int nth = 0; nth <= 7; ++nth) {
+        SCOPED_TRACE("stopped at write in place " + std::to_string(nth) + " (0: its first letting go)");
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        KilledInPlaceRecordGone(db.Path(), change.op.run, nth, true);
+        if (!AnyTableMarked(db.Path()))
+            continue;  // stopped past its last write: nothing was cut short
+        std::vector<std::string> tables;
+        for (const char* t : {AccntsTable, LoansTable, XrefTable, TransTable})
+            tables.push_back(db.Path() + "/" + t);
+        std::string error;
+        (void)dbftest::RunPythonDbf("packs", tables, error);
+        ASSERT_EQ(error, "");
+        const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+        ExpectWell(next, "the next copy");
+        const std::string said = next.Value("told").value_or("");
+        for (const std::string& loan : LoansNamedIn(said))
+            EXPECT_EQ(loan, change.loan) << said;
+        told += !said.empty();
+        unnamed += said.find("cannot be told") != std::string::npos;
+    }
+    EXPECT_GT(told, 0);
+    RecordProperty("unnamed", unnamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AmortDbCutShortRecordGoneThenPacked, ::testing::ValuesIn(kChangesOfOneLoan),
+                         [](const auto& info) { return std::string(info.param.op.name); });
+
+// Marks written by an earlier build keep no check of their row's name
+// (header bytes 30 and 31 zero): the row in the marked place names the
+// loan, as it did.
+TEST(AmortDbCutShortMarkOfAnEarlierBuild, IsNamedByTheRowInItsPlace)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    KilledInPlaceRecordGone(db.Path(), kSaveLoan1.run, 0, false);
+    for (const char* t : kTables) {
+        std::vector<uint8_t> b = ReadBytes(db.Path() + "/" + t);
+        b[30] = b[31] = 0;
+        PutBack(db.Path() + "/" + t, b);
+    }
+    const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+    ExpectWell(next, "the next copy");
+    EXPECT_EQ(next.Value("told").value_or(next.All()),
+              CutShortLead(db.Path()) +
+                  "Loan 1 may be half saved. Get it, check its figures and its schedule lines, and save it again "
+                  "(or delete it).");
+}
 
 // Another dBASE program's transaction never finished (Loans.DBF's byte 14
 // set, bytes 15 to 27 zeroed): told, and let go, so no dBASE program sees a
