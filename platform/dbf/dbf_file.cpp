@@ -696,10 +696,14 @@ void TDbfFile::Delete(uint32_t recNo)
 
 void TDbfFile::NeedCountUnmoved(uint64_t rowsEnd, uint8_t* raw)
 {
-    if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, {count_, std::nullopt, rowsEnd}, raw))
+    if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, path_, {count_, std::nullopt, 0}, raw))
         ChangedMeanwhile(*what, false);
-    if (!NameShowsFile())
+    // One look at the name gives the file and its length.
+    const std::optional<uint64_t> size = NamedFileSize();
+    if (!size)
         ChangedMeanwhile(TDbfTableChange::File, false);
+    if (*size < rowsEnd)
+        ChangedMeanwhile(TDbfTableChange::RowsGone, false);
 }
 
 void TDbfFile::NoteAppending()
@@ -710,12 +714,14 @@ void TDbfFile::NoteAppending()
     }
 }
 
-bool TDbfFile::NameShowsFile() const
+std::optional<uint64_t> TDbfFile::NamedFileSize() const
 {
     struct stat named {};
     const int dir = folder_->Dir();
-    return dir >= 0 && ::fstatat(dir, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
-           uint64_t(named.st_dev) == device_ && uint64_t(named.st_ino) == inode_;
+    if (dir >= 0 && ::fstatat(dir, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+        uint64_t(named.st_dev) == device_ && uint64_t(named.st_ino) == inode_)
+        return uint64_t(named.st_size);
+    return std::nullopt;
 }
 
 void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
@@ -851,7 +857,7 @@ void TDbfFile::Pack(const TDbfProgress& progress)
         // What the pack read is still the table: a program whose lock does
         // not meet ours (another mount of the folder) that changed it
         // meanwhile has the pack refused, never its change packed away.
-        if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, {count_, mark_, 0}))
+        if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, path_, {count_, mark_, 0}))
             ChangedMeanwhile(*what, false);
         if (!NameShowsFile())
             ChangedMeanwhile(TDbfTableChange::File, false);

@@ -209,7 +209,7 @@ private:
     // program whose lock does not meet ours changed the table (what of it)
     // meanwhile: before this program wrote any of its change, or after
     // (written: EDbfChangeTakenOver).
-    bool NameShowsFile() const override;
+    std::optional<uint64_t> NamedFileSize() const override;
     [[noreturn]] void ChangedMeanwhile(TDbfTableChange what, bool written) override;
     // Records are appended from count_ on under the folder's exclusive lock
     // held now (see appendedFrom_).
