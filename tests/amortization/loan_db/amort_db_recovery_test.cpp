@@ -867,6 +867,104 @@ INSTANTIATE_TEST_SUITE_P(Ways, AmortDbWholeChangeThenAnotherTool,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// The writes of a change stopped at its nth letting go of a mark (from 1),
+// after every table's flush; the number of marks it lets go when nth is 0
+// (run whole).
+int StoppedAtNthLetGo(const std::string& folder, const Operation& op, int nth)
+{
+    const Said said = InChild([&](const Teller& tell) {
+        Copy c(folder);
+        int seen = 0;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".dbf") && e.Offset == DbfChangeMarkAt &&
+                e.Size == 1 && ++seen == nth)
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        (void)Refusal([&] { op.run(c); });
+        tell("letgo " + std::to_string(seen));
+        ::_exit(0);
+    });
+    if (nth > 0)
+        return nth;
+    ExpectWell(said, op.name);
+    return std::stoi(said.Value("letgo").value_or("0"));
+}
+
+// Whether the journal is left as the stopped copy left it, or removed (by
+// a backup or sync tool) before the other tool's work.
+enum class Journal { Kept, Removed };
+
+void PrintTo(Journal j, std::ostream* os)
+{
+    *os << (j == Journal::Kept ? "JournalKept" : "JournalRemoved");
+}
+
+class AmortDbWholeChangeLettingGoThenAnotherTool
+    : public ::testing::TestWithParam<std::tuple<ChangeOfOneLoan, ToolAfter, Journal>> {};
+
+// A change whose rows are all written and flushed, stopped at each of its
+// marks' letting go, then another dBASE tool packs the tables (a Delete
+// Loan's rows gone, another loan's row now where its mark points) or
+// appends a row. The loans are as the change and the tool left them. With
+// its journal, the next copy tells nothing; without it, the next copy
+// cannot know the change whole and may say it was cut short, but names no
+// loan other than the one the change wrote, and after a pack, where the
+// marked rows moved, none at all.
+TEST_P(AmortDbWholeChangeLettingGoThenAnotherTool, NamesNoOtherLoan)
+{
+    const auto& [change, tool, journal] = GetParam();
+    TestFolder whole;
+    StartIn(whole.Path());
+    {
+        Copy c(whole.Path());
+        change.op.run(c);
+    }
+    tool.apply(whole.Path());
+    const std::string expected = AccountsAndLoans(whole.Path());
+    TestFolder start;
+    StartIn(start.Path());
+    TestFolder counted;
+    CopyFolder(start.Path(), counted.Path());
+    const int marks = StoppedAtNthLetGo(counted.Path(), change.op, 0);
+    ASSERT_GE(marks, 2);
+    for (int nth = 1; nth <= marks; ++nth) {
+        SCOPED_TRACE("stopped at its letting go of mark " + std::to_string(nth) + " of " + std::to_string(marks));
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        StoppedAtNthLetGo(db.Path(), change.op, nth);
+        if (journal == Journal::Removed)
+            fs::remove(db.Path() + "/" + DbfJournalFileName);
+        tool.apply(db.Path());
+        const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+        ExpectWell(next, "the next copy");
+        const std::string said = next.Value("told").value_or("");
+        if (journal == Journal::Kept) {
+            EXPECT_EQ(said, "");
+        } else {
+            for (const std::string& loan : LoansNamedIn(said))
+                EXPECT_EQ(loan, change.loan) << said;
+            if (std::string(tool.name) == "PackedByPython" && std::string(change.op.name) == "DeleteLoan1") {
+                EXPECT_EQ(LoansNamedIn(said), std::vector<std::string>()) << said;
+            }
+        }
+        EXPECT_EQ(AccountsAndLoans(db.Path()), expected);
+        EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+        const Said after = Opened(db.Path(), [](Copy&, const Teller&) {});
+        EXPECT_FALSE(after.Value("told")) << after.All();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbWholeChangeLettingGoThenAnotherTool,
+                         ::testing::Combine(::testing::ValuesIn(kChangesOfOneLoan), ::testing::ValuesIn(kToolsAfter),
+                                            ::testing::Values(Journal::Kept, Journal::Removed)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).op.name) + "_" +
+                                    std::get<1>(info.param).name + "_" +
+                                    (std::get<2>(info.param) == Journal::Kept ? "JournalKept" : "JournalRemoved");
+                         });
+
 // A Delete Loan of loan 1 whole on the disk whose marks' letting go and
 // record's clearing a power cut both lost (the note naming it done,
 // flushed before the clearing, kept); then another program recalls the
