@@ -712,6 +712,48 @@ TEST(AmortDbCutShortMarkOfAnEarlierBuild, IsNamedByTheRowInItsPlace)
                   "(or delete it).");
 }
 
+// The same mark of an earlier build, and this program's pack before any
+// copy opens the folder: loan 1 deleted whole before, so its row goes and
+// loan 2's moves down. A save of loan 2 cut short, its record removed: the
+// pack tells of loan 2 before it packs, and the mark it carries follows
+// loan 2's row, so the next opening, where it tells again, names loan 2
+// and no other.
+TEST(AmortDbCutShortMarkOfAnEarlierBuild, FollowsItsRowThroughOurPack)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    {
+        Copy c(db.Path());
+        kDeleteLoan1.run(c);
+    }
+    KilledInPlaceRecordGone(
+        db.Path(),
+        [](Copy& c) {
+            ShowLoan(c.dm, "BROBOB001", "2");
+            c.loan.Amount = 95000;
+            c.lines = ScheduleLines(6, 433.5);
+            c.dm.Finish();
+        },
+        0, false);
+    for (const char* t : kTables) {
+        std::vector<uint8_t> b = ReadBytes(db.Path() + "/" + t);
+        b[30] = b[31] = 0;
+        PutBack(db.Path() + "/" + t, b);
+    }
+    const Said packed = InChild([&](const Teller& tell) {
+        TdmAmort dm(db.Path());
+        dm.Inform = [&](const std::string& text) { tell("told " + text); };
+        dm.PackTables();
+    });
+    ExpectWell(packed, "the pack");
+    EXPECT_EQ(LoansNamedIn(packed.Value("told").value_or("")), std::vector<std::string>{"2"}) << packed.All();
+    EXPECT_EQ(AccountsAndLoans(db.Path()), "accounts ADAANN001 BROBOB001; loan 2: 6 lines, 1 links");
+    const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+    ExpectWell(next, "the next copy");
+    for (const std::string& loan : LoansNamedIn(next.Value("told").value_or("")))
+        EXPECT_EQ(loan, "2") << next.All();
+}
+
 // Another dBASE program's transaction never finished (Loans.DBF's byte 14
 // set, bytes 15 to 27 zeroed): told, and let go, so no dBASE program sees a
 // transaction that never ends.
