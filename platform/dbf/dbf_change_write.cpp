@@ -164,7 +164,7 @@ size_t TDbfChangeWrite::FirstWritten() const
 bool TDbfChangeWrite::LookAgain(TDbfChangeRecord& record)
 {
     // The table MarkTables writes first is looked at last: its write
-    // follows this look with no other call between.
+    // follows this look with no other write between.
     const size_t first = FirstWritten();
     std::vector<size_t> order;
     for (size_t i = 0; i < tables_.size(); ++i)
@@ -293,8 +293,8 @@ void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
         return;  // a change being finished: the tables were read as its record was weighed
     TDbfChangeTable& t = tables_[table];
     const uint64_t rowsEnd = rowsThere && !t.Counted ? t.RowsAt + t.Rows.size() - 1 : 0;
-    // The rows past the records looked for here where the look at the name
-    // below gives the file's length.
+    // The rows appended are looked for in the file's length: given by the
+    // look at its name below where there is one, else by this look.
     const TDbfHeaderSeen seen{t.Counted ? redo_.Tables[table].Records : t.Records, t.Mark, sameFile ? 0 : rowsEnd};
     if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, t.Path, seen, t.Head.data()))
         t.Holder->ChangedMeanwhile(*what, begun_);
