@@ -1,5 +1,7 @@
 // Two copies on one loan database whose locks do not meet (the second's
-// lock calls made to succeed without locking). The first is held just
+// lock calls made to succeed without locking; and, where the machine has
+// FUSE and bindfs, the second through a FUSE view of the folder with
+// default options, whose locks are its own). The first is held just
 // before each of its looks at a table's header that guards a write, and
 // at each of its flushes, while the second makes its change whole (a save,
 // a New Loan with its lines, a Delete Loan) or only opens the database.
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -294,16 +297,67 @@ int StepsOf(const Action& a, const std::string& start)
     return std::stoi(counted.Value("steps").value_or("0"));
 }
 
-class AmortDbTwoMountsAtEachLook : public ::testing::TestWithParam<Pair> {};
+// How the second copy reaches the folder.
+enum class Mount { LocksApart, FuseView };
+
+void PrintTo(Mount m, std::ostream* os)
+{
+    *os << (m == Mount::LocksApart ? "LocksApart" : "FuseView");
+}
+
+// The second copy's action through the folder as its mount shows it: what
+// it came to ("made", "saved", "deleted"), or why it could not run here
+// ("skip").
+void SecondCopy(Mount mount, const Action& action, const std::string& folder, const Teller& tell)
+{
+    auto told = [&](const Outcome& o) {
+        tell("made " + o.loanMade);
+        tell("saved " + o.saved);
+        tell("deleted " + o.deleted);
+    };
+    if (mount == Mount::LocksApart) {
+        SetLocksApart(true);
+        told(action.run(folder));
+        return;
+    }
+    // A FUSE view of the folder (bindfs, default options), whose locks are
+    // its own.
+    if (const std::string why = OwnMounts(); !why.empty()) {
+        tell("skip " + why);
+        return;
+    }
+    const std::string view = folder + ".view";
+    fs::create_directory(view);
+    if (std::system(("bindfs '" + folder + "' '" + view + "' >/dev/null 2>&1").c_str()) != 0) {
+        fs::remove(view);
+        tell("skip bindfs cannot mount a view of the folder here");
+        return;
+    }
+    Outcome o;
+    try {
+        o = action.run(view);
+    } catch (const std::exception& e) {
+        o.saved = std::string("failed ") + e.what();
+    }
+    (void)std::system(("fusermount -u -z '" + view + "' >/dev/null 2>&1").c_str());
+    fs::remove(view);
+    told(o);
+}
+
+class AmortDbTwoMountsAtEachLook : public ::testing::TestWithParam<std::tuple<Pair, Mount>> {};
 
 TEST_P(AmortDbTwoMountsAtEachLook, NoLoanIsLeftMixed)
 {
-    const Pair& pair = GetParam();
+    const auto& [pair, mount] = GetParam();
+    if (mount == Mount::FuseView &&
+        (!AsRoot() || !fs::exists("/dev/fuse") || (!fs::exists("/usr/bin/bindfs") && !fs::exists("/bin/bindfs"))))
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs to mount a FUSE view of the folder";
     TestFolder start;
     StartIn(start.Path());
     const int steps = StepsOf(pair.first, start.Path());
     ASSERT_GT(steps, 4);
     RecordProperty("steps", steps);
+    int secondDone = 0;
     for (int at = 1; at <= steps; ++at) {
         SCOPED_TRACE("the first copy held at its step " + std::to_string(at) + " of " +
                      std::to_string(steps));
@@ -323,20 +377,19 @@ TEST_P(AmortDbTwoMountsAtEachLook, NoLoanIsLeftMixed)
             std::ofstream(report) << ToText(o);
         });
         ASSERT_TRUE(heldThere.Received());
-        const testsupport::Said second = InChild([&](const Teller& tell) {
-            SetLocksApart(true);
-            const Outcome o = pair.second.run(db.Path());
-            tell("made " + o.loanMade);
-            tell("saved " + o.saved);
-            tell("deleted " + o.deleted);
-        });
+        const testsupport::Said second =
+            InChild([&](const Teller& tell) { SecondCopy(mount, pair.second, db.Path(), tell); });
         go.Send();
         EXPECT_EQ(first.Wait(), 0);
         const Outcome firstSaid = FromText(ReadText(report));
         fs::remove(report);
+        if (const auto skip = second.Value("skip"))
+            GTEST_SKIP() << *skip;
         ExpectWell(second, pair.second.name);
         const Outcome secondSaid{second.Value("made").value_or(""), second.Value("saved").value_or(""),
                                  second.Value("deleted").value_or("")};
+        EXPECT_NE(secondSaid.saved.rfind("failed ", 0), 0u) << secondSaid.saved;
+        secondDone += Done(secondSaid.saved) || Done(secondSaid.deleted);
         EXPECT_EQ(Mixed(db.Path(), firstSaid, secondSaid), "")
             << "first: " << ToText(firstSaid) << "\nsecond: " << ToText(secondSaid);
         const testsupport::Said next = InChild([&](const Teller& tell) {
@@ -344,6 +397,11 @@ TEST_P(AmortDbTwoMountsAtEachLook, NoLoanIsLeftMixed)
         });
         ExpectWell(next, "the next copy");
         EXPECT_FALSE(next.Value("told")) << next.All();
+    }
+    // The second copy's change was made at least once (held before the
+    // first wrote anything, nothing stands in its way).
+    if (pair.second.run != kOpenOnly.run) {
+        EXPECT_GT(secondDone, 0);
     }
 }
 
@@ -353,9 +411,14 @@ const Pair kPairs[] = {
     {kDelete1, kSave40Lines},          {kDelete1, kNewLoanWithLines}, {kDelete1, kOpenOnly},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pairs, AmortDbTwoMountsAtEachLook, ::testing::ValuesIn(kPairs), [](const auto& info) {
-    return std::string(info.param.first.name) + "_" + info.param.second.name;
-});
+INSTANTIATE_TEST_SUITE_P(Pairs, AmortDbTwoMountsAtEachLook,
+                         ::testing::Combine(::testing::ValuesIn(kPairs),
+                                            ::testing::Values(Mount::LocksApart, Mount::FuseView)),
+                         [](const auto& info) {
+                             const Pair& p = std::get<0>(info.param);
+                             return std::string(p.first.name) + "_" + p.second.name +
+                                    (std::get<1>(info.param) == Mount::LocksApart ? "_LocksApart" : "_FuseView");
+                         });
 
 } // namespace
 } // namespace kelro
