@@ -343,6 +343,8 @@ private:
         std::vector<std::string> Loans, Accounts;
         std::map<std::string, std::string> LinkedTo;  // a loan's link the change was writing: its account
         bool Numbering = false;                       // Sysinfo's last loan number was being written
+        uint16_t NumberCheck = 0;                     // the check its mark keeps of the number written (0: none)
+        std::vector<std::string> Moved;               // tables whose marked row another program moved since
         std::string MarkedLoan;                       // the first loan a mark of Loans or XREF names
         std::string NewLoan;
         std::optional<uint64_t> LastGiven;            // Sysinfo's last loan number

@@ -169,7 +169,9 @@ void Note(std::vector<std::string>& to, const std::string& v)
 TdmAmort::TCutShortNames TdmAmort::NamesOfMarks(const std::vector<TDbfCutShort>& cut)
 {
     // The loan (or account) each table's change was writing: the first row
-    // it rewrote names it. A mark of another program names none.
+    // it rewrote names it, where that row is still in its place (the mark
+    // keeps a check of its number); a row another program moved there
+    // since (a pack) names nothing. A mark of another program names none.
     TCutShortNames n;
     for (const TDbfCutShort& c : cut) {
         if (c.Mark.OfAnotherProgram())
@@ -180,21 +182,26 @@ TdmAmort::TCutShortNames TdmAmort::NamesOfMarks(const std::vector<TDbfCutShort>&
                 continue;
             if (t == &tblSysinfo) {
                 n.Numbering = true;
+                n.NumberCheck = c.Mark.NameCheck;
                 continue;
             }
             if (c.Mark.First >= f.RecordCount())
                 continue;
-            const TDbfRecord row(f.Structure(), f.Record(c.Mark.First));
-            if (t == &tblAccnts) {
-                Note(n.Accounts, TrimRight(row.GetString("ACCOUNTNO")));
+            if (!f.RecordNamedBy(c.Mark)) {
+                Note(n.Moved, f.Name());
                 continue;
             }
-            const std::string loan = TrimRight(row.GetString("LOANNO"));
+            const TDbfRecord row(f.Structure(), f.Record(c.Mark.First));
+            if (t == &tblAccnts) {
+                Note(n.Accounts, row.GetString("ACCOUNTNO"));
+                continue;
+            }
+            const std::string loan = row.GetString("LOANNO");
             Note(n.Loans, loan);
             if ((t == &tblLoans || t == &tblLoanAccnts) && n.MarkedLoan.empty())
                 n.MarkedLoan = loan;
             if (t == &tblLoanAccnts)
-                n.LinkedTo[loan] = TrimRight(row.GetString("ACCOUNTNO"));
+                n.LinkedTo[loan] = row.GetString("ACCOUNTNO");
         }
     }
     return n;
@@ -215,9 +222,24 @@ void TdmAmort::FindNewLoan(TCutShortNames& n)
             n.LastGiven =
                 uint64_t(std::max<int64_t>(TDbfRecord(sys.Structure(), sys.Record(r)).GetInteger("LASTLOANNO"), 0));
     n.NewLoan = n.MarkedLoan;
-    if (n.NewLoan.empty() && loans.RecordCount() > 0) {
-        const std::string last =
-            TrimRight(TDbfRecord(loans.Structure(), loans.Record(loans.RecordCount() - 1)).GetString("LOANNO"));
+    const std::string last = loans.RecordCount() > 0 ? TDbfRecord(loans.Structure(), loans.Record(loans.RecordCount() - 1))
+                                                           .GetString("LOANNO")
+                                                     : std::string();
+    if (n.NewLoan.empty() && n.NumberCheck != 0) {
+        // The number the change was giving, by the check its mark keeps of
+        // it: the last one given where Sysinfo holds it already, the next
+        // one where not; or the last loan row's (a number in use passed
+        // over). None of them: not known.
+        std::vector<std::string> numbers = {last};
+        if (n.LastGiven)
+            numbers = {std::to_string(*n.LastGiven), std::to_string(*n.LastGiven + 1), last};
+        for (const std::string& number : numbers)
+            if (!number.empty() && n.NewLoan.empty() &&
+                DbfNameCheck({reinterpret_cast<const uint8_t*>(number.data()), number.size()}) == n.NumberCheck)
+                n.NewLoan = number;
+    } else if (n.NewLoan.empty() && !last.empty()) {
+        // A mark of an earlier build keeps no check: the last loan row,
+        // when its number is not below the last one given.
         if (LoanNumberValue(last) && *LoanNumberValue(last) >= n.LastGiven.value_or(0))
             n.NewLoan = last;
     }
@@ -228,8 +250,8 @@ void TdmAmort::FindNewLoan(TCutShortNames& n)
     const TDbfFile& links = tblLoanAccnts.File();
     for (uint32_t r = links.RecordCount(); r-- > 0;) {
         const TDbfRecord link(links.Structure(), links.Record(r));
-        if (TrimRight(link.GetString("LOANNO")) == n.NewLoan) {
-            n.LinkedTo[n.NewLoan] = TrimRight(link.GetString("ACCOUNTNO"));
+        if (link.GetString("LOANNO") == n.NewLoan) {
+            n.LinkedTo[n.NewLoan] = link.GetString("ACCOUNTNO");
             return;
         }
     }
@@ -306,8 +328,12 @@ std::string TdmAmort::CutShortWhat(const std::vector<TDbfCutShort>& cut)
     FindNewLoan(names);
     std::vector<std::string> said = SayCutShort(names);
     // Nothing named: say what can be said. A new loan found whole needs no word.
-    if (said.empty() && names.NewLoan.empty())
+    if (said.empty() && names.NewLoan.empty()) {
+        if (!names.Moved.empty())
+            said.push_back("Which loan it was changing cannot be told: another program has moved the rows of " +
+                           JoinNames(names.Moved) + " since (a pack, or the table written anew).");
         said.push_back("Check the loans saved last, and save them again.");
+    }
     std::string out;
     for (const std::string& s : said)
         out += (out.empty() ? "" : " ") + s;

@@ -81,8 +81,12 @@ TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
     const TDbfChangeTable& t = tables_[table];
     // A mark carried keeps whose it is: another program's names no record
     // of ours, and is told as that program's.
-    return {true, redo_.Stamp, redo_.Tables[table].First, t.CarriesEarlierMark,
-            t.CarriesEarlierMark ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
+    return {true,
+            redo_.Stamp,
+            redo_.Tables[table].First,
+            t.CarriesEarlierMark,
+            t.CarriesEarlierMark ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone,
+            t.CarriesEarlierMark ? t.Mark.NameCheck : t.FirstNameCheck};
 }
 
 void TDbfChangeWrite::StampAnew()
@@ -98,7 +102,7 @@ void TDbfChangeWrite::StampAnew()
             const TDbfChangeMark stamped{carries, TDbfLockFile::NewNumber(), carries ? DbfNoFirstRecord : 0, carries,
                                          carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
             NeedUnchanged(i, true);
-            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Byte15), t.Path);
+            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Head.data()), t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
             t.Mark = stamped;
         }
@@ -146,18 +150,27 @@ void TDbfChangeWrite::KeepRecord(TDbfChangeRecord& record)
     recorded_ = true;
 }
 
+size_t TDbfChangeWrite::FirstWritten() const
+{
+    for (size_t i = 0; i < tables_.size(); ++i)
+        if (Appends(i) && !tables_[i].Counted)
+            return i;
+    for (size_t i = 0; i < tables_.size(); ++i)
+        if (!(tables_[i].Mark == MarkOf(i)))
+            return i;
+    return writes_.empty() ? 0 : writes_.front().Table;
+}
+
 bool TDbfChangeWrite::LookAgain(TDbfChangeRecord& record)
 {
-    // The tables appended to last, the first of them last of all: MarkTables
-    // writes its count first, right after this look, with no other write
-    // between.
+    // The table MarkTables writes first is looked at last: its write
+    // follows this look with no other write between.
+    const size_t first = FirstWritten();
     std::vector<size_t> order;
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (!Appends(i))
+        if (i != first)
             order.push_back(i);
-    for (size_t i = tables_.size(); i-- > 0;)
-        if (Appends(i))
-            order.push_back(i);
+    order.push_back(first);
     try {
         for (size_t i : order)
             NeedUnchanged(i, true, Appends(i));
@@ -279,16 +292,22 @@ void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
     if (finishing_)
         return;  // a change being finished: the tables were read as its record was weighed
     TDbfChangeTable& t = tables_[table];
+    const uint64_t rowsEnd = rowsThere && !t.Counted ? t.RowsAt + t.Rows.size() - 1 : 0;
+    // The rows appended are looked for in the file's length: given by the
+    // look at its name below where there is one, else by this look.
+    const TDbfHeaderSeen seen{t.Counted ? redo_.Tables[table].Records : t.Records, t.Mark, sameFile ? 0 : rowsEnd};
+    if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, t.Path, seen, t.Head.data()))
+        t.Holder->ChangedMeanwhile(*what, begun_);
+    if (!sameFile)
+        return;
     // The file its name shows is looked at until the record is on the disk
     // and the tables found as it binds them: a program of ours that packs a
     // table after that finds the record, and finishes the change first.
-    if (sameFile && !t.Holder->NameShowsFile())
+    const std::optional<uint64_t> size = t.Holder->NamedFileSize();
+    if (!size)
         t.Holder->ChangedMeanwhile(TDbfTableChange::File, begun_);
-    TDbfHeaderSeen seen{t.Counted ? redo_.Tables[table].Records : t.Records, t.Mark, 0};
-    if (rowsThere && !t.Counted)
-        seen.RowsEnd = t.RowsAt + t.Rows.size() - 1;
-    if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, seen, t.Head.data()))
-        t.Holder->ChangedMeanwhile(*what, begun_);
+    if (*size < rowsEnd)
+        t.Holder->ChangedMeanwhile(TDbfTableChange::RowsGone, begun_);
 }
 
 void TDbfChangeWrite::TakeBackRows()
@@ -330,14 +349,13 @@ void TDbfChangeWrite::MarkTables()
         // header holds them) in one write: the records appended are counted
         // only in a header that bears the change's stamp.
         const TDbfChangeMark mark = MarkOf(i);
-        const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, t.Byte15);
+        const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, t.Head.data());
         std::array<uint8_t, DbfHeaderStartBytes> head = t.Head;
         PutDbfUpdateDate(&head[1], Today());
         dbfbytes::SetLE(&head[4], redo_.Tables[i].Records, 4);
         std::copy(bytes.begin(), bytes.end(), head.begin() + long(DbfChangeMarkAt));
         const size_t end = DbfChangeMarkAt + bytes.size();
         begun_ = true;
-        lastWritten_ = i;
         dbfdisk::WriteAt(t.Fd, 1, {head.data() + 1, end - 1}, t.Path);
         t.Head = head;
         t.Counted = true;
@@ -351,22 +369,21 @@ void TDbfChangeWrite::MarkTables()
         if (begun_)
             NeedUnchanged(i);
         begun_ = true;
-        lastWritten_ = i;
-        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Byte15), t.Path);
+        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
         t.Mark = mark;
     }
 }
 
 void TDbfChangeWrite::WriteRecords()
 {
-    // Each run of records after its table's header is looked at again,
-    // unless the write just before was to that very table (its mark, or a
-    // run of it): one look guards both, with nothing between them.
+    // Each run of records after its table's header is looked at again, also
+    // right after the table's mark or another run of it: another program
+    // that wrote the table in between (a Delete Loan of the loan whose row
+    // comes next) is seen before its change is written over.
     for (const TDbfChangeBytes& w : writes_) {
-        if (lastWritten_ != w.Table)
+        if (begun_)
             NeedUnchanged(w.Table);
         begun_ = true;
-        lastWritten_ = w.Table;
         dbfdisk::WriteAt(tables_[w.Table].Fd, w.Offset, w.Bytes, tables_[w.Table].Path);
     }
 }

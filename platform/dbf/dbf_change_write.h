@@ -23,24 +23,31 @@
 //                 where that fails too, the refusal says the change may
 //                 still be made.
 //   LookAgain     Every table's header (and the rows appended) looked at
-//                 again. A table that another program whose lock does not
-//                 meet ours changed meanwhile refuses the change, the record
-//                 taken back; unless that program found the record and
-//                 dealt with it (the journal no longer holds it): then what
-//                 the tables hold is told, saved or not.
+//                 again, the one written first last of all. A table that
+//                 another program whose lock does not meet ours changed
+//                 meanwhile refuses the change, the record taken back;
+//                 unless that program found the record and dealt with it
+//                 (the journal no longer holds it): then what the tables
+//                 hold is told, saved or not.
 //   MarkTables    Each table's header marked with the change; a table
 //                 appended to takes its new count with its mark, in one
 //                 write, first (the rows looked for in the file just before).
-//   WriteRecords  The records in place, each table's header looked at again
-//                 just before (where the write before was to another table).
+//   WriteRecords  The records in place.
 //   FlushTables   The change is whole on the disk.
 //   LetGo         Where the journal still holds the record: the marks let
 //                 go (the flag cleared; a mark carried for the telling
 //                 kept), not flushed (where it does not, only marks of this
-//                 change written after the other program dealt with it); then the record replaced by the note
-//                 of those marks, flushed: a mark the disk still shows is
+//                 change written after the other program dealt with it);
+//                 then the record replaced by the note of those marks,
+//                 flushed: a mark the disk still shows is
 //                 known as finished, and the record never comes back to undo
 //                 what another program wrote after the change.
+//
+// Every write to a table from MarkTables on has a look at that table's
+// header right before it, with no other call between (the first one,
+// LookAgain's last): another program whose lock does not meet ours that
+// wrote the table since the write before (its mark, a count) is seen, and
+// nothing more is written over its change.
 //
 // So the rows appended are written once, shown or hidden by the change as
 // a whole: a program stopped after they are counted and before the rows in
@@ -54,6 +61,7 @@
 // written and only marks are left (LetGo).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,7 +79,10 @@ class TDbfChangeHolder {
 public:
     virtual ~TDbfChangeHolder() = default;
     // The folder's name for the table still shows the file open here.
-    virtual bool NameShowsFile() const = 0;
+    bool NameShowsFile() const { return NamedFileSize().has_value(); }
+    // The length of the file the folder's name shows, where it is the file
+    // open here (one look at the name gives both); none where not.
+    virtual std::optional<uint64_t> NamedFileSize() const = 0;
     // Raises, saying that another program changed the table (what of it)
     // while this one held it: before any of the change was written after
     // its record, or after (written: EDbfChangeTakenOver).
@@ -82,15 +93,18 @@ public:
 struct TDbfChangeTable {
     std::string Path;     // in messages
     int Fd = -1;
-    uint8_t Byte15 = 0;   // the header's byte 15, kept as it is
     TDbfChangeMark Mark;  // as the header bears it (followed by the steps)
+    // DbfNameCheck of the name of the change's first record as the change
+    // leaves it, which the change's mark keeps (0: not known).
+    uint16_t FirstNameCheck = 0;
     // The header shows an earlier change cut short that no record
     // finishes: its mark is carried (TDbfChangeMark::Carried), never
     // written over unseen.
     bool CarriesEarlierMark = false;
-    // A table the change appends to (its redo table's Appended records).
-    // Head: the header's first bytes as last read, whose count and mark
-    // the change writes; Counted once the header counts the records.
+    // Head: the header's first bytes as last read (its bytes between those
+    // of a mark are written back as they are). A table the change appends
+    // to (its redo table's Appended records) takes its count with its
+    // mark; Counted once the header counts the records.
     std::array<uint8_t, DbfHeaderStartBytes> Head{};
     bool Counted = false;
     // For a new change: the records' bytes (the end-of-file byte after
@@ -180,6 +194,8 @@ private:
     // its name shows; with rowsThere, the rows it appended) are as the
     // change last left them. Keeps the header read (Head).
     void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false);
+    // The table MarkTables writes first.
+    size_t FirstWritten() const;
     // A table changed while the change held it (e), found where the
     // journal no longer holds the record: another program found it, and
     // finished the change or dropped it, perhaps writing its own change
@@ -201,7 +217,6 @@ private:
     bool finishing_ = false;  // a change its record holds, finished by the program that found it
     bool recorded_ = false;
     bool begun_ = false;  // a table was written after the record
-    size_t lastWritten_ = ~size_t(0);  // the table written last after the record
 };
 
 // Lets go of the flag of the table's mark (byte 14), not flushed.

@@ -15,6 +15,7 @@ namespace {
 
 struct HookState {
     TDbfDiskHook hook;
+    std::function<void(const std::string&)> look;
     bool stopped = false;
     bool noRenameNoReplace = false;
 };
@@ -100,6 +101,11 @@ void SetDbfDiskHook(TDbfDiskHook hook)
 {
     State().hook = std::move(hook);
     State().stopped = false;
+}
+
+void SetDbfLookHook(std::function<void(const std::string& path)> hook)
+{
+    State().look = std::move(hook);
 }
 
 bool DbfDiskStopped()
@@ -223,6 +229,13 @@ void Waiting(const std::string& lockPath)
     HookState& s = State();
     if (s.hook && !s.stopped)
         s.hook({TDbfDiskOp::Wait, lockPath, 0, 0, {}});
+}
+
+void Looking(const std::string& path)
+{
+    HookState& s = State();
+    if (s.look && !s.stopped)
+        s.look(path);
 }
 
 void FlushFolderAt(int dirFd, const std::string& folder)

@@ -48,6 +48,12 @@ using TDbfDiskHook = std::function<TDbfDiskFault(const TDbfDiskEvent&)>;
 
 // Installs the hook (an empty one removes it and ends a stop).
 void SetDbfDiskHook(TDbfDiskHook hook);
+// A second test point, apart from the writes: the moment just before a
+// look at a table's header that guards a write (dbf_table_end.h), with the
+// table's path. A test holds a program there while another, whose lock
+// does not meet its own, changes the tables: what the look then finds.
+// Empty: none.
+void SetDbfLookHook(std::function<void(const std::string& path)> hook);
 // True after the hook stopped the program: nothing it does is seen.
 bool DbfDiskStopped();
 
@@ -105,6 +111,9 @@ bool Unlocking(const std::string& lockPath);
 // The program begins to wait for the lock file's lock, which another holds
 // (in line, when there is one).
 void Waiting(const std::string& lockPath);
+// The program is about to look at the header of the table at path before
+// a write (SetDbfLookHook).
+void Looking(const std::string& path);
 // The folder's list of names on the disk (after a rename or link), as far
 // as its file system lets it be flushed; raises only once stopped.
 void FlushFolder(const std::string& folder);

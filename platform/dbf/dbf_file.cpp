@@ -78,11 +78,12 @@ size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n, const std::string
 // it carries, if any): a redo record written for any earlier state of it,
 // or of the table it replaces, never binds to it.
 TDbfChangeMark PutNewStamp(std::vector<uint8_t>& header, std::optional<uint32_t> carriedFirst,
-                           TDbfCutShortWhy why = TDbfCutShortWhy::RecordGone)
+                           TDbfCutShortWhy why = TDbfCutShortWhy::RecordGone, uint16_t nameCheck = 0)
 {
-    const TDbfChangeMark mark{carriedFirst.has_value(), TDbfLockFile::NewNumber(), carriedFirst.value_or(0),
-                              carriedFirst.has_value(), why};
-    const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, 0);
+    const TDbfChangeMark mark{carriedFirst.has_value(), TDbfLockFile::NewNumber(),
+                              carriedFirst.value_or(0),    carriedFirst.has_value(),
+                              why,                         carriedFirst ? nameCheck : uint16_t(0)};
+    const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, header.data());
     std::copy(bytes.begin(), bytes.end(), header.begin() + long(DbfChangeMarkAt));
     return mark;
 }
@@ -398,7 +399,6 @@ TDbfHeaderStart TDbfFile::NoteHeader(const uint8_t* head)
 void TDbfFile::NoteMark(const TDbfHeaderStart& start)
 {
     mark_ = start.Mark();
-    byte15_ = start.Byte15;
 }
 
 void TDbfFile::LetGoMark(const TDbfChangeMark& mark)
@@ -408,6 +408,20 @@ void TDbfFile::LetGoMark(const TDbfChangeMark& mark)
     CheckWritable();
     DbfLetGoMark(fd_, path_);
     mark_.Unfinished = false;
+}
+
+std::optional<uint32_t> TDbfFile::RecordNamedBy(const TDbfChangeMark& mark) const
+{
+    if (mark.First >= count_)
+        return std::nullopt;
+    if (mark.NameCheck != 0 && NameCheckOf(Record(mark.First)) != mark.NameCheck)
+        return std::nullopt;  // another record in its place
+    return mark.First;
+}
+
+uint16_t TDbfFile::NameCheckOf(std::span<const uint8_t> record) const
+{
+    return DbfNameCheck(record.subspan(structure_->Offset(0), structure_->Field(0).Width));
 }
 
 void TDbfFile::ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges)
@@ -682,10 +696,14 @@ void TDbfFile::Delete(uint32_t recNo)
 
 void TDbfFile::NeedCountUnmoved(uint64_t rowsEnd, uint8_t* raw)
 {
-    if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, {count_, std::nullopt, rowsEnd}, raw))
+    if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, path_, {count_, std::nullopt, 0}, raw))
         ChangedMeanwhile(*what, false);
-    if (!NameShowsFile())
+    // One look at the name gives the file and its length.
+    const std::optional<uint64_t> size = NamedFileSize();
+    if (!size)
         ChangedMeanwhile(TDbfTableChange::File, false);
+    if (*size < rowsEnd)
+        ChangedMeanwhile(TDbfTableChange::RowsGone, false);
 }
 
 void TDbfFile::NoteAppending()
@@ -696,12 +714,14 @@ void TDbfFile::NoteAppending()
     }
 }
 
-bool TDbfFile::NameShowsFile() const
+std::optional<uint64_t> TDbfFile::NamedFileSize() const
 {
     struct stat named {};
     const int dir = folder_->Dir();
-    return dir >= 0 && ::fstatat(dir, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
-           uint64_t(named.st_dev) == device_ && uint64_t(named.st_ino) == inode_;
+    if (dir >= 0 && ::fstatat(dir, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+        uint64_t(named.st_dev) == device_ && uint64_t(named.st_ino) == inode_)
+        return uint64_t(named.st_size);
+    return std::nullopt;
 }
 
 void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
@@ -792,9 +812,10 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     const bool others = mark_.OfAnotherProgram();
     if (folder_->ShowsCutShort(Name(), mark_))
         carried = DbfNoFirstRecord;
+    const std::optional<uint32_t> named = others ? std::nullopt : RecordNamedBy(mark_);
     int shown = -1;
     for (uint32_t r = 0; r < count_; ++r) {
-        if (carried && !others && r == mark_.First && !Deleted(r))
+        if (carried && named == r && !Deleted(r))
             carried = keptCount;
         if (!Deleted(r)) {
             const auto rec = Record(r);
@@ -812,7 +833,8 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     // a longer one.
     std::vector<uint8_t> file = structure_->EncodeHeader(keptCount, Today());
     const TDbfChangeMark mark =
-        PutNewStamp(file, carried, carried ? mark_.WhyCutShort() : TDbfCutShortWhy::RecordGone);
+        PutNewStamp(file, carried, carried ? mark_.WhyCutShort() : TDbfCutShortWhy::RecordGone,
+                    carried && *carried != DbfNoFirstRecord ? mark_.NameCheck : uint16_t(0));
     file.insert(file.end(), kept.begin(), kept.end());
     file.push_back(DbfEndOfFile);
 
@@ -835,7 +857,7 @@ void TDbfFile::Pack(const TDbfProgress& progress)
         // What the pack read is still the table: a program whose lock does
         // not meet ours (another mount of the folder) that changed it
         // meanwhile has the pack refused, never its change packed away.
-        if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, {count_, mark_, 0}))
+        if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, path_, {count_, mark_, 0}))
             ChangedMeanwhile(*what, false);
         if (!NameShowsFile())
             ChangedMeanwhile(TDbfTableChange::File, false);
@@ -856,7 +878,6 @@ void TDbfFile::Pack(const TDbfProgress& progress)
     inode_ = uint64_t(st.st_ino);
     headerSize_ = structure_->HeaderSize();
     mark_ = mark;
-    byte15_ = 0;
     // The kept rows move down over the deleted ones, in place.
     uint32_t to = 0;
     for (uint32_t r = 0; r < count_; ++r)
@@ -1160,7 +1181,6 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         TDbfChangeTable t;
         t.Path = f.Path();
         t.Fd = f.fd_;
-        t.Byte15 = f.byte15_;
         t.Mark = f.mark_;
         t.CarriesEarlierMark = folder.ShowsCutShort(f.Name(), f.mark_);
         t.Records = f.RecordCount();
@@ -1173,6 +1193,14 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         keys.push_back(run.File->KeysOf(run.First, run.Bytes));
         folder.Touched(run.File, {run.First, run.Count});
         writes.push_back({run.Table, run.File->OffsetOf(run.First), run.Bytes});
+        // The name of the first record the change rewrites, as it leaves
+        // it, for the mark.
+        const uint32_t first = firstOf[run.Table];
+        if (first >= run.First && first - run.First < run.Count) {
+            const size_t size = run.File->recordSize_;
+            tables[run.Table].FirstNameCheck =
+                run.File->NameCheckOf({run.Bytes.data() + size_t(first - run.First) * size, size});
+        }
     }
     // Every key before the records appended are touched: a change refused
     // for a key leaves them as they were given.
@@ -1188,8 +1216,10 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         t.Records = a.First + n;
         t.Appended = n;
         t.AppendedCheck = DbfBytesCheck(a.Bytes);
-        if (firstOf[i] == ~0u)
+        if (firstOf[i] == ~0u) {
             t.First = a.First;  // the first record the change shows names it
+            tables[i].FirstNameCheck = f.NameCheckOf({a.Bytes.data(), f.recordSize_});
+        }
         // Written whole in one write, with the end-of-file byte after them.
         a.Bytes.push_back(DbfEndOfFile);
         tables[i].Rows = a.Bytes;

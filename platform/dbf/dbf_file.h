@@ -161,6 +161,14 @@ public:
     void ChangesSeen(uint64_t count) override { seenChanges_ = count; }
     TDbfChangeMark Mark() const override { return mark_; }
     void LetGoMark(const TDbfChangeMark& mark) override;
+    // The record a mark of a change of ours names (its first record) where
+    // the table holds it and it is that very record by the check the mark
+    // keeps of its name (a mark of an earlier build keeps none: the record
+    // at that place); none where another record stands there now (another
+    // program packed the table, or wrote it anew).
+    std::optional<uint32_t> RecordNamedBy(const TDbfChangeMark& mark) const;
+    // DbfNameCheck of a record's name (its first field).
+    uint16_t NameCheckOf(std::span<const uint8_t> record) const;
     size_t Slot() const override { return slot_; }
     uint64_t NameHash() const override { return nameHash_; }
     uint64_t OffsetOf(uint32_t recNo) const { return headerSize_ + uint64_t(recNo) * recordSize_; }
@@ -201,7 +209,7 @@ private:
     // program whose lock does not meet ours changed the table (what of it)
     // meanwhile: before this program wrote any of its change, or after
     // (written: EDbfChangeTakenOver).
-    bool NameShowsFile() const override;
+    std::optional<uint64_t> NamedFileSize() const override;
     [[noreturn]] void ChangedMeanwhile(TDbfTableChange what, bool written) override;
     // Records are appended from count_ on under the folder's exclusive lock
     // held now (see appendedFrom_).
@@ -260,7 +268,6 @@ private:
     // as they are here while that lock is held.
     uint64_t appendedUnder_ = 0;
     uint32_t appendedFrom_ = 0;
-    uint8_t byte15_ = 0;
 };
 
 // Records of one folder's tables rewritten in place, and records appended,

@@ -160,21 +160,38 @@ namespace {
 constexpr size_t kNoteRead = 4096;
 
 // The marks a change leaves as it is made whole: its own tables' at its
-// stamp, and of the earlier ones (earlier), those of the other tables.
+// stamp, and of the earlier ones (earlier), those of the other tables, and
+// of its own tables the one it was made on (its stamp before). A power cut
+// may keep the change's rows and lose its mark, and with it the letting go
+// of the mark before: the header then still shows that earlier mark set,
+// which was finished all the same.
 std::vector<TDbfFinishedMark> FinishedAfter(const TDbfRedo& redo, const std::vector<TDbfFinishedMark>& earlier)
 {
     std::vector<TDbfFinishedMark> out;
     for (const TDbfRedoTable& t : redo.Tables)
         out.push_back({t.Name, redo.Stamp});
     for (const TDbfFinishedMark& f : earlier) {
-        bool mine = false;
+        bool mine = false, madeOn = false;
         for (const TDbfRedoTable& t : redo.Tables)
-            mine = mine || EqualsNoCase(t.Name, f.Table);
-        if (!mine)
+            if (EqualsNoCase(t.Name, f.Table)) {
+                mine = true;
+                madeOn = madeOn || (f.Stamp == t.StampBefore && f.Stamp != redo.Stamp);
+            }
+        if (!mine || madeOn)
             out.push_back(f);
     }
     return out;
 }
+// The check of the name of the first record the record's change rewrites
+// (its table i), as its mark keeps it: the header's where it bears that
+// mark, else as the weighing found the record.
+uint16_t FirstNameCheck(const TDbfRecordWeighing& r, size_t i)
+{
+    const TDbfHeaderStart& h = r.Weighed[i].Head;
+    return h.ChangeStamp == r.Redo.Stamp && h.ChangeFirst == r.Redo.Tables[i].First ? h.NameCheck
+                                                                                    : r.Weighed[i].FirstNameCheck;
+}
+
 } // namespace
 
 TDbfJournal::TDbfJournal(std::string folder)
@@ -413,9 +430,13 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
         for (size_t i : marked) {
             const TDbfWeighedTable& t = r.Weighed[i];
             const std::string path = JoinPath(folder_, r.Redo.Tables[i].Name);
-            const TDbfChangeMark mark{true, r.Redo.Stamp, t.FirstKnown ? r.Redo.Tables[i].First : DbfNoFirstRecord,
-                                      true, TDbfCutShortWhy::TablesChanged};
-            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.Byte15), path);
+            const TDbfChangeMark mark{true,
+                                      r.Redo.Stamp,
+                                      t.FirstKnown ? r.Redo.Tables[i].First : DbfNoFirstRecord,
+                                      true,
+                                      TDbfCutShortWhy::TablesChanged,
+                                      t.FirstKnown ? FirstNameCheck(r, i) : uint16_t(0)};
+            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Raw.data()), path);
             dbfdisk::Flush(t.Fd, path);
         }
         pendingStamp_ = 0;
@@ -435,8 +456,8 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
         TDbfChangeTable table;
         table.Path = JoinPath(folder_, t.Name);
         table.Fd = r.Weighed[i].Fd;
-        table.Byte15 = h.Byte15;
         table.Mark = h.Mark();
+        table.FirstNameCheck = FirstNameCheck(r, i);
         // The record says whether the change carried a mark; one of an
         // older form is told by the header.
         const bool carriedByHeader =

@@ -32,6 +32,19 @@ bool IsTableName(const std::string& name, const std::set<std::string>& own)
     return own.empty() || own.count(AsciiUpper(name)) > 0;
 }
 
+// DbfNameCheck of a record's name (its first field, width bytes; 0: not
+// known) as a patch that writes the record from `within` leaves it.
+uint16_t NameAfter(const TDbfRedoPatch& p, const uint8_t* record, uint64_t within, uint8_t width)
+{
+    if (width == 0)
+        return 0;
+    std::vector<uint8_t> name(record + 1, record + 1 + width);
+    for (size_t i = 0; i < p.After.size(); ++i)
+        if (within + i >= 1 && within + i < 1u + width)
+            name[size_t(within + i - 1)] = p.After[i];
+    return DbfNameCheck(name);
+}
+
 } // namespace
 
 bool DbfPrefixOf(uint64_t now, uint64_t newer, uint64_t older, int bytes)
@@ -94,15 +107,20 @@ bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
     return true;
 }
 
-bool TDbfRecordWeighing::RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first) const
+bool TDbfRecordWeighing::RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first,
+                                   uint16_t* firstName) const
 {
     const uint64_t size = target.Head.RecordSize, at = target.Head.HeaderSize + first * size;
     struct stat file {};
     if (size == 0 || ::fstat(target.Fd, &file) != 0 || uint64_t(file.st_size) < at + uint64_t(t.Appended) * size)
         return false;
     std::vector<uint8_t> rows(size_t(uint64_t(t.Appended) * size));
-    return ReadAll(target.Fd, at, rows.data(), rows.size()) &&
-           (form_ >= 4 ? DbfBytesCheck(rows) : DbfAppendedCheck(rows)) == t.AppendedCheck;
+    if (!ReadAll(target.Fd, at, rows.data(), rows.size()) ||
+        (form_ >= 4 ? DbfBytesCheck(rows) : DbfAppendedCheck(rows)) != t.AppendedCheck)
+        return false;
+    if (firstName && target.NameWidth != 0 && 1u + target.NameWidth <= size)
+        *firstName = DbfNameCheck({rows.data() + 1, target.NameWidth});
+    return true;
 }
 
 TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighedTable& target)
@@ -140,7 +158,7 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
         // stopped before the mark, a repair that counts from the file's
         // size, another program's header written anew), where the records
         // are there as the change wrote them.
-        target.Counted = ours || RowsThere(t, target, from);
+        target.Counted = ours || RowsThere(t, target, from, &target.FirstNameCheck);
         target.Misfit = !target.Counted;
     } else {
         // Not counted: bound while the records lie past the end as the
@@ -149,7 +167,7 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
         // the change had begun, and writes the count whole.
         const bool counting = form_ >= 4 && DbfPrefixOf(head.Records, t.Records, from, 4);
         begun_ = begun_ || counting;
-        target.Misfit = (head.Records != from && !counting) || !RowsThere(t, target, from);
+        target.Misfit = (head.Records != from && !counting) || !RowsThere(t, target, from, &target.FirstNameCheck);
     }
     // Its records counted where another program's pack moved them down:
     // the change had begun, and cannot be finished.
@@ -203,10 +221,15 @@ TDbfRecordFit TDbfRecordWeighing::OpenTables()
         // Gone, or no file to be had: past the change.
         if (target.Fd < 0)
             return TDbfRecordFit::NeverToApply;
-        const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(target.Fd, target.Raw.data());
-        if (!head)
+        // The header's first bytes and its first field's width, in one read.
+        uint8_t head[2 * DbfHeaderStartBytes];
+        const ssize_t got = ReadUpTo(target.Fd, 0, head, sizeof head);
+        if (got < ssize_t(DbfHeaderStartBytes))
             return TDbfRecordFit::NeverToApply;
-        target.Head = *head;
+        std::copy(head, head + DbfHeaderStartBytes, target.Raw.begin());
+        target.Head = DecodeDbfHeaderStart(target.Raw);
+        if (got >= ssize_t(DbfHeaderStartBytes + 17) && head[DbfHeaderStartBytes] != DbfHeaderEnd)
+            target.NameWidth = head[DbfHeaderStartBytes + 16];
         const TDbfRecordFit fit = WeighTable(t, target);
         if (fit == TDbfRecordFit::NeverToApply)
             return TDbfRecordFit::NeverToApply;
@@ -304,8 +327,10 @@ TDbfRecordFit TDbfRecordWeighing::WeighPatches()
                : place == TDbfPlace::AsBefore   ? before
                : place == TDbfPlace::PartWritten ? between
                                           : other);
-            if (at == first && place != TDbfPlace::AnotherRecord)
+            if (at == first && place != TDbfPlace::AnotherRecord) {
                 target.FirstKnown = true;
+                target.FirstNameCheck = NameAfter(p, rec, within, target.NameWidth);
+            }
             return true;
         });
     }

@@ -48,13 +48,19 @@ struct TDbfWeighedTable {
     // or found them: another program appended, packed or cut it.
     bool Misfit = false;
     // The first record the change rewrites is that very record, as the
-    // change found it or left it: it names what the change was.
+    // change found it or left it: it names what the change was; and the
+    // check of its name as the change leaves it (DbfNameCheck), which its
+    // mark keeps. NameWidth: the width of the table's first field, its
+    // name (0: not known).
     bool FirstKnown = false;
+    uint16_t FirstNameCheck = 0;
+    uint8_t NameWidth = 0;
     std::string Blocked;  // why it may not be written: the file is reached through a link
     TDbfWeighedTable() = default;
     TDbfWeighedTable(TDbfWeighedTable&& o) noexcept
         : Fd(o.Fd), Writable(o.Writable), Error(o.Error), Head(o.Head), Raw(o.Raw), Counted(o.Counted),
-          Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown), Blocked(std::move(o.Blocked))
+          Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown), FirstNameCheck(o.FirstNameCheck),
+          NameWidth(o.NameWidth), Blocked(std::move(o.Blocked))
     {
         o.Fd = -1;
     }
@@ -139,8 +145,10 @@ private:
     TDbfRecordFit OpenTables();
     TDbfRecordFit WeighTable(const TDbfRedoTable& t, TDbfWeighedTable& target);
     // Whether the records the change appends to t are in the table at
-    // first, as it wrote them.
-    bool RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first) const;
+    // first, as it wrote them (the check of the first one's name kept in
+    // firstName where given).
+    bool RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first,
+                   uint16_t* firstName = nullptr) const;
     TDbfPlace PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within);
     TDbfRecordFit WeighPatches();
     // Where another program moved or added rows since (a pack, an

@@ -4,13 +4,17 @@
 
 namespace kelro {
 
-std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byte15)
+std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, const uint8_t* head)
 {
     std::vector<uint8_t> b;
+    b.reserve(DbfChangeMarkBytes);
     b.push_back(!mark.Unfinished ? 0 : mark.Carried ? uint8_t(mark.Why) : 1);
-    b.push_back(byte15);
+    b.push_back(head[15]);
     dbfbytes::PutLE(b, mark.Stamp, 8);
     dbfbytes::PutLE(b, mark.First, 4);
+    b.push_back(head[28]);
+    b.push_back(head[29]);
+    dbfbytes::PutLE(b, mark.NameCheck, 2);
     return b;
 }
 
@@ -42,6 +46,18 @@ uint64_t DbfAppendedCheck(std::span<const uint8_t> bytes)
     for (; i < bytes.size(); ++i)
         h = (h ^ bytes[i]) * 0x100000001B3ull;
     return h ^ (h >> 32);
+}
+
+uint16_t DbfNameCheck(std::span<const uint8_t> name)
+{
+    size_t from = 0, to = name.size();
+    while (from < to && (name[from] == ' ' || name[from] == 0))
+        ++from;
+    while (to > from && (name[to - 1] == ' ' || name[to - 1] == 0))
+        --to;
+    const uint64_t h = DbfBytesCheck(name.subspan(from, to - from));
+    const uint16_t folded = uint16_t(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48));
+    return folded == 0 ? 1 : folded;
 }
 
 uint64_t DbfBytesCheck(std::span<const uint8_t> bytes)

@@ -29,6 +29,11 @@ struct TDbfChangeMark {
     // it is and why it is told rather than finished.
     bool Carried = false;
     TDbfCutShortWhy Why = TDbfCutShortWhy::RecordGone;
+    // The check of the name of record First (DbfNameCheck of its first
+    // field) as the change leaves it: a record another program moved into
+    // that place since (a pack) is not taken for it. 0: none kept (a mark
+    // of an earlier build, or of no record known).
+    uint16_t NameCheck = 0;
     bool operator==(const TDbfChangeMark&) const = default;
     // Why the mark would be told as a change cut short: a mark carried says
     // so itself; any other is another program's where it bears no stamp of
@@ -42,11 +47,20 @@ struct TDbfChangeMark {
 // First of a carried mark whose first record is not known (the mark of
 // another program, which names none of ours).
 inline constexpr uint32_t DbfNoFirstRecord = ~0u;
+// The mark in the header: its flag (byte 14), the change's stamp (16 to
+// 23) and first record (24 to 27), and the check of that record's name (30
+// and 31, which dBASE keeps reserved as well, and which the tools that keep
+// bytes 14 to 27 keep too). Bytes 15, 28 and 29 (the code page) lie
+// between and are written as the header held them.
 inline constexpr uint64_t DbfChangeMarkAt = 14;
-inline constexpr size_t DbfChangeMarkBytes = 14;
-// The header bytes from DbfChangeMarkAt for a mark (byte15: the header's
-// byte 15, kept as it is).
-std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, uint8_t byte15);
+inline constexpr size_t DbfChangeMarkBytes = 18;
+// The header bytes from DbfChangeMarkAt for a mark; head: the header's
+// first 32 bytes as last read, whose bytes 15, 28 and 29 are kept.
+std::vector<uint8_t> EncodeDbfChangeMark(const TDbfChangeMark& mark, const uint8_t* head);
+// The check a mark keeps of the name of the record it names: its first
+// field's bytes (a loan or account number, the last loan number given),
+// the blanks and zeros at either end left out. Never 0.
+uint16_t DbfNameCheck(std::span<const uint8_t> name);
 
 // Bytes of the records in the redo record: file offset, the bytes there
 // before the change and after it; the same bytes at the same place of each

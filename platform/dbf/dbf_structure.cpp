@@ -215,6 +215,7 @@ TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes)
     h.CodePageMark = bytes[29];
     h.ChangeStamp = uint64_t(GetU32(bytes, 16)) | uint64_t(GetU32(bytes, 20)) << 32;
     h.ChangeFirst = GetU32(bytes, 24);
+    h.NameCheck = GetU16(bytes, 30);
     return h;
 }
 

@@ -95,10 +95,11 @@ private:
 
 // The fixed first bytes of a table's header, which the table layer reads at
 // every look besides the structure: the record count and sizes, and the
-// mark of a change in place (dbf_journal.h) in bytes 14 to 27: dBASE's
+// mark of a change in place (dbf_journal.h) in bytes 14 to 31: dBASE's
 // flag of a transaction not finished (14), and in the bytes dBASE kept for
 // its network versions, which readers pass over, the change's stamp (16 to
-// 23) and the first record it rewrites (24 to 27).
+// 23), the first record it rewrites (24 to 27) and the check of that
+// record's name (30 and 31, reserved as well).
 inline constexpr size_t DbfHeaderStartBytes = 32;
 struct TDbfHeaderStart {
     uint32_t Records = 0;
@@ -111,9 +112,10 @@ struct TDbfHeaderStart {
     uint8_t CodePageMark = 0;  // byte 29
     uint64_t ChangeStamp = 0;
     uint32_t ChangeFirst = 0;
+    uint16_t NameCheck = 0;  // bytes 30 and 31 (TDbfChangeMark::NameCheck)
     TDbfChangeMark Mark() const
     {
-        return {Unfinished, ChangeStamp, ChangeFirst, Carried, TDbfCutShortWhy(CarriedWhy)};
+        return {Unfinished, ChangeStamp, ChangeFirst, Carried, TDbfCutShortWhy(CarriedWhy), NameCheck};
     }
 };
 // bytes: at least DbfHeaderStartBytes.

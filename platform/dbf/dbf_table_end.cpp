@@ -10,8 +10,10 @@
 
 namespace kelro {
 
-std::optional<TDbfTableChange> DbfLookAgain(int fd, const TDbfHeaderSeen& seen, uint8_t* raw)
+std::optional<TDbfTableChange> DbfLookAgain(int fd, const std::string& path, const TDbfHeaderSeen& seen,
+                                            uint8_t* raw)
 {
+    dbfdisk::Looking(path);
     const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd, raw);
     if (!head)
         return TDbfTableChange::Header;

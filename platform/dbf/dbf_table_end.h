@@ -40,11 +40,13 @@ struct TDbfHeaderSeen {
     uint64_t RowsEnd = 0;
 };
 
-// Reads the header's first bytes again (kept in raw when given) and, where
-// rows past the records are expected, the file's length: what differs
-// from seen (the count first), none when all is as seen. A header that
-// cannot be read is a header changed.
-std::optional<TDbfTableChange> DbfLookAgain(int fd, const TDbfHeaderSeen& seen, uint8_t* raw = nullptr);
+// Reads the header's first bytes again (kept in raw when given) of the
+// table open as fd (path: its name, for the test point of looks) and,
+// where rows past the records are expected, the file's length: what
+// differs from seen (the count first), none when all is as seen. A header
+// that cannot be read is a header changed.
+std::optional<TDbfTableChange> DbfLookAgain(int fd, const std::string& path, const TDbfHeaderSeen& seen,
+                                            uint8_t* raw = nullptr);
 
 // Rows written past a table's records and never counted, as the one who
 // names them knows them.

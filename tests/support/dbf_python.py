@@ -18,6 +18,7 @@ implementation independent of ours, and prints what it finds as JSON.
                               the table declares, then dumps it
   dbf_python.py pack TABLE    packs the table in place as python3-dbf does
                               (its header's bytes 12 to 31 kept), then dumps it
+  dbf_python.py packs TABLE.. the same of several tables, dumped as "tables"
   dbf_python.py append TABLE VALUES
                               appends a row of the JSON list of values (dates
                               as "YYYYMMDD"), then dumps the table
@@ -135,6 +136,15 @@ def pack(path):
     dump(path)
 
 
+def packs(*paths):
+    for path in paths:
+        table = dbf.Table(path)
+        table.open(dbf.READ_WRITE)
+        table.pack()
+        table.close()
+    dumps(*paths)
+
+
 def append(path, values):
     table = dbf.Table(path)
     table.open(dbf.READ_WRITE)
@@ -198,5 +208,5 @@ def codec(codepage):
 
 if __name__ == "__main__":
     {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
-     "setall": setall, "pack": pack, "append": append, "recall": recall,
+     "setall": setall, "pack": pack, "packs": packs, "append": append, "recall": recall,
      "dbfread": dbfread_tables, "codec": codec}[sys.argv[1]](*sys.argv[2:])

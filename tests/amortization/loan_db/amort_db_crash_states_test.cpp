@@ -93,5 +93,64 @@ TEST_P(AmortDbCrashStates, NoneTellsAWholeChangeAsHalfSaved)
 INSTANTIATE_TEST_SUITE_P(Operations, AmortDbCrashStates, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// New Loan and the save that follows it in the window, its loan's first
+// lines: two changes one after the other, each of Loans.DBF's header the
+// mark of the one before let go unflushed. A power cut that keeps the
+// save's loan row and loses both its mark and the New Loan's letting go
+// leaves the header showing the New Loan's mark set, which the save made
+// whole: the next copy finds each change whole or not made, and says
+// nothing.
+TEST(AmortDbCrashStatesOfNewLoanThenSave, EachChangeWholeOrNotMadeAndNothingTold)
+{
+    const auto newLoan = [](Copy& c) {
+        ShowLoan(c.dm, "ADAANN001", "1");
+        c.loan.Amount = 70000;
+        c.lines = ScheduleLines(7, 321.09);
+        c.dm.NewLoan();
+    };
+    TestFolder start;
+    StartIn(start.Path());
+    const TableRows before = OpenedIn(start.Path()).rows;
+    TestFolder made;
+    CopyFolder(start.Path(), made.Path());
+    {
+        Copy c(made.Path());
+        newLoan(c);
+    }
+    const TableRows madeOnly = OpenedIn(made.Path()).rows;
+    TestFolder done;
+    CopyFolder(start.Path(), done.Path());
+    FileBytes files;
+    std::vector<DiskRecording::Step> steps;
+    {
+        Copy c(done.Path());
+        files = FilesOf(done.Path());
+        DiskRecording recording;
+        newLoan(c);
+        c.dm.Finish();
+        steps = recording.Steps;
+    }
+    const TableRows after = OpenedIn(done.Path()).rows;
+    ASSERT_NE(before, madeOnly);
+    ASSERT_NE(madeOnly, after);
+    std::set<size_t> seen;
+    size_t states = 0, whole = 0;
+    ForEachCrashState(files, steps, {}, 4096, [&](const FileBytes& state, size_t cut) {
+        if (!seen.insert(HashOf(state)).second)
+            return;
+        ++states;
+        QTemporaryDir folder(MemoryFolderTemplate());
+        WriteFiles(folder.path().toStdString(), state);
+        const Opening o = OpenedIn(folder.path().toStdString());
+        whole += o.rows == after;
+        EXPECT_TRUE(o.rows == before || o.rows == madeOnly || o.rows == after)
+            << "cut after step " << cut << " of " << steps.size();
+        EXPECT_TRUE(o.told.empty()) << "cut after step " << cut << ": " << o.told.front();
+    });
+    EXPECT_GT(whole, 0u);
+    EXPECT_GT(states, 40u) << "too few states to tell anything";
+    RecordProperty("states", int(states));
+}
+
 } // namespace
 } // namespace kelro

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
@@ -614,6 +615,145 @@ TEST_P(AmortDbNewLoanCutShortRecordGone, SaysTheNewLoanWasNotMade)
 INSTANTIATE_TEST_SUITE_P(Ways, AmortDbNewLoanCutShortRecordGone, ::testing::ValuesIn(kNewLoanCuts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The loan numbers a text names ("Loan 1", "Loans 1 and 2", "number 3").
+std::vector<std::string> LoansNamedIn(const std::string& text)
+{
+    static const std::regex named(R"((?:[Ll]oans? |[Nn]umber )(\d+(?:(?:, | and |, and )\d+)*))");
+    static const std::regex digits(R"(\d+)");
+    std::vector<std::string> out;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), named); m != std::sregex_iterator(); ++m) {
+        const std::string list = (*m)[1];
+        for (auto d = std::sregex_iterator(list.begin(), list.end(), digits); d != std::sregex_iterator(); ++d)
+            out.push_back(d->str());
+    }
+    return out;
+}
+
+bool AnyTableMarked(const std::string& folder)
+{
+    for (const char* t : kTables)
+        if (ReadBytes(folder + "/" + t)[14] != 0)
+            return true;
+    return false;
+}
+
+struct ChangeOfOneLoan {
+    Operation op;
+    const char* loan;  // the loan it writes
+};
+
+void PrintTo(const ChangeOfOneLoan& c, std::ostream* os)
+{
+    *os << c.op.name;
+}
+
+const ChangeOfOneLoan kChangesOfOneLoan[] = {{kSaveLoan1, "1"}, {kDeleteLoan1, "1"}, {kNewLoan, "3"}};
+
+class AmortDbCutShortRecordGoneThenPacked : public ::testing::TestWithParam<ChangeOfOneLoan> {};
+
+// A change stopped at each of its writes in place (and, whole, at its first
+// letting go of a mark), its record then removed, and python3-dbf then
+// packs the tables (their header bytes 12 to 31 kept): the rows a mark
+// names may have moved, another loan's row in their place. The next copy
+// names only the loan the change was writing, or says it cannot tell
+// which; never a loan that now stands in the marked row's place.
+TEST_P(AmortDbCutShortRecordGoneThenPacked, NamesOnlyTheLoanItWasWriting)
+{
+    const ChangeOfOneLoan& change = GetParam();
+    TestFolder start;
+    StartIn(start.Path());
+    int told = 0, unnamed = 0;
+    for (int nth = 0; nth <= 7; ++nth) {
+        SCOPED_TRACE("stopped at write in place " + std::to_string(nth) + " (0: its first letting go)");
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        KilledInPlaceRecordGone(db.Path(), change.op.run, nth, true);
+        if (!AnyTableMarked(db.Path()))
+            continue;  // stopped past its last write: nothing was cut short
+        std::vector<std::string> tables;
+        for (const char* t : {AccntsTable, LoansTable, XrefTable, TransTable})
+            tables.push_back(db.Path() + "/" + t);
+        std::string error;
+        (void)dbftest::RunPythonDbf("packs", tables, error);
+        ASSERT_EQ(error, "");
+        const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+        ExpectWell(next, "the next copy");
+        const std::string said = next.Value("told").value_or("");
+        for (const std::string& loan : LoansNamedIn(said))
+            EXPECT_EQ(loan, change.loan) << said;
+        told += !said.empty();
+        unnamed += said.find("cannot be told") != std::string::npos;
+    }
+    EXPECT_GT(told, 0);
+    RecordProperty("unnamed", unnamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AmortDbCutShortRecordGoneThenPacked, ::testing::ValuesIn(kChangesOfOneLoan),
+                         [](const auto& info) { return std::string(info.param.op.name); });
+
+// Marks written by an earlier build keep no check of their row's name
+// (header bytes 30 and 31 zero): the row in the marked place names the
+// loan, as it did.
+TEST(AmortDbCutShortMarkOfAnEarlierBuild, IsNamedByTheRowInItsPlace)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    KilledInPlaceRecordGone(db.Path(), kSaveLoan1.run, 0, false);
+    for (const char* t : kTables) {
+        std::vector<uint8_t> b = ReadBytes(db.Path() + "/" + t);
+        b[30] = b[31] = 0;
+        PutBack(db.Path() + "/" + t, b);
+    }
+    const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+    ExpectWell(next, "the next copy");
+    EXPECT_EQ(next.Value("told").value_or(next.All()),
+              CutShortLead(db.Path()) +
+                  "Loan 1 may be half saved. Get it, check its figures and its schedule lines, and save it again "
+                  "(or delete it).");
+}
+
+// The same mark of an earlier build, and this program's pack before any
+// copy opens the folder: loan 1 deleted whole before, so its row goes and
+// loan 2's moves down. A save of loan 2 cut short, its record removed: the
+// pack tells of loan 2 before it packs, and the mark it carries follows
+// loan 2's row, so the next opening, where it tells again, names loan 2
+// and no other.
+TEST(AmortDbCutShortMarkOfAnEarlierBuild, FollowsItsRowThroughOurPack)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    {
+        Copy c(db.Path());
+        kDeleteLoan1.run(c);
+    }
+    KilledInPlaceRecordGone(
+        db.Path(),
+        [](Copy& c) {
+            ShowLoan(c.dm, "BROBOB001", "2");
+            c.loan.Amount = 95000;
+            c.lines = ScheduleLines(6, 433.5);
+            c.dm.Finish();
+        },
+        0, false);
+    for (const char* t : kTables) {
+        std::vector<uint8_t> b = ReadBytes(db.Path() + "/" + t);
+        b[30] = b[31] = 0;
+        PutBack(db.Path() + "/" + t, b);
+    }
+    const Said packed = InChild([&](const Teller& tell) {
+        TdmAmort dm(db.Path());
+        dm.Inform = [&](const std::string& text) { tell("told " + text); };
+        dm.PackTables();
+    });
+    ExpectWell(packed, "the pack");
+    EXPECT_EQ(LoansNamedIn(packed.Value("told").value_or("")), std::vector<std::string>{"2"}) << packed.All();
+    EXPECT_EQ(AccountsAndLoans(db.Path()), "accounts ADAANN001 BROBOB001; loan 2: 6 lines, 1 links");
+    const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+    ExpectWell(next, "the next copy");
+    for (const std::string& loan : LoansNamedIn(next.Value("told").value_or("")))
+        EXPECT_EQ(loan, "2") << next.All();
+}
+
 // Another dBASE program's transaction never finished (Loans.DBF's byte 14
 // set, bytes 15 to 27 zeroed): told, and let go, so no dBASE program sees a
 // transaction that never ends.
@@ -767,6 +907,104 @@ INSTANTIATE_TEST_SUITE_P(Ways, AmortDbWholeChangeThenAnotherTool,
                                             ::testing::ValuesIn(kToolsAfter)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// The writes of a change stopped at its nth letting go of a mark (from 1),
+// after every table's flush; the number of marks it lets go when nth is 0
+// (run whole).
+int StoppedAtNthLetGo(const std::string& folder, const Operation& op, int nth)
+{
+    const Said said = InChild([&](const Teller& tell) {
+        Copy c(folder);
+        int seen = 0;
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".dbf") && e.Offset == DbfChangeMarkAt &&
+                e.Size == 1 && ++seen == nth)
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        (void)Refusal([&] { op.run(c); });
+        tell("letgo " + std::to_string(seen));
+        ::_exit(0);
+    });
+    if (nth > 0)
+        return nth;
+    ExpectWell(said, op.name);
+    return std::stoi(said.Value("letgo").value_or("0"));
+}
+
+// Whether the journal is left as the stopped copy left it, or removed (by
+// a backup or sync tool) before the other tool's work.
+enum class Journal { Kept, Removed };
+
+void PrintTo(Journal j, std::ostream* os)
+{
+    *os << (j == Journal::Kept ? "JournalKept" : "JournalRemoved");
+}
+
+class AmortDbWholeChangeLettingGoThenAnotherTool
+    : public ::testing::TestWithParam<std::tuple<ChangeOfOneLoan, ToolAfter, Journal>> {};
+
+// A change whose rows are all written and flushed, stopped at each of its
+// marks' letting go, then another dBASE tool packs the tables (a Delete
+// Loan's rows gone, another loan's row now where its mark points) or
+// appends a row. The loans are as the change and the tool left them. With
+// its journal, the next copy tells nothing; without it, the next copy
+// cannot know the change whole and may say it was cut short, but names no
+// loan other than the one the change wrote, and after a pack, where the
+// marked rows moved, none at all.
+TEST_P(AmortDbWholeChangeLettingGoThenAnotherTool, NamesNoOtherLoan)
+{
+    const auto& [change, tool, journal] = GetParam();
+    TestFolder whole;
+    StartIn(whole.Path());
+    {
+        Copy c(whole.Path());
+        change.op.run(c);
+    }
+    tool.apply(whole.Path());
+    const std::string expected = AccountsAndLoans(whole.Path());
+    TestFolder start;
+    StartIn(start.Path());
+    TestFolder counted;
+    CopyFolder(start.Path(), counted.Path());
+    const int marks = StoppedAtNthLetGo(counted.Path(), change.op, 0);
+    ASSERT_GE(marks, 2);
+    for (int nth = 1; nth <= marks; ++nth) {
+        SCOPED_TRACE("stopped at its letting go of mark " + std::to_string(nth) + " of " + std::to_string(marks));
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        StoppedAtNthLetGo(db.Path(), change.op, nth);
+        if (journal == Journal::Removed)
+            fs::remove(db.Path() + "/" + DbfJournalFileName);
+        tool.apply(db.Path());
+        const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
+        ExpectWell(next, "the next copy");
+        const std::string said = next.Value("told").value_or("");
+        if (journal == Journal::Kept) {
+            EXPECT_EQ(said, "");
+        } else {
+            for (const std::string& loan : LoansNamedIn(said))
+                EXPECT_EQ(loan, change.loan) << said;
+            if (std::string(tool.name) == "PackedByPython" && std::string(change.op.name) == "DeleteLoan1") {
+                EXPECT_EQ(LoansNamedIn(said), std::vector<std::string>()) << said;
+            }
+        }
+        EXPECT_EQ(AccountsAndLoans(db.Path()), expected);
+        EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+        const Said after = Opened(db.Path(), [](Copy&, const Teller&) {});
+        EXPECT_FALSE(after.Value("told")) << after.All();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbWholeChangeLettingGoThenAnotherTool,
+                         ::testing::Combine(::testing::ValuesIn(kChangesOfOneLoan), ::testing::ValuesIn(kToolsAfter),
+                                            ::testing::Values(Journal::Kept, Journal::Removed)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).op.name) + "_" +
+                                    std::get<1>(info.param).name + "_" +
+                                    (std::get<2>(info.param) == Journal::Kept ? "JournalKept" : "JournalRemoved");
                          });
 
 // A Delete Loan of loan 1 whole on the disk whose marks' letting go and

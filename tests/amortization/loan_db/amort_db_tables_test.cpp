@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "amort_db_test_support.h"
@@ -295,16 +296,30 @@ TEST(AmortDbFiles, EveryTableIsWrittenAsTheCommittedFiles)
     db.dm->NewLoan();
     db.dm->SaveAccountAndLoan();
     db.dm->CloseTables();
-    for (const char* table : {"Accnts.dbf", "Loans.DBF", "Trans.dbf", "XREF.DBF", "Sysinfo.dbf"}) {
+    // The name of the first row each table's last change in place rewrote
+    // or showed: loan 1's row, its first line and its link, and Sysinfo's
+    // last loan number given (the account was appended, by no change in
+    // place: none).
+    const std::map<std::string, std::string> firstNamed = {{"Accnts.dbf", ""},
+                                                           {"Loans.DBF", "1"},
+                                                           {"Trans.dbf", "1"},
+                                                           {"XREF.DBF", "1"},
+                                                           {"Sysinfo.dbf", "1"}};
+    for (const auto& [table, name] : firstNamed) {
         const std::string fixture = std::string(KELRO_SOURCE_DIR) + "/tests/amortization/loan_db/fixtures/" + table;
         std::vector<uint8_t> expected = ReadBytes(fixture);
         ASSERT_FALSE(expected.empty()) << fixture;
         // Each change in place draws a stamp of its own (header bytes 16 to
-        // 23) and leaves its transaction flag (byte 14) cleared.
+        // 23), leaves its transaction flag (byte 14) cleared, and keeps the
+        // check of its first row's name (30 and 31).
         const std::vector<uint8_t> written = ReadBytes(db.File(table));
         ASSERT_GE(written.size(), 32u) << table;
         EXPECT_EQ(written[14], 0) << table;
+        const uint16_t check =
+            name.empty() ? 0 : DbfNameCheck({reinterpret_cast<const uint8_t*>(name.data()), name.size()});
+        EXPECT_EQ(written[30] | written[31] << 8, check) << table;
         std::copy(written.begin() + 16, written.begin() + 24, expected.begin() + 16);
+        std::copy(written.begin() + 30, written.begin() + 32, expected.begin() + 30);
         EXPECT_EQ(written, expected) << table;
     }
 }

@@ -90,13 +90,18 @@ TEST(DbfFormat, RowsAreBlankPaddedTextWithDeletionFlag)
     want.push_back(0x1A);
     // The delete, a change in place, leaves its mark in the bytes dBASE
     // kept for its network versions: its transaction flag cleared (byte
-    // 14), its stamp (16 to 23), the first row it rewrote (24 to 27: row 2).
+    // 14), its stamp (16 to 23), the first row it rewrote (24 to 27: row 2)
+    // and the check of that row's name (30 and 31: its NAME, blank).
     const std::vector<uint8_t> got = ReadBytes(dir.File("small.dbf"));
     ASSERT_EQ(got.size(), want.size());
     EXPECT_EQ(got[14], 0);
     EXPECT_NE(std::vector<uint8_t>(got.begin() + 16, got.begin() + 24), std::vector<uint8_t>(8, 0));
     EXPECT_EQ(std::vector<uint8_t>(got.begin() + 24, got.begin() + 28), (std::vector<uint8_t>{1, 0, 0, 0}));
+    const uint16_t blankName = DbfNameCheck(std::vector<uint8_t>(5, ' '));
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 30, got.begin() + 32),
+              (std::vector<uint8_t>{uint8_t(blankName), uint8_t(blankName >> 8)}));
     std::copy(got.begin() + 16, got.begin() + 28, want.begin() + 16);
+    std::copy(got.begin() + 30, got.begin() + 32, want.begin() + 30);
     EXPECT_EQ(got, want);
 }
 
