@@ -105,60 +105,73 @@ const JournalCase kJournals[] = {
      }},
 };
 
+// The folder's files after a change that deleted row 5 of 10, every write
+// of it but the letting go of its mark, the journal as the case has it; and
+// the files before it.
+struct AfterTheChange {
+    FileBytes start, state;
+    explicit AfterTheChange(const JournalCase& c)
+    {
+        Names n(ManyNames("Row", 10));
+        {
+            // A change before, so the journal holds the note of its own.
+            TDbfTable t;
+            n.Setup(t);
+            t.Open();
+            t.First();
+            t.Edit();
+            t.SetInteger("N", 2);
+            t.Post();
+        }
+        start = FilesOf(n.dir.Path());
+        std::vector<DiskRecording::Step> steps;
+        {
+            TDbfTable t;
+            n.Setup(t);
+            t.Open();
+            DiskRecording recording;
+            TDbfChange change;
+            change.SetDeleted(t.File(), 5, true);
+            change.Commit();
+            steps = recording.Steps;
+        }
+        state = start;
+        std::vector<uint8_t> record;
+        std::vector<DiskRecording::Step> journalWrites;
+        for (const DiskRecording::Step& s : steps) {
+            if (s.Op != TDbfDiskOp::Write || IsLetGo(s))
+                continue;
+            if (s.File == DbfJournalFileName) {
+                if (record.empty())
+                    record = s.Bytes;
+                else
+                    journalWrites.push_back(s);
+                continue;
+            }
+            Apply(state[s.File], s);
+        }
+        std::vector<uint8_t>& journal = state[DbfJournalFileName];
+        Apply(journal, {TDbfDiskOp::Write, DbfJournalFileName, 0, record});
+        c.make(journal, record, journalWrites);
+    }
+};
+
+size_t RowAt(const std::vector<uint8_t>& table, size_t row)
+{
+    const size_t header = size_t(table[8]) | size_t(table[9]) << 8, size = size_t(table[10]) | size_t(table[11]) << 8;
+    return header + row * size;
+}
+
 class DbfJournalBetweenChanges : public ::testing::TestWithParam<JournalCase> {};
 
 TEST_P(DbfJournalBetweenChanges, TellsAChangeWholeWhoseMarkWasNotLetGo)
 {
-    Names n(ManyNames("Row", 10));
-    {
-        // A change before, so the journal holds the note of its own.
-        TDbfTable t;
-        n.Setup(t);
-        t.Open();
-        t.First();
-        t.Edit();
-        t.SetInteger("N", 2);
-        t.Post();
-    }
-    const FileBytes start = FilesOf(n.dir.Path());
-    std::vector<DiskRecording::Step> steps;
-    {
-        TDbfTable t;
-        n.Setup(t);
-        t.Open();
-        DiskRecording recording;
-        TDbfChange change;
-        change.SetDeleted(t.File(), 5, true);
-        change.Commit();
-        steps = recording.Steps;
-    }
-    // Every write of the change but the letting go of its mark; the
-    // journal's as the case has it.
-    FileBytes state = start;
-    std::vector<uint8_t> record;
-    std::vector<DiskRecording::Step> journalWrites;
-    for (const DiskRecording::Step& s : steps) {
-        if (s.Op != TDbfDiskOp::Write || IsLetGo(s))
-            continue;
-        if (s.File == DbfJournalFileName) {
-            if (record.empty())
-                record = s.Bytes;
-            else
-                journalWrites.push_back(s);
-            continue;
-        }
-        Apply(state[s.File], s);
-    }
-    ASSERT_FALSE(record.empty());
-    std::vector<uint8_t>& journal = state[DbfJournalFileName];
-    Apply(journal, {TDbfDiskOp::Write, DbfJournalFileName, 0, record});
-    GetParam().make(journal, record, journalWrites);
+    FileBytes state = AfterTheChange(GetParam()).state;
     // Another program recalls the row the change deleted.
     std::vector<uint8_t>& names = state["NAMES.DBF"];
-    const size_t header = size_t(names[8]) | size_t(names[9]) << 8, size = size_t(names[10]) | size_t(names[11]) << 8;
-    ASSERT_EQ(names[header + 5 * size], '*');
+    ASSERT_EQ(names[RowAt(names, 5)], '*');
     ASSERT_EQ(names[14], 1) << "the change's mark is still set";
-    names[header + 5 * size] = ' ';
+    names[RowAt(names, 5)] = ' ';
 
     TempFolder f;
     for (const auto& [name, bytes] : state)
@@ -176,6 +189,33 @@ TEST_P(DbfJournalBetweenChanges, TellsAChangeWholeWhoseMarkWasNotLetGo)
     t.Post();
     EXPECT_FALSE(JournalHoldsARecord(f.Path()));
     EXPECT_EQ(Names::OnDiskIn(f.Path())[0], "Row099");
+}
+
+// A program has the table open when the journal comes to hold a record
+// cleared but for its first word (another copy's clearing cut short): its
+// next change finds the note there, lets go of the whole change's mark and
+// carries nothing to be told.
+TEST(DbfJournalClearedButItsFirstWord, IsReadByTheNextChangeOfAProgramAlreadyOpen)
+{
+    const AfterTheChange files(kJournals[1]);
+    TempFolder f;
+    for (const auto& [name, bytes] : files.state)
+        WriteBytes(f.File(name), name == DbfJournalFileName ? files.start.at(name) : bytes);
+    TDbfTable t;
+    Names::SetupIn(t, f.Path());
+    t.Open();
+    WriteBytes(f.File(DbfJournalFileName), files.state.at(DbfJournalFileName));
+    t.First();
+    t.Edit();
+    t.SetString("NAME", "Row099");
+    t.Post();
+    Strings expected = ManyNames("Row", 10);
+    expected[0] = "Row099";
+    expected.erase(expected.begin() + 5);
+    EXPECT_EQ(Names::OnDiskIn(f.Path()), expected);
+    EXPECT_FALSE(JournalHoldsARecord(f.Path()));
+    EXPECT_EQ(ReadBytes(f.File("NAMES.DBF"))[14], 0);
+    EXPECT_TRUE(t.File().Folder()->CutShort().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, DbfJournalBetweenChanges, ::testing::ValuesIn(kJournals),
