@@ -51,6 +51,45 @@
 // operation is within 1.2x of the last round's calls and flushes together.
 // The upgrade of a version 1 database writes 53 times, as in the last
 // round, and its tests cut short at each write take about as long.
+//
+// Each operation alone, every call to the system counted by strace between
+// two marks, the instructions by callgrind, the time a median of 9 runs
+// (bench/count_calls.sh over bench/amort_db_calls.cpp; the database of
+// 10,000 accounts and loans with 100,000 lines): the last round's build
+// (d8f9647), this one before the calls and instructions of its changes
+// were taken back (bcf8acd, "before"), and now.
+//
+//   operation          all calls        pread         pwrite     flushes   stat, open    instructions (K)       us
+//                   last bef now    last bef now   last bef now  last now  last bef now   last   bef    now    last now
+//   save, 7 lines     40  49  47      12  17  16     12  13  13     6   5     6  10   9     428    447    431    137  237
+//   save, 361 lines   41  49  48      12  17  16     12  13  13     6   5     6   9   9   11397  11275  11074   3762 4302
+//   New Loan          56  79  73      13  27  22     20  21  21    11   9     8  18  17     171    203    186    146  212
+//   Delete Loan, 361  42  54  55      11  20  21     14  15  15     7   5     6  10  10    1396   1693   1490    609  445
+//   finishing a killed
+//   361-line save     52  52  53       8   9   9      6   6   6     4   3    18  18  19     320    653    414    501  510
+//   upgrade        1581 1596 1598     86  86  88     24  24  24    22  22   668 683 683    5659   5825   5798   6652 4989
+//
+// (A few reads of the folder's change counts after the lock is let go
+// depend on time, one read serving the steps of an action within 200 us:
+// the calls move by one to four from run to run under strace.)
+//
+// What was taken back: a look for a record reads the journal's first 512
+// bytes, where the note of finished marks now lies behind the header of
+// the record cleared (it read 4 KB, and more where the last record was
+// longer: a Delete Loan's record holds a check of each of its 361 lines);
+// the records read for a change and for its recovery are not zeroed before
+// they are read over (160 KB for 361 lines); a record's check as it was
+// before is made in place; the record is written into one buffer of its
+// length; texts read from the tables are trimmed once. What stays: one
+// check of each record a change rewrites (MakeRedo), and one of the rows it
+// appends (HandOver: the 361 new lines of a save, not the ones it marks
+// deleted), which the recovery weighs again before it writes; the looks at
+// each header before a write that another copy through a mount whose locks
+// do not meet could have changed (the rise in pread and stat), and the one
+// look at the journal before the marks are let go. The upgrade writes 24
+// times and flushes 22 (and the folder 9) in both builds: its tests cut
+// short at each write take as long in both, within the noise of a shared
+// machine.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -82,13 +82,6 @@ std::vector<std::string> Items(NameList names)
     return out;
 }
 
-std::string TrimRight(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 // Whole numbers of at most 18 digits (what a loan number is).
 std::optional<unsigned long long> WholeNumber(const std::string& text)
 {
@@ -553,7 +546,7 @@ std::string TfrmAmortDb::ShownText(const TShownRow& row, TDbfTable& view, const 
 {
     if (row.RecNo == 0 || !view.Active())
         return {};
-    return TrimRight(TDbfRecord(view.File().Structure(), row.Bytes).GetString(field));
+    return TDbfRecord(view.File().Structure(), row.Bytes).GetString(field);
 }
 
 bool TfrmAmortDb::FollowOtherCopies()
@@ -675,13 +668,13 @@ void TfrmAmortDb::btnNewAcctLoanClick()
 std::string TfrmAmortDb::CurrentAccountNo()
 {
     TDbfTable& t = dm_->tblAccnts;
-    return t.Active() && !t.Eof() ? TrimRight(t.GetString("ACCOUNTNO")) : std::string();
+    return t.Active() && !t.Eof() ? t.GetString("ACCOUNTNO") : std::string();
 }
 
 std::string TfrmAmortDb::CurrentLoanNo()
 {
     TDbfTable& t = dm_->tblAccntLoans;
-    return t.Active() && !t.Eof() ? TrimRight(t.GetString("LOANNO")) : std::string();
+    return t.Active() && !t.Eof() ? t.GetString("LOANNO") : std::string();
 }
 
 void TfrmAmortDb::btnAddlLinkClick()
@@ -697,7 +690,7 @@ void TfrmAmortDb::btnLinkClick(bool link)
             const std::string account = CurrentAccountNo();
             if (account.empty() || list.Eof())
                 return;
-            const std::string loanNo = TrimRight(list.GetString("LOANNO"));
+            const std::string loanNo = list.GetString("LOANNO");
             dm_->LinkLoan(account, loanNo);
             // The loan just linked is the one shown.
             TDbfTable& links = dm_->tblAccntLoans;
@@ -780,7 +773,7 @@ void TfrmAmortDb::btnCloseClick()
                     PostEdit(dsLoans_);
                 dm_->Finish();
                 if (loan_)
-                    loan_->LoanNumber = TrimRight(dm_->tblLoans.GetString("LOANNO"));
+                    loan_->LoanNumber = dm_->tblLoans.GetString("LOANNO");
                 return;
             }
             // Also when the loan is being fetched. Posted onto the row as

@@ -173,7 +173,7 @@ TdmAmort::TdmAmort(std::string dataPath)
     tblAccnts.BeforeDelete = [this](TDbfTable&, const TDbfRecord& row) {
         const TDbfTag* links = tblLoanAccnts.Active() ? tblLoanAccnts.File().FindTag("ACCOUNTNO") : nullptr;
         const std::optional<std::string> key =
-            links ? links->Expression.KeyOf(TDbfValue::FromUtf8(TrimRight(row.GetString("ACCOUNTNO")))) : std::nullopt;
+            links ? links->Expression.KeyOf(TDbfValue::FromUtf8(row.GetString("ACCOUNTNO"))) : std::nullopt;
         if (key && links->Has(*key))
             throw EDbfError("A loan has been linked to this account meanwhile (by another user of the database); "
                             "the account was not deleted.");

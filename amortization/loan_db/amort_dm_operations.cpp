@@ -17,7 +17,7 @@ std::string TdmAmort::CurrentText(TDbfTable& t, const char* field)
 {
     if (!t.Active() || t.Eof())
         return {};
-    return TrimRight(t.GetString(field));
+    return t.GetString(field);
 }
 
 // ------------------------------------------------------------------ window operations
@@ -133,7 +133,7 @@ std::string TdmAmort::LinksLackText(const std::string& letter) const
 
 void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
 {
-    if (t.State() != TDbfState::Insert || !TrimRight(t.GetString("ACCOUNTNO")).empty())
+    if (t.State() != TDbfState::Insert || !t.GetString("ACCOUNTNO").empty())
         return;
     // In upper case as the table's code page writes it, so the number is
     // one the table can hold and its ACCOUNTNO tag finds as it is.
@@ -163,7 +163,7 @@ void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
 
 void TdmAmort::tblLoansBeforePost(TDbfTable& t)
 {
-    if (TrimRight(t.GetString("LOANNO")).empty())
+    if (t.GetString("LOANNO").empty())
         RaiseAmortDBError(301);
 }
 
@@ -349,7 +349,7 @@ void TdmAmort::DeleteLoan()
     if (shown == 0)
         return;
     TDbfFile& loans = tblLoans.File();
-    const std::string loanNo = TrimRight(TDbfRecord(loans.Structure(), loans.Record(shown - 1)).GetString("LOANNO"));
+    const std::string loanNo = TDbfRecord(loans.Structure(), loans.Record(shown - 1)).GetString("LOANNO");
     {
         // The loan, its links and its schedule rows go in one change: the
         // tables never hold a loan with part of its schedule.
@@ -398,7 +398,7 @@ void TdmAmort::GetAccountAndLoan()
     TAmortLoanRec loan = *Loan;
     const TDbfRecord loanRow(loans.Structure(), loans.Record(shownLoan - 1));
     ReadLoan(loanRow, loan);
-    const std::string loanNo = TrimRight(loanRow.GetString("LOANNO"));
+    const std::string loanNo = loanRow.GetString("LOANNO");
     TFlexAmortRows lines;
     const TDbfFile& trans = tblTrans.File();
     const TransColumns columns(*trans.Structure());
@@ -437,8 +437,8 @@ void TdmAmort::SaveAccountAndLoan()
     const bool inserting = tblLoans.State() == TDbfState::Insert;
     TDbfFile& loans = tblLoans.File();
     const std::string loanNo =
-        inserting ? TrimRight(tblLoans.Buffer().GetString("LOANNO"))
-        : shown   ? TrimRight(TDbfRecord(loans.Structure(), loans.Record(shown - 1)).GetString("LOANNO"))
+        inserting ? tblLoans.Buffer().GetString("LOANNO")
+        : shown   ? TDbfRecord(loans.Structure(), loans.Record(shown - 1)).GetString("LOANNO")
                   : std::string();
     if (loanNo.empty())
         RaiseAmortDBError(301);

@@ -4,8 +4,11 @@
 // through (one call, or every byte asked for).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace kelro::dbfbytes {
@@ -54,5 +57,32 @@ inline bool ReadAll(int fd, uint64_t offset, uint8_t* out, size_t n)
 {
     return ReadUpTo(fd, offset, out, n) == ssize_t(n);
 }
+
+// Bytes about to be read into from a file: a vector whose resize leaves
+// them as they are rather than zeroing them first (a loan's 361 lines are
+// 160 KB, every one of them read over at once).
+template <class T>
+struct TNoInit : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TNoInit<U>;
+    };
+    TNoInit() = default;
+    template <class U>
+    TNoInit(const TNoInit<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ReadBytes = std::vector<uint8_t, TNoInit<uint8_t>>;
 
 } // namespace kelro::dbfbytes

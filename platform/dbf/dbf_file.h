@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_expression.h"
 #include "platform/dbf/dbf_folder.h"
 #include "platform/dbf/dbf_record.h"
@@ -314,7 +315,7 @@ private:
         uint32_t First;
         uint32_t Count;
         std::vector<const Item*> Items;
-        std::vector<uint8_t> Bytes;
+        dbfbytes::ReadBytes Bytes;  // read over from the disk, never zeroed first
     };
     void Note(TDbfFile& file);
     Added* AddedTo(const TDbfFile& file, uint32_t recNo);

@@ -28,68 +28,123 @@ namespace dbfjournal {
 
 namespace {
 
-void PutFinished(std::vector<uint8_t>& out, const std::vector<TDbfFinishedMark>& finished)
+// The bytes of a record or a note, written in place into a buffer of
+// their whole length (a change's record holds a check for each record it
+// rewrites: hundreds of them).
+class Bytes {
+public:
+    explicit Bytes(size_t size) : out_(size) {}
+    void Le(uint64_t v, int n)
+    {
+        SetLE(&out_[at_], v, n);
+        at_ += size_t(n);
+    }
+    void Put(std::span<const uint8_t> b)
+    {
+        std::copy(b.begin(), b.end(), out_.begin() + long(at_));
+        at_ += b.size();
+    }
+    void Put(const std::string& s) { Put({reinterpret_cast<const uint8_t*>(s.data()), s.size()}); }
+    std::vector<uint8_t>& Out() { return out_; }
+
+private:
+    std::vector<uint8_t> out_;
+    size_t at_ = 0;
+};
+
+size_t FinishedSize(const std::vector<TDbfFinishedMark>& finished)
+{
+    size_t n = 0;
+    for (const TDbfFinishedMark& f : finished)
+        n += kFinishedBytes + f.Table.size();
+    return n;
+}
+
+void PutFinished(Bytes& out, const std::vector<TDbfFinishedMark>& finished)
 {
     for (const TDbfFinishedMark& f : finished) {
-        PutLE(out, f.Stamp, 8);
-        PutLE(out, f.Table.size(), 2);
-        out.insert(out.end(), f.Table.begin(), f.Table.end());
+        out.Le(f.Stamp, 8);
+        out.Le(f.Table.size(), 2);
+        out.Put(f.Table);
     }
 }
 
-// The header (its first word mark at `at`: 0 or 4) and the payload, the
-// check over both.
-std::vector<uint8_t> Framed(uint32_t first, uint32_t second, uint32_t third, uint32_t fourth,
-                            const std::vector<uint8_t>& payload)
+// The header's first four words and the payload's length, then the check
+// over those 24 bytes and the payload (which follows, written by fill).
+template <class Fill>
+std::vector<uint8_t> Framed(uint32_t first, uint32_t second, uint32_t third, uint32_t fourth, uint64_t length,
+                            size_t payload, Fill fill)
 {
-    std::vector<uint8_t> out;
-    out.reserve(kHeader + payload.size());
-    PutLE(out, first, 4);
-    PutLE(out, second, 4);
-    PutLE(out, third, 4);
-    PutLE(out, fourth, 4);
-    PutLE(out, payload.size(), 8);
-    PutLE(out, Fnv(payload, Fnv({out.data(), 24})), 8);
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    Bytes out(kHeader + payload);
+    out.Le(first, 4);
+    out.Le(second, 4);
+    out.Le(third, 4);
+    out.Le(fourth, 4);
+    out.Le(length, 8);
+    out.Le(0, 8);
+    fill(out);
+    std::vector<uint8_t>& b = out.Out();
+    SetLE(&b[24], Fnv({b.data() + kHeader, payload}, Fnv({b.data(), 24})), 8);
+    return std::move(b);
 }
 
 } // namespace
 
 std::vector<uint8_t> Encode(const TDbfRedo& redo)
 {
-    std::vector<uint8_t> payload;
-    PutLE(payload, redo.Stamp, 8);
-    for (const TDbfRedoTable& t : redo.Tables) {
-        PutLE(payload, t.Records, 4);
-        PutLE(payload, t.First, 4);
-        PutLE(payload, t.StampBefore, 8);
-        PutLE(payload, t.Appended, 4);
-        PutLE(payload, t.AppendedCheck, 8);
-        PutLE(payload, t.CarriesEarlierMark ? 1 : 0, 1);
-        PutLE(payload, t.Name.size(), 2);
-        payload.insert(payload.end(), t.Name.begin(), t.Name.end());
-    }
-    for (const TDbfRedoPatch& p : redo.Patches) {
-        PutLE(payload, p.Table, 4);
-        PutLE(payload, p.After.size(), 4);
-        PutLE(payload, p.Offset, 8);
-        PutLE(payload, p.Repeat, 4);
-        payload.insert(payload.end(), p.Before.begin(), p.Before.end());
-        payload.insert(payload.end(), p.After.begin(), p.After.end());
-        for (uint32_t k = 0; k < p.Repeat; ++k)
-            PutLE(payload, k < p.Checks.size() ? p.Checks[k] : 0, 8);
-    }
-    PutFinished(payload, redo.Finished);
+    size_t size = 8 + FinishedSize(redo.Finished);
+    for (const TDbfRedoTable& t : redo.Tables)
+        size += kTableBytes + t.Name.size();
+    for (const TDbfRedoPatch& p : redo.Patches)
+        size += kPatchBytes + p.Before.size() + p.After.size() + 8 * size_t(p.Repeat);
     return Framed(kRedoMark, uint32_t(redo.Tables.size()), uint32_t(redo.Patches.size()),
-                  uint32_t(redo.Finished.size()), payload);
+                  uint32_t(redo.Finished.size()), size, size, [&](Bytes& out) {
+                      out.Le(redo.Stamp, 8);
+                      for (const TDbfRedoTable& t : redo.Tables) {
+                          out.Le(t.Records, 4);
+                          out.Le(t.First, 4);
+                          out.Le(t.StampBefore, 8);
+                          out.Le(t.Appended, 4);
+                          out.Le(t.AppendedCheck, 8);
+                          out.Le(t.CarriesEarlierMark ? 1 : 0, 1);
+                          out.Le(t.Name.size(), 2);
+                          out.Put(t.Name);
+                      }
+                      for (const TDbfRedoPatch& p : redo.Patches) {
+                          out.Le(p.Table, 4);
+                          out.Le(p.After.size(), 4);
+                          out.Le(p.Offset, 8);
+                          out.Le(p.Repeat, 4);
+                          out.Put(p.Before);
+                          out.Put(p.After);
+                          for (uint32_t k = 0; k < p.Repeat; ++k)
+                              out.Le(k < p.Checks.size() ? p.Checks[k] : 0, 8);
+                      }
+                      PutFinished(out, redo.Finished);
+                  });
 }
 
 std::vector<uint8_t> EncodeNote(const std::vector<TDbfFinishedMark>& finished)
 {
-    std::vector<uint8_t> payload;
-    PutFinished(payload, finished);
-    return Framed(kNoteMark, uint32_t(finished.size()), 0, 0, payload);
+    const size_t size = FinishedSize(finished);
+    return Framed(kNoteMark, uint32_t(finished.size()), 0, 0, size, size,
+                  [&](Bytes& out) { PutFinished(out, finished); });
+}
+
+std::vector<uint8_t> EncodeCleared(const std::vector<TDbfFinishedMark>& finished)
+{
+    std::vector<uint8_t> out(kHeader - kClearedAt, 0);
+    SetLE(out.data(), kNoteMark, 4);
+    const std::vector<uint8_t> note = EncodeNote(finished);
+    out.insert(out.end(), note.begin(), note.end());
+    return out;
+}
+
+std::optional<std::vector<TDbfFinishedMark>> ClearedNote(int fd, std::span<const uint8_t> start)
+{
+    if (start.size() < kHeader || GetLE(start.data() + kClearedAt, 4) != kNoteMark || GetLE(start.data() + 16, 8) != 0)
+        return std::nullopt;
+    return NoteAt(fd, kHeader, start);
 }
 
 bool ValidName(const std::string& name)
@@ -155,9 +210,9 @@ std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std
 
 namespace {
 
-// What a look for a record reads: with no record, mostly the note after
-// the one cleared besides.
-constexpr size_t kNoteRead = 4096;
+// What a look for a record reads: its header and, where it was cleared, the
+// note behind the header (a few marks of some twenty bytes each).
+constexpr size_t kLookRead = 512;
 
 // The marks a change leaves as it is made whole: its own tables' at its
 // stamp, and of the earlier ones (earlier), those of the other tables, and
@@ -266,22 +321,26 @@ bool TDbfJournal::OpenFile(bool make, uint64_t serial, bool folderHeld)
 
 bool TDbfJournal::Pending(uint64_t serial)
 {
-    // One read: the first word says whether a record is there; where none
-    // is, the rest of the one cleared says where the note after it lies,
-    // mostly within what was read.
-    std::vector<uint8_t> start(kNoteRead);
-    const ssize_t got = OpenFile(false, serial, false) ? ReadOnce(fd_, 0, start.data(), start.size()) : -1;
-    if (got >= 4 && GetLE(start.data(), 4) != 0)
+    // One read: the first word says whether a record is there, and the note
+    // of finished marks is behind the header of the one cleared, within
+    // what was read. A journal cleared by an earlier build has it only
+    // right after the record cleared, where the header's length says.
+    uint8_t start[kLookRead];
+    const ssize_t got = OpenFile(false, serial, false) ? ReadOnce(fd_, 0, start, sizeof start) : -1;
+    const std::span<const uint8_t> read(start, size_t(std::max<ssize_t>(got, 0)));
+    std::optional<std::vector<TDbfFinishedMark>> note = ClearedNote(fd_, read);
+    if (got >= 4 && GetLE(start, 4) != 0) {
+        // Cleared but for its first word: no record to apply, only to clear.
+        if (note)
+            finished_ = std::move(*note);
         return true;
+    }
     finished_.clear();
     recordEnd_ = 0;
-    if (got < ssize_t(kHeader))
-        return false;
-    start.resize(size_t(got));
-    const uint64_t end = kHeader + GetLE(&start[16], 8);
-    if (end >= kHeader)
-        if (std::optional<std::vector<TDbfFinishedMark>> note = NoteAt(fd_, end, start))
-            finished_ = std::move(*note);
+    if (!note && got >= ssize_t(kHeader))
+        note = NoteAt(fd_, kHeader + GetLE(&start[16], 8), read);
+    if (note)
+        finished_ = std::move(*note);
     return false;
 }
 
@@ -339,11 +398,10 @@ bool TDbfJournal::ClearRecord(const std::vector<TDbfFinishedMark>& finished, boo
         return false;
     const uint8_t none[4] = {0, 0, 0, 0};
     try {
-        // The note where the record ends (none where that is not known: a
-        // record that was never ours to read), then the record's first
-        // word cleared.
+        // The note over the record's header (none where the record was
+        // never ours to read), then its first word.
         if (recordEnd_ != 0) {
-            dbfdisk::WriteAt(fd_, recordEnd_, EncodeNote(finished), path_);
+            dbfdisk::WriteAt(fd_, kClearedAt, EncodeCleared(finished), path_);
             if (noteFlushed)
                 dbfdisk::Flush(fd_, path_);
         }

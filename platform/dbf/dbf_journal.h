@@ -8,13 +8,14 @@
 // between changes (its bytes: dbf_journal_format.h).
 //
 // Between changes the file holds no record (its first four bytes zero) but,
-// after the one cleared, a note of the marks the last changes let go
-// without flushing them: a table whose header still shows such a mark set
+// behind the header of the one cleared, a note of the marks the last
+// changes let go without flushing them: a table whose header still shows such a mark set
 // was changed whole, and the mark is let go in silence (TDbfFinishedMark).
 // Each record carries the note it replaces, so no power cut leaves a mark
 // set that nothing explains; and the note that names a record's change as
-// done is on the disk before the record is cleared, so a record that comes
-// back (its clearing lost, or an older journal put back) is never applied.
+// done is on the disk, in the record's place, before its first word is
+// cleared, so a record whose clearing a power cut loses, while it keeps
+// what another program wrote after the change, is never applied.
 //
 // A record applies to the tables it names while they bear it out, and only
 // then: each a table of the folder's own (by its name, opened inside the
@@ -169,7 +170,7 @@ private:
     std::string notWritable_;
     std::set<std::string> own_;
     uint64_t pendingStamp_ = 0;
-    uint64_t recordEnd_ = 0;  // where the record last written or read ends
+    uint64_t recordEnd_ = 0;  // where the record last written or read ends (0: none of ours)
     // The note of finished marks as last read or written; a record
     // carries it.
     std::vector<TDbfFinishedMark> finished_;

@@ -15,12 +15,18 @@
 // patched; "RED2": besides, no records appended and each patch in one
 // record): a copy stopped before this one was put in its place leaves one.
 //
-// Right after the record, once it is done or dropped, the note of finished
-// marks: "FIN4", their number, a zero, the payload's length and its check,
-// then each (stamp, name length, name); written (and flushed) before the
-// record's first four bytes are zeroed, which is what every form before
-// reads as no record. A record followed by a note that names its own stamp
-// was done: it is never applied again.
+// A record done or dropped is cleared in two writes: first its header from
+// byte 4 on and the start of its payload give way to the note of finished
+// marks ("FIN4" in bytes 4-7, zeros to byte 31, then the note at byte 32:
+// "FIN4", their number, a zero, the payload's length and its check, then
+// each (stamp, name length, name)), flushed where the change was done: the
+// record no longer reads whole, so it is never applied again, also where a
+// power cut loses what follows; then its first four bytes zeroed, which is
+// what every form reads as no record. A look for a record reads the first
+// few hundred bytes and finds there the note too, however long the record
+// was. Journals cleared by earlier builds hold the note right after the
+// record (where bytes 16-23 of the cleared header say), or none; a record
+// followed by a note that names its own stamp was done.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -54,7 +60,7 @@ inline int FormOf(uint64_t mark)
 
 // The record of a change, carrying the note it replaces (redo.Finished).
 std::vector<uint8_t> Encode(const TDbfRedo& redo);
-// The note of finished marks, written after a record done or dropped.
+// The note of finished marks, written where a record done or dropped was.
 std::vector<uint8_t> EncodeNote(const std::vector<TDbfFinishedMark>& finished);
 // A name a record may hold: not empty, not too long, no folder part.
 bool ValidName(const std::string& name);
@@ -64,5 +70,12 @@ bool ReadFinished(std::span<const uint8_t> bytes, size_t& at, uint64_t count, st
 // what was read of it from offset 0, the file's first bytes); none where
 // there is no whole note there.
 std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes);
+// What clears a record, written at byte kClearedAt: its header from there
+// on, then the note of finished marks at byte kHeader.
+inline constexpr uint64_t kClearedAt = 4;
+std::vector<uint8_t> EncodeCleared(const std::vector<TDbfFinishedMark>& finished);
+// The note of a record cleared (its first word zeroed or not yet), where the
+// journal's first bytes (start, read from the file open as fd) show one.
+std::optional<std::vector<TDbfFinishedMark>> ClearedNote(int fd, std::span<const uint8_t> start);
 
 } // namespace kelro::dbfjournal

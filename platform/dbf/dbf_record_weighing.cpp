@@ -239,9 +239,9 @@ TDbfRecordFit TDbfRecordWeighing::OpenTables()
     return finished ? TDbfRecordFit::LetGo : blocked ? TDbfRecordFit::Blocked : TDbfRecordFit::AllWritten;
 }
 
-TDbfPlace TDbfRecordWeighing::PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within)
+TDbfPlace TDbfRecordWeighing::PlaceOf(const TDbfRedoPatch& p, uint64_t k, uint8_t* record, uint64_t within)
 {
-    const uint8_t* now = record + within;
+    uint8_t* now = record + within;
     if (p.Checks.empty()) {
         // A record of an older form: its bytes alone.
         if (std::equal(p.After.begin(), p.After.end(), now))
@@ -258,10 +258,17 @@ TDbfPlace TDbfRecordWeighing::PlaceOf(const TDbfRedoPatch& p, uint64_t k, const 
         if (now[i] != p.Before[i] && now[i] != p.After[i])
             return TDbfPlace::AnotherRecord;
     }
+    // Checked as it was before: the bytes from before put in their place
+    // for the check, and the record's own put back after it.
     const size_t size = size_t(Weighed[p.Table].Head.RecordSize);
-    was_.assign(record, record + size);
-    std::copy(p.Before.begin(), p.Before.end(), was_.begin() + long(within));
-    if (DbfBytesCheck(was_) != p.Checks[size_t(k)])
+    if (!before) {
+        now_.assign(now, now + p.Before.size());
+        std::copy(p.Before.begin(), p.Before.end(), now);
+    }
+    const uint64_t check = DbfBytesCheck({record, size});
+    if (!before)
+        std::copy(now_.begin(), now_.end(), now);
+    if (check != p.Checks[size_t(k)])
         return TDbfPlace::AnotherRecord;
     return after ? TDbfPlace::AsAfter : before ? TDbfPlace::AsBefore : TDbfPlace::PartWritten;
 }
@@ -312,13 +319,14 @@ TDbfRecordFit TDbfRecordWeighing::WeighPatches()
     for (TDbfPatchRun& run : Runs) {
         TDbfWeighedTable& target = Weighed[run.Table];
         const uint64_t size = target.Head.RecordSize;
-        run.Bytes.assign(size_t((run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset), 0);
+        run.Bytes.resize(size_t((run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset));
         const ssize_t got = ReadUpTo(target.Fd, run.Offset, run.Bytes.data(), run.Bytes.size());
         if (got < 0)
             return TDbfRecordFit::NeverToApply;
+        std::fill(run.Bytes.begin() + got, run.Bytes.end(), uint8_t(0));  // past the file's end
         const uint64_t whole = uint64_t(got) / size;  // records read whole
         const uint32_t first = Redo.Tables[run.Table].First;
-        ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t k, uint64_t offset, const uint8_t* rec) {
+        ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t k, uint64_t offset, uint8_t* rec) {
             const uint64_t at = (offset - target.Head.HeaderSize) / size;
             const uint64_t within = (offset - target.Head.HeaderSize) % size;
             const TDbfPlace place =
@@ -465,7 +473,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     // Cut short while it was written (its change had not begun), or not of
     // a form ours take: nothing to finish. Its first bytes in one read,
     // which mostly holds the whole of it.
-    std::vector<uint8_t> start(kFirstRead);
+    ReadBytes start(kFirstRead);
     ssize_t got = ReadOnce(fd_, 0, start.data(), start.size());
     if (got < ssize_t(kHeader)) {
         // A short read: the header through every read it takes.
@@ -473,6 +481,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
             return TDbfRecordFit::NotOurs;
         got = ssize_t(kHeader);
     }
+    start.resize(size_t(got));
     std::copy(start.begin(), start.begin() + long(kHeader), header_);
     const uint64_t mark = GetLE(header_, 4);
     form_ = FormOf(mark);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_change_write.h"
 #include "platform/dbf/dbf_journal_format.h"
 #include "platform/dbf/dbf_redo.h"
@@ -80,7 +81,7 @@ struct TDbfPatchRun {
     uint64_t Offset = 0;  // the first record's
     uint64_t LastRecord = 0;
     std::vector<size_t> Patches;  // into the record's patches, by offset
-    std::vector<uint8_t> Bytes;
+    dbfbytes::ReadBytes Bytes;
 };
 
 // now holds the first bytes (in the file's order, the low ones first) of
@@ -149,7 +150,9 @@ private:
     // firstName where given).
     bool RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first,
                    uint16_t* firstName = nullptr) const;
-    TDbfPlace PlaceOf(const TDbfRedoPatch& p, uint64_t k, const uint8_t* record, uint64_t within);
+    // record: its bytes as read, the patch's bytes from before put in place
+    // for its check and taken out again.
+    TDbfPlace PlaceOf(const TDbfRedoPatch& p, uint64_t k, uint8_t* record, uint64_t within);
     TDbfRecordFit WeighPatches();
     // Where another program moved or added rows since (a pack, an
     // append): the change is whole all the same, every table bearing its
@@ -170,7 +173,7 @@ private:
     // stamp or the one before it.
     bool begun_ = false;
     bool borne_ = false;
-    std::vector<uint8_t> was_;  // a record as it was before, to be checked
+    std::vector<uint8_t> now_;  // the bytes a patch writes, as the record holds them
 };
 
 // Why a change cut short cannot be finished now, because a table it wrote
