@@ -28,8 +28,15 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <valgrind/callgrind.h>
 #include <vector>
+// Without valgrind's header (valgrind not installed) the driver still
+// counts calls and time; count_calls.sh then leaves instructions out.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "amortization/loan_db/amort_dm.h"
 #include "bench/monthly_schedule.h"
