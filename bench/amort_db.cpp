@@ -111,6 +111,7 @@
 #include "amortization/loan_db/amort_dm.h"
 #include "bench/loop_ratio.h"
 #include "bench/monthly_schedule.h"
+#include "bench/stop_at_write.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 #include "platform/dbf/dbf_disk.h"
@@ -913,15 +914,7 @@ void BM_Recover361LineResaveKilledAtItsMiddleWrite(benchmark::State& state)
         ShowLoan(a.dm, TenThousand().AccountNo(0), 1);
         a.lines = schedule;
         int writes = 0;
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            TDbfDiskFault out;
-            if (e.Op == TDbfDiskOp::Unlock || e.Op == TDbfDiskOp::Wait || e.Op == TDbfDiskOp::Flush ||
-                e.Op == TDbfDiskOp::FlushFolder)
-                return out;
-            if (++writes == stopAt)
-                out.What = TDbfDiskFault::Action::Stop;
-            return out;
-        });
+        bench::StopAtWrite(stopAt, writes);
         try {
             a.dm.SaveAccountAndLoan();
         } catch (const EDbfStopped&) {

@@ -40,6 +40,7 @@
 
 #include "amortization/loan_db/amort_dm.h"
 #include "bench/monthly_schedule.h"
+#include "bench/stop_at_write.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 #include "platform/dbf/dbf_disk.h"
@@ -231,15 +232,7 @@ void KillResaveAtItsMiddleWrite(const std::string& folder)
         a.Show(0, 1);
         a.lines = bench::MonthlySchedule();
         int writes = 0;
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            TDbfDiskFault out;
-            if (e.Op == TDbfDiskOp::Unlock || e.Op == TDbfDiskOp::Wait || e.Op == TDbfDiskOp::Flush ||
-                e.Op == TDbfDiskOp::FlushFolder)
-                return out;
-            if (++writes == stopAt)
-                out.What = TDbfDiskFault::Action::Stop;
-            return out;
-        });
+        bench::StopAtWrite(stopAt, writes);
         try {
             a.dm.SaveAccountAndLoan();
         } catch (const EDbfStopped&) {
@@ -272,11 +265,7 @@ void KillResaveAtItsMiddleWrite(const std::string& folder)
         a.Show(0, 1);
         a.lines = bench::MonthlySchedule();
         int n = 0;
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            n += !(e.Op == TDbfDiskOp::Unlock || e.Op == TDbfDiskOp::Wait || e.Op == TDbfDiskOp::Flush ||
-                   e.Op == TDbfDiskOp::FlushFolder);
-            return TDbfDiskFault{};
-        });
+        bench::StopAtWrite(0, n);
         a.dm.SaveAccountAndLoan();
         SetDbfDiskHook({});
         return n;
