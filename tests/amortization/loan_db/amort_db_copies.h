@@ -46,6 +46,13 @@ inline bool AsRoot()
     return ::geteuid() == 0;
 }
 
+// A FUSE view of a folder (bindfs) can be mounted here: the lock calls made
+// through it do not meet those made on the folder itself.
+inline bool CanMountFuseView()
+{
+    return AsRoot() && fs::exists("/dev/fuse") && (fs::exists("/usr/bin/bindfs") || fs::exists("/bin/bindfs"));
+}
+
 // Gives a folder and everything in it to the other user (as root; anyone
 // else owns them already).
 inline void GiveToOtherUser(const std::string& path)

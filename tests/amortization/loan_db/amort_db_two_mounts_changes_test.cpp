@@ -243,8 +243,7 @@ class AmortDbTwoMountsChanges : public ::testing::TestWithParam<std::tuple<Pair,
 TEST_P(AmortDbTwoMountsChanges, NoCopySaysDoneOfAChangeTheOtherWroteOver)
 {
     const auto& [pair, mount] = GetParam();
-    if (mount == Mount::FuseView &&
-        (!AsRoot() || !fs::exists("/dev/fuse") || (!fs::exists("/usr/bin/bindfs") && !fs::exists("/bin/bindfs"))))
+    if (mount == Mount::FuseView && !CanMountFuseView())
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs to mount a FUSE view of the folder";
     TestFolder start;
     StartIn(start.Path());
@@ -388,8 +387,7 @@ class AmortDbOpenedThroughTheOtherMount : public ::testing::TestWithParam<std::t
 TEST_P(AmortDbOpenedThroughTheOtherMount, NoChangeIsLostOrToldFalsely)
 {
     const auto& [opened, mount] = GetParam();
-    if (mount == Mount::FuseView &&
-        (!AsRoot() || !fs::exists("/dev/fuse") || (!fs::exists("/usr/bin/bindfs") && !fs::exists("/bin/bindfs"))))
+    if (mount == Mount::FuseView && !CanMountFuseView())
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs to mount a FUSE view of the folder";
     TestFolder start;
     StartIn(start.Path());

@@ -349,8 +349,7 @@ class AmortDbTwoMountsAtEachLook : public ::testing::TestWithParam<std::tuple<Pa
 TEST_P(AmortDbTwoMountsAtEachLook, NoLoanIsLeftMixed)
 {
     const auto& [pair, mount] = GetParam();
-    if (mount == Mount::FuseView &&
-        (!AsRoot() || !fs::exists("/dev/fuse") || (!fs::exists("/usr/bin/bindfs") && !fs::exists("/bin/bindfs"))))
+    if (mount == Mount::FuseView && !CanMountFuseView())
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs to mount a FUSE view of the folder";
     TestFolder start;
     StartIn(start.Path());

@@ -179,7 +179,7 @@ TEST(AmortDbTwoMountsLocksApart, NoCopySaysSavedOfAChangeTheOtherWroteOver)
 // read the tables, the second makes its new loan through the view.
 TEST(AmortDbTwoMountsFuseView, TheFirstCopyIsRefusedNotWrittenOver)
 {
-    if (!AsRoot() || !fs::exists("/dev/fuse") || (!fs::exists("/usr/bin/bindfs") && !fs::exists("/bin/bindfs")))
+    if (!CanMountFuseView())
         GTEST_SKIP() << "needs root, /dev/fuse and bindfs to mount a FUSE view of the folder";
     TestFolder db;
     StartIn(db.Path());
