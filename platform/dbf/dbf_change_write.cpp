@@ -303,11 +303,8 @@ void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
     // The file its name shows is looked at until the record is on the disk
     // and the tables found as it binds them: a program of ours that packs a
     // table after that finds the record, and finishes the change first.
-    const std::optional<uint64_t> size = t.Holder->NamedFileSize();
-    if (!size)
-        t.Holder->ChangedMeanwhile(TDbfTableChange::File, begun_);
-    if (*size < rowsEnd)
-        t.Holder->ChangedMeanwhile(TDbfTableChange::RowsGone, begun_);
+    if (const std::optional<TDbfTableChange> what = t.Holder->NamedFileChange(rowsEnd))
+        t.Holder->ChangedMeanwhile(*what, begun_);
 }
 
 void TDbfChangeWrite::TakeBackRows()

@@ -83,6 +83,18 @@ public:
     // The length of the file the folder's name shows, where it is the file
     // open here (one look at the name gives both); none where not.
     virtual std::optional<uint64_t> NamedFileSize() const = 0;
+    // What one look at the name finds changed: another file in its place,
+    // or the file shorter than rowsEnd (the rows this program wrote past
+    // the count cut away); none where neither.
+    std::optional<TDbfTableChange> NamedFileChange(uint64_t rowsEnd) const
+    {
+        const std::optional<uint64_t> size = NamedFileSize();
+        if (!size)
+            return TDbfTableChange::File;
+        if (*size < rowsEnd)
+            return TDbfTableChange::RowsGone;
+        return std::nullopt;
+    }
     // Raises, saying that another program changed the table (what of it)
     // while this one held it: before any of the change was written after
     // its record, or after (written: EDbfChangeTakenOver).

@@ -698,12 +698,8 @@ void TDbfFile::NeedCountUnmoved(uint64_t rowsEnd, uint8_t* raw)
 {
     if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, path_, {count_, std::nullopt, 0}, raw))
         ChangedMeanwhile(*what, false);
-    // One look at the name gives the file and its length.
-    const std::optional<uint64_t> size = NamedFileSize();
-    if (!size)
-        ChangedMeanwhile(TDbfTableChange::File, false);
-    if (*size < rowsEnd)
-        ChangedMeanwhile(TDbfTableChange::RowsGone, false);
+    if (const std::optional<TDbfTableChange> what = NamedFileChange(rowsEnd))
+        ChangedMeanwhile(*what, false);
 }
 
 void TDbfFile::NoteAppending()
