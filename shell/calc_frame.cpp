@@ -30,6 +30,7 @@
 #include "platform/form_position.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
+#include "platform/refusal_note.h"
 #include "platform/table_grid.h"
 #include "platform/transfer_qt.h"
 #include "shell/application_error.h"
@@ -501,10 +502,9 @@ void TCalcFrame::FinishLayout()
 
 void TCalcFrame::ShowEntryMessages()
 {
-    // A refused entry is said beside the field too, but leaving the field
-    // moves the focus, which takes that away at once; the status bar keeps
-    // the reason while the user looks for it.
-    const auto show = [this](const QString& m) { StatusBar1->showMessage(m, 8000); };
+    // A refused entry is said beside the field and in the status bar, both
+    // until the user's next key or click in the window.
+    const auto show = [this](const QString& m) { ShowRefusalInStatusBar(StatusBar1, m); };
     for (TEntryField* f : findChildren<TEntryField*>())
         connect(f, &TEntryField::invalidEntry, StatusBar1, show);
     for (TTableGrid* g : findChildren<TTableGrid*>())
