@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -468,10 +469,35 @@ void TCalcFrame::showEvent(QShowEvent* event)
             FormShow();
         }
     });
+    BindPrintKey();
     // A position restored from an earlier session was that of the window at
     // its size then; grown since, it may reach past the screen.
     if (testAttribute(Qt::WA_Moved))
         KeepOnScreen(this);
+}
+
+QString TCalcFrame::PrintHint() const { return "Print schedule [Ctrl][P]"; }
+
+void TCalcFrame::BindPrintKey()
+{
+    const QKeySequence key(Qt::CTRL | Qt::Key_P);
+    if (!btnPrint || !PrintHint().contains("[Ctrl][P]"))
+        return;
+    // A window whose own menu carries the key (File, Print...) keeps it: a
+    // second binding would make the key ambiguous, and then it does nothing.
+    for (const QAction* action : findChildren<QAction*>())
+        if (action->shortcuts().contains(key))
+            return;
+    for (const QShortcut* shortcut : findChildren<QShortcut*>())
+        if (shortcut->key() == key)
+            return;
+    auto* print = new QShortcut(key, this);
+    print->setObjectName("PrintKey");
+    // As a click of the button: nothing while the window has Print disabled.
+    connect(print, &QShortcut::activated, this, [this] {
+        if (btnPrint->isEnabled())
+            btnPrint->click();
+    });
 }
 
 void TCalcFrame::FinishLayout()
@@ -529,7 +555,7 @@ void TCalcFrame::FormShow()
             {btnCalc, "Calculate [Alt][C]"},
             {btnClose, "Close [Esc]"},
             {btnHelp, "Help [F1]"},
-            {btnPrint, "Print schedule [Ctrl][P]"},
+            {btnPrint, nullptr},
             {btnCopy, "Copy to clipboard."},
             {btnSave, "Save data [Alt][S]"},
             {btnLoad, "Load data from disk [Alt][L]"},
@@ -538,7 +564,7 @@ void TCalcFrame::FormShow()
         };
         for (const auto& [button, hint] : hints)
             if (button)
-                button->setToolTip(hint);
+                button->setToolTip(hint ? QString(hint) : PrintHint());
     }
     for (QComboBox* c : findChildren<QComboBox*>())
         c->setMaxVisibleItems(std::max(1, c->count()));
