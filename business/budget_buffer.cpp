@@ -166,9 +166,15 @@ const TBudgetMonthRec& TbufBudget::LoadMonth(int type, int month)
 {
     CheckTypeAndMonth(type, month);
     const R& rec = Months[static_cast<size_t>(type)][static_cast<size_t>(month)];
-    Display.strTotalMonExp = ShownText(rec.TotalExpensesText, rec.Results[R::TotalExpenses]);
-    Display.strTotalMonInc = ShownText(rec.TotalIncomeText, rec.Results[R::TotalIncome]);
-    Display.strSurplusDeficit = ShownText(rec.SurplusText, rec.Results[R::IncomeLessExpenses]);
+    // A month never totalled (every month of a new budget) shows the totals
+    // of its amounts, as a month totalled does; the month itself takes them
+    // when it is stored.
+    R shown = rec;
+    if (rec.TotalExpensesText.empty() && rec.TotalIncomeText.empty() && rec.SurplusText.empty())
+        RecalculateMonth(shown);
+    Display.strTotalMonExp = ShownText(shown.TotalExpensesText, shown.Results[R::TotalExpenses]);
+    Display.strTotalMonInc = ShownText(shown.TotalIncomeText, shown.Results[R::TotalIncome]);
+    Display.strSurplusDeficit = ShownText(shown.SurplusText, shown.Results[R::IncomeLessExpenses]);
     for (const TBudgetAccount& a : BudgetAccounts())
         Display.Amounts[Index(a.Code)] = rec.Amount(a.Code);
     return rec;
