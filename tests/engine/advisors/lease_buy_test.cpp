@@ -665,7 +665,7 @@ INSTANTIATE_TEST_SUITE_P(Truck, LeaseBuyNarrativeSums,
                                            TruckCase{"not_depreciated", false, 0, 1568.90, 2500.00, -41160.78}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Each paragraph adds up where the Part's texts left a figure out: a lease
+// Each paragraph adds up also where a figure is easily left out: a lease
 // shorter than the loan (the loan's balance is paid off at the sale), a
 // sale above book value (tax owed on the gain), miscellaneous lease
 // expenses over a part year, and an option gain under a dollar.
