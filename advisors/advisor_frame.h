@@ -170,8 +170,6 @@ protected:
     // The report title the window gives its buffer on opening; default the
     // caption with the window number.
     virtual void SetReportTitle() {}
-    // Hints of the buttons.
-    virtual QString PrintHint() const { return "Print schedule [Ctrl][P]"; }
 
     // ---- files ------------------------------------------------------------------
     virtual QString SaveFilter() const { return QString::fromStdString(Buffer().FileFilter()); }

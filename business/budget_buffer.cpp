@@ -166,9 +166,10 @@ const TBudgetMonthRec& TbufBudget::LoadMonth(int type, int month)
 {
     CheckTypeAndMonth(type, month);
     const R& rec = Months[static_cast<size_t>(type)][static_cast<size_t>(month)];
-    Display.strTotalMonExp = ShownText(rec.TotalExpensesText, rec.Results[R::TotalExpenses]);
-    Display.strTotalMonInc = ShownText(rec.TotalIncomeText, rec.Results[R::TotalIncome]);
-    Display.strSurplusDeficit = ShownText(rec.SurplusText, rec.Results[R::IncomeLessExpenses]);
+    const R shown = Shown(rec);
+    Display.strTotalMonExp = ShownText(shown.TotalExpensesText, shown.Results[R::TotalExpenses]);
+    Display.strTotalMonInc = ShownText(shown.TotalIncomeText, shown.Results[R::TotalIncome]);
+    Display.strSurplusDeficit = ShownText(shown.SurplusText, shown.Results[R::IncomeLessExpenses]);
     for (const TBudgetAccount& a : BudgetAccounts())
         Display.Amounts[Index(a.Code)] = rec.Amount(a.Code);
     return rec;
@@ -196,7 +197,25 @@ void TbufBudget::StoreInto(TBudgetMonthRec& rec) const
         rec.Amount(a.Code) = Display.Amounts[Index(a.Code)];
 }
 
-void TbufBudget::RecalculateMonth(TBudgetMonthRec& rec)
+TBudgetMonthRec TbufBudget::Shown(const TBudgetMonthRec& rec) const
+{
+    // A month never totalled holds no total texts at all.
+    TBudgetMonthRec shown = rec;
+    if (rec.TotalExpensesText.empty() && rec.TotalIncomeText.empty() && rec.SurplusText.empty())
+        RecalculateMonth(shown);
+    return shown;
+}
+
+TBudgetMonths TbufBudget::MonthsShown() const
+{
+    TBudgetMonths shown = Months;
+    for (TBudgetYear& year : shown)
+        for (R& rec : year)
+            rec = Shown(rec);
+    return shown;
+}
+
+void TbufBudget::RecalculateMonth(TBudgetMonthRec& rec) const
 {
     std::array<Currency, TequBudget::AmountCount> amounts;
     for (const TBudgetAccount& a : BudgetAccounts())
@@ -435,7 +454,7 @@ void TbufBudget::OnPrint(TReport& report)
     switch (report_) {
     case ReportKind::Monthly: {
         TBudgetPreparedFor contact{DefaultAccount(), SettingsStore().Preparer().toStdString(), CaseDateText(Today())};
-        PrintBudgetMonthly(report, Report, Labels(), Months, contact);
+        PrintBudgetMonthly(report, Report, Labels(), MonthsShown(), contact);
         break;
     }
     case ReportKind::CashFlows:
@@ -450,7 +469,7 @@ void TbufBudget::OnPrint(TReport& report)
 
 std::string TbufBudget::ClipboardText(bool allMonths, int month) const
 {
-    return BudgetClipboardText(allMonths, month, Labels(), Months);
+    return BudgetClipboardText(allMonths, month, Labels(), MonthsShown());
 }
 
 } // namespace kelro

@@ -89,7 +89,11 @@ public:
     void ClearResults() override;
     // Totals a month record from its own amounts (after a load or a copy,
     // whose amounts arrive without their totals).
-    void RecalculateMonth(TBudgetMonthRec& rec);
+    void RecalculateMonth(TBudgetMonthRec& rec) const;
+    // The months as the window, the reports and the clipboard show them: a
+    // month never totalled (every month of a new budget) with the totals of
+    // its amounts, which it takes itself when it is stored.
+    TBudgetMonths MonthsShown() const;
     // The expense part (incomePage false) or the income part of the month
     // before (December before January) of the same type, through the amount
     // pages into month [type][month], which is then totalled again.
@@ -145,9 +149,10 @@ private:
     void PrintReport(ReportKind kind);
     void TakeFile(const TBudgetFile& file);
     void StoreInto(TBudgetMonthRec& rec) const;
+    TBudgetMonthRec Shown(const TBudgetMonthRec& rec) const;
     std::array<std::string, BudgetAccountCount> CutNames(const std::array<std::string, BudgetAccountCount>& names) const;
 
-    TequBudget equation_;
+    mutable TequBudget equation_; // a calculator, no state between calls
     ReportKind report_ = ReportKind::Monthly;
 };
 

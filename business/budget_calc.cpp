@@ -397,7 +397,7 @@ void TcalcBudget::FormShow()
             {btnToggleInputPg, "Switch between income and expenses"},
             {btnClose, "Close [Esc]"},
             {btnHelp, "Help [F1]"},
-            {btnPrint, "Print schedule [Ctrl][P]"},
+            {btnPrint, nullptr},
             {btnCopy, "Copy to clipboard."},
             {btnDupe, "Duplicate prior months entry"},
             {btnSave, "Save [Alt][S]"},
@@ -406,7 +406,7 @@ void TcalcBudget::FormShow()
             {btnUndo, "Undo changes since last calculation."},
         };
         for (const auto& [button, hint] : hints)
-            button->setToolTip(hint);
+            button->setToolTip(hint ? QString(hint) : PrintHint());
     }
     EnablePageButtons();
     UpdateStatus();

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "platform/message_box.h"
+#include "platform/refusal_note.h"
 #include "shell/application_error.h"
 #include "shell/settings_store.h"
 
@@ -141,7 +142,7 @@ void TCashFlowGridCalc::FinishGrid(const char* exactDayCaption)
             c->Date = v.Date;
     });
     connect(tblCashFlows, &TTableGrid::invalidEntry, StatusBar1,
-            [this](const QString& m) { StatusBar1->showMessage(m, 8000); });
+            [this](const QString& m) { ShowRefusalInStatusBar(StatusBar1, m); });
     gridArea_->setFixedHeight(GridHeight(6) + 6);
     tblCashFlows->hide();
 

@@ -10,6 +10,7 @@
 #include <QValidator>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -359,17 +360,27 @@ long double TEntryField::Rounded(long double value) const
 
 QString TEntryField::TextFor(long double value) const
 {
-    if (!mask_.empty()) {
+    if (!mask_.empty() && std::isfinite(value)) {
         // Money below zero reads "($1,234.56)", as reports and the clipboard
         // show it; other numbers keep their minus sign.
+        const std::string mask = EngineMask(mask_);
         const bool money = mask_.find_first_of("$Cc") != std::string::npos;
         const bool negative = value < 0 && Rounded(value) != 0;
         if (money && negative) {
-            if (auto text = FormatThroughMask(-value, EngineMask(mask_), "$"))
+            if (auto text = FormatThroughMask(-value, mask, "$"))
                 return "(" + QString::fromStdString(*text) + ")";
-        } else if (auto text = FormatThroughMask(value, EngineMask(mask_), "$")) {
+        } else if (auto text = FormatThroughMask(value, mask, "$")) {
             return QString::fromStdString(*text);
         }
+        // More digits than the picture holds (a result the engine let
+        // through): the field says the figure does not fit, as a spreadsheet
+        // cell does, with its sign, rather than show some of its digits.
+        // Copy gives the whole figure.
+        const auto width = std::count_if(mask.begin(), mask.end(), [](char c) { return std::strchr("#9,.", c); });
+        const QString fill(static_cast<int>(std::max<std::ptrdiff_t>(width, 3)), QChar('#'));
+        if (!negative)
+            return fill;
+        return money ? "(" + fill + ")" : "-" + fill;
     }
     return QString::fromStdString(FormatFixed(value, DecimalsShown(), false));
 }

@@ -64,9 +64,20 @@ bool OpenLink(const QUrl& url, QWidget* parent)
                     MsgIcon::Warning);
         return false;
     }
-    if (Opener()) return Opener()(url);
-    QDesktopServices::openUrl(url);
-    return true;
+    const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        // The desktop has no browser or mail program it can start: say so,
+        // with the address, so the user can take it elsewhere.
+        const QString text =
+            scheme == "mailto"
+                ? QString("No e-mail program could be started to write to %1. Write to that address from your "
+                          "e-mail program.")
+                      .arg(url.path())
+                : QString("No web browser could be started to open %1. Open that address in your web browser.")
+                      .arg(url.toString());
+        ShowMessage(parent, ApplicationCaption(), text, MsgIcon::Warning);
+    }
+    return opened;
 }
 
 LinkOpener SetLinkOpener(LinkOpener opener)

@@ -27,12 +27,14 @@ struct TLinkSettings {
 QUrl MailtoUrl(const QString& address, const QString& subject, const QString& body);
 
 // Opens url when its scheme is http, https or mailto. Any other link is
-// refused with a message and not opened. Returns whether the link was handed
-// to the desktop (a desktop without a browser or mail program says nothing).
+// refused with a message and not opened, and so is one the desktop has no
+// browser or mail program to start for (the message names the address).
+// Returns whether the link was handed to a browser or mail program.
 bool OpenLink(const QUrl& url, QWidget* parent = nullptr);
 
-// Replaces the function that hands links to the desktop (tests); an empty
-// function restores the real one. Returns the previous one.
+// Replaces the function that hands links to the desktop (tests); it returns
+// whether a program was started. An empty function restores the real one.
+// Returns the previous one.
 using LinkOpener = std::function<bool(const QUrl&)>;
 LinkOpener SetLinkOpener(LinkOpener opener);
 

@@ -19,6 +19,8 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -28,6 +30,7 @@ namespace kelro {
 namespace {
 
 constexpr const char* kNoteName = "kelroRefusalNote";
+constexpr const char* kStatusWatchName = "kelroStatusRefusal";
 // Room kept between the note and the window's edge or what it stands beside.
 constexpr int kGap = 2;
 // A place's weight is its distance from the field in pixels, and more. The
@@ -226,9 +229,79 @@ std::optional<Placed> FreePlace(const QRect& area, const QRect& field, QSize siz
     return best;
 }
 
+// Calls its action once at the user's next key or click in a window (not
+// the one under way when it is armed: the key or click the refusal came
+// with, Tab or a press on OK, is still on its way), or when the window hides.
+class TNextUserAction : public QObject {
+public:
+    explicit TNextUserAction(QObject* parent) : QObject(parent) {}
+
+    void Arm(const QWidget* window, std::function<void()> action)
+    {
+        window_ = window;
+        action_ = std::move(action);
+        armed_ = false;
+        const int said = ++said_;
+        QTimer::singleShot(0, this, [this, said] {
+            if (said == said_)
+                armed_ = true;
+        });
+        qApp->installEventFilter(this);
+    }
+
+    void Disarm()
+    {
+        qApp->removeEventFilter(this);
+        armed_ = false;
+        window_ = nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Hide) {
+            Fire();
+            return false;
+        }
+        if (!armed_ || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            // A modifier alone is the start of a key (Shift+Tab), not one.
+            case Qt::Key_Shift:
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_AltGr:
+            case Qt::Key_Meta: break;
+            default: Fire(); break;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: Fire(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void Fire()
+    {
+        Disarm();
+        // The action may end this object's owner.
+        if (auto action = std::exchange(action_, {}))
+            action();
+    }
+
+    const QWidget* window_ = nullptr;
+    std::function<void()> action_;
+    bool armed_ = false;
+    int said_ = 0;
+};
+
 class TRefusalNote : public QLabel {
 public:
-    explicit TRefusalNote(QWidget* window) : QLabel(window)
+    explicit TRefusalNote(QWidget* window) : QLabel(window), watch_(new TNextUserAction(this))
     {
         setObjectName(kNoteName);
         // A click on what lies under the note reaches it: the note never
@@ -255,52 +328,14 @@ public:
         Place();
         raise();
         show();
-        // The key or click the refusal came with (Tab, a press on OK) is
-        // still on its way: only the user's next one takes the note away.
-        armed_ = false;
-        const int said = ++said_;
-        QTimer::singleShot(0, this, [this, said] {
-            if (said == said_)
-                armed_ = true;
-        });
-        qApp->installEventFilter(this);
+        watch_->Arm(parentWidget(), [this] { Withdraw(); });
     }
 
     void Withdraw()
     {
-        qApp->removeEventFilter(this);
+        watch_->Disarm();
         field_ = nullptr;
-        armed_ = false;
         hide();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QWidget* window = parentWidget();
-        if (watched == window && event->type() == QEvent::Hide) {
-            Withdraw();
-            return false;
-        }
-        if (!armed_ || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window)
-            return false;
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            switch (static_cast<QKeyEvent*>(event)->key()) {
-            // A modifier alone is the start of a key (Shift+Tab), not one.
-            case Qt::Key_Shift:
-            case Qt::Key_Control:
-            case Qt::Key_Alt:
-            case Qt::Key_AltGr:
-            case Qt::Key_Meta: break;
-            default: Withdraw(); break;
-            }
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: Withdraw(); break;
-        default: break;
-        }
-        return false;
     }
 
 private:
@@ -358,8 +393,7 @@ private:
     }
 
     QPointer<QWidget> field_;
-    bool armed_ = false;
-    int said_ = 0;
+    TNextUserAction* watch_;
 };
 
 TRefusalNote* NoteOf(const QWidget* window)
@@ -392,6 +426,26 @@ void WithdrawRefusal(const QWidget* field)
         return;
     if (TRefusalNote* note = NoteOf(field->window()); note && note->Field() == field)
         note->Withdraw();
+}
+
+void ShowRefusalInStatusBar(QStatusBar* bar, const QString& why)
+{
+    if (!bar)
+        return;
+    bar->showMessage(why);
+    // Found by name: the watch has no meta-object of its own to cast by.
+    auto* watch =
+        dynamic_cast<TNextUserAction*>(bar->findChild<QObject*>(kStatusWatchName, Qt::FindDirectChildrenOnly));
+    if (!watch) {
+        watch = new TNextUserAction(bar);
+        watch->setObjectName(kStatusWatchName);
+    }
+    const QPointer<QStatusBar> shown(bar);
+    watch->Arm(bar->window(), [shown, why] {
+        // Only this reason: a message the window put there since stays.
+        if (shown && shown->currentMessage() == why)
+            shown->clearMessage();
+    });
 }
 
 const QLabel* ShownRefusal(const QWidget* window)

@@ -16,6 +16,7 @@
 #include <QString>
 
 class QLabel;
+class QStatusBar;
 class QWidget;
 
 namespace kelro {
@@ -23,6 +24,11 @@ namespace kelro {
 // Shows why beside field in its window, in place of any reason the window
 // showed before.
 void ShowRefusal(QWidget* field, const QString& why);
+
+// Shows why in a window's status bar until the user acts on it, as the note
+// beside the field goes: the next key or click in the window, or the window
+// closing. A later refusal takes its place.
+void ShowRefusalInStatusBar(QStatusBar* bar, const QString& why);
 
 // Takes away the reason shown for field, when one shows.
 void WithdrawRefusal(const QWidget* field);

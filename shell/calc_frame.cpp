@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@
 #include "platform/form_position.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
+#include "platform/refusal_note.h"
 #include "platform/table_grid.h"
 #include "platform/transfer_qt.h"
 #include "shell/application_error.h"
@@ -467,10 +469,35 @@ void TCalcFrame::showEvent(QShowEvent* event)
             FormShow();
         }
     });
+    BindPrintKey();
     // A position restored from an earlier session was that of the window at
     // its size then; grown since, it may reach past the screen.
     if (testAttribute(Qt::WA_Moved))
         KeepOnScreen(this);
+}
+
+QString TCalcFrame::PrintHint() const { return "Print schedule [Ctrl][P]"; }
+
+void TCalcFrame::BindPrintKey()
+{
+    const QKeySequence key(Qt::CTRL | Qt::Key_P);
+    if (!btnPrint || !PrintHint().contains("[Ctrl][P]"))
+        return;
+    // A window whose own menu carries the key (File, Print...) keeps it: a
+    // second binding would make the key ambiguous, and then it does nothing.
+    for (const QAction* action : findChildren<QAction*>())
+        if (action->shortcuts().contains(key))
+            return;
+    for (const QShortcut* shortcut : findChildren<QShortcut*>())
+        if (shortcut->key() == key)
+            return;
+    auto* print = new QShortcut(key, this);
+    print->setObjectName("PrintKey");
+    // As a click of the button: nothing while the window has Print disabled.
+    connect(print, &QShortcut::activated, this, [this] {
+        if (btnPrint->isEnabled())
+            btnPrint->click();
+    });
 }
 
 void TCalcFrame::FinishLayout()
@@ -501,10 +528,9 @@ void TCalcFrame::FinishLayout()
 
 void TCalcFrame::ShowEntryMessages()
 {
-    // A refused entry is said beside the field too, but leaving the field
-    // moves the focus, which takes that away at once; the status bar keeps
-    // the reason while the user looks for it.
-    const auto show = [this](const QString& m) { StatusBar1->showMessage(m, 8000); };
+    // A refused entry is said beside the field and in the status bar, both
+    // until the user's next key or click in the window.
+    const auto show = [this](const QString& m) { ShowRefusalInStatusBar(StatusBar1, m); };
     for (TEntryField* f : findChildren<TEntryField*>())
         connect(f, &TEntryField::invalidEntry, StatusBar1, show);
     for (TTableGrid* g : findChildren<TTableGrid*>())
@@ -529,7 +555,7 @@ void TCalcFrame::FormShow()
             {btnCalc, "Calculate [Alt][C]"},
             {btnClose, "Close [Esc]"},
             {btnHelp, "Help [F1]"},
-            {btnPrint, "Print schedule [Ctrl][P]"},
+            {btnPrint, nullptr},
             {btnCopy, "Copy to clipboard."},
             {btnSave, "Save data [Alt][S]"},
             {btnLoad, "Load data from disk [Alt][L]"},
@@ -538,7 +564,7 @@ void TCalcFrame::FormShow()
         };
         for (const auto& [button, hint] : hints)
             if (button)
-                button->setToolTip(hint);
+                button->setToolTip(hint ? QString(hint) : PrintHint());
     }
     for (QComboBox* c : findChildren<QComboBox*>())
         c->setMaxVisibleItems(std::max(1, c->count()));

@@ -194,12 +194,17 @@ protected:
     // frame's, or that publish their record also after a failure).
     void PublishLastCalculated();
 
+    // The Print button's hint. Where it names [Ctrl][P], the key prints as
+    // the button does, from any page of the window.
+    virtual QString PrintHint() const;
+
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildPages();
+    void BindPrintKey();
     void FinishLayout();
     void StartRule();
     void ApplyDefaults();

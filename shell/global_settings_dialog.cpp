@@ -5,6 +5,7 @@
 #include "engine/core/masks.h"
 #include "platform/entry_fields.h"
 #include "platform/help.h"
+#include "platform/refusal_note.h"
 #include "platform/transfer_qt.h"
 #include "shell/folder_browser.h"
 #include "shell/settings_store.h"
@@ -325,7 +326,8 @@ TfrmGlobalSettings::TfrmGlobalSettings(QWidget* owner)
     status->setGeometry(0, 446, 590, statusHeight);
     setFixedSize(590, 446 + statusHeight);
     for (TEntryField* f : findChildren<TEntryField*>())
-        connect(f, &TEntryField::invalidEntry, status, [status](const QString& why) { status->showMessage(why, 8000); });
+        connect(f, &TEntryField::invalidEntry, status,
+                [status](const QString& why) { ShowRefusalInStatusBar(status, why); });
     // The defaults take what the calculators' own fields take.
     findChild<TEntryField*>("oedDefaultBusinessUsePct")->SetRange(0, MaxBusinessUsePercent);
     findChild<TEntryField*>("oedDefaultAccelPct")->SetRange(-MaxAccelerationPercent, MaxAccelerationPercent);

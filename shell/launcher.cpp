@@ -1,6 +1,7 @@
 #include "shell/launcher.h"
 
 #include "platform/message_box.h"
+#include "shell/application_error.h"
 
 #include <QMenu>
 
@@ -64,7 +65,7 @@ QWidget* TCalculatorLauncher::Launch(TCalculatorId id, const TCalculatorFlags& f
     int n = 1;
     while (!Cell(2 * k - 2 + n).isNull()) {
         if (n == 2) {
-            ShowMessage(owner_, QString(), MaximumWindowsMessage, MsgIcon::Information);
+            ShowMessage(owner_, ApplicationTitle, MaximumWindowsMessage, MsgIcon::Information);
             return nullptr;
         }
         ++n;

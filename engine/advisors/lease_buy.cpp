@@ -124,8 +124,10 @@ void TadvLeaseBuy::Compute()
     const double price = in.Price.ToDouble();
 
     // ------------------------------------------------------------ purchase
+    // Taxes are paid in whole cents, so the narrative's sums come out to the
+    // cent of the flows they explain.
     if (in.SalesTaxRate > 0)
-        SalesTax = Money(-WidenSingle(in.SalesTaxRate) / 100.0L * in.Price.ToExtended());
+        SalesTax = Money(-Cents(WidenSingle(in.SalesTaxRate) / 100.0L * in.Price.ToExtended()));
     const Currency salesTaxPaid = Currency::FromRaw(std::llabs(SalesTax.Raw()));
     const Currency costBasis = in.FinanceSalesTax ? in.Price + salesTaxPaid : in.Price;
 
@@ -163,11 +165,14 @@ void TadvLeaseBuy::Compute()
                             kFeesWithFirstPayment, lpIncreasePayment, false, 0);
     schedule_.Calculate();
     {
+        // The payments as the schedule pays them: its last payment is the one
+        // that clears the balance, not the level payment.
         int32_t y = 1, inYear = 0;
         for (int32_t p = 0; p < AnalysisPeriods; ++p) {
-            LoanPaymentsYear[y] += LoanPayment.ToDouble();
-            if (p <= schedule_.LastRowIndex())
+            if (p <= schedule_.LastRowIndex()) {
+                LoanPaymentsYear[y] -= schedule_.GetPayment(p);
                 InterestYear[y] += schedule_.GetInterest(p);
+            }
             if (++inYear == LoanPerYear) {
                 inYear = 0;
                 y = std::min(y + 1, Columns - 1);
@@ -203,13 +208,13 @@ void TadvLeaseBuy::Compute()
     PurchaseCashFlow[E] += (PurchaseEndValue - LoanPayoff).ToDouble();
     const long double gain = PurchaseEndValue.ToExtended() - AdjustedBasis[E];
     if (gain != 0) {
-        PurchaseSaleTax = Money(-WidenSingle(in.SaleTaxRate) / 100.0L * gain);
+        PurchaseSaleTax = Money(-Cents(WidenSingle(in.SaleTaxRate) / 100.0L * gain));
         PurchaseCashFlow[E] += PurchaseSaleTax.ToDouble();
     }
     PurchasePV = Money(PresentValue(PurchaseCashFlow, E, WidenSingle(in.DiscountRate) / 100.0));
 
     // --------------------------------------------------------------- lease
-    LeaseSalesTax = Money(WidenSingle(in.LeaseSalesTaxRate) / 100.0L * in.Price.ToExtended());
+    LeaseSalesTax = Money(Cents(WidenSingle(in.LeaseSalesTaxRate) / 100.0L * in.Price.ToExtended()));
     // The lease sales tax is spread over the payments, or paid at the start
     // or at the end of the lease, as the timing says.
     const bool spreadTax = in.AcquisitionTiming == 1 || in.LeaseTaxTiming == 1;
@@ -271,7 +276,7 @@ void TadvLeaseBuy::Compute()
 
     const double optionGain =
         in.OptionPrice < LeaseEndValue ? (LeaseEndValue - in.OptionPrice).ToDouble() : 0;
-    LeaseSaleTax = Money(-WidenSingle(in.SaleTaxRate) / 100.0L * optionGain);
+    LeaseSaleTax = Money(-Cents(WidenSingle(in.SaleTaxRate) / 100.0L * optionGain));
     // The acquisition costs are paid when the lease starts, whenever they are deducted.
     LeaseCashFlow[0] = -acquisition - taxAtStart + LeaseTaxSavings[0] - in.RefundableDeposit.ToDouble();
     for (int32_t y = 1; y <= E; ++y)

@@ -120,9 +120,16 @@ void TadvLeaseBuy::BuildNarrative()
         expenses.push_back("property tax");
         outOfPocket += TotalPurchasePropertyTax.ToExtended();
     }
-    if (PurchaseSaleTax.Raw() > 0) {
+    // Every figure of the net cost below is named here or after it, so the
+    // paragraph adds up: a tax owed on a gain as well as one saved on a loss,
+    // and the loan's balance where the analysis ends before the loan does.
+    if (PurchaseSaleTax.Raw() != 0) {
         expenses.push_back("tax on the sale of the asset");
         outOfPocket += PurchaseSaleTax.ToExtended();
+    }
+    if (LoanPayoff.Raw() != 0) {
+        expenses.push_back("the payoff of the loan");
+        outOfPocket -= LoanPayoff.ToExtended();
     }
     expenses.push_back("the total of the periodic payment");
     t2 += " Your out-of-pocket expenses including " + Listed(expenses) + " is " + Money(outOfPocket) + ". ";
@@ -163,8 +170,9 @@ void TadvLeaseBuy::BuildNarrative()
         other -= LeaseSalesTax.ToExtended();
     }
     if (in.MiscAnnualExpense.Raw() > 0) {
+        // Charged in every year of the analysis, a part year too.
         leaseExpenses.push_back("miscellaneous periodic lease expenses");
-        other -= WholeYears * in.MiscAnnualExpense.ToExtended();
+        other -= LastYear * in.MiscAnnualExpense.ToExtended();
     }
     if (LeasePropertyTax[1] < 0) {
         leaseExpenses.push_back("property taxes");
@@ -190,8 +198,9 @@ void TadvLeaseBuy::BuildNarrative()
         leaseDeductions.push_back("regular lease payments");
         t3 += "The total tax savings from " + Listed(leaseDeductions) + " is " + Money(Sum(LeaseTaxSavings)) + ". ";
     }
+    // Any gain the lease's flows count is told, however small.
     long double optionGain = (LeaseEndValue - in.OptionPrice).ToExtended();
-    if (optionGain > 1.00L)
+    if (optionGain > 0)
         t3 += "Since the fair market value is greater than the end-of-lease option price, this analysis will "
               "assume that the asset is bought and then immediately sold for a profit of " +
               Money(optionGain) + ". (There will be a tax liability of " + Money(LeaseSaleTax.ToExtended()) +

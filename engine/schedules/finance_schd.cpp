@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/global_types.h"
+#include "engine/core/round_to.h"
 
 namespace kelro {
 namespace {
@@ -183,8 +184,29 @@ void TschFV::Calculate()
         return k + 1 < n && CalendarYear(rows_[k + 1].Date) != CalendarYear(rows_[k].Date);
     };
 
-    long double taxable = 0; // interest not yet taxed
-    long double totalTax = 0, totalInflation = 0;
+    // Net future value: the money the row holds after the taxes paid so far,
+    // in money of the schedule's start, deflated by inflation / payments per
+    // year each period. Taxes paid so far count in whole cents, as they are
+    // shown and paid, so that with no inflation the net future value is
+    // exactly the future value plus the taxes and the loss to inflation is
+    // what is left of the change of net future value, to the cent.
+    const long double deflator = 1 + static_cast<long double>(inflationRate_) / PaymentsPerYear[frequency_];
+    long double taxable = 0;  // interest not yet taxed
+    long double taxesSoFar = 0;
+    long double inflationSoFar = 0; // net future value less the after-tax value
+    auto closeRow = [&](TFVScheduleRow& row, size_t k) {
+        row.Tax = 0;
+        if (closesYear(k)) {
+            row.Tax = static_cast<double>(-(taxable * taxRate_));
+            taxable = 0;
+        }
+        taxesSoFar += row.Tax;
+        const long double afterTax = row.FutureValue + RoundTo(2, taxesSoFar);
+        const long double net = RoundTo(2, afterTax / std::pow(deflator, static_cast<long double>(k)));
+        row.RealFutureValue = static_cast<double>(net);
+        row.LostPurchasingPower = static_cast<double>((net - afterTax) - inflationSoFar);
+        inflationSoFar = net - afterTax;
+    };
 
     TFVScheduleRow& first = rows_[0];
     first.Label = "0/1";
@@ -199,14 +221,7 @@ void TschFV::Calculate()
     first.RunningInterest = first.Interest;
     first.FutureValue = static_cast<double>(first.Amount + interest0);
     taxable = interest0;
-    first.Tax = 0;
-    if (closesYear(0)) {
-        first.Tax = static_cast<double>(-(taxable * taxRate_));
-        taxable = 0;
-    }
-    first.LostPurchasingPower = 0;
-    first.RealFutureValue = first.FutureValue + first.Tax;
-    totalTax += first.Tax;
+    closeRow(first, 0);
 
     for (size_t k = 1; k < n; ++k) {
         const TFVScheduleRow& prev = rows_[k - 1];
@@ -250,17 +265,7 @@ void TschFV::Calculate()
         row.RunningAmount = prev.RunningAmount + row.Amount;
         row.RunningInterest = prev.RunningInterest + row.Interest;
         taxable += interest;
-        row.Tax = 0;
-        if (closesYear(k)) {
-            row.Tax = static_cast<double>(-(taxable * taxRate_));
-            taxable = 0;
-        }
-        row.LostPurchasingPower =
-            static_cast<double>(-(inflationRate_ / PaymentsPerYear[frequency_] * prev.RealFutureValue));
-        row.RealFutureValue = prev.RealFutureValue + (row.FutureValue - prev.FutureValue) + row.Tax +
-                              row.LostPurchasingPower;
-        totalTax += row.Tax;
-        totalInflation += row.LostPurchasingPower;
+        closeRow(row, k);
     }
 
     const TFVScheduleRow& last = rows_.back();
@@ -268,8 +273,9 @@ void TschFV::Calculate()
     TotalAmount = Currency::FromDouble(last.RunningAmount);
     TotalInterest = Currency::FromDouble(last.RunningInterest);
     RealFutureValue = Currency::FromDouble(last.RealFutureValue);
-    TotalTax = Currency::FromDouble(totalTax);
-    TotalInflation = Currency::FromDouble(totalInflation);
+    TotalTax = Currency::FromDouble(static_cast<double>(RoundTo(2, taxesSoFar)));
+    // Future value + taxes paid + loss to inflation = net future value, to the cent.
+    TotalInflation = RealFutureValue - FutureValue - TotalTax;
     LastDate = last.Date;
     Years = static_cast<float>(static_cast<double>(n - 1) / PaymentsPerYear[frequency_]);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Cash-flow schedules: a dated row per payment period.
 //   TschFV       grows a present value and periodic deposits, taxes each
-//                calendar year's interest and charts lost purchasing power;
+//                calendar year's interest and deflates the after-tax value
+//                to money of the start date;
 //   TschPV       discounts a series of amounts to the start date;
 //   TschAnnuity  draws a balance down by growing withdrawals until it runs
 //                out or 99 years of periods have passed.
@@ -29,7 +30,11 @@ namespace kelro {
 
 class TschFV : public TAbstractSchedule<TFVScheduleRow> {
 public:
-    // Results of the last Calculate / Recalculate.
+    // Results of the last Calculate / Recalculate. RealFutureValue is the net
+    // future value: the last row's future value plus the taxes paid, in money
+    // of the start date (deflated by inflation / payments per year each
+    // period). TotalTax is in whole cents and TotalInflation is the rest, so
+    // FutureValue + TotalTax + TotalInflation = RealFutureValue exactly.
     Currency FutureValue, TotalAmount, TotalInterest, TotalTax, TotalInflation, RealFutureValue;
     TStDate LastDate = 0;
     float Years = 0;
@@ -45,7 +50,11 @@ public:
                    uint8_t paymentFrequency, uint8_t compounding, uint8_t rateBasis, uint8_t advance,
                    double taxRate, double inflationRate);
     // Computes every row from its amount and rate (dates stepped afresh from
-    // the start date) and the totals. Raises 512 before SetInputs.
+    // the start date) and the totals. Row k's RealFutureValue is its future
+    // value plus the taxes paid so far (in cents), deflated over k periods and
+    // rounded to cents; its LostPurchasingPower is the change of that figure
+    // the row's future value and tax do not explain. Raises 512 before
+    // SetInputs, 401 when a figure is too large for money.
     void Calculate();
     // Replaces the rows by copies of *rows when rows is given (at least rows
     // 0 and 1, else 517), then calculates keeping every row's date.

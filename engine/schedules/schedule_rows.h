@@ -27,8 +27,8 @@ struct TFVScheduleRow {
     double RunningInterest = 0;      // 48
     double FutureValue = 0;          // 56: balance after the period
     double Tax = 0;                  // 64: negative, in the last row of a calendar year
-    double LostPurchasingPower = 0;  // 72: negative
-    double RealFutureValue = 0;      // 80
+    double LostPurchasingPower = 0;  // 72: negative while prices rise
+    double RealFutureValue = 0;      // 80: after-tax value in money of the start date
     uint8_t PaymentFrequency = 0;    // 88
     uint8_t Compounding = 0;         // 89
     int32_t YearIndex = 0;           // 92

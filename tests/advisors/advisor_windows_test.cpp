@@ -1279,9 +1279,10 @@ TEST_P(AdvisorResultPage, UnchangedInputsKeepTheResultsShown)
 
 // Monthly payments by the annuity formula P r / (1 - (1 + r)^-n) (hand,
 // checked with Python): 120,000 at 6 % over 360 months 719.46 (100,000:
-// 599.55); 20,000 at 8 % over 36 months 626.73, 36 of them 22,562.28, over
-// 48 months 488.26, of which the 36 months of the lease compared see
-// 17,577.36. The refinance's paid-down amount before the change is the
+// 599.55); 20,000 at 8 % over 36 months 626.73, the 36 payments as the
+// schedule pays them (the last one clearing the balance) 20,000 + 2,562.15
+// of interest, each month's rounded to cents = 22,562.15; over 48 months
+// 488.26, of which the 36 months of the lease compared see 17,577.36. The refinance's paid-down amount before the change is the
 // window's own figure.
 INSTANTIATE_TEST_SUITE_P(
     EveryAdvisor, AdvisorResultPage,
@@ -1306,7 +1307,7 @@ INSTANTIATE_TEST_SUITE_P(
                        w->btnNext->click();
                    },
                    "pgNarrative", &Memo, "mnuNarrative", "pgPurchase", "oedPurchaseNumPmts", "48", "0",
-                   "Number of purchase payment periods can't be Zero.", "($22,562.28)", "($17,577.36)"},
+                   "Number of purchase payment periods can't be Zero.", "($22,562.15)", "($17,577.36)"},
         ResultPage{"LeaseBuyCashFlows", "btnLeaseBuy", TCalculatorId::LeaseBuy,
                    [](TAdvisorFrame* w) {
                        TypeVan(static_cast<TadvLeaseBuy*>(w));

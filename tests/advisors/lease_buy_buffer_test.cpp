@@ -259,11 +259,14 @@ TEST_F(LeaseBuy, ClipboardText)
     EXPECT_NE(text.find("Qualified or Liberty Zone Asset?:" + std::string(25, ' ') + "  No\r\n"), std::string::npos);
     EXPECT_NE(text.find("Is Asset Electric Auto?:" + std::string(34, ' ') + "  No\r\n\r\n\r\n"), std::string::npos);
     // The narrative follows, one paragraph a line. Money paid out reads in
-    // parentheses: the 36 payments of ROUND(PMT(8%/12;36;-20000);2) = 626.73
-    // (LibreOffice Calc) come to 22,562.28.
+    // parentheses: the 36 payments as the schedule pays them, 35 of
+    // ROUND(PMT(8%/12;36;-20000);2) = 626.73 (LibreOffice Calc) and a last
+    // one that clears the balance, repay the 20,000 and the interest, each
+    // month's ROUND(balance x 8%/12; 2), 2,562.15 in all (Python, decimal
+    // arithmetic): 22,562.15.
     EXPECT_NE(text.find("In analyzing whether you should lease or finance the acquisition of the Delivery van, there"),
               std::string::npos);
-    EXPECT_NE(text.find("the total of the 36 payments will be ($22,562.28)."), std::string::npos);
+    EXPECT_NE(text.find("the total of the 36 payments will be ($22,562.15)."), std::string::npos);
     EXPECT_EQ(text.find("$-"), std::string::npos);
 }
 

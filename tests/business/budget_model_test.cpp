@@ -32,10 +32,13 @@ TEST_F(BudgetModel, NewBufferHoldsZeroMonthsAndTheBuiltInNames)
     EXPECT_EQ(b.Display.lTotalMonInc, "Total Income for Month:");
     EXPECT_EQ(b.Display.lSurplusDeficit, "Surplus or Deficit This Period:");
     EXPECT_EQ(b.Display.strTotalMonExp, "0");
-    // A month never calculated shows its empty totals.
+    // A month never calculated shows the totals of its amounts, all 0, and
+    // keeps them for the next store.
     b.LoadMonth(BudgetActual, 4);
-    EXPECT_EQ(b.Display.strTotalMonExp, "");
-    EXPECT_EQ(b.Display.strSurplusDeficit, "");
+    EXPECT_EQ(b.Display.strTotalMonExp, "$0.00");
+    EXPECT_EQ(b.Display.strTotalMonInc, "$0.00");
+    EXPECT_EQ(b.Display.strSurplusDeficit, "$0.00");
+    EXPECT_EQ(b.Months[BudgetActual][4], R{});
     EXPECT_EQ(b.Report.FirstMonth, 0);
     EXPECT_EQ(b.Report.LastMonth, 11);
     EXPECT_EQ(b.InitialCash, 0);

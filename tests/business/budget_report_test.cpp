@@ -307,8 +307,13 @@ TEST_F(BudgetReports, ClipboardListingOfOneMonth)
                         "Actual Budget For March\r\n\r\n"),
               std::string::npos)
         << text;
-    // The actual month was never calculated: its totals are empty texts.
-    EXPECT_NE(text.find("Total Income for Month:                             \r\n\r\n"), std::string::npos);
+    // The actual month was never calculated: its totals are those of its
+    // amounts, all 0, as the window shows them.
+    EXPECT_NE(text.find("Actual Budget For March"), std::string::npos);
+    EXPECT_NE(text.find("Total Income for Month:                        $0.00\r\n\r\n"
+                        "Surplus or Deficit This Period:                $0.00\r\n\r\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(BudgetReports, ClipboardOfAllMonthsWithTheLongestNamesFitsItsOldBuffer)

@@ -359,6 +359,22 @@ TEST_F(BudgetWindow, ChangedPromptsAreAppliedOnlyWhenTheUserSaysYes)
     EXPECT_EQ(w->findChild<QLabel*>("lMeds")->buddy(), Amount(w, "Meds"));
 }
 
+// The first window of a budget never stored: every total of the month shown
+// reads $0.00 (the sum of its amounts, all 0), on the Expenses page it opens
+// on as on the Income page.
+TEST_F(BudgetWindow, ANewBudgetShowsItsTotalsOnEveryPage)
+{
+    TcalcBudget* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->PageControl1->currentWidget(), w->pgExpenses);
+    EXPECT_EQ(Text(w, "strTotalMonExp"), "$0.00");
+    EXPECT_EQ(Text(w, "strTotalMonInc"), "$0.00");
+    EXPECT_EQ(Text(w, "strSurplusDeficit"), "$0.00");
+    w->PageControl1->setCurrentWidget(w->pgIncome);
+    EXPECT_EQ(Text(w, "strTotalMonInc"), "$0.00");
+    EXPECT_EQ(Text(w, "strSurplusDeficit"), "$0.00");
+}
+
 // After Reset the totals read as a new window's do on a month of zeros it
 // stored before (a window opened and closed): "$0.00", never a bare "0".
 TEST_F(BudgetWindow, ResetClearsTheScreenAndUndoBringsTheMonthBack)

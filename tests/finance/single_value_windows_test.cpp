@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "engine/dates/clock.h"
@@ -184,6 +186,48 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"cbxCmpPYR", 10}, {"cbxRateBasis", 1}},
                    {{"OedPVA", "$952.38"}, {"OedNumYears", "1.00"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A result too wide for its field: 10,000 (or -2,500) at 5 % compounded
+// monthly over 999,999 days, Actual/365, grows to a figure of over sixty
+// digits, which the engine lets through. The fields show that it does not
+// fit, with its sign, never the right-hand end of its digits; Copy gives
+// the whole figure.
+struct TooWideCase {
+    const char* name;
+    const char* amount;
+    const char* shown;
+    const char* copied; // how the copied figure begins
+};
+class TooWideResult : public WindowTest, public ::testing::WithParamInterface<TooWideCase> {};
+TEST_P(TooWideResult, ShowsThatItDoesNotFit)
+{
+    const TooWideCase& c = GetParam();
+    auto* w = Open<TcalcInterest>();
+    Type(w, "oedPV", c.amount);
+    Type(w, "oedNumDays", "999999");
+    Type(w, "oedRate", "5");
+    Choose(w, "cbxCmpPYR", 6);
+    Choose(w, "cbxRateBasis", 1); // Actual/365
+    w->btnCalc->click();
+    ASSERT_TRUE(messages_.Messages().empty()) << messages_.Messages()[0].Text.toStdString();
+    EXPECT_EQ(Text(w, "oedInterest").toStdString(), c.shown);
+    EXPECT_EQ(Text(w, "oedFV").toStdString(), c.shown);
+    w->btnCopy->click();
+    const std::string text = ClipboardText();
+    const size_t at = text.find("Future Value:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t figure = text.find_first_not_of(" \t", text.find(':', at) + 1);
+    const std::string copied = text.substr(figure, text.find_first_of("\r\n", figure) - figure);
+    EXPECT_EQ(copied.substr(0, std::string(c.copied).size()), c.copied) << copied;
+    // Every digit of the figure, more than sixty of them before the point.
+    EXPECT_EQ(copied.find('#'), std::string::npos) << copied;
+    EXPECT_GT(std::count_if(copied.begin(), copied.end(), [](char ch) { return std::isdigit(ch) != 0; }), 60)
+        << copied;
+}
+INSTANTIATE_TEST_SUITE_P(SingleValue, TooWideResult,
+                         ::testing::Values(TooWideCase{"Positive", "10000", "##############", "$"},
+                                           TooWideCase{"Negative", "-2500", "(##############)", "($"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failures reach the error box and change nothing ----------------------------------------
 

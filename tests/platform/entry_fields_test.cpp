@@ -237,6 +237,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"NegativeRate", FieldType::Single, "##.####", -5.25L, "-5.2500"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A figure with more digits than the picture holds (a result the engine let
+// through) shows that it does not fit: a run of '#' as wide as the picture
+// (14 for "$###,###,###.##", 7 for "##.####"), with the sign of the figure,
+// never some of its digits.
+struct TooWideCase {
+    const char* name;
+    const char* mask;
+    long double value;
+    const char* shown;
+};
+class TooWideValue : public ::testing::TestWithParam<TooWideCase> {};
+
+TEST_P(TooWideValue, ShowsThatItDoesNotFitWithItsSign)
+{
+    const TooWideCase& c = GetParam();
+    TNumericField field("oedX", FieldType::Double, c.mask);
+    field.setReadOnly(true);
+    field.SetValue(c.value);
+    EXPECT_EQ(field.text().toStdString(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryFields, TooWideValue,
+    ::testing::Values(
+        // 10,000 at 5 % a month for 999,999 days: a figure of 64 digits.
+        TooWideCase{"HugeMoney", "$###,###,###.##", 7.33443545846e63L, "##############"},
+        TooWideCase{"HugeNegativeMoney", "$###,###,###.##", -6.12565747710e63L, "(##############)"},
+        // Nine integer digits fit; ten do not.
+        TooWideCase{"WidestMoneyThatFits", "$###,###,###.##", 999999999.99L, "$999,999,999.99"},
+        TooWideCase{"OneDigitTooMany", "$###,###,###.##", 1000000000.00L, "##############"},
+        TooWideCase{"NegativeOneDigitTooMany", "$###,###,###.##", -1000000000.00L, "(##############)"},
+        TooWideCase{"RateTooWide", "##.####", 123.5L, "#######"},
+        TooWideCase{"NegativeRateTooWide", "##.####", -123.5L, "-#######"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- dates and the per-field epoch ------------------------------------------
 
 struct DateCase {

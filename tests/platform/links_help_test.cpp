@@ -53,6 +53,32 @@ INSTANTIATE_TEST_SUITE_P(Schemes, Links,
                                            LinkCase{"javascript:alert(1)", false},
                                            LinkCase{"/usr/bin/xterm", false}, LinkCase{"", false}));
 
+// A desktop with no browser or mail program to start: the user is told,
+// with the address to take elsewhere, never left with nothing happening.
+struct UnopenedCase {
+    const char* url;
+    const char* message;
+};
+class UnopenedLinks : public ::testing::TestWithParam<UnopenedCase> {};
+TEST_P(UnopenedLinks, SayThatNoProgramCouldOpenThem)
+{
+    auto previous = SetLinkOpener([](const QUrl&) { return false; });
+    ScopedMessageRecorder boxes;
+    EXPECT_FALSE(OpenLink(QUrl(GetParam().url)));
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Text.toStdString(), GetParam().message);
+    EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Warning);
+    SetLinkOpener(previous);
+}
+INSTANTIATE_TEST_SUITE_P(
+    NoProgram, UnopenedLinks,
+    ::testing::Values(UnopenedCase{"https://www.wendmoor.example/kelvaro/",
+                                   "No web browser could be started to open https://www.wendmoor.example/kelvaro/. "
+                                   "Open that address in your web browser."},
+                      UnopenedCase{"mailto:support@wendmoor.example?Subject=Hello",
+                                   "No e-mail program could be started to write to support@wendmoor.example. Write "
+                                   "to that address from your e-mail program."}));
+
 TEST(LinkSettings, DefaultsAndStoredValues)
 {
     TRegistry reg;

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 
 #include "engine/dates/clock.h"
@@ -239,6 +240,44 @@ TEST_F(FrameTest, UnreadableEntryIsRefusedAndNamedInTheStatusBar)
     EXPECT_EQ(Text(w, "oedFV"), "$1,647.01"); // 1000 x (1 + 0.05/12)^120
     EXPECT_TRUE(Messages().empty());
 }
+
+// The reason for a refused entry stays in the status bar while the user
+// reads it, whatever the time, and goes at the user's next key or click in
+// the window, as the note beside the field does (a modifier alone is no key).
+struct StatusActCase {
+    const char* name;
+    std::function<void(TcalcTest*)> act;
+    bool stillSaid;
+};
+class StatusBarReason : public FrameTest, public ::testing::WithParamInterface<StatusActCase> {};
+TEST_P(StatusBarReason, GoesAtTheUsersNextKeyOrClick)
+{
+    TcalcTest* w = Open();
+    w->activateWindow();
+    TEntryField* pv = Field(w, "oedPV");
+    pv->setFocus();
+    pv->setText("12x");
+    pv->setModified(true);
+    QTest::keyClick(pv, Qt::Key_Tab); // leaves the field: refused
+    QTest::qWait(50);
+    ASSERT_TRUE(w->StatusBar1->currentMessage().contains("\"x\" cannot be part of a number"))
+        << w->StatusBar1->currentMessage().toStdString();
+    GetParam().act(w);
+    QApplication::processEvents();
+    EXPECT_EQ(!w->StatusBar1->currentMessage().isEmpty(), GetParam().stillSaid)
+        << w->StatusBar1->currentMessage().toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Acts, StatusBarReason,
+    ::testing::Values(
+        StatusActCase{"ShiftAlone",
+                      [](TcalcTest* w) { QTest::keyClick(FrameTest::Field(w, "oedRate"), Qt::Key_Shift); }, true},
+        StatusActCase{"KeyInTheNextField",
+                      [](TcalcTest* w) { QTest::keyClick(FrameTest::Field(w, "oedRate"), Qt::Key_5); }, false},
+        StatusActCase{"ClickInTheWindow",
+                      [](TcalcTest* w) { QTest::mouseClick(FrameTest::Field(w, "oedYears"), Qt::LeftButton); }, false},
+        StatusActCase{"ClickOnCalc", [](TcalcTest* w) { QTest::mouseClick(w->btnCalc, Qt::LeftButton); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameTest, UndoReturnsToTheLastCalculation)
 {

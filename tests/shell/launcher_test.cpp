@@ -54,6 +54,8 @@ TEST_F(Launcher, ThirdLaunchShowsTheLimitMessage)
     EXPECT_EQ(launcher.Launch(TCalculatorId::NetPV, {}), nullptr);
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].Text, "Maximum number of this calculator displayed.");
+    // Titled as every other box of the program.
+    EXPECT_EQ(boxes.Messages()[0].Caption, "Kelvaro!, The Financial Calculator");
     EXPECT_EQ(boxes.Messages()[0].Icon, MsgIcon::Information);
     EXPECT_EQ(boxes.Messages()[0].Buttons, MsgButtons::Ok);
     EXPECT_EQ(test_calc::Log().Creates, 2);

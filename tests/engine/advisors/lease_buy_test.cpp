@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -236,7 +238,11 @@ TEST(LeaseBuyTest, ShorterTermLimitsTheAnalysis)
     EXPECT_EQ(lb.ExtraPeriods, 6);
     EXPECT_EQ(lb.LastYear, 2);
     EXPECT_NEAR(lb.Depreciation[1], 3200 / 2.0, 1e-6);
-    EXPECT_NEAR(lb.LoanPaymentsYear[2], 6 * lb.LoanPayment.ToDouble(), 1e-6);
+    // The loan ends with the analysis: its payments, the last one clearing the
+    // balance, repay the 10,000 and the interest, leaving no payoff.
+    EXPECT_NEAR(lb.LoanPaymentsYear[2], 6 * lb.LoanPayment.ToDouble(), 0.5);
+    EXPECT_NEAR(lb.LoanPaymentsYear[1] + lb.LoanPaymentsYear[2], -(10000 + lb.TotalInterest.ToDouble()), 1e-6);
+    EXPECT_EQ(lb.LoanPayoff.Raw(), 0);
 }
 
 // Automobile lease inclusion from the ordinary (B) or electric (A) table for
@@ -439,8 +445,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "side. ",
                        "Present Value Analysis", "that the asset will have a fair market value (adjusted basis) of "
                        "$2,880.00. ",
+                       // The payments as the schedule pays them: 10,000 + the
+                       // interest 951.88 (PurchasePresentValueByHand), not
+                       // 36 x 304.22 = 10,951.92.
                        "the amount being financed is $10,000.00 and the total of the 36 payments will be "
-                       "($10,951.92). ",
+                       "($10,951.88). ",
                        " There is no sales tax being collected on this purchase. ",
                        "Your out-of-pocket expenses including the total of the periodic payment is ",
                        "The total tax savings from depreciation and the interest deduction is ",
@@ -543,3 +552,188 @@ TEST(LeaseBuyTest, SaleBelowBookValueSavesTax)
               std::string::npos)
         << lb.Texts[1];
 }
+
+// ---- the narrative adds up ------------------------------------------------------
+
+namespace {
+
+// The money figure the text states right after `phrase`: "$1,234.56" or
+// "($1,234.56)" as a number; NaN when the phrase is missing.
+double StatedAfter(const std::string& text, const std::string& phrase)
+{
+    const size_t at = text.find(phrase);
+    if (at == std::string::npos)
+        return std::nan("");
+    size_t k = at + phrase.size();
+    const bool negative = k < text.size() && text[k] == '(';
+    std::string digits;
+    for (k += negative ? 2 : 1; k < text.size() && (std::isdigit(static_cast<unsigned char>(text[k])) ||
+                                                    text[k] == ',' || text[k] == '.');
+         ++k)
+        if (text[k] != ',')
+            digits += text[k];
+    if (!digits.empty() && digits.back() == '.')
+        digits.pop_back();
+    const double v = std::stod(digits);
+    return negative ? -v : v;
+}
+
+// A truck of 40,000 bought with 5,000 down and 48 monthly payments at 7 %
+// (interest fully deductible), or leased for 48 x 850 with a refundable
+// deposit of 1,000; 8 % discount rate, all business use, 30 % tax on
+// income and 15 % on the sale, depreciated over 5 years at 200 % declining
+// balance.
+TLeaseBuyInputs Truck()
+{
+    TLeaseBuyInputs in;
+    in.AssetName = "Truck";
+    in.Price = Money(40000);
+    in.DownPayment = Money(5000);
+    in.LoanRate = 7;
+    in.LoanPayments = 48;
+    in.InterestDeductiblePct = 100;
+    in.DiscountRate = 8;
+    in.BusinessUsePct = 100;
+    in.OrdinaryTaxRate = 30;
+    in.SaleTaxRate = 15;
+    in.Depreciate = true;
+    in.DepreciableLife = 5;
+    in.DepreciationMethod = TequMACRSDep::Method200DB;
+    in.LeasePayment = Money(850);
+    in.LeasePayments = 48;
+    in.RefundableDeposit = Money(1000);
+    return in;
+}
+
+} // namespace
+
+// Each figure the financing paragraph states against a hand calculation,
+// and the paragraph's own sum: out-of-pocket = payments - down payment; net
+// cost = out-of-pocket + tax savings + selling price, to the cent.
+// The loan by hand (Python, decimal): payment ROUND(PMT(0.07/12; 48;
+// -35000); 2) = 838.12; each month's interest rounded to cents totals
+// 5,229.68 and the last payment, which clears the balance, is 838.04, so the
+// schedule pays 35,000 + 5,229.68 = 40,229.68 (not 48 x 838.12 = 40,229.76).
+// Depreciated over 5 years (IRS Publication 946 Table A-1: 20, 32, 19.2,
+// 11.52 %): 33,088 in four years, book value 40,000 x 17.28 % = 6,912; tax
+// savings 30 % x (33,088 + 5,229.68) = 11,495.30; net cost 45,229.68 -
+// 11,495.30 - 6,912.00 = 26,822.38. Without depreciation the life is the
+// term, 4 years (200 % declining balance, half year, to straight line in
+// year 4: 25, 37.5, 18.75, 12.5 %), book value 40,000 x 6.25 % = 2,500; tax
+// savings 30 % x 5,229.68 = 1,568.90; net cost 45,229.68 - 1,568.90 -
+// 2,500.00 = 41,160.78.
+struct TruckCase {
+    const char* name;
+    bool depreciate;
+    float life;
+    double taxSavings, sellingPrice, netCost;
+};
+class LeaseBuyNarrativeSums : public ::testing::TestWithParam<TruckCase> {};
+TEST_P(LeaseBuyNarrativeSums, FinancingParagraphAddsUpToTheCent)
+{
+    FixedClock clock;
+    const TruckCase& c = GetParam();
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = Truck();
+    in.Depreciate = c.depreciate;
+    in.DepreciableLife = c.life;
+    lb.Calculate(in);
+    const std::string& t = lb.Texts[1];
+    const double payments = StatedAfter(t, "the total of the 48 payments will be ");
+    const double outOfPocket = StatedAfter(t, "and the total of the periodic payment is ");
+    const double savings = StatedAfter(t, "the interest deduction is ");
+    const double price = StatedAfter(t, "the estimated selling price of ");
+    const double net = StatedAfter(t, ", will be ");
+    EXPECT_DOUBLE_EQ(payments, -40229.68) << t;
+    EXPECT_DOUBLE_EQ(outOfPocket, -45229.68) << t;
+    EXPECT_DOUBLE_EQ(savings, c.taxSavings) << t;
+    EXPECT_DOUBLE_EQ(price, c.sellingPrice) << t;
+    EXPECT_DOUBLE_EQ(net, c.netCost) << t;
+    EXPECT_NEAR(outOfPocket, payments - 5000, 0.001);
+    EXPECT_NEAR(net, outOfPocket + savings + price, 0.001);
+    // The stated net cost is the one the conclusion is computed from: the sum
+    // of the purchase side's yearly flows.
+    long double flows = 0;
+    for (double v : lb.PurchaseCashFlow)
+        flows += v;
+    EXPECT_NEAR(static_cast<double>(flows), c.netCost, 0.005);
+    // The schedule's payments clear the loan: nothing is left to pay off.
+    EXPECT_EQ(lb.LoanPayoff.Raw(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Truck, LeaseBuyNarrativeSums,
+                         ::testing::Values(TruckCase{"depreciated", true, 5, 11495.30, 6912.00, -26822.38},
+                                           TruckCase{"not_depreciated", false, 0, 1568.90, 2500.00, -41160.78}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each paragraph adds up also where a figure is easily left out: a lease
+// shorter than the loan (the loan's balance is paid off at the sale), a
+// sale above book value (tax owed on the gain), miscellaneous lease
+// expenses over a part year, and an option gain under a dollar.
+// Financing: out-of-pocket + tax savings + selling price = net cost.
+// Lease: payments + other expenses + tax savings + option gain + its tax =
+// net cost (the refundable deposit comes back).
+struct SumsCase {
+    const char* name;
+    void (*change)(TLeaseBuyInputs&);
+    const char* named; // a piece the narrative must name
+};
+class LeaseBuyParagraphSums : public ::testing::TestWithParam<SumsCase> {};
+TEST_P(LeaseBuyParagraphSums, EachParagraphAddsUp)
+{
+    FixedClock clock;
+    TadvLeaseBuy lb(std::optional<TAutoTables>{});
+    auto in = Truck();
+    GetParam().change(in);
+    lb.Calculate(in);
+    const std::string all = lb.Texts[1] + lb.Texts[2];
+    EXPECT_NE(all.find(GetParam().named), std::string::npos) << all;
+
+    const std::string& t2 = lb.Texts[1];
+    const double outOfPocket = StatedAfter(t2, "the total of the periodic payment is ");
+    const double savings = StatedAfter(t2, "the interest deduction is ");
+    const double price = StatedAfter(t2, "the estimated selling price of ");
+    const double net = StatedAfter(t2, ", will be ");
+    EXPECT_NEAR(net, outOfPocket + savings + price, 0.001) << t2;
+
+    const std::string& t3 = lb.Texts[2];
+    const double leasePayments = StatedAfter(t3, " lease payments will be ");
+    const double other = StatedAfter(t3, " will come to ");
+    const double leaseSavings = StatedAfter(t3, "regular lease payments is ");
+    double gain = StatedAfter(t3, "sold for a profit of ");
+    double gainTax = StatedAfter(t3, "There will be a tax liability of ");
+    if (std::isnan(gain))
+        gain = gainTax = 0;
+    const double leaseNet = StatedAfter(t3, ", will be ");
+    EXPECT_NEAR(leaseNet, leasePayments + other + leaseSavings + gain + gainTax, 0.001) << t3;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeaseBuyParagraphSums,
+    ::testing::Values(
+        SumsCase{"lease_shorter_than_loan", [](TLeaseBuyInputs& in) { in.LeasePayments = 36; },
+                 "the payoff of the loan"},
+        SumsCase{"sold_above_book_value",
+                 [](TLeaseBuyInputs& in) {
+                     in.OverridePurchaseEnd = true;
+                     in.PurchaseEndValue = Money(9000);
+                 },
+                 "tax on the sale of the asset"},
+        SumsCase{"misc_expenses_over_a_part_year",
+                 [](TLeaseBuyInputs& in) {
+                     in.LoanPayments = in.LeasePayments = 42;
+                     in.MiscAnnualExpense = Money(120);
+                     in.TerminationFee = Money(300);
+                     in.AcquisitionCosts = Money(450);
+                     in.LeaseSalesTaxRate = 6.25f;
+                     in.PropertyTaxRate = 1.5f;
+                     in.PropertyTaxOnPurchase = in.PropertyTaxOnLease = true;
+                     in.SalesTaxRate = 7.125f;
+                 },
+                 "miscellaneous periodic lease expenses"},
+        SumsCase{"option_gain_under_a_dollar",
+                 [](TLeaseBuyInputs& in) {
+                     in.OverrideLeaseEnd = true;
+                     in.LeaseEndValue = Money(5000.40);
+                     in.OptionPrice = Money(5000);
+                 },
+                 "sold for a profit of $0.40"}),
+    [](const auto& info) { return std::string(info.param.name); });

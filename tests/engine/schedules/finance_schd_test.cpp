@@ -108,10 +108,14 @@ TEST(FVSchedule, RowsDatesAndLabels)
 }
 
 // Start 15 July 2023, present value 1000, deposits of 50, 12 % monthly, tax
-// 25 %, inflation 6 %. Python, row by row: the interest of 2023 (rows 1-5:
+// 25 %, inflation 6 %. By hand, row by row: the interest of 2023 (rows 1-5:
 // 10 + 10.60 + 11.21 + 11.82 + 12.44 = 56.07) is taxed in the December row:
-// -14.0175; 2024's interest (104.89) closes no year and stays untaxed. Lost
-// purchasing power each row = -(0.06 / 12 x previous real future value).
+// -14.0175; 2024's interest (104.89) closes no year and stays untaxed. The net
+// future value of row k is (future value + taxes paid so far, in cents) /
+// 1.005^k, rounded to cents: row 1 1060.00 / 1.005 = 1054.73, so inflation
+// took 5.27 of it; row 5 (1306.07 - 14.02) / 1.005^5 = 1292.05 / 1.0252513
+// = 1260.23; row 12 (1760.96 - 14.02) / 1.005^12 = 1746.94 / 1.0616778 =
+// 1645.45, of which inflation took 1746.94 - 1645.45 = 101.49 in all.
 TEST(FVSchedule, TaxesEachCalendarYearAndInflation)
 {
     TschFV fv;
@@ -124,15 +128,91 @@ TEST(FVSchedule, TaxesEachCalendarYearAndInflation)
         }
     }
     EXPECT_NEAR(rows[5].Tax, -14.0175, 1e-9);
-    EXPECT_NEAR(rows[1].LostPurchasingPower, -5.0, 1e-9);
-    EXPECT_NEAR(rows[2].LostPurchasingPower, -5.275, 1e-9);
-    EXPECT_NEAR(rows[5].RealFutureValue, 1264.286091, 1e-6);
+    EXPECT_NEAR(rows[1].LostPurchasingPower, -5.27, 1e-9);
+    EXPECT_NEAR(rows[1].RealFutureValue, 1054.73, 1e-9);
+    EXPECT_NEAR(rows[5].RealFutureValue, 1260.23, 1e-9);
     EXPECT_NEAR(Money(fv.FutureValue), 1760.96, 0.00005);
     EXPECT_NEAR(Money(fv.TotalInterest), 160.96, 0.00005);
-    EXPECT_NEAR(Money(fv.TotalTax), -14.0175, 0.00005);
-    EXPECT_NEAR(Money(fv.TotalInflation), -78.0355, 0.00005);
-    EXPECT_NEAR(Money(fv.RealFutureValue), 1668.9070, 0.00005);
+    EXPECT_NEAR(Money(fv.TotalTax), -14.02, 0.00005);
+    EXPECT_NEAR(Money(fv.TotalInflation), -101.49, 0.00005);
+    EXPECT_NEAR(Money(fv.RealFutureValue), 1645.45, 0.00005);
 }
+
+// The net future value is the after-tax value in money of the start date.
+// Each case's figures are worked out by hand (with the closed formulas named)
+// and checked with Python's decimal arithmetic: the future value rounded to
+// cents each period, as in the table above; the after-tax value A = future
+// value + taxes paid; the net future value A / (1 + inflation / payments per
+// year)^n rounded to cents; the loss to inflation the difference.
+struct FVNetCase {
+    const char* name;
+    double pv, deposit, rate;
+    uint8_t frequency, compounding;
+    int periods;
+    TStDate start;
+    double taxRate, inflationRate;
+    double futureValue, taxesPaid, netFutureValue;
+    int row;            // a row checked on its own
+    double rowNetValue; // its net future value
+};
+class FVNetValueTest : public ::testing::TestWithParam<FVNetCase> {};
+TEST_P(FVNetValueTest, DeflatesTheAfterTaxValueToTheStart)
+{
+    const FVNetCase& c = GetParam();
+    TschFV fv;
+    fv.SetInputs(c.periods, c.start, C(c.pv), C(c.deposit), c.rate, c.frequency, c.compounding, 0, 0, c.taxRate,
+                 c.inflationRate);
+    fv.Calculate();
+    EXPECT_NEAR(Money(fv.FutureValue), c.futureValue, 0.00005);
+    EXPECT_NEAR(Money(fv.TotalTax), c.taxesPaid, 0.00005);
+    EXPECT_NEAR(Money(fv.RealFutureValue), c.netFutureValue, 0.00005);
+    EXPECT_NEAR(Money(fv.TotalInflation), c.netFutureValue - c.futureValue - c.taxesPaid, 0.00005);
+    // The totals add up exactly: future value + taxes + loss = net future value.
+    EXPECT_EQ((fv.FutureValue + fv.TotalTax + fv.TotalInflation).Raw(), fv.RealFutureValue.Raw());
+
+    const auto& rows = fv.Rows();
+    EXPECT_NEAR(rows[static_cast<size_t>(c.row)].RealFutureValue, c.rowNetValue, 1e-9);
+    // Every row's net future value is its future value, the taxes paid so far
+    // (in cents) and the losses to inflation so far; the rows' losses add up
+    // to the total.
+    // Taxes are whole ten-thousandths (cents x 25 %); summed exactly and
+    // rounded to cents half away from zero, as money is.
+    long long taxes = 0; // ten-thousandths
+    double losses = 0;
+    for (const TFVScheduleRow& r : rows) {
+        taxes += std::llround(r.Tax * 10000);
+        losses += r.LostPurchasingPower;
+        const long long cents = taxes < 0 ? -((-taxes + 50) / 100) : (taxes + 50) / 100;
+        EXPECT_NEAR(r.FutureValue + cents / 100.0 + losses, r.RealFutureValue, 1e-6) << r.Label;
+    }
+    EXPECT_NEAR(losses, Money(fv.TotalInflation), 1e-6);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FVNetValueTest,
+    ::testing::Values(
+        // 10,000 now and 500 a month for 240 months at 6 % compounded monthly,
+        // in arrears, from December: future value 10,000 x 1.005^240 + 500 x
+        // (1.005^240 - 1) / 0.005 = 264,122.4 (264,122.45 rounded each
+        // period); 25 % of each calendar year's interest, 29,742.22 in all;
+        // after tax 234,380.23, deflated at 3 % / 12 a month: 234,380.23 /
+        // 1.0025^240 = 234,380.23 / 1.8207550 = 128,726.95. Row 12 (the
+        // next December): (16,784.56 - 196.14) / 1.0025^12 = 16,588.42 /
+        // 1.0304160 = 16,098.76.
+        FVNetCase{"monthly_taxed_and_inflated", 10000, 500, 6, 6, 6, 240, D(1, 12, 2023), 25, 3, 264122.45,
+                  -29742.22, 128726.95, 12, 16098.76},
+        // 5,000 now and 1,000 a quarter for 20 quarters at 8 % compounded
+        // quarterly, no tax, inflation 4 %: future value 5,000 x 1.02^20 +
+        // 1,000 x (1.02^20 - 1) / 0.02 = 31,727.11 (31,727.12 rounded each
+        // quarter); deflated at 1 % a quarter: 31,727.12 / 1.01^20 =
+        // 31,727.12 / 1.2201900 = 26,001.79. Row 4: 9,533.77 / 1.01^4 =
+        // 9,533.77 / 1.0406040 = 9,161.77.
+        FVNetCase{"quarterly_inflated_untaxed", 5000, 1000, 8, 8, 8, 20, D(1, 1, 2024), 0, 4, 31727.12, 0, 26001.79,
+                  4, 9161.77},
+        // No inflation: the net future value is the future value plus the
+        // taxes, 1,760.96 - 14.02 = 1,746.94 (the case of the test above).
+        FVNetCase{"taxed_without_inflation", 1000, 50, 12, 6, 6, 12, D(15, 7, 2023), 25, 0, 1760.96, -14.02,
+                  1746.94, 5, 1306.07 - 14.02}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FVSchedule, WithdrawalsNeverTakeTheBalanceBelowZero)
 {
