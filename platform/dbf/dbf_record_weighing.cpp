@@ -598,7 +598,7 @@ void DbfCutRowsNamedBy(const TDbfRecordWeighing& r, const std::string& folder)
         try {
             DbfCutNamedRows(t.Fd, JoinPath(folder, named.Name),
                             {t.Head.HeaderSize + from * t.Head.RecordSize, uint64_t(named.Appended) * t.Head.RecordSize,
-                             {}, named.AppendedCheck, r.Form() < 4},
+                             {}, named.AppendedCheck, r.Form() < 4, r.Form() >= 5},
                             true);
         } catch (const EDbfStopped&) {
             throw;

@@ -181,10 +181,11 @@ private:
 std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r);
 
 // The rows the record's change appended past its tables' counts, where
-// they lie there as it named them (their check), and nothing after them:
-// cut off, the end mark put back, flushed, as the change is dropped. Rows
-// it does not name are left where they are (another program's, written
-// before it counts them).
+// they lie there as it named them (their check; or, a record on the disk
+// before its rows, any part of them begun from their first byte), and
+// nothing after them: cut off, the end mark put back, flushed, as the
+// change is dropped. Rows it does not name are left where they are
+// (another program's, written before it counts them).
 void DbfCutRowsNamedBy(const TDbfRecordWeighing& r, const std::string& folder);
 
 } // namespace kelro

@@ -596,11 +596,12 @@ TEST(DbfDefences, TheDoneNoteKeepsAWholeChangeFromBeingMadeAgain)
     EXPECT_TRUE(t.File().Folder()->CutShort().empty());
 }
 
-// The change stopped at the first write after its record: its rows lie
-// past both tables' counts, flushed, named by the record. Another program
-// then renames a row the change rewrites: the record no longer binds the
-// tables (nothing of it was shown), and the program that drops it cuts
-// the rows it named.
+// The change stopped at its first write to a table's header after its
+// record: its rows lie past both tables' counts, flushed, named by the
+// record, which was on the disk before them. Another program then renames
+// a row the change rewrites: the record no longer binds the tables
+// (nothing of it was shown), and the program that drops it cuts the rows
+// it named.
 TEST(DbfDefences, RowsARecordNamesAreCutWhenItIsDropped)
 {
     TwoTables db;
@@ -609,7 +610,8 @@ TEST(DbfDefences, RowsARecordNamesAreCutWhenItIsDropped)
         TDbfDiskFault out;
         if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, DbfJournalFileName))
             recorded = true;
-        else if (recorded && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".DBF"))
+        else if (recorded && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".DBF") &&
+                 e.Offset < DbfHeaderStartBytes)
             out.What = TDbfDiskFault::Action::Stop;
         return out;
     });
