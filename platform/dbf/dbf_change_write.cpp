@@ -44,12 +44,28 @@ TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
 
 void TDbfChangeWrite::MarkTables()
 {
-    // The tables appended to first, the first of them right after LookAgain
-    // looked at it: between that look and the write it guards no other
-    // write waits. Every other table is looked at again just before its
-    // mark, once another was written; a table appended to, with the rows it
-    // appended: never a count of rows no longer in the file (a program
-    // that dropped this change's record meanwhile took them away).
+    // The tables only rewritten first, the first of them right after
+    // LookAgain looked at it: between that look and the write it guards no
+    // other write waits. Then the tables appended to, each taking its count
+    // with its mark: a program stopped between shows what the change was
+    // (the number a new loan took) by the first mark, before any row of it
+    // is shown. Every table is looked at again just before its write, once
+    // another was written; a table appended to, with the rows it appended:
+    // never a count of rows no longer in the file (a program that dropped
+    // this change's record meanwhile took them away).
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        TDbfChangeTable& t = tables_[i];
+        const TDbfChangeMark mark = MarkOf(i);
+        if (Appends(i) || t.Mark == mark)
+            continue;
+        if (begun_)
+            LookBefore(i, false);
+        if (t.Mark == mark)
+            continue;
+        begun_ = true;
+        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
+        t.Mark = mark;
+    }
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
         if (!Appends(i) || t.Counted)
@@ -72,19 +88,6 @@ void TDbfChangeWrite::MarkTables()
         dbfdisk::WriteAt(t.Fd, 1, {head.data() + 1, end - 1}, t.Path);
         t.Head = head;
         t.Counted = true;
-        t.Mark = mark;
-    }
-    for (size_t i = 0; i < tables_.size(); ++i) {
-        TDbfChangeTable& t = tables_[i];
-        const TDbfChangeMark mark = MarkOf(i);
-        if (t.Mark == mark)
-            continue;
-        if (begun_)
-            LookBefore(i, false);
-        if (t.Mark == mark)
-            continue;
-        begun_ = true;
-        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
         t.Mark = mark;
     }
 }
@@ -283,10 +286,10 @@ void TDbfNewChangeWrite::AppendRows(TDbfChangeRecord& record)
 size_t TDbfNewChangeWrite::FirstWritten() const
 {
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (Appends(i) && !tables_[i].Counted)
+        if (!Appends(i) && !(tables_[i].Mark == MarkOf(i)))
             return i;
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (!(tables_[i].Mark == MarkOf(i)))
+        if (Appends(i) && !tables_[i].Counted)
             return i;
     return writes_.empty() ? 0 : writes_.front().Table;
 }

@@ -36,11 +36,12 @@
 //                 hold is told, saved or not. A table found as this change
 //                 leaves it is being finished by such a program: the change
 //                 goes on, writing what that one writes.
-//   MarkTables    Each table's header marked with the change; a table
-//                 appended to takes its new count with its mark, in one
-//                 write, first (the rows looked for in the file just before).
-//                 A change that only appends takes its count with the mark's
-//                 flag let go: nothing of it is left to let go after.
+//   MarkTables    Each table's header marked with the change, those only
+//                 rewritten first; a table appended to takes its new count
+//                 with its mark, in one write, after them (the rows looked
+//                 for in the file just before). A change that only appends
+//                 takes its count with the mark's flag let go: nothing of it
+//                 is left to let go after.
 //   WriteRecords  The records in place.
 //   FlushTables   The change is whole on the disk.
 //   LetGo         Where the journal still holds the record: the marks let
