@@ -201,8 +201,7 @@ void TdmAmort::TellOrphans()
                (one ? "its row" : "their rows") + ", or put back an older " + LoansTable +
                "). They were left as they are, and no loan uses them: put " +
                (one ? "the loan's row" : "the loans' rows") + " back into " + LoansTable + " (from a backup), and " +
-               (one ? "it comes" : "they come") + " back whole. New Loan does not give " +
-               (one ? "its number" : "their numbers") + " to another loan.";
+               (one ? "it comes" : "they come") + " back whole.";
     }
     if (!OrphansTold().insert(DataPath + "\n" + text).second)
         return;

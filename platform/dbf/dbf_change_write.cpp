@@ -68,12 +68,21 @@ void TDbfChangeWrite::MarkTables()
     }
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
-        if (!Appends(i) || t.Counted)
+        if (!Appends(i) || (t.Counted && t.Mark == MarkOf(i)))
             continue;
         if (begun_)
-            LookBefore(i, true);
-        if (t.Counted)
-            continue;  // found counted by another program of ours finishing the change
+            LookBefore(i, !t.Counted);
+        if (t.Counted) {
+            // Counted already (a change being finished whose count write
+            // stopped after the count): its mark alone.
+            const TDbfChangeMark mark = MarkOf(i);
+            if (t.Mark == mark)
+                continue;
+            begun_ = true;
+            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
+            t.Mark = mark;
+            continue;
+        }
         // The date, the count and the mark (the sizes between them as the
         // header holds them) in one write: the records appended are counted
         // only in a header that bears the change's stamp.
@@ -289,7 +298,7 @@ size_t TDbfNewChangeWrite::FirstWritten() const
         if (!Appends(i) && !(tables_[i].Mark == MarkOf(i)))
             return i;
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (Appends(i) && !tables_[i].Counted)
+        if (Appends(i) && (!tables_[i].Counted || !(tables_[i].Mark == MarkOf(i))))
             return i;
     return writes_.empty() ? 0 : writes_.front().Table;
 }

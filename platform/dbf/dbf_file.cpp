@@ -594,11 +594,13 @@ void TDbfFile::AwaitRowsCounted()
         const uint64_t size = FileSize(fd_, path_);
         if (size <= OffsetOf(count_) + 1)
             return;
-        // Counted meanwhile: read, and what follows goes after them.
+        // Counted meanwhile: read again (whole: a program of ours whose lock
+        // does not meet this one's may have rewritten rows as well), and what
+        // follows goes after them.
         uint8_t head[DbfHeaderStartBytes];
         if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
             DecodeDbfHeaderStart({head, sizeof head}).Records > count_) {
-            ReadRecords(std::vector<TDbfRecordRange>{});
+            ReadRecords(std::nullopt);
             seenChanges_ = DbfCountUnseen;
             continue;
         }
@@ -834,9 +836,13 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
         while (size > OffsetOf(count_) + 1 && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             uint8_t head[DbfHeaderStartBytes];
+            // Counted: packed with the others, all read again (rows in place
+            // may have been rewritten by the same program).
             if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
-                DecodeDbfHeaderStart({head, sizeof head}).Records > count_)
-                ReadRecords(std::vector<TDbfRecordRange>{});
+                DecodeDbfHeaderStart({head, sizeof head}).Records > count_) {
+                ReadRecords(std::nullopt);
+                seenChanges_ = DbfCountUnseen;
+            }
             size = FileSize(fd_, path_);
         }
         if (size > OffsetOf(count_) + 1) {

@@ -89,9 +89,11 @@ TEST_P(AmortDbNumbersHeld, NewLoanNeverTakesANumberARowHolds)
     // number no row holds is 4.
     const std::string loans = AccountsAndLoans(db.Path());
     EXPECT_NE(loans.find("loan 4: 0 lines, 1 links"), std::string::npos) << loans;
-    EXPECT_NE(loans.find("loan 3") , std::string::npos) << loans;
-    EXPECT_EQ(loans.find("loan 3 ("), std::string::npos) << "two rows of loan 3: " << loans;
-    EXPECT_NE(loans.find(": 6 lines, 1 links"), std::string::npos) << "loan 3's lines and link: " << loans;
+    // Loan 3's lines and link kept, with its row (Sysinfo.dbf removed) or
+    // without it (Loans.DBF put back).
+    EXPECT_TRUE(loans.find("loan 3: 6 lines, 1 links") != std::string::npos ||
+                loans.find("loan 3 (0 rows): 6 lines, 1 links") != std::string::npos)
+        << loans;
     TDbfTable sys(SysinfoTable);
     sys.DatabaseFolder = db.Path();
     sys.Open();
