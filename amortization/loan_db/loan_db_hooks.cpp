@@ -103,6 +103,11 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
     };
     try {
         RunDatabaseMaintenance(owner, steps);
+    } catch (const EDbfRowsUncounted& e) {
+        // Rows another program left uncounted are the user's Pack &
+        // Reindex's to remove, never a first start's.
+        TellRepair("The loan database in " + folder.toStdString() +
+                   " was not fully packed and re-indexed at this start: " + e.what());
     } catch (const EDbfInUse&) {
         TellRepair("The loan database in " + folder.toStdString() +
                    (packed ? " was packed, but not re-indexed, at this start: another user of it opened it "

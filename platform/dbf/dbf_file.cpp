@@ -605,8 +605,8 @@ void TDbfFile::AwaitRowsCounted()
             continue;
         }
         if (std::chrono::steady_clock::now() >= end)
-            throw EDbfError(DbfRowsPastText(path_, DbfRowsPast(size, OffsetOf(count_), recordSize_), count_,
-                                            "Nothing was saved."));
+            throw EDbfRowsUncounted(DbfRowsPastText(path_, DbfRowsPast(size, OffsetOf(count_), recordSize_),
+                                                    count_, "Nothing was saved."));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -849,7 +849,8 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
             const uint64_t rows = DbfRowsPast(size, OffsetOf(count_), recordSize_);
             // Still growing, or not the user's to remove: left as they are.
             if (size != first || !removeUncounted)
-                throw EDbfError(DbfRowsPastText(path_, rows, count_, "It was not packed; nothing was changed."));
+                throw EDbfRowsUncounted(
+                    DbfRowsPastText(path_, rows, count_, "It was not packed; nothing was changed."));
             uncounted = rows;
         }
     }

@@ -437,13 +437,12 @@ INSTANTIATE_TEST_SUITE_P(Tools, AmortDbSaveStoppedThenRewritten, ::testing::Valu
 class AmortDbRowsPastTheCount : public ::testing::TestWithParam<Operation> {};
 
 // The change stopped at each of its writes: once the next copy has opened
-// the folder, no table holds rows past its count that a record of the
-// change named (its lines, written before its record), so a reader that
-// goes to the end mark reads what every copy reads. Rows no record names
-// (written by a change stopped before its record was whole, as another
-// program writes its rows before its count) are left where they are: the
-// copy that opens cannot tell them from rows another program is still
-// writing, and every copy reads the same rows by the count.
+// the folder, no table holds rows past its count, so python3-dbfread, which
+// reads to the end mark, reads what every copy reads. Every row the change
+// writes past a count is named by its record, on the disk before them:
+// rows a stop left there (its lines, written after its record) are
+// counted by the copy that finishes the change, or cut by the one that
+// drops it.
 TEST_P(AmortDbRowsPastTheCount, AreCutOffByTheNextCopyWhereARecordNamesThem)
 {
     TestFolder start;
@@ -462,10 +461,16 @@ TEST_P(AmortDbRowsPastTheCount, AreCutOffByTheNextCopyWhereARecordNamesThem)
         past += !FilesEndingPastTheirCount(db.Path()).empty() && recorded;
         const Opening next = OpenedByTheNextCopy(db.Path());
         EXPECT_TRUE(next.told.empty()) << next.told.front();
-        if (recorded) {
-            EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
-            EXPECT_EQ(RowsToTheEndMark(db.Path()), next.rows);
-        }
+        EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
+        EXPECT_EQ(RowsToTheEndMark(db.Path()), next.rows);
+        std::string error;
+        std::vector<std::string> paths;
+        for (const char* t : kTables)
+            paths.push_back(db.Path() + "/" + t);
+        const auto dbfread = dbftest::RowsAsDbfreadReadsThem(paths, error);
+        ASSERT_TRUE(error.empty()) << error;
+        for (size_t i = 0; i < paths.size() && i < dbfread.size(); ++i)
+            EXPECT_EQ(dbfread[i].size(), next.rows.at(kTables[i]).size()) << kTables[i];
         EXPECT_TRUE(PythonDifferences(db.Path()).empty());
     }
     // Some stops left rows past a count (the lines of a save, the loan and
