@@ -634,7 +634,7 @@ void TdmAmort::PackTables()
     std::vector<std::string> removed;
     auto tell = [&] {
         if (!removed.empty() && Inform)
-            Inform("Pack & Reindex removed from the loan database in " + DataPath + " " + JoinNames(removed) +
+            Inform("Pack & Reindex removed " + JoinNames(removed) + " from the loan database in " + DataPath +
                    ": rows another program had begun to add after a table's last row and never counted.");
     };
     try {
