@@ -463,14 +463,7 @@ TEST_P(AmortDbRowsPastTheCount, AreCutOffByTheNextCopyWhereARecordNamesThem)
         EXPECT_TRUE(next.told.empty()) << next.told.front();
         EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
         EXPECT_EQ(RowsToTheEndMark(db.Path()), next.rows);
-        std::string error;
-        std::vector<std::string> paths;
-        for (const char* t : kTables)
-            paths.push_back(db.Path() + "/" + t);
-        const auto dbfread = dbftest::RowsAsDbfreadReadsThem(paths, error);
-        ASSERT_TRUE(error.empty()) << error;
-        for (size_t i = 0; i < paths.size() && i < dbfread.size(); ++i)
-            EXPECT_EQ(dbfread[i].size(), next.rows.at(kTables[i]).size()) << kTables[i];
+        ExpectDbfreadReadsAsMany(db.Path(), next.rows);
         EXPECT_TRUE(PythonDifferences(db.Path()).empty());
     }
     // Some stops left rows past a count (the lines of a save, the loan and
