@@ -140,8 +140,13 @@ public:
     void OpenTables();
     void CloseTables();
     // Removes deleted rows from Accnts, Loans, XREF and Trans for good, each
-    // opened exclusively (bases 28, 42, 70, 84).
+    // opened exclusively (bases 28, 42, 70, 84). Rows another program left
+    // past a table's count, never counted, are removed only where the user
+    // asked for the pack (PackRemovesUncounted), and Inform says how many of
+    // which table; otherwise, as while they grow, that table is not packed
+    // (raised).
     void PackTables();
+    bool PackRemovesUncounted = false;
     // Builds the ten index tags again, each table opened exclusively and its
     // old index file deleted first.
     void CreateIndexes();
@@ -324,6 +329,30 @@ private:
     // code page 1252 (...), which has no "Ω"".
     std::string LinksLackText(const std::string& letter) const;
     bool SysinfoLacksItsRow();
+
+    // ---- what the tables hold (amort_dm_held.cpp)
+    //
+    // What an opening tells, in one place: the rest of a Delete Loan cut
+    // short finished (FinishDeletesCutShort), then lines and links without
+    // their loan (TellOrphans), then changes cut short (TellCutShort).
+    void TellWhatTheTablesHold();
+    // A row of Loans.DBF, Trans.dbf or XREF.DBF holds the loan number: New
+    // Loan never gives it.
+    bool LoanNumberInUse(const std::string& number);
+    // Schedule lines and links of a loan Loans.DBF holds no row of.
+    struct TLoanWithoutRow {
+        std::string LoanNo;  // as the user reads it
+        size_t Lines = 0, Links = 0;
+    };
+    std::vector<TLoanWithoutRow> LoansWithoutRow();
+    // Lines and links of a loan this program's own Delete Loan was deleting
+    // when it was cut short and its record lost (a mark of that change names
+    // the loan, or marks Loans.DBF while it holds the loan's row deleted),
+    // no row of it shown: marked deleted, as that delete would have, in
+    // one change. Told by TellCutShort as that delete, never as another
+    // program's removal.
+    void FinishDeletesCutShort();
+    bool HoldsDeletedLoanRow(const std::string& loanNo);
     // Tells Inform (once a run) of schedule lines and links whose loan
     // Loans.DBF does not hold, which loans and how many; where it holds no
     // loan at all, that it looks damaged. Changes nothing.

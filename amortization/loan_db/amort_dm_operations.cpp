@@ -179,20 +179,19 @@ std::string TdmAmort::TakeLoanNumber(TDbfChange& change)
         ++at;
     TDbfRecord row(sys.Structure());
     if (at == sys.RecordCount()) {
-        // No row yet: one is added hidden and shown by the change.
+        // No row yet: one is added by the change.
         row.SetInteger("LASTLOANNO", 0);
-        row.SetDeleted(true);
-        at = sys.Append(std::span<const TDbfRecord>(&row, 1));
-        row.SetDeleted(false);
+        at = change.Append(sys, std::span<const TDbfRecord>(&row, 1));
     } else {
         row.Assign(sys.Record(at));
     }
     uint64_t next = uint64_t(std::max<int64_t>(row.GetInteger("LASTLOANNO"), 0)) + 1;
-    // A number in use (a Sysinfo table made again, or written by another
-    // program) is passed over: two loans never share one.
-    if (tblLoans.Active())
-        while (AnyRowWithKey(tblLoans, "LOANNO", std::to_string(next)))
-            ++next;
+    // A number a row holds (a Sysinfo table made again or put back from a
+    // backup, or written by another program) is passed over: two loans
+    // never share one, and a new loan never takes the lines and links kept
+    // for a loan whose row is gone.
+    while (LoanNumberInUse(std::to_string(next)))
+        ++next;
     row.SetInteger("LASTLOANNO", int64_t(next));
     change.Put(sys, at, row.Bytes());
     return std::to_string(next);
@@ -259,12 +258,8 @@ void TdmAmort::NewLoan()
         loanNo = TakeLoanNumber(change);
         row.SetString("LOANNO", loanNo);
         link.SetString("LOANNO", loanNo);
-        row.SetDeleted(true);
-        link.SetDeleted(true);
-        const uint32_t loanAt = tblLoans.File().Append(std::span<const TDbfRecord>(&row, 1));
-        const uint32_t linkAt = tblLoanAccnts.File().Append(std::span<const TDbfRecord>(&link, 1));
-        change.SetDeleted(tblLoans.File(), loanAt, false);
-        change.SetDeleted(tblLoanAccnts.File(), linkAt, false);
+        change.Append(tblLoans.File(), std::span<const TDbfRecord>(&row, 1));
+        change.Append(tblLoanAccnts.File(), std::span<const TDbfRecord>(&link, 1));
         change.Commit();
     }
     TellCutShort();
@@ -491,10 +486,11 @@ void TdmAmort::SaveAccountAndLoan()
             KeepWholeComments(rows, *Lines, trans, old, columns);
         TDbfChange change;
         const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
-        const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;
         // The texts the window may be editing go with the figures, as one row.
-        TDbfRecord loanRow = tblLoans.State() == TDbfState::Edit ? tblLoans.Merged()
-                                                                  : TDbfRecord(loans.Structure(), loans.Record(at));
+        TDbfRecord loanRow = inserting                              ? tblLoans.Buffer()
+                             : tblLoans.State() == TDbfState::Edit ? tblLoans.Merged()
+                                                                    : TDbfRecord(loans.Structure(), loans.Record(shown - 1));
+        const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;
         WriteLoanFigures(loanRow, *Loan);
         loanRow.SetDate("RECORDDATE", stamp);
         loanRow.SetString("RECORDTIME", now);

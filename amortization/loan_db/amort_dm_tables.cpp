@@ -144,8 +144,7 @@ void TdmAmort::OpenTables()
             throw;
         }
     }
-    TellOrphans();
-    TellCutShort();
+    TellWhatTheTablesHold();
 }
 
 namespace {
@@ -510,17 +509,21 @@ int TdmAmort::RepairTables()
         for (size_t i = 0; i < made.size(); ++i)
             TDbfFile::Create(JoinPath(DataPath, made[i]), structures[i]);
         if (sysinfoMade || rowMissing) {
-            // Loan numbers carry on after the highest one the loans hold: a
-            // number is never given twice.
+            // Loan numbers carry on after the highest one the loans, their
+            // schedule lines and their links hold (lines and links of a
+            // loan whose row is gone among them): a number is never given
+            // twice, nor to a loan that would take another's lines.
             uint64_t highest = 0;
-            if (std::find(made.begin(), made.end(), LoansTable) == made.end()) {
-                const auto loans = TDbfFile::Open(ResolveTablePath(DataPath, LoansTable), TDbfShare::Shared);
-                const size_t at = loans->Structure()->FieldIndex("LOANNO");
-                TDbfRecord row(loans->Structure());
-                for (uint32_t r = 0; r < loans->RecordCount(); ++r) {
-                    if (loans->Deleted(r))
+            for (const char* table : {LoansTable, TransTable, XrefTable}) {
+                if (std::find(made.begin(), made.end(), table) != made.end())
+                    continue;
+                const auto file = TDbfFile::Open(ResolveTablePath(DataPath, table), TDbfShare::Shared);
+                const size_t at = file->Structure()->FieldIndex("LOANNO");
+                TDbfRecord row(file->Structure());
+                for (uint32_t r = 0; r < file->RecordCount(); ++r) {
+                    if (file->Deleted(r))
                         continue;
-                    row.Assign(loans->Record(r));
+                    row.Assign(file->Record(r));
                     highest = std::max(highest, LoanNumberValue(TrimRight(row.GetString(at))).value_or(0));
                 }
             }
@@ -557,110 +560,6 @@ int TdmAmort::RepairTables()
     return int(made.size());
 }
 
-namespace {
-
-std::string Counted(size_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// What has been told in this run of the program: each finding once, not at
-// every opening of the database window.
-std::set<std::string>& OrphansTold()
-{
-    static std::set<std::string> told;
-    return told;
-}
-
-} // namespace
-
-void TdmAmort::TellOrphans()
-{
-    // Schedule lines and links whose loan Loans.DBF does not hold. They are
-    // never deleted here: another program may have removed the loan's row,
-    // or emptied Loans.DBF, or a backup may have put back an older one, and
-    // the rows must still be there when the loans are put back. (A Delete
-    // Loan of this program that was cut short is finished by its journal.)
-    struct Orphans {
-        std::string loanNo;  // as the user reads it
-        size_t lines = 0, links = 0;
-    };
-    std::map<std::string, Orphans> byKey;  // by the key in the Loans table's tag
-    const TDbfTag& loans = TagOf(tblLoans, "LOANNO");
-    auto look = [&](TDbfTable& view, size_t Orphans::*count) {
-        const TDbfTag& tag = TagOf(view, "LOANNO");
-        // A key is the loan number in its table's code page: one of
-        // another code page is looked for by its letters.
-        const TDbfCodePage& page = view.Structure().CodePage();
-        const bool samePage = &page == &tblLoans.Structure().CodePage();
-        const TDbfFile& file = view.File();
-        for (auto it = tag.Items.begin(); it != tag.Items.end();) {
-            const std::string key = it->Key;
-            std::string inLoans = key;
-            if (!samePage) {
-                TDbfValue number;
-                number.Text = key;
-                number.Page = &page;
-                inLoans = loans.Expression.KeyOf(number).value_or(key);
-            }
-            const bool owned = loans.Has(inLoans);
-            Orphans* found = nullptr;
-            for (; it != tag.Items.end() && it->Key == key; ++it) {
-                if (owned)
-                    continue;
-                if (!found) {
-                    found = &byKey[inLoans];
-                    if (found->loanNo.empty()) {
-                        const TDbfRecord row(file.Structure(), file.Record(it->RecNo));
-                        found->loanNo = TrimRight(row.GetString("LOANNO"));
-                    }
-                }
-                ++(found->*count);
-            }
-        }
-    };
-    look(tblTrans, &Orphans::lines);
-    look(tblLoanAccnts, &Orphans::links);
-    if (byKey.empty() || !Inform)
-        return;
-    std::vector<std::string> numbers;
-    size_t lines = 0, links = 0;
-    for (const auto& [key, o] : byKey) {
-        numbers.push_back(o.loanNo.empty() ? "without a number" : o.loanNo);
-        lines += o.lines;
-        links += o.links;
-    }
-    const size_t named = std::min<size_t>(numbers.size(), 12);
-    std::vector<std::string> shown(numbers.begin(), numbers.begin() + long(named));
-    if (numbers.size() > named)
-        shown.push_back(Counted(numbers.size() - named, "other", "others"));
-    const std::string which = JoinNames(shown);
-    const std::string inTrans = Counted(lines, "schedule line", "schedule lines") + " (in " + TransTable + ")";
-    const std::string inXref = Counted(links, "link", "links") + " (in " + XrefTable + ")";
-    const std::string held = lines == 0 ? inXref : links == 0 ? inTrans : inTrans + " and " + inXref;
-    std::string text;
-    if (loans.Items.empty()) {
-        // Every loan gone at once is no change of this program's: the table
-        // was emptied or damaged by another, or put back from a backup only
-        // in part.
-        text = std::string(LoansTable) + " in the loan database in " + DataPath + " holds no loan, yet the database "
-               "holds " + held + " of " + Counted(numbers.size(), "loan", "loans") + " (" + which + "): " +
-               LoansTable + " looks damaged (emptied by another program, or put back from a backup in part). "
-               "Nothing was changed. Put " + LoansTable + " back from a backup, and its loans come back with their "
-               "schedule lines and links.";
-    } else {
-        const bool one = numbers.size() == 1;
-        text = "The loan database in " + DataPath + " holds " + held + " of " + (one ? "loan " : "loans ") + which +
-               ", which " + LoansTable + " does not hold (another program may have removed " +
-               (one ? "its row" : "their rows") + ", or put back an older " + LoansTable +
-               "). They were left as they are, and no loan uses them: put " +
-               (one ? "the loan's row" : "the loans' rows") + " back into " + LoansTable + " (from a backup), and " +
-               (one ? "it comes" : "they come") + " back whole.";
-    }
-    if (!OrphansTold().insert(DataPath + "\n" + text).second)
-        return;
-    Inform(text);
-}
 
 void TdmAmort::CreateEmptyDatabase()
 {
@@ -732,11 +631,24 @@ void TdmAmort::PackTables()
     for (const auto& step : steps)
         names.push_back(step.first);
     const auto tables = OpenAlone(DataPath, names, "it was not packed and re-indexed; nothing was changed");
-    for (size_t i = 0; i < tables.size(); ++i) {
-        ProgressBase = steps[i].second;
-        tables[i]->Pack([this](int p) { Report(p); });
-        tables[i]->Close();
+    std::vector<std::string> removed;
+    auto tell = [&] {
+        if (!removed.empty() && Inform)
+            Inform("Pack & Reindex removed " + JoinNames(removed) + " from the loan database in " + DataPath +
+                   ": rows another program had begun to add after a table's last row and never counted.");
+    };
+    try {
+        for (size_t i = 0; i < tables.size(); ++i) {
+            ProgressBase = steps[i].second;
+            if (const uint64_t n = tables[i]->Pack([this](int p) { Report(p); }, PackRemovesUncounted))
+                removed.push_back(std::to_string(n) + (n == 1 ? " row of " : " rows of ") + tables[i]->File().Name());
+            tables[i]->Close();
+        }
+    } catch (...) {
+        tell();
+        throw;
     }
+    tell();
 }
 
 void TdmAmort::CreateIndexes()

@@ -604,8 +604,14 @@ void TdmAmort::CopyTable(const V1Table& t, const std::string& source, const std:
     }
     if (t.slot == 2 && rows.empty()) {
         // The version must be readable even when the old table had no row.
+        // Loan numbers carry on after the highest of the loans copied (New
+        // Loan passes over any number a row holds besides).
         TDbfRecord row = out.NewRecord();
-        row.SetInteger("LASTLOANNO", 0);
+        uint64_t highest = 0;
+        for (const auto& [number, terms] : loans.terms)
+            if (!number.empty() && number.size() <= 18 && number.find_first_not_of("0123456789") == std::string::npos)
+                highest = std::max<uint64_t>(highest, std::stoull(number));
+        row.SetInteger("LASTLOANNO", int64_t(highest));
         row.SetNumber("DBVER", AmortDatabaseVersion);
         rows.push_back(std::move(row));
     }

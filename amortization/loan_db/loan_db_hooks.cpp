@@ -28,15 +28,22 @@ void TellRepair(const std::string& text)
 }
 
 // Each step has a data module of its own for the folder, reporting to the
-// window's bar.
-TProgressTask Step(const QString& folder, void (TdmAmort::*operation)())
+// window's bar. userAsked: the user chose Pack & Reindex (rows another
+// program left uncounted are removed then, and only then).
+TProgressTask Step(const QString& folder, void (TdmAmort::*operation)(), bool userAsked)
 {
-    return [folder, operation](const TProgressReport& report) {
+    return [folder, operation, userAsked](const TProgressReport& report) {
         TdmAmort dm(folder.toStdString());
         dm.ProgressWindow = report;
         dm.Inform = TellRepair;
+        dm.PackRemovesUncounted = userAsked;
         (dm.*operation)();
     };
+}
+
+TDatabaseMaintenance Maintenance(const QString& folder, bool userAsked)
+{
+    return {Step(folder, &TdmAmort::PackTables, userAsked), Step(folder, &TdmAmort::CreateIndexes, userAsked)};
 }
 
 } // namespace
@@ -51,7 +58,7 @@ std::unique_ptr<TdmAmort> CreateAmortDataModule()
 
 TDatabaseMaintenance LoanDatabaseMaintenance(const QString& folder)
 {
-    return {Step(folder, &TdmAmort::PackTables), Step(folder, &TdmAmort::CreateIndexes)};
+    return Maintenance(folder, true);
 }
 
 void FirstRunLoanDatabaseMaintenance(QWidget* owner)
@@ -88,7 +95,7 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
     // A colleague with the database window open keeps the tables from
     // being had alone: nothing was changed and the database is used as it
     // is, so the start goes on after a note rather than an error.
-    TDatabaseMaintenance steps = LoanDatabaseMaintenance(folder);
+    TDatabaseMaintenance steps = Maintenance(folder, false);
     bool packed = false;
     steps.PackTables = [pack = steps.PackTables, &packed](const TProgressReport& report) {
         pack(report);
@@ -96,6 +103,11 @@ void FirstRunLoanDatabaseMaintenance(QWidget* owner)
     };
     try {
         RunDatabaseMaintenance(owner, steps);
+    } catch (const EDbfRowsUncounted& e) {
+        // Rows another program left uncounted are the user's Pack &
+        // Reindex's to remove, never a first start's.
+        TellRepair("The loan database in " + folder.toStdString() +
+                   " was not fully packed and re-indexed at this start: " + e.what());
     } catch (const EDbfInUse&) {
         TellRepair("The loan database in " + folder.toStdString() +
                    (packed ? " was packed, but not re-indexed, at this start: another user of it opened it "

@@ -1,5 +1,8 @@
 #include "platform/dbf/dbf_change_write.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "engine/dates/clock.h"
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
@@ -15,6 +18,8 @@ void DbfLetGoMark(int fd, const std::string& path)
     dbfdisk::WriteAt(fd, DbfChangeMarkAt, {&finished, 1}, path);
 }
 
+// ------------------------------------------------------------------ the steps both kinds take
+
 TDbfChangeWrite::TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables,
                                  std::vector<TDbfChangeBytes> writes)
     : redo_(std::move(redo)), tables_(std::move(tables)), writes_(std::move(writes))
@@ -23,14 +28,176 @@ TDbfChangeWrite::TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tab
         throw EDbfError("a change names other tables than it writes");
 }
 
-void TDbfChangeWrite::Write(TDbfChangeRecord& record)
+TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
+{
+    const TDbfChangeTable& t = tables_[table];
+    // A mark carried keeps whose it is: another program's names no record
+    // of ours, and is told as that program's. A change that only appends
+    // leaves nothing to let go: its flag is never set.
+    return {t.CarriesEarlierMark || !AppendsOnly(),
+            redo_.Stamp,
+            redo_.Tables[table].First,
+            t.CarriesEarlierMark,
+            t.CarriesEarlierMark ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone,
+            t.CarriesEarlierMark ? t.Mark.NameCheck : t.FirstNameCheck};
+}
+
+void TDbfChangeWrite::MarkTables()
+{
+    // The tables only rewritten first, the first of them right after
+    // LookAgain looked at it: between that look and the write it guards no
+    // other write waits. Then the tables appended to, each taking its count
+    // with its mark: a program stopped between shows what the change was
+    // (the number a new loan took) by the first mark, before any row of it
+    // is shown. Every table is looked at again just before its write, once
+    // another was written; a table appended to, with the rows it appended:
+    // never a count of rows no longer in the file (a program that dropped
+    // this change's record meanwhile took them away).
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        TDbfChangeTable& t = tables_[i];
+        const TDbfChangeMark mark = MarkOf(i);
+        if (Appends(i) || t.Mark == mark)
+            continue;
+        if (begun_)
+            LookBefore(i, false);
+        if (t.Mark == mark)
+            continue;
+        begun_ = true;
+        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
+        t.Mark = mark;
+    }
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        TDbfChangeTable& t = tables_[i];
+        if (!Appends(i) || (t.Counted && t.Mark == MarkOf(i)))
+            continue;
+        if (begun_)
+            LookBefore(i, !t.Counted);
+        if (t.Counted) {
+            // Counted already (a change being finished whose count write
+            // stopped after the count): its mark alone.
+            const TDbfChangeMark mark = MarkOf(i);
+            if (t.Mark == mark)
+                continue;
+            begun_ = true;
+            dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
+            t.Mark = mark;
+            continue;
+        }
+        // The date, the count and the mark (the sizes between them as the
+        // header holds them) in one write: the records appended are counted
+        // only in a header that bears the change's stamp.
+        const TDbfChangeMark mark = MarkOf(i);
+        const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, t.Head.data());
+        std::array<uint8_t, DbfHeaderStartBytes> head = t.Head;
+        PutDbfUpdateDate(&head[1], Today());
+        dbfbytes::SetLE(&head[4], redo_.Tables[i].Records, 4);
+        std::copy(bytes.begin(), bytes.end(), head.begin() + long(DbfChangeMarkAt));
+        const size_t end = DbfChangeMarkAt + bytes.size();
+        begun_ = true;
+        dbfdisk::WriteAt(t.Fd, 1, {head.data() + 1, end - 1}, t.Path);
+        t.Head = head;
+        t.Counted = true;
+        t.Mark = mark;
+    }
+}
+
+void TDbfChangeWrite::WriteRecords()
+{
+    // Each run of records after its table's header is looked at again, also
+    // right after the table's mark or another run of it: another program
+    // that wrote the table in between (a Delete Loan of the loan whose row
+    // comes next) is seen before its change is written over.
+    for (const TDbfChangeBytes& w : writes_) {
+        if (begun_)
+            LookBefore(w.Table, false);
+        begun_ = true;
+        dbfdisk::WriteAt(tables_[w.Table].Fd, w.Offset, w.Bytes, tables_[w.Table].Path);
+    }
+}
+
+void TDbfChangeWrite::FlushTables()
 {
     for (const TDbfChangeTable& t : tables_)
-        if (!t.Holder)
+        dbfdisk::Flush(t.Fd, t.Path);
+}
+
+void TDbfChangeWrite::LetGoMarksWrittenSince()
+{
+    // A mark of this change's written after the other program dealt with
+    // the change is let go where the header still bears it: the change was
+    // whole, or is told by the other's marks.
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        TDbfChangeTable& t = tables_[i];
+        try {
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
+            if (head && head->Unfinished && !head->Carried && head->ChangeStamp == redo_.Stamp && NameShowsFile(i))
+                DbfLetGoMark(t.Fd, t.Path);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+        }
+    }
+}
+
+void TDbfChangeWrite::LetGo(TDbfChangeRecord& record)
+{
+    // Another program of ours that found the record meanwhile (through a
+    // mount whose locks do not meet ours) found the change whole, and let
+    // its marks go itself: what the tables bear now may be a later change
+    // of its own, and the journal's note its own, newer one. Neither is
+    // written over.
+    if (!record.Holds(redo_.Stamp)) {
+        LetGoMarksWrittenSince();
+        return;
+    }
+    // A mark this program may not let go (a table it may only read) keeps
+    // the record: the next program finds the change whole, and lets go of
+    // the mark then. The marks go in the order opposite to the one they
+    // were set in: a program stopped among them leaves set the mark of the
+    // first table, whose first record names what the change was (the
+    // number a new loan took, the loan being deleted), should its record
+    // then be lost. They are not flushed: the note that replaces the
+    // record, flushed, says that they are finished.
+    bool all = true, letGo = false;
+    for (size_t i = tables_.size(); i-- > 0;) {
+        TDbfChangeTable& t = tables_[i];
+        // Only this change's mark: another's (a later change cut short, a
+        // mark carried) is never let go unseen.
+        if (!t.Mark.Unfinished || t.CarriesEarlierMark || t.Mark.Stamp != redo_.Stamp)
+            continue;
+        try {
+            DbfLetGoMark(t.Fd, t.Path);
+            t.Mark.Unfinished = false;
+            letGo = true;
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+            all = false;
+        }
+    }
+    if (all)
+        record.Done(redo_, letGo);
+}
+
+// ------------------------------------------------------------------ a new change
+
+TDbfNewChangeWrite::TDbfNewChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables,
+                                       std::vector<TDbfHeldTable> held, std::vector<TDbfChangeBytes> writes)
+    : TDbfChangeWrite(std::move(redo), std::move(tables), std::move(writes)), held_(std::move(held)),
+      rowsOut_(held_.size(), false)
+{
+    if (held_.size() != tables_.size())
+        throw EDbfError("a change holds other tables than it writes");
+    for (const TDbfHeldTable& h : held_)
+        if (!h.Holder)
             throw EDbfError("a change was written for tables no program holds");
+}
+
+void TDbfNewChangeWrite::Write(TDbfChangeRecord& record)
+{
     StampAnew();
-    AppendRows();
     KeepRecord(record);
+    AppendRows(record);
     if (LookAgain(record))
         return;
     try {
@@ -59,37 +226,7 @@ void TDbfChangeWrite::Write(TDbfChangeRecord& record)
     LetGo(record);
 }
 
-void TDbfChangeWrite::Finish(TDbfChangeRecord& record)
-{
-    finishing_ = true;
-    recorded_ = true;
-    MarkTables();
-    WriteRecords();
-    FlushTables();
-    LetGo(record);
-}
-
-void TDbfChangeWrite::Release(TDbfChangeRecord& record)
-{
-    finishing_ = true;
-    recorded_ = true;
-    LetGo(record);
-}
-
-TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
-{
-    const TDbfChangeTable& t = tables_[table];
-    // A mark carried keeps whose it is: another program's names no record
-    // of ours, and is told as that program's.
-    return {true,
-            redo_.Stamp,
-            redo_.Tables[table].First,
-            t.CarriesEarlierMark,
-            t.CarriesEarlierMark ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone,
-            t.CarriesEarlierMark ? t.Mark.NameCheck : t.FirstNameCheck};
-}
-
-void TDbfChangeWrite::StampAnew()
+void TDbfNewChangeWrite::StampAnew()
 {
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
@@ -113,29 +250,15 @@ void TDbfChangeWrite::StampAnew()
     }
 }
 
-void TDbfChangeWrite::AppendRows()
+void TDbfNewChangeWrite::KeepRecord(TDbfChangeRecord& record)
 {
-    try {
-        for (size_t i = 0; i < tables_.size(); ++i) {
-            if (!Appends(i))
-                continue;
-            TDbfChangeTable& t = tables_[i];
-            // The file itself was found the folder's own under this lock,
-            // with nothing written since (TDbfFile::CheckWritable).
+    // The record names the rows it appends by where they go: nothing may lie
+    // there but the end mark (rows another program is adding, which it
+    // would name as this change's). Looked at once more before they are
+    // written.
+    for (size_t i = 0; i < tables_.size(); ++i)
+        if (Appends(i))
             NeedUnchanged(i);
-            dbfdisk::WriteAt(t.Fd, t.RowsAt, t.Rows, t.Path);
-            dbfdisk::Flush(t.Fd, t.Path);
-        }
-    } catch (const EDbfStopped&) {
-        throw;
-    } catch (const EDbfError&) {
-        TakeBackRows();
-        throw;
-    }
-}
-
-void TDbfChangeWrite::KeepRecord(TDbfChangeRecord& record)
-{
     try {
         record.Keep(redo_);
     } catch (const EDbfStopped&) {
@@ -144,24 +267,43 @@ void TDbfChangeWrite::KeepRecord(TDbfChangeRecord& record)
         // The record may be in the journal (the journal says so): the
         // tables are read again at the next lock.
         recorded_ = true;
-        TakeBackRows();
         throw;
     }
     recorded_ = true;
 }
 
-size_t TDbfChangeWrite::FirstWritten() const
+void TDbfNewChangeWrite::AppendRows(TDbfChangeRecord& record)
+{
+    try {
+        for (size_t i = 0; i < tables_.size(); ++i) {
+            if (!Appends(i))
+                continue;
+            const TDbfHeldTable& h = held_[i];
+            // Where the count still ends the records, nothing after it.
+            NeedUnchanged(i);
+            rowsOut_[i] = true;
+            dbfdisk::WriteAt(tables_[i].Fd, h.RowsAt, h.Rows, tables_[i].Path);
+            dbfdisk::Flush(tables_[i].Fd, tables_[i].Path);
+        }
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError& e) {
+        Refuse(record, e);
+    }
+}
+
+size_t TDbfNewChangeWrite::FirstWritten() const
 {
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (Appends(i) && !tables_[i].Counted)
+        if (!Appends(i) && !(tables_[i].Mark == MarkOf(i)))
             return i;
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (!(tables_[i].Mark == MarkOf(i)))
+        if (Appends(i) && (!tables_[i].Counted || !(tables_[i].Mark == MarkOf(i))))
             return i;
     return writes_.empty() ? 0 : writes_.front().Table;
 }
 
-bool TDbfChangeWrite::LookAgain(TDbfChangeRecord& record)
+bool TDbfNewChangeWrite::LookAgain(TDbfChangeRecord& record)
 {
     // The table MarkTables writes first is looked at last: its write
     // follows this look with no other write between.
@@ -185,39 +327,26 @@ bool TDbfChangeWrite::LookAgain(TDbfChangeRecord& record)
             TakenOver(e);
             return true;
         }
-        // The record binds the tables only as it found them: nothing of the
-        // change is to be seen, and the record goes before the refusal.
-        TakeBackRows();
-        recorded_ = !record.Drop(true);
-        if (recorded_)
-            throw EDbfError(std::string(e.what()) +
-                            " The record of the change could not be taken back out of the journal, so the next "
-                            "copy of the program that opens the tables may make it all the same: look at them "
-                            "there before making it again.");
-        throw;
+        Refuse(record, e);
     }
     return false;
 }
 
-void TDbfChangeWrite::LetGoMarksWrittenSince()
+void TDbfNewChangeWrite::Refuse(TDbfChangeRecord& record, const EDbfError& e)
 {
-    // A mark of this change's written after the other program dealt with
-    // the change is let go where the header still bears it: the change was
-    // whole, or is told by the other's marks.
-    for (TDbfChangeTable& t : tables_) {
-        try {
-            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
-            if (head && head->Unfinished && !head->Carried && head->ChangeStamp == redo_.Stamp &&
-                t.Holder->NameShowsFile())
-                DbfLetGoMark(t.Fd, t.Path);
-        } catch (const EDbfStopped&) {
-            throw;
-        } catch (const EDbfError&) {
-        }
-    }
+    // The record binds the tables only as it found them: nothing of the
+    // change is to be seen, and the record goes before the refusal.
+    TakeBackRows();
+    recorded_ = !record.Drop(true);
+    if (recorded_)
+        throw EDbfError(std::string(e.what()) +
+                        " The record of the change could not be taken back out of the journal, so the next copy of "
+                        "the program that opens the tables may make it all the same: look at them there before "
+                        "making it again.");
+    throw EDbfError(e.what());
 }
 
-void TDbfChangeWrite::TakenOver(const EDbfError& e)
+void TDbfNewChangeWrite::TakenOver(const EDbfError& e)
 {
     const std::string advice = " " + DbfLocksApartAdvice();
     LetGoMarksWrittenSince();
@@ -239,18 +368,19 @@ void TDbfChangeWrite::TakenOver(const EDbfError& e)
                               advice);
 }
 
-bool TDbfChangeWrite::InTables() const
+bool TDbfNewChangeWrite::InTables() const
 {
     for (size_t i = 0; i < tables_.size(); ++i) {
         const TDbfChangeTable& t = tables_[i];
-        if (!t.Holder->NameShowsFile())
+        const TDbfHeldTable& h = held_[i];
+        if (!h.Holder->NameShowsFile())
             return false;  // another file now: what this one holds is gone
         if (Appends(i)) {
             const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
-            std::vector<uint8_t> rows(t.Rows.size() - 1);
+            std::vector<uint8_t> rows(h.Rows.size() - 1);
             if (!head || head->Records < redo_.Tables[i].Records ||
-                !dbfbytes::ReadAll(t.Fd, t.RowsAt, rows.data(), rows.size()) ||
-                !std::equal(rows.begin(), rows.end(), t.Rows.begin()))
+                !dbfbytes::ReadAll(t.Fd, h.RowsAt, rows.data(), rows.size()) ||
+                !std::equal(rows.begin(), rows.end(), h.Rows.begin()))
                 return false;
         }
     }
@@ -263,14 +393,14 @@ bool TDbfChangeWrite::InTables() const
     return true;
 }
 
-bool TDbfChangeWrite::NoneInTables() const
+bool TDbfNewChangeWrite::NoneInTables() const
 {
     for (size_t i = 0; i < tables_.size(); ++i) {
         const TDbfChangeTable& t = tables_[i];
-        if (!t.Holder->NameShowsFile())
+        if (!held_[i].Holder->NameShowsFile())
             return false;
         const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
-        if (!head || head->Records != t.Records)
+        if (!head || head->Records != held_[i].Records)
             return false;  // counted, or changed since
     }
     for (const TDbfRedoPatch& p : redo_.Patches) {
@@ -287,27 +417,59 @@ bool TDbfChangeWrite::NoneInTables() const
     return true;
 }
 
-void TDbfChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
+bool TDbfNewChangeWrite::BorneAlready(size_t table, const uint8_t* raw)
 {
-    if (finishing_)
-        return;  // a change being finished: the tables were read as its record was weighed
     TDbfChangeTable& t = tables_[table];
-    const uint64_t rowsEnd = rowsThere && !t.Counted ? t.RowsAt + t.Rows.size() - 1 : 0;
-    // The rows appended are looked for in the file's length: given by the
-    // look at its name below where there is one, else by this look.
-    const TDbfHeaderSeen seen{t.Counted ? redo_.Tables[table].Records : t.Records, t.Mark, sameFile ? 0 : rowsEnd};
-    if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, t.Path, seen, t.Head.data()))
-        t.Holder->ChangedMeanwhile(*what, begun_);
+    const TDbfHeaderStart head = DecodeDbfHeaderStart({raw, DbfHeaderStartBytes});
+    TDbfChangeMark leaves = MarkOf(table);
+    if (head.Records != redo_.Tables[table].Records || head.ChangeStamp != redo_.Stamp)
+        return false;
+    // Its mark as this change sets it, or let go by the program that
+    // finished it.
+    TDbfChangeMark found = head.Mark();
+    if (!(found == leaves)) {
+        leaves.Unfinished = false;
+        if (!(found == leaves) || t.CarriesEarlierMark)
+            return false;
+    }
+    std::copy(raw, raw + DbfHeaderStartBytes, t.Head.begin());
+    t.Mark = found;
+    t.Counted = Appends(table);
+    return true;
+}
+
+void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
+{
+    TDbfChangeTable& t = tables_[table];
+    const TDbfHeldTable& h = held_[table];
+    const uint64_t rowsEnd = rowsThere && !t.Counted ? h.RowsAt + h.Rows.size() - 1 : 0;
+    // Past the records: the end mark, or the rows this change wrote there
+    // and theirs. Looked for in the file's length: given by the look at its
+    // name below where there is one, else by this look.
+    const uint64_t most = !Appends(table) ? 0 : rowsOut_[table] ? h.RowsAt + h.Rows.size() : h.RowsAt + 1;
+    const TDbfHeaderSeen seen{t.Counted ? redo_.Tables[table].Records : h.Records, t.Mark, sameFile ? 0 : rowsEnd,
+                              sameFile ? 0 : most};
+    if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, t.Path, seen, t.Head.data())) {
+        // Another program of ours that found the record through a mount
+        // whose locks do not meet ours writes what this one writes: the
+        // change goes on, and is whole either way.
+        if (recorded_ && (*what == TDbfTableChange::Count || *what == TDbfTableChange::Header)) {
+            std::array<uint8_t, DbfHeaderStartBytes> raw{};
+            if (ReadDbfHeaderStart(t.Fd, raw.data()) && BorneAlready(table, raw.data()))
+                return;
+        }
+        h.Holder->ChangedMeanwhile(*what, begun_);
+    }
     if (!sameFile)
         return;
     // The file its name shows is looked at until the record is on the disk
     // and the tables found as it binds them: a program of ours that packs a
     // table after that finds the record, and finishes the change first.
-    if (const std::optional<TDbfTableChange> what = t.Holder->NamedFileChange(rowsEnd))
-        t.Holder->ChangedMeanwhile(*what, begun_);
+    if (const std::optional<TDbfTableChange> what = h.Holder->NamedFileChange(rowsEnd, most))
+        h.Holder->ChangedMeanwhile(*what, begun_);
 }
 
-void TDbfChangeWrite::TakeBackRows()
+void TDbfNewChangeWrite::TakeBackRows()
 {
     // What lies past a table's count is no record; the file is left as it
     // was, its end-of-file byte where its records end. Only the rows this
@@ -317,10 +479,11 @@ void TDbfChangeWrite::TakeBackRows()
         if (!Appends(i))
             continue;
         const TDbfChangeTable& t = tables_[i];
+        const TDbfHeldTable& h = held_[i];
         try {
-            if (t.Holder && !t.Holder->NameShowsFile())
+            if (!h.Holder->NameShowsFile())
                 continue;
-            DbfCutNamedRows(t.Fd, t.Path, {t.RowsAt, t.Rows.size() - 1, t.Rows, 0, false}, false);
+            DbfCutNamedRows(t.Fd, t.Path, {h.RowsAt, h.Rows.size() - 1, h.Rows, 0, false}, false);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -328,106 +491,34 @@ void TDbfChangeWrite::TakeBackRows()
     }
 }
 
-void TDbfChangeWrite::MarkTables()
+// ------------------------------------------------------------------ a change found and finished
+
+TDbfFinishingWrite::TDbfFinishingWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables,
+                                       std::vector<TDbfChangeBytes> writes, int dirFd)
+    : TDbfChangeWrite(std::move(redo), std::move(tables), std::move(writes)), dirFd_(dirFd)
 {
-    // The tables appended to first, the first of them right after LookAgain
-    // looked at it: between that look and the write it guards no other
-    // write waits. Every other table is looked at again just before its
-    // mark, once another was written; a table appended to, with the rows it
-    // appended: never a count of rows no longer in the file (a program
-    // that dropped this change's record meanwhile took them away).
-    for (size_t i = 0; i < tables_.size(); ++i) {
-        TDbfChangeTable& t = tables_[i];
-        if (!Appends(i) || t.Counted)
-            continue;
-        if (begun_)
-            NeedUnchanged(i, false, true);
-        // The date, the count and the mark (the sizes between them as the
-        // header holds them) in one write: the records appended are counted
-        // only in a header that bears the change's stamp.
-        const TDbfChangeMark mark = MarkOf(i);
-        const std::vector<uint8_t> bytes = EncodeDbfChangeMark(mark, t.Head.data());
-        std::array<uint8_t, DbfHeaderStartBytes> head = t.Head;
-        PutDbfUpdateDate(&head[1], Today());
-        dbfbytes::SetLE(&head[4], redo_.Tables[i].Records, 4);
-        std::copy(bytes.begin(), bytes.end(), head.begin() + long(DbfChangeMarkAt));
-        const size_t end = DbfChangeMarkAt + bytes.size();
-        begun_ = true;
-        dbfdisk::WriteAt(t.Fd, 1, {head.data() + 1, end - 1}, t.Path);
-        t.Head = head;
-        t.Counted = true;
-        t.Mark = mark;
-    }
-    for (size_t i = 0; i < tables_.size(); ++i) {
-        TDbfChangeTable& t = tables_[i];
-        const TDbfChangeMark mark = MarkOf(i);
-        if (t.Mark == mark)
-            continue;
-        if (begun_)
-            NeedUnchanged(i);
-        begun_ = true;
-        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
-        t.Mark = mark;
-    }
+    recorded_ = true;
 }
 
-void TDbfChangeWrite::WriteRecords()
+void TDbfFinishingWrite::Finish(TDbfChangeRecord& record)
 {
-    // Each run of records after its table's header is looked at again, also
-    // right after the table's mark or another run of it: another program
-    // that wrote the table in between (a Delete Loan of the loan whose row
-    // comes next) is seen before its change is written over.
-    for (const TDbfChangeBytes& w : writes_) {
-        if (begun_)
-            NeedUnchanged(w.Table);
-        begun_ = true;
-        dbfdisk::WriteAt(tables_[w.Table].Fd, w.Offset, w.Bytes, tables_[w.Table].Path);
-    }
+    MarkTables();
+    WriteRecords();
+    FlushTables();
+    LetGo(record);
 }
 
-void TDbfChangeWrite::FlushTables()
+void TDbfFinishingWrite::Release(TDbfChangeRecord& record)
 {
-    for (const TDbfChangeTable& t : tables_)
-        dbfdisk::Flush(t.Fd, t.Path);
+    LetGo(record);
 }
 
-void TDbfChangeWrite::LetGo(TDbfChangeRecord& record)
+bool TDbfFinishingWrite::NameShowsFile(size_t table) const
 {
-    // Another program of ours that found the record meanwhile (through a
-    // mount whose locks do not meet ours) found the change whole, and let
-    // its marks go itself: what the tables bear now may be a later change
-    // of its own, and the journal's note its own, newer one. Neither is
-    // written over.
-    if (!record.Holds(redo_.Stamp)) {
-        LetGoMarksWrittenSince();
-        return;
-    }
-    // A mark this program may not let go (a table it may only read) keeps
-    // the record: the next program finds the change whole, and lets go of
-    // the mark then. The marks go in the order opposite to the one they
-    // were set in: a program stopped among them leaves set the mark of the
-    // first table, whose first record names what the change was (the
-    // number a new loan took, the loan being deleted), should its record
-    // then be lost. They are not flushed: the note that replaces the
-    // record, flushed, says that they are finished.
-    bool all = true;
-    for (size_t i = tables_.size(); i-- > 0;) {
-        TDbfChangeTable& t = tables_[i];
-        // Only this change's mark: another's (a later change cut short, a
-        // mark carried) is never let go unseen.
-        if (!t.Mark.Unfinished || t.CarriesEarlierMark || t.Mark.Stamp != redo_.Stamp)
-            continue;
-        try {
-            DbfLetGoMark(t.Fd, t.Path);
-            t.Mark.Unfinished = false;
-        } catch (const EDbfStopped&) {
-            throw;
-        } catch (const EDbfError&) {
-            all = false;
-        }
-    }
-    if (all)
-        record.Done(redo_);
+    struct stat named {}, held {};
+    return dirFd_ >= 0 && ::fstatat(dirFd_, redo_.Tables[table].Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(named.st_mode) && ::fstat(tables_[table].Fd, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 } // namespace kelro

@@ -4,34 +4,44 @@
 // so that a program stopped at any moment (or a power cut, which keeps of
 // each file's writes since its last flush any few) leaves what the next
 // program can finish or tell. dbf_journal.h says what binds the record to
-// the tables. The steps of TDbfChangeWrite::Write, each a function:
+// the tables. The steps of TDbfNewChangeWrite::Write, each a function:
 //
 //   StampAnew     A table whose header bears no stamp of ours (stamp 0) is
 //                 stamped anew, and flushed: the record names a stamp before
 //                 the change that no other state of a table bears.
+//   KeepRecord    The redo record, carrying the journal's note of finished
+//                 marks, and flushed, after a look that finds nothing past
+//                 the counts of the tables appended to (rows another program
+//                 is adding). From here on the next program that locks the
+//                 folder finishes the change, or drops it and cuts what it
+//                 appended; the rows it names lie past those counts. A
+//                 record that could not be written whole is taken back out
+//                 (the note put back, flushed) before the change is refused;
+//                 where that fails too, the refusal says the change may still
+//                 be made.
 //   AppendRows    The records appended, in their final form, past the end
 //                 their table's header counts (looked at again just before:
-//                 refused where it moved), and flushed. No program sees
-//                 them: the count is as before, and no opening cuts rows
-//                 that no record names (dbf_table_end.h).
-//   KeepRecord    The redo record, carrying the journal's note of finished
-//                 marks, and flushed. From here on the next program that
-//                 locks the folder finishes the change; the records
-//                 appended are bound by their check until they are counted.
-//                 A record that could not be written whole is taken back out
-//                 (the note put back, flushed) before the change is refused;
-//                 where that fails too, the refusal says the change may
-//                 still be made.
+//                 refused, the record taken back, where it moved or another
+//                 program began adding rows there), and flushed. No program
+//                 sees them: the count is as before. Every row this program
+//                 writes past a count is named by a record on the disk
+//                 before it is written, so rows past a count that no record
+//                 names are another program's (dbf_table_end.h).
 //   LookAgain     Every table's header (and the rows appended) looked at
 //                 again, the one written first last of all. A table that
 //                 another program whose lock does not meet ours changed
 //                 meanwhile refuses the change, the record taken back;
 //                 unless that program found the record and dealt with it
 //                 (the journal no longer holds it): then what the tables
-//                 hold is told, saved or not.
-//   MarkTables    Each table's header marked with the change; a table
-//                 appended to takes its new count with its mark, in one
-//                 write, first (the rows looked for in the file just before).
+//                 hold is told, saved or not. A table found as this change
+//                 leaves it is being finished by such a program: the change
+//                 goes on, writing what that one writes.
+//   MarkTables    Each table's header marked with the change, those only
+//                 rewritten first; a table appended to takes its new count
+//                 with its mark, in one write, after them (the rows looked
+//                 for in the file just before). A change that only appends
+//                 takes its count with the mark's flag let go: nothing of it
+//                 is left to let go after.
 //   WriteRecords  The records in place.
 //   FlushTables   The change is whole on the disk.
 //   LetGo         Where the journal still holds the record: the marks let
@@ -39,9 +49,10 @@
 //                 kept), not flushed (where it does not, only marks of this
 //                 change written after the other program dealt with it);
 //                 then the record replaced by the note of those marks,
-//                 flushed: a mark the disk still shows is
-//                 known as finished, and the record never comes back to undo
-//                 what another program wrote after the change.
+//                 flushed (not where no mark was let go): a mark the disk
+//                 still shows is known as finished, and the record never
+//                 comes back to undo what another program wrote after the
+//                 change.
 //
 // Every write to a table from MarkTables on has a look at that table's
 // header right before it, with no other call between (the first one,
@@ -53,12 +64,14 @@
 // a whole: a program stopped after they are counted and before the rows in
 // place are written leaves the record, which finishes the change.
 //
-// TDbfChange::Commit builds the change (the records as it leaves them, read
-// onto the disk's, and its record) and hands it over to Write; a program
-// that finds a record not finished (TDbfJournal::Recover) hands it to
-// Finish, which takes the same steps from MarkTables on, writing only what
-// the disk does not bear yet; and to Release where the records are all
-// written and only marks are left (LetGo).
+// Two kinds of writer take these steps. TDbfNewChangeWrite is a new change
+// of the program that holds its tables open (TDbfFile, TDbfChange::Commit
+// builds it: the records as it leaves them, read onto the disk's, and its
+// record): every step, each write after a look. TDbfFinishingWrite is a
+// change a program found in the journal, not finished
+// (TDbfJournal::Recover), its tables as the record was weighed: from
+// MarkTables on, writing only what the disk does not bear yet (Finish), or
+// only LetGo where the records are all written (Release).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -84,15 +97,18 @@ public:
     // open here (one look at the name gives both); none where not.
     virtual std::optional<uint64_t> NamedFileSize() const = 0;
     // What one look at the name finds changed: another file in its place,
-    // or the file shorter than rowsEnd (the rows this program wrote past
-    // the count cut away); none where neither.
-    std::optional<TDbfTableChange> NamedFileChange(uint64_t rowsEnd) const
+    // the file shorter than rowsEnd (the rows this program wrote past the
+    // count cut away), or longer than mostBytes (0: not looked at; rows
+    // another program is adding past the count); none where none is.
+    std::optional<TDbfTableChange> NamedFileChange(uint64_t rowsEnd, uint64_t mostBytes = 0) const
     {
         const std::optional<uint64_t> size = NamedFileSize();
         if (!size)
             return TDbfTableChange::File;
         if (*size < rowsEnd)
             return TDbfTableChange::RowsGone;
+        if (mostBytes != 0 && *size > mostBytes)
+            return TDbfTableChange::RowsPast;
         return std::nullopt;
     }
     // Raises, saying that another program changed the table (what of it)
@@ -119,15 +135,17 @@ struct TDbfChangeTable {
     // mark; Counted once the header counts the records.
     std::array<uint8_t, DbfHeaderStartBytes> Head{};
     bool Counted = false;
-    // For a new change: the records' bytes (the end-of-file byte after
-    // them), written where the records end.
+};
+
+// What a new change holds of each of its tables besides: the program that
+// holds it open, the header's record count the change was made on, and the
+// records it appends (their bytes with the end-of-file byte after them,
+// written where the records end).
+struct TDbfHeldTable {
+    TDbfChangeHolder* Holder = nullptr;
+    uint32_t Records = 0;
     std::span<const uint8_t> Rows;
     uint64_t RowsAt = 0;
-    // For a new change: the header's record count it was made on, and the
-    // program that holds the table open (null for a change being
-    // finished, whose tables were read as its record was weighed).
-    uint32_t Records = 0;
-    TDbfChangeHolder* Holder = nullptr;
 };
 
 // Bytes of the change at a table's file offset.
@@ -146,9 +164,10 @@ public:
     // whether it may be in the file all the same.
     virtual void Keep(const TDbfRedo& redo) = 0;
     // The change is whole and its marks let go: the record replaced by the
-    // note of those marks, flushed. False when it could not be (the next
-    // program finds the change whole, and does it then).
-    virtual bool Done(const TDbfRedo& redo) = 0;
+    // note of those marks, flushed where marks were let go (noteFlushed).
+    // False when it could not be (the next program finds the change whole,
+    // and does it then).
+    virtual bool Done(const TDbfRedo& redo, bool noteFlushed = true) = 0;
     // The change is not to be made: the record taken back out (the note it
     // carried in its place), flushed when asked. False when it could not be.
     virtual bool Drop(bool flush) = 0;
@@ -158,54 +177,97 @@ public:
     virtual bool Holds(uint64_t stamp) = 0;
 };
 
+// The steps both kinds of writer take, from MarkTables on.
 class TDbfChangeWrite {
 public:
-    // redo.Tables and tables side by side. The stamp before the change and
-    // the first record of a table that carries a mark are StampAnew's to
-    // fill.
-    TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables, std::vector<TDbfChangeBytes> writes);
-
-    // A new change, under the folder's exclusive lock: every step. Raises
-    // EDbfError: before the record is kept nothing of the change was
-    // written (Recorded() false; records appended are taken away again),
-    // nor where a table was changed meanwhile; after, the record finishes
-    // it when the folder is next locked, and the error says so. Once the
-    // change is whole it never fails (a mark or record left is the next
-    // program's). Returns normally also where another program found the
-    // record and made the change whole.
-    void Write(TDbfChangeRecord& record);
-    // A change its record holds, not finished: from MarkTables on. Raises
-    // EDbfError when a step up to FlushTables fails (the record stays).
-    void Finish(TDbfChangeRecord& record);
-    // A change whole on the disk whose marks are left: LetGo.
-    void Release(TDbfChangeRecord& record);
+    virtual ~TDbfChangeWrite() = default;
+    TDbfChangeWrite(const TDbfChangeWrite&) = delete;
+    TDbfChangeWrite& operator=(const TDbfChangeWrite&) = delete;
 
     bool Recorded() const { return recorded_; }
     // The tables with their marks as the steps left them on the disk.
     const std::vector<TDbfChangeTable>& Tables() const { return tables_; }
 
-private:
+protected:
+    // redo.Tables and tables side by side.
+    TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables, std::vector<TDbfChangeBytes> writes);
+
+    // The look at the table right before a write to it, once another was
+    // written (rowsThere: the rows this change appended to it must be in
+    // the file): none for a change being finished.
+    virtual void LookBefore(size_t table, bool rowsThere) = 0;
+    // The folder's name for the table still shows the file written.
+    virtual bool NameShowsFile(size_t table) const = 0;
+
     bool Appends(size_t table) const { return redo_.Tables[table].Appended > 0; }
-    // The steps, in their order.
-    void StampAnew();
-    void AppendRows();
-    void KeepRecord(TDbfChangeRecord& record);
-    // True where another program found the record and made the change
-    // whole: nothing is left to write.
-    bool LookAgain(TDbfChangeRecord& record);
+    // Nothing in place: the change only appends.
+    bool AppendsOnly() const { return redo_.Patches.empty(); }
+    TDbfChangeMark MarkOf(size_t table) const;
+    // The steps from MarkTables on, in their order.
     void MarkTables();
     void WriteRecords();
     void FlushTables();
     void LetGo(TDbfChangeRecord& record);
+    // Where the journal no longer holds the record: this change's marks
+    // that the headers still bear, written after the other program dealt
+    // with the change, let go.
+    void LetGoMarksWrittenSince();
 
+    TDbfRedo redo_;
+    std::vector<TDbfChangeTable> tables_;
+    std::vector<TDbfChangeBytes> writes_;
+    bool recorded_ = false;
+    bool begun_ = false;  // a table was written after the record
+};
+
+// A new change, under the folder's exclusive lock, by the program that
+// holds its tables open.
+class TDbfNewChangeWrite : public TDbfChangeWrite {
+public:
+    // held: beside tables. The stamp before the change and the first record
+    // of a table that carries a mark are StampAnew's to fill.
+    TDbfNewChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables, std::vector<TDbfHeldTable> held,
+                       std::vector<TDbfChangeBytes> writes);
+
+    // Every step. Raises EDbfError: before the record is kept nothing of the
+    // change was written (Recorded() false), nor where a table was changed
+    // meanwhile (the record taken back, and the records appended); after,
+    // the record finishes it when the folder is next locked, and the error
+    // says so. Once the change is whole it never fails (a mark or record
+    // left is the next program's). Returns normally also where another
+    // program found the record and made the change whole.
+    void Write(TDbfChangeRecord& record);
+
+private:
+    void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere); }
+    bool NameShowsFile(size_t table) const override { return held_[table].Holder->NameShowsFile(); }
+
+    // The steps before MarkTables, in their order.
+    void StampAnew();
+    void KeepRecord(TDbfChangeRecord& record);
+    void AppendRows(TDbfChangeRecord& record);
+    // True where another program found the record and made the change
+    // whole: nothing is left to write.
+    bool LookAgain(TDbfChangeRecord& record);
+
+    // The record taken back before the change is refused for e (what
+    // another program did meanwhile), the records appended with it;
+    // raises.
+    [[noreturn]] void Refuse(TDbfChangeRecord& record, const EDbfError& e);
     // The records appended taken away again (a change refused), where the
     // table still counts as before and its file holds them as written.
     void TakeBackRows();
-    // Reads the table's header again (a new change's): raises through its
-    // holder unless its count and its mark (and, with sameFile, the file
-    // its name shows; with rowsThere, the rows it appended) are as the
-    // change last left them. Keeps the header read (Head).
+    // Reads the table's header again: raises through its holder unless its
+    // count and its mark (and, with sameFile, the file its name shows; with
+    // rowsThere, the rows it appended) are as the change last left them, or
+    // as it leaves them (another program of ours finishing it). Nothing may
+    // lie past the records but those this change wrote there. Keeps the
+    // header read (Head).
     void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false);
+    // The header read (raw) shows the table as this change leaves it:
+    // another program of ours is finishing the change, or has; the table
+    // is taken as written.
+    bool BorneAlready(size_t table, const uint8_t* raw);
     // The table MarkTables writes first.
     size_t FirstWritten() const;
     // A table changed while the change held it (e), found where the
@@ -214,21 +276,34 @@ private:
     // since. Returns where the tables hold the change whole; else raises
     // saying what they hold.
     void TakenOver(const EDbfError& e);
-    // Where the journal no longer holds the record: this change's marks
-    // that the headers still bear, written after the other program dealt
-    // with the change, let go.
-    void LetGoMarksWrittenSince();
     // Every table written holds the change as it leaves it; none of it.
     bool InTables() const;
     bool NoneInTables() const;
-    TDbfChangeMark MarkOf(size_t table) const;
 
-    TDbfRedo redo_;
-    std::vector<TDbfChangeTable> tables_;
-    std::vector<TDbfChangeBytes> writes_;
-    bool finishing_ = false;  // a change its record holds, finished by the program that found it
-    bool recorded_ = false;
-    bool begun_ = false;  // a table was written after the record
+    std::vector<TDbfHeldTable> held_;
+    std::vector<bool> rowsOut_;  // the records appended to each table were written (or begun)
+};
+
+// A change its record holds, not finished, found by a program that locked
+// the folder; its tables opened inside the folder (dirFd) as the record
+// was weighed.
+class TDbfFinishingWrite : public TDbfChangeWrite {
+public:
+    TDbfFinishingWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables, std::vector<TDbfChangeBytes> writes,
+                       int dirFd);
+
+    // From MarkTables on. Raises EDbfError when a step up to FlushTables
+    // fails (the record stays).
+    void Finish(TDbfChangeRecord& record);
+    // A change whole on the disk whose marks are left: LetGo.
+    void Release(TDbfChangeRecord& record);
+
+private:
+    // The tables were read as the record was weighed, under the lock.
+    void LookBefore(size_t, bool) override {}
+    bool NameShowsFile(size_t table) const override;
+
+    int dirFd_;
 };
 
 // Lets go of the flag of the table's mark (byte 14), not flushed.

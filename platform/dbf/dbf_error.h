@@ -60,4 +60,12 @@ class EDbfInUse : public EDbfError {
     using EDbfError::EDbfError;
 };
 
+// Rows lie past a table's count that no record of this program names
+// (another program adding rows, or one that stopped before it counted
+// them): the change or pack was not made.
+class EDbfRowsUncounted : public EDbfError {
+public:
+    using EDbfError::EDbfError;
+};
+
 } // namespace kelro

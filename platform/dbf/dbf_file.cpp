@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/dates/clock.h"
@@ -586,12 +587,46 @@ void TDbfFile::Key(uint32_t recNo)
         tag->Items.insert({tag->Expression.Key(Record(recNo)), recNo});
 }
 
+void TDbfFile::AwaitRowsCounted()
+{
+    const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
+    for (;;) {
+        const uint64_t size = FileSize(fd_, path_);
+        if (size <= OffsetOf(count_) + 1)
+            return;
+        // Counted meanwhile: read again (whole: a program of ours whose lock
+        // does not meet this one's may have rewritten rows as well), and what
+        // follows goes after them.
+        uint8_t head[DbfHeaderStartBytes];
+        if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
+            DecodeDbfHeaderStart({head, sizeof head}).Records > count_) {
+            ReadRecords(std::nullopt);
+            seenChanges_ = DbfCountUnseen;
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            throw EDbfRowsUncounted(DbfRowsPastText(path_, DbfRowsPast(size, OffsetOf(count_), recordSize_),
+                                                    count_, "Nothing was saved."));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
 {
     TDbfTransaction lock(folder_);
     BeforeWrite();
     if (records.empty())
         return count_;
+    if (folder_->NamesTable(name_)) {
+        // A table of the folder's own: the rows are named by a record of
+        // the journal before they are written past the count, as a change
+        // that only appends (dbf_change_write.h).
+        TDbfChange change;
+        const uint32_t first = change.Append(*this, records);
+        change.Commit();
+        return first;
+    }
+    AwaitRowsCounted();
     if (uint64_t(count_) + records.size() > 0xFFFFFFFFull)
         throw EDbfError("The table " + path_ + " cannot hold more records.");
     std::vector<uint8_t> bytes;
@@ -729,6 +764,8 @@ void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
                             : what == TDbfTableChange::RowsGone
                                 ? "the rows this one wrote after the last row of " + Name() +
                                       " are no longer in the file"
+                            : what == TDbfTableChange::RowsPast
+                                ? "it is adding rows to " + Name() + " after its last one, and has not counted them yet"
                             : what == TDbfTableChange::Header
                                 ? Name() + " was written by another program since this one locked it"
                                 : "the name " + Name() + " shows another file than when this one locked it";
@@ -782,13 +819,41 @@ void TDbfFile::TakeRecords(uint32_t first, std::span<const uint8_t> records,
     ++version_;
 }
 
-void TDbfFile::Pack(const TDbfProgress& progress)
+uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
 {
     if (share_ != TDbfShare::Exclusive)
         throw EDbfError("The table " + path_ + " must be opened exclusively to be packed.");
     TDbfTransaction lock(folder_);
     BeforeWrite();
     folder_->TouchedWhole(this);
+    // Rows past the count that no record names (the folder's lock took any
+    // record and dealt with it) are another program's: waited for while
+    // they may be counted, never packed away while they grow.
+    uint64_t size = FileSize(fd_, path_), uncounted = 0;
+    if (size > OffsetOf(count_) + 1) {
+        const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
+        const uint64_t first = size;
+        while (size > OffsetOf(count_) + 1 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            uint8_t head[DbfHeaderStartBytes];
+            // Counted: packed with the others, all read again (rows in place
+            // may have been rewritten by the same program).
+            if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
+                DecodeDbfHeaderStart({head, sizeof head}).Records > count_) {
+                ReadRecords(std::nullopt);
+                seenChanges_ = DbfCountUnseen;
+            }
+            size = FileSize(fd_, path_);
+        }
+        if (size > OffsetOf(count_) + 1) {
+            const uint64_t rows = DbfRowsPast(size, OffsetOf(count_), recordSize_);
+            // Still growing, or not the user's to remove: left as they are.
+            if (size != first || !removeUncounted)
+                throw EDbfRowsUncounted(
+                    DbfRowsPastText(path_, rows, count_, "It was not packed; nothing was changed."));
+            uncounted = rows;
+        }
+    }
     // Everything inside the folder as it was opened, by names alone: a
     // path leads wherever another user of the folder has made it lead.
     const int dir = folder_->Dir();
@@ -853,7 +918,8 @@ void TDbfFile::Pack(const TDbfProgress& progress)
         // What the pack read is still the table: a program whose lock does
         // not meet ours (another mount of the folder) that changed it
         // meanwhile has the pack refused, never its change packed away.
-        if (const std::optional<TDbfTableChange> what = DbfLookAgain(fd_, path_, {count_, mark_, 0}))
+        if (const std::optional<TDbfTableChange> what =
+                DbfLookAgain(fd_, path_, {count_, mark_, 0, uncounted > 0 ? size : OffsetOf(count_) + 1}))
             ChangedMeanwhile(*what, false);
         if (!NameShowsFile())
             ChangedMeanwhile(TDbfTableChange::File, false);
@@ -890,6 +956,7 @@ void TDbfFile::Pack(const TDbfProgress& progress)
         Fill(*tag, {});
     // Last: a stop here finds what is in memory the packed file's.
     dbfdisk::FlushFolderAt(dir, folderPath);
+    return uncounted;
 }
 
 // ------------------------------------------------------------------ changes in place
@@ -934,10 +1001,13 @@ uint32_t TDbfChange::Append(TDbfFile& file, std::span<const TDbfRecord> records)
 {
     if (!file.Folder()->Exclusive())
         throw EDbfError("records were appended to " + file.Name() + " without the lock of its folder");
-    Note(file);
     auto it = std::find_if(added_.begin(), added_.end(), [&](const Added& a) { return a.File == &file; });
-    if (it == added_.end())
+    if (it == added_.end()) {
+        // Never where another program is adding rows it has not counted.
+        file.AwaitRowsCounted();
         it = added_.insert(added_.end(), Added{&file, file.count_, {}});
+    }
+    Note(file);
     const size_t size = file.recordSize_;
     const uint64_t first = uint64_t(it->First) + it->Bytes.size() / size;
     if (first + records.size() > 0xFFFFFFFFull)
@@ -1166,6 +1236,7 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
     // is written (a record whose key cannot be made is not written).
     folder.Written(std::vector<TDbfFolderTable*>(files_.begin(), files_.end()));
     std::vector<TDbfChangeTable> tables;
+    std::vector<TDbfHeldTable> held;
     for (size_t i = 0; i < files_.size(); ++i) {
         TDbfFile& f = *files_[i];
         f.BeforeWrite();
@@ -1179,9 +1250,8 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         t.Fd = f.fd_;
         t.Mark = f.mark_;
         t.CarriesEarlierMark = folder.ShowsCutShort(f.Name(), f.mark_);
-        t.Records = f.RecordCount();
-        t.Holder = &f;
         tables.push_back(std::move(t));
+        held.push_back({&f, f.RecordCount(), {}, 0});
     }
     std::vector<std::vector<std::vector<std::string>>> keys;
     std::vector<TDbfChangeBytes> writes;
@@ -1218,11 +1288,11 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
         }
         // Written whole in one write, with the end-of-file byte after them.
         a.Bytes.push_back(DbfEndOfFile);
-        tables[i].Rows = a.Bytes;
-        tables[i].RowsAt = f.OffsetOf(a.First);
+        held[i].Rows = a.Bytes;
+        held[i].RowsAt = f.OffsetOf(a.First);
     }
     // The disk's part (dbf_change_write.h).
-    TDbfChangeWrite write(std::move(redo), std::move(tables), std::move(writes));
+    TDbfNewChangeWrite write(std::move(redo), std::move(tables), std::move(held), std::move(writes));
     auto noteMarks = [&] {
         for (size_t i = 0; i < files_.size(); ++i)
             files_[i]->mark_ = write.Tables()[i].Mark;

@@ -142,8 +142,20 @@ public:
     // Marks a record deleted; it leaves every tag at once.
     void Delete(uint32_t recNo);
     // Writes the undeleted records to a new file and renames it over this
-    // one. Only for a table opened exclusively.
-    void Pack(const TDbfProgress& progress = {});
+    // one. Only for a table opened exclusively. Rows past the count that no
+    // record names (another program's, not counted) are waited for a moment
+    // (AwaitRowsCounted): counted, they are packed with the others; still
+    // growing, the pack is refused; where they stay as they are, the pack
+    // removes them where removeUncounted (the user asked for the pack),
+    // else it is refused. Returns how many such rows it removed.
+    uint64_t Pack(const TDbfProgress& progress = {}, bool removeUncounted = false);
+    // Under the folder's exclusive lock, before records are appended: rows
+    // past the count that no record names (another program writes its rows
+    // first and counts them last) are waited for a moment; counted, they are
+    // read, and the records go after them. Raises, with nothing written,
+    // where they are still there uncounted, saying which table another
+    // program is adding rows to.
+    void AwaitRowsCounted();
 
     // Under the folder's exclusive lock, before anything of a change is
     // written: raises when the table may not be written (read-only, a link)

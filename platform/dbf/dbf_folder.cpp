@@ -505,7 +505,7 @@ void TDbfFolder::Recover()
         lockSerial_);
 }
 
-void TDbfFolder::WriteChange(TDbfChangeWrite& change)
+void TDbfFolder::WriteChange(TDbfNewChangeWrite& change)
 {
     if (!Exclusive())
         throw EDbfError("a change to the tables in " + path_ + " was made without their lock");

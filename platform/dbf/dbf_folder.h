@@ -133,6 +133,10 @@ public:
     // name, for this program's life: a record naming another file is not
     // ours, and is cleared. Until it is said, any table of the folder.
     static void DeclareTables(const std::string& folder, const std::vector<std::string>& names);
+    // The table of that name is one of those said to be the folder's own:
+    // every row this program writes past its count is named by a record
+    // first (a new change), and any other rows there are another program's.
+    bool NamesTable(const std::string& name) const { return journal_.Names(name); }
 
     const std::string& Path() const { return path_; }
     // The folder itself, open: files of the folder are opened inside it by
@@ -193,8 +197,8 @@ public:
     void CatchUpAll();
 
     // Under the exclusive lock: a change in place, every step of it
-    // (TDbfChangeWrite::Write).
-    void WriteChange(TDbfChangeWrite& change);
+    // (TDbfNewChangeWrite::Write).
+    void WriteChange(TDbfNewChangeWrite& change);
 
     // The mark of the table shows a change cut short that no redo record
     // finishes: set, not the mark of the record pending (as last weighed or

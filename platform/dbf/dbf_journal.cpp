@@ -416,15 +416,17 @@ bool TDbfJournal::ClearRecord(const std::vector<TDbfFinishedMark>& finished, boo
     return true;
 }
 
-bool TDbfJournal::Done(const TDbfRedo& redo)
+bool TDbfJournal::Done(const TDbfRedo& redo, bool noteFlushed)
 {
     // The note that names the change as done is on the disk before the
     // record is cleared: a power cut that loses the clearing (and the marks
     // let go) but keeps what another program wrote after the change brings
-    // back a record that is never applied again.
+    // back a record that is never applied again. A change that set no flag
+    // (it only appended) leaves its stamp with the flag let go, which tells
+    // the same.
     pendingStamp_ = 0;
     finished_ = FinishedAfter(redo, finished_);
-    return ClearRecord(finished_, true, false);
+    return ClearRecord(finished_, noteFlushed, false);
 }
 
 bool TDbfJournal::Drop(bool flush)
@@ -529,7 +531,7 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
         // Only its marks are left, let go where this program may write
         // them; one it may not keeps the record, so no mark left unfinished
         // is taken for a change whose record is gone.
-        TDbfChangeWrite(r.Redo, std::move(tables), {}).Release(*this);
+        TDbfFinishingWrite(r.Redo, std::move(tables), {}, dirFd_).Release(*this);
         return;
     }
     for (size_t i = 0; i < r.Weighed.size(); ++i)
@@ -545,7 +547,7 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
     // go from before to after): a program stopped while it finishes the
     // change leaves it to the next one.
     count(names);
-    TDbfChangeWrite(r.Redo, std::move(tables), r.WritesLeft()).Finish(*this);
+    TDbfFinishingWrite(r.Redo, std::move(tables), r.WritesLeft(), dirFd_).Finish(*this);
 }
 
 std::string TDbfJournal::LeavesTablesWhole(const std::string& notWritable)

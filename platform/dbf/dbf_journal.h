@@ -72,6 +72,7 @@
 
 #include "platform/dbf/dbf_change_write.h"
 #include "platform/dbf/dbf_redo.h"
+#include "platform/dbf/dbf_structure.h"
 
 namespace kelro {
 
@@ -96,6 +97,9 @@ public:
     // The only tables a record may name (any case); none given: any table
     // of the folder by its name.
     void OwnTables(std::set<std::string> upperNames) { own_ = std::move(upperNames); }
+    // A record may name the table of that name: one of the tables said to
+    // be the folder's own (none said: none is).
+    bool Names(const std::string& table) const { return own_.count(AsciiUpper(table)) > 0; }
 
     // True when the journal holds a record (whole or not); else the note of
     // finished marks it holds is read (Finished). Looks again whether the
@@ -127,10 +131,10 @@ public:
     // record's stamp is pending until it is done or dropped.
     void Keep(const TDbfRedo& redo) override;
     // The change is whole and its marks let go: the note of those marks in
-    // the record's place, flushed, so the record never comes back. False
-    // when it could not be written (the next program finds the change
-    // whole, and does it then).
-    bool Done(const TDbfRedo& redo) override;
+    // the record's place, flushed where marks were let go, so the record
+    // never comes back to find them set. False when it could not be
+    // written (the next program finds the change whole, and does it then).
+    bool Done(const TDbfRedo& redo, bool noteFlushed = true) override;
     // The record is not to be applied (a change refused): the note it
     // carried in its place, flushed when asked (where the record may have
     // reached the disk). False when that could not be done.

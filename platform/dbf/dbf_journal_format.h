@@ -2,7 +2,7 @@
 // The journal's file as bytes (dbf_journal.h tells its life; how a record
 // read back stands to the tables is dbf_record_weighing.h).
 //
-// The record: "RED4", the number of tables, of patches and of finished
+// The record: "RED5", the number of tables, of patches and of finished
 // marks, the payload's length and its FNV-1a check (over the header's
 // first 24 bytes, then the payload); the payload: the change's stamp, each
 // table (record count, first record rewritten, stamp before, records
@@ -10,10 +10,15 @@
 // length, name), each patch (table, length,
 // offset, the number of records it repeats in, the bytes before, the bytes
 // after, the check of each of those records as it was before), each
-// finished mark (stamp, name length, name). Records of the forms before
-// are read as well ("RED3": no finished marks, no checks of the records
-// patched; "RED2": besides, no records appended and each patch in one
-// record): a copy stopped before this one was put in its place leaves one.
+// finished mark (stamp, name length, name). The records a change appends
+// are written after its record is on the disk ("RED5"), so any part of them
+// past their table's count, from their first byte, is that change's; a
+// record of the form before ("RED4", laid out alike) was written after the
+// records it appends, which were then whole. Records of the forms before
+// are read as well ("RED4"; "RED3": no finished marks, no checks of the
+// records patched; "RED2": besides, no records appended and each patch in
+// one record): a copy stopped before this one was put in its place leaves
+// one.
 //
 // A record done or dropped is cleared in two writes: first its header from
 // byte 4 on and the start of its payload give way to the note of finished
@@ -38,7 +43,8 @@
 
 namespace kelro::dbfjournal {
 
-inline constexpr uint32_t kRedoMark = 0x34444552;   // "RED4"
+inline constexpr uint32_t kRedoMark = 0x35444552;   // "RED5"
+inline constexpr uint32_t kRedoMark4 = 0x34444552;  // "RED4"
 inline constexpr uint32_t kRedoMark3 = 0x33444552;  // "RED3"
 inline constexpr uint32_t kRedoMark2 = 0x32444552;  // "RED2"
 inline constexpr uint32_t kNoteMark = 0x344E4946;   // "FIN4"
@@ -52,10 +58,14 @@ inline constexpr size_t kPatchBytesForm2 = 16;
 inline constexpr size_t kPatchBytes = kPatchBytesForm2 + 4;
 inline constexpr size_t kFinishedBytes = 8 + 2;
 
-// The form of a record by its first word: 4, 3 or 2; 0 for none of ours.
+// The form of a record by its first word: 5, 4, 3 or 2; 0 for none of ours.
 inline int FormOf(uint64_t mark)
 {
-    return mark == kRedoMark ? 4 : mark == kRedoMark3 ? 3 : mark == kRedoMark2 ? 2 : 0;
+    return mark == kRedoMark    ? 5
+           : mark == kRedoMark4 ? 4
+           : mark == kRedoMark3 ? 3
+           : mark == kRedoMark2 ? 2
+                                : 0;
 }
 
 // The record of a change, carrying the note it replaces (redo.Finished).

@@ -79,4 +79,17 @@ std::string DbfNoRoomFor(const std::string& path)
            "try again";
 }
 
+std::string DbfRowsPastText(const std::string& path, uint64_t rows, uint64_t counted, const std::string& notDone)
+{
+    return "Another program is adding rows to " + path + ": the file holds " + std::to_string(rows) +
+           (rows == 1 ? " row" : " rows") + " after the " + std::to_string(counted) +
+           " its header counts, which that program has not counted yet. " + notDone +
+           " Try again when it has finished (a program adding rows to the loan database's tables should do so only "
+           "while no copy of this program has the database open). Rows that stay there uncounted, from a program "
+           "that stopped part way, keep the table from being changed: Pack & Reindex database... removes them and "
+           "says how many; where they belong in the table (its count was damaged), put the table back from a "
+           "backup, or have a dBASE program set its count of rows to " +
+           std::to_string(counted + rows) + ".";
+}
+
 } // namespace kelro

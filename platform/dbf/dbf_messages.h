@@ -2,6 +2,7 @@
 // What the table layer tells a user about the folder of tables itself: who
 // may not write it and why, and what to do. Each is a clause that the
 // caller puts after "The tables in <folder> cannot be changed: ".
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -34,5 +35,12 @@ std::string DbfNoRoomFor(const std::string& path);
 // Said where a program whose lock does not meet this one's changed the
 // tables while this one held them: what that means, and what to do.
 std::string DbfLocksApartAdvice();
+
+// Rows lie after the last row the table at path counts, which no record of
+// this program names (rows: how many, a part of one counting as one;
+// counted: how many the header counts): another program is adding them, or
+// stopped before it counted them. What was not done (a sentence), and what
+// to do.
+std::string DbfRowsPastText(const std::string& path, uint64_t rows, uint64_t counted, const std::string& notDone);
 
 } // namespace kelro

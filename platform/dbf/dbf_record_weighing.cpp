@@ -273,7 +273,7 @@ TDbfPlace TDbfRecordWeighing::PlaceOf(const TDbfRedoPatch& p, uint64_t k, uint8_
     return after ? TDbfPlace::AsAfter : before ? TDbfPlace::AsBefore : TDbfPlace::PartWritten;
 }
 
-TDbfRecordFit TDbfRecordWeighing::WeighPatches()
+std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
 {
     // The patches by table and place, next ones read together.
     std::vector<size_t> order(Redo.Patches.size());
@@ -294,17 +294,17 @@ TDbfRecordFit TDbfRecordWeighing::WeighPatches()
         // Inside records of the table it held before the change, its
         // deletion mark left one, never over another patch.
         if (recordSize == 0 || p.Offset < headerSize || p.Repeat == 0)
-            return TDbfRecordFit::NotOurs;
+            return Refused(TStage::Patches);
         const uint64_t record = (p.Offset - headerSize) / recordSize;
         const uint64_t within = (p.Offset - headerSize) % recordSize;
         const uint64_t last = record + p.Repeat - 1;
         if (last >= records || within + p.After.size() > recordSize)
-            return TDbfRecordFit::NotOurs;
+            return Refused(TStage::Patches);
         if (within == 0 && p.After[0] != ' ' && p.After[0] != '*')
-            return TDbfRecordFit::NotOurs;
+            return Refused(TStage::Patches);
         const bool joins = !Runs.empty() && Runs.back().Table == p.Table;
         if (joins && p.Offset < reach)
-            return TDbfRecordFit::NotOurs;
+            return Refused(TStage::Patches);
         reach = p.Offset + (p.Repeat - 1) * recordSize + p.After.size();
         if (joins && record <= Runs.back().LastRecord + 1) {
             Runs.back().LastRecord = std::max(Runs.back().LastRecord, last);
@@ -321,8 +321,10 @@ TDbfRecordFit TDbfRecordWeighing::WeighPatches()
         const uint64_t size = target.Head.RecordSize;
         run.Bytes.resize(size_t((run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset));
         const ssize_t got = ReadUpTo(target.Fd, run.Offset, run.Bytes.data(), run.Bytes.size());
-        if (got < 0)
-            return TDbfRecordFit::NeverToApply;
+        if (got < 0) {
+            facts_.Unreadable = true;
+            return std::nullopt;
+        }
         std::fill(run.Bytes.begin() + got, run.Bytes.end(), uint8_t(0));  // past the file's end
         const uint64_t whole = uint64_t(got) / size;  // records read whole
         const uint32_t first = Redo.Tables[run.Table].First;
@@ -354,21 +356,91 @@ TDbfRecordFit TDbfRecordWeighing::WeighPatches()
         }
     }
     begun_ = begun_ || after > 0 || between > 0;
-    if (misfit || other > 0)
-        return !begun_                ? TDbfRecordFit::NeverToApply
-               : WholeWhereRowsMoved() ? TDbfRecordFit::LetGo
-                                       : TDbfRecordFit::Torn;
-    // Every table written anew by another program: nothing shows whether the
-    // change was whole once and undone since by a later change, or never
-    // made. Records as before it or as after it are left as they are;
+    facts_.ChangedSince = misfit || other > 0;
+    facts_.Begun = begun_;
+    facts_.Borne = borne_;
+    facts_.After = after;
+    facts_.Before = before;
+    facts_.Between = between;
+    return std::nullopt;
+}
+
+namespace {
+
+using Facts = TDbfRecordWeighing::TFacts;
+using Stage = TDbfRecordWeighing::TStage;
+
+// The cases of a weighing, in their order: the first that holds decides.
+// Each is decided once the facts of its stage are read (a record found not
+// to be ours at any stage is read no further; its tables are weighed before
+// its records are read).
+struct TWeighCase {
+    Stage stage;
+    const char* when;
+    bool (*holds)(TDbfRecordWeighing& w, const Facts& f);
+    TDbfRecordFit fit;
+};
+
+const TWeighCase kCases[] = {
+    {Stage::Record, "not a record of ours: of another form, cut short while it was written, or naming files or "
+                    "places no change of ours writes",
+     [](TDbfRecordWeighing&, const Facts& f) { return !f.Ours; }, TDbfRecordFit::NotOurs},
+    {Stage::Tables, "a table it names is gone, written anew by a pack, or stamped by a later change",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.Tables == TDbfRecordFit::NeverToApply; },
+     TDbfRecordFit::NeverToApply},
+    {Stage::Patches, "the note after it names it done (its clearing lost, or it was put back)",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.DoneByNote; }, TDbfRecordFit::LetGo},
+    {Stage::Patches, "a table bears its mark let go: it was whole",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.Tables == TDbfRecordFit::LetGo; }, TDbfRecordFit::LetGo},
+    {Stage::Written, "a record it writes cannot be read",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.Unreadable; }, TDbfRecordFit::NeverToApply},
+    {Stage::Written, "another program changed a table before the change began",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.ChangedSince && !f.Begun; }, TDbfRecordFit::NeverToApply},
+    {Stage::Written, "another program moved or added rows after it was whole",
+     [](TDbfRecordWeighing& w, const Facts& f) { return f.ChangedSince && w.WholeWhereRowsMoved(); },
+     TDbfRecordFit::LetGo},
+    {Stage::Written, "another program changed a table since the change began",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.ChangedSince; }, TDbfRecordFit::Torn},
+    // Every table written anew by another program: nothing shows whether
+    // the change was whole once and undone since by a later change, or
+    // never made. Records as before it or as after it are left as they are;
     // records between are told.
-    if (!borne_)
-        return between != 0 || (before != 0 && after != 0) ? TDbfRecordFit::Torn
-               : before == 0                                ? TDbfRecordFit::AllWritten
-                                                            : TDbfRecordFit::NeverToApply;
-    if (before == 0 && between == 0)
-        return TDbfRecordFit::AllWritten;
-    return after == 0 && between == 0 ? TDbfRecordFit::NoneWritten : TDbfRecordFit::HalfWritten;
+    {Stage::Written, "every table written anew by another program, records between",
+     [](TDbfRecordWeighing&, const Facts& f) {
+         return !f.Borne && (f.Between != 0 || (f.Before != 0 && f.After != 0));
+     },
+     TDbfRecordFit::Torn},
+    {Stage::Written, "every table written anew by another program, records as after it",
+     [](TDbfRecordWeighing&, const Facts& f) { return !f.Borne && f.Before == 0; }, TDbfRecordFit::AllWritten},
+    {Stage::Written, "every table written anew by another program, records as before it",
+     [](TDbfRecordWeighing&, const Facts& f) { return !f.Borne; }, TDbfRecordFit::NeverToApply},
+    {Stage::Written, "the tables hold the whole change",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.Before == 0 && f.Between == 0; },
+     TDbfRecordFit::AllWritten},
+    {Stage::Written, "the tables hold none of it",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.After == 0 && f.Between == 0; },
+     TDbfRecordFit::NoneWritten},
+    {Stage::Written, "the tables hold part of it", [](TDbfRecordWeighing&, const Facts&) { return true; },
+     TDbfRecordFit::HalfWritten},
+};
+
+} // namespace
+
+std::optional<TDbfRecordFit> TDbfRecordWeighing::Decided(TStage stage)
+{
+    for (const TWeighCase& c : kCases) {
+        if (c.stage > stage)
+            return std::nullopt;
+        if (c.holds(*this, facts_)) {
+            // A table it wrote out of the folder's hands (a link) keeps a
+            // change that applies from being finished or given up.
+            const bool applies = c.fit != TDbfRecordFit::NotOurs && c.fit != TDbfRecordFit::NeverToApply;
+            return facts_.Tables == TDbfRecordFit::Blocked && applies && c.stage == TStage::Written
+                       ? TDbfRecordFit::Blocked
+                       : c.fit;
+        }
+    }
+    return std::nullopt;
 }
 
 bool TDbfRecordWeighing::WholeWhereRowsMoved()
@@ -478,7 +550,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     if (got < ssize_t(kHeader)) {
         // A short read: the header through every read it takes.
         if (!ReadAll(fd_, 0, start.data(), kHeader))
-            return TDbfRecordFit::NotOurs;
+            return *Refused(TStage::Record);
         got = ssize_t(kHeader);
     }
     start.resize(size_t(got));
@@ -486,32 +558,33 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     const uint64_t mark = GetLE(header_, 4);
     form_ = FormOf(mark);
     if (form_ == 0)
-        return TDbfRecordFit::NotOurs;
+        return *Refused(TStage::Record);
     size_ = GetLE(header_ + 16, 8);
     const uint64_t tables = GetLE(header_ + 4, 4), patches = GetLE(header_ + 8, 4);
     const uint64_t finished = form_ >= 4 ? GetLE(header_ + 12, 4) : 0;
     if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()) || finished > kMostTables)
-        return TDbfRecordFit::NotOurs;
+        return *Refused(TStage::Record);
     // Never more than the file holds.
     struct stat st {};
     if (size_ > uint64_t(got) - kHeader && (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < kHeader ||
                                             size_ > uint64_t(st.st_size) - kHeader))
-        return TDbfRecordFit::NotOurs;
+        return *Refused(TStage::Record);
     payload_.assign(start.begin() + long(kHeader),
                     start.begin() + long(kHeader + std::min<uint64_t>(size_, uint64_t(got) - kHeader)));
     uint64_t tableBytes = 0;
     if (!ReadTables(tableBytes))
-        return TDbfRecordFit::NotOurs;
+        return *Refused(TStage::Record);
     // A change writes records in place, or appends to some table, or both.
     bool appends = false;
     for (const TDbfRedoTable& t : Redo.Tables)
         appends = appends || t.Appended > 0;
     if (patches == 0 && !appends)
-        return TDbfRecordFit::NotOurs;
-    const TDbfRecordFit tablesFit = OpenTables();
-    if (tablesFit != TDbfRecordFit::AllWritten && tablesFit != TDbfRecordFit::Blocked &&
-        tablesFit != TDbfRecordFit::LetGo)
-        return tablesFit;
+        return *Refused(TStage::Record);
+    facts_.Tables = OpenTables();
+    if (facts_.Tables == TDbfRecordFit::NotOurs)
+        return *Refused(TStage::Tables);
+    if (const std::optional<TDbfRecordFit> fit = Decided(TStage::Tables))
+        return *fit;
     // No more patches, and no more bytes, than a change of ours to these
     // tables writes: one patch a record, none longer than its record.
     const size_t patchFixed = form_ == 2 ? kPatchBytesForm2 : kPatchBytes;
@@ -528,17 +601,17 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
         mostBytes += records * (patchFixed + checkBytes + 2 * uint64_t(t.Head.RecordSize));
     }
     if (patches > mostPatches || size_ > mostBytes)
-        return TDbfRecordFit::NotOurs;
+        return *Refused(TStage::Patches);
     // The rest, and the check of the whole: a record cut short while it was
     // written is no record.
     if (!ReadPayload(size_) || Fnv(payload_, Fnv({header_, 24})) != GetLE(header_ + 24, 8))
-        return TDbfRecordFit::NotOurs;
+        return *Refused(TStage::Patches);
     size_t at = size_t(tableBytes);
     auto has = [&](uint64_t n) { return n <= payload_.size() - at; };
     uint64_t repeats = 0;
     for (uint64_t i = 0; i < patches; ++i) {
         if (!has(patchFixed))
-            return TDbfRecordFit::NotOurs;
+            return *Refused(TStage::Patches);
         TDbfRedoPatch p;
         p.Table = size_t(GetLE(&payload_[at], 4));
         const size_t len = size_t(GetLE(&payload_[at + 4], 4));
@@ -547,10 +620,10 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
             p.Repeat = uint32_t(GetLE(&payload_[at + 16], 4));
         at += patchFixed;
         if (p.Table >= Redo.Tables.size() || len == 0 || len > 0xFFFF || !has(2 * uint64_t(len)))
-            return TDbfRecordFit::NotOurs;
+            return *Refused(TStage::Patches);
         repeats += p.Repeat;
         if (repeats > mostPatches || !has(2 * uint64_t(len) + checkBytes * p.Repeat))
-            return TDbfRecordFit::NotOurs;
+            return *Refused(TStage::Patches);
         p.Before.assign(payload_.begin() + long(at), payload_.begin() + long(at + len));
         p.After.assign(payload_.begin() + long(at + len), payload_.begin() + long(at + 2 * len));
         at += 2 * len;
@@ -560,19 +633,24 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
         Redo.Patches.push_back(std::move(p));
     }
     if (!ReadFinished(payload_, at, finished, Redo.Finished) || at != payload_.size())
-        return TDbfRecordFit::NotOurs;
+        return *Refused(TStage::Patches);
     Parsed = true;
     // Done, by the note after it: its clearing was lost, or the record was
     // put back after it was done. What was written since is never undone.
     if (const std::optional<std::vector<TDbfFinishedMark>> note = NoteAt(fd_, kHeader + size_, start))
         for (const TDbfFinishedMark& f : *note)
-            if (f.Stamp == Redo.Stamp)
-                return TDbfRecordFit::LetGo;
-    if (tablesFit == TDbfRecordFit::LetGo)
-        return TDbfRecordFit::LetGo;
-    const TDbfRecordFit patchesFit = WeighPatches();
-    const bool applies = patchesFit != TDbfRecordFit::NotOurs && patchesFit != TDbfRecordFit::NeverToApply;
-    return tablesFit == TDbfRecordFit::Blocked && applies ? TDbfRecordFit::Blocked : patchesFit;
+            facts_.DoneByNote = facts_.DoneByNote || f.Stamp == Redo.Stamp;
+    if (const std::optional<TDbfRecordFit> fit = Decided(TStage::Patches))
+        return *fit;
+    if (const std::optional<TDbfRecordFit> fit = WeighPatches())
+        return *fit;
+    return *Decided(TStage::Written);
+}
+
+std::optional<TDbfRecordFit> TDbfRecordWeighing::Refused(TStage stage)
+{
+    facts_.Ours = false;
+    return Decided(stage);
 }
 
 std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r)
@@ -598,7 +676,7 @@ void DbfCutRowsNamedBy(const TDbfRecordWeighing& r, const std::string& folder)
         try {
             DbfCutNamedRows(t.Fd, JoinPath(folder, named.Name),
                             {t.Head.HeaderSize + from * t.Head.RecordSize, uint64_t(named.Appended) * t.Head.RecordSize,
-                             {}, named.AppendedCheck, r.Form() < 4},
+                             {}, named.AppendedCheck, r.Form() < 4, r.Form() >= 5},
                             true);
         } catch (const EDbfStopped&) {
             throw;

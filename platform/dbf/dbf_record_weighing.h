@@ -6,6 +6,7 @@
 // record as it was before. The journal's file as bytes is
 // dbf_journal_format.h.
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -108,6 +109,27 @@ public:
     }
 
     TDbfRecordFit Weigh();
+
+    // What the weighing has read of the record and its tables, stage by
+    // stage; the outcome is the first of its cases (a table in
+    // dbf_record_weighing.cpp) that they bear out.
+    enum class TStage { Record, Tables, Patches, Written };
+    struct TFacts {
+        bool Ours = true;  // a record of ours, whole, within what a change of ours writes
+        TDbfRecordFit Tables = TDbfRecordFit::AllWritten;  // OpenTables: its tables as it names them
+        bool DoneByNote = false;
+        bool Unreadable = false;    // a record it writes could not be read
+        bool ChangedSince = false;  // another program changed a table (a count, records in their places)
+        bool Begun = false;         // a table shows the change begun
+        bool Borne = false;         // a table bears its stamp or the one before (not all written anew)
+        size_t After = 0, Before = 0, Between = 0;  // places as after the change, before it, part written
+    };
+    // Where another program moved or added rows since (a pack, an
+    // append): the change is whole all the same, every table bearing its
+    // mark, each record it rewrote found by its check as the change left it
+    // (or, marked deleted, packed away), and the records it appended found
+    // together where they were or at the table's end.
+    bool WholeWhereRowsMoved();
     int Form() const { return form_; }
     // Where the record ends in the file, where it was read whole (0: not).
     uint64_t End() const { return Parsed ? dbfjournal::kHeader + size_ : 0; }
@@ -153,13 +175,14 @@ private:
     // record: its bytes as read, the patch's bytes from before put in place
     // for its check and taken out again.
     TDbfPlace PlaceOf(const TDbfRedoPatch& p, uint64_t k, uint8_t* record, uint64_t within);
-    TDbfRecordFit WeighPatches();
-    // Where another program moved or added rows since (a pack, an
-    // append): the change is whole all the same, every table bearing its
-    // mark, each record it rewrote found by its check as the change left it
-    // (or, marked deleted, packed away), and the records it appended found
-    // together where they were or at the table's end.
-    bool WholeWhereRowsMoved();
+    // The places of the records it rewrites, as facts; an outcome only
+    // where the record is found not to be ours.
+    std::optional<TDbfRecordFit> WeighPatches();
+    // The first case the facts read up to stage bear out.
+    std::optional<TDbfRecordFit> Decided(TStage stage);
+    // Not a record of ours, found at stage.
+    std::optional<TDbfRecordFit> Refused(TStage stage);
+    TFacts facts_;
 
     int fd_, dir_;
     const std::set<std::string>& own_;
@@ -181,10 +204,11 @@ private:
 std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r);
 
 // The rows the record's change appended past its tables' counts, where
-// they lie there as it named them (their check), and nothing after them:
-// cut off, the end mark put back, flushed, as the change is dropped. Rows
-// it does not name are left where they are (another program's, written
-// before it counts them).
+// they lie there as it named them (their check; or, a record on the disk
+// before its rows, any part of them begun from their first byte), and
+// nothing after them: cut off, the end mark put back, flushed, as the
+// change is dropped. Rows it does not name are left where they are
+// (another program's, written before it counts them).
 void DbfCutRowsNamedBy(const TDbfRecordWeighing& r, const std::string& folder);
 
 } // namespace kelro

@@ -557,11 +557,10 @@ uint32_t TDbfTable::PostInto(TDbfChange& change)
     if (BeforePost)
         BeforePost(*this);
     if (state_ == TDbfState::Insert) {
+        // Past the count, named by the change's record, counted by it.
         TDbfRecord row = *buffer_;
-        row.SetDeleted(true);
-        const uint32_t r = file_->Append(std::span<const TDbfRecord>(&row, 1));
-        change.SetDeleted(*file_, r, false);
-        return r + 1;
+        row.SetDeleted(false);
+        return change.Append(*file_, std::span<const TDbfRecord>(&row, 1)) + 1;
     }
     file_->NeedUndeleted(pos_.RecNo);
     TDbfRecord row = Merged();
@@ -809,15 +808,16 @@ void TDbfTable::SetMaster(TDbfTable* master, std::string masterField, std::strin
 
 // ------------------------------------------------------------------ maintenance
 
-void TDbfTable::Pack(const TDbfProgress& progress)
+uint64_t TDbfTable::Pack(const TDbfProgress& progress, bool removeUncounted)
 {
     NeedActive();
     Cancel();
-    file_->Pack(progress);
+    const uint64_t removed = file_->Pack(progress, removeUncounted);
     seenVersion_ = file_->Version();
     pos_ = {};
     eof_ = bof_ = !FirstRow();
     Moved();
+    return removed;
 }
 
 void TDbfTable::BuildTag(const TDbfTagDef& def, const TDbfProgress& progress)

@@ -176,8 +176,10 @@ public:
     void SetMaster(TDbfTable* master, std::string masterField, std::string detailField = {});
 
     // Maintenance on a view opened exclusively: removes deleted rows for
-    // good; builds one tag again from the rows (or first, when new).
-    void Pack(const TDbfProgress& progress = {});
+    // good (and, with removeUncounted, rows another program left past the
+    // count: TDbfFile::Pack, which says how many); builds one tag again
+    // from the rows (or first, when new).
+    uint64_t Pack(const TDbfProgress& progress = {}, bool removeUncounted = false);
     void BuildTag(const TDbfTagDef& tag, const TDbfProgress& progress = {});
 
 private:

@@ -21,12 +21,44 @@ std::optional<TDbfTableChange> DbfLookAgain(int fd, const std::string& path, con
         return TDbfTableChange::Count;
     if (seen.Mark && !(head->Mark() == *seen.Mark))
         return TDbfTableChange::Header;
-    if (seen.RowsEnd != 0) {
+    if (seen.RowsEnd != 0 || seen.MostBytes != 0) {
         struct stat st {};
         if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < seen.RowsEnd)
             return TDbfTableChange::RowsGone;
+        if (seen.MostBytes != 0 && uint64_t(st.st_size) > seen.MostBytes)
+            return TDbfTableChange::RowsPast;
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::chrono::milliseconds& CountingWait()
+{
+    static std::chrono::milliseconds wait{2000};
+    return wait;
+}
+
+} // namespace
+
+void SetDbfCountingWait(std::chrono::milliseconds wait)
+{
+    CountingWait() = wait;
+}
+
+std::chrono::milliseconds DbfCountingWait()
+{
+    return CountingWait();
+}
+
+uint64_t DbfRowsPast(uint64_t fileSize, uint64_t end, uint64_t recordSize)
+{
+    if (fileSize <= end + 1 || recordSize == 0)
+        return 0;
+    const uint64_t past = fileSize - end;
+    // A whole number of rows, with or without the end mark after them; what
+    // is left over is a row begun.
+    return past / recordSize + (past % recordSize > 1 ? 1 : 0);
 }
 
 void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path)
@@ -57,6 +89,10 @@ bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows,
         // A part of what this program wrote, from its first byte.
         if (rows.Bytes.size() < theirs || !std::equal(there.begin(), there.begin() + long(theirs), rows.Bytes.begin()))
             return false;
+    } else if (rows.NamedBeforeWritten && theirs < rows.Size) {
+        // Begun and stopped: nothing else was past the count when the
+        // record named them, and no other program of ours writes there
+        // while it names them.
     } else {
         const std::span<const uint8_t> whole(there.data(), theirs);
         if (theirs != rows.Size || (rows.OlderCheck ? DbfAppendedCheck(whole) : DbfBytesCheck(whole)) != rows.Check)

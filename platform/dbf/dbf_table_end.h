@@ -13,6 +13,7 @@
 // takes back, or rows a redo record names by their check, by the program
 // that drops or finishes that record. Rows no one names are left where
 // they are.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,6 +29,7 @@ enum class TDbfTableChange {
     Header,    // its mark (another program's change, or its header written anew)
     File,      // its name shows another file
     RowsGone,  // the rows this program wrote past its records are no longer in the file
+    RowsPast,  // rows no record of this change names lie past its records (another program adds rows)
 };
 
 // What a writer last saw of a table, and expects to find again.
@@ -38,6 +40,11 @@ struct TDbfHeaderSeen {
     // Where rows this program wrote past the records end: the file must
     // hold at least that much (0: no such rows).
     uint64_t RowsEnd = 0;
+    // The file must hold no more than that (0: not looked at): where the
+    // records (and the rows this program wrote after them) end, and the end
+    // mark after them. More is rows another program is adding, which no
+    // change of this one writes over.
+    uint64_t MostBytes = 0;
 };
 
 // Reads the header's first bytes again (kept in raw when given) of the
@@ -59,6 +66,11 @@ struct TDbfNamedRows {
     std::span<const uint8_t> Bytes;
     uint64_t Check = 0;
     bool OlderCheck = false;  // the check of a record of an older form (DbfAppendedCheck)
+    // Named before any of them was written (a record of the form that is
+    // on the disk before its change's rows): a part of them from the first
+    // byte, shorter than the whole, is theirs, as a write stopped part way
+    // leaves it. The whole is theirs only by its check.
+    bool NamedBeforeWritten = false;
 };
 
 // Cuts the named rows off the table open as fd, the end mark put back
@@ -71,5 +83,17 @@ bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows,
 // Cuts the table open as fd back to its records, which end at end, and
 // puts the end mark after them. Only for what the caller has named.
 void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path);
+
+// Rows past a table's count that no record of this program names: what the
+// file holds after its records (end) and the end mark, by the file's size;
+// whole rows of recordSize bytes, a part of one counting as one. 0 when
+// nothing but the end mark is there.
+uint64_t DbfRowsPast(uint64_t fileSize, uint64_t end, uint64_t recordSize);
+
+// How long a change or a pack waits for rows another program is adding past
+// a table's count to be counted (it writes its rows first and its count
+// last) before it refuses: 2 s unless a test sets it.
+void SetDbfCountingWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds DbfCountingWait();
 
 } // namespace kelro

@@ -437,13 +437,12 @@ INSTANTIATE_TEST_SUITE_P(Tools, AmortDbSaveStoppedThenRewritten, ::testing::Valu
 class AmortDbRowsPastTheCount : public ::testing::TestWithParam<Operation> {};
 
 // The change stopped at each of its writes: once the next copy has opened
-// the folder, no table holds rows past its count that a record of the
-// change named (its lines, written before its record), so a reader that
-// goes to the end mark reads what every copy reads. Rows no record names
-// (written by a change stopped before its record was whole, as another
-// program writes its rows before its count) are left where they are: the
-// copy that opens cannot tell them from rows another program is still
-// writing, and every copy reads the same rows by the count.
+// the folder, no table holds rows past its count, so python3-dbfread, which
+// reads to the end mark, reads what every copy reads. Every row the change
+// writes past a count is named by its record, on the disk before them:
+// rows a stop left there (its lines, written after its record) are
+// counted by the copy that finishes the change, or cut by the one that
+// drops it.
 TEST_P(AmortDbRowsPastTheCount, AreCutOffByTheNextCopyWhereARecordNamesThem)
 {
     TestFolder start;
@@ -462,18 +461,15 @@ TEST_P(AmortDbRowsPastTheCount, AreCutOffByTheNextCopyWhereARecordNamesThem)
         past += !FilesEndingPastTheirCount(db.Path()).empty() && recorded;
         const Opening next = OpenedByTheNextCopy(db.Path());
         EXPECT_TRUE(next.told.empty()) << next.told.front();
-        if (recorded) {
-            EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
-            EXPECT_EQ(RowsToTheEndMark(db.Path()), next.rows);
-        }
+        EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
+        EXPECT_EQ(RowsToTheEndMark(db.Path()), next.rows);
+        ExpectDbfreadReadsAsMany(db.Path(), next.rows);
         EXPECT_TRUE(PythonDifferences(db.Path()).empty());
     }
-    // Some stops of a save left its lines past Trans.dbf's count, named by
-    // its record, for the next copy to count or cut. (A New Loan's rows are
-    // counted before its record is written.)
-    if (std::string(GetParam().name) == kSaveLoan1.name) {
-        EXPECT_GT(past, 0);
-    }
+    // Some stops left rows past a count (the lines of a save, the loan and
+    // link of a New Loan), named by the change's record, for the next copy
+    // to count or cut.
+    EXPECT_GT(past, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, AmortDbRowsPastTheCount, ::testing::Values(kSaveLoan1, kNewLoan),
@@ -484,7 +480,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, AmortDbRowsPastTheCount, ::testing::Values(
 
 struct CountFault {
     const char* name;
-    int keep;  // bytes of the 7-byte date and count write kept before EIO; -1: written whole, its flush fails
+    int keep;  // bytes of the header's write from byte 1 (date, count, mark) kept before EIO; -1: written whole,
+               // its flush fails
+    bool nextFails = false;  // the write after it fails as well
 };
 
 void PrintTo(const CountFault& f, std::ostream* os)
@@ -492,15 +490,22 @@ void PrintTo(const CountFault& f, std::ostream* os)
     *os << f.name;
 }
 
-// The hook of a count write (the header's date and count, bytes 1 to 7)
-// to table failing as f says.
+// The hook of the write of a count (the header's date and count from byte 1,
+// with the change's mark) to table failing as f says, and the write after
+// it where f says so.
 TDbfDiskHook CountWriteFails(const std::string& table, const CountFault& f, bool& struck)
 {
-    return [table, f, &struck, written = false](const TDbfDiskEvent& e) mutable {
+    return [table, f, &struck, written = false, again = f.nextFails](const TDbfDiskEvent& e) mutable {
         TDbfDiskFault out;
+        if (struck && again && e.Op == TDbfDiskOp::Write) {
+            again = false;
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = EIO;
+            return out;
+        }
         if (struck || !EndsWithNoCase(e.Path, table))
             return out;
-        if (e.Op == TDbfDiskOp::Write && e.Offset == 1 && e.Size == 7) {
+        if (e.Op == TDbfDiskOp::Write && e.Offset == 1 && e.Size >= 7) {
             written = true;
             if (f.keep >= 0) {
                 struck = true;
@@ -519,12 +524,16 @@ TDbfDiskHook CountWriteFails(const std::string& table, const CountFault& f, bool
 
 class AmortDbNewLoanCountFails : public ::testing::TestWithParam<CountFault> {};
 
-// Years of deleted loans leave Loans.DBF 255 rows long; New Loan's hidden
-// row takes it to 256 (FF 00 00 00 to 00 01 00 00). Its count write keeps
-// 4 bytes (a count of 0), or 5 (256), or is whole and its flush fails:
-// the New Loan is refused, and the next copy finds the 255 rows and both
-// loans whole, as python3-dbf reads them.
-TEST_P(AmortDbNewLoanCountFails, IsRefusedAndLeavesEveryLoan)
+// Years of deleted loans leave Loans.DBF 255 rows long; New Loan's row
+// takes it to 256 (FF 00 00 00 to 00 01 00 00). Its count write keeps 4
+// bytes (a count of 0), or 5 (256), or is whole and its flush fails; or
+// keeps 4 and the write after it fails too. The journal held the change
+// before its row was written: the New Loan says it was recorded, the next
+// New Loan of the same copy finishes it first and goes after it, and the
+// next copy finds the 255 rows, both loans as they were and the two new
+// ones, 3 and 4 (the next numbers, by hand), whole, as python3-dbf reads
+// them, and nothing past a count.
+TEST_P(AmortDbNewLoanCountFails, IsRecordedFinishedByTheNextAndLeavesEveryLoan)
 {
     TestFolder db;
     StartIn(db.Path());
@@ -543,34 +552,39 @@ TEST_P(AmortDbNewLoanCountFails, IsRefusedAndLeavesEveryLoan)
     const std::vector<uint8_t> before = ReadBytes(db.Path() + "/" + LoansTable);
     ASSERT_EQ(before[4], 0xFF);
     const std::string loans = AccountsAndLoans(db.Path());
-    std::optional<std::string> refused;
+    std::optional<std::string> refused, second;
     bool struck = false;
     {
         Copy c(db.Path());
         SetDbfDiskHook(CountWriteFails(LoansTable, GetParam(), struck));
         refused = Refusal([&] { kNewLoan.run(c); });
         SetDbfDiskHook({});
+        second = Refusal([&] { kNewLoan.run(c); });
     }
     ASSERT_TRUE(struck);
     ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find("recorded"), std::string::npos) << *refused;
+    EXPECT_FALSE(second.has_value()) << *second;
     const Opening next = OpenedByTheNextCopy(db.Path());
     EXPECT_TRUE(next.told.empty()) << next.told.front();
-    EXPECT_EQ(AccountsAndLoans(db.Path()), loans);
+    EXPECT_EQ(AccountsAndLoans(db.Path()), loans + "; loan 3: 0 lines, 1 links; loan 4: 0 lines, 1 links");
+    // 255 + 2 rows: 01 01 00 00.
     const std::vector<uint8_t> after = ReadBytes(db.Path() + "/" + LoansTable);
-    EXPECT_TRUE(std::equal(after.begin() + 4, after.begin() + 8, before.begin() + 4));
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + 4, after.begin() + 8), (std::vector<uint8_t>{1, 1, 0, 0}));
     EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");
     EXPECT_TRUE(PythonDifferences(db.Path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, AmortDbNewLoanCountFails,
                          ::testing::Values(CountFault{"LowByteKept", 4}, CountFault{"FiveBytesKept", 5},
-                                           CountFault{"WholeButItsFlushFails", -1}),
+                                           CountFault{"WholeButItsFlushFails", -1},
+                                           CountFault{"LowByteKeptAndTheNextWriteFails", 4, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A new account whose count is written whole and whose flush fails (a full
-// share): refused, it is not in the table at the next opening; typed
-// again, it is one account.
-TEST(AmortDbNewAccountCountFlushFails, IsNotThereAtTheNextOpening)
+// share): the message says it was recorded, and it is there, once, at the
+// next opening.
+TEST(AmortDbNewAccountCountFlushFails, IsRecordedAndThereOnceAtTheNextOpening)
 {
     TestFolder db;
     StartIn(db.Path());
@@ -585,12 +599,7 @@ TEST(AmortDbNewAccountCountFlushFails, IsNotThereAtTheNextOpening)
     ASSERT_TRUE(struck);
     ASSERT_TRUE(refused.has_value());
     EXPECT_NE(refused->find("No space left on device"), std::string::npos) << *refused;
-    const std::string refusedThen = AccountsAndLoans(db.Path());
-    EXPECT_EQ(refusedThen.substr(0, refusedThen.find(';')), "accounts ADAANN001 BROBOB001");
-    {
-        Copy c(db.Path());
-        AddAccount(c, "Clark", "Carl");
-    }
+    EXPECT_NE(refused->find("recorded"), std::string::npos) << *refused;
     const std::string loans = AccountsAndLoans(db.Path());
     EXPECT_EQ(loans.substr(0, loans.find(';')), "accounts ADAANN001 BROBOB001 CLACAR001");
     EXPECT_EQ(FilesEndingPastTheirCount(db.Path()), "");

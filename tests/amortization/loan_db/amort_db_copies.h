@@ -225,6 +225,21 @@ inline std::string Loan1AsPythonReadsIt(const std::string& folder)
     return LoanText(amounts[0], rowsOfLoan1(tables[1].toObject(), "PMT"));
 }
 
+// python3-dbfread, which reads each table to its end mark whatever its
+// count says, reads as many rows of each of the five tables as rows (a
+// table's rows not deleted, read by the count).
+inline void ExpectDbfreadReadsAsMany(const std::string& folder, const TableRows& rows)
+{
+    std::string error;
+    std::vector<std::string> paths;
+    for (const char* t : kTables)
+        paths.push_back(folder + "/" + t);
+    const auto dbfread = dbftest::RowsAsDbfreadReadsThem(paths, error);
+    EXPECT_TRUE(error.empty()) << error;
+    for (size_t i = 0; i < paths.size() && i < dbfread.size(); ++i)
+        EXPECT_EQ(dbfread[i].size(), rows.at(kTables[i]).size()) << kTables[i];
+}
+
 // Every account, and every loan number with its rows, lines and links, as
 // a copy that opens the database now finds them: a loan without its
 // schedule or its link, or a link or lines without their loan, show.

@@ -655,7 +655,7 @@ const HiddenFilesPutBack kPutBacks[] = {
 
 class AmortDbRedoRecordPutBack : public ::testing::TestWithParam<std::tuple<bool, HiddenFilesPutBack>> {};
 
-// Copy A's save stops at its first write in place, its redo record in the
+// Copy A's save stops at its first write after its new lines, its redo record in the
 // journal, and the folder's hidden files are copied then. A's change is
 // finished (by A, or by the next copy after A is killed); B saves loan 1
 // again; the copies of the hidden files are put back. The next copy gets
@@ -685,7 +685,8 @@ TEST_P(AmortDbRedoRecordPutBack, TheNextCopyGetsTheLaterSaveNeverAMix)
     Signal paused, go;
     OtherProcess a([&] {
         Copy c(db.Path());
-        AtWriteInPlace pause(1, [&](const TDbfDiskEvent&) {
+        // Its first write after its new lines (which follow its record).
+        AtWriteInPlace pause(2, [&](const TDbfDiskEvent&) {
             paused.Send();
             go.Received();
             return TDbfDiskFault{};

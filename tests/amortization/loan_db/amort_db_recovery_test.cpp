@@ -196,14 +196,15 @@ TEST(AmortDbNewLoanKilledRecordGone, TheNextCopyFindsItWholeOrSaysWhatToDo)
         if (found == whole) {
             EXPECT_EQ(said, "") << "a whole new loan told as cut short";
         } else if (found == none) {
-            EXPECT_TRUE(said.empty() ||
-                        said.find("A new loan, number 3, for account ADAANN001, was not made") != std::string::npos)
+            // Its row and link lie past the counts, named by no record now:
+            // the account is not known to the telling.
+            EXPECT_TRUE(said.empty() || said.find("A new loan, number 3, was not made") != std::string::npos)
                 << said;
         } else {
             EXPECT_NE(found.find("loan 3: 0 lines, 0 links"), std::string::npos) << found;
-            EXPECT_NE(said.find("Loan 3 was made for account ADAANN001, but the change making it was cut short "
-                                "before it was linked: it belongs to no account. Select account ADAANN001 and link "
-                                "the loan with Link Additional Loan."),
+            EXPECT_NE(said.find("Loan 3 was made, but the change making it was cut short before it was linked: it "
+                                "belongs to no account. Select the account it was made for and link the loan with "
+                                "Link Additional Loan."),
                       std::string::npos)
                 << said;
             ++toldNoAccount;
@@ -232,7 +233,11 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
             continue;  // the loan row's table not marked at this write
         fs::remove(db.Path() + "/" + DbfJournalFileName);
         const Said packed = InChild([&](const Teller& tell) {
+            // Pack & Reindex as the user chooses it: rows the save left past
+            // a count, named by no record now, are its to remove.
+            SetDbfCountingWait(std::chrono::milliseconds(50));
             TdmAmort dm(db.Path());
+            dm.PackRemovesUncounted = true;
             dm.Inform = [&](const std::string& text) { tell("told " + text); };
             dm.PackTables();
         });
@@ -577,19 +582,20 @@ void PrintTo(const NewLoanCut& n, std::ostream* os)
     *os << n.name;
 }
 
-// New Loan's change marks Sysinfo, Loans and XREF in that order, then shows
-// the loan and its link.
+// New Loan's change writes the loan's and the link's rows past the counts
+// (after its record), marks Sysinfo, then counts the loan and the link
+// with their marks: stopped at the count of the loan, or of the link.
 const NewLoanCut kNewLoanCuts[] = {
-    {"EveryTableMarked", 4},
-    {"OnlyTheNumberMarked", 2},
+    {"TheNumberMarked", 4},
+    {"TheNumberMarkedAndTheLoanCounted", 5},
 };
 
 class AmortDbNewLoanCutShortRecordGone : public ::testing::TestWithParam<NewLoanCut> {};
 
-// A New Loan cut short before the loan was shown, its record then removed:
-// the next copy says that a new loan was not made, naming its number and
-// the account it was being made for; never that "Loan 3" may be half
-// saved, nor only "check the loans saved last".
+// A New Loan cut short before the loan was shown, or before it was linked,
+// its record then removed: the next copy says that a new loan was not made,
+// naming its number, or that it belongs to no account; never that "Loan 3"
+// may be half saved, nor only "check the loans saved last".
 TEST_P(AmortDbNewLoanCutShortRecordGone, SaysTheNewLoanWasNotMade)
 {
     TestFolder db;
@@ -604,12 +610,24 @@ TEST_P(AmortDbNewLoanCutShortRecordGone, SaysTheNewLoanWasNotMade)
         GetParam().stopAt, true);
     const Said next = Opened(db.Path(), [](Copy&, const Teller&) {});
     ExpectWell(next, "the next copy");
-    EXPECT_EQ(next.Value("told").value_or(next.All()),
-              CutShortLead(db.Path()) +
-                  "A new loan, number 3, for account ADAANN001, was not made: the change making it was cut short "
-                  "before the loan was shown. Make it again with New Loan.");
-    EXPECT_EQ(AccountsAndLoans(db.Path()),
-              "accounts ADAANN001 BROBOB001; loan 1: 12 lines, 2 links; loan 2: 5 lines, 1 links");
+    // The loan's row is shown where its count was written, without its
+    // link; the account it was made for lies in the link's row past the
+    // count, which no record names now.
+    if (GetParam().stopAt == 4) {
+        EXPECT_EQ(next.Value("told").value_or(next.All()),
+                  CutShortLead(db.Path()) +
+                      "A new loan, number 3, was not made: the change making it was cut short before the loan was "
+                      "shown. Make it again with New Loan.");
+        EXPECT_EQ(AccountsAndLoans(db.Path()),
+                  "accounts ADAANN001 BROBOB001; loan 1: 12 lines, 2 links; loan 2: 5 lines, 1 links");
+    } else {
+        EXPECT_EQ(next.Value("told").value_or(next.All()),
+                  CutShortLead(db.Path()) +
+                      "Loan 3 was made, but the change making it was cut short before it was linked: it belongs to no "
+                      "account. Select the account it was made for and link the loan with Link Additional Loan.");
+        EXPECT_EQ(AccountsAndLoans(db.Path()), "accounts ADAANN001 BROBOB001; loan 1: 12 lines, 2 links; loan 2: 5 "
+                                               "lines, 1 links; loan 3: 0 lines, 0 links");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AmortDbNewLoanCutShortRecordGone, ::testing::ValuesIn(kNewLoanCuts),
@@ -793,8 +811,10 @@ TEST(AmortDbHalfSaveRecordGone, IsToldByTheCopyThatSavesNextOrTheNextToOpen)
                      runningTells ? std::function<void(const std::string&)>(
                                         [&](const std::string& text) { told.push_back(text); })
                                   : std::function<void(const std::string&)>());
+        // After the record: the new lines, their count, the loan row; the
+        // old lines not hidden yet.
         KilledInPlaceRecordGone(
-            db.Path(), [](Copy& c) { kLoan1With20Lines.In(c); }, 2, false);
+            db.Path(), [](Copy& c) { kLoan1With20Lines.In(c); }, 4, false);
         const std::string half = Loan1AsPythonReadsIt(db.Path());
         ASSERT_NE(half, Loan1Before());
         ASSERT_NE(half, kLoan1With20Lines.Text());

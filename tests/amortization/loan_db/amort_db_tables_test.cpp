@@ -142,7 +142,14 @@ TEST(AmortDbFiles, EmptyDatabaseIsFiveHeadersAndOneVersionRow)
     const std::string row = " " + R("0", 9) + Blank(RecordSize(kSysinfo) - 1 - 9 - 5) + " 2.00";
     want.insert(want.end(), row.begin(), row.end());
     want.push_back(0x1A);
-    EXPECT_EQ(withoutStamp("Sysinfo.dbf"), want);
+    // Its row appended by a change, whose mark keeps the check of the
+    // row's name (LASTLOANNO, "0").
+    std::vector<uint8_t> sys = withoutStamp("Sysinfo.dbf");
+    ASSERT_GE(sys.size(), 32u);
+    const std::string zero = "0";
+    EXPECT_EQ(sys[30] | sys[31] << 8, DbfNameCheck({reinterpret_cast<const uint8_t*>(zero.data()), zero.size()}));
+    sys[30] = sys[31] = 0;
+    EXPECT_EQ(sys, want);
     EXPECT_EQ(stamps.size(), 5u);
     EXPECT_EQ(stamps.count(std::vector<uint8_t>(8, 0)), 0u);
 }
@@ -296,11 +303,11 @@ TEST(AmortDbFiles, EveryTableIsWrittenAsTheCommittedFiles)
     db.dm->NewLoan();
     db.dm->SaveAccountAndLoan();
     db.dm->CloseTables();
-    // The name of the first row each table's last change in place rewrote
-    // or showed: loan 1's row, its first line and its link, and Sysinfo's
-    // last loan number given (the account was appended, by no change in
-    // place: none).
-    const std::map<std::string, std::string> firstNamed = {{"Accnts.dbf", ""},
+    // The name of the first row each table's last change rewrote or
+    // showed: the account's number (appended by a change of its own), loan
+    // 1's row, its first line and its link, and Sysinfo's last loan number
+    // given.
+    const std::map<std::string, std::string> firstNamed = {{"Accnts.dbf", "LOVADA001"},
                                                            {"Loans.DBF", "1"},
                                                            {"Trans.dbf", "1"},
                                                            {"XREF.DBF", "1"},

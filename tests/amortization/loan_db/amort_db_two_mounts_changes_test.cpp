@@ -432,15 +432,7 @@ TEST_P(AmortDbOpenedThroughTheOtherMount, NoChangeIsLostOrToldFalsely)
         ExpectWell(next, "the next copy");
         EXPECT_FALSE(next.Value("told")) << next.All();
         EXPECT_TRUE(PythonDifferences(db.Path()).empty());
-        std::string error;
-        std::vector<std::string> paths;
-        for (const char* t : kTables)
-            paths.push_back(db.Path() + "/" + t);
-        const auto dbfread = dbftest::RowsAsDbfreadReadsThem(paths, error);
-        EXPECT_TRUE(error.empty()) << error;
-        const TableRows rows = VisibleRows(db.Path());
-        for (size_t i = 0; i < paths.size() && i < dbfread.size(); ++i)
-            EXPECT_EQ(dbfread[i].size(), rows.at(kTables[i]).size()) << kTables[i];
+        ExpectDbfreadReadsAsMany(db.Path(), VisibleRows(db.Path()));
     }
     EXPECT_GT(done, 0);
 }

@@ -8,7 +8,9 @@
 // change of ours writes is cleared, never applied.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <set>
 
@@ -17,6 +19,7 @@
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_journal_format.h"
 #include "platform/dbf/dbf_table.h"
 #include "support/disk_faults.h"
 #include "support/locks_apart.h"
@@ -253,9 +256,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, DbfChangeThatAppendsInterrupted,
 
 // ---------------------------------------------------------------- rows appended, not counted yet
 
-// The change stopped at the first write after its record (the header that
-// counts the names appended): its rows lie past both tables' ends, flushed,
-// and nothing else of it is written. Then something happens to them.
+// The change stopped at its first write to a table's header after its
+// record (the header that counts the names appended): its rows lie past
+// both tables' ends, flushed after the record, and nothing else of it is
+// written. Then something happens to them.
 struct PastTheEnd {
     const char* name;
     void (*apply)(const std::string& folder);
@@ -324,12 +328,15 @@ TEST_P(DbfRowsAppendedNotCounted, AreCountedOnlyAsTheChangeWroteThem)
 {
     TwoTables db;
     {
+        // Stopped at its first write to a table's header: the record, then
+        // the rows, are on the disk.
         bool recorded = false;
         SetDbfDiskHook([&](const TDbfDiskEvent& e) {
             TDbfDiskFault out;
             if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, DbfJournalFileName))
                 recorded = true;
-            else if (recorded && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".DBF"))
+            else if (recorded && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".DBF") &&
+                     e.Offset < DbfHeaderStartBytes)
                 out.What = TDbfDiskFault::Action::Stop;
             return out;
         });
@@ -532,12 +539,24 @@ std::optional<std::string> TheChangeWith(const std::string& folder, TDbfDiskHook
     return refused;
 }
 
+// Where the note that names a change done lies: in the record's place,
+// behind its cleared header (this build), or right after the record (an
+// earlier build, whose journal a copy stopped in between may leave).
+enum class NotePlace { InTheRecordsPlace, AfterTheRecord };
+
+void PrintTo(NotePlace p, std::ostream* os)
+{
+    *os << (p == NotePlace::InTheRecordsPlace ? "InTheRecordsPlace" : "AfterTheRecord");
+}
+
+class DbfDoneNote : public ::testing::TestWithParam<NotePlace> {};
+
 // A change whole on the disk whose marks' letting go and record's clearing
 // a power cut lost, the note that names it done kept (it is flushed before
 // the clearing); then another program recalls the row the change deleted,
 // keeping the header's bytes 14 to 27. The note alone says that the record
 // is done: the row stays as that program left it.
-TEST(DbfDefences, TheDoneNoteKeepsAWholeChangeFromBeingMadeAgain)
+TEST_P(DbfDoneNote, KeepsAWholeChangeFromBeingMadeAgain)
 {
     Names n(ManyNames("Row", 10));
     const std::string table = n.dir.File("NAMES.DBF");
@@ -566,21 +585,40 @@ TEST(DbfDefences, TheDoneNoteKeepsAWholeChangeFromBeingMadeAgain)
     }
     FileBytes state = start;
     int lost = 0;
+    std::vector<uint8_t> record;
     for (const DiskRecording::Step& s : steps) {
         if (s.Op != TDbfDiskOp::Write)
             continue;
         const bool letGo = s.File == "NAMES.DBF" && s.Offset == DbfChangeMarkAt && s.Bytes == std::vector<uint8_t>{0};
         const bool cleared = s.File == DbfJournalFileName && s.Offset == 0 && s.Bytes == std::vector<uint8_t>(4, 0);
+        const bool noteInItsPlace = s.File == DbfJournalFileName && s.Offset == dbfjournal::kClearedAt;
+        if (s.File == DbfJournalFileName && s.Offset == 0 && !cleared)
+            record = s.Bytes;
         if (letGo || cleared) {
             ++lost;
             continue;
         }
+        // An earlier build wrote the note after the record, and cleared the
+        // record's first word alone.
+        if (noteInItsPlace && GetParam() == NotePlace::AfterTheRecord)
+            continue;
         std::vector<uint8_t>& b = state[s.File];
         if (b.size() < s.Offset + s.Bytes.size())
             b.resize(size_t(s.Offset + s.Bytes.size()));
         std::copy(s.Bytes.begin(), s.Bytes.end(), b.begin() + long(s.Offset));
     }
     ASSERT_EQ(lost, 2);
+    ASSERT_GT(record.size(), dbfjournal::kHeader + 8);
+    if (GetParam() == NotePlace::AfterTheRecord) {
+        uint64_t stamp = 0;
+        for (int i = 7; i >= 0; --i)
+            stamp = stamp << 8 | record[dbfjournal::kHeader + size_t(i)];
+        const std::vector<uint8_t> note = dbfjournal::EncodeNote({{"NAMES.DBF", stamp}});
+        std::vector<uint8_t>& journal = state[DbfJournalFileName];
+        journal.resize(record.size());
+        journal.insert(journal.end(), note.begin(), note.end());
+        ASSERT_EQ(std::vector<uint8_t>(journal.begin(), journal.begin() + long(record.size())), record);
+    }
     std::vector<uint8_t>& names = state["NAMES.DBF"];
     const Layout3 l = LayoutOf(names);
     ASSERT_EQ(names[l.OffsetOf(5)], '*');
@@ -596,11 +634,18 @@ TEST(DbfDefences, TheDoneNoteKeepsAWholeChangeFromBeingMadeAgain)
     EXPECT_TRUE(t.File().Folder()->CutShort().empty());
 }
 
-// The change stopped at the first write after its record: its rows lie
-// past both tables' counts, flushed, named by the record. Another program
-// then renames a row the change rewrites: the record no longer binds the
-// tables (nothing of it was shown), and the program that drops it cuts
-// the rows it named.
+INSTANTIATE_TEST_SUITE_P(Places, DbfDoneNote, ::testing::Values(NotePlace::InTheRecordsPlace, NotePlace::AfterTheRecord),
+                         [](const auto& info) {
+                             return info.param == NotePlace::InTheRecordsPlace ? "InTheRecordsPlace"
+                                                                               : "AfterTheRecord";
+                         });
+
+// The change stopped at its first write to a table's header after its
+// record: its rows lie past both tables' counts, flushed, named by the
+// record, which was on the disk before them. Another program then renames
+// a row the change rewrites: the record no longer binds the tables
+// (nothing of it was shown), and the program that drops it cuts the rows
+// it named.
 TEST(DbfDefences, RowsARecordNamesAreCutWhenItIsDropped)
 {
     TwoTables db;
@@ -609,7 +654,8 @@ TEST(DbfDefences, RowsARecordNamesAreCutWhenItIsDropped)
         TDbfDiskFault out;
         if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, DbfJournalFileName))
             recorded = true;
-        else if (recorded && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".DBF"))
+        else if (recorded && e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, ".DBF") &&
+                 e.Offset < DbfHeaderStartBytes)
             out.What = TDbfDiskFault::Action::Stop;
         return out;
     });
@@ -697,16 +743,18 @@ TEST(DbfDefences, TheTablesAreLookedAtAgainAfterTheRecord)
     db.n.ExpectPythonReadsTheSame();
 }
 
-// Between the record's flush and the look after it, another copy of the
-// program whose lock does not meet this one's opens the folder, finds the
-// record and finishes the change: the change is made, and said to be
-// (never "nothing was saved"), and that copy's note is not written over.
+// Between the flush of the rows it appends (after its record) and the look
+// after them, another copy of the program whose lock does not meet this
+// one's opens the folder, finds the record and finishes the change: the
+// change is made, and said to be (never "nothing was saved"), and that
+// copy's note is not written over.
 TEST(DbfDefences, AChangeAnotherCopyFinishedIsSaidToBeMade)
 {
     TwoTables db;
     bool opened = false;
+    int tableFlushes = 0;
     const std::optional<std::string> said = TheChangeWith(db.folder, [&](const TDbfDiskEvent& e) {
-        if (e.Op == TDbfDiskOp::Flush && EndsWithNoCase(e.Path, DbfJournalFileName) && !opened) {
+        if (e.Op == TDbfDiskOp::Flush && EndsWithNoCase(e.Path, "MORE.DBF") && ++tableFlushes == 1 && !opened) {
             opened = true;
             EXPECT_EQ(RunInOtherProcess([&] {
                           SetLocksApart(true);
@@ -723,6 +771,127 @@ TEST(DbfDefences, AChangeAnotherCopyFinishedIsSaidToBeMade)
     EXPECT_EQ(Opened(db.folder), Whole());
     EXPECT_EQ(RowsPastACount(db.folder), "");
     db.n.ExpectPythonReadsTheSame();
+}
+
+// The change whole on the disk (its last table flushed), another copy
+// whose lock does not meet this one's opens the folder, lets the change's
+// marks go and clears its record, then makes a change of its own and is
+// stopped after its record. This copy then writes neither its note over
+// that copy's record nor lets its marks go: the next copy finishes or drops
+// that change by its record.
+TEST(DbfDefences, AChangeAnotherCopyFinishedLeavesThatCopysLaterRecord)
+{
+    TwoTables db;
+    bool other = false;
+    int tableFlushes = 0;
+    const std::optional<std::string> said = TheChangeWith(db.folder, [&](const TDbfDiskEvent& e) {
+        // The rows' two flushes, then the change's two: the last is the end
+        // of FlushTables.
+        if (e.Op == TDbfDiskOp::Flush && EndsWithNoCase(e.Path, ".DBF") && ++tableFlushes == 4 && !other) {
+            other = true;
+            EXPECT_EQ(RunInOtherProcess([&] {
+                          SetLocksApart(true);
+                          TDbfTable names;
+                          Names::SetupIn(names, db.folder);
+                          names.Open();
+                          bool recorded = false;
+                          SetDbfDiskHook([&](const TDbfDiskEvent& w) {
+                              TDbfDiskFault out;
+                              if (w.Op == TDbfDiskOp::Write && EndsWithNoCase(w.Path, DbfJournalFileName))
+                                  recorded = true;
+                              else if (recorded && w.Op == TDbfDiskOp::Write && EndsWithNoCase(w.Path, ".DBF"))
+                                  out.What = TDbfDiskFault::Action::Stop;
+                              return out;
+                          });
+                          try {
+                              names.GoToRecord(4);
+                              names.Edit();
+                              names.SetString("NAME", "Theirs");
+                              names.Post();
+                          } catch (const EDbfStopped&) {
+                          }
+                          SetDbfDiskHook({});
+                      }),
+                      0);
+        }
+        return TDbfDiskFault{};
+    });
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(said.has_value()) << *said;
+    EXPECT_TRUE(JournalHoldsARecord(db.folder)) << "the other copy's record was written over";
+    Tables expected = Whole();
+    expected.names[3] = "Theirs";
+    EXPECT_EQ(Opened(db.folder), expected);
+    db.n.ExpectPythonReadsTheSame();
+}
+
+// Right before the count of the second table the change appends to is
+// written (the first one's written), another program that dropped the
+// change's record cuts that table's rows away: the count is not written
+// over rows the file no longer holds, and every reader reads the table.
+TEST(DbfDefences, TheSecondTablesCountIsNotWrittenOverRowsGone)
+{
+    TwoTables db;
+    bool firstCounted = false, cut = false;
+    SetDbfLookHook([&](const std::string& path) {
+        if (firstCounted && !cut && EndsWithNoCase(path, "MORE.DBF")) {
+            cut = true;
+            std::vector<uint8_t> b = ReadBytes(db.folder + "/MORE.DBF");
+            const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8;
+            const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+            b.resize(header + count * size);
+            b.push_back(DbfEndOfFile);
+            WriteBytes(db.folder + "/MORE.DBF", b);
+        }
+    });
+    const std::optional<std::string> said = TheChangeWith(db.folder, [&](const TDbfDiskEvent& e) {
+        if (e.Op == TDbfDiskOp::Write && EndsWithNoCase(e.Path, "NAMES.DBF") && e.Offset == 1)
+            firstCounted = true;
+        return TDbfDiskFault{};
+    });
+    SetDbfLookHook({});
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(said.has_value());
+    const std::vector<uint8_t> b = ReadBytes(db.folder + "/MORE.DBF");
+    const uint32_t count = uint32_t(b[4]) | uint32_t(b[5]) << 8;
+    const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+    EXPECT_LE(header + count * size, b.size()) << "MORE.DBF counts rows its file does not hold";
+    TDbfTable more;
+    SetupMore(more, db.folder);
+    EXPECT_NO_THROW(more.Open());
+}
+
+// After the record and the rows, the table the change writes first (its
+// count) is looked at last: another program that writes its header while
+// the change looks at the other table is seen, and the change is refused
+// rather than written over it.
+TEST(DbfDefences, TheTableWrittenFirstIsLookedAtLast)
+{
+    TwoTables db;
+    int moreLooks = 0;
+    bool written = false;
+    SetDbfLookHook([&](const std::string& path) {
+        // MORE.DBF's looks: before the record, before its rows, and the one
+        // after them (with NAMES.DBF's).
+        if (EndsWithNoCase(path, "MORE.DBF") && ++moreLooks == 3) {
+            written = true;
+            // Another program's change to NAMES.DBF, its stamp in the header.
+            std::vector<uint8_t> b = ReadBytes(db.folder + "/NAMES.DBF");
+            for (size_t i = 16; i < 24; ++i)
+                b[i] = uint8_t(0xA0 + i);
+            const int fd = ::open((db.folder + "/NAMES.DBF").c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, b.data() + 16, 8, 16), 8);
+            ::close(fd);
+        }
+    });
+    const std::optional<std::string> said = TheChangeWith(db.folder, {});
+    SetDbfLookHook({});
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(said.has_value()) << "written over another program's change";
+    EXPECT_NE(said->find("nothing was saved"), std::string::npos) << *said;
+    const std::vector<uint8_t> b = ReadBytes(db.folder + "/NAMES.DBF");
+    EXPECT_EQ(b[16], 0xA0 + 16) << "the other program's stamp was written over";
 }
 
 } // namespace

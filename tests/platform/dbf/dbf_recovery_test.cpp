@@ -704,9 +704,9 @@ TEST(DbfLockChangedFromSharedAtOnce, SaysItWasNotWaitedFor)
 
 // While this program holds the folder, another whose locks do not reach
 // its own (through a second mount of the folder) appends a row: this
-// program's append is refused, with nothing written, and never lands on
-// the other's row. Once it reads again, it appends after it.
-TEST(DbfAppendAfterAnUnseenAppend, IsRefusedAndWritesNothing)
+// program's append never lands on the other's row. It finds the row
+// counted, reads it, and appends after it.
+TEST(DbfAppendAfterAnUnseenAppend, GoesAfterTheOthersRowNeverOverIt)
 {
     Names n(ManyNames("Row", 10));
     const std::string table = n.dir.File("NAMES.DBF");
@@ -723,23 +723,8 @@ TEST(DbfAppendAfterAnUnseenAppend, IsRefusedAndWritesNothing)
                       Names::Add(o, "Theirs");
                   }),
                   0);
-        const std::vector<uint8_t> before = ReadBytes(table);
-        try {
-            Names::Add(t, "Mine");
-            ADD_FAILURE() << "appended over another program's row";
-        } catch (const EDbfError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Another program changed the tables in " + n.dir.Path() +
-                          " while this one held them (NAMES.DBF holds another number of rows than when this one "
-                          "locked it); nothing was saved. That program does not see this one's lock: the folder is "
-                          "probably reached through two mounts whose locks do not meet, such as a sync or sharing "
-                          "client's view of it beside the folder itself. Try again, and have every copy of the "
-                          "program reach the folder the same way.");
-        }
-        t.Cancel();
-        EXPECT_EQ(ReadBytes(table), before);
+        Names::Add(t, "Mine");
     }
-    Names::Add(t, "Mine");
     const Strings onDisk = n.OnDisk();
     ASSERT_EQ(onDisk.size(), 12u);
     EXPECT_EQ(onDisk[10], "Theirs");

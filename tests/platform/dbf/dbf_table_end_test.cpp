@@ -20,6 +20,7 @@
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_folder.h"
 #include "platform/dbf/dbf_table.h"
+#include "platform/dbf/dbf_table_end.h"
 #include "support/dbf_python.h"
 #include "support/other_process.h"
 
@@ -289,6 +290,124 @@ TEST(DbfRowsGoneBeforeTheCount, AreNeverCounted)
         EXPECT_EQ(n.OnDisk(), ManyNames("Row", 31));
         n.ExpectPythonReadsTheSame();
     }
+}
+
+// ---------------------------------------------------------------- what is cut past a count
+
+// What lies after the last counted row of a table of 3 names when rows of 2
+// are named past it, and whether DbfCutNamedRows cuts it: only rows the
+// name bears out, whole or (named before they were written) begun from
+// their first byte, with nothing after them but the end mark, where the
+// header still ends its records where they begin.
+struct PastCase {
+    const char* name;
+    // The bytes past the count, from the named rows' bytes (2 rows).
+    std::vector<uint8_t> (*past)(const std::vector<uint8_t>& named, size_t rowSize);
+    bool byBytes;             // named by their bytes (the writer's own), else by a record's check
+    bool namedBeforeWritten;  // the record was on the disk before them
+    bool countMoved;          // the header counts another row since
+    bool cut;
+};
+
+void PrintTo(const PastCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<uint8_t> WithEnd(std::vector<uint8_t> b)
+{
+    b.push_back(DbfEndOfFile);
+    return b;
+}
+
+const PastCase kPastCases[] = {
+    {"WholeByCheck", [](const auto& r, size_t) { return WithEnd(r); }, false, false, false, true},
+    {"WholeByBytes", [](const auto& r, size_t) { return WithEnd(r); }, true, false, false, true},
+    {"WholeWithoutTheEndMark", [](const auto& r, size_t) { return r; }, false, false, false, true},
+    {"AnotherByteWhereTheEndMarkGoes",
+     [](const auto& r, size_t) {
+         std::vector<uint8_t> b = r;
+         b.push_back('x');
+         return b;
+     },
+     false, false, false, false},
+    {"ARowAfterThem",
+     [](const auto& r, size_t size) {
+         std::vector<uint8_t> b = r;
+         const std::vector<uint8_t> more = NameRow("Theirs", size);
+         b.insert(b.end(), more.begin(), more.end());
+         return WithEnd(b);
+     },
+     false, false, false, false},
+    {"OneByteChanged",
+     [](const auto& r, size_t) {
+         std::vector<uint8_t> b = r;
+         b[3] ^= 0x20;
+         return WithEnd(b);
+     },
+     false, false, false, false},
+    {"BegunNamedBeforeWritten",
+     [](const auto& r, size_t size) { return std::vector<uint8_t>(r.begin(), r.begin() + long(size + 5)); }, false,
+     true, false, true},
+    {"BegunByBytes", [](const auto& r, size_t size) { return std::vector<uint8_t>(r.begin(), r.begin() + long(size)); },
+     true, false, false, true},
+    {"BegunNamedAfterWritten",
+     [](const auto& r, size_t size) { return std::vector<uint8_t>(r.begin(), r.begin() + long(size + 5)); }, false,
+     false, false, false},
+    {"OthersBytesBegunByBytes",
+     [](const auto&, size_t size) { return NameRow("Theirs", size); }, true, false, false, false},
+    {"CountedSince", [](const auto& r, size_t) { return WithEnd(r); }, false, true, true, false},
+};
+
+class DbfRowsNamedPastTheCount : public ::testing::TestWithParam<PastCase> {};
+
+TEST_P(DbfRowsNamedPastTheCount, AreCutOnlyAsTheirNameBearsThemOut)
+{
+    const PastCase& c = GetParam();
+    Names n(ManyNames("Row", 3));
+    const std::string file = n.dir.File("NAMES.DBF");
+    std::vector<uint8_t> b = ReadBytes(file);
+    const Layout l = LayoutOf(b);
+    const size_t end = l.header + l.count * l.size;
+    std::vector<uint8_t> named = NameRow("Ours1", l.size);
+    const std::vector<uint8_t> second = NameRow("Ours2", l.size);
+    named.insert(named.end(), second.begin(), second.end());
+    b.resize(end);
+    const std::vector<uint8_t> past = c.past(named, l.size);
+    b.insert(b.end(), past.begin(), past.end());
+    if (c.countMoved)
+        b[4] = uint8_t(l.count + 1);
+    WriteBytes(file, b);
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t> withEnd = WithEnd(named);
+    const TDbfNamedRows rows{end, named.size(), c.byBytes ? std::span<const uint8_t>(withEnd) : std::span<const uint8_t>(),
+                             c.byBytes ? 0 : DbfBytesCheck(named), false, c.namedBeforeWritten};
+    const bool cut = DbfCutNamedRows(fd, file, rows, false);
+    ::close(fd);
+    EXPECT_EQ(cut, c.cut);
+    const std::vector<uint8_t> after = ReadBytes(file);
+    if (c.cut) {
+        EXPECT_EQ(after.size(), end + 1);
+        EXPECT_EQ(after.back(), DbfEndOfFile);
+    } else {
+        EXPECT_EQ(after, b) << "bytes past the count that were not named were changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DbfRowsNamedPastTheCount, ::testing::ValuesIn(kPastCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How many rows lie past a count, by the file's size alone: whole rows with
+// or without the end mark after them, a row begun counting as one (hand
+// counts for rows of 10 bytes after records ending at 100).
+TEST(DbfRowsPastACount, AreCountedWholeOrBegun)
+{
+    EXPECT_EQ(DbfRowsPast(100, 100, 10), 0u);
+    EXPECT_EQ(DbfRowsPast(101, 100, 10), 0u);   // the end mark alone
+    EXPECT_EQ(DbfRowsPast(120, 100, 10), 2u);   // two rows, no end mark
+    EXPECT_EQ(DbfRowsPast(121, 100, 10), 2u);   // two rows and the end mark
+    EXPECT_EQ(DbfRowsPast(125, 100, 10), 3u);   // two rows and one begun
 }
 
 } // namespace

@@ -1,0 +1,212 @@
+// What the tables hold, told in one place when the database is opened:
+// schedule lines and links whose loan Loans.DBF does not hold, the rest of a
+// Delete Loan of this program that was cut short, changes cut short whose
+// record is gone; and the loan numbers the rows of the tables hold, which
+// New Loan never gives again.
+#include "amortization/loan_db/amort_dm.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
+
+namespace kelro {
+
+namespace {
+
+std::string Counted(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What has been told in this run of the program: each finding once, not at
+// every opening of the database window.
+std::set<std::string>& OrphansTold()
+{
+    static std::set<std::string> told;
+    return told;
+}
+
+} // namespace
+
+bool TdmAmort::LoanNumberInUse(const std::string& number)
+{
+    // A number any row holds: the loan's, or lines and links kept for a loan
+    // whose row is gone (put back from an older backup, or removed by
+    // another program), which a new loan of that number would take as its
+    // own.
+    for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts})
+        if (t->Active() && AnyRowWithKey(*t, "LOANNO", number))
+            return true;
+    return false;
+}
+
+std::vector<TdmAmort::TLoanWithoutRow> TdmAmort::LoansWithoutRow()
+{
+    std::map<std::string, TLoanWithoutRow> byKey;  // by the key in the Loans table's tag
+    const TDbfTag& loans = TagOf(tblLoans, "LOANNO");
+    auto look = [&](TDbfTable& view, size_t TLoanWithoutRow::*count) {
+        const TDbfTag& tag = TagOf(view, "LOANNO");
+        // A key is the loan number in its table's code page: one of
+        // another code page is looked for by its letters.
+        const TDbfCodePage& page = view.Structure().CodePage();
+        const bool samePage = &page == &tblLoans.Structure().CodePage();
+        const TDbfFile& file = view.File();
+        for (auto it = tag.Items.begin(); it != tag.Items.end();) {
+            const std::string key = it->Key;
+            std::string inLoans = key;
+            if (!samePage) {
+                TDbfValue number;
+                number.Text = key;
+                number.Page = &page;
+                inLoans = loans.Expression.KeyOf(number).value_or(key);
+            }
+            const bool owned = loans.Has(inLoans);
+            TLoanWithoutRow* found = nullptr;
+            for (; it != tag.Items.end() && it->Key == key; ++it) {
+                if (owned)
+                    continue;
+                if (!found) {
+                    found = &byKey[inLoans];
+                    if (found->LoanNo.empty()) {
+                        const TDbfRecord row(file.Structure(), file.Record(it->RecNo));
+                        found->LoanNo = TrimRight(row.GetString("LOANNO"));
+                    }
+                }
+                ++(found->*count);
+            }
+        }
+    };
+    look(tblTrans, &TLoanWithoutRow::Lines);
+    look(tblLoanAccnts, &TLoanWithoutRow::Links);
+    std::vector<TLoanWithoutRow> out;
+    for (auto& [key, o] : byKey)
+        out.push_back(std::move(o));
+    return out;
+}
+
+void TdmAmort::TellWhatTheTablesHold()
+{
+    // The rest of this program's own Delete Loan first: its lines and links
+    // are then no loan's that another program removed.
+    FinishDeletesCutShort();
+    TellOrphans();
+    TellCutShort();
+}
+
+void TdmAmort::FinishDeletesCutShort()
+{
+    const std::shared_ptr<TDbfFolder> folder = tblLoans.File().Folder();
+    const std::vector<TDbfCutShort> cut = folder->CutShort();
+    if (cut.empty() || DbfAnyFolderLocked() || !folder->ReadOnlyWhy().empty())
+        return;
+    // A loan this program was deleting: a mark of a change of ours cut short
+    // names it (its row, a line or a link), or marks Loans.DBF while it
+    // holds the loan's row marked deleted, and no row of it is shown. Its
+    // lines and links are the rest of that delete. A mark of another
+    // program proves nothing of ours.
+    TCutShortNames names = NamesOfMarks(cut);
+    FindNewLoan(names);
+    bool loansMarked = false;
+    for (const TDbfCutShort& c : cut)
+        loansMarked = loansMarked || (!c.Mark.OfAnotherProgram() && EqualsNoCase(c.Table, tblLoans.File().Name()));
+    std::vector<std::string> deleting;
+    for (const TLoanWithoutRow& o : LoansWithoutRow()) {
+        if (o.LoanNo.empty() || o.LoanNo == names.NewLoan)
+            continue;
+        const bool named = std::find(names.Loans.begin(), names.Loans.end(), o.LoanNo) != names.Loans.end();
+        if (named || (loansMarked && HoldsDeletedLoanRow(o.LoanNo)))
+            deleting.push_back(o.LoanNo);
+    }
+    if (deleting.empty())
+        return;
+    try {
+        TDbfTransaction lock(DataPath);
+        TDbfChange change;
+        for (const std::string& loanNo : deleting) {
+            if (AnyRowWithKey(tblLoans, "LOANNO", loanNo))
+                continue;  // shown again meanwhile (another copy)
+            for (uint32_t r : RowsWithKey(tblLoanAccnts, "LOANNO", loanNo))
+                change.SetDeleted(tblLoanAccnts.File(), r, true);
+            for (uint32_t r : RowsWithKey(tblTrans, "LOANNO", loanNo))
+                change.SetDeleted(tblTrans.File(), r, true);
+        }
+        change.Commit();
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+        // Held by another copy, or not to be written by this user: the lines
+        // and links stay, and are told with the loan being deleted.
+    }
+}
+
+bool TdmAmort::HoldsDeletedLoanRow(const std::string& loanNo)
+{
+    const TDbfFile& loans = tblLoans.File();
+    const size_t field = loans.Structure()->FieldIndex("LOANNO");
+    TDbfRecord row(loans.Structure());
+    for (uint32_t r = 0; r < loans.RecordCount(); ++r) {
+        if (!loans.Deleted(r))
+            continue;
+        row.Assign(loans.Record(r));
+        if (TrimRight(row.GetString(field)) == loanNo)
+            return true;
+    }
+    return false;
+}
+
+void TdmAmort::TellOrphans()
+{
+    // Schedule lines and links whose loan Loans.DBF does not hold. They are
+    // never deleted here: another program may have removed the loan's row,
+    // or emptied Loans.DBF, or a backup may have put back an older one, and
+    // the rows must still be there when the loans are put back. (A Delete
+    // Loan of this program that was cut short is finished by its journal,
+    // or, its journal gone, by FinishDeletesCutShort.)
+    const std::vector<TLoanWithoutRow> orphans = LoansWithoutRow();
+    if (orphans.empty() || !Inform)
+        return;
+    const TDbfTag& loans = TagOf(tblLoans, "LOANNO");
+    std::vector<std::string> numbers;
+    size_t lines = 0, links = 0;
+    for (const TLoanWithoutRow& o : orphans) {
+        numbers.push_back(o.LoanNo.empty() ? "without a number" : o.LoanNo);
+        lines += o.Lines;
+        links += o.Links;
+    }
+    const size_t named = std::min<size_t>(numbers.size(), 12);
+    std::vector<std::string> shown(numbers.begin(), numbers.begin() + long(named));
+    if (numbers.size() > named)
+        shown.push_back(Counted(numbers.size() - named, "other", "others"));
+    const std::string which = JoinNames(shown);
+    const std::string inTrans = Counted(lines, "schedule line", "schedule lines") + " (in " + TransTable + ")";
+    const std::string inXref = Counted(links, "link", "links") + " (in " + XrefTable + ")";
+    const std::string held = lines == 0 ? inXref : links == 0 ? inTrans : inTrans + " and " + inXref;
+    std::string text;
+    if (loans.Items.empty()) {
+        // Every loan gone at once is no change of this program's: the table
+        // was emptied or damaged by another, or put back from a backup only
+        // in part.
+        text = std::string(LoansTable) + " in the loan database in " + DataPath + " holds no loan, yet the database "
+               "holds " + held + " of " + Counted(numbers.size(), "loan", "loans") + " (" + which + "): " +
+               LoansTable + " looks damaged (emptied by another program, or put back from a backup in part). "
+               "Nothing was changed. Put " + LoansTable + " back from a backup, and its loans come back with their "
+               "schedule lines and links.";
+    } else {
+        const bool one = numbers.size() == 1;
+        text = "The loan database in " + DataPath + " holds " + held + " of " + (one ? "loan " : "loans ") + which +
+               ", which " + LoansTable + " does not hold (another program may have removed " +
+               (one ? "its row" : "their rows") + ", or put back an older " + LoansTable +
+               "). They were left as they are, and no loan uses them: put " +
+               (one ? "the loan's row" : "the loans' rows") + " back into " + LoansTable + " (from a backup), and " +
+               (one ? "it comes" : "they come") + " back whole.";
+    }
+    if (!OrphansTold().insert(DataPath + "\n" + text).second)
+        return;
+    Inform(text);
+}
+
+
+} // namespace kelro

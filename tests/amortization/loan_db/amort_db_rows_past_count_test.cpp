@@ -1,0 +1,300 @@
+// Another dBASE program appending to a table while a copy of the program
+// changes the database: it writes its rows after the table's last counted
+// row first and its count last (as GDAL's ogr2ogr -append does). A New
+// Account, New Loan, save or pack in that pause never writes over those
+// rows or packs them away: it waits a moment for them to be counted and
+// then goes after them, or refuses, naming the table, with nothing changed;
+// the table is whole for every reader once the other program counts its
+// rows. Rows that stay uncounted are removed by a pack the user asked for,
+// which says how many.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+#include "amort_db_copies.h"
+#include "amort_db_test_support.h"
+#include "platform/dbf/dbf_table_end.h"
+
+namespace kelro {
+namespace {
+
+using namespace dbtest;
+namespace fs = std::filesystem;
+
+// How long the test's copies wait for rows to be counted.
+class CountingWait {
+public:
+    explicit CountingWait(std::chrono::milliseconds wait) : old_(DbfCountingWait()) { SetDbfCountingWait(wait); }
+    ~CountingWait() { SetDbfCountingWait(old_); }
+
+private:
+    std::chrono::milliseconds old_;
+};
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Another program appending rows to one table, by plain writes to its file
+// (no lock of ours): rows first, after the last counted one, with the end
+// mark after them; the count later.
+class OtherProgramAppending {
+public:
+    OtherProgramAppending(std::string path, std::vector<TDbfRecord> rows) : path_(std::move(path)), rows_(std::move(rows))
+    {
+        const std::vector<uint8_t> b = ReadBytes(path_);
+        count_ = Le32(b, 4);
+        header_ = size_t(b[8]) | size_t(b[9]) << 8;
+        size_ = size_t(b[10]) | size_t(b[11]) << 8;
+    }
+    // Its rows written, not counted.
+    void WriteRows(size_t n)
+    {
+        std::vector<uint8_t> bytes;
+        for (size_t i = written_; i < written_ + n; ++i)
+            bytes.insert(bytes.end(), rows_[i].Bytes().begin(), rows_[i].Bytes().end());
+        bytes.push_back(0x1A);
+        Write(header_ + (count_ + written_) * size_, bytes);
+        written_ += n;
+    }
+    // Its count written: the rows are the table's.
+    void Count()
+    {
+        const uint32_t n = count_ + uint32_t(written_);
+        Write(4, {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
+    }
+
+private:
+    void Write(uint64_t at, const std::vector<uint8_t>& bytes)
+    {
+        const int fd = ::open(path_.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t(at)), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    std::string path_;
+    std::vector<TDbfRecord> rows_;
+    uint32_t count_ = 0;
+    size_t header_ = 0, size_ = 0, written_ = 0;
+};
+
+// Rows of the table another program appends: three accounts, three loans,
+// three schedule lines (of a loan 999 no loan row holds).
+std::vector<TDbfRecord> RowsFor(const std::string& folder, const char* table)
+{
+    TDbfTable t(table);
+    t.DatabaseFolder = folder;
+    t.Open();
+    std::vector<TDbfRecord> rows;
+    for (int i = 1; i <= 3; ++i) {
+        TDbfRecord r = t.NewRecord();
+        if (std::string(table) == AccntsTable) {
+            r.SetString("ACCOUNTNO", "TOOL00" + std::to_string(i));
+            r.SetString("LASTNAME", "Tool");
+        } else if (std::string(table) == LoansTable) {
+            r.SetString("LOANNO", std::to_string(900 + i));
+        } else {
+            r.SetString("LOANNO", "999");
+            r.SetNumber("PMT", 10.0 * i);
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Visible rows of a table as this program reads it (a copy opened anew).
+size_t RowsOf(const std::string& folder, const char* table)
+{
+    return VisibleRows(folder).at(table).size();
+}
+
+// An operation made while the other program's rows lie uncounted: its
+// table, what it does, and the rows of that table it adds when done.
+struct PausedOperation {
+    const char* name;
+    const char* table;
+    std::function<void(const std::string& folder, std::vector<std::string>& told)> run;
+    size_t adds;
+};
+
+void PrintTo(const PausedOperation& o, std::ostream* os)
+{
+    *os << o.name;
+}
+
+const PausedOperation kOperations[] = {
+    {"NewAccount", AccntsTable,
+     [](const std::string& folder, std::vector<std::string>&) {
+         Copy c(folder);
+         AddAccount(c, "Clark", "Cara");
+     },
+     1},
+    {"NewLoan", LoansTable,
+     [](const std::string& folder, std::vector<std::string>&) {
+         Copy c(folder);
+         ShowLoan(c.dm, "ADAANN001", "1");
+         c.loan.Amount = 70000;
+         c.dm.NewLoan();
+     },
+     1},
+    {"Save", TransTable,
+     [](const std::string& folder, std::vector<std::string>&) {
+         Copy c(folder);
+         kLoan1With20Lines.In(c);
+     },
+     8},  // 20 lines in place of 12
+    {"Pack", AccntsTable,
+     [](const std::string& folder, std::vector<std::string>& told) {
+         TdmAmort dm(folder);
+         dm.PackRemovesUncounted = true;
+         dm.Inform = [&](const std::string& text) { told.push_back(text); };
+         dm.PackTables();
+     },
+     0},
+};
+
+class AmortDbRowsPastCount : public ::testing::TestWithParam<PausedOperation> {};
+
+// The other program counts its rows while the operation waits: the
+// operation goes after them, and every reader reads both.
+TEST_P(AmortDbRowsPastCount, CountedWithinTheMomentTheOperationGoesAfterThem)
+{
+    const PausedOperation& op = GetParam();
+    CountingWait wait(std::chrono::milliseconds(3000));
+    TestFolder db;
+    StartIn(db.Path());
+    const size_t before = RowsOf(db.Path(), op.table);
+    OtherProgramAppending other(db.Path() + "/" + op.table, RowsFor(db.Path(), op.table));
+    other.WriteRows(3);
+    std::thread counts([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Count();
+    });
+    std::vector<std::string> told;
+    const std::optional<std::string> refused = Refusal([&] { op.run(db.Path(), told); });
+    counts.join();
+    EXPECT_FALSE(refused) << *refused;
+    // Its three rows and the operation's (a save hides the loan's old lines
+    // and adds the new ones after them; a pack takes the deleted ones away).
+    EXPECT_EQ(RowsOf(db.Path(), op.table), before + 3 + op.adds);
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    std::string error;
+    const auto dbfread = dbftest::RowsAsDbfreadReadsThem({db.Path() + "/" + op.table}, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(dbfread.at(0).size(), RowsOf(db.Path(), op.table));
+}
+
+// The other program still has not counted them when the moment is over:
+// a change is refused, naming the table, with nothing changed; once the
+// other program counts them the table is whole for every reader. (A pack is
+// below: rows that stay uncounted are its to remove where the user asked.)
+TEST_P(AmortDbRowsPastCount, NotCountedInTheMomentAChangeIsRefusedAndWritesNothing)
+{
+    const PausedOperation& op = GetParam();
+    if (std::string(op.name) == "Pack")
+        GTEST_SKIP() << "a pack is tried below, the rows growing and staying";
+    CountingWait wait(std::chrono::milliseconds(200));
+    TestFolder db;
+    StartIn(db.Path());
+    const TableRows start = VisibleRows(db.Path());
+    OtherProgramAppending other(db.Path() + "/" + op.table, RowsFor(db.Path(), op.table));
+    other.WriteRows(3);
+    const TableBytes paused = BytesOf(db.Path());
+    std::vector<std::string> told;
+    const std::optional<std::string> refused = Refusal([&] { op.run(db.Path(), told); });
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("Another program is adding rows to " + db.Path() + "/" + op.table), std::string::npos)
+        << *refused;
+    EXPECT_NE(refused->find("Nothing was saved"), std::string::npos) << *refused;
+    EXPECT_EQ(Differing(BytesOf(db.Path()), paused), "");
+    other.Count();
+    EXPECT_EQ(RowsOf(db.Path(), op.table), start.at(op.table).size() + 3);
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    EXPECT_EQ(Loan1AsGot(db.Path()), Loan1Before());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, AmortDbRowsPastCount, ::testing::ValuesIn(kOperations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a pack and rows that stay uncounted
+
+// What the other program does while the pack waits, and what the pack
+// does then.
+struct PackCase {
+    const char* name;
+    bool grows;      // it writes one more row while the pack waits
+    bool userAsked;  // Pack & Reindex chosen by the user (not the first start's)
+    bool removes;    // the pack removes the rows, and says how many
+};
+
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PackCase kPackCases[] = {
+    {"GrowingUserAsked", true, true, false},
+    {"StayingUserAsked", false, true, true},
+    {"StayingFirstStart", false, false, false},
+};
+
+class AmortDbPackRowsPastCount : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsked)
+{
+    const PackCase& c = GetParam();
+    CountingWait wait(std::chrono::milliseconds(400));
+    TestFolder db;
+    StartIn(db.Path());
+    AccountsWithOneDeleted(db.Path());
+    const size_t accounts = RowsOf(db.Path(), AccntsTable);
+    OtherProgramAppending other(db.Path() + "/" + AccntsTable, RowsFor(db.Path(), AccntsTable));
+    other.WriteRows(2);
+    const TableBytes paused = BytesOf(db.Path());
+    std::thread grows([&] {
+        if (!c.grows)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        other.WriteRows(1);
+    });
+    std::vector<std::string> told;
+    const std::optional<std::string> refused = Refusal([&] {
+        TdmAmort dm(db.Path());
+        dm.PackRemovesUncounted = c.userAsked;
+        dm.Inform = [&](const std::string& text) { told.push_back(text); };
+        dm.PackTables();
+    });
+    grows.join();
+    if (c.removes) {
+        EXPECT_FALSE(refused) << *refused;
+        ASSERT_EQ(told.size(), 1u);
+        // Two rows of Accnts.dbf were written and never counted.
+        EXPECT_NE(told[0].find("2 rows of Accnts.dbf"), std::string::npos) << told[0];
+        EXPECT_EQ(RowsOf(db.Path(), AccntsTable), accounts);
+        const std::vector<uint8_t> b = ReadBytes(db.Path() + "/" + AccntsTable);
+        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+        EXPECT_EQ(b.size(), header + Le32(b, 4) * size + 1) << "rows left after the last one";
+    } else {
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find("Another program is adding rows to " + db.Path() + "/" + AccntsTable),
+                  std::string::npos)
+            << *refused;
+        if (!c.grows) {
+            EXPECT_EQ(Differing(BytesOf(db.Path()), paused), "");
+        }
+        other.Count();
+        EXPECT_EQ(RowsOf(db.Path(), AccntsTable), accounts + (c.grows ? 3 : 2));
+    }
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AmortDbPackRowsPastCount, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelro
