@@ -304,6 +304,18 @@ void TcalcAmort::BuildCalculatorPage()
         StatusBar1->addWidget(panels_[i], panelWidths[i] > 0 ? 0 : 1);
     }
     panels_[3]->setText(kEnterAZero);
+    // The last panel takes the room the others leave, at least as wide as
+    // its own texts; what it says of lines set aside is fitted to that room
+    // and never widens the window.
+    {
+        const QFontMetrics fm(panels_[3]->font());
+        int widest = 0;
+        for (const QString& t : {QString(kEnterAZero), QString(kWaitingForRecalc),
+                                 QString::fromUtf8("Extra Pmt: \u2020 Rate Change: \u2021")})
+            widest = std::max(widest, fm.horizontalAdvance(t));
+        panels_[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        panels_[3]->setMinimumWidth(widest + 8 + 2 * panels_[3]->frameWidth());
+    }
 
     // Ctrl+Page Up / Page Down step through the year tabs, round the ends.
     auto* prior = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
@@ -708,16 +720,29 @@ void TcalcAmort::Invalidate()
 
 void TcalcAmort::ShowNotCalculatedStatus()
 {
+    QLabel* panel = panels_[3];
     if (!setAside_ || setAside_->Edits.empty()) {
-        panels_[3]->setText(kEnterAZero);
+        panel->setText(kEnterAZero);
+        panel->setToolTip({});
         return;
     }
     std::vector<std::string> lines;
     for (const TLineEdit& e : setAside_->Edits)
         if (std::find(lines.begin(), lines.end(), e.Line) == lines.end())
             lines.push_back(e.Line);
-    panels_[3]->setText(QString::fromStdString("Calc will not keep the edits of " + JoinEdits(lines, 6) +
-                                               "; Undo brings them back."));
+    // As many of the lines as the panel shows whole; all of them in its hint.
+    const int room = panel->contentsRect().width();
+    QString text = "Undo brings back the line edits.";
+    for (size_t shown = lines.size(); shown > 0; --shown) {
+        const QString t = QString::fromStdString("Undo brings back the edits of " + JoinEdits(lines, shown) + ".");
+        if (panel->fontMetrics().horizontalAdvance(t) <= room) {
+            text = t;
+            break;
+        }
+    }
+    panel->setText(text);
+    panel->setToolTip(QString::fromStdString("Calc will not keep the edits of " + JoinEdits(lines, lines.size()) +
+                                             "; Undo brings them back."));
 }
 
 void TcalcAmort::TellEditsSetAside()

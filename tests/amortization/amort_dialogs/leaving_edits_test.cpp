@@ -48,7 +48,7 @@ namespace {
 
 const std::vector<Shown> kExtraPaid{{5, "304.22", "1,259.34", "44.88", "7,716.13"},
                                     {33, "57.97", "57.68", "0.29", "0.00"}};
-const char* const kEditsNote = "Calc will not keep the edits of 5/01; Undo brings them back.";
+const char* const kEditsNote = "Undo brings back the edits of 5/01.";
 const QString kEditsBox = "Calc builds the schedule again from the loan's inputs and settings, and does not keep the "
                           "edits of its lines: the extra payment of 5/01.\r\rUndo brings the schedule back with them.";
 const QString kUnsaved = "There is an active unsaved loan.\r\rDo you want to save it?\r\r";
@@ -133,6 +133,11 @@ void ExpectSetAside(TcalcAmort* w)
     EXPECT_FALSE(w->MenuItem("mnuRecalc")->isEnabled());
     EXPECT_EQ(w->StatusPanel(2), "");
     EXPECT_EQ(w->StatusPanel(3), kEditsNote);
+    // Shown whole, and said in full in its hint.
+    auto* panel = w->findChild<QLabel*>("StatusPanel3");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+    EXPECT_EQ(panel->toolTip(), "Calc will not keep the edits of 5/01; Undo brings them back.");
 }
 
 // ---- Loan Settings with an edit waiting, and after Recalc
