@@ -275,6 +275,8 @@ struct CloseCase {
     bool Closes;
     // The save dialog is cancelled.
     bool NoFile = false;
+    // Kept, the schedule is the one Recalc made (not waiting for it).
+    bool KeptRecalculated = false;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.Name; }
@@ -324,11 +326,10 @@ TEST_P(CloseWindow, AsksBeforeALoanNotSavedGoes)
     }
     EXPECT_EQ(StillOpen(w), !c.Closes);
     if (!c.Closes) {
-        // Kept: the edit still waits, or, once Save has run Recalc before
-        // asking for the file, as Recalc made it; no file, and no word of
-        // one.
+        // Kept: the edit still waits, or as Recalc made it (Save runs Recalc
+        // before it asks for the file); no file, and no word of one.
         EXPECT_EQ(w->Buf().Lines[5].ExtraPmt, 1000);
-        if (saves)
+        if (c.KeptRecalculated)
             ExpectExtraPaid(w);
         else
             ExpectWaitingForRecalc(w);
@@ -352,7 +353,14 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"EditWaitingNo", EditWaiting, true, MsgResult::No, true},
         CloseCase{"EditWaitingYesSaves", EditWaiting, true, MsgResult::Yes, true},
         // Yes, and the file dialog cancelled: nothing saved, the window stays.
-        CloseCase{"EditWaitingYesThenNoFile", EditWaiting, true, MsgResult::Yes, false, true},
+        CloseCase{"EditWaitingYesThenNoFile", EditWaiting, true, MsgResult::Yes, false, true, true},
+        // The edit recalculated and not saved: asked all the same.
+        CloseCase{"EditRecalculatedCancel",
+                  [](TcalcAmort* w, const QString&) {
+                      EditWaiting(w);
+                      PressCtrlF9(w);
+                  },
+                  true, MsgResult::Cancel, false, false, true},
         CloseCase{"CalculatedNotSaved",
                   [](TcalcAmort* w, const QString&) {
                       TypeLoan(w, "10000", "36", "6", "0");
