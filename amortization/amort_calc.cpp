@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -51,9 +52,9 @@ constexpr const char* kQuickSaveWarning =
     "the database\r\rit can't be retrieved using the 'Quick'\r\rmethod and visa versa.\r\rClick 'OK' to change. "
     "'Cancel' to leave unchanged";
 constexpr const char* kUnsavedLoan = "There is an active unsaved loan.\r\rDo you want to save it?\r\r";
-constexpr const char* kInvalidFileName = "Invalid file name.\r\rSchedule not saved.";
 constexpr const char* kNotSaved = "This loan was not saved.";
 constexpr const char* kWaitingForRecalc = "Waiting for Recalc [Ctrl+F9].";
+constexpr const char* kEnterAZero = "Enter a Zero for the unknown value.";
 constexpr const char* kPackQuestion =
     "This step packs and re-indexes the database.\r\rIt should only be run if you are having database "
     "problems.\r\rAre you experiencing problems?";
@@ -302,7 +303,19 @@ void TcalcAmort::BuildCalculatorPage()
             panels_[i]->setFixedWidth(panelWidths[i]);
         StatusBar1->addWidget(panels_[i], panelWidths[i] > 0 ? 0 : 1);
     }
-    panels_[3]->setText("Enter a Zero for the unknown value.");
+    panels_[3]->setText(kEnterAZero);
+    // The last panel takes the room the others leave, at least as wide as
+    // its own texts; what it says of lines set aside is fitted to that room
+    // and never widens the window.
+    {
+        const QFontMetrics fm(panels_[3]->font());
+        int widest = 0;
+        for (const QString& t : {QString(kEnterAZero), QString(kWaitingForRecalc),
+                                 QString::fromUtf8("Extra Pmt: \u2020 Rate Change: \u2021")})
+            widest = std::max(widest, fm.horizontalAdvance(t));
+        panels_[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        panels_[3]->setMinimumWidth(widest + 8 + 2 * panels_[3]->frameWidth());
+    }
 
     // Ctrl+Page Up / Page Down step through the year tabs, round the ends.
     auto* prior = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
@@ -702,6 +715,48 @@ void TcalcAmort::Invalidate()
     lastCalculated_.reset();
     UpdateSolvedMarker();
     Buf().ClearLines();
+    ShowNotCalculatedStatus();
+}
+
+void TcalcAmort::ShowNotCalculatedStatus()
+{
+    QLabel* panel = panels_[3];
+    if (!setAside_ || setAside_->Edits.empty()) {
+        panel->setText(kEnterAZero);
+        panel->setToolTip({});
+        return;
+    }
+    std::vector<std::string> lines;
+    for (const TLineEdit& e : setAside_->Edits)
+        if (std::find(lines.begin(), lines.end(), e.Line) == lines.end())
+            lines.push_back(e.Line);
+    // As many of the lines as the panel shows whole; all of them in its hint.
+    const int room = panel->contentsRect().width();
+    QString text = "Undo brings back the line edits.";
+    for (size_t shown = lines.size(); shown > 0; --shown) {
+        const QString t = QString::fromStdString("Undo brings back the edits of " + JoinEdits(lines, shown) + ".");
+        if (panel->fontMetrics().horizontalAdvance(t) <= room) {
+            text = t;
+            break;
+        }
+    }
+    panel->setText(text);
+    panel->setToolTip(QString::fromStdString("Calc will not keep the edits of " + JoinEdits(lines, lines.size()) +
+                                             "; Undo brings them back."));
+}
+
+void TcalcAmort::TellEditsSetAside()
+{
+    if (!setAside_ || setAside_->Edits.empty())
+        return;
+    std::vector<std::string> edits;
+    for (const TLineEdit& e : setAside_->Edits)
+        edits.push_back(e.What);
+    ShowMessage(this, windowTitle(),
+                QString::fromStdString("Calc builds the schedule again from the loan's inputs and settings, and "
+                                       "does not keep the edits of its lines: " +
+                                       JoinEdits(edits) + ".\r\rUndo brings the schedule back with them."),
+                MsgIcon::Information);
 }
 
 std::vector<uint8_t> TcalcAmort::TermsImage() const
@@ -730,19 +785,36 @@ void TcalcAmort::PutChoices(const TScheduleChoices& choices)
     b.RecalcAfterZeroPmt = choices.RecalcAfterZeroPmt;
 }
 
-void TcalcAmort::SetScheduleAside()
+bool TcalcAmort::SetScheduleAside()
 {
     // A key typed by mistake must not cost the user the extra payments and
     // rate changes they gave the schedule's lines: Undo brings them back.
     if (!(calculated_ || waitingForRecalc_) || !Buf().HasSchedule())
-        return;
+        return false;
+    TbufFlexAmort& b = Buf();
+    // What Calc will not make again, weighed while the loan is still the
+    // one the lines were made for.
+    std::vector<TLineEdit> edits;
+    Guarded([&] { edits = LineEditsCalcDrops(b, b.Lines); });
     // The storage of rows set aside before takes the next Calc's rows.
     TFlexAmortRows storage = setAside_ ? std::move(setAside_->Lines) : std::move(spareRows_);
-    setAside_ = TSetAside{std::move(Buf().Lines), Buf().Rec, ChoicesOfTheLoan(), TermsImage(), waitingForRecalc_,
-                          std::move(lastCalculated_)};
+    TSetAside aside;
+    aside.Lines = std::move(b.Lines);
+    aside.Inputs = b.Rec;
+    aside.Choices = ChoicesOfTheLoan();
+    aside.Settings = TLoanSettings::Of(b);
+    aside.YearEnding = b.YearEnding;
+    aside.OneTimeFees = b.OneTimeFees;
+    aside.SolvedUnknown = b.SolvedUnknown;
+    aside.Terms = TermsImage();
+    aside.WaitingForRecalc = waitingForRecalc_;
+    aside.Calculated = std::move(lastCalculated_);
+    aside.Edits = std::move(edits);
+    setAside_ = std::move(aside);
     lastCalculated_.reset();
     storage.clear();
-    Buf().Lines = std::move(storage);
+    b.Lines = std::move(storage);
+    return true;
 }
 
 void TcalcAmort::InputEdited()
@@ -756,9 +828,34 @@ void TcalcAmort::ScheduleChoiceChanged(const std::function<void()>& apply)
     // The lines on show were built on the choice as it was: shown, copied,
     // printed or saved as calculated they would be taken for the new
     // choice's schedule.
-    SetScheduleAside();
+    const bool setAside = SetScheduleAside();
     apply();
     Invalidate();
+    if (setAside)
+        TellEditsSetAside();
+}
+
+void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
+{
+    TbufFlexAmort& b = Buf();
+    const TLoanSettings before = TLoanSettings::Of(b);
+    if (settings == before)
+        return;
+    // A setting no figure of this loan depends on (how points are paid on a
+    // loan without points) leaves its schedule, and the edits of its lines,
+    // as they are.
+    bool moves = true;
+    if (b.HasSchedule() && (calculated_ || waitingForRecalc_))
+        Guarded([&] { moves = SettingsMoveFigures(b, before, settings); });
+    if (!moves) {
+        settings.PutInto(b);
+        return;
+    }
+    const bool setAside = SetScheduleAside();
+    settings.PutInto(b);
+    Invalidate();
+    if (setAside)
+        TellEditsSetAside();
 }
 
 void TcalcAmort::btnUndoClick()
@@ -774,10 +871,20 @@ void TcalcAmort::btnUndoClick()
         FinishCalc();
         return;
     }
-    // The choices the set-aside schedule was made with come back with the
-    // inputs it was made from, and the transfer shows them.
-    if (setAside_ && !calculated_)
+    // The choices and settings the set-aside schedule was made with come
+    // back with the inputs it was made from, and the transfer shows them.
+    // After Reset the whole loan comes back.
+    if (setAside_ && !calculated_) {
+        TbufFlexAmort& b = Buf();
         PutChoices(setAside_->Choices);
+        setAside_->Settings.PutInto(b);
+        if (setAside_->WholeLoan) {
+            b.Rec = setAside_->Inputs;
+            b.YearEnding = setAside_->YearEnding;
+            b.OneTimeFees = setAside_->OneTimeFees;
+            b.SolvedUnknown = setAside_->SolvedUnknown;
+        }
+    }
     TLoanFrame::btnUndoClick();
     if (!setAside_ || calculated_)
         return;
@@ -1004,7 +1111,13 @@ void TcalcAmort::btnReCalcClick()
 
 void TcalcAmort::btnResetClick()
 {
-    setAside_.reset();
+    if (!MayLeaveLoan())
+        return;
+    // What Reset drops, Undo brings back: the schedule on show (or the one
+    // a change had set aside already) with the whole loan it was made for.
+    SetScheduleAside();
+    if (setAside_)
+        setAside_->WholeLoan = true;
     waitingForRecalc_ = false;
     lastCalculated_.reset();
     ShowResults(false);
@@ -1013,6 +1126,7 @@ void TcalcAmort::btnResetClick()
     TLoanFrame::btnResetClick();
     Buf().SolvedUnknown = TbufFlexAmort::suNone;
     UpdateSolvedMarker();
+    ShowNotCalculatedStatus();
 }
 
 void TcalcAmort::btnPrintClick()
@@ -1034,36 +1148,37 @@ void TcalcAmort::btnCopyClick()
     TLoanFrame::btnCopyClick();
 }
 
-void TcalcAmort::btnSaveClick()
+void TcalcAmort::btnSaveClick() { SaveLoan(); }
+
+bool TcalcAmort::SaveLoan()
 {
     // What is saved is what a Load brings back: the edited lines as Recalc
     // makes them.
     if (!RecalcIfWaiting())
-        return;
+        return false;
     if (!Guarded([this] { TransferFromForm(); }))
-        return;
+        return false;
     // The schedule stays on show throughout: a save that is cancelled or
     // fails leaves the loan as it was.
-    if (Buf().QuickSaveLoad)
-        QuickSave();
-    else
-        SaveToDatabase();
+    const bool saved = Buf().QuickSaveLoad ? QuickSave() : SaveToDatabase();
     ShowResults(true);
     calculated_ = true;
     UpdateSolvedMarker();
+    if (saved)
+        MarkSaved();
+    return saved;
 }
 
-void TcalcAmort::QuickSave()
+bool TcalcAmort::QuickSave()
 {
     EditLoanDetails();  // what it answers does not stop the save
     TStRegIniEx& store = SettingsStore();
     const QString ext = QString::fromStdString(std::string(AmortCalcRec.Ext));
     const QString filter = QString::fromStdString(Buf().FileFilter()) + "|*." + ext + "|All files (*.*)|*.*";
     const QString name = SaveDataFileDialog(ext, filter, store.DataFolder(), this);
-    if (name.isEmpty()) {
-        ShowMessage(this, windowTitle(), Text(kInvalidFileName), MsgIcon::Information);
-        return;
-    }
+    // Cancelled: the user knows nothing was saved.
+    if (name.isEmpty())
+        return false;
     store.SetDataFolder(QFileInfo(name).absolutePath() + "/");
     bool saved = false;
     {
@@ -1072,15 +1187,23 @@ void TcalcAmort::QuickSave()
     }
     if (!saved)
         ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
+    return saved;
 }
 
-void TcalcAmort::SaveToDatabase()
+bool TcalcAmort::SaveToDatabase()
 {
     TbufFlexAmort& b = Buf();
     bool declined = false;
-    bool saved = false;
+    int result = QDialog::Rejected;
+    std::optional<TLoanStamp> stamp;
+    // Where the loan as another user saved it meanwhile is read, when the
+    // user takes it in place of this window's.
+    TAmortAccountRec account = b.AccountRecord();
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
     Guarded([&] {
         b.PrepareLoanRecord();
+        loan = b.LoanRecord();
         std::unique_ptr<TfrmAmortDb> db;
         {
             TBusyCursor busy;
@@ -1088,11 +1211,24 @@ void TcalcAmort::SaveToDatabase()
             declined = !db->Open(&b.AccountRecord(), &b.LoanRecord(), amSave, &b.Lines);
         }
         // An upgrade declined or just made has said so already.
-        if (!declined)
-            saved = db->exec() == QDialog::Accepted;
+        if (declined)
+            return;
+        db->SetLoanGot(loanGot_, &account, &loan, &lines);
+        result = db->exec();
+        stamp = db->LoanStamp();
     });
-    if (!declined && !saved)
+    if (result == QDialog::Accepted) {
+        loanGot_ = stamp;
+        return true;
+    }
+    if (result == TfrmAmortDb::GotMeanwhile) {
+        if (TakeGotLoan(account, loan, lines))
+            loanGot_ = stamp;
+        return false;
+    }
+    if (!declined)
         ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
+    return false;
 }
 
 void TcalcAmort::mnuSaveClick()
@@ -1107,16 +1243,8 @@ void TcalcAmort::mnuSaveClick()
 
 void TcalcAmort::btnLoadClick()
 {
-    if (Buf().HasSchedule()) {
-        MessageRequest r;
-        r.Parent = this;
-        r.Caption = windowTitle();
-        r.Text = Text(kUnsavedLoan);
-        r.Icon = MsgIcon::Warning;
-        r.Buttons = MsgButtons::YesNo;
-        if (ShowMessage(r) == MsgResult::Yes)
-            btnSaveClick();
-    }
+    if (Buf().HasSchedule() && AskToSaveLoan(MsgButtons::YesNo) == MsgResult::Yes)
+        btnSaveClick();
     // Nothing is cleared until a loan has been chosen and read whole: a
     // cancelled or refused open leaves the window as it was.
     if (Buf().QuickSaveLoad)
@@ -1133,6 +1261,7 @@ void TcalcAmort::OpenFromDatabase()
     TAmortAccountRec account = b.AccountRecord();
     TAmortLoanRec loan = b.LoanRecord();
     TFlexAmortRows lines;
+    std::optional<TLoanStamp> stamp;
     bool got = false;
     Guarded([&] {
         std::unique_ptr<TfrmAmortDb> db;
@@ -1142,22 +1271,30 @@ void TcalcAmort::OpenFromDatabase()
             if (!db->Open(&account, &loan, amGet, &lines))
                 return;
         }
-        if (db->exec() != QDialog::Accepted)
-            return;
-        loan.LineCount = static_cast<int32_t>(lines.size());
-        const std::string why = TbufFlexAmort::CheckLoanRecord(loan);
-        if (!why.empty())
-            throw EDbfError("The loan " + loan.LoanNumber + " cannot be loaded: " + why + ".");
-        got = true;
+        got = db->exec() == QDialog::Accepted;
+        stamp = db->LoanStamp();
     });
-    if (!got)
-        return;
+    if (got && TakeGotLoan(account, loan, lines))
+        loanGot_ = stamp;
+}
+
+bool TcalcAmort::TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines)
+{
+    TbufFlexAmort& b = Buf();
+    if (!Guarded([&] {
+            loan.LineCount = static_cast<int32_t>(lines.size());
+            const std::string why = TbufFlexAmort::CheckLoanRecord(loan);
+            if (!why.empty())
+                throw EDbfError("The loan " + loan.LoanNumber + " cannot be loaded: " + why + ".");
+        }))
+        return false;
     b.AccountRecord() = account;
     b.LoanRecord() = loan;
     b.ApplyLoanRecord();
     b.Lines = std::move(lines);
     Guarded([this] { TransferToForm(); });
     AfterLoad();
+    return true;
 }
 
 void TcalcAmort::AfterLoad()
@@ -1169,10 +1306,62 @@ void TcalcAmort::AfterLoad()
         Guarded([this] {
             TransferToForm();
             FinishCalc();
+            MarkSaved();
         });
         return;
     }
     Invalidate();
+}
+
+MsgResult TcalcAmort::AskToSaveLoan(MsgButtons buttons)
+{
+    return ShowMessage(MessageRequest(this, windowTitle(), Text(kUnsavedLoan), MsgIcon::Warning, buttons));
+}
+
+std::vector<uint8_t> TcalcAmort::LoanImage() const
+{
+    std::vector<uint8_t> image = TermsImage();
+    const TFlexAmortRows& lines = Buf().Lines;
+    image.reserve(image.size() + lines.size() * TFlexAmortRow::Size);
+    for (const TFlexAmortRow& line : lines) {
+        const auto bytes = line.Encode();
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    }
+    return image;
+}
+
+void TcalcAmort::MarkSaved() { savedImage_ = LoanImage(); }
+
+bool TcalcAmort::UnsavedLoan() const
+{
+    if (!Buf().HasSchedule())
+        return false;
+    return waitingForRecalc_ || !savedImage_ || *savedImage_ != LoanImage();
+}
+
+bool TcalcAmort::MayLeaveLoan()
+{
+    // A close while the question is open waits for its answer.
+    if (asking_)
+        return false;
+    if (!UnsavedLoan())
+        return true;
+    asking_ = true;
+    const MsgResult answer = AskToSaveLoan(MsgButtons::YesNoCancel);
+    // A save cancelled or failed keeps the loan where it is.
+    const bool leave = answer == MsgResult::Yes ? SaveLoan() : answer != MsgResult::Cancel;
+    asking_ = false;
+    return leave;
+}
+
+void TcalcAmort::closeEvent(QCloseEvent* event)
+{
+    if (!closed_ && !MayLeaveLoan()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    TLoanFrame::closeEvent(event);
 }
 
 void TcalcAmort::btnHelpClick() { ShowHelpContext(kWindowHelp, this); }

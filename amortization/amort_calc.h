@@ -12,6 +12,14 @@
 // Copy, Print, Chart, Summary and the APR views run first; the Options
 // page suspends the menus; Open and Save keep the loan as a .amo case file
 // or in the loan database, and recalculate what they load.
+//
+// Nothing typed into a schedule goes without a word: a change that takes
+// the schedule away (an input, a loan setting that moves a figure, a
+// choice of the loan, Reset) sets it aside for Undo and says which edits of
+// its lines Calc will not make again; Close and Reset ask before a loan that
+// was not saved as it shows, or a line edit waiting for Recalc, goes; and a
+// save onto a loan of the database that another window or program saved
+// since this window got it asks which of the two to keep.
 #include <QHash>
 #include <QPointer>
 #include <functional>
@@ -19,6 +27,9 @@
 #include <vector>
 
 #include "amortization/amort_buffer.h"
+#include "amortization/amort_loan_edits.h"
+#include "amortization/loan_db/amort_dm_stamp.h"
+#include "platform/message_box.h"
 #include "shell/loan_frame.h"
 
 class QAction;
@@ -45,6 +56,12 @@ public:
     bool WaitingForRecalc() const { return waitingForRecalc_; }
     // The status panel's text (0..3).
     QString StatusPanel(int index) const;
+    // A schedule is on show that is not the loan as it was last saved or
+    // loaded (or a line edit waits for Recalc): Close and Reset ask first.
+    bool UnsavedLoan() const;
+    // The loan of the database this window last got or saved, as the tables
+    // held it then; none before the first.
+    const std::optional<TLoanStamp>& LoanGot() const { return loanGot_; }
 
     // ---- handlers --------------------------------------------------------------
     void btnCalcClick() override;
@@ -132,6 +149,9 @@ protected:
     void AfterCalc() override;
     void AfterLoad() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks first when a loan not saved, or a line edit, would go with the
+    // window (Cancel keeps it open).
+    void closeEvent(QCloseEvent* event) override;
     // A menu item's hint shows on the status line while the item is
     // highlighted.
     bool event(QEvent* event) override;
@@ -143,8 +163,24 @@ private:
     // Open and Save by way of the loan database window, and Save to a case
     // file.
     void OpenFromDatabase();
-    void SaveToDatabase();
-    void QuickSave();
+    // Each true when the loan was saved.
+    bool SaveToDatabase();
+    bool QuickSave();
+    // Save (the button's), true when the loan was saved.
+    bool SaveLoan();
+    // A loan read from the database into copies, taken: false, the window
+    // unchanged, when the loan record cannot be taken.
+    bool TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines);
+    // "There is an active unsaved loan..." with those buttons.
+    MsgResult AskToSaveLoan(MsgButtons buttons);
+    // Before the loan on show goes (Close, Reset): "There is an active
+    // unsaved loan..." when it was not saved as it shows; Yes saves it. False
+    // when the loan is to stay (Cancel, or a save that did not happen).
+    bool MayLeaveLoan();
+    // The loan as a save would store it: terms, settings, figures and lines.
+    std::vector<uint8_t> LoanImage() const;
+    // The loan on show is the one just saved or loaded.
+    void MarkSaved();
 
     void BuildCalculatorPage();
     void BuildOptionsPage();
@@ -170,6 +206,13 @@ private:
     void FinishCalc();
     // The schedule on show marked as waiting for Recalc.
     void ShowWaitingForRecalc();
+    // The status line of a window without a schedule: which line edits a
+    // schedule set aside holds that Calc will not make (Undo brings them
+    // back), else the hint for the unknown.
+    void ShowNotCalculatedStatus();
+    // The box that says which line edits of the schedule just set aside the
+    // next Calc will not make, if it holds any.
+    void TellEditsSetAside();
     // Edits waiting for Recalc applied before the schedule is saved, copied,
     // printed, charted, summed up or disclosed: false when there is no
     // schedule to give (none, or Recalc failed and said why).
@@ -190,6 +233,10 @@ private:
     };
     TScheduleChoices ChoicesOfTheLoan() const;
     void PutChoices(const TScheduleChoices& choices);
+    // The loan settings stored, and when they move no figure of the loan,
+    // the schedule kept as it is (with its edits, waiting or not); else the
+    // schedule set aside for Undo, and its edits that Calc drops told.
+    void TakeLoanSettings(const TLoanSettings& settings);
     // The lines of the last calculation while edits of them wait for
     // Recalc, with the recalculated payment option they were made with:
     // Undo puts them back.
@@ -204,15 +251,24 @@ private:
         TFlexAmortRows Lines;
         TbufFlexAmort::TAmortInputRec Inputs;
         TScheduleChoices Choices;
+        TLoanSettings Settings;
+        int32_t YearEnding = 12;
+        Currency OneTimeFees;
+        uint8_t SolvedUnknown = 0;
         std::vector<uint8_t> Terms;
         // The lines were waiting for Recalc, and what they were calculated as.
         bool WaitingForRecalc = false;
         std::optional<TCalculatedLines> Calculated;
+        // The edits of the lines that Calc does not make again.
+        std::vector<TLineEdit> Edits;
+        // Reset put the whole loan away: Undo brings back its inputs, fees
+        // and year end too.
+        bool WholeLoan = false;
     };
     std::vector<uint8_t> TermsImage() const;
     // The calculated schedule on show goes aside, for Undo, before the loan
-    // changes.
-    void SetScheduleAside();
+    // changes; true when it did (there was one on show).
+    bool SetScheduleAside();
     std::optional<TSetAside> setAside_;
     // Rows no longer needed, kept for their storage: a Calc builds into it
     // rather than into megabytes newly allocated.
@@ -220,6 +276,13 @@ private:
 
     bool calculated_ = false;
     bool waitingForRecalc_ = false;
+    // The loan as it was last saved or loaded (LoanImage), if it was.
+    std::optional<std::vector<uint8_t>> savedImage_;
+    std::optional<TLoanStamp> loanGot_;
+    // The question before the loan goes is open (a close meanwhile waits).
+    bool asking_ = false;
+    // The window was let close: it is not asked again.
+    bool closed_ = false;
     std::optional<TCalculatedLines> lastCalculated_;
     bool transferring_ = false;
     // The menu item's hint the status line shows, if any.

@@ -73,19 +73,23 @@ void TcalcAmort::mnuLoanSettingsClick()
     settings.exec();
     if (!settings.Modified)
         return;
-    b.SetRateBasis(settings.GetRateBasis());
-    b.SetAcceleration(settings.GetAcceleration());
-    b.SetPointsPaidHow(settings.GetPointsPaidHow());
-    b.SetTwiceMonthlyRule(settings.GetTwiceMonthlyRule());
-    b.SetWeekendAdjust(settings.GetWeekendAdjust());
-    b.SetLastPeriodAdjust(settings.GetLastPeriodAdjust());
-    b.SetLastDayOfMonth(settings.GetLastDayOfMonth());
-    b.SetOddDaysPaidWhen(settings.GetOddDaysPaidWhen());
-    b.SetOddDaysCalc(settings.GetOddDaysCalc());
-    b.SetShortPeriodPaidHow(settings.GetShortPeriodPaidHow());
-    b.SetShortPeriodCalc(settings.GetShortPeriodCalc());
-    b.USRule = settings.GetUSRule() != 0;
-    Invalidate();
+    // Points Paid How comes back as its item index and is kept counting
+    // from 1, as the buffer's setter stores it; Short Period Interest
+    // Calculation comes back counting from 1 already.
+    TLoanSettings chosen;
+    chosen.RateBasis = settings.GetRateBasis();
+    chosen.Acceleration = settings.GetAcceleration();
+    chosen.PointsPaidHow = static_cast<uint8_t>(settings.GetPointsPaidHow() + 1);
+    chosen.TwiceMonthlyRule = settings.GetTwiceMonthlyRule();
+    chosen.WeekendAdjust = settings.GetWeekendAdjust();
+    chosen.LastPeriodAdjust = settings.GetLastPeriodAdjust();
+    chosen.LastDayOfMonth = settings.GetLastDayOfMonth();
+    chosen.OddDaysPaidWhen = settings.GetOddDaysPaidWhen();
+    chosen.OddDaysCalc = settings.GetOddDaysCalc();
+    chosen.ShortPeriodPaidHow = settings.GetShortPeriodPaidHow();
+    chosen.ShortPeriodCalc = settings.GetShortPeriodCalc();
+    chosen.USRule = settings.GetUSRule() != 0;
+    TakeLoanSettings(chosen);
 }
 
 void TcalcAmort::mnuOneTimeFeesClick()

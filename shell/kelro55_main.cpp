@@ -395,8 +395,13 @@ void TfrmKelroMain::ShowTips()
 void TfrmKelroMain::closeEvent(QCloseEvent* event)
 {
     // Every calculator window goes through its own close handling first, so
-    // last calculations and positions are saved as the user expects.
-    launcher_.CloseAll();
+    // last calculations and positions are saved as the user expects; one
+    // that stays open (its user cancelled a question about unsaved work)
+    // keeps the program running.
+    if (!launcher_.CloseAll()) {
+        event->ignore();
+        return;
+    }
     if (mnuSavePositions_->isChecked()) {
         TStRegIniEx& store = SettingsStore();
         store.SetCurSubKey(ProductKey);

@@ -52,6 +52,12 @@ constexpr const char* kLoanChangedText = "Another user of the database has chang
 constexpr const char* kLoanGoneText = "Another user of the database has deleted this loan, or removed its link to "
                                       "this account, since the window showed it. The window now shows the "
                                       "account's loans as they are.";
+// A save onto a loan another user saved since the amortization window got
+// it: which of the two to keep.
+constexpr const char* kSavedMeanwhileText =
+    "Another user of the database has saved loan %1 since this window got it. Saving now would write over what "
+    "they saved.\r\rYes: get loan %1 as it was saved meanwhile, in place of the loan in this window.\rNo: save the "
+    "loan in this window over it.\rCancel: save nothing now.";
 constexpr const char* kAccountChangedText =
     "Another user of the database has changed this account since the window showed it. The window now shows it "
     "as it is; press Get again to load the loan.";
@@ -762,20 +768,18 @@ void TfrmAmortDb::btnCloseClick()
         Tell(this, mode_ == amGet ? kReplacedGetText : kReplacedSaveText);
         return;
     }
+    if (mode_ != amGet) {
+        if (SaveAskingFirst())
+            accept();
+        else if (result() != GotMeanwhile)
+            RefreshControls();
+        return;
+    }
     bool done = false;
     QString meanwhile;
     {
         TBusyCursor busy;
         done = Guarded([&] {
-            if (mode_ != amGet) {
-                // Collateral typed on the loan page goes with the loan.
-                if (dsLoans_->Editing())
-                    PostEdit(dsLoans_);
-                dm_->Finish();
-                if (loan_)
-                    loan_->LoanNumber = dm_->tblLoans.GetString("LOANNO");
-                return;
-            }
             // Also when the loan is being fetched. Posted onto the row as
             // the tables hold it: when another copy had saved it since the
             // edit began, what shows is no longer what is there, and nothing
@@ -794,8 +798,13 @@ void TfrmAmortDb::btnCloseClick()
             // other copy changes them in between.
             TDbfReadLock read(dm_->tblLoans.File().Folder());
             meanwhile = ShownChangedMeanwhile();
-            if (meanwhile.isEmpty())
-                dm_->Finish();
+            if (!meanwhile.isEmpty())
+                return;
+            dm_->Finish();
+            // What the tables held of the loan got, read under the same lock:
+            // a save of it later is checked against it.
+            if (dm_->Loan)
+                stamp_ = ReadLoanStamp(*dm_, dm_->Loan->LoanNumber);
         });
     }
     if (!meanwhile.isEmpty()) {
@@ -817,6 +826,116 @@ void TfrmAmortDb::btnCloseClick()
         accept();
     else
         RefreshControls();
+}
+
+void TfrmAmortDb::SetLoanGot(const std::optional<TLoanStamp>& got, TAmortAccountRec* account, TAmortLoanRec* loan,
+                             TFlexAmortRows* lines)
+{
+    got_ = got;
+    meanwhileAccount_ = account;
+    meanwhileLoan_ = loan;
+    meanwhileLines_ = lines;
+}
+
+std::optional<TLoanStamp> TfrmAmortDb::SavedSinceGot()
+{
+    const std::string target = LoanBeingSaved(*dm_);
+    if (!got_ || target.empty() || !got_->SameLoan({dm_->DataPath, target}))
+        return std::nullopt;
+    TLoanStamp now = ReadLoanStamp(*dm_, target);
+    // A loan deleted meanwhile is the save's to tell.
+    if (now == *got_ || !now.Exists)
+        return std::nullopt;
+    return now;
+}
+
+bool TfrmAmortDb::SaveAskingFirst()
+{
+    for (;;) {
+        // Asked with no lock held: the other copies go on meanwhile, and the
+        // save checks again under its own lock.
+        std::optional<TLoanStamp> changed;
+        if (!Guarded([&] { changed = SavedSinceGot(); }))
+            return false;
+        if (changed) {
+            const QString text = QString(kSavedMeanwhileText).arg(Q(changed->LoanNo));
+            const MsgResult answer = Ask(this, text, MsgIcon::Question, MsgButtons::YesNoCancel);
+            if (answer == MsgResult::Yes && meanwhileLoan_) {
+                GetSavedMeanwhile();
+                return false;
+            }
+            if (answer != MsgResult::No)
+                return false;
+            // The window's loan goes over the one saved meanwhile (and only
+            // over that one: a third save asks again).
+            got_ = *changed;
+        }
+        bool savedMeanwhile = false;
+        bool saved = false;
+        {
+            TBusyCursor busy;
+            saved = Guarded([&] {
+                try {
+                    // Collateral typed on the loan page goes with the loan.
+                    if (dsLoans_->Editing())
+                        PostEdit(dsLoans_);
+                    stamp_ = SaveLoanUnlessChanged(*dm_, got_);
+                    if (loan_)
+                        loan_->LoanNumber = dm_->tblLoans.GetString("LOANNO");
+                } catch (const ELoanSavedMeanwhile&) {
+                    savedMeanwhile = true;
+                }
+            });
+        }
+        if (!savedMeanwhile)
+            return saved;
+    }
+}
+
+void TfrmAmortDb::GetSavedMeanwhile()
+{
+    std::string note;
+    bool got = false;
+    {
+        TBusyCursor busy;
+        got = Guarded([&] {
+            // The loan shown read into the caller's copies, the save's own
+            // records left as they are.
+            TAmortAccountRec* account = dm_->Account;
+            TAmortLoanRec* loan = dm_->Loan;
+            TFlexAmortRows* lines = dm_->Lines;
+            const int mode = dm_->Mode;
+            auto back = [&] {
+                dm_->Account = account;
+                dm_->Loan = loan;
+                dm_->Lines = lines;
+                dm_->Mode = mode;
+            };
+            dm_->Account = meanwhileAccount_;
+            dm_->Loan = meanwhileLoan_;
+            dm_->Lines = meanwhileLines_;
+            dm_->Mode = amGet;
+            try {
+                TDbfReadLock read(dm_->tblLoans.File().Folder());
+                dm_->GetAccountAndLoan();
+                stamp_ = ReadLoanStamp(*dm_, meanwhileLoan_->LoanNumber);
+            } catch (...) {
+                back();
+                throw;
+            }
+            back();
+        });
+    }
+    if (!got) {
+        RefreshControls();
+        return;
+    }
+    // As any Get: lines that make no one schedule are told, once the
+    // tables are let go.
+    note = KeepOneSchedule(*meanwhileLines_, *meanwhileLoan_);
+    if (!note.empty())
+        Tell(this, Q(note));
+    done(GotMeanwhile);
 }
 
 void TfrmAmortDb::btnHelpClick()

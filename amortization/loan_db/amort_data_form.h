@@ -20,10 +20,12 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "amortization/loan_db/amort_dm.h"
+#include "amortization/loan_db/amort_dm_stamp.h"
 #include "platform/transfer.h"
 #include "shell/shell_dialog.h"
 
@@ -123,6 +125,18 @@ public:
     // Get or Save says so and does nothing else).
     bool ShownLoanReplaced() const { return replaced_; }
 
+    // Save mode: the loan the amortization window got its loan as, or last
+    // saved it as, with what the tables held of it then. A save onto that
+    // loan after another window or program saved it meanwhile asks first:
+    // Yes gets the loan as it was saved meanwhile into account, loan and
+    // lines (the window then ends with GotMeanwhile), No saves the window's
+    // loan over it, Cancel saves nothing and leaves the window open.
+    void SetLoanGot(const std::optional<TLoanStamp>& got, TAmortAccountRec* account, TAmortLoanRec* loan,
+                    TFlexAmortRows* lines);
+    static constexpr int GotMeanwhile = 2;
+    // After Save, Get or GotMeanwhile: the loan as the tables held it then.
+    const std::optional<TLoanStamp>& LoanStamp() const { return stamp_; }
+
     // ---- controls
     QTabWidget* PageControl1 = nullptr;  // Account Info, Loan Info (which the loan list shares)
     QWidget* tabAccount = nullptr;
@@ -191,6 +205,15 @@ private:
     bool PostEdit(TDataSource* source);
     std::string CurrentAccountNo();
     std::string CurrentLoanNo();
+    // Save mode: the save, asking first where the loan was saved by another
+    // user since the amortization window got it. True when it was saved.
+    bool SaveAskingFirst();
+    // The loan about to be saved onto, as the tables hold it now, when
+    // another user saved it since the amortization window got it.
+    std::optional<TLoanStamp> SavedSinceGot();
+    // The loan shown read as it is saved now, into the records SetLoanGot
+    // gave; ends the window with GotMeanwhile.
+    void GetSavedMeanwhile();
 
     // A row as the window last showed it: its record number and bytes.
     struct TShownRow {
@@ -226,6 +249,11 @@ private:
 
     std::unique_ptr<TdmAmort> dm_;
     TcbAmortDB cb_;
+    std::optional<TLoanStamp> got_;
+    std::optional<TLoanStamp> stamp_;
+    TAmortAccountRec* meanwhileAccount_ = nullptr;
+    TAmortLoanRec* meanwhileLoan_ = nullptr;
+    TFlexAmortRows* meanwhileLines_ = nullptr;
     int mode_ = amGet;
     TAmortLoanRec* loan_ = nullptr;
     bool shown_ = false;

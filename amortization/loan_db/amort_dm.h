@@ -111,6 +111,12 @@ public:
     TAmortLoanRec* Loan = nullptr;
     TFlexAmortRows* Lines = nullptr;
     int Mode = amGet;
+    // Run by SaveAccountAndLoan under its lock with the number of the loan
+    // it writes (empty for a new one): the first before it writes anything
+    // (raising refuses the save), the second once the save is whole
+    // (amort_dm_stamp.h).
+    std::function<void(const std::string& loanNo)> BeforeSaveWrites;
+    std::function<void(const std::string& loanNo)> AfterSaveWrites;
 
     // The components.
     TDbfTable tblAccnts;      // Accnts.dbf, ACCOUNTNO order

@@ -477,6 +477,8 @@ void TdmAmort::SaveAccountAndLoan()
         if (!inserting && loans.Deleted(shown - 1))
             throw EDbfError("Loan " + loanNo +
                             " was deleted meanwhile (by another user of the database); it was not saved.");
+        if (BeforeSaveWrites)
+            BeforeSaveWrites(inserting ? std::string() : loanNo);
 
         const std::vector<uint32_t> old = RowsWithKey(tblTrans, "LOANNO", loanNo);
         // Long comments go back only to lines got from this very loan: lines
@@ -517,6 +519,8 @@ void TdmAmort::SaveAccountAndLoan()
             if (inserting)
                 tblLoans.GoToRecord(at + 1);
         }
+        if (AfterSaveWrites)
+            AfterSaveWrites(loanNo);
     }
     TellCutShort();
 }

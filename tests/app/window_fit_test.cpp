@@ -182,6 +182,9 @@ protected:
     }
     void TearDown() override
     {
+        // A loan a test left calculated and not saved goes unsaved: the
+        // amortization window's question is answered No.
+        SetMessageHandler([](const MessageRequest&) { return MsgResult::No; });
         main_->Launcher().CloseAll();
         Settle();
         main_.reset();

@@ -12,15 +12,23 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "amortization/amort_buffer.h"
 #include "amortization/amort_calc.h"
+#include "amortization/amort_trans_detail_form.h"
+#include "amortization/loan_db/amort_data_form.h"
+#include "amortization/loan_db/amort_dm.h"
 #include "amortization/loan_db/loan_db_hooks.h"
 #include "engine/core/coded_error.h"
 #include "engine/dates/clock.h"
 #include "platform/clipboard.h"
+#include "platform/dbf/dbf_table.h"
+#include "platform/entry_fields.h"
 #include "platform/message_box.h"
+#include "platform/table_grid.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 #include "support/window_test.h"
@@ -193,6 +201,9 @@ protected:
     }
     void TearDown() override
     {
+        // A loan the test left unsaved goes unsaved: the window's question
+        // is answered No.
+        boxes_.SetAnswer(MsgResult::No);
         main_->Launcher().CloseAll();
         Settle();
         main_.reset();
@@ -207,6 +218,19 @@ protected:
     }
 
     TcalcAmort* Open() { return OpenAmortizationWindow(*main_); }
+
+    // The amortization window again from the main window's button: the
+    // second one.
+    TcalcAmort* OpenSecond()
+    {
+        auto* button = main_->findChild<QPushButton*>("btnAmortization");
+        if (!button)
+            return nullptr;
+        button->click();
+        Settle();
+        const int second = 2 * static_cast<int>(TCalculatorId::Amort);
+        return dynamic_cast<TcalcAmort*>(main_->Launcher().Cell(second).data());
+    }
 
     static void Calc(TcalcAmort* w)
     {
@@ -233,5 +257,152 @@ protected:
 
     QString Folder() const { return dir_.filePath("Database"); }
 };
+
+// ---- the loan database window, as a user answers it
+
+// Save: a new account for the contact (DefaultAccount), a new loan under it,
+// Save.
+inline void AnswerSaveAsNewLoan(bool* seen = nullptr)
+{
+    OnModal<TfrmAmortDb>(
+        [](TfrmAmortDb* db) {
+            db->btnNewAcctLoan->click();
+            db->btnLoans->click();
+            db->btnNewAcctLoan->click();
+            db->btnClose->click();
+        },
+        seen, 500);
+}
+
+// Save or Get: the first account whose last name begins with the text, its
+// loan shown, the button pressed (Save or Get).
+inline void AnswerTheLoanOf(const char* lastName, bool* seen = nullptr)
+{
+    OnModal<TfrmAmortDb>(
+        [lastName](TfrmAmortDb* db) {
+            db->oedSearchStr->setText(lastName);
+            db->btnLoans->click();
+            db->btnClose->click();
+        },
+        seen, 500);
+}
+
+// The extra payments of a loan's lines in the database folder's Trans.dbf,
+// by line number.
+inline std::map<int, double> ExtraPaymentsSaved(const QString& folder, const std::string& loanNo)
+{
+    std::map<int, double> extra;
+    TDbfTable t(TransTable);
+    t.DatabaseFolder = folder.toStdString();
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next())
+        if (t.GetString("LOANNO") == loanNo)
+            extra[static_cast<int>(t.GetNumber("TRANSNO"))] = t.GetNumber("EXTRAPMT");
+    return extra;
+}
+
+// ---- the schedule's lines as the grid shows them, and their edits
+//
+// The loan of the tests below: 10,000.00 at 6 % over 36 months from
+// 1 February 2024, the payment solved (304.22).
+
+inline const QString kDagger = QString::fromUtf8("\u2020");
+inline const QString kDoubleDagger = QString::fromUtf8("\u2021");
+
+// A line of the grid as it reads: payment, principal, interest, balance.
+struct Shown {
+    int Line;
+    const char* Payment;
+    const char* Principal;
+    const char* Interest;
+    const char* Balance;
+};
+
+inline void ExpectLine(TcalcAmort* w, const Shown& s)
+{
+    SCOPED_TRACE("line " + std::to_string(s.Line));
+    const int row = s.Line + 1; // the heading is row 0
+    EXPECT_EQ(w->grdTrans->CellText(row, 2).toStdString(), s.Payment);
+    EXPECT_EQ(w->grdTrans->CellText(row, 3).toStdString(), s.Principal);
+    EXPECT_EQ(w->grdTrans->CellText(row, 4).toStdString(), s.Interest);
+    EXPECT_EQ(w->grdTrans->CellText(row, 5).toStdString(), s.Balance);
+}
+
+inline QString LabelOf(TcalcAmort* w, int line) { return w->grdTrans->CellText(line + 1, 0); }
+
+// Line 5 as the Calc made it.
+inline const Shown kLine5Calculated{5, "304.22", "259.34", "44.88", "8,716.13"};
+
+// A click on the grid's row of a line in view, as the user selects it.
+inline void ClickLine(TcalcAmort* w, int line)
+{
+    TTableGrid* g = w->grdTrans;
+    const QModelIndex index = g->model()->index(line, 1);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+    ASSERT_EQ(g->ActiveRow(), line + 1);
+}
+
+// Period Details opened by a double click on the line, its extra payment
+// typed, OK.
+inline void ExtraPaymentInPeriodDetails(TcalcAmort* w, int line, const char* amount)
+{
+    bool seen = false;
+    wintest::WhenDialogOpen([&](QDialog* d) {
+        auto* f = qobject_cast<TfrmAmortDetail*>(d);
+        ASSERT_NE(f, nullptr) << d->windowTitle().toStdString();
+        seen = true;
+        EXPECT_EQ(f->Buffer().Current, line);
+        TEntryField* extra = f->Field("oedExtraPmt");
+        extra->setFocus();
+        extra->selectAll();
+        QTest::keyClicks(extra, amount);
+        QTest::mouseClick(f->btnOK, Qt::LeftButton);
+    });
+    ClickLine(w, line);
+    TTableGrid* g = w->grdTrans;
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(line, 1)).center());
+    Settle();
+    EXPECT_TRUE(seen);
+}
+
+inline void PressCtrlF9(TcalcAmort* w)
+{
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_F9, Qt::ControlModifier);
+    Settle();
+}
+
+// The schedule waiting for Recalc: on show with its lines, Recalc (the
+// button, Ctrl+F9's item) open and Calc greyed, the solved payment's mark
+// red, the last payment's number gone and the status line saying so.
+inline void ExpectWaitingForRecalc(TcalcAmort* w)
+{
+    EXPECT_TRUE(w->WaitingForRecalc());
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_TRUE(w->Buf().HasSchedule());
+    EXPECT_FALSE(w->grdTrans->isHidden());
+    EXPECT_TRUE(w->btnReCalc->isEnabled());
+    EXPECT_TRUE(w->MenuItem("mnuRecalc")->isEnabled());
+    EXPECT_FALSE(w->btnCalc->isEnabled());
+    EXPECT_FALSE(w->MenuItem("mnuCalc")->isEnabled());
+    EXPECT_FALSE(w->lAsteriskPmt->isHidden());
+    EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(w->StatusPanel(2), "");
+    EXPECT_EQ(w->StatusPanel(3), "Waiting for Recalc [Ctrl+F9].");
+}
+
+inline void ExpectCalculated(TcalcAmort* w, int lastPayment)
+{
+    EXPECT_FALSE(w->WaitingForRecalc());
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_FALSE(w->btnCalc->isEnabled());
+    if (!w->lAsteriskPmt->isHidden()) {
+        EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    }
+    EXPECT_EQ(w->StatusPanel(2), QString("Last: %1").arg(lastPayment));
+    EXPECT_EQ(w->StatusPanel(3), QString::fromUtf8("Extra Pmt: \u2020 Rate Change: \u2021"));
+    EXPECT_EQ(w->grdTrans->RowLimit(), lastPayment + 2);
+}
+
 
 } // namespace kelro::amort_dialogs_test

@@ -49,65 +49,6 @@
 namespace kelro::amort_dialogs_test {
 namespace {
 
-const QString kDagger = QString::fromUtf8("\u2020");
-const QString kDoubleDagger = QString::fromUtf8("\u2021");
-
-// A line of the grid as it reads: payment, principal, interest, balance.
-struct Shown {
-    int Line;
-    const char* Payment;
-    const char* Principal;
-    const char* Interest;
-    const char* Balance;
-};
-
-void ExpectLine(TcalcAmort* w, const Shown& s)
-{
-    SCOPED_TRACE("line " + std::to_string(s.Line));
-    const int row = s.Line + 1; // the heading is row 0
-    EXPECT_EQ(w->grdTrans->CellText(row, 2).toStdString(), s.Payment);
-    EXPECT_EQ(w->grdTrans->CellText(row, 3).toStdString(), s.Principal);
-    EXPECT_EQ(w->grdTrans->CellText(row, 4).toStdString(), s.Interest);
-    EXPECT_EQ(w->grdTrans->CellText(row, 5).toStdString(), s.Balance);
-}
-
-QString LabelOf(TcalcAmort* w, int line) { return w->grdTrans->CellText(line + 1, 0); }
-
-// Line 5 as the Calc made it.
-const Shown kLine5Calculated{5, "304.22", "259.34", "44.88", "8,716.13"};
-
-// A click on the grid's row of a line in view, as the user selects it.
-void ClickLine(TcalcAmort* w, int line)
-{
-    TTableGrid* g = w->grdTrans;
-    const QModelIndex index = g->model()->index(line, 1);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
-    ASSERT_EQ(g->ActiveRow(), line + 1);
-}
-
-// Period Details opened by a double click on the line, its extra payment
-// typed, OK.
-void ExtraPaymentInPeriodDetails(TcalcAmort* w, int line, const char* amount)
-{
-    bool seen = false;
-    wintest::WhenDialogOpen([&](QDialog* d) {
-        auto* f = qobject_cast<TfrmAmortDetail*>(d);
-        ASSERT_NE(f, nullptr) << d->windowTitle().toStdString();
-        seen = true;
-        EXPECT_EQ(f->Buffer().Current, line);
-        TEntryField* extra = f->Field("oedExtraPmt");
-        extra->setFocus();
-        extra->selectAll();
-        QTest::keyClicks(extra, amount);
-        QTest::mouseClick(f->btnOK, Qt::LeftButton);
-    });
-    ClickLine(w, line);
-    TTableGrid* g = w->grdTrans;
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(line, 1)).center());
-    Settle();
-    EXPECT_TRUE(seen);
-}
-
 // One of the eight adjust items chosen with the line selected; the value of
 // that line's cell typed, OK.
 void AdjustLine(TcalcAmort* w, const char* item, int line, const char* value)
@@ -138,45 +79,6 @@ void AdjustLine(TcalcAmort* w, const char* item, int line, const char* value)
     EXPECT_TRUE(seen) << item;
 }
 
-void PressCtrlF9(TcalcAmort* w)
-{
-    QApplication::setActiveWindow(w);
-    QTest::keyClick(w, Qt::Key_F9, Qt::ControlModifier);
-    Settle();
-}
-
-// The schedule waiting for Recalc: on show with its lines, Recalc (the
-// button, Ctrl+F9's item) open and Calc greyed, the solved payment's mark
-// red, the last payment's number gone and the status line saying so.
-void ExpectWaitingForRecalc(TcalcAmort* w)
-{
-    EXPECT_TRUE(w->WaitingForRecalc());
-    EXPECT_FALSE(w->Calculated());
-    EXPECT_TRUE(w->Buf().HasSchedule());
-    EXPECT_FALSE(w->grdTrans->isHidden());
-    EXPECT_TRUE(w->btnReCalc->isEnabled());
-    EXPECT_TRUE(w->MenuItem("mnuRecalc")->isEnabled());
-    EXPECT_FALSE(w->btnCalc->isEnabled());
-    EXPECT_FALSE(w->MenuItem("mnuCalc")->isEnabled());
-    EXPECT_FALSE(w->lAsteriskPmt->isHidden());
-    EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    EXPECT_EQ(w->StatusPanel(2), "");
-    EXPECT_EQ(w->StatusPanel(3), "Waiting for Recalc [Ctrl+F9].");
-}
-
-void ExpectCalculated(TcalcAmort* w, int lastPayment)
-{
-    EXPECT_FALSE(w->WaitingForRecalc());
-    EXPECT_TRUE(w->Calculated());
-    EXPECT_FALSE(w->btnCalc->isEnabled());
-    if (!w->lAsteriskPmt->isHidden()) {
-        EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-    }
-    EXPECT_EQ(w->StatusPanel(2), QString("Last: %1").arg(lastPayment));
-    EXPECT_EQ(w->StatusPanel(3), QString::fromUtf8("Extra Pmt: \u2020 Rate Change: \u2021"));
-    EXPECT_EQ(w->grdTrans->RowLimit(), lastPayment + 2);
-}
-
 class RecalcWait : public AmortFromMainWindow {
 protected:
     // The loan above calculated, Recalc Pmt After 0 Pmt as given.
@@ -191,19 +93,6 @@ protected:
         EXPECT_EQ(w->Buf().Lines.size(), 37u);
         ExpectLine(w, kLine5Calculated);
         return w;
-    }
-
-    // The amortization window again from the main window's button: the
-    // second one.
-    TcalcAmort* OpenSecond()
-    {
-        auto* button = main_->findChild<QPushButton*>("btnAmortization");
-        if (!button)
-            return nullptr;
-        button->click();
-        Settle();
-        const int second = 2 * static_cast<int>(TCalculatorId::Amort);
-        return dynamic_cast<TcalcAmort*>(main_->Launcher().Cell(second).data());
     }
 };
 
@@ -350,14 +239,7 @@ TEST_P(SaveWhileWaiting, SavesTheRecalculatedScheduleThatLoadsAsShown)
         Settle();
         EXPECT_TRUE(QFile::exists(path));
     } else {
-        OnModal<TfrmAmortDb>(
-            [](TfrmAmortDb* db) {
-                db->btnNewAcctLoan->click();
-                db->btnLoans->click();
-                db->btnNewAcctLoan->click();
-                db->btnClose->click();
-            },
-            &saved, 500);
+        AnswerSaveAsNewLoan(&saved);
         w->btnSave->click();
         Settle();
     }
@@ -378,13 +260,7 @@ TEST_P(SaveWhileWaiting, SavesTheRecalculatedScheduleThatLoadsAsShown)
         second->btnOpen->click();
         got = true;
     } else {
-        OnModal<TfrmAmortDb>(
-            [](TfrmAmortDb* db) {
-                db->oedSearchStr->setText("smi");
-                db->btnLoans->click();
-                db->btnClose->click();
-            },
-            &got, 500);
+        AnswerTheLoanOf("smi", &got);
         second->btnOpen->click();
     }
     Settle();

@@ -372,14 +372,7 @@ TEST_F(ScheduleChoices, SaveAfterAChangedBalloonStoresTheNewBalloonsSchedule)
     DefaultAccount().FirstName = "John";
     DefaultAccount().LastName = "Smith";
     bool saved = false;
-    OnModal<TfrmAmortDb>(
-        [](TfrmAmortDb* db) {
-            db->btnNewAcctLoan->click();
-            db->btnLoans->click();
-            db->btnNewAcctLoan->click();
-            db->btnClose->click();
-        },
-        &saved, 500);
+    AnswerSaveAsNewLoan(&saved);
     w->MenuItem("mnuSave")->trigger();
     Settle();
     ASSERT_TRUE(saved);
@@ -424,13 +417,7 @@ TEST_F(ScheduleChoices, SaveAfterAChangedBalloonStoresTheNewBalloonsSchedule)
     w->btnReset->click();
     Tick(w, "mnuQuickSaveLoad", false);
     bool got = false;
-    OnModal<TfrmAmortDb>(
-        [](TfrmAmortDb* db) {
-            db->oedSearchStr->setText("smi");
-            db->btnLoans->click();
-            db->btnClose->click();
-        },
-        &got, 500);
+    AnswerTheLoanOf("smi", &got);
     w->btnOpen->click();
     Settle();
     ASSERT_TRUE(got);

@@ -612,10 +612,13 @@ TEST_F(AmortWindowDialogs, AdjustmentsAreRefusedWithoutAScheduleAndUnderRuleOf78
     ASSERT_EQ(boxes_.Messages().size(), before + 2);
     EXPECT_EQ(boxes_.Messages()[before].Text, "Payments and rates cannot be adjusted\r\rwhen Rule-of-78's is selected");
     EXPECT_EQ(boxes_.Messages()[before + 1].Text, "Payments and rates cannot be adjusted\r\rwhen Rule-of-78s is selected");
+    // Reset asks about the loan calculated and not saved first (OK is no
+    // Yes: nothing is saved, and the window is reset).
     w->btnReset->click();
     w->mnuAdjustClick(TbufAmortAdjust::KindExtraPayment, true);
-    ASSERT_EQ(boxes_.Messages().size(), before + 3);
-    EXPECT_EQ(boxes_.Messages()[before + 2].Text, "Loan is not calculated.");
+    ASSERT_EQ(boxes_.Messages().size(), before + 4);
+    EXPECT_EQ(boxes_.Messages()[before + 2].Text, "There is an active unsaved loan.\r\rDo you want to save it?\r\r");
+    EXPECT_EQ(boxes_.Messages()[before + 3].Text, "Loan is not calculated.");
 }
 
 TEST_F(AmortWindowDialogs, PeriodDetailsFromTheGridSurviveARecalculation)

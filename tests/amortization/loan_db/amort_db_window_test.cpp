@@ -119,6 +119,9 @@ protected:
     void TearDown() override
     {
         delete waits_;
+        // A loan the test left unsaved goes unsaved: the window's question
+        // is answered No.
+        answers_.assign(4, MsgResult::No);
         main_->Launcher().CloseAll();
         Settle();
         main_.reset();
@@ -549,7 +552,10 @@ TEST_F(AmortDatabaseCommands, AnOldDatabaseNotUpgradedEndsTheSaveQuietly)
     EXPECT_TRUE(w->Calculated());
 }
 
-TEST_F(AmortDatabaseCommands, QuickSaveWithoutAFileNameSaysSo)
+// The save dialog cancelled: the user knows nothing was saved, and nothing
+// is said (before, "Invalid file name.\r\rSchedule not saved." as if the
+// name were at fault).
+TEST_F(AmortDatabaseCommands, QuickSaveWithoutAFileNameSaysNothing)
 {
     TcalcAmort* w = OpenAmortization();
     ASSERT_NE(w, nullptr);
@@ -565,8 +571,7 @@ TEST_F(AmortDatabaseCommands, QuickSaveWithoutAFileNameSaysSo)
         w->btnSave->click();
     }
     EXPECT_TRUE(details);
-    EXPECT_EQ(Texts(), QStringList{"Invalid file name.\r\rSchedule not saved."});
-    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(Texts(), QStringList{});
     EXPECT_TRUE(w->Calculated());
 
     // A folder that cannot take the file: the error, then the loan is said

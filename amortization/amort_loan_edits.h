@@ -1,0 +1,54 @@
+#pragma once
+// What the amortization window weighs before a change of the loan takes its
+// schedule away: whether a change of the loan settings moves any figure of
+// the loan at all, and which edits of the schedule's lines the next Calc,
+// which builds the schedule from the loan's inputs alone, would not make
+// again. Both are side calculations on a copy of the loan: the window's
+// buffer, its lines and figures stay as they are.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "amortization/amort_buffer.h"
+
+namespace kelro {
+
+// The twelve loan settings of the Loan Settings dialog, as the buffer keeps
+// them.
+struct TLoanSettings {
+    uint8_t RateBasis = 0, Acceleration = 0, PointsPaidHow = 0, TwiceMonthlyRule = 0, WeekendAdjust = 0,
+            LastPeriodAdjust = 0, LastDayOfMonth = 0, OddDaysPaidWhen = 0, OddDaysCalc = 0, ShortPeriodPaidHow = 0,
+            ShortPeriodCalc = 0;
+    bool USRule = false;
+
+    bool operator==(const TLoanSettings&) const = default;
+    static TLoanSettings Of(const TbufFlexAmort& b);
+    void PutInto(TbufFlexAmort& b) const;
+};
+
+// True when the loan under `to` would show, save or disclose any figure
+// other than under `from`: the schedule Calc builds from the inputs, the
+// lines on show as Recalc rebuilds them with their edits, the loan's totals,
+// the amount financed and the APR. A calculation that fails under one and
+// not the other (or with another message) counts as a change.
+bool SettingsMoveFigures(const TbufFlexAmort& b, const TLoanSettings& from, const TLoanSettings& to);
+
+// One edit of a line that Calc does not make: its kind in words and the
+// line's name as the grid shows it ("5/01").
+struct TLineEdit {
+    std::string What;  // "the extra payment of 5/01"
+    std::string Line;  // "5/01"
+};
+
+// The edits the lines hold that a Calc of the loan as the buffer now has
+// it would not make again: extra payments, payments the user changed (a
+// zero payment among them), rate and accrual rate changes, advances and
+// moved dates, in line order. A payment on the last line of a loan whose
+// payment the user gave is not told: the schedule makes the last payment
+// whatever pays the loan off.
+std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& lines);
+
+// "a, b and c", at most `most` of them, then "and n more".
+std::string JoinEdits(const std::vector<std::string>& items, size_t most = 8);
+
+} // namespace kelro
