@@ -131,6 +131,7 @@
 #include "bench/loop_ratio.h"
 #include "bench/monthly_schedule.h"
 #include "bench/stop_at_write.h"
+#include "bench/upgraded_lines.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 #include "platform/dbf/dbf_disk.h"
@@ -490,62 +491,38 @@ void BM_AddAccount(benchmark::State& state)
     }
 }
 
-// Getting loan 1's 361 lines among 100,000.
-void BM_Get361LineLoanAmong100kLines(benchmark::State& state)
+// Gets the loan of account `account` of the database at scale, once an
+// iteration; its 361 lines must come back (their type filled).
+void GetLoanOfAccount(benchmark::State& state, size_t account)
 {
     ScaleDatabase& db = TenThousand();
     Attached a(db.folder, amGet);
     TdmAmort& dm = a.dm;
     TFlexAmortRows& lines = a.lines;
-    dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = ?", {TDbfValue::FromUtf8(db.AccountNo(0))}));
+    dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = ?", {TDbfValue::FromUtf8(db.AccountNo(account))}));
     for (auto _ : state) {
         dm.GetAccountAndLoan();
         benchmark::DoNotOptimize(lines.data());
     }
-    if (lines.size() != 361)
-        state.SkipWithError("loan 1 did not come back with its 361 lines");
+    if (lines.size() != 361 || lines.back().TransType != 1)
+        state.SkipWithError("the loan did not come back with its 361 lines");
     state.counters["lines"] = double(lines.size());
 }
 
+// Getting loan 1's 361 lines among 100,000.
+void BM_Get361LineLoanAmong100kLines(benchmark::State& state) { GetLoanOfAccount(state, 0); }
+
 // Getting loan 2's 361 lines among 100,000 as an earlier build's upgrade of
-// a version 1 database left them: the columns version 1 did not have blank
-// (filled as the lines' own values imply by every Get of them), the
-// origination without a label.
+// a version 1 database left them (filled as the lines' own values imply by
+// every Get of them).
 void BM_Get361LineLoanUpgradedByAnEarlierBuild(benchmark::State& state)
 {
-    ScaleDatabase& db = TenThousand();
-    static const int blanked = [&] {
-        int n = 0;
-        TDbfTable t(TransTable);
-        t.DatabaseFolder = db.folder;
-        t.Open();
-        for (t.First(); !t.Eof(); t.Next()) {
-            if (t.GetString("LOANNO") != "2")
-                continue;
-            ++n;
-            t.Edit();
-            for (const char* column : {"NUMYEARS", "PMTNO", "PENALTYDT", "EXTRAPMT", "ACCRUEDINT", "DAYSSINCE",
-                                       "PERSINCE", "ACCRUALRT", "ACCPERRT", "ACCDLYRT", "LATEPENAL", "ESCROWBAL",
-                                       "PENBAL", "PMTFREQ", "CMPFREQ", "TRANSTYPE", "TRANSFLAG"})
-                t.SetBlank(column);
-            if (t.GetInteger("TRANSNO") == 0)
-                t.SetBlank("PMTNOYR");
-            t.Post();
-        }
-        return n;
-    }();
-    benchmark::DoNotOptimize(blanked);
-    Attached a(db.folder, amGet);
-    TdmAmort& dm = a.dm;
-    TFlexAmortRows& lines = a.lines;
-    dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = ?", {TDbfValue::FromUtf8(db.AccountNo(1))}));
-    for (auto _ : state) {
-        dm.GetAccountAndLoan();
-        benchmark::DoNotOptimize(lines.data());
+    static const int blanked = bench::BlankVersion1Columns(TenThousand().folder, "2");
+    if (blanked != 361) {
+        state.SkipWithError("loan 2 has no 361 lines to blank");
+        return;
     }
-    if (blanked != 361 || lines.size() != 361 || lines.back().TransType != 1)
-        state.SkipWithError("loan 2 did not come back with its 361 lines filled");
-    state.counters["lines"] = double(lines.size());
+    GetLoanOfAccount(state, 1);
 }
 
 void BM_Get361LineLoanAmong100kLines_PlainLoop(benchmark::State& state)

@@ -44,6 +44,7 @@
 #include "amortization/loan_db/amort_dm.h"
 #include "bench/monthly_schedule.h"
 #include "bench/stop_at_write.h"
+#include "bench/upgraded_lines.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 #include "platform/dbf/dbf_disk.h"
@@ -277,25 +278,6 @@ void KillResaveAtItsMiddleWrite(const std::string& folder)
     inChild([&] { return resave((writes + 1) / 2); });
 }
 
-// Loan 1's lines as an earlier build's upgrade of version 1 left them: the
-// columns version 1 did not have blank, the origination without a label.
-void BlankVersion1Columns(const std::string& folder)
-{
-    TDbfTable t(TransTable);
-    t.DatabaseFolder = folder;
-    t.Open();
-    for (t.First(); !t.Eof() && t.GetString("LOANNO") == "1"; t.Next()) {
-        t.Edit();
-        for (const char* column : {"NUMYEARS", "PMTNO", "PENALTYDT", "EXTRAPMT", "ACCRUEDINT", "DAYSSINCE",
-                                   "PERSINCE", "ACCRUALRT", "ACCPERRT", "ACCDLYRT", "LATEPENAL", "ESCROWBAL",
-                                   "PENBAL", "PMTFREQ", "CMPFREQ", "TRANSTYPE", "TRANSFLAG"})
-            t.SetBlank(column);
-        if (t.GetInteger("TRANSNO") == 0)
-            t.SetBlank("PMTNOYR");
-        t.Post();
-    }
-}
-
 void Mark(const char* which)
 {
     (void)!::access(which, F_OK);
@@ -370,7 +352,7 @@ std::vector<double> Run(const std::string& op, const std::string& folder, int ti
         }
     } else if (op == "get361" || op == "get361old") {
         if (op == "get361old")
-            BlankVersion1Columns(folder);
+            bench::BlankVersion1Columns(folder, "1");
         Attached a(folder, amGet);
         a.Show(0, 1);
         a.dm.GetAccountAndLoan();  // the tables read once before, as a window shows them

@@ -164,12 +164,26 @@ struct V1Database {
     static constexpr V1Loan kLoan101{"101", 5000000, 120, "7.25000000", 7250000, 58701, 10, 1, 1999, 121};
     static constexpr V1Loan kLoan102{"102", 120000, 1, "12.00000000", 12000000, 121200, 15, 3, 2000, 2};
     static constexpr V1Loan kLoan103{"103", 1000000, 12, "6.00000000", 6000000, 86066, 1, 6, 2000, 1};
-    void WriteWholeSchedules()
+    using Rows = std::vector<std::map<std::string, std::string>>;
+    // The loans and their lines, all of account SMIJOH001.
+    void WriteLoans(const Rows& loans, const Rows& trans, const std::string& lastLoanNo)
     {
         std::vector<TDbfFieldDef> accounts = AccntsStructure().Fields();
         accounts.pop_back();  // no SSNUMBER in version 1
         Table("ACCNTS.DBF", accounts, {{{"ACCOUNTNO", "SMIJOH001"}, {"LASTNAME", "Smith"}, {"FIRSTNAME", "John"}}});
-        std::vector<std::map<std::string, std::string>> loans, trans, links;
+        Rows links;
+        for (const auto& loan : loans)
+            links.push_back({{"LOANNO", loan.at("LOANNO")}, {"ACCOUNTNO", "SMIJOH001"}});
+        Table("LOANS.DBF", LoanFields(), loans);
+        Table("TRANS.DBF", TransFields(), trans);
+        Table("XREF.DBF", XrefStructure().Fields(), links);
+        std::vector<TDbfFieldDef> sys = SysinfoStructure().Fields();
+        sys.pop_back();  // no DBVER in version 1
+        Table("SYSINFO.DBF", sys, {{{"LASTLOANNO", lastLoanNo}}});
+    }
+    void WriteWholeSchedules()
+    {
+        Rows loans, trans;
         for (const V1Loan& l : {kLoan101, kLoan102, kLoan103}) {
             // Monthly payments (code 2) compounded monthly (3), a Normal loan (3).
             loans.push_back({{"LOANNO", l.number}, {"INITAMT", Cents(l.amountCents)},
@@ -180,14 +194,8 @@ struct V1Database {
                              {"PMTSPERYR", "2"}, {"CMPPERYR", "3"}, {"AMORTMTHD", "3"}, {"RATEBASIS", "0"}});
             for (auto& row : ScheduleRows(l))
                 trans.push_back(std::move(row));
-            links.push_back({{"LOANNO", l.number}, {"ACCOUNTNO", "SMIJOH001"}});
         }
-        Table("LOANS.DBF", LoanFields(), loans);
-        Table("TRANS.DBF", TransFields(), trans);
-        Table("XREF.DBF", XrefStructure().Fields(), links);
-        std::vector<TDbfFieldDef> sys = SysinfoStructure().Fields();
-        sys.pop_back();  // no DBVER in version 1
-        Table("SYSINFO.DBF", sys, {{{"LASTLOANNO", "103"}}});
+        WriteLoans(loans, trans, "103");
     }
 
     // A version 1 loan of another kind, and its lines as version 1 stored
@@ -286,10 +294,7 @@ struct V1Database {
     }
     void WriteLoanKinds()
     {
-        std::vector<TDbfFieldDef> accounts = AccntsStructure().Fields();
-        accounts.pop_back();  // no SSNUMBER in version 1
-        Table("ACCNTS.DBF", accounts, {{{"ACCOUNTNO", "SMIJOH001"}, {"LASTNAME", "Smith"}, {"FIRSTNAME", "John"}}});
-        std::vector<std::map<std::string, std::string>> loans, trans, links;
+        Rows loans, trans;
         for (const V1Kind& l : Kinds()) {
             // Monthly payments (code 2) compounded monthly (3), Ordinary days (0).
             std::map<std::string, std::string> loan{
@@ -305,14 +310,8 @@ struct V1Database {
             loans.push_back(std::move(loan));
             for (auto& row : KindRows(l))
                 trans.push_back(std::move(row));
-            links.push_back({{"LOANNO", l.number}, {"ACCOUNTNO", "SMIJOH001"}});
         }
-        Table("LOANS.DBF", LoanFields(), loans);
-        Table("TRANS.DBF", TransFields(), trans);
-        Table("XREF.DBF", XrefStructure().Fields(), links);
-        std::vector<TDbfFieldDef> sys = SysinfoStructure().Fields();
-        sys.pop_back();  // no DBVER in version 1
-        Table("SYSINFO.DBF", sys, {{{"LASTLOANNO", "206"}}});
+        WriteLoans(loans, trans, "206");
     }
 
     // Every file of the folder with its bytes.

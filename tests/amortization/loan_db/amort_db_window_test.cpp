@@ -1101,10 +1101,14 @@ void PrintTo(const UpgradedLoanCase& c, std::ostream* os)
 class AmortDatabaseUpgradedLoans : public AmortDatabaseCommands,
                                    public ::testing::WithParamInterface<UpgradedLoanCase> {
 protected:
-    // Upgraded as a user upgrades it: Open, Yes.
-    void Upgrade(TcalcAmort* w)
+    // Upgraded as a user upgrades it: Open, Yes; the version 1 tables
+    // written by `write`. By the earlier build: the columns it left blank
+    // are blank, and the origination's label too where version 1 kept none
+    // (unlabelledOrigination).
+    void Upgrade(TcalcAmort* w, void (dbtest::V1Database::*write)() = &dbtest::V1Database::WriteWholeSchedules,
+                 bool unlabelledOrigination = false)
     {
-        v1_.WriteWholeSchedules();
+        (v1_.*write)();
         settings_->Store().SetDatabaseFolder(QString::fromStdString(v1_.Folder()));
         answers_ = {MsgResult::Yes};
         bool shown = false;
@@ -1124,6 +1128,8 @@ protected:
                                            "PERSINCE", "ACCRUALRT", "ACCPERRT", "ACCDLYRT", "LATEPENAL", "ESCROWBAL",
                                            "PENBAL", "PMTFREQ", "CMPFREQ", "TRANSTYPE", "TRANSFLAG"})
                     t.SetBlank(column);
+                if (unlabelledOrigination && t.GetInteger("TRANSNO") == 0)
+                    t.SetBlank("PMTNOYR");
                 t.Post();
             }
         }
@@ -1283,28 +1289,7 @@ TEST_P(AmortDatabaseUpgradedKinds, ShowTheLinesTheyHoldAndTheirStatement)
 {
     TcalcAmort* w = OpenAmortization();
     ASSERT_NE(w, nullptr);
-    v1_.WriteLoanKinds();
-    settings_->Store().SetDatabaseFolder(QString::fromStdString(v1_.Folder()));
-    answers_ = {MsgResult::Yes};
-    w->btnOpen->click();
-    Settle();
-    ASSERT_EQ(Texts(), (QStringList{UpgradeQuestionText, UpgradedText}));
-    boxes_.clear();
-    if (GetParam().earlierBuild) {
-        TDbfTable t(TransTable);
-        t.DatabaseFolder = v1_.Folder();
-        t.Open();
-        for (t.First(); !t.Eof(); t.Next()) {
-            t.Edit();
-            for (const char* column : {"NUMYEARS", "PMTNO", "PENALTYDT", "EXTRAPMT", "ACCRUEDINT", "DAYSSINCE",
-                                       "PERSINCE", "ACCRUALRT", "ACCPERRT", "ACCDLYRT", "LATEPENAL", "ESCROWBAL",
-                                       "PENBAL", "PMTFREQ", "CMPFREQ", "TRANSTYPE", "TRANSFLAG"})
-                t.SetBlank(column);
-            if (t.GetInteger("TRANSNO") == 0)
-                t.SetBlank("PMTNOYR");
-            t.Post();
-        }
-    }
+    Upgrade(w, &dbtest::V1Database::WriteLoanKinds, true);
     const std::string loanNo = GetParam().loanNo;
     const auto& kinds = dbtest::V1Database::Kinds();
     const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.number == loanNo; });

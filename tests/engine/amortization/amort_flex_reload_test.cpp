@@ -414,9 +414,8 @@ TFlexAmortRows HeldRows()
     return rows;
 }
 
-} // namespace
-
-TEST(FlexAmortReload, RowsHoldingTheirOwnFiguresAreKeptAsTheyAre)
+// Their loan, its payment given, as it reaches the schedule.
+Loan HeldRowsLoan()
 {
     Loan l = ThreeYearLoan();
     l.first = D(2024, 3, 15);
@@ -424,6 +423,14 @@ TEST(FlexAmortReload, RowsHoldingTheirOwnFiguresAreKeptAsTheyAre)
     l.payment = 304.22;
     l.oddDaysCalc = 2;
     l.oddDaysPaidWhen = 1;
+    return l;
+}
+
+} // namespace
+
+TEST(FlexAmortReload, RowsHoldingTheirOwnFiguresAreKeptAsTheyAre)
+{
+    const Loan l = HeldRowsLoan();
     const TFlexAmortRows held = HeldRows();
     ASSERT_DOUBLE_EQ(held[36].Pmt, 391.51);
     auto s = Reloaded(l, held);
@@ -450,10 +457,7 @@ TEST(FlexAmortReload, RowsHoldingTheirOwnFiguresAreKeptAsTheyAre)
 // each later month's interest the balance x 0.005.
 TEST(FlexAmortReload, AnEditedRowAndTheRowsAfterItAreWorkedOutAgain)
 {
-    Loan l = ThreeYearLoan();
-    l.first = D(2024, 3, 15);
-    l.forcePayment = false;
-    l.payment = 304.22;
+    const Loan l = HeldRowsLoan();
     TFlexAmortRows rows = HeldRows();
     rows[20].ExtraPmt = 2000;
     WorkedOutHere(rows[20]);
