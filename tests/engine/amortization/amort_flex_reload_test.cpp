@@ -322,56 +322,66 @@ TEST(FlexAmortReload, ARateChangeOnABalloonLoanKeepsTheBalloon)
 
 // --- Half Monthly acceleration's payment -----------------------------------
 
-// 10,000.00 at 5 % over 36 months: PMT(5 % / 12; 36; -10000) = 299.7090
-// (LibreOffice Calc), 299.71 to the cent; half of it as solved, 149.8545,
-// is 149.85 to the cent, where half of 299.71 is 149.855, 149.86.
-TEST(FlexAmortReload, HalfMonthlyPaysTheCentNearestHalfThePaymentAsSolved)
-{
-    Loan l = ThreeYearLoan();
-    l.rate = 5;
-    l.acceleration = 1;
-    l.origination = D(2024, 1, 18);
-    l.first = D(2024, 2, 1);
-    auto s = Calculated(l);
-    EXPECT_NEAR(Money(s->Payment), 149.85, 1e-9);
-    const TFlexAmortRows rows = RowsOf(*s);
-    EXPECT_DOUBLE_EQ(rows[1].Pmt, 149.85);
-    EXPECT_DOUBLE_EQ(rows[2].Pmt, 149.85);
-    ExpectInvariants(*s);
+struct HalfMonthlyCase {
+    const char* name;
+    Loan loan;
+    double half;        // the half payment every line but the last pays
+    size_t rows;        // with the origination
+    double lastPayment; // 0: not checked
+};
 
-    // Recomputed with the monthly payment of the lines (2 x 149.85, as the
-    // window passes it): the same lines.
-    Loan given = l;
-    given.forcePayment = false;
-    given.payment = 299.70;
-    auto again = Reloaded(given, rows);
+class HalfMonthlyPayment : public ::testing::TestWithParam<HalfMonthlyCase> {};
+
+// The half payment is the cent nearest half the monthly payment as solved
+// (with a balloon, the cent whose schedule comes nearer it); recomputed
+// with the monthly payment of the lines (twice the half, as the window
+// passes it), the same lines.
+TEST_P(HalfMonthlyPayment, IsTheCentOfHalfThePaymentAsSolved)
+{
+    const HalfMonthlyCase& c = GetParam();
+    auto s = Calculated(c.loan);
+    EXPECT_NEAR(Money(s->Payment), c.half, 1e-9);
+    const TFlexAmortRows rows = RowsOf(*s);
+    ASSERT_EQ(rows.size(), c.rows);
+    for (size_t k = 1; k + 1 < rows.size(); ++k)
+        ASSERT_DOUBLE_EQ(rows[k].Pmt, c.half) << "row " << k;
+    if (c.lastPayment > 0) {
+        EXPECT_NEAR(rows.back().Pmt, c.lastPayment, 1e-9);
+    }
+    ExpectInvariants(*s);
+    auto again = Reloaded(AsSaved(c.loan, *s), rows);
     ExpectSameRows(rows, RowsOf(*again));
 }
 
-// With a balloon: 100,000.00 at 8 % over 36 months, a balloon of 30,000.00.
-// The monthly payment solved is 2,454.0872 (above); half of it 1,227.0436.
-// Every two weeks at j = (1 + 0.08 / 12)^(12 / 26) - 1 = 0.0030714 (interest
-// the balance x j to the cent), 71 half payments and the balloon on the
-// 72nd: 1,227.04 leaves 27,226.51, 1,227.05 leaves 27,225.73. 1,227.04 is
-// the cent nearer (by 0.78), where half of 2,454.09 would pay 1,227.05.
-TEST(FlexAmortReload, HalfMonthlyWithABalloonPaysTheCentThatComesNearerIt)
+Loan HalfMonthly(double amount, double rate, double balloon)
 {
     Loan l = ThreeYearLoan();
-    l.amount = 100000;
-    l.rate = 8;
-    l.balloonPeriod = 36;
-    l.balloonAmount = 30000;
+    l.amount = amount;
+    l.rate = rate;
+    l.balloonPeriod = balloon > 0 ? 36 : 0;
+    l.balloonAmount = balloon;
     l.acceleration = 1;
     l.origination = D(2024, 1, 18);
     l.first = D(2024, 2, 1);
-    auto s = Calculated(l);
-    EXPECT_NEAR(Money(s->Payment), 1227.04, 1e-9);
-    const TFlexAmortRows rows = RowsOf(*s);
-    ASSERT_EQ(rows.size(), 73u);
-    EXPECT_DOUBLE_EQ(rows[71].Pmt, 1227.04);
-    EXPECT_NEAR(rows[72].Pmt, 27226.51, 1e-9);
-    ExpectInvariants(*s);
+    return l;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, HalfMonthlyPayment,
+    ::testing::Values(
+        // 10,000.00 at 5 % over 36 months: PMT(5 % / 12; 36; -10000) =
+        // 299.7090 (LibreOffice Calc), 299.71 to the cent; half of it as
+        // solved, 149.8545, is 149.85, where half of 299.71 is 149.855, 149.86.
+        HalfMonthlyCase{"NoBalloon", HalfMonthly(10000, 5, 0), 149.85, 73, 0},
+        // 100,000.00 at 8 % over 36 months, a balloon of 30,000.00: the
+        // monthly payment solved is 2,454.0872 (above); half of it 1,227.0436.
+        // Every two weeks at j = (1 + 0.08 / 12)^(12 / 26) - 1 = 0.0030714
+        // (interest the balance x j to the cent), 71 half payments and the
+        // balloon on the 72nd: 1,227.04 leaves 27,226.51, 1,227.05 leaves
+        // 27,225.73. 1,227.04 is the cent nearer (by 0.78), where half of
+        // 2,454.09 would pay 1,227.05.
+        HalfMonthlyCase{"Balloon", HalfMonthly(100000, 8, 30000), 1227.04, 73, 27226.51}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- rows that hold their own figures ----------------------------------------
 
