@@ -424,13 +424,15 @@ std::string WholeScheduleProblem(const TFlexAmortRows& lines, size_t from, size_
             return "schedule line " + LineName(line, k) + " is dated before the line above it";
     }
     const TFlexAmortRow& last = lines[to - 1];
-    const int64_t term = LastLineOf(loan, last);
     // A schedule stops where the balance is paid off (an overpaid last line
     // leaves it below zero) or at its last payment, whatever is left.
-    if (last.PrinBal >= 0.005 && (term <= 0 || last.TransNo < term))
-        return "schedule ends at " + LineName(last, to - 1) + " with " + FormatMoney(last.PrinBal, 2) +
-               " still owed, before its last payment" +
-               (term > 0 ? ", number " + std::to_string(term) : std::string());
+    if (last.PrinBal >= 0.005) {
+        const int64_t term = LastLineOf(loan, last);
+        if (term <= 0 || last.TransNo < term)
+            return "schedule ends at " + LineName(last, to - 1) + " with " + FormatMoney(last.PrinBal, 2) +
+                   " still owed, before its last payment" +
+                   (term > 0 ? ", number " + std::to_string(term) : std::string());
+    }
     // Lines that hold their own figures (an older version's) show the
     // points the loan finances only where they carry them: the balance the
     // first line opens with.
