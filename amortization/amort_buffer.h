@@ -213,6 +213,17 @@ public:
     // payment and no extra payments. Inputs, unknown and figures are kept.
     void BuildBaseLines();
     void ClearLines() { Lines.clear(); }
+    // The lines of a loan just read (a case file, the database) become the
+    // schedule, to be recalculated. The payment of an Interest Only loan
+    // whose lines hold their own figures (an older version's) is the
+    // interest those lines pay, as solved there: Calc solves it again
+    // rather than refuse it as a payment typed.
+    void TakeLoadedLines(TFlexAmortRows lines);
+    // Lines the user's edit changed (their date, payment or its mark, extra
+    // payment, advance or rates differ from `before`, the lines as they
+    // were) are worked out at the next Recalc, also where they held their
+    // own figures.
+    void TakeEdits(const TFlexAmortRows& before);
     bool HasSchedule() const { return !Lines.empty(); }
     // Raises 219 beyond the last line.
     const TFlexAmortRow& GetLine(int32_t index) const;

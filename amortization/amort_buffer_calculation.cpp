@@ -46,8 +46,12 @@ bool TbufFlexAmort::PaymentIsSolved() const
 void TbufFlexAmort::SetParameters(TschFlexAmort& s, uint8_t method) const
 {
     // An Interest Only payment the engine solved last time is solved again:
-    // only a payment the user typed is theirs.
-    const double payment = method == amInterestOnly && PaymentIsSolved() ? 0.0 : Rec.Payment;
+    // only a payment the user typed is theirs. A Half Monthly loan's payment
+    // field holds what its lines pay every two weeks; the schedule takes the
+    // monthly payment it halves.
+    double payment = method == amInterestOnly && PaymentIsSolved() ? 0.0 : Rec.Payment;
+    if (Acceleration == laHalfMonthly)
+        payment *= 2;
     // Less than a cent is no balloon, here as on the window (the term
     // field stays open below a cent).
     const Currency balloon = HasBalloonAmount() ? BalloonAmount : Currency();
@@ -106,8 +110,8 @@ void TbufFlexAmort::Calculate(TFlexAmortRows& dest)
     s->Calculate();
 
     // Half Monthly acceleration pays half the monthly payment every two
-    // weeks: the engine keeps the half and twice the term, the inputs keep
-    // the monthly figures.
+    // weeks: the engine keeps the half and twice the term. The payment shown
+    // is the half the lines pay; the term stays the monthly one.
     const bool halfMonthly = Acceleration == laHalfMonthly;
     SolvedUnknown = s->Unknown <= suPayment ? s->Unknown : static_cast<uint8_t>(suNone);
     switch (SolvedUnknown) {
@@ -120,7 +124,7 @@ void TbufFlexAmort::Calculate(TFlexAmortRows& dest)
         break;
     }
     case suRate: Rec.Rate = static_cast<float>(s->Rate); break;
-    case suPayment: Rec.Payment = (halfMonthly ? s->Payment.ToDouble() * 2 : s->Payment.ToDouble()); break;
+    case suPayment: Rec.Payment = s->Payment.ToDouble(); break;
     default: break;
     }
     if (SolvedUnknown == suPayment)
@@ -224,6 +228,25 @@ void TbufFlexAmort::BuildBaseLines()
         throw;
     }
     restore();
+}
+
+void TbufFlexAmort::TakeLoadedLines(TFlexAmortRows lines)
+{
+    Lines = std::move(lines);
+    const bool held = !Lines.empty() && std::all_of(Lines.begin(), Lines.end(), HoldsOwnFigures);
+    if (held && MethodCode == amInterestOnly)
+        solvedPayment_ = Rec.Payment;
+}
+
+void TbufFlexAmort::TakeEdits(const TFlexAmortRows& before)
+{
+    for (size_t i = 0; i < Lines.size() && i < before.size(); ++i) {
+        const TFlexAmortRow& a = before[i];
+        TFlexAmortRow& b = Lines[i];
+        if (a.TransDate != b.TransDate || a.Pmt != b.Pmt || a.CalcPmt != b.CalcPmt || a.ExtraPmt != b.ExtraPmt ||
+            a.Advance != b.Advance || a.Rate != b.Rate || a.AccrualRt != b.AccrualRt)
+            WorkedOutHere(b);
+    }
 }
 
 const TFlexAmortRow& TbufFlexAmort::GetLine(int32_t index) const

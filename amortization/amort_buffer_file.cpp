@@ -70,7 +70,7 @@ void TbufFlexAmort::LoadFromBytes(std::span<const uint8_t> bytes)
     *account_ = account;
     LoanRecord() = loan;
     UnpackLoanRecord();
-    Lines = std::move(lines);
+    TakeLoadedLines(std::move(lines));
 }
 
 } // namespace kelro

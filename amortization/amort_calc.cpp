@@ -1046,12 +1046,11 @@ void TcalcAmort::EditLines(const std::function<bool()>& edit)
     if (!b.HasSchedule())
         return;
     // What was calculated is kept for Undo.
-    TFlexAmortRows before;
-    if (calculated_)
-        before = b.Lines;
+    TFlexAmortRows before = b.Lines;
     const bool optionBefore = b.RecalcAfterZeroPmt;
     if (!edit())
         return;
+    b.TakeEdits(before);
     // A rate edited is a rate change from its line on, as Recalc will mark
     // it; the origination line has none before it.
     for (size_t i = 1; i < b.Lines.size(); ++i)
@@ -1060,7 +1059,9 @@ void TcalcAmort::EditLines(const std::function<bool()>& edit)
         lastCalculated_ = TCalculatedLines{std::move(before), optionBefore};
     if (lastCalculated_ && SameEdits(lastCalculated_->Lines, b.Lines) &&
         lastCalculated_->RecalcAfterZeroPmt == b.RecalcAfterZeroPmt) {
-        // Back to what was calculated: nothing waits.
+        // Back to what was calculated: nothing waits (and lines that held
+        // their own figures hold them again).
+        b.Lines = std::move(lastCalculated_->Lines);
         lastCalculated_.reset();
         waitingForRecalc_ = false;
         calculated_ = true;
@@ -1291,7 +1292,7 @@ bool TcalcAmort::TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFl
     b.AccountRecord() = account;
     b.LoanRecord() = loan;
     b.ApplyLoanRecord();
-    b.Lines = std::move(lines);
+    b.TakeLoadedLines(std::move(lines));
     Guarded([this] { TransferToForm(); });
     AfterLoad();
     return true;

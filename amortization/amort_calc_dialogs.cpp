@@ -175,7 +175,7 @@ void TcalcAmort::grdTransDblClick()
             int32_t index = grdTrans->ActiveRow() - 1;
             // The actual rate bases count days, so a payment may move.
             const bool dateEditable = b.RateBasis >= 3 && b.RateBasis <= 5;
-            changed = EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this);
+            changed = EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this, b.MethodCode == amRule78);
         });
         return changed;
     });

@@ -471,6 +471,10 @@ void TfrmAmortDetail::Build()
             Field("oedAccruedRate")->SetValue(Field("oedRate")->Value());
     });
     date->installEventFilter(this);
+    for (const char* name : {"oedPayment", "oedExtraPmt", "oedRate"})
+        Field(name)->installEventFilter(this);
+    for (QCheckBox* box : {cbxCalcPmt, cbxAccruedEqualRate})
+        connect(box, &QCheckBox::clicked, this, [this] { Rule78Allows(); });
 }
 
 TEntryField* TfrmAmortDetail::Field(const char* name) const { return findChild<TEntryField*>(name); }
@@ -530,16 +534,43 @@ bool TfrmAmortDetail::oedDateExit()
     return false;
 }
 
+bool TfrmAmortDetail::Rule78Allows()
+{
+    if (!rule78_ || checkingRule78_ || loading_)
+        return true;
+    const TFlexAmortRow& line = buffer_.WorkLines[static_cast<size_t>(buffer_.Current)];
+    const bool accrualFollows = std::fabs(line.Rate - line.AccrualRt) < kSameShownRate;
+    const bool edited = std::fabs(Field("oedPayment")->Value() - line.Pmt) >= 0.005 ||
+                        cbxCalcPmt->isChecked() != line.CalcPmt ||
+                        std::fabs(Field("oedExtraPmt")->Value() - line.ExtraPmt) >= 0.005 ||
+                        std::fabs(Field("oedRate")->Value() - static_cast<float>(line.Rate)) >= kSameShownRate ||
+                        std::fabs(Field("oedAccruedRate")->Value() - static_cast<float>(line.AccrualRt)) >=
+                            kSameShownRate ||
+                        cbxAccruedEqualRate->isChecked() != accrualFollows;
+    if (!edited)
+        return true;
+    checkingRule78_ = true;
+    ShowMessage(this, windowTitle(), kRule78Refused, MsgIcon::Error);
+    buffer_.ShowLine();
+    LoadToForm();
+    checkingRule78_ = false;
+    return false;
+}
+
 bool TfrmAmortDetail::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && watched == Field("oedDate") && isVisible())
-        oedDateExit();
+    if (event->type() == QEvent::FocusOut && isVisible()) {
+        if (watched == Field("oedDate"))
+            oedDateExit();
+        else if (watched == Field("oedPayment") || watched == Field("oedExtraPmt") || watched == Field("oedRate"))
+            Rule78Allows();
+    }
     return TShellDialog::eventFilter(watched, event);
 }
 
 void TfrmAmortDetail::btnPriorClick()
 {
-    if (!oedDateExit())
+    if (!oedDateExit() || !Rule78Allows())
         return;
     SaveFromForm();
     buffer_.MovePrior(chbxAnnual->isChecked());
@@ -548,7 +579,7 @@ void TfrmAmortDetail::btnPriorClick()
 
 void TfrmAmortDetail::btnNextClick()
 {
-    if (!oedDateExit())
+    if (!oedDateExit() || !Rule78Allows())
         return;
     SaveFromForm();
     buffer_.MoveNext(chbxAnnual->isChecked());
@@ -557,7 +588,7 @@ void TfrmAmortDetail::btnNextClick()
 
 void TfrmAmortDetail::btnOKClick()
 {
-    if (!oedDateExit())
+    if (!oedDateExit() || !Rule78Allows())
         return;
     SaveFromForm();
     buffer_.StoreLine();
@@ -569,6 +600,12 @@ void TfrmAmortDetail::btnHelpClick() { ShowHelpContext(FieldHelp, this); }
 
 void TfrmAmortDetail::RunCopy(CopyKind kind)
 {
+    if (rule78_ && kind != CopyKind::Advance) {
+        ShowMessage(this, windowTitle(), kRule78Refused, MsgIcon::Error);
+        return;
+    }
+    if (!Rule78Allows())
+        return;
     // What was typed stays: the copy starts from the fields as they are.
     SaveFromForm();
     const int32_t from = buffer_.Current;
@@ -609,10 +646,11 @@ void TfrmAmortDetail::btnCopyRateClick() { RunCopy(CopyKind::Rate); }
 void TfrmAmortDetail::btnAccruedRateClick() { RunCopy(CopyKind::AccrualRate); }
 
 bool EditPeriodDetails(TFlexAmortRows* lines, int32_t& index, bool dateEditable, int32_t periodsPerYear,
-                       QWidget* owner)
+                       QWidget* owner, bool rule78)
 {
     TfrmAmortDetail form(owner);
     form.Setup(lines, index, periodsPerYear, dateEditable);
+    form.SetRule78(rule78);
     const bool ok = form.exec() == QDialog::Accepted;
     if (ok)
         index = form.Buffer().Current;

@@ -13,7 +13,8 @@
 //   - numbering a new account among 100 and among 10,000 accounts (flat:
 //     the accounts of the name's prefix are read, not every account);
 //   - getting a 361-line loan among 100,000 lines (floor: the same rows read
-//     from the file and decoded field by field);
+//     from the file and decoded field by field), of lines this program saved
+//     and of lines an earlier build's upgrade of version 1 left blank;
 //   - opening the database window on 100,000 accounts and loans (floor:
 //     reading the five files' bytes);
 //   - the database window's look for other copies' changes, idle and after
@@ -90,6 +91,24 @@
 // times and flushes 22 (and the folder 9) in both builds: its tests cut
 // short at each write take as long in both, within the noise of a shared
 // machine.
+//
+// Get of a 361-line loan beside the build of the round before (71de194,
+// "last"), which filled the columns a version 1 upgrade may leave blank on
+// every line of every Get; now only a line whose type or label is blank is
+// filled (a line of an upgrade; none this program writes). Instructions by
+// callgrind (bench/count_calls.sh, ops get361 and get361old), times the
+// median of 7 repetitions of the benchmarks below beside the plain loop of
+// the same run (the machine is shared: the ratio to the loop moves less
+// than the times):
+//
+//   lines                            instructions (K)    us          x plain loop
+//                                    last    now         last  now   last  now
+//   saved by this program            6130    5037         395  307   1.46  1.07
+//   an earlier build's upgrade,
+//   columns blank                    9577    9633         693  752   2.56  2.62
+//
+// (Lines an earlier build's upgrade left blank are still filled at each
+// Get of them, as before, and now labelled too: a Get does not write.)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -112,6 +131,7 @@
 #include "bench/loop_ratio.h"
 #include "bench/monthly_schedule.h"
 #include "bench/stop_at_write.h"
+#include "bench/upgraded_lines.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 #include "platform/dbf/dbf_disk.h"
@@ -471,21 +491,38 @@ void BM_AddAccount(benchmark::State& state)
     }
 }
 
-// Getting loan 1's 361 lines among 100,000.
-void BM_Get361LineLoanAmong100kLines(benchmark::State& state)
+// Gets the loan of account `account` of the database at scale, once an
+// iteration; its 361 lines must come back (their type filled).
+void GetLoanOfAccount(benchmark::State& state, size_t account)
 {
     ScaleDatabase& db = TenThousand();
     Attached a(db.folder, amGet);
     TdmAmort& dm = a.dm;
     TFlexAmortRows& lines = a.lines;
-    dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = ?", {TDbfValue::FromUtf8(db.AccountNo(0))}));
+    dm.tblAccnts.Locate(dm.tblAccnts.Compile("UPPER(ACCOUNTNO) = ?", {TDbfValue::FromUtf8(db.AccountNo(account))}));
     for (auto _ : state) {
         dm.GetAccountAndLoan();
         benchmark::DoNotOptimize(lines.data());
     }
-    if (lines.size() != 361)
-        state.SkipWithError("loan 1 did not come back with its 361 lines");
+    if (lines.size() != 361 || lines.back().TransType != 1)
+        state.SkipWithError("the loan did not come back with its 361 lines");
     state.counters["lines"] = double(lines.size());
+}
+
+// Getting loan 1's 361 lines among 100,000.
+void BM_Get361LineLoanAmong100kLines(benchmark::State& state) { GetLoanOfAccount(state, 0); }
+
+// Getting loan 2's 361 lines among 100,000 as an earlier build's upgrade of
+// a version 1 database left them (filled as the lines' own values imply by
+// every Get of them).
+void BM_Get361LineLoanUpgradedByAnEarlierBuild(benchmark::State& state)
+{
+    static const int blanked = bench::BlankVersion1Columns(TenThousand().folder, "2");
+    if (blanked != 361) {
+        state.SkipWithError("loan 2 has no 361 lines to blank");
+        return;
+    }
+    GetLoanOfAccount(state, 1);
 }
 
 void BM_Get361LineLoanAmong100kLines_PlainLoop(benchmark::State& state)
@@ -964,6 +1001,7 @@ BENCHMARK(BM_TypeAccountName8Searches_PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NumberNewAccount)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAccount)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Get361LineLoanAmong100kLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Get361LineLoanUpgradedByAnEarlierBuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Get361LineLoanAmong100kLines_PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveLoanInTurnWithAnotherCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenDatabaseWindowOn100kAccountsAndLoans)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -17,7 +17,10 @@
 // OP: save7, save361 (a re-save of a loan with that many lines), newloan,
 // delete (Delete Loan of a 361-line loan), finish (the next lock finishing
 // a 361-line re-save killed at its middle write), upgrade (of the version
-// 1 database). count and time change FOLDER: give them a copy.
+// 1 database), get361 (Get of a loan of 361 lines as this program saves
+// them), get361old (the same lines as an earlier build's upgrade of a
+// version 1 database left them, the columns version 1 did not have blank).
+// count and time change FOLDER: give them a copy.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +44,7 @@
 #include "amortization/loan_db/amort_dm.h"
 #include "bench/monthly_schedule.h"
 #include "bench/stop_at_write.h"
+#include "bench/upgraded_lines.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/st_date.h"
 #include "platform/dbf/dbf_disk.h"
@@ -345,6 +349,18 @@ std::vector<double> Run(const std::string& op, const std::string& folder, int ti
                 });
             }
             fs::remove_all(work);
+        }
+    } else if (op == "get361" || op == "get361old") {
+        if (op == "get361old")
+            bench::BlankVersion1Columns(folder, "1");
+        Attached a(folder, amGet);
+        a.Show(0, 1);
+        a.dm.GetAccountAndLoan();  // the tables read once before, as a window shows them
+        for (int i = 0; i < times; ++i)
+            measure([&] { a.dm.GetAccountAndLoan(); });
+        if (a.lines.size() != 361) {
+            std::fprintf(stderr, "loan 1 came back with %zu lines\n", a.lines.size());
+            std::exit(1);
         }
     } else {
         std::fprintf(stderr, "unknown operation %s\n", op.c_str());

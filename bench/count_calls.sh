@@ -8,7 +8,8 @@
 #   bench/count_calls.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR (default build) must hold bench_amort_db_calls; RUNS (default
-# 7) the runs whose median time is shown. Every operation starts from a copy
+# 7) the runs whose median time is shown; OPS (in the environment) the
+# operations, by default all of them. Every operation starts from a copy
 # of one database made once (10,000 accounts and loans, 100,000 schedule
 # lines) in the shared-memory folder, or of a version 1 database for the
 # upgrade. To measure another build the same way, build this driver there
@@ -37,7 +38,7 @@ fresh() {  # fresh OP: a copy of the database the operation starts from
 printf '%-8s %6s %6s %6s %5s %5s %6s %6s %6s %6s %6s %6s | %6s %6s %5s %5s | %9s %7s\n' \
     op calls pread pwrite read write fsync flock fcntl openat stat other \
     lwrite flush fflush rename instr us
-for op in save7 save361 newloan delete finish upgrade; do
+for op in ${OPS:-save7 save361 newloan delete finish upgrade get361 get361old}; do
     fresh "$op"
     layer=$(strace -f -qq -o "$work/trace" "$driver" count "$op" "$work/w")
     calls=$(python3 - "$work/trace" <<'EOF'

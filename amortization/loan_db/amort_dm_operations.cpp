@@ -408,7 +408,8 @@ void TdmAmort::GetAccountAndLoan()
     for (uint32_t r : rows) {
         row.Assign(trans.Record(r));
         try {
-            FillBlankLineColumns(row, columns, &terms);
+            if (HasBlankLineColumns(row, columns))
+                FillBlankLineColumns(row, columns, &terms);
             lines.push_back(RowLine(row, columns));
         } catch (const EDbfError& e) {
             throw EDbfError(std::string(TransTable) + ", line " + std::to_string(lines.size() + 1) + ": " + e.what());

@@ -12,6 +12,7 @@
 #include "engine/core/masks.h"
 #include "engine/core/text_format.h"
 #include "engine/core/round_to.h"
+#include "engine/dates/date_math.h"
 #include "platform/dbf/dbf_error.h"
 
 namespace kelro {
@@ -310,6 +311,14 @@ void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& line
     }
 }
 
+bool HasBlankLineColumns(const TDbfRecord& row, const TransColumns& c)
+{
+    // Every row this program writes holds a type and a label; a version 1
+    // upgrade of an earlier build left the type blank, and every version 1
+    // upgrade a label version 1 did not keep.
+    return row.IsBlank(c[tTransType]) || row.IsBlank(c[tPmtNoYr]);
+}
+
 void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoanTerms* loan)
 {
     auto blank = [&](TransColumn column) { return row.IsBlank(c[column]); };
@@ -344,6 +353,16 @@ void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoa
         else if (loan && IsValidStDate(loan->FirstPaymentDate))
             row.SetInteger(c[tNumYears], DateDiff(loan->FirstPaymentDate, date).Years + 1);
     }
+    // Labelled as the grid labels the lines this program builds: "Init/1",
+    // then the payment number and its loan year ("13/02").
+    if (blank(tPmtNoYr) && numbered && (origination || !blank(tNumYears))) {
+        std::string label = "Init/1";
+        if (!origination) {
+            const int64_t year = row.GetInteger(c[tNumYears]);
+            label = std::to_string(number) + "/" + (year >= 0 && year < 10 ? "0" : "") + std::to_string(year);
+        }
+        row.SetString(c[tPmtNoYr], label.substr(0, TFlexAmortRow::PmtNoYrCapacity));
+    }
     if (blank(tDueDate) && IsValidStDate(date))
         row.SetDate(c[tDueDate], date);
     if (blank(tPenaltyDt) && !blank(tDueDate))
@@ -359,13 +378,30 @@ constexpr const char* kGotWithout =
     " The loan was got without its lines: press Calc to build its schedule from the loan's figures, and save the "
     "loan again, which replaces all of its lines.";
 
-// The number of the loan's last line: its term in lines (a Half Monthly
-// loan pays twice a month; a balloon ends the schedule); 0 when unknown.
-int64_t LastLineOf(const TAmortLoanRec& loan)
+// The number of the loan's last line. Where the loan's figures keep the
+// date of its last line (LoanDays after the origination), the line of that
+// date, counted on its payment dates from the last line got: a schedule
+// paid off early ends before its term. Else its term in lines (a Half
+// Monthly loan pays every two weeks; a balloon ends the schedule); 0 when
+// unknown.
+int64_t LastLineOf(const TAmortLoanRec& loan, const TFlexAmortRow& lastGot)
 {
-    if (loan.BalloonPeriod > 0)
-        return loan.BalloonPeriod;
-    return int64_t(loan.Periods) * (loan.Acceleration == 1 ? 2 : 1);
+    const int64_t term =
+        loan.BalloonPeriod > 0 ? loan.BalloonPeriod : int64_t(loan.Periods) * (loan.Acceleration == 1 ? 2 : 1);
+    const int64_t lastDate = int64_t(loan.OriginationDate) + loan.LoanDays;
+    const uint8_t frequency = loan.Acceleration == 1 ? uint8_t(pfBiWeekly) : loan.PaymentFrequency;
+    if (loan.LoanDays <= 0 || !IsValidStDate(TStDate(lastDate)) || !IsPaymentFrequency(frequency) ||
+        !IsValidStDate(loan.FirstPaymentDate) || !IsValidStDate(lastGot.TransDate) || lastGot.TransDate > lastDate)
+        return term;
+    TcalcDateMath dates = TcalcDateMath::ForSeries(loan.FirstPaymentDate);
+    const bool monthEnds = loan.LastDayOfMonth == 1 && frequency != pfDaily && dates.IsMonthEnd(loan.FirstPaymentDate);
+    dates = TcalcDateMath::ForSeries(loan.FirstPaymentDate, monthEnds);
+    TStDate date = lastGot.TransDate;
+    int64_t number = lastGot.TransNo;
+    for (int64_t steps = 0; date < lastDate && date != BadDate && steps < 100000; ++steps, ++number)
+        date = monthEnds ? dates.NextMonthEndDate(frequency, date, loan.TwiceMonthlyRule, loan.WeekendAdjust)
+                         : dates.NextPaymentDate(frequency, date, loan.TwiceMonthlyRule, loan.WeekendAdjust);
+    return date == lastDate ? number : term;
 }
 
 // What keeps lines [from, to) from making one whole schedule of the loan,
@@ -388,13 +424,23 @@ std::string WholeScheduleProblem(const TFlexAmortRows& lines, size_t from, size_
             return "schedule line " + LineName(line, k) + " is dated before the line above it";
     }
     const TFlexAmortRow& last = lines[to - 1];
-    const int64_t term = LastLineOf(loan);
     // A schedule stops where the balance is paid off (an overpaid last line
     // leaves it below zero) or at its last payment, whatever is left.
-    if (last.PrinBal >= 0.005 && (term <= 0 || last.TransNo < term))
-        return "schedule ends at " + LineName(last, to - 1) + " with " + FormatMoney(last.PrinBal, 2) +
-               " still owed, before its last payment" +
-               (term > 0 ? ", number " + std::to_string(term) : std::string());
+    if (last.PrinBal >= 0.005) {
+        const int64_t term = LastLineOf(loan, last);
+        if (term <= 0 || last.TransNo < term)
+            return "schedule ends at " + LineName(last, to - 1) + " with " + FormatMoney(last.PrinBal, 2) +
+                   " still owed, before its last payment" +
+                   (term > 0 ? ", number " + std::to_string(term) : std::string());
+    }
+    // Lines that hold their own figures (an older version's) show the
+    // points the loan finances only where they carry them: the balance the
+    // first line opens with.
+    const TFlexAmortRow& first = lines[from];
+    const double points = double(RoundTo(2, double(loan.Points) / 100 * loan.Amount));
+    if (HoldsOwnFigures(first) && loan.PointsPaidHow == 3 && points >= 0.005 &&
+        std::fabs(first.PrinBal - first.Advance - points) >= 0.005)
+        return "schedule does not carry the points it finances (" + FormatMoney(points, 2) + ") in its balance";
     return {};
 }
 
@@ -413,6 +459,33 @@ std::string EditsCalcDrops(const TFlexAmortRows& lines, const TAmortLoanRec& loa
         else
             said.push_back(what);
     };
+    // A payment the user changed: where Calc solved the payment, a line
+    // whose payment it does not make; where the payment was given, a line
+    // paying another than the loan's payment. Only level payments are
+    // changed (the other methods make every payment themselves); lines
+    // paying only interest, the first (which may carry points or odd-days
+    // interest), the last (the closing adjusts it), a skipped one and the
+    // one after it (solved again) are not taken for one.
+    const bool level = loan.MethodCode == 0 || loan.MethodCode == 1 || loan.MethodCode == 5;
+    const bool solved = std::any_of(lines.begin(), lines.end(), [](const TFlexAmortRow& l) {
+        return l.TransNo > 0 && l.CalcPmt;
+    });
+    const int64_t interestOnly = int64_t(loan.InterestOnlyPeriods) * (loan.Acceleration == 1 ? 2 : 1);
+    const double half = double(RoundTo(2, loan.Payment / 2));
+    auto skipped = [](const TFlexAmortRow& l) {
+        return l.TransNo > 0 && std::fabs(l.Pmt) < 0.005 && l.Interest >= 0.005;
+    };
+    auto changed = [&](size_t k) {
+        const TFlexAmortRow& l = lines[k];
+        if (!level || l.TransNo < 1 || k + 1 >= lines.size() || lines[k + 1].TransNo <= l.TransNo || skipped(l) ||
+            l.PmtNo <= interestOnly)
+            return false;
+        if (solved)
+            return !l.CalcPmt;
+        const bool loanPayment = std::fabs(l.Pmt - loan.Payment) < 0.005 ||
+                                 (loan.Acceleration == 1 && std::fabs(l.Pmt - half) < 0.005);
+        return l.TransNo > 1 && !loanPayment && !skipped(lines[k - 1]);
+    };
     for (size_t k = 0; k < lines.size(); ++k) {
         const TFlexAmortRow& l = lines[k];
         const std::string name = LineName(l, k);
@@ -421,8 +494,10 @@ std::string EditsCalcDrops(const TFlexAmortRows& lines, const TAmortLoanRec& loa
             note("the extra payment of " + name);
         if (l.RateChng)
             note("the rate change of " + name);
-        if (l.TransNo > 0 && std::fabs(l.Pmt) < 0.005 && l.Interest >= 0.005)
+        if (skipped(l))
             note("the skipped payment of " + name);
+        else if (changed(k))
+            note("the changed payment of " + FormatMoney(l.Pmt, 2) + " on " + name);
     }
     if (said.empty())
         return {};
@@ -442,6 +517,69 @@ std::string Ordinal(size_t n)
     return n >= 1 && n <= 10 ? words[n - 1] : "number " + std::to_string(n);
 }
 
+// The same line stored twice: its number, date and figures.
+bool SameLine(const TFlexAmortRow& a, const TFlexAmortRow& b)
+{
+    return a.TransNo == b.TransNo && a.TransDate == b.TransDate && a.Pmt == b.Pmt && a.ExtraPmt == b.ExtraPmt &&
+           a.Interest == b.Interest && a.Principal == b.Principal && a.PrinBal == b.PrinBal && a.Rate == b.Rate;
+}
+
+// Lines numbered one after the other.
+bool OneSet(const TFlexAmortRows& lines)
+{
+    for (size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].TransNo <= lines[k - 1].TransNo)
+            return false;
+    return true;
+}
+
+// Rows another tool stored twice (a copy of a line after the line itself):
+// lines the same as a line before them, where they are not a save's lines
+// (which begin with the origination line) and the lines without them make
+// one set. The words for them, and the lines kept once, or none.
+std::optional<std::string> StoredTwice(TFlexAmortRows& lines, const TAmortLoanRec& loan, const std::string& lead)
+{
+    std::map<int16_t, size_t> first;
+    std::vector<size_t> copies;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const auto [at, added] = first.try_emplace(lines[k].TransNo, k);
+        if (!added && SameLine(lines[at->second], lines[k]))
+            copies.push_back(k);
+    }
+    if (copies.empty() || std::any_of(copies.begin(), copies.end(), [&](size_t k) { return lines[k].TransNo == 0; }))
+        return std::nullopt;
+    TFlexAmortRows once;
+    once.reserve(lines.size() - copies.size());
+    std::vector<std::string> names;
+    for (size_t k = 0, c = 0; k < lines.size(); ++k) {
+        if (c < copies.size() && copies[c] == k) {
+            if (names.size() < 10)
+                names.push_back(LineName(lines[k], k));
+            ++c;
+            continue;
+        }
+        once.push_back(lines[k]);
+    }
+    if (!OneSet(once))
+        return std::nullopt;
+    std::string which = names.front();
+    for (size_t i = 1; i < names.size(); ++i)
+        which += (i + 1 == names.size() && names.size() == copies.size() ? " and " : ", ") + names[i];
+    if (names.size() < copies.size())
+        which += " and " + std::to_string(copies.size() - names.size()) + " more";
+    std::string said = lead + (copies.size() == 1 ? "schedule line " + which + " is" : "schedule lines " + which + " are each") +
+                       " in the database twice";
+    const std::string problem = WholeScheduleProblem(once, 0, once.size(), loan);
+    if (problem.empty()) {
+        lines = std::move(once);
+        return said + (copies.size() == 1 ? ". It was got once" : ". They were got once each") +
+               "; saving the loan again stores " + (copies.size() == 1 ? "it" : "them") + " once.";
+    }
+    said += ", and its " + problem + "." + kGotWithout + EditsCalcDrops(once, loan);
+    lines.clear();
+    return said;
+}
+
 } // namespace
 
 std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan)
@@ -452,7 +590,8 @@ std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan)
     loanNo.erase(loanNo.find_last_not_of(' ') + 1);
     const std::string lead = "Loan " + loanNo + "'s ";
     // A schedule numbers its lines one after the other: a line numbered at
-    // or below the one above begins the lines of another save.
+    // or below the one above begins the lines of another save, or is a row
+    // stored twice.
     std::vector<size_t> starts{0};
     for (size_t k = 1; k < lines.size(); ++k)
         if (lines[k].TransNo <= lines[k - 1].TransNo)
@@ -467,6 +606,8 @@ std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan)
         lines.clear();
         return said;
     }
+    if (std::optional<std::string> twice = StoredTwice(lines, loan, lead))
+        return *twice;
     const std::string saves =
         "schedule lines are of " + (sets == 2 ? std::string("two") : std::to_string(sets)) + " saves, " +
         (sets == 2 ? "one of them" : "all but one of them") + " cut short";

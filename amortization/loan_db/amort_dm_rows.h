@@ -116,6 +116,12 @@ struct TLineLoanTerms {
 // hold a value, and those that blank means nothing in (days late, escrow),
 // stay as they are.
 void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoanTerms* loan);
+// Whether a Trans.dbf row is one FillBlankLineColumns has columns to fill
+// in: a row of a version 1 upgrade (by this build, which filled all but a
+// label version 1 did not keep, or by an earlier one, which filled none);
+// no row this program writes. Two columns are looked at, so that a Get of
+// the rows it wrote costs nothing more.
+bool HasBlankLineColumns(const TDbfRecord& row, const TransColumns& c);
 
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields
 // the table holds. The running totals are not stored; the schedule window

@@ -5,6 +5,7 @@
 
 #include "engine/core/global_types.h"
 #include "engine/core/round_to.h"
+#include "engine/amortization/balloon.h"
 #include "engine/loans/loan_equations.h"
 
 namespace kelro {
@@ -60,9 +61,19 @@ bool TschNormalAmort::LevelPaymentRows() const
     return typeid(*this) == typeid(TschNormalAmort) || typeid(*this) == typeid(TschCanadianAmort);
 }
 
-Currency TschNormalAmort::PaymentFor(double balance, int32_t payments, double rate, int32_t date)
+Currency TschNormalAmort::PaymentFor(double balance, int32_t payments, double rate, int32_t date, double balloon)
 {
     payments = std::max(payments, 1);
+    if (balloon > 0 && payments >= 2) {
+        // The balloon is the future value of the payments: as the balloon
+        // solver finds the payment at Calc.
+        TequBalloonPmt b;
+        b.SetInputs(payments, payments, Money(balance), rate, Currency(), Money(balloon), PaymentFrequency,
+                    Compounding, false, 0);
+        b.RateBasis = PeriodRateBasis;
+        b.Calculate();
+        return b.PaymentInCents();
+    }
     const long double r = rate_.PeriodicRateAt(PaymentFrequency, Compounding, rate / 100.0L, PeriodRateBasis, date);
     // The loan solver takes a zero rate for its unknown; without interest the
     // level payment is the balance shared out.
@@ -79,11 +90,30 @@ void TschNormalAmort::LoadTransactions(const TFlexAmortRows* rows)
     BeginLoad(rows);
     if (rows_.size() < 2)
         return;
-    SetFirstPeriod(rows_[0]);
+    const size_t from = KeepHeldRows();
     const double firstCharges = FirstRowCharges(rows_[0]);
+    TFlexAmortRow& lastRow = rows_.back();
+    // The balloon the schedule keeps when a payment is solved again: the one
+    // set, else the one its last row paid.
+    double balloon = 0;
+    if (HasBalloon())
+        balloon = BalloonAmount > Currency() ? BalloonAmount.ToDouble()
+                  : lastRow.TransNo >= Term ? lastRow.Pmt + lastRow.ExtraPmt
+                                            : 0;
     // An earlier last-period adjustment is undone: the last row pays the
-    // level payment again before the schedule is closed anew.
-    rows_.back().Pmt = rows_.size() > 2 ? rows_[rows_.size() - 2].Pmt : Payment.ToDouble();
+    // level payment again before the schedule is closed anew. A last row
+    // before the term that pays more than the one before it was not made by
+    // the adjustment (which only shrinks an early last payment): it is a
+    // payment the user changed to pay the loan off, and it stays.
+    if (rows_.size() - 1 < from) {
+        // The last row holds its own figures.
+    } else if (rows_.size() <= 2) {
+        lastRow.Pmt = Payment.ToDouble();
+    } else {
+        const TFlexAmortRow& before = rows_[rows_.size() - 2];
+        if (LastPeriodAdjust != 0 && (lastRow.TransNo >= Term || lastRow.Pmt < before.Pmt))
+            lastRow.Pmt = before.Pmt;
+    }
     double resolved = 0;
 
     RecalculateRows(
@@ -104,8 +134,9 @@ void TschNormalAmort::LoadTransactions(const TFlexAmortRows* rows)
                 const bool afterSkipped = std::fabs(p.Pmt) < 0.0001 && std::fabs(r.Pmt) > 0.0001 && p.PmtNo != 0 &&
                                           RecalcAfterZeroPmt;
                 if (afterRateChange || afterSkipped) {
-                    resolved = PaymentFor(p.PrinBal, rows_.back().PmtNo - r.PmtNo + 1, p.Rate, r.TransDate)
-                                   .ToDouble();
+                    resolved =
+                        PaymentFor(p.PrinBal, rows_.back().PmtNo - r.PmtNo + 1, p.Rate, r.TransDate, balloon)
+                            .ToDouble();
                     r.Pmt = resolved;
                 } else if (resolved > 0 && r.CalcPmt) {
                     r.Pmt = resolved;
@@ -119,7 +150,7 @@ void TschNormalAmort::LoadTransactions(const TFlexAmortRows* rows)
             r.Principal = pay - r.Interest;
             RunTotals(p, r);
         },
-        true);
+        true, from);
 
     FirstPayment = Money(rows_[1].Pmt);
     FinalBalance = Money(GetFinalBalance());
@@ -182,7 +213,7 @@ void TschIntOnlyAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
 
 void TschIntOnlyAmort::RepayOnLastRow()
 {
-    if (rows_.size() < 2)
+    if (rows_.size() < 2 || HoldsOwnFigures(rows_.back()))
         return;
     TFlexAmortRow& l = rows_.back();
     const TFlexAmortRow& p = rows_[rows_.size() - 2];
@@ -202,7 +233,7 @@ void TschIntOnlyAmort::LoadTransactions(const TFlexAmortRows* rows)
     BeginLoad(rows);
     if (rows_.size() < 2)
         return;
-    SetFirstPeriod(rows_[0]);
+    const size_t from = KeepHeldRows();
     const double firstCharges = FirstRowCharges(rows_[0]);
     RecalculateRows(
         [&](size_t i, const TFlexAmortRow* next) {
@@ -223,7 +254,7 @@ void TschIntOnlyAmort::LoadTransactions(const TFlexAmortRows* rows)
             r.Principal = r.ExtraPmt;
             RunTotals(p, r);
         },
-        false);
+        false, from);
     FirstPayment = Money(rows_[1].Pmt);
     FinishSchedule();
     LastYear = rows_.back().NumYears;
@@ -282,7 +313,7 @@ void TschFixPrinAmort::LoadTransactions(const TFlexAmortRows* rows)
     if (rows_.size() < 2)
         return;
     SetFixedPrincipal();
-    SetFirstPeriod(rows_[0]);
+    const size_t from = KeepHeldRows();
     const double firstCharges = FirstRowCharges(rows_[0]);
     RecalculateRows(
         [&](size_t i, const TFlexAmortRow* next) {
@@ -303,7 +334,7 @@ void TschFixPrinAmort::LoadTransactions(const TFlexAmortRows* rows)
             r.Principal = r.Pmt + r.ExtraPmt - r.Interest;
             RunTotals(p, r);
         },
-        false);
+        false, from);
     FirstPayment = Money(rows_[1].Pmt);
     FinishSchedule();
     LastYear = rows_.back().NumYears;
@@ -368,7 +399,7 @@ void TschNoIntAmort::LoadTransactions(const TFlexAmortRows* rows)
         return;
     SetFixedPrincipal();
     Rate = 0;
-    SetFirstPeriod(rows_[0]);
+    const size_t from = KeepHeldRows();
     const double points = PointsAmount > Currency() && PointsPaidHow == ppWithFirst ? PointsAmount.ToDouble() : 0;
     RecalculateRows(
         [&](size_t i, const TFlexAmortRow* next) {
@@ -389,7 +420,7 @@ void TschNoIntAmort::LoadTransactions(const TFlexAmortRows* rows)
             r.Principal = r.Pmt + r.ExtraPmt - r.Interest;
             RunTotals(p, r);
         },
-        false);
+        false, from);
     FirstPayment = Money(rows_[1].Pmt);
     FinishSchedule();
     LastYear = rows_.back().NumYears;
@@ -421,21 +452,33 @@ bool TschRules78Amort::SetParameters(int32_t term, int32_t originationDate, Curr
     return advance;
 }
 
-double TschRules78Amort::InterestOf(int32_t k) const
+double TschRules78Amort::InterestOf(int32_t k)
 {
-    const long double n = Term;
-    const long double digits = n * (n + 1) / 2;
+    const int64_t n = Term;
+    const int64_t digits = n * (n + 1) / 2;
     if (digits <= 0)
         return 0;
-    return static_cast<double>((n - k + 1) * financeCharge_ / digits);
+    int64_t cents = 0;
+    if (k >= n) {
+        cents = financeCents_ - allocatedCents_;
+    } else {
+        // (n - k + 1) F / D to the nearest cent, half away from zero.
+        const __int128 scaled = static_cast<__int128>(n - k + 1) * financeCents_;
+        cents = static_cast<int64_t>(scaled >= 0 ? (scaled * 2 + digits) / (2 * digits)
+                                                 : -((-scaled * 2 + digits) / (2 * digits)));
+    }
+    allocatedCents_ += cents;
+    return static_cast<double>(cents) / 100;
 }
 
 void TschRules78Amort::AddFirstPaymentRow()
 {
-    // The finance charge as solved, before closing the schedule replaces it
-    // with the interest the rows charged.
-    financeCharge_ = FinanceCharge.ToExtended();
     TFlexAmortRow& o = rows_.front();
+    // F as the rows pay it: their payments beyond the opening balance, in
+    // cents, so that the last row closes the loan to the cent.
+    const int64_t payments = std::llround(Payment.ToExtended() * 100) * static_cast<int64_t>(Term);
+    financeCents_ = payments - std::llround(o.PrinBal * 100);
+    allocatedCents_ = 0;
     TFlexAmortRow f = NewRow();
     DateFirstRow(f, FirstPaymentDate, dates_.PeriodLabel(1, 1, true, '0', '/'));
     FirstPeriodSpan(o, f);
@@ -466,7 +509,37 @@ void TschRules78Amort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
 void TschRules78Amort::LoadTransactions(const TFlexAmortRows* rows)
 {
     BeginLoad(rows);
-    RaiseScheduleError(237);
+    if (rows_.size() < 2)
+        return;
+    // Rows that hold their own figures are the schedule as it is.
+    if (KeepHeldRows() >= rows_.size()) {
+        FirstPayment = Money(rows_[1].Pmt);
+        FinishSchedule();
+        LastYear = rows_.back().NumYears;
+        return;
+    }
+    const TFlexAmortRows incoming = std::move(rows_);
+    rows_.clear();
+    // The loan's own schedule, as Calculate builds it from the payment given.
+    AddOriginationRow();
+    AddFirstPaymentRow();
+    if (Term > 1 && GetFinalBalance() > 0)
+        BuildRows();
+    FinalBalance = Money(GetFinalBalance());
+    FinishSchedule();
+    // The edits the kind has no room for: the rows given are not the loan's
+    // own schedule.
+    bool edited = incoming.size() != rows_.size();
+    for (size_t k = 0; k < incoming.size() && !edited; ++k) {
+        const TFlexAmortRow& r = incoming[k];
+        // Rates as the tables keep them (eight decimals).
+        edited = std::fabs(r.ExtraPmt - rows_[k].ExtraPmt) >= 0.005 || std::fabs(r.Rate - rows_[k].Rate) >= 1e-7 ||
+                 std::fabs(r.AccrualRt - rows_[k].AccrualRt) >= 1e-7 || std::fabs(r.Pmt - rows_[k].Pmt) >= 0.005;
+    }
+    if (edited) {
+        rows_ = incoming;
+        RaiseScheduleError(237);
+    }
 }
 
 } // namespace kelro

@@ -16,8 +16,15 @@ public:
     // Edited payments, extra payments and rates are kept; the payment is
     // solved again from a row marked CalcPmt after a rate change, and (with
     // RecalcAfterZeroPmt) on the row after a skipped payment, over the
-    // payments left; later rows marked CalcPmt take that payment. Errors of
-    // that solve (ELoanException) pass through.
+    // payments left; later rows marked CalcPmt take that payment. A loan
+    // with a balloon keeps its balloon: the payment solved again is the one
+    // that leaves it (the balloon set, else the one the last row paid)
+    // due at the balloon period. The last row's payment is put back to the
+    // payment of the row before it where the closing of the schedule made
+    // it (the row of the last payment, or one that paid less than the row
+    // before); a payment that pays the loan off before its last payment is
+    // the user's, and stays. Errors of that solve (ELoanException, and the
+    // balloon solver's) pass through.
     void LoadTransactions(const TFlexAmortRows* rows) override;
 
 protected:
@@ -29,8 +36,10 @@ protected:
     bool LevelPaymentRows() const override;
 
 private:
-    // Level payment of `balance` over `payments` at the annual `rate` as of `date`.
-    Currency PaymentFor(double balance, int32_t payments, double rate, int32_t date);
+    // Level payment of `balance` over `payments` at the annual `rate` as of
+    // `date`; with a balloon above 0, the one that leaves the balloon as the
+    // last of the payments (in cents, the one nearer it).
+    Currency PaymentFor(double balance, int32_t payments, double rate, int32_t date, double balloon = 0);
 };
 
 // Level payments on a monthly loan with semiannual compounding (method 1).
@@ -116,18 +125,30 @@ public:
                        uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
                        bool recalcAfterZeroPmt) override;
     void AddFirstPaymentRow() override;
-    // The rows are taken, then 237: the Rule of 78's fixes the interest of
-    // every payment in advance, so it has no room for rate changes or extra
-    // payments. Also 229 for null rows.
+    // The Rule of 78's fixes the interest of every payment in advance, so
+    // the loan has no room for rate changes, extra payments or changed
+    // payments: rows without any are the loan's own schedule, built again
+    // from its figures (as Calculate builds it, the payment given); a row
+    // with one raises 237, the rows taken. Rows that all hold their own
+    // figures (HoldsOwnFigures) are kept as they are. Also 229 for null
+    // rows.
     void LoadTransactions(const TFlexAmortRows* rows) override;
 
 protected:
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 
 private:
-    // Interest of payment k: (Term - k + 1) x F / (Term (Term + 1) / 2).
-    double InterestOf(int32_t k) const;
-    long double financeCharge_ = 0; // F, as solved before the rows are built
+    // Interest of payment k, in cents: (Term - k + 1) x F / (Term (Term +
+    // 1) / 2) rounded, the last payment's what the others left of F, so the
+    // rows add up to F. Called once a row, in row order.
+    double InterestOf(int32_t k);
+    // F in cents: what the Term payments pay beyond the balance the
+    // origination row opens with (the finance charge as the loan solver
+    // gives it, Term x Payment - Amount, with financed points and amortized
+    // odd-days interest in the balance and a Half Monthly loan's payments as
+    // its rows pay them).
+    int64_t financeCents_ = 0;
+    int64_t allocatedCents_ = 0; // of F, on the rows built so far
 };
 
 } // namespace kelro

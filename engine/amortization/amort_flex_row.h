@@ -218,4 +218,17 @@ static_assert(std::is_trivially_copyable_v<TFlexAmortRow>);
 
 using TFlexAmortRows = std::vector<TFlexAmortRow>;
 
+// A line whose figures another program worked out and this one keeps as
+// they are: an older version's database marks neither its payments nor its
+// interest as transactions (PmtTrans, IntTrans), where every line this
+// program builds marks both. Its interest, principal and balance are never
+// worked out again while nothing of it is edited.
+inline bool HoldsOwnFigures(const TFlexAmortRow& line) { return !line.PmtTrans && !line.IntTrans; }
+// The line's figures from now on this program's to work out (an edit of it).
+inline void WorkedOutHere(TFlexAmortRow& line)
+{
+    line.PmtTrans = true;
+    line.IntTrans = true;
+}
+
 } // namespace kelro

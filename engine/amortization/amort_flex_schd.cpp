@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/dates/clock.h"
 #include "engine/core/global_types.h"
@@ -148,6 +149,7 @@ void TschFlexAmort::Calculate()
     CheckCountsWithinTerm();
 
     LastAdjustment = Currency();
+    solvedExactly_ = false;
     PrepareBuild();
     long double r = Rate;
     if (Rate > 0)
@@ -164,6 +166,8 @@ void TschFlexAmort::Calculate()
 
     TermsOfTheRows();
     BuildSchedule();
+    if (Acceleration == laHalfMonthly && HasBalloon() && Unknown == luPayment)
+        HalfPaymentNearerTheBalloon();
     FinalBalance = Money(GetFinalBalance());
     // A solved balloon already fixes the payment; optimising towards a zero
     // final balance would repay the balloon with the level payments.
@@ -218,9 +222,12 @@ void TschFlexAmort::TermsOfTheRows()
     if (Acceleration == laHalfMonthly) {
         // Half the payment every two weeks over twice the payments: the
         // interest-only time is kept as the term is (twice the periods), and
-        // a balloon on the last payment is still on the last. Half of an odd
-        // cent is paid as a whole one, as every payment is paid in cents.
-        Payment = WholeCents(Money(Payment.ToExtended() / 2));
+        // a balloon on the last payment is still on the last. A payment
+        // solved is halved before it is rounded (the cent nearest half of
+        // it, not half of its cent); half of a payment given in an odd cent
+        // is paid as a whole one, as every payment is paid in cents.
+        Payment = solvedExactly_ ? Currency::FromDouble(RoundTo(MoneyDecimals, exactPayment_ / 2))
+                                 : WholeCents(Money(Payment.ToExtended() / 2));
         PaymentFrequency = kBiWeekly;
         Term *= 2;
         InterestOnlyPeriods *= 2;
@@ -265,7 +272,11 @@ void TschFlexAmort::SolveWithBalloon()
     case luAmount: Amount = balloon.AmountInCents(); break;
     case luTerm: Term = balloon.Term; break;
     case luRate: Rate = balloon.Rate; break;
-    case luPayment: Payment = balloon.PaymentInCents(); break;
+    case luPayment:
+        exactPayment_ = balloon.Payment.ToExtended();
+        solvedExactly_ = true;
+        Payment = balloon.PaymentInCents();
+        break;
     case luBalloonPeriod: BalloonPeriod = balloon.BalloonPeriod; break;
     case luBalloonAmount: BalloonAmount = balloon.BalloonAmount; break;
     default: break;
@@ -311,7 +322,11 @@ void TschFlexAmort::SolveWithoutBalloon(long double periodicRate)
             Rate = static_cast<double>(TequRate::ConvertNominalBack(m, n, p) * 100 * m);
         break;
     }
-    case luPayment: Payment = loan.GetPayment(); break;
+    case luPayment:
+        Payment = loan.GetPayment();
+        exactPayment_ = loan.ExactPayment();
+        solvedExactly_ = true;
+        break;
     default: break;
     }
 
@@ -321,6 +336,37 @@ void TschFlexAmort::SolveWithoutBalloon(long double periodicRate)
         FinanceCharge = loan.GetTotalInterest();
     else
         FinanceCharge = Money(static_cast<long double>(Term) * Payment.ToExtended() - Amount.ToExtended());
+}
+
+void TschFlexAmort::HalfPaymentNearerTheBalloon()
+{
+    // The half payment as TermsOfTheRows made it (the nearest cent of half
+    // the payment solved), and the cent on the other side of that half.
+    constexpr int64_t kCent = Currency::Scale / 100;
+    const long double halfRaw = exactPayment_ / 2 * Currency::Scale;
+    const Currency nearest = Payment;
+    const long double off = halfRaw - static_cast<long double>(nearest.Raw());
+    if (std::fabs(off) < 0.5)
+        return; // half is a whole cent already
+    const Currency other = Currency::FromRaw(nearest.Raw() + (off > 0 ? kCent : -kCent));
+    // How far from the balloon the schedule just built ends: its last row
+    // pays its payment and the balance left (the closing adds that).
+    const double balloon = BalloonAmount.ToDouble();
+    auto missBy = [&] {
+        const TFlexAmortRow& last = rows_.back();
+        if (last.TransNo < Term)
+            return std::numeric_limits<double>::infinity();
+        return std::fabs(last.Pmt + last.PrinBal - balloon);
+    };
+    const double nearestMiss = missBy();
+    Payment = other;
+    BuildSchedule();
+    const double otherMiss = missBy();
+    // As near: the lower payment, as the balloon solver keeps it.
+    if (otherMiss < nearestMiss || (otherMiss == nearestMiss && other < nearest))
+        return;
+    Payment = nearest;
+    BuildSchedule();
 }
 
 void TschFlexAmort::BuildSchedule()
@@ -944,6 +990,11 @@ void TschFlexAmort::FinishSchedule()
         return;
     FinalBalance = Money(GetFinalBalance());
     TFlexAmortRow& l = rows_.back();
+    // A last row that holds its own figures closes the schedule as it is.
+    if (HoldsOwnFigures(l)) {
+        TakeResults();
+        return;
+    }
     const TFlexAmortRow& p = rows_.size() >= 2 ? rows_[rows_.size() - 2] : rows_.back();
     l.AccPerRt = p.AccPerRt;
     l.AccDlyRt = p.AccDlyRt;

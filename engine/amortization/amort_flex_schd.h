@@ -251,6 +251,10 @@ public:
     virtual void AddFirstPaymentRow();
 
 protected:
+    // The payment as Calculate solved it, before it was rounded to cents
+    // (solvedExactly_: a payment was solved).
+    long double exactPayment_ = 0;
+    bool solvedExactly_ = false;
     // Mutable for the labels only: they are text for the reader, made when
     // the rows are read (Rows, CopyTo), not while the rows are built, which
     // the payment optimisation does hundreds of times.
@@ -298,11 +302,24 @@ protected:
     void BeginLoad(const TFlexAmortRows* rows);
     // Raises 220 for null rows; the schedule's own list is left as it is.
     void ReplaceRows(const TFlexAmortRows* rows);
-    // Recomputes the rows from the first payment on with `recompute`(index,
-    // next incoming row or null), appending rows after the last while the
-    // loan is unpaid (and, with stopAtTerm, until the row numbered Term), and
-    // drops the rows after the one where it stopped.
-    void RecalculateRows(const std::function<void(size_t, const TFlexAmortRow*)>& recompute, bool stopAtTerm);
+    // Recomputes the rows from row `from` (1, the first payment, unless rows
+    // before it hold their own figures) on with `recompute`(index, next
+    // incoming row or null), appending rows after the last while the loan is
+    // unpaid (and, with stopAtTerm, until the row numbered Term), and drops
+    // the rows after the one where it stopped. Rows recomputed are this
+    // program's (WorkedOutHere). A `from` past the last row recomputes none
+    // and only appends.
+    void RecalculateRows(const std::function<void(size_t, const TFlexAmortRow*)>& recompute, bool stopAtTerm,
+                         size_t from = 1);
+    // The rows at the start that hold their own figures (HoldsOwnFigures)
+    // stay as they are; returns the index of the first row to recompute: 1
+    // when the first payment row holds none, the row count when every row
+    // does. Classifies the first period (SetFirstPeriod), on the origination
+    // row itself only when the first payment row is recomputed. Rows kept
+    // get running totals of their figures (nothing deferred), and points
+    // their loan charges at closing or with the first payment that the rows
+    // kept do not show are charged on them, as a schedule built here would.
+    size_t KeepHeldRows();
     // Charges that go on the first payment row besides the period's interest:
     // points paid with the first payment and odd-days interest paid with it.
     // `origination` must describe the first period (SetFirstPeriod).
@@ -354,6 +371,7 @@ protected:
     virtual bool LevelPaymentRows() const { return false; }
     // What the kind does once the rows of BuildRows are built.
     virtual void CloseRows() {}
+    bool HasBalloon() const { return BalloonPeriod > 0 || BalloonAmount > Currency(); }
 
 private:
     void CheckAndStore(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
@@ -364,12 +382,15 @@ private:
                        uint8_t pointsPaidHow, uint8_t shortPeriodCalc, uint8_t shortPeriodPaidHow,
                        uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
                        bool recalcAfterZeroPmt);
-    bool HasBalloon() const { return BalloonPeriod > 0 || BalloonAmount > Currency(); }
     // 214 for interest-only periods or a balloon period below 0 or beyond
     // what a given Term allows, saying which, its range and where to change it.
     void CheckCountsWithinTerm() const;
     void SolveWithBalloon();
     void SolveWithoutBalloon(long double periodicRate);
+    // With a balloon, of the two cents either side of half the payment
+    // solved, the Half Monthly payment whose schedule pays nearer the
+    // balloon on its last row (the lower as near), its schedule built.
+    void HalfPaymentNearerTheBalloon();
     // Odd-days interest of a long first period on the origination balance.
     double OddDaysInterestOf(TFlexAmortRow& origination);
     // Interest on `balance` at `annualPercent` by an odd-days method

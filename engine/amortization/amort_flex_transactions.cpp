@@ -101,13 +101,61 @@ double TschFlexAmort::FirstRowCharges(const TFlexAmortRow& o)
     return charges;
 }
 
-void TschFlexAmort::RecalculateRows(const std::function<void(size_t, const TFlexAmortRow*)>& recompute,
-                                    bool stopAtTerm)
+size_t TschFlexAmort::KeepHeldRows()
 {
-    size_t i = 1;
+    size_t from = 1;
+    while (from < rows_.size() && HoldsOwnFigures(rows_[from]) && HoldsOwnFigures(rows_[from - 1]))
+        ++from;
+    if (from == 1 || rows_.size() < 2) {
+        SetFirstPeriod(rows_[0]);
+        return 1;
+    }
+    // The first period's figures (odd days, its fraction) without changing
+    // what the origination row holds.
+    TFlexAmortRow origination = rows_[0];
+    SetFirstPeriod(origination);
+    if (PointsAmount > Currency()) {
+        const double points = PointsAmount.ToDouble();
+        TFlexAmortRow& o = rows_[0];
+        TFlexAmortRow& f = rows_[1];
+        if (PointsPaidHow == ppWithOrigination && std::fabs(o.Pmt) < 0.005) {
+            o.Interest += points;
+            o.Pmt += points;
+        } else if (PointsPaidHow == ppWithFirst && std::fabs(f.Pmt - Payment.ToDouble()) < 0.005) {
+            f.Interest += points;
+            f.Pmt += points;
+        }
+    }
+    TFlexAmortRow& o = rows_[0];
+    o.RunPmt = o.Pmt;
+    o.RunExtra = o.ExtraPmt;
+    o.RunPrincipal = o.Principal;
+    o.RunInterest = o.Interest;
+    o.RunAccrued = 0;
+    for (size_t k = 1; k < from; ++k) {
+        RunTotals(rows_[k - 1], rows_[k]);
+        rows_[k].RunAccrued = 0;
+    }
+    return from;
+}
+
+void TschFlexAmort::RecalculateRows(const std::function<void(size_t, const TFlexAmortRow*)>& recompute,
+                                    bool stopAtTerm, size_t from)
+{
+    size_t i = std::max<size_t>(from, 1);
+    // Every row kept: the last is only looked at, for rows to append.
+    bool keep = false;
+    if (i >= rows_.size()) {
+        i = rows_.size() - 1;
+        keep = true;
+    }
     for (;;) {
         const bool incomingNext = i + 1 < rows_.size();
-        recompute(i, incomingNext ? &rows_[i + 1] : nullptr);
+        if (!keep) {
+            recompute(i, incomingNext ? &rows_[i + 1] : nullptr);
+            WorkedOutHere(rows_[i]);
+        }
+        keep = false;
         const TFlexAmortRow& r = rows_[i];
         const bool unpaid = r.PrinBal > 0;
         const bool atTerm = stopAtTerm && r.TransNo == Term;

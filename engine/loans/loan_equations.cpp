@@ -191,35 +191,50 @@ Currency TequLoan::LoanPayment(int32_t term, Currency amount, double rate) const
     return Cents(a * rate / (1 - Discount(term, rate)));
 }
 
-Currency TequLoan::PaymentArrears(int32_t n, uint8_t method, Currency amount, double rate) const
+long double TequLoan::ExactPaymentArrears(int32_t n, uint8_t method, Currency amount, double rate)
 {
     CheckMethod(method);
     const long double a = amount.ToExtended();
     const long double i = rate;
     switch (method) {
     case amFixedPrincipal:
-    case amNoInterest: return Cents(a / n);
-    case amInterestOnly: return Cents(a * i);
+    case amNoInterest: return a / n;
+    case amInterestOnly: return a * i;
     default:
         if (i == 0)
-            return Cents(a / n);
-        return Cents(a * i / (1 - Discount(n, i)));
+            return a / n;
+        return a * i / (1 - Discount(n, i));
     }
+}
+
+long double TequLoan::ExactPaymentAdvance(int32_t n, uint8_t method, Currency amount, double rate)
+{
+    CheckMethod(method);
+    const long double a = amount.ToExtended();
+    const long double i = rate;
+    switch (method) {
+    case amFixedPrincipal:
+    case amNoInterest: return a / n;
+    // Paying the interest at the start of the period instead of its end does
+    // not change what an interest-only payment is: the period's interest.
+    case amInterestOnly: return a * i;
+    default: return a / (1 + AdvanceFactor(n, i));
+    }
+}
+
+Currency TequLoan::PaymentArrears(int32_t n, uint8_t method, Currency amount, double rate) const
+{
+    return Cents(ExactPaymentArrears(n, method, amount, rate));
 }
 
 Currency TequLoan::PaymentAdvance(int32_t n, uint8_t method, Currency amount, double rate) const
 {
-    CheckMethod(method);
-    const long double a = amount.ToExtended();
-    const long double i = rate;
-    switch (method) {
-    case amFixedPrincipal:
-    case amNoInterest: return Cents(a / n);
-    // Paying the interest at the start of the period instead of its end does
-    // not change what an interest-only payment is: the period's interest.
-    case amInterestOnly: return Cents(a * i);
-    default: return Cents(a / (1 + AdvanceFactor(n, i)));
-    }
+    return Cents(ExactPaymentAdvance(n, method, amount, rate));
+}
+
+long double TequLoan::ExactPayment() const
+{
+    return Advance ? ExactPaymentAdvance(Term, Method, Amount, Rate) : ExactPaymentArrears(Term, Method, Amount, Rate);
 }
 
 Currency TequLoan::AmountArrears(int32_t n, uint8_t method, double rate, Currency payment) const

@@ -78,6 +78,13 @@ public:
     // method code above 5.
     Currency PaymentArrears(int32_t n, uint8_t method, Currency amount, double rate) const;
     Currency PaymentAdvance(int32_t n, uint8_t method, Currency amount, double rate) const;
+    // The same before the rounding to cents.
+    static long double ExactPaymentArrears(int32_t n, uint8_t method, Currency amount, double rate);
+    static long double ExactPaymentAdvance(int32_t n, uint8_t method, Currency amount, double rate);
+    // The level payment of the inputs (term, timing, amount, rate, method)
+    // before the rounding to cents: what a payment in cents is the nearest
+    // cent of. Raises 701 for a method code above 5.
+    long double ExactPayment() const;
     // Also raises 713 (Fixed Principal).
     Currency AmountArrears(int32_t n, uint8_t method, double rate, Currency payment) const;
     Currency AmountAdvance(int32_t n, uint8_t method, double rate, Currency payment) const;

@@ -241,16 +241,17 @@ TEST_F(AmortBuffer, CanadianLoansAreMonthlyWithSemiannualCompounding)
     EXPECT_NEAR(b.Rec.Payment, 1252.80, 0.001);
 }
 
-TEST_F(AmortBuffer, HalfMonthlyKeepsTheMonthlyFiguresInTheInputs)
+TEST_F(AmortBuffer, HalfMonthlyShowsThePaymentItsLinesPayAndKeepsTheMonthlyTerm)
 {
     // Half the monthly payment every two weeks: the lines are biweekly at
-    // 1264.14 / 2 = 632.07, the payment field keeps the monthly 1264.14.
+    // half the payment as solved, 1,264.1363 / 2 = 632.0682 -> 632.07, and
+    // the payment field shows that payment; the term stays the monthly 360.
     TbufFlexAmort b;
     Mortgage(b);
     b.Acceleration = 1;
     b.OptimizePayments = false;
     b.Calculate();
-    EXPECT_NEAR(b.Rec.Payment, 1264.14, 0.001);
+    EXPECT_NEAR(b.Rec.Payment, 632.07, 0.001);
     EXPECT_EQ(b.Rec.Periods, 360);
     EXPECT_NEAR(b.GetLine(2).Pmt, 632.07, 0.001);
     EXPECT_EQ(b.GetLine(2).PmtFreq, 3);

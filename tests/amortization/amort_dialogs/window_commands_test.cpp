@@ -472,7 +472,9 @@ TEST_F(AmortWindowDialogs, HalfMonthlyKeepsTheInterestOnlyTime)
     Type(w, "oedPV", "100000");
     Type(w, "oedNumPmts", "0");
     Type(w, "oedRate", "8");
-    Type(w, "oedPmt", "2000");
+    // The payment field holds what each line pays: 1,000.00 every two weeks
+    // (half the monthly 2,000.00).
+    Type(w, "oedPmt", "1000");
     Type(w, "oedOrgDate", "01/18/2024");
     Type(w, "oedFirstPmtDate", "02/01/2024");
     for (const char* press : {"Calc", "Recalc"}) {
@@ -523,13 +525,15 @@ TEST_F(AmortWindowDialogs, HalfMonthlyKeepsABalloonOnTheLastPayment)
     w->btnCalc->click();
     Settle();
     ASSERT_TRUE(w->Calculated());
-    const double monthly = static_cast<double>(w->findChild<TEntryField*>("oedPmt")->Value());
-    EXPECT_NEAR(monthly, 2707.024, 0.01);
+    // The payment field shows the half payment the lines pay: a cent next to
+    // half the monthly payment solved, 2,707.024 / 2 = 1,353.512.
+    const double shown = static_cast<double>(w->findChild<TEntryField*>("oedPmt")->Value());
+    EXPECT_NEAR(shown, 2707.024 / 2, 0.0051);
     const TFlexAmortRows& lines = w->Buf().Lines;
     ASSERT_EQ(lines.size(), 73u);
     EXPECT_EQ(lines.back().TransNo, 72);
     const double half = lines[1].Pmt;
-    EXPECT_NEAR(half, monthly / 2, 0.00005);
+    EXPECT_DOUBLE_EQ(half, shown);
     for (int k = 2; k < 72; ++k)
         EXPECT_DOUBLE_EQ(lines[k].Pmt, half) << k;
     const double j = std::pow(1 + 0.08 / 12, 12.0 / 26) - 1;

@@ -164,12 +164,26 @@ struct V1Database {
     static constexpr V1Loan kLoan101{"101", 5000000, 120, "7.25000000", 7250000, 58701, 10, 1, 1999, 121};
     static constexpr V1Loan kLoan102{"102", 120000, 1, "12.00000000", 12000000, 121200, 15, 3, 2000, 2};
     static constexpr V1Loan kLoan103{"103", 1000000, 12, "6.00000000", 6000000, 86066, 1, 6, 2000, 1};
-    void WriteWholeSchedules()
+    using Rows = std::vector<std::map<std::string, std::string>>;
+    // The loans and their lines, all of account SMIJOH001.
+    void WriteLoans(const Rows& loans, const Rows& trans, const std::string& lastLoanNo)
     {
         std::vector<TDbfFieldDef> accounts = AccntsStructure().Fields();
         accounts.pop_back();  // no SSNUMBER in version 1
         Table("ACCNTS.DBF", accounts, {{{"ACCOUNTNO", "SMIJOH001"}, {"LASTNAME", "Smith"}, {"FIRSTNAME", "John"}}});
-        std::vector<std::map<std::string, std::string>> loans, trans, links;
+        Rows links;
+        for (const auto& loan : loans)
+            links.push_back({{"LOANNO", loan.at("LOANNO")}, {"ACCOUNTNO", "SMIJOH001"}});
+        Table("LOANS.DBF", LoanFields(), loans);
+        Table("TRANS.DBF", TransFields(), trans);
+        Table("XREF.DBF", XrefStructure().Fields(), links);
+        std::vector<TDbfFieldDef> sys = SysinfoStructure().Fields();
+        sys.pop_back();  // no DBVER in version 1
+        Table("SYSINFO.DBF", sys, {{{"LASTLOANNO", lastLoanNo}}});
+    }
+    void WriteWholeSchedules()
+    {
+        Rows loans, trans;
         for (const V1Loan& l : {kLoan101, kLoan102, kLoan103}) {
             // Monthly payments (code 2) compounded monthly (3), a Normal loan (3).
             loans.push_back({{"LOANNO", l.number}, {"INITAMT", Cents(l.amountCents)},
@@ -180,14 +194,124 @@ struct V1Database {
                              {"PMTSPERYR", "2"}, {"CMPPERYR", "3"}, {"AMORTMTHD", "3"}, {"RATEBASIS", "0"}});
             for (auto& row : ScheduleRows(l))
                 trans.push_back(std::move(row));
-            links.push_back({{"LOANNO", l.number}, {"ACCOUNTNO", "SMIJOH001"}});
         }
-        Table("LOANS.DBF", LoanFields(), loans);
-        Table("TRANS.DBF", TransFields(), trans);
-        Table("XREF.DBF", XrefStructure().Fields(), links);
-        std::vector<TDbfFieldDef> sys = SysinfoStructure().Fields();
-        sys.pop_back();  // no DBVER in version 1
-        Table("SYSINFO.DBF", sys, {{{"LASTLOANNO", "103"}}});
+        WriteLoans(loans, trans, "103");
+    }
+
+    // A version 1 loan of another kind, and its lines as version 1 stored
+    // them: the origination line without a label, then a payment a month
+    // from the first payment date, each line's interest and payment as
+    // `interest` and `payment` give them (in cents, from the line number and
+    // the balance above it), the balance falling by the payment less the
+    // interest, and the line's rate as `rate` gives it.
+    struct V1Kind {
+        const char* number;
+        int64_t amountCents;
+        int term;
+        int64_t paymentCents;
+        const char* amortMethod;  // version 1's code: 3 Normal, 1 Interest Only, 4 Rule of 78's
+        const char* points;       // "" for none, paid with the origination
+        int origination[3];       // day, month, year
+        int first[3];
+        int lines;                // stored, with the origination
+        int64_t (*interest)(int k, int64_t balance);
+        int64_t (*payment)(int k, int64_t balance, int64_t interest);
+        const char* (*rate)(int k);
+    };
+    // Cents of balance x percent / 1,200 (a month's interest), half a cent up.
+    static int64_t MonthInterest(int64_t balance, int64_t percent)
+    {
+        return (balance * percent * 2 + 1200) / 2400;
+    }
+    static std::vector<std::map<std::string, std::string>> KindRows(const V1Kind& l)
+    {
+        std::vector<std::map<std::string, std::string>> rows;
+        const std::string start = Ymd(l.origination[0], l.origination[1], l.origination[2]);
+        int64_t balance = l.amountCents;
+        rows.push_back({{"LOANNO", l.number}, {"TRANSNO", "0"}, {"TRANSDATE", start}, {"DUEDATE", start},
+                        {"ADVANCE", Cents(l.amountCents)}, {"PRINBAL", Cents(balance)}, {"RATE", l.rate(0)},
+                        {"PMT", "0.00"}, {"PRINCIPAL", "0.00"}, {"INTEREST", "0.00"}});
+        for (int k = 1; k < l.lines; ++k) {
+            const int64_t interest = l.interest(k, balance);
+            const int64_t payment = l.payment(k, balance, interest);
+            balance += interest - payment;
+            const int months = l.first[1] - 1 + k - 1;
+            const std::string date = Ymd(l.first[0], months % 12 + 1, l.first[2] + months / 12);
+            const int year = (k - 1) / 12 + 1;
+            rows.push_back({{"LOANNO", l.number}, {"TRANSNO", std::to_string(k)},
+                            {"PMTNOYR", std::to_string(k) + "/" + (year < 10 ? "0" : "") + std::to_string(year)},
+                            {"TRANSDATE", date}, {"DUEDATE", date}, {"PMT", Cents(payment)},
+                            {"INTEREST", Cents(interest)}, {"PRINCIPAL", Cents(payment - interest)},
+                            {"PRINBAL", Cents(balance)}, {"RATE", l.rate(k)}});
+        }
+        return rows;
+    }
+
+    // Loans of every kind a version 1 database holds, all 10,000.00 at 6 %
+    // over 36 months paying 304.22 (PMT(0.5 %; 36; -10000) = 304.2194) from
+    // 1 January 2024, each line's interest the balance x 0.005 to the cent,
+    // the last payment what is left, except where said:
+    //   201  first payment 15 March 2024 (74 days by 30/360): its interest
+    //        10,000 x 0.06 x 74 / 360 = 123.33
+    //   202  50,000.00 at 7.25 % over 120 months from 10 January 1999 (587.01
+    //        a month), 1.5 points paid with the origination
+    //   203  paid off by its 20th payment, 4,970.90
+    //   204  9 % from payment 13 on (its interest 6,864.06 x 0.0075 = 51.48),
+    //        the payment kept
+    //   205  interest only: 35 payments of 50.00, the 36th 10,050.00
+    //   206  the Rule of 78's: payment k carries (37 - k) x 951.92 / 666 of
+    //        interest, each rounded to the cent on its own (951.94 in all),
+    //        the last payment what is left, 304.24
+    static const std::vector<V1Kind>& Kinds()
+    {
+        static const std::vector<V1Kind> kinds = {
+            {"201", 1000000, 36, 30422, "3", "", {1, 1, 2024}, {15, 3, 2024}, 37,
+             [](int k, int64_t b) { return k == 1 ? int64_t(12333) : MonthInterest(b, 6); },
+             [](int k, int64_t b, int64_t i) { return k == 36 ? b + i : int64_t(30422); },
+             [](int) { return "6.00000000"; }},
+            {"202", 5000000, 120, 58701, "3", "1.50000", {10, 1, 1999}, {10, 2, 1999}, 121,
+             [](int, int64_t b) { return (b * 725 * 2 + 120000) / 240000; },
+             [](int k, int64_t b, int64_t i) { return k == 120 ? b + i : int64_t(58701); },
+             [](int) { return "7.25000000"; }},
+            {"203", 1000000, 36, 30422, "3", "", {1, 1, 2024}, {1, 2, 2024}, 21,
+             [](int, int64_t b) { return MonthInterest(b, 6); },
+             [](int k, int64_t b, int64_t i) { return k == 20 ? b + i : int64_t(30422); },
+             [](int) { return "6.00000000"; }},
+            {"204", 1000000, 36, 30422, "3", "", {1, 1, 2024}, {1, 2, 2024}, 37,
+             [](int k, int64_t b) { return MonthInterest(b, k >= 13 ? 9 : 6); },
+             [](int k, int64_t b, int64_t i) { return k == 36 ? b + i : int64_t(30422); },
+             [](int k) { return k >= 13 ? "9.00000000" : "6.00000000"; }},
+            {"205", 1000000, 36, 5000, "1", "", {1, 1, 2024}, {1, 2, 2024}, 37,
+             [](int, int64_t b) { return MonthInterest(b, 6); },
+             [](int k, int64_t b, int64_t i) { return k == 36 ? b + i : i; },
+             [](int) { return "6.00000000"; }},
+            {"206", 1000000, 36, 30422, "4", "", {1, 1, 2024}, {1, 2, 2024}, 37,
+             [](int k, int64_t) { return (int64_t(37 - k) * 95192 * 2 + 666) / 1332; },
+             [](int k, int64_t b, int64_t i) { return k == 36 ? b + i : int64_t(30422); },
+             [](int) { return "6.00000000"; }},
+        };
+        return kinds;
+    }
+    void WriteLoanKinds()
+    {
+        Rows loans, trans;
+        for (const V1Kind& l : Kinds()) {
+            // Monthly payments (code 2) compounded monthly (3), Ordinary days (0).
+            std::map<std::string, std::string> loan{
+                {"LOANNO", l.number}, {"INITAMT", Cents(l.amountCents)}, {"INITTERM", std::to_string(l.term)},
+                {"REGPMT", Cents(l.paymentCents)}, {"INITRATE", std::string(l.rate(0)).substr(0, 7)},
+                {"ORIGDATE", Ymd(l.origination[0], l.origination[1], l.origination[2])},
+                {"FRSTPMTDT", Ymd(l.first[0], l.first[1], l.first[2])}, {"PMTSPERYR", "2"}, {"CMPPERYR", "3"},
+                {"AMORTMTHD", l.amortMethod}, {"RATEBASIS", "0"}};
+            if (*l.points) {
+                loan["POINTS"] = l.points;
+                loan["PNTSMTHD"] = "0";
+            }
+            loans.push_back(std::move(loan));
+            for (auto& row : KindRows(l))
+                trans.push_back(std::move(row));
+        }
+        WriteLoans(loans, trans, "206");
     }
 
     // Every file of the folder with its bytes.

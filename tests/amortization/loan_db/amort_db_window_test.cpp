@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -1104,10 +1106,14 @@ void PrintTo(const UpgradedLoanCase& c, std::ostream* os)
 class AmortDatabaseUpgradedLoans : public AmortDatabaseCommands,
                                    public ::testing::WithParamInterface<UpgradedLoanCase> {
 protected:
-    // Upgraded as a user upgrades it: Open, Yes.
-    void Upgrade(TcalcAmort* w)
+    // Upgraded as a user upgrades it: Open, Yes; the version 1 tables
+    // written by `write`. By the earlier build: the columns it left blank
+    // are blank, and the origination's label too where version 1 kept none
+    // (unlabelledOrigination).
+    void Upgrade(TcalcAmort* w, void (dbtest::V1Database::*write)() = &dbtest::V1Database::WriteWholeSchedules,
+                 bool unlabelledOrigination = false)
     {
-        v1_.WriteWholeSchedules();
+        (v1_.*write)();
         settings_->Store().SetDatabaseFolder(QString::fromStdString(v1_.Folder()));
         answers_ = {MsgResult::Yes};
         bool shown = false;
@@ -1127,6 +1133,8 @@ protected:
                                            "PERSINCE", "ACCRUALRT", "ACCPERRT", "ACCDLYRT", "LATEPENAL", "ESCROWBAL",
                                            "PENBAL", "PMTFREQ", "CMPFREQ", "TRANSTYPE", "TRANSFLAG"})
                     t.SetBlank(column);
+                if (unlabelledOrigination && t.GetInteger("TRANSNO") == 0)
+                    t.SetBlank("PMTNOYR");
                 t.Post();
             }
         }
@@ -1252,6 +1260,271 @@ INSTANTIATE_TEST_SUITE_P(Loans, AmortDatabaseUpgradedOrigination,
                          ::testing::Values(UpgradedLoanCase{"ByThisBuild", "103", false},
                                            UpgradedLoanCase{"ByTheEarlierBuild", "103", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- version 1 loans of every kind
+
+// V1Database::WriteLoanKinds's loans, upgraded by this build or by the
+// build before it, got: each shows the lines it holds (its own interest,
+// its payoff, its rate change), labelled as a calculated loan's, with the
+// totals their sums; saved and got again, the same.
+class AmortDatabaseUpgradedKinds : public AmortDatabaseUpgradedLoans {};
+
+int64_t CentsOf(const std::string& text)
+{
+    return std::llround(std::stod(text) * 100);
+}
+
+// The lines as the grid is to show them: the stored ones, the origination
+// labelled "Init/1".
+std::vector<QStringList> StoredLines(const dbtest::V1Database::V1Kind& kind)
+{
+    std::vector<QStringList> out;
+    for (const auto& row : dbtest::V1Database::KindRows(kind)) {
+        const std::string ymd = row.at("TRANSDATE");
+        const QString date = QString::fromStdString(ymd.substr(4, 2) + "/" + ymd.substr(6, 2) + "/" + ymd.substr(0, 4));
+        const auto label = row.find("PMTNOYR");
+        out.push_back({label == row.end() ? QString("Init/1") : QString::fromStdString(label->second), date,
+                       GridMoney(CentsOf(row.at("PMT"))), GridMoney(CentsOf(row.at("PRINCIPAL"))),
+                       GridMoney(CentsOf(row.at("INTEREST"))), GridMoney(CentsOf(row.at("PRINBAL")))});
+    }
+    return out;
+}
+
+TEST_P(AmortDatabaseUpgradedKinds, ShowTheLinesTheyHoldAndTheirStatement)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    Upgrade(w, &dbtest::V1Database::WriteLoanKinds, true);
+    const std::string loanNo = GetParam().loanNo;
+    const auto& kinds = dbtest::V1Database::Kinds();
+    const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.number == loanNo; });
+    ASSERT_NE(kind, kinds.end());
+    std::vector<QStringList> expected = StoredLines(*kind);
+    if (loanNo == "202") {
+        // 1.5 points of 50,000.00 paid at closing: the origination line's
+        // payment and interest, as on a loan typed in with them.
+        expected[0][2] = "750.00";
+        expected[0][4] = "750.00";
+    }
+    int64_t paid = 0, principal = 0, interest = 0;
+    for (const QStringList& line : expected) {
+        paid += CentsOf(QString(line[2]).remove(',').toStdString());
+        principal += CentsOf(QString(line[3]).remove(',').toStdString());
+        interest += CentsOf(QString(line[4]).remove(',').toStdString());
+    }
+
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again ? "saved and got again" : "got");
+        GetLoan(w, again);
+        ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+        ASSERT_TRUE(w->Calculated());
+        EXPECT_EQ(GridLines(w), expected);
+        EXPECT_EQ(LabelText(w, "lTotalPmt"), "$" + GridMoney(paid));
+        EXPECT_EQ(LabelText(w, "lTotalPrincipal"), "$" + GridMoney(principal));
+        EXPECT_EQ(LabelText(w, "lTotalInterest"), "$" + GridMoney(interest));
+        TbufFlexAmort& b = w->Buf();
+        b.CalculateAPR();
+        if (loanNo == "201") {
+            // The 74-day first period's 123.33, and the last payment 391.51:
+            // 11,039.21 in all. The APR of -10,000.00 on 1 January 2024 and
+            // those payments from 15 March (2 months and 14 days: Appendix J
+            // t = 2 + 14 / 30) is 5.99703 % (bisection in Python decimal).
+            EXPECT_EQ(expected[1][4], "123.33");
+            EXPECT_EQ(paid, 1103921);
+            EXPECT_NEAR(static_cast<double>(b.APR), 5.99703, 0.00005);
+        } else if (loanNo == "202") {
+            // 120 payments, 70,440.38; less the 49,250.00 financed (the
+            // points paid at closing), 21,190.38 of finance charge; the APR of
+            // -49,250.00 and those payments a month after, 7.59323 %.
+            EXPECT_NEAR(b.AmountFinanced(), 49250.00, 1e-9);
+            EXPECT_NEAR(b.FinanceCharge(), 21190.38, 1e-9);
+            EXPECT_NEAR(static_cast<double>(b.APR), 7.59323, 0.00005);
+        } else if (loanNo == "203") {
+            EXPECT_EQ(w->grdTrans->RowLimit(), 22);
+            EXPECT_EQ(expected[20][2], "4,970.90");
+            EXPECT_EQ(paid, 1075108);
+        } else if (loanNo == "204") {
+            EXPECT_EQ(expected[13][4], "51.48");
+            EXPECT_EQ(expected[36][2], "549.40");
+        } else if (loanNo == "205") {
+            EXPECT_EQ(expected[35][2], "50.00");
+            EXPECT_EQ(expected[36][2], "10,050.00");
+        } else if (loanNo == "206") {
+            // Version 1's own cents, not those of a schedule built here
+            // (951.92 with the last payment's interest taking the rounding).
+            EXPECT_EQ(interest, 95194);
+            EXPECT_EQ(paid, 1095194);
+            EXPECT_EQ(expected[36][2], "304.24");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loans, AmortDatabaseUpgradedKinds,
+    ::testing::Values(UpgradedLoanCase{"OddFirstPeriod", "201", false}, UpgradedLoanCase{"Points", "202", false},
+                      UpgradedLoanCase{"PaidOffEarly", "203", false}, UpgradedLoanCase{"RateChange", "204", false},
+                      UpgradedLoanCase{"InterestOnly", "205", false}, UpgradedLoanCase{"RuleOf78s", "206", false},
+                      UpgradedLoanCase{"OddFirstPeriodByTheEarlierBuild", "201", true},
+                      UpgradedLoanCase{"PointsByTheEarlierBuild", "202", true},
+                      UpgradedLoanCase{"InterestOnlyByTheEarlierBuild", "205", true},
+                      UpgradedLoanCase{"RuleOf78sByTheEarlierBuild", "206", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An interest-only loan got from a version 1 database (which kept its
+// payment, 50.00, and no Force Payment Calculation) calculates again from
+// its figures: its payment is the interest, 10,000 x 0.005, solved, not a
+// payment typed (which Interest Only refuses).
+TEST_F(AmortDatabaseCommands, AnUpgradedInterestOnlyLoanCalculatesAgain)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    dbtest::V1Database v1;
+    v1.WriteLoanKinds();
+    settings_->Store().SetDatabaseFolder(QString::fromStdString(v1.Folder()));
+    answers_ = {MsgResult::Yes};
+    w->btnOpen->click();
+    Settle();
+    boxes_.clear();
+    bool seen = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "205"); }, &seen);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    ASSERT_TRUE(w->Calculated());
+    wintest::Type(w, "oedPV", "10000");  // a change, so Calc builds it anew
+    w->btnCalc->click();
+    Settle();
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_NEAR(ValueOf(w, "oedPmt"), 50.00, 1e-9);
+    EXPECT_EQ(w->Buf().Lines.size(), 37u);
+    EXPECT_DOUBLE_EQ(w->Buf().Lines[36].Pmt, 10050.00);
+}
+
+// ---- lines another tool changed, told truly
+
+// Loan 1's lines as another tool leaves them, after the loan was saved with
+// an edit made in Period Details: what Get says names what it found and
+// every edit Calc does not bring back.
+class AmortDatabaseToldLines : public AmortDatabaseCommands {
+protected:
+    // The mortgage saved with `edit` made in Period Details on line `line`,
+    // then Recalc.
+    void SaveEdited(TcalcAmort* w, int line, std::function<void(TfrmAmortDetail*)> edit)
+    {
+        CalculateMortgage(w);
+        w->Years->setCurrentIndex(0);
+        ASSERT_TRUE(w->grdTrans->Click(line + 1, 0));
+        bool details = false;
+        InModal<TfrmAmortDetail>(waits_, edit, &details);
+        w->grdTransDblClick();
+        ASSERT_TRUE(details);
+        w->btnReCalc->click();
+        ASSERT_TRUE(w->Calculated());
+        SaveUnderNewAccount(w);
+        boxes_.clear();
+    }
+    void GetLoan1(TcalcAmort* w)
+    {
+        w->btnReset->click();
+        UseDatabase(w);
+        bool seen = false;
+        InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
+        w->btnOpen->click();
+        Settle();
+        ASSERT_TRUE(seen);
+    }
+    void DeleteRecords(uint32_t from, uint32_t to)
+    {
+        TDbfTable t(TransTable);
+        t.DatabaseFolder = Folder().toStdString();
+        t.Open();
+        for (uint32_t record = from; record <= to; ++record) {
+            t.GoToRecord(record);
+            t.Delete();
+        }
+    }
+};
+
+// A payment changed to 500.00 on 10/01 (the mortgage's 1,264.14 solved on
+// every other line) is named among the edits Calc does not make, beside the
+// lines missing.
+TEST_F(AmortDatabaseToldLines, AChangedPaymentIsNamedAmongTheEditsCalcDrops)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    SaveEdited(w, 10, [](TfrmAmortDetail* d) {
+        d->cbxCalcPmt->click();
+        wintest::Type(d, "oedPayment", "500");
+        d->btnOK->click();
+    });
+    ASSERT_DOUBLE_EQ(w->Buf().Lines[10].Pmt, 500);
+    DeleteRecords(31, 33);  // lines 30, 31 and 32
+    GetLoan1(w);
+    EXPECT_EQ(Texts(), QStringList{"Loan 1's schedule has lines missing between 29/03 (06/01/2026) and 33/03 "
+                                   "(10/01/2026)" +
+                                   kWhatToDo +
+                                   " Calc does not bring back the edits of the lines: the changed payment of "
+                                   "$500.00 on 10/01 (11/01/2024). Make them again (Period Details) before you save "
+                                   "the loan."});
+    EXPECT_TRUE(w->Buf().Lines.empty());
+}
+
+// By hand (interest the balance x 0.065 / 12 to the cent, 1,264.14 a
+// month, 5,000.00 more with payment 5): the loan is paid off by payment
+// 335; after payment 325 (02/01/2051) 12,035.92 is owed. With its last ten
+// lines gone, Get names payment 335 as its last, not the term's 360.
+TEST_F(AmortDatabaseToldLines, ALoanPaidOffEarlyIsToldItsOwnLastPayment)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    SaveEdited(w, 5, [](TfrmAmortDetail* d) {
+        wintest::Type(d, "oedExtraPmt", "5000");
+        d->btnOK->click();
+    });
+    ASSERT_EQ(w->Buf().LastPaymentNumber, 335);
+    DeleteRecords(327, 336);  // lines 326 to 335
+    GetLoan1(w);
+    EXPECT_EQ(Texts(), QStringList{"Loan 1's schedule ends at 325/28 (02/01/2051) with $12,035.92 still owed, before "
+                                   "its last payment, number 335" +
+                                   kWhatToDo +
+                                   " Calc does not bring back the edits of the lines: the extra payment of 5/01 "
+                                   "(06/01/2024). Make them again (Period Details) before you save the loan."});
+}
+
+// Another tool stored line 5/01 a second time, after the loan's last line:
+// Get says so, and gets the loan with the line once; saved again, the line
+// is stored once.
+TEST_F(AmortDatabaseToldLines, ALineStoredTwiceIsToldAsSuchAndGotOnce)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    SaveUnderNewAccount(w);
+    const std::vector<QStringList> shown = GridLines(w);
+    {
+        TDbfTable t(TransTable);
+        t.DatabaseFolder = Folder().toStdString();
+        t.Open();
+        std::vector<TDbfRecord> copy;
+        copy.emplace_back(t.File().Structure(), t.File().Record(5));  // line 5
+        t.AppendRecords(copy);
+    }
+    boxes_.clear();
+    GetLoan1(w);
+    EXPECT_EQ(Texts(), QStringList{"Loan 1's schedule line 5/01 (06/01/2024) is in the database twice. It was got "
+                                   "once; saving the loan again stores it once."});
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_EQ(GridLines(w), shown);
+    boxes_.clear();
+    bool seen = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
+    w->btnSave->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Rows(TransTable), 361u);
+}
 
 // ---- the lines of two saves
 

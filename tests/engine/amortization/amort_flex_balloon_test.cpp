@@ -187,14 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
         // payments 116,292.89, interest 15,937.33.
         BalloonRowsCase{"OddDaysAmortized", OddDays(opAmortized), kMonthly, 100355.56, 2465.51, 36, 30000.04,
                         116292.89, 15937.33, 0},
-        // The monthly 2,454.09 halved is 1,227.045, paid as 1,227.05 every two
-        // weeks at j = (1 + 0.08 / 12)^(12 / 26) - 1 = 0.00307141920 over 72
-        // payments; the 72nd pays 27,225.73; payments 114,346.28, interest
-        // 14,346.28. (No interest of the roll lies within 0.008 of a
-        // cent of a half cent, so j's last digits cannot turn a rounding.)
+        // The monthly payment as solved, 2,454.0872, halved is 1,227.0436;
+        // paid every two weeks at j = (1 + 0.08 / 12)^(12 / 26) - 1 =
+        // 0.00307141920 over 72 payments, 1,227.04 leaves 27,226.51 for the
+        // 72nd, 1,227.05 leaves 27,225.73: 1,227.04 comes nearer the
+        // balloon. Payments 71 x 1,227.04 + 27,226.51 = 114,346.35, interest
+        // 14,346.35. (No interest of the roll lies within 0.008 of a cent of
+        // a half cent, so j's last digits cannot turn a rounding.)
         BalloonRowsCase{"HalfMonthly", HalfMonthly(),
-                        static_cast<long double>(std::pow(1 + 0.08L / 12, 12.0L / 26) - 1), 100000, 1227.05, 72,
-                        27225.73, 114346.28, 14346.28, 0}),
+                        static_cast<long double>(std::pow(1 + 0.08L / 12, 12.0L / 26) - 1), 100000, 1227.04, 72,
+                        27226.51, 114346.35, 14346.35, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The amount solved for a given payment and balloon is a whole cent too:

@@ -107,9 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         MethodCase{"rule_of_78_charge_78", Of(5, 1122, 12.6, 0), 12,
                    [](int k) { return Expected{100, 13.0 - k}; }, 100, 78},
         // Solved payment: PMT(1%; 12; -10000) = 888.49 (LibreOffice Calc),
-        // F = 12 x 888.49 - 10000 = 661.88, interest (13 - k) x 661.88 / 78.
+        // F = 12 x 888.49 - 10000 = 661.88, interest (13 - k) x 661.88 / 78
+        // to the cent (101.83, 93.34, ..., 16.97), whose first 11 add up to
+        // 653.40: the 12th carries the 8.48 left of F (8.49 rounded alone).
         MethodCase{"rule_of_78_solved", Of(5, 10000, 12, 0), 12,
-                   [](int k) { return Expected{888.49, (13 - k) * 661.88 / 78}; }, 888.49, 661.88},
+                   [](int k) {
+                       auto cents = [](int j) { return std::round((13 - j) * 661.88 / 78 * 100) / 100; };
+                       if (k < 12)
+                           return Expected{888.49, cents(k)};
+                       double first11 = 0;
+                       for (int j = 1; j < 12; ++j)
+                           first11 += cents(j);
+                       return Expected{888.49, 661.88 - first11};
+                   },
+                   888.49, 661.88},
         // Points with the first payment: the first payment grows by the
         // points alone (1% of 1122 = 11.22), which also count as its interest.
         MethodCase{"rule_of_78_points_with_first", Of(5, 1122, 12.6, 0, [](Loan& l) {

@@ -33,8 +33,12 @@ class Reference : public Kind {
 public:
     void AddFirstPaymentRow() override
     {
-        // The Rule of 78's spreads the finance charge as solved before the rows.
-        financeCharge_ = this->FinanceCharge.ToExtended();
+        // The Rule of 78's spreads the finance charge its payments carry: what
+        // they pay beyond the balance the origination row opens with, in
+        // cents; the first payment's share is the kind's own row.
+        financeCents_ = std::llround(this->Payment.ToExtended() * 100) * this->Term -
+                        std::llround(this->rows_.front().PrinBal * 100);
+        allocatedCents_ = Rule78Cents(1);
         Kind::AddFirstPaymentRow();
     }
 
@@ -68,7 +72,18 @@ public:
 
 private:
     TcalcDateMath dates_;
-    long double financeCharge_ = 0;
+    int64_t financeCents_ = 0, allocatedCents_ = 0;
+
+    // Payment k's share of F, (n - k + 1) F / (n (n + 1) / 2), to the cent
+    // (half away from zero, in long double).
+    int64_t Rule78Cents(int k) const
+    {
+        const long double n = this->Term;
+        const long double digits = n * (n + 1) / 2;
+        if (digits <= 0)
+            return 0;
+        return std::llround((n - k + 1) * static_cast<long double>(financeCents_) / digits);
+    }
 
     TFlexAmortRow NewRow() const
     {
@@ -221,9 +236,10 @@ private:
 
     void Rule78Row(TFlexAmortRow& prev, TFlexAmortRow& row)
     {
-        const long double n = this->Term;
-        const long double digits = n * (n + 1) / 2;
-        row.Interest = digits <= 0 ? 0 : static_cast<double>((n - row.TransNo + 1) * financeCharge_ / digits);
+        // The last payment carries what the others left of F.
+        const int64_t cents = row.TransNo >= this->Term ? financeCents_ - allocatedCents_ : Rule78Cents(row.TransNo);
+        allocatedCents_ += cents;
+        row.Interest = static_cast<double>(cents) / 100;
         row.PrinBal = prev.PrinBal + row.Interest - row.Pmt;
         if (row.CalcPrin)
             row.Principal = row.Pmt - row.Interest;

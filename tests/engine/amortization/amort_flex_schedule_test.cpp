@@ -233,8 +233,11 @@ TEST(FlexAmortSchedule, AGivenPaymentSetsTheRule78FinanceCharge)
     EXPECT_EQ(s->Unknown, 0);
     const auto& rows = s->Rows();
     ASSERT_EQ(rows.size(), 13u);
-    EXPECT_NEAR(rows[1].Interest, 800.0 * 12 / 78, 1e-9);
-    EXPECT_NEAR(rows[12].Interest, 800.0 / 78, 1e-9);
+    // F = 12 x 900 - 10000 = 800; payment k carries (13 - k) x 800 / 78 to
+    // the cent (the first 123.08), the last the 10.26 the first eleven
+    // (789.74 together) leave of F.
+    EXPECT_NEAR(rows[1].Interest, 123.08, 1e-9);
+    EXPECT_NEAR(rows[12].Interest, 10.26, 1e-9);
     EXPECT_NEAR(rows[12].RunInterest, 800, 1e-6);
 }
 

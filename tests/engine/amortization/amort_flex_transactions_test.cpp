@@ -301,8 +301,11 @@ TEST(FlexAmortTransactions, ReachingTheLastDateEndsTheScheduleQuietly)
     auto s = Configured(l);
     TFlexAmortRows rows;
     {
+        // Its last payment not increased to pay the loan off: the rows of a
+        // loan still owed, not of one the last row paid off.
         auto shortLoan = l;
         shortLoan.term = 3;
+        shortLoan.lastPeriodAdjust = 0;
         auto first = Calculated(shortLoan);
         first->CopyTo(&rows);
     }
@@ -311,7 +314,7 @@ TEST(FlexAmortTransactions, ReachingTheLastDateEndsTheScheduleQuietly)
     EXPECT_EQ(s->Rows().back().TransDate, D(2078, 12, 15));
 }
 
-TEST(FlexAmortTransactions, LoadingRefusesNullRowsAndRuleOf78s)
+TEST(FlexAmortTransactions, LoadingRefusesNullRowsAndRuleOf78sExtraPayments)
 {
     auto s = Configured(Loan{});
     EXPECT_SCHEDULE_ERROR(s->LoadTransactions(nullptr), 229);
@@ -321,13 +324,15 @@ TEST(FlexAmortTransactions, LoadingRefusesNullRowsAndRuleOf78s)
         auto k = Configured(l);
         EXPECT_SCHEDULE_ERROR(k->LoadTransactions(nullptr), 229);
     }
-    // Rule of 78's fixes every payment's interest in advance: the rows are
-    // taken, then refused.
+    // Rule of 78's fixes every payment's interest in advance: rows with an
+    // extra payment are taken, then refused.
     Loan r;
     r.method = 5;
     auto first = Calculated(r);
     TFlexAmortRows rows;
     first->CopyTo(&rows);
+    rows[5].ExtraPmt = 100;
+    r.payment = Money(first->Payment);
     auto s78 = Configured(r);
     EXPECT_SCHEDULE_ERROR(s78->LoadTransactions(&rows), 237);
     EXPECT_EQ(s78->RowCount(), rows.size());

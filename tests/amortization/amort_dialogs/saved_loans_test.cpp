@@ -1,0 +1,237 @@
+// Loans of the amortization window saved to a case file and opened again in
+// the calculator's other window, offscreen, from the main window: a loan
+// paid off by a payment changed in Period Details comes back paid off; a
+// Rule of 78's loan opens again; Period Details refuses the edits a Rule of
+// 78's loan has no room for where they are made; a Half Monthly loan's
+// payment field and copied text show the payment its lines pay.
+#include <QAction>
+#include <QCheckBox>
+#include <QToolButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include "amort_dialog_support.h"
+#include "amortization/amort_details_form.h"
+#include "amortization/amort_trans_detail_form.h"
+#include "platform/entry_fields.h"
+#include "platform/file_dialogs.h"
+#include "platform/table_grid.h"
+
+namespace kelro::amort_dialogs_test {
+namespace {
+
+using wintest::Type;
+
+class AmortSavedLoans : public AmortWithMainWindow {
+protected:
+    // 10,000.00 at 6 % over 36 months from 1 February 2024, the payment
+    // solved: PMT(0.5 %; 36; -10000) = 304.2194 (LibreOffice Calc), 304.22.
+    TcalcAmort* Calculated(int method = 0)
+    {
+        TcalcAmort* w = Open();
+        if (!w)
+            return nullptr;
+        TypeLoan(w, "10000", "36", "6", "0");
+        w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(method);
+        Calc(w);
+        return w;
+    }
+    // Quick Save to a file of the folder, the loan details dialog answered OK.
+    QString QuickSave(TcalcAmort* w)
+    {
+        DefaultAccount().FirstName = "Ann";  // the details dialog takes a contact with a name
+        OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->btnOKClick(); });
+        const QString path = dir_.filePath("loan.amo");
+        ScopedFileDialogAnswers answers({path});
+        w->btnSave->click();
+        Settle();
+        EXPECT_TRUE(QFile::exists(path));
+        return path;
+    }
+    // The calculator's other window, where the file is opened.
+    TcalcAmort* OpenedInAnotherWindow(const QString& path)
+    {
+        main_->findChild<QPushButton*>("btnAmortization")->click();
+        Settle();
+        const int second = 2 * static_cast<int>(TCalculatorId::Amort);
+        auto* other = dynamic_cast<TcalcAmort*>(main_->Launcher().Cell(second).data());
+        EXPECT_NE(other, nullptr);
+        if (!other)
+            return nullptr;
+        // The other window starts with the first one's inputs; Open asks
+        // first whether to save the loan it has (none yet).
+        ScopedFileDialogAnswers answers({path});
+        other->btnOpen->click();
+        Settle();
+        return other;
+    }
+    static QString Label(TcalcAmort* w, const char* name) { return w->findChild<QLabel*>(name)->text().trimmed(); }
+    // Period Details of line `line`, with `act` done in it.
+    static void Details(TcalcAmort* w, int line, std::function<void(TfrmAmortDetail*)> act)
+    {
+        w->Years->setCurrentIndex(0);
+        w->grdTrans->SetActiveCell(line + 1, 0);
+        bool seen = false;
+        OnModal<TfrmAmortDetail>(act, &seen);
+        emit w->grdTrans->cellDoubleClicked(line + 1, 0);
+        Settle();
+        EXPECT_TRUE(seen);
+    }
+};
+
+// By hand (each month's interest the balance x 0.005 to the cent): after
+// payment 19, 4,946.17 is owed; payment 20's interest is 24.73, so 4,970.90
+// pays the loan off: 19 x 304.22 + 4,970.90 = 10,751.08 in 20 payments
+// (the whole term pays 10,951.88).
+TEST_F(AmortSavedLoans, ALoanPaidOffByAChangedPaymentOpensPaidOff)
+{
+    TcalcAmort* w = Calculated();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Label(w, "lTotalPmt"), "$10,951.88");
+    Details(w, 20, [](TfrmAmortDetail* d) {
+        d->cbxCalcPmt->click();
+        Type(d, "oedPayment", "4970.90");
+        d->btnOK->click();
+    });
+    w->btnReCalc->click();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_EQ(w->Buf().LastPaymentNumber, 20);
+    EXPECT_EQ(Label(w, "lTotalPmt"), "$10,751.08");
+    const QString path = QuickSave(w);
+
+    TcalcAmort* other = OpenedInAnotherWindow(path);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(boxes_.Messages().empty());
+    ASSERT_TRUE(other->Calculated());
+    EXPECT_EQ(other->Buf().LastPaymentNumber, 20);
+    EXPECT_EQ(other->grdTrans->RowLimit(), 22);  // the heading, the origination and 20 payments
+    EXPECT_EQ(other->grdTrans->CellText(21, 2), "4,970.90");
+    EXPECT_EQ(other->grdTrans->CellText(21, 5), "0.00");
+    EXPECT_EQ(Label(other, "lTotalPmt"), "$10,751.08");
+    EXPECT_EQ(other->StatusPanel(2), "Last: 20");
+}
+
+// 36 x 304.22 = 10,951.92; F = 951.92, payment k's interest (37 - k) x
+// 951.92 / 666 to the cent, the last what the others leave (1.41), so the
+// lines add up to the totals: 951.92 of interest, 10,000.00 of principal.
+TEST_F(AmortSavedLoans, ARuleOf78sLoanOpensAgainWithLinesThatAddUp)
+{
+    TcalcAmort* w = Calculated(5);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Label(w, "lTotalPmt"), "$10,951.92");
+    EXPECT_EQ(Label(w, "lTotalInterest"), "$951.92");
+    EXPECT_EQ(Label(w, "lTotalPrincipal"), "$10,000.00");
+    const QString path = QuickSave(w);
+
+    TcalcAmort* other = OpenedInAnotherWindow(path);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    ASSERT_TRUE(other->Calculated());
+    ASSERT_EQ(other->grdTrans->RowLimit(), 38);
+    double interest = 0, principal = 0;
+    for (int row = 2; row < 38; ++row) {
+        principal += QString(other->grdTrans->CellText(row, 3)).remove(',').toDouble();
+        interest += QString(other->grdTrans->CellText(row, 4)).remove(',').toDouble();
+    }
+    EXPECT_NEAR(interest, 951.92, 1e-6);
+    EXPECT_NEAR(principal, 10000.00, 1e-6);
+    EXPECT_EQ(other->grdTrans->CellText(2, 4), "51.46");
+    EXPECT_EQ(other->grdTrans->CellText(37, 4), "1.41");
+    EXPECT_EQ(Label(other, "lTotalInterest"), "$951.92");
+}
+
+// The edits the Rule of 78's has no room for are refused where they are
+// made, in the adjust dialogs' words; the line keeps its figures and
+// nothing waits for Recalc.
+struct Rule78Refusal {
+    const char* name;
+    void (*make)(TfrmAmortDetail*);
+    bool typed;  // typed into a field: OK refuses it again; else refused at once
+};
+
+class AmortRule78Details : public AmortSavedLoans, public ::testing::WithParamInterface<Rule78Refusal> {};
+
+TEST_P(AmortRule78Details, RefusesTheEditWhereItIsMade)
+{
+    TcalcAmort* w = Calculated(5);
+    ASSERT_NE(w, nullptr);
+    const TFlexAmortRows before = w->Buf().Lines;
+    bool stayedOpen = false;
+    Details(w, 10, [&stayedOpen](TfrmAmortDetail* d) {
+        GetParam().make(d);
+        d->btnOK->click();
+        stayedOpen = d->isVisible();
+        EXPECT_NEAR(static_cast<double>(d->Field("oedExtraPmt")->Value()), 0, 1e-9);
+        EXPECT_NEAR(static_cast<double>(d->Field("oedPayment")->Value()), 304.22, 1e-9);
+        EXPECT_NEAR(static_cast<double>(d->Field("oedRate")->Value()), 6, 1e-6);
+        if (stayedOpen)
+            d->reject();
+    });
+    EXPECT_EQ(stayedOpen, GetParam().typed);
+    ASSERT_FALSE(boxes_.Messages().empty());
+    EXPECT_EQ(boxes_.Messages().front().Text, "Payments and rates cannot be adjusted\r\rwhen Rule-of-78s is selected");
+    EXPECT_EQ(w->Buf().Lines, before);
+    EXPECT_FALSE(w->WaitingForRecalc());
+    EXPECT_TRUE(w->Calculated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, AmortRule78Details,
+    ::testing::Values(Rule78Refusal{"ExtraPayment", [](TfrmAmortDetail* d) { Type(d, "oedExtraPmt", "100"); }, true},
+                      Rule78Refusal{"Payment", [](TfrmAmortDetail* d) { Type(d, "oedPayment", "500"); }, true},
+                      Rule78Refusal{"CalculatedPaymentUnticked",
+                                    [](TfrmAmortDetail* d) { d->cbxCalcPmt->click(); }, false},
+                      Rule78Refusal{"Rate", [](TfrmAmortDetail* d) { Type(d, "oedRate", "9"); }, true},
+                      Rule78Refusal{"CopiedExtraPayments", [](TfrmAmortDetail* d) { d->btnExtraPmt->click(); },
+                                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A Normal loan's Period Details takes the same edits.
+TEST_F(AmortSavedLoans, ANormalLoansPeriodDetailsTakeAnExtraPayment)
+{
+    TcalcAmort* w = Calculated();
+    ASSERT_NE(w, nullptr);
+    Details(w, 10, [](TfrmAmortDetail* d) {
+        Type(d, "oedExtraPmt", "100");
+        d->btnOK->click();
+    });
+    EXPECT_TRUE(boxes_.Messages().empty());
+    EXPECT_EQ(w->Buf().Lines[10].ExtraPmt, 100);
+    EXPECT_TRUE(w->WaitingForRecalc());
+}
+
+// 10,000.00 at 5 % over 36 months paid Half Monthly: PMT(5 % / 12; 36;
+// -10000) = 299.7090 (LibreOffice Calc); half of it, 149.8545, to the
+// cent: 149.85, the payment every line pays, shown in the payment field and
+// copied (half of 299.71 would be 149.86).
+TEST_F(AmortSavedLoans, AHalfMonthlyLoanShowsAndCopiesThePaymentItsLinesPay)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeLoan(w, "10000", "36", "5", "0");
+    Type(w, "oedOrgDate", "01/18/2024");
+    w->Buf().Acceleration = 1;
+    Calc(w);
+    EXPECT_NEAR(static_cast<double>(w->findChild<TEntryField*>("oedPmt")->Value()), 149.85, 1e-9);
+    for (size_t k = 1; k + 1 < w->Buf().Lines.size(); ++k)
+        ASSERT_DOUBLE_EQ(w->Buf().Lines[k].Pmt, 149.85) << "line " << k;
+    w->btnCopy->click();
+    const std::string text = ClipboardText();
+    EXPECT_NE(text.find("Periodic Payment?:"), std::string::npos);
+    EXPECT_NE(text.find("$149.85\r\n"), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(text.find("299.7"), std::string::npos);
+
+    // Saved and opened again: the same half payment on every line.
+    const QString path = QuickSave(w);
+    TcalcAmort* other = OpenedInAnotherWindow(path);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->Calculated());
+    EXPECT_EQ(other->Buf().Lines, w->Buf().Lines);
+    EXPECT_NEAR(static_cast<double>(other->findChild<TEntryField*>("oedPmt")->Value()), 149.85, 1e-9);
+}
+
+} // namespace
+} // namespace kelro::amort_dialogs_test

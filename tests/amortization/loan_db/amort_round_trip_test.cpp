@@ -1,0 +1,347 @@
+// What the amortization window shows as calculated is what Open and Get
+// give back: every kind of loan with every edit of its lines it takes
+// (Period Details' working copy, then Recalc), saved to a case file and to
+// the loan database, and read into a fresh buffer the way the window reads
+// it (the loan record, the lines, Recalc): every line as the grid shows it,
+// the totals, and the disclosure statement's figures are the same; and the
+// totals are the sums of the lines shown. A few figures of the table are
+// also worked out by hand.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "amort_db_test_support.h"
+#include "amortization/amort_buffer.h"
+#include "amortization/amort_trans_detail_form.h"
+#include "amortization/loan_db/amort_dm_rows.h"
+#include "engine/core/text_format.h"
+#include "engine/dates/clock.h"
+#include "shell/settings_store.h"
+
+namespace kelro {
+namespace {
+
+TStDate D(int d, int m, int y) { return DMYtoStDate(d, m, y); }
+
+// The loans: 10,000.00 at 6 % over 36 months from 1 January 2024, first
+// payment 1 February 2024, the payment solved (PMT(0.5 %; 36; -10000) =
+// 304.2194, LibreOffice Calc: 304.22), with the loan settings' usual
+// choices (Ordinary days, the last payment increased, odd days paid with
+// the origination at Simple 360, points with the origination); each kind
+// changes what makes it that kind.
+struct Kind {
+    const char* name;
+    void (*set)(TbufFlexAmort&);
+};
+
+void BaseLoan(TbufFlexAmort& b)
+{
+    b.Rec.Amount = 10000;
+    b.Rec.Periods = 36;
+    b.Rec.Rate = 6;
+    b.Rec.Payment = 0;
+    b.Rec.OriginationDate = D(1, 1, 2024);
+    b.Rec.FirstPaymentDate = D(1, 2, 2024);
+    b.Rec.PaymentPeriod.Select(TbufFlexAmort::MonthlyPeriod);
+    b.Rec.Compounding.Select(TbufFlexAmort::MonthlyCompounding);
+    b.Rec.Method.Select(0);
+    b.RateBasis = 0;
+    b.Acceleration = 0;
+    b.LastPeriodAdjust = 1;
+    b.WeekendAdjust = 0;
+    b.LastDayOfMonth = 1;
+    b.OddDaysCalc = 2;
+    b.OddDaysPaidWhen = 1;
+    b.PointsPaidHow = 1;
+    b.ShortPeriodCalc = 3;
+    b.ShortPeriodPaidHow = 1;
+    b.ForcePayment = true;
+    b.OptimizePayments = false;
+    b.RecalcAfterZeroPmt = true;
+}
+
+const Kind kNormal{"Normal", [](TbufFlexAmort&) {}};
+const Kind kRule78{"RuleOf78s", [](TbufFlexAmort& b) { b.Rec.Method.Select(5); }};
+const Kind kInterestOnly{"InterestOnly", [](TbufFlexAmort& b) { b.Rec.Method.Select(3); }};
+// 100,000.00 at 8 % with a balloon of 30,000.00 on payment 36.
+const Kind kBalloon{"Balloon", [](TbufFlexAmort& b) {
+                        b.Rec.Amount = 100000;
+                        b.Rec.Rate = 8;
+                        b.BalloonPeriod = 36;
+                        b.BalloonAmount = Currency::FromDouble(30000);
+                    }};
+// 10,000.00 at 5 %, half the payment every two weeks from 1 February 2024,
+// originated two weeks before.
+const Kind kHalfMonthly{"HalfMonthly", [](TbufFlexAmort& b) {
+                            b.Rec.Rate = 5;
+                            b.Acceleration = 1;
+                            b.Rec.OriginationDate = D(18, 1, 2024);
+                        }};
+// First payment 15 March 2024: 45 odd days before the month from 15
+// February, their interest paid with the first payment.
+const Kind kOddFirstPeriod{"OddFirstPeriod", [](TbufFlexAmort& b) {
+                               b.Rec.FirstPaymentDate = D(15, 3, 2024);
+                               b.OddDaysPaidWhen = 2;
+                           }};
+// 1.5 points paid with the origination.
+const Kind kPoints{"Points", [](TbufFlexAmort& b) { b.Rec.Points = 1.5f; }};
+const Kind kFees{"Fees", [](TbufFlexAmort& b) { b.OneTimeFees = Currency::FromDouble(250); }};
+
+// An edit of the calculated lines, made in Period Details' working copy as
+// the user makes it there, then applied.
+struct Edit {
+    const char* name;
+    void (*make)(TbufAmortCFDetail& d);
+};
+
+void At(TbufAmortCFDetail& d, int32_t line)
+{
+    d.StoreLine();
+    while (d.Current < line)
+        d.MoveNext(false);
+}
+
+const Edit kNone{"None", nullptr};
+const Edit kExtraPayment{"ExtraPayment", [](TbufAmortCFDetail& d) {
+                             At(d, 10);
+                             d.Rec.oedExtraPmt = 1000;
+                         }};
+const Edit kChangedPayment{"ChangedPayment", [](TbufAmortCFDetail& d) {
+                               At(d, 10);
+                               d.Rec.cbxCalcPmt = false;
+                               d.Rec.oedPayment = 500;
+                           }};
+// The payment of line 20 made what pays the loan off: the balance after
+// line 19 and line 20's interest.
+const Edit kPayoff{"PayoffByChangedPayment", [](TbufAmortCFDetail& d) {
+                       At(d, 20);
+                       d.Rec.cbxCalcPmt = false;
+                       d.Rec.oedPayment = d.WorkLines[19].PrinBal + d.WorkLines[20].Interest;
+                   }};
+// 9 % from line 13 to the last.
+const Edit kRateChange{"RateChange", [](TbufAmortCFDetail& d) {
+                           At(d, 13);
+                           ASSERT_TRUE(d.CopyRates(13, static_cast<int32_t>(d.WorkLines.size()) - 1, 9));
+                       }};
+const Edit kZeroPayment{"ZeroPayment", [](TbufAmortCFDetail& d) {
+                            At(d, 10);
+                            d.Rec.cbxCalcPmt = false;
+                            d.Rec.oedPayment = 0;
+                        }};
+
+// Figures worked out by hand for some of the cases.
+struct HandFigures {
+    int lastLine = 0;
+    double totalPayments = 0, totalInterest = 0, shownPayment = 0, financeCharge = 0, amountFinanced = 0;
+};
+
+struct RoundTripCase {
+    Kind kind;
+    Edit edit;
+    std::optional<HandFigures> hand;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.kind.name << "_" << c.edit.name;
+}
+
+std::vector<RoundTripCase> Cases()
+{
+    std::vector<RoundTripCase> cases;
+    // Each kind with the edits its window takes: the Rule of 78's none (its
+    // payments and rates are fixed), an interest-only loan's payments are
+    // its interest.
+    const Edit all[] = {kNone, kExtraPayment, kChangedPayment, kPayoff, kRateChange, kZeroPayment};
+    for (const Kind& k : {kNormal, kBalloon, kHalfMonthly, kOddFirstPeriod, kPoints, kFees})
+        for (const Edit& e : all)
+            cases.push_back({k, e, std::nullopt});
+    cases.push_back({kRule78, kNone, std::nullopt});
+    for (const Edit& e : {kNone, kExtraPayment, kRateChange})
+        cases.push_back({kInterestOnly, e, std::nullopt});
+
+    auto hand = [&](const char* kind, const char* edit, HandFigures h) {
+        for (RoundTripCase& c : cases)
+            if (std::string(c.kind.name) == kind && std::string(c.edit.name) == edit)
+                c.hand = h;
+    };
+    // Interest the balance x 0.005 to the cent, 304.22 a month: 35 payments
+    // and a last of 300.18, 10,951.88 in all, 951.88 of it interest.
+    hand("Normal", "None", {36, 10951.88, 951.88, 304.22, 951.88, 10000});
+    // After 19 payments 4,946.17 is owed; with the 20th's interest of 24.73
+    // a payment of 4,970.90 pays it off: 19 x 304.22 + 4,970.90 = 10,751.08.
+    hand("Normal", "PayoffByChangedPayment", {20, 10751.08, 751.08, 304.22, 751.08, 10000});
+    // Rule of 78's: 36 x 304.22 = 10,951.92, F = 951.92.
+    hand("RuleOf78s", "None", {36, 10951.92, 951.92, 304.22, 951.92, 10000});
+    // 1.5 points of 10,000.00 = 150.00 paid at closing: the origination
+    // line's payment and interest; the statement's amount financed 9,850.00
+    // and finance charge 951.88 + 150.00.
+    hand("Points", "None", {36, 11101.88, 1101.88, 304.22, 1101.88, 9850});
+    // Fees of 250.00 are no line's: amount financed 9,750.00, finance
+    // charge 951.88 + 250.00.
+    hand("Fees", "None", {36, 10951.88, 951.88, 304.22, 1201.88, 9750});
+    // The 45 odd days' interest, 10,000 x 0.06 x 45 / 360 = 75.00, paid with
+    // the first payment (379.22): 75.00 more than the plain loan.
+    hand("OddFirstPeriod", "None", {36, 11026.88, 1026.88, 304.22, 1026.88, 10000});
+    // PMT(5 % / 12; 36; -10000) = 299.7090: half of it, 149.8545, to the
+    // cent is what the lines pay and the payment field shows.
+    hand("HalfMonthly", "None", {0, 0, 0, 149.85, 0, 10000});
+    // 2,454.09 a month (the cent nearer the balloon), 9 % from line 13: the
+    // payment solved again over the 23 left to leave the balloon, 2,500.98,
+    // and the balloon 30,000.10: 13 x 2,454.09 + 22 x 2,500.98 + 30,000.10
+    // = 116,924.83.
+    hand("Balloon", "RateChange", {36, 116924.83, 16924.83, 2454.09, 16924.83, 100000});
+    return cases;
+}
+
+// What the window shows of a calculated loan: each line as the grid and
+// the report show it, the totals under the grid, the payment field, and
+// the disclosure statement's figures and payment schedule.
+struct Shown {
+    std::vector<std::string> lines;
+    std::string totals, payment, statement;
+    bool operator==(const Shown&) const = default;
+};
+
+std::string Cents(double v) { return FormatMoney(v, 2); }
+
+Shown ShownOf(TbufFlexAmort& b)
+{
+    Shown s;
+    for (const TFlexAmortRow& l : b.Lines)
+        s.lines.push_back(TbufFlexAmort::MarkedLabel(l) + " " + AmortDateText(l.TransDate) + " " + Cents(l.Pmt) +
+                          " " + Cents(l.ExtraPmt) + " " + Cents(l.Principal) + " " + Cents(l.Interest) + " " +
+                          Cents(l.PrinBal));
+    s.totals = std::to_string(b.LastPaymentNumber) + " " + Cents(b.TotalPayments.ToDouble()) + " " +
+               Cents(b.TotalPrincipal.ToDouble()) + " " + Cents(b.TotalInterest.ToDouble());
+    s.payment = Cents(b.Rec.Payment);
+    b.CalculateAPR();
+    s.statement = Cents(b.AmountFinanced()) + " " + Cents(b.FinanceCharge()) + " " + Cents(b.TotalOfPayments()) +
+                  " " + Format("%.4f", {static_cast<double>(b.APR)});
+    std::vector<TAprPmtRec> groups;
+    b.BuildAprPaymentSchedule(groups);
+    for (const TAprPmtRec& g : groups)
+        s.statement += " | " + std::to_string(g.Count) + " x " + Cents(g.Amount) + " " + g.Description;
+    return s;
+}
+
+class AmortRoundTrip : public ::testing::TestWithParam<RoundTripCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        settings_ = std::make_unique<ScopedSettingsStore>(dir_.path());
+        SetTodayProvider([] { return D(15, 1, 2024); });
+        savedAccount_ = DefaultAccount();
+        DefaultAccount() = {};
+        DefaultAccount().FirstName = "John";
+        DefaultAccount().LastName = "Smith";
+    }
+    void TearDown() override
+    {
+        DefaultAccount() = savedAccount_;
+        SetTodayProvider({});
+    }
+    QTemporaryDir dir_;
+    std::unique_ptr<ScopedSettingsStore> settings_;
+    TAmortAccountRec savedAccount_;
+};
+
+// The loan calculated and edited as in the window: Calc, the edit in
+// Period Details, Recalc.
+void Calculated(TbufFlexAmort& b, const RoundTripCase& c)
+{
+    BaseLoan(b);
+    c.kind.set(b);
+    b.Calculate();
+    if (!c.edit.make)
+        return;
+    const TFlexAmortRows before = b.Lines;
+    TbufAmortCFDetail detail;
+    detail.Load(&b.Lines, 0);
+    c.edit.make(detail);
+    detail.StoreLine();
+    detail.ApplyToLines();
+    b.TakeEdits(before);
+    b.Recalculate();
+}
+
+TEST_P(AmortRoundTrip, OpenAndGetGiveBackWhatWasShown)
+{
+    const RoundTripCase& c = GetParam();
+    TbufFlexAmort shownBuffer;
+    Calculated(shownBuffer, c);
+    ASSERT_FALSE(HasFailure());
+    const Shown shown = ShownOf(shownBuffer);
+
+    // The totals under the grid are the sums of the lines shown.
+    double paid = 0, principal = 0, interest = 0;
+    for (const TFlexAmortRow& l : shownBuffer.Lines) {
+        paid += std::round(l.Pmt * 100);
+        principal += std::round(l.Principal * 100);
+        interest += std::round(l.Interest * 100);
+    }
+    EXPECT_EQ(Cents(paid / 100), Cents(shownBuffer.TotalPayments.ToDouble()));
+    EXPECT_EQ(Cents(principal / 100), Cents(shownBuffer.TotalPrincipal.ToDouble()));
+    EXPECT_EQ(Cents(interest / 100), Cents(shownBuffer.TotalInterest.ToDouble()));
+
+    if (c.hand) {
+        const HandFigures& h = *c.hand;
+        EXPECT_EQ(shown.payment, Cents(h.shownPayment));
+        if (h.lastLine > 0) {
+            EXPECT_EQ(shownBuffer.LastPaymentNumber, h.lastLine);
+            EXPECT_EQ(Cents(shownBuffer.TotalPayments.ToDouble()), Cents(h.totalPayments));
+            EXPECT_EQ(Cents(shownBuffer.TotalInterest.ToDouble()), Cents(h.totalInterest));
+            EXPECT_EQ(Cents(shownBuffer.FinanceCharge()), Cents(h.financeCharge));
+        }
+        EXPECT_EQ(Cents(shownBuffer.AmountFinanced()), Cents(h.amountFinanced));
+    }
+
+    // Saved to a case file, opened in a fresh window.
+    {
+        const std::vector<uint8_t> file = shownBuffer.FileBytes();
+        TbufFlexAmort opened;
+        opened.LoadFromBytes(file);
+        opened.Recalculate();
+        EXPECT_EQ(ShownOf(opened), shown) << "case file";
+    }
+
+    // Saved to the loan database, got in a fresh window.
+    {
+        dbtest::Database db;
+        shownBuffer.PrepareLoanRecord();
+        db.account = shownBuffer.AccountRecord();
+        db.loan = shownBuffer.LoanRecord();
+        db.lines = shownBuffer.Lines;
+        db.Attach(amSave);
+        db.AddAccount("Smith", "John");
+        db.dm->NewLoan();
+        db.dm->SaveAccountAndLoan();
+        auto reader = db.Module();
+        TAmortAccountRec account;
+        TAmortLoanRec loan;
+        TFlexAmortRows lines;
+        reader->Attach(&account, &loan, amGet, &lines);
+        reader->Execute();
+        EXPECT_EQ(KeepOneSchedule(lines, loan), "");
+        TbufFlexAmort got;
+        got.LoanRecord() = loan;
+        ASSERT_TRUE(got.ApplyLoanRecord());
+        got.TakeLoadedLines(std::move(lines));
+        got.Recalculate();
+        EXPECT_EQ(ShownOf(got), shown) << "database";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndEdits, AmortRoundTrip, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.kind.name) + "_" + info.param.edit.name;
+                         });
+
+} // namespace
+} // namespace kelro
