@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace kelro {
 
@@ -17,6 +19,59 @@ ReportRunner& Runner()
 {
     static ReportRunner runner;
     return runner;
+}
+
+constexpr const char* kBlanks = " \t";
+
+enum class FigureSign { None, Minus, Parentheses };
+
+struct TrailingFigure {
+    size_t Start = 0; // where the figure begins in the text
+    FigureSign Sign = FigureSign::None;
+};
+
+// The figure a text ends in, as the report formats print figures: digits
+// with thousands separators and a point, a "$" before or a "%" after them,
+// and a minus sign or parentheses when negative. Dates, names, "1/2" and the
+// like are not figures.
+std::optional<TrailingFigure> FigureAtEnd(const std::string& text)
+{
+    const size_t end = text.find_last_not_of(kBlanks);
+    if (end == std::string::npos)
+        return std::nullopt;
+    const size_t before = text.find_last_of(kBlanks, end);
+    const size_t start = before == std::string::npos ? 0 : before + 1;
+    std::string_view body(text.data() + start, end + 1 - start);
+    FigureSign sign = FigureSign::None;
+    if (body.front() == '(') {
+        if (body.size() < 2 || body.back() != ')')
+            return std::nullopt;
+        body = body.substr(1, body.size() - 2);
+        sign = FigureSign::Parentheses;
+    } else if (body.front() == '-') {
+        body.remove_prefix(1);
+        sign = FigureSign::Minus;
+    }
+    if (!body.empty() && body.front() == '$')
+        body.remove_prefix(1);
+    if (!body.empty() && body.back() == '%')
+        body.remove_suffix(1);
+    if (body.empty() || body.front() == ',')
+        return std::nullopt;
+    bool digit = false, point = false;
+    for (const char c : body) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == ',' && !point)
+            continue;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit)
+        return std::nullopt;
+    return TrailingFigure{start, sign};
 }
 } // namespace
 
@@ -85,42 +140,135 @@ void TReport::EnsurePage()
     }
 }
 
-void TReport::Emit(double x, const std::string& text)
+double TReport::LeftOf(const std::string& text, const Placement& where) const
+{
+    switch (where.Justify) {
+    case TabJustify::Left: break;
+    case TabJustify::Right: return where.Anchor - canvas_.TextWidth(text, font_);
+    case TabJustify::Center: return where.Anchor - canvas_.TextWidth(text, font_) / 2.0;
+    }
+    return where.Anchor;
+}
+
+TReport::Ink TReport::InkOf(const std::string& text, double x) const
+{
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {x, x};
+    const size_t last = text.find_last_not_of(kBlanks);
+    const double left = x + (first > 0 ? canvas_.TextWidth(text.substr(0, first), font_) : 0.0);
+    return {left, left + canvas_.TextWidth(text.substr(first, last + 1 - first), font_)};
+}
+
+std::vector<TReport::Ink>& TReport::LineInk()
+{
+    if (inkPage_ != page_) {
+        ink_.clear();
+        inkPage_ = page_;
+    }
+    return ink_[std::lround(y_ * 1000.0)];
+}
+
+std::pair<std::string, TReport::Placement> TReport::Fitted(const std::string& text, const Placement& where)
+{
+    const auto figure = FigureAtEnd(text);
+    if (!figure)
+        return {text, where};
+    const double page = PageWidth();
+    const Ink ink = InkOf(text, LeftOf(text, where));
+    const std::vector<Ink>& line = LineInk();
+    // A figure standing alone must not reach over what the line shows; a
+    // caption with its figure (a centred line) only has to stay on the paper.
+    const bool alone = text.find_first_not_of(kBlanks) == figure->Start;
+    const auto overlaps = [&](const Ink& other) {
+        return other.Left < ink.Right - kEpsilon && other.Right > ink.Left + kEpsilon;
+    };
+    const bool onPaper = ink.Left >= -kEpsilon && ink.Right <= page + kEpsilon;
+    if (onPaper && !(alone && std::any_of(line.begin(), line.end(), overlaps)))
+        return {text, where};
+
+    // The room: its own column on the paper, a blank clear of the texts
+    // beside it, from the end it is justified at.
+    const double blank = canvas_.TextWidth(" ", font_);
+    double left = std::max(where.Left, 0.0);
+    double right = std::min(where.Right, page);
+    Placement placed = where;
+    switch (where.Justify) {
+    case TabJustify::Left:
+        left = std::max(left, where.Anchor);
+        for (const Ink& other : line)
+            if (other.Left >= left - kEpsilon)
+                right = std::min(right, other.Left - blank);
+        placed.Anchor = left;
+        break;
+    case TabJustify::Right:
+        right = std::min(right, where.Anchor);
+        for (const Ink& other : line)
+            if (other.Right <= right + kEpsilon)
+                left = std::max(left, other.Right + blank);
+        placed.Anchor = right;
+        break;
+    case TabJustify::Center: {
+        for (const Ink& other : line) {
+            if (other.Right <= where.Anchor + kEpsilon)
+                left = std::max(left, other.Right + blank);
+            else if (other.Left >= where.Anchor - kEpsilon)
+                right = std::min(right, other.Left - blank);
+        }
+        const double half = std::min(where.Anchor - left, right - where.Anchor);
+        left = where.Anchor - half;
+        right = where.Anchor + half;
+        break;
+    }
+    }
+
+    const std::string caption = alone ? std::string() : text.substr(0, figure->Start);
+    const std::string open = figure->Sign == FigureSign::Parentheses ? "(" : figure->Sign == FigureSign::Minus ? "-" : "";
+    const std::string close = figure->Sign == FigureSign::Parentheses ? ")" : "";
+    const double fixed = canvas_.TextWidth(caption + open + close, font_);
+    const double hash = canvas_.TextWidth("#", font_);
+    const double runs = hash > 0.0 ? std::floor((right - left - fixed) / hash + kEpsilon) : 1.0;
+    const size_t count = runs < 1.0 ? 1 : static_cast<size_t>(runs);
+    return {caption + open + std::string(count, '#') + close, placed};
+}
+
+std::pair<double, double> TReport::Emit(const std::string& text, const Placement& where)
 {
     if (text.empty())
-        return;
+        return {LeftOf(text, where), 0.0};
     // Text below the last line would be cut off the paper: continue on a
     // new page instead of losing it.
     if (y_ > LastLineY() + kEpsilon && y_ > FirstLineY() + kEpsilon)
         NewPage();
     EnsurePage();
+    const auto [shown, placed] = Fitted(text, where);
+    const double x = LeftOf(shown, placed);
+    const Ink ink = InkOf(shown, x);
+    if (ink.Right > ink.Left)
+        LineInk().push_back(ink);
     if (PageShown())
-        canvas_.DrawText(x, y_, text, font_);
+        canvas_.DrawText(x, y_, shown, font_);
+    return {x, canvas_.TextWidth(shown, font_)};
 }
 
 void TReport::PrintSegment(const std::string& segment, bool inTab)
 {
-    if (!inTab) {
-        Emit(x_, segment);
-        x_ += canvas_.TextWidth(segment, font_);
-        return;
-    }
-    if (tabIndex_ >= tabs_.size()) {
-        // More tabs than stops: the text carries on where the line is.
-        Emit(x_, segment);
-        x_ += canvas_.TextWidth(segment, font_);
+    const double paper = PageWidth();
+    if (!inTab || tabIndex_ >= tabs_.size()) {
+        // Text before the first tab, or more tabs than stops: the text
+        // carries on where the line is.
+        x_ += Emit(segment, {TabJustify::Left, x_, x_, paper}).second;
         return;
     }
     const TabStop& tab = tabs_[tabIndex_++];
     const double margin = tab.Margin / 100.0;
-    const double width = canvas_.TextWidth(segment, font_);
-    double x = tab.Position + margin;
+    Placement where{tab.Justify, tab.Position + margin, tab.Position + margin, tab.Position + tab.Width - margin};
     switch (tab.Justify) {
     case TabJustify::Left: break;
-    case TabJustify::Right: x = tab.Position + tab.Width - margin - width; break;
-    case TabJustify::Center: x = tab.Position + (tab.Width - width) / 2.0; break;
+    case TabJustify::Right: where.Anchor = where.Right; break;
+    case TabJustify::Center: where.Anchor = tab.Position + tab.Width / 2.0; break;
     }
-    Emit(x, segment);
+    const auto [x, width] = Emit(segment, where);
     x_ = std::max(tab.Position + tab.Width, x + width);
 }
 
@@ -146,14 +294,14 @@ void TReport::PrintLn(const std::string& text)
     NewLine();
 }
 
-void TReport::PrintLeft(const std::string& text, double x) { Emit(x, text); }
+void TReport::PrintLeft(const std::string& text, double x) { Emit(text, {TabJustify::Left, x, x, PageWidth()}); }
 
 void TReport::PrintCenter(const std::string& text, double x)
 {
-    Emit(x - canvas_.TextWidth(text, font_) / 2.0, text);
+    Emit(text, {TabJustify::Center, x, 0.0, PageWidth()});
 }
 
-void TReport::PrintRight(const std::string& text, double x) { Emit(x - canvas_.TextWidth(text, font_), text); }
+void TReport::PrintRight(const std::string& text, double x) { Emit(text, {TabJustify::Right, x, 0.0, x}); }
 
 void TReport::NewLine()
 {
