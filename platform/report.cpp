@@ -25,41 +25,38 @@ constexpr const char* kBlanks = " \t";
 
 enum class FigureSign { None, Minus, Parentheses };
 
-struct TrailingFigure {
-    size_t Start = 0; // where the figure begins in the text
+// A word of a text that is a figure: where it starts, how long it is and
+// its sign.
+struct FigureInText {
+    size_t Start = 0;
+    size_t Length = 0;
     FigureSign Sign = FigureSign::None;
 };
 
-// The figure a text ends in, as the report formats print figures: digits
-// with thousands separators and a point, a "$" before or a "%" after them,
-// and a minus sign or parentheses when negative. Dates, names, "1/2" and the
-// like are not figures.
-std::optional<TrailingFigure> FigureAtEnd(const std::string& text)
+// The sign of a word that is a figure as the report formats print figures:
+// digits with thousands separators and a point, a "$" before or a "%" after
+// them, and a minus sign or parentheses when negative. Dates, names, "1/2"
+// and the like are not figures.
+std::optional<FigureSign> SignOfFigure(std::string_view word)
 {
-    const size_t end = text.find_last_not_of(kBlanks);
-    if (end == std::string::npos)
-        return std::nullopt;
-    const size_t before = text.find_last_of(kBlanks, end);
-    const size_t start = before == std::string::npos ? 0 : before + 1;
-    std::string_view body(text.data() + start, end + 1 - start);
     FigureSign sign = FigureSign::None;
-    if (body.front() == '(') {
-        if (body.size() < 2 || body.back() != ')')
+    if (word.front() == '(') {
+        if (word.size() < 2 || word.back() != ')')
             return std::nullopt;
-        body = body.substr(1, body.size() - 2);
+        word = word.substr(1, word.size() - 2);
         sign = FigureSign::Parentheses;
-    } else if (body.front() == '-') {
-        body.remove_prefix(1);
+    } else if (word.front() == '-') {
+        word.remove_prefix(1);
         sign = FigureSign::Minus;
     }
-    if (!body.empty() && body.front() == '$')
-        body.remove_prefix(1);
-    if (!body.empty() && body.back() == '%')
-        body.remove_suffix(1);
-    if (body.empty() || body.front() == ',')
+    if (!word.empty() && word.front() == '$')
+        word.remove_prefix(1);
+    if (!word.empty() && word.back() == '%')
+        word.remove_suffix(1);
+    if (word.empty() || word.front() == ',')
         return std::nullopt;
     bool digit = false, point = false;
-    for (const char c : body) {
+    for (const char c : word) {
         if (c >= '0' && c <= '9')
             digit = true;
         else if (c == ',' && !point)
@@ -71,7 +68,22 @@ std::optional<TrailingFigure> FigureAtEnd(const std::string& text)
     }
     if (!digit)
         return std::nullopt;
-    return TrailingFigure{start, sign};
+    return sign;
+}
+
+// The widest figure among the words of a text (the last of equals): on a
+// line of several figures the one that pushed the line too wide.
+std::optional<FigureInText> WidestFigure(const std::string& text)
+{
+    std::optional<FigureInText> widest;
+    for (size_t start = text.find_first_not_of(kBlanks); start != std::string::npos;) {
+        const size_t end = std::min(text.find_first_of(kBlanks, start), text.size());
+        const std::string_view word(text.data() + start, end - start);
+        if (const auto sign = SignOfFigure(word); sign && (!widest || word.size() >= widest->Length))
+            widest = FigureInText{start, word.size(), *sign};
+        start = text.find_first_not_of(kBlanks, end);
+    }
+    return widest;
 }
 } // namespace
 
@@ -171,15 +183,17 @@ std::vector<TReport::Ink>& TReport::LineInk()
 
 std::pair<std::string, TReport::Placement> TReport::Fitted(const std::string& text, const Placement& where)
 {
-    const auto figure = FigureAtEnd(text);
+    const auto figure = WidestFigure(text);
     if (!figure)
         return {text, where};
     const double page = PageWidth();
     const Ink ink = InkOf(text, LeftOf(text, where));
     const std::vector<Ink>& line = LineInk();
     // A figure standing alone must not reach over what the line shows; a
-    // caption with its figure (a centred line) only has to stay on the paper.
-    const bool alone = text.find_first_not_of(kBlanks) == figure->Start;
+    // line of captions and figures (a centred cover line, an item's line)
+    // only has to stay on the paper.
+    const bool alone = text.find_first_not_of(kBlanks) == figure->Start &&
+                       text.find_last_not_of(kBlanks) + 1 == figure->Start + figure->Length;
     const auto overlaps = [&](const Ink& other) {
         return other.Left < ink.Right - kEpsilon && other.Right > ink.Left + kEpsilon;
     };
@@ -222,14 +236,16 @@ std::pair<std::string, TReport::Placement> TReport::Fitted(const std::string& te
     }
     }
 
-    const std::string caption = alone ? std::string() : text.substr(0, figure->Start);
+    // Only the figure gives way: the rest of a line stays as it is.
+    const std::string before = alone ? std::string() : text.substr(0, figure->Start);
+    const std::string after = alone ? std::string() : text.substr(figure->Start + figure->Length);
     const std::string open = figure->Sign == FigureSign::Parentheses ? "(" : figure->Sign == FigureSign::Minus ? "-" : "";
     const std::string close = figure->Sign == FigureSign::Parentheses ? ")" : "";
-    const double fixed = canvas_.TextWidth(caption + open + close, font_);
+    const double fixed = canvas_.TextWidth(before + open + close + after, font_);
     const double hash = canvas_.TextWidth("#", font_);
     const double runs = hash > 0.0 ? std::floor((right - left - fixed) / hash + kEpsilon) : 1.0;
     const size_t count = runs < 1.0 ? 1 : static_cast<size_t>(runs);
-    return {caption + open + std::string(count, '#') + close, placed};
+    return {before + open + std::string(count, '#') + close + after, placed};
 }
 
 std::pair<double, double> TReport::Emit(const std::string& text, const Placement& where)

@@ -245,6 +245,7 @@ TEST_P(TooWideResult, ShowsThatItDoesNotFit)
         EXPECT_NEAR(item.X + static_cast<double>(item.Text.size()) / 12.0, 6.23, 1e-9) << item.Text;
         EXPECT_GE(item.X, 4.27 - 1e-9) << item.Text;
     }
+    EXPECT_EQ(recorder.Last().Collisions(), std::vector<std::string>{});
 }
 INSTANTIATE_TEST_SUITE_P(
     SingleValue, TooWideResult,

@@ -111,7 +111,8 @@ struct FitCase {
     const char* name;
     std::function<void(TReport&)> body;
     std::vector<ShownText> shown; // every text drawn, in order
-    bool clearOfEachOther = true; // no two texts of a line share ink
+    // Texts that print over each other (none where a figure was the cause).
+    std::vector<std::string> collisions = {};
 };
 class FigureFit : public ::testing::TestWithParam<FitCase> {};
 
@@ -133,26 +134,7 @@ TEST_P(FigureFit, NeverOverTheLineNorOffThePaper)
         EXPECT_EQ(texts[k].Text, c.shown[k].text) << k;
         EXPECT_NEAR(texts[k].X, c.shown[k].x, 1e-9) << k;
     }
-    if (!c.clearOfEachOther)
-        return;
-    // The ink of each text: its characters less the blanks at either end.
-    const auto ink = [](const RecordedItem& t) {
-        const size_t first = t.Text.find_first_not_of(' ');
-        const size_t last = t.Text.find_last_not_of(' ');
-        return std::pair{t.X + static_cast<double>(first) * kChar10, t.X + static_cast<double>(last + 1) * kChar10};
-    };
-    for (size_t a = 0; a < texts.size(); ++a) {
-        const auto [left, right] = ink(texts[a]);
-        EXPECT_GE(left, -1e-9) << texts[a].Text;
-        EXPECT_LE(right, 8.5 + 1e-9) << texts[a].Text;
-        for (size_t b = a + 1; b < texts.size(); ++b) {
-            if (std::abs(texts[a].Y - texts[b].Y) > 1e-9)
-                continue;
-            const auto [otherLeft, otherRight] = ink(texts[b]);
-            EXPECT_TRUE(otherRight <= left + 1e-9 || otherLeft >= right - 1e-9)
-                << texts[a].Text << " and " << texts[b].Text;
-        }
-    }
+    EXPECT_EQ(rec.Collisions(), c.collisions);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,6 +206,16 @@ INSTANTIATE_TEST_SUITE_P(
                         4.25);
                 },
                 {{"Future Value:                 " + std::string(72, '#'), 0.0}}},
+        // A line of several figures, 9 + 90 + 7 characters from 1.0, would
+        // end at 9.83: the widest figure gives way to a run of 90 - 16 = 74
+        // and the other stays.
+        FitCase{"TheWidestFigureOfALineGivesWay",
+                [](TReport& r) {
+                    r.PrintLeft("Widgets  123,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,"
+                                "456,456,456,456.00  12.00",
+                                1.0);
+                },
+                {{"Widgets  " + std::string(74, '#') + "  12.00", 1.0}}},
         // Only figures: a date over a name, or a name's page number, print
         // as they are.
         FitCase{"TextThatIsNoFigureStands",
@@ -238,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Page 12", 4.5 - 7 * kChar10},
                  {"Alexandra Montgomery-Fitzwilliam", 0.5},
                  {"12/16/2026", 3.0 - 10 * kChar10}},
-                false}),
+                {"Prepared For: Alexandra Montgomery-Fitzwilliam | Page 12",
+                 "Alexandra Montgomery-Fitzwilliam | 12/16/2026"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Report, EachTabMovesToTheNextStopAndTheLineEndResetsThem)
