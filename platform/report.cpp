@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace kelro {
 
@@ -17,6 +19,71 @@ ReportRunner& Runner()
 {
     static ReportRunner runner;
     return runner;
+}
+
+constexpr const char* kBlanks = " \t";
+
+enum class FigureSign { None, Minus, Parentheses };
+
+// A word of a text that is a figure: where it starts, how long it is and
+// its sign.
+struct FigureInText {
+    size_t Start = 0;
+    size_t Length = 0;
+    FigureSign Sign = FigureSign::None;
+};
+
+// The sign of a word that is a figure as the report formats print figures:
+// digits with thousands separators and a point, a "$" before or a "%" after
+// them, and a minus sign or parentheses when negative. Dates, names, "1/2"
+// and the like are not figures.
+std::optional<FigureSign> SignOfFigure(std::string_view word)
+{
+    FigureSign sign = FigureSign::None;
+    if (word.front() == '(') {
+        if (word.size() < 2 || word.back() != ')')
+            return std::nullopt;
+        word = word.substr(1, word.size() - 2);
+        sign = FigureSign::Parentheses;
+    } else if (word.front() == '-') {
+        word.remove_prefix(1);
+        sign = FigureSign::Minus;
+    }
+    if (!word.empty() && word.front() == '$')
+        word.remove_prefix(1);
+    if (!word.empty() && word.back() == '%')
+        word.remove_suffix(1);
+    if (word.empty() || word.front() == ',')
+        return std::nullopt;
+    bool digit = false, point = false;
+    for (const char c : word) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == ',' && !point)
+            continue;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit)
+        return std::nullopt;
+    return sign;
+}
+
+// The widest figure among the words of a text (the last of equals): on a
+// line of several figures the one that pushed the line too wide.
+std::optional<FigureInText> WidestFigure(const std::string& text)
+{
+    std::optional<FigureInText> widest;
+    for (size_t start = text.find_first_not_of(kBlanks); start != std::string::npos;) {
+        const size_t end = std::min(text.find_first_of(kBlanks, start), text.size());
+        const std::string_view word(text.data() + start, end - start);
+        if (const auto sign = SignOfFigure(word); sign && (!widest || word.size() >= widest->Length))
+            widest = FigureInText{start, word.size(), *sign};
+        start = text.find_first_not_of(kBlanks, end);
+    }
+    return widest;
 }
 } // namespace
 
@@ -85,42 +152,139 @@ void TReport::EnsurePage()
     }
 }
 
-void TReport::Emit(double x, const std::string& text)
+double TReport::LeftOf(const std::string& text, const Placement& where) const
+{
+    switch (where.Justify) {
+    case TabJustify::Left: break;
+    case TabJustify::Right: return where.Anchor - canvas_.TextWidth(text, font_);
+    case TabJustify::Center: return where.Anchor - canvas_.TextWidth(text, font_) / 2.0;
+    }
+    return where.Anchor;
+}
+
+TReport::Ink TReport::InkOf(const std::string& text, double x) const
+{
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {x, x};
+    const size_t last = text.find_last_not_of(kBlanks);
+    const double left = x + (first > 0 ? canvas_.TextWidth(text.substr(0, first), font_) : 0.0);
+    return {left, left + canvas_.TextWidth(text.substr(first, last + 1 - first), font_)};
+}
+
+std::vector<TReport::Ink>& TReport::LineInk()
+{
+    if (inkPage_ != page_) {
+        ink_.clear();
+        inkPage_ = page_;
+    }
+    return ink_[std::lround(y_ * 1000.0)];
+}
+
+std::pair<std::string, TReport::Placement> TReport::Fitted(const std::string& text, const Placement& where)
+{
+    const auto figure = WidestFigure(text);
+    if (!figure)
+        return {text, where};
+    const double page = PageWidth();
+    const Ink ink = InkOf(text, LeftOf(text, where));
+    const std::vector<Ink>& line = LineInk();
+    // A figure standing alone must not reach over what the line shows; a
+    // line of captions and figures (a centred cover line, an item's line)
+    // only has to stay on the paper.
+    const bool alone = text.find_first_not_of(kBlanks) == figure->Start &&
+                       text.find_last_not_of(kBlanks) + 1 == figure->Start + figure->Length;
+    const auto overlaps = [&](const Ink& other) {
+        return other.Left < ink.Right - kEpsilon && other.Right > ink.Left + kEpsilon;
+    };
+    const bool onPaper = ink.Left >= -kEpsilon && ink.Right <= page + kEpsilon;
+    if (onPaper && !(alone && std::any_of(line.begin(), line.end(), overlaps)))
+        return {text, where};
+
+    // The room: its own column on the paper, a blank clear of the texts
+    // beside it, from the end it is justified at.
+    const double blank = canvas_.TextWidth(" ", font_);
+    double left = std::max(where.Left, 0.0);
+    double right = std::min(where.Right, page);
+    Placement placed = where;
+    switch (where.Justify) {
+    case TabJustify::Left:
+        left = std::max(left, where.Anchor);
+        for (const Ink& other : line)
+            if (other.Left >= left - kEpsilon)
+                right = std::min(right, other.Left - blank);
+        placed.Anchor = left;
+        break;
+    case TabJustify::Right:
+        right = std::min(right, where.Anchor);
+        for (const Ink& other : line)
+            if (other.Right <= right + kEpsilon)
+                left = std::max(left, other.Right + blank);
+        placed.Anchor = right;
+        break;
+    case TabJustify::Center: {
+        for (const Ink& other : line) {
+            if (other.Right <= where.Anchor + kEpsilon)
+                left = std::max(left, other.Right + blank);
+            else if (other.Left >= where.Anchor - kEpsilon)
+                right = std::min(right, other.Left - blank);
+        }
+        const double half = std::min(where.Anchor - left, right - where.Anchor);
+        left = where.Anchor - half;
+        right = where.Anchor + half;
+        break;
+    }
+    }
+
+    // Only the figure gives way: the rest of a line stays as it is.
+    const std::string before = alone ? std::string() : text.substr(0, figure->Start);
+    const std::string after = alone ? std::string() : text.substr(figure->Start + figure->Length);
+    const std::string open = figure->Sign == FigureSign::Parentheses ? "(" : figure->Sign == FigureSign::Minus ? "-" : "";
+    const std::string close = figure->Sign == FigureSign::Parentheses ? ")" : "";
+    const double fixed = canvas_.TextWidth(before + open + close + after, font_);
+    const double hash = canvas_.TextWidth("#", font_);
+    const double runs = hash > 0.0 ? std::floor((right - left - fixed) / hash + kEpsilon) : 1.0;
+    const size_t count = runs < 1.0 ? 1 : static_cast<size_t>(runs);
+    return {before + open + std::string(count, '#') + close + after, placed};
+}
+
+std::pair<double, double> TReport::Emit(const std::string& text, const Placement& where)
 {
     if (text.empty())
-        return;
+        return {LeftOf(text, where), 0.0};
     // Text below the last line would be cut off the paper: continue on a
     // new page instead of losing it.
     if (y_ > LastLineY() + kEpsilon && y_ > FirstLineY() + kEpsilon)
         NewPage();
     EnsurePage();
+    const auto [shown, placed] = Fitted(text, where);
+    const double x = LeftOf(shown, placed);
+    const Ink ink = InkOf(shown, x);
+    if (ink.Right > ink.Left)
+        LineInk().push_back(ink);
     if (PageShown())
-        canvas_.DrawText(x, y_, text, font_);
+        canvas_.DrawText(x, y_, shown, font_);
+    return {x, canvas_.TextWidth(shown, font_)};
 }
 
 void TReport::PrintSegment(const std::string& segment, bool inTab)
 {
-    if (!inTab) {
-        Emit(x_, segment);
-        x_ += canvas_.TextWidth(segment, font_);
-        return;
-    }
-    if (tabIndex_ >= tabs_.size()) {
-        // More tabs than stops: the text carries on where the line is.
-        Emit(x_, segment);
-        x_ += canvas_.TextWidth(segment, font_);
+    const double paper = PageWidth();
+    if (!inTab || tabIndex_ >= tabs_.size()) {
+        // Text before the first tab, or more tabs than stops: the text
+        // carries on where the line is.
+        x_ += Emit(segment, {TabJustify::Left, x_, x_, paper}).second;
         return;
     }
     const TabStop& tab = tabs_[tabIndex_++];
     const double margin = tab.Margin / 100.0;
-    const double width = canvas_.TextWidth(segment, font_);
-    double x = tab.Position + margin;
+    Placement where{tab.Justify, tab.Position + margin, tab.Position + margin, tab.Position + tab.Width - margin};
     switch (tab.Justify) {
     case TabJustify::Left: break;
-    case TabJustify::Right: x = tab.Position + tab.Width - margin - width; break;
-    case TabJustify::Center: x = tab.Position + (tab.Width - width) / 2.0; break;
+    case TabJustify::Right: where.Anchor = where.Right; break;
+    case TabJustify::Center: where.Anchor = tab.Position + tab.Width / 2.0; break;
     }
-    Emit(x, segment);
+    const auto [x, width] = Emit(segment, where);
     x_ = std::max(tab.Position + tab.Width, x + width);
 }
 
@@ -146,14 +310,14 @@ void TReport::PrintLn(const std::string& text)
     NewLine();
 }
 
-void TReport::PrintLeft(const std::string& text, double x) { Emit(x, text); }
+void TReport::PrintLeft(const std::string& text, double x) { Emit(text, {TabJustify::Left, x, x, PageWidth()}); }
 
 void TReport::PrintCenter(const std::string& text, double x)
 {
-    Emit(x - canvas_.TextWidth(text, font_) / 2.0, text);
+    Emit(text, {TabJustify::Center, x, 0.0, PageWidth()});
 }
 
-void TReport::PrintRight(const std::string& text, double x) { Emit(x - canvas_.TextWidth(text, font_), text); }
+void TReport::PrintRight(const std::string& text, double x) { Emit(text, {TabJustify::Right, x, 0.0, x}); }
 
 void TReport::NewLine()
 {

@@ -7,8 +7,19 @@
 //
 // Units are inches from the paper's top-left corner. The vertical position
 // (YPos) is the baseline of the current line. Texts are UTF-8.
+//
+// A figure never prints over what its line already shows nor off the paper.
+// A text that is a figure ("1,234.5", "-0.25", "$1,234.56", "($1,234.56)",
+// "12.5%") and would reach over the text before it or past the paper's edge
+// prints as a run of '#' filling the room it has there, in parentheses or
+// after a minus sign when negative, as an entry field shows it. A line of
+// captions and figures that would run off the paper has its widest figure
+// so shortened. (The engine lets through results of any size; the
+// clipboard keeps the whole figure.)
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/chart_data.h"
@@ -132,9 +143,31 @@ public:
     void Finish();
 
 private:
+    // Where a text goes: justified at Anchor (its left end, right end or
+    // centre) within the column [Left, Right] that is its own.
+    struct Placement {
+        TabJustify Justify = TabJustify::Left;
+        double Anchor = 0.0;
+        double Left = 0.0;
+        double Right = 0.0;
+    };
+    // The inked part of a text on the current line: blanks at either end
+    // print nothing.
+    struct Ink {
+        double Left = 0.0;
+        double Right = 0.0;
+    };
+
     void EnsurePage();
     bool PageShown() const;
-    void Emit(double x, const std::string& text);
+    // Draws text as placed, a figure that does not fit as its run of '#';
+    // returns the left end and the width of what was drawn.
+    std::pair<double, double> Emit(const std::string& text, const Placement& where);
+    double LeftOf(const std::string& text, const Placement& where) const;
+    Ink InkOf(const std::string& text, double x) const;
+    std::vector<Ink>& LineInk();
+    // The text as it fits where it goes, and where it then goes.
+    std::pair<std::string, Placement> Fitted(const std::string& text, const Placement& where);
     void PrintSegment(const std::string& segment, bool inTab);
 
     TReportCanvas& canvas_;
@@ -147,6 +180,11 @@ private:
     double y_ = 0.0;
     int page_ = 1;
     bool pageOpen_ = false;
+    // What each baseline of the current page already shows, keyed by the
+    // baseline in thousandths of an inch, so a figure is never printed
+    // over it.
+    std::map<long, std::vector<Ink>> ink_;
+    int inkPage_ = 0;
 };
 
 // One report to deliver: single-page reports go straight to the printer,

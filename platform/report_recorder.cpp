@@ -111,6 +111,36 @@ std::vector<std::string> TReportRecorder::TextLines(int page) const
     return out;
 }
 
+std::vector<std::string> TReportRecorder::Collisions() const
+{
+    struct Inked {
+        double Left, Right;
+        std::string Text;
+    };
+    std::map<std::pair<int, long>, std::vector<Inked>> lines;
+    for (const auto& item : items_) {
+        const std::string text = Trim(item.Text);
+        if (item.What != RecordedItem::Kind::Text || text.empty())
+            continue;
+        const double pitch = 0.6 * item.Font.Size / 72.0;
+        const double left = item.X + static_cast<double>(Utf8Length(item.Text.substr(0, item.Text.find(text)))) * pitch;
+        lines[{item.Page, std::lround(item.Y * 1000.0)}].push_back(
+            {left, left + static_cast<double>(Utf8Length(text)) * pitch, text});
+    }
+    constexpr double kSlack = 1e-9;
+    std::vector<std::string> out;
+    for (auto& [key, texts] : lines) {
+        std::sort(texts.begin(), texts.end(), [](const Inked& a, const Inked& b) { return a.Left < b.Left; });
+        for (size_t a = 0; a < texts.size(); ++a) {
+            if (texts[a].Left < -kSlack || texts[a].Right > pageWidth_ + kSlack)
+                out.push_back(texts[a].Text);
+            for (size_t b = a + 1; b < texts.size() && texts[b].Left < texts[a].Right - kSlack; ++b)
+                out.push_back(texts[a].Text + " | " + texts[b].Text);
+        }
+    }
+    return out;
+}
+
 ScopedReportRecorder::ScopedReportRecorder()
 {
     previous_ = SetReportRunner([this](const TReportJob& job) {

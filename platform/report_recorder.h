@@ -42,6 +42,11 @@ public:
     // The texts of each baseline, left to right, blanks around each text
     // trimmed, joined by one tab. Page 0 means every page.
     std::vector<std::string> TextLines(int page = 0) const;
+    // What prints over something else or off the paper: each text whose ink
+    // (its characters less the blanks at either end) leaves the page, as
+    // "text", and each two texts of one baseline whose ink meets, as
+    // "left text | right text".
+    std::vector<std::string> Collisions() const;
 
 private:
     // A new item of the current page with its two corners (or ends).

@@ -589,6 +589,37 @@ TEST_F(ScheduleReports, AnnuityShowsTheAfterTaxTotalWhenTaxesMakeADifference)
     EXPECT_EQ(Count(lines, "Total After Tax Withdrawal:\t($111,180.58)"), 1);
 }
 
+// Figures that outgrow their columns: 100,000 deposited a month at 12 %
+// a year, monthly, for 120 months. Hand (a Python decimal run of the
+// months, each month's interest 1 % of the balance rounded to the cent):
+// period 115 has earned 9,902,048.91 in all, period 116 10,116,069.40 (a
+// balance of 21,716,069.40), period 120 11,003,868.99 (23,003,868.99).
+// Right-aligned at 6.7 inches, a running interest of 14 characters would
+// reach over the losses beside it, which end at 5.6: from period 116 it
+// shows as a run filling 5.6 + a blank to 6.7, 12 characters at 1/12 inch.
+// The total interest on the running totals line, 14 characters at 2.8,
+// would reach over "Running Totals:" ending at 1.8: a run of 11. Nothing
+// prints over anything else; the copied schedule keeps every figure.
+TEST_F(ScheduleReports, FutureValueFiguresTooWideForTheirColumnsShowAsRuns)
+{
+    TbufFV b;
+    MonthlyDeposits(b, 0, 120);
+    b.Rec.oedDeposit = 100000;
+    b.Calculate();
+    ScopedReportRecorder recorder;
+    b.PrintSchedule(false);
+    const auto lines = recorder.Last().TextLines();
+    EXPECT_EQ(Count(lines, "115/10\t08/15/2013\t$210,911.38\t$100,000.00\t$0.00\t$9,902,048.91\t$21,402,048.91"), 1);
+    EXPECT_EQ(Count(lines, "116/10\t09/15/2013\t$214,020.49\t$100,000.00\t$0.00\t############\t$21,716,069.40"), 1);
+    EXPECT_EQ(Count(lines, "120/11\t01/15/2014\t$226,770.98\t$100,000.00\t$0.00\t############\t$23,003,868.99"), 1);
+    EXPECT_EQ(Count(lines, "Running Totals:\t###########\t$12,000,000.00\t$0.00"), 1);
+    EXPECT_EQ(recorder.Last().Collisions(), std::vector<std::string>{});
+    const std::string copied = b.ScheduleClipboardText();
+    EXPECT_NE(copied.find("$10,116,069.40"), std::string::npos);
+    EXPECT_NE(copied.find("$11,003,868.99"), std::string::npos);
+    EXPECT_EQ(copied.find("##"), std::string::npos);
+}
+
 TEST_F(ScheduleReports, SeriesPagesNeverRunPastTheirFooter)
 {
     TbufPVSeries b;

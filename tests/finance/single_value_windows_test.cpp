@@ -23,6 +23,7 @@
 #include "platform/clipboard.h"
 #include "platform/date_spinner.h"
 #include "platform/message_box.h"
+#include "platform/report_recorder.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
@@ -190,13 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
 // A result too wide for its field: 10,000 (or -2,500) at 5 % compounded
 // monthly over 999,999 days, Actual/365, grows to a figure of over sixty
 // digits, which the engine lets through. The fields show that it does not
-// fit, with its sign, never the right-hand end of its digits; Copy gives
-// the whole figure.
+// fit, with its sign, never the right-hand end of its digits; so does the
+// printed report, never over the caption or off the paper; Copy gives the
+// whole figure.
 struct TooWideCase {
     const char* name;
     const char* amount;
     const char* shown;
     const char* copied; // how the copied figure begins
+    // The report's value column (printer font Courier New 10, 1/12 inch a
+    // character on the recorder; paper 8.5 wide, centre 4.25) runs from
+    // 4.27 to 6.23 inches: 1.96 inches, 23 characters.
+    const char* printed;
 };
 class TooWideResult : public WindowTest, public ::testing::WithParamInterface<TooWideCase> {};
 TEST_P(TooWideResult, ShowsThatItDoesNotFit)
@@ -223,11 +229,29 @@ TEST_P(TooWideResult, ShowsThatItDoesNotFit)
     EXPECT_EQ(copied.find('#'), std::string::npos) << copied;
     EXPECT_GT(std::count_if(copied.begin(), copied.end(), [](char ch) { return std::isdigit(ch) != 0; }), 60)
         << copied;
+
+    ScopedReportRecorder recorder;
+    w->btnPrint->click();
+    ASSERT_EQ(recorder.Runs().size(), 1u);
+    const auto lines = recorder.Last().TextLines();
+    for (const char* caption : {"Interest For Term:", "Future Value:"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(caption) + "\t" + c.printed), lines.end())
+            << caption;
+    // The line of each run holds its caption and the run, side by side on
+    // the paper.
+    for (const RecordedItem& item : recorder.Last().Items()) {
+        if (item.Text.find("##") == std::string::npos)
+            continue;
+        EXPECT_NEAR(item.X + static_cast<double>(item.Text.size()) / 12.0, 6.23, 1e-9) << item.Text;
+        EXPECT_GE(item.X, 4.27 - 1e-9) << item.Text;
+    }
+    EXPECT_EQ(recorder.Last().Collisions(), std::vector<std::string>{});
 }
-INSTANTIATE_TEST_SUITE_P(SingleValue, TooWideResult,
-                         ::testing::Values(TooWideCase{"Positive", "10000", "##############", "$"},
-                                           TooWideCase{"Negative", "-2500", "(##############)", "($"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SingleValue, TooWideResult,
+    ::testing::Values(TooWideCase{"Positive", "10000", "##############", "$", "#######################"},
+                      TooWideCase{"Negative", "-2500", "(##############)", "($", "(#####################)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failures reach the error box and change nothing ----------------------------------------
 

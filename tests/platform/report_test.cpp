@@ -95,6 +95,145 @@ INSTANTIATE_TEST_SUITE_P(
         TabCase{"Center", TabJustify::Center, "abcdef", 3.25}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A figure too wide for where it goes (the engine lets results of any size
+// through) prints as a run of '#' with its sign, filling the room it has:
+// never over the text before it, never off the paper. The recorder's pitch
+// is 1/12 inch, its paper 8.5 inches wide; each expected run length and
+// position below is worked out by hand from the tab stops and those widths.
+// The tabs are those of the single-page reports: tab 1 left-justified at
+// 2.25, tab 2 right-justified at 4.25, both 2.0 wide with margin 0.02, so a
+// caption starts at 2.27 and a value ends at 6.23 in the column [4.27, 6.23].
+struct ShownText {
+    std::string text;
+    double x;
+};
+struct FitCase {
+    const char* name;
+    std::function<void(TReport&)> body;
+    std::vector<ShownText> shown; // every text drawn, in order
+    // Texts that print over each other (none where a figure was the cause).
+    std::vector<std::string> collisions = {};
+};
+class FigureFit : public ::testing::TestWithParam<FitCase> {};
+
+void SingleReportTabs(TReport& r)
+{
+    r.ClearTabs();
+    r.SetTab(2.25, TabJustify::Left, 2.0, 2);
+    r.SetTab(4.25, TabJustify::Right, 2.0, 2);
+}
+
+TEST_P(FigureFit, NeverOverTheLineNorOffThePaper)
+{
+    const FitCase& c = GetParam();
+    TReportRecorder rec;
+    RenderReport(Job(c.body), rec);
+    const auto texts = Texts(rec);
+    ASSERT_EQ(texts.size(), c.shown.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        EXPECT_EQ(texts[k].Text, c.shown[k].text) << k;
+        EXPECT_NEAR(texts[k].X, c.shown[k].x, 1e-9) << k;
+    }
+    EXPECT_EQ(rec.Collisions(), c.collisions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, FigureFit,
+    ::testing::Values(
+        // 41 characters reach left to 6.23 - 41/12 = 2.81, over the caption
+        // (2.27 to 3.77). The room is the value column, 1.96 inches: 23
+        // characters.
+        FitCase{"MoneyInAValueColumn",
+                [](TReport& r) {
+                    SingleReportTabs(r);
+                    r.PrintLn("\tInterest For Term:\t$1,234,567,890,123,456,789,012,345,678.00");
+                },
+                {{"Interest For Term:", 2.27}, {std::string(23, '#'), 6.23 - 23 * kChar10}}},
+        FitCase{"NegativeMoneyKeepsItsParentheses",
+                [](TReport& r) {
+                    SingleReportTabs(r);
+                    r.PrintLn("\tFuture Value:\t($1,234,567,890,123,456,789,012,345,678.00)");
+                },
+                {{"Future Value:", 2.27}, {"(" + std::string(21, '#') + ")", 6.23 - 23 * kChar10}}},
+        FitCase{"NegativeNumberKeepsItsMinus",
+                [](TReport& r) {
+                    SingleReportTabs(r);
+                    r.PrintLn("\tRate:\t-1,234,567,890,123,456,789,012,345,678.0000");
+                },
+                {{"Rate:", 2.27}, {"-" + std::string(22, '#'), 6.23 - 23 * kChar10}}},
+        // A 30-character caption ends at 4.77; a blank after it the room
+        // is 4.8533 to 6.23, 1.3767 inches: 16 characters.
+        FitCase{"ALongCaptionNarrowsTheRoom",
+                [](TReport& r) {
+                    SingleReportTabs(r);
+                    r.PrintLn("\tAccumulated Interest For Term:\t1,000,000,000,000,000,000.00");
+                },
+                {{"Accumulated Interest For Term:", 2.27}, {std::string(16, '#'), 6.23 - 16 * kChar10}}},
+        // The same 28 characters after a short caption start at 3.90, clear
+        // of "Rate:" (2.27 to 2.69): the whole figure prints.
+        FitCase{"AWideFigureWithRoomPrintsWhole",
+                [](TReport& r) {
+                    SingleReportTabs(r);
+                    r.PrintLn("\tRate:\t1,000,000,000,000,000,000.00");
+                },
+                {{"Rate:", 2.27}, {"1,000,000,000,000,000,000.00", 6.23 - 28 * kChar10}}},
+        // Right-aligned at 1.0, 25 characters would start at -1.08, off the
+        // paper: the room is 0 to 1.0, 12 characters.
+        FitCase{"OffTheLeftEdge", [](TReport& r) { r.PrintRight("$1,000,000,000,000,000.00", 1.0); },
+                {{std::string(12, '#'), 0.0}}},
+        // Schedule cells right-aligned at 1.0, 2.0 and 3.0: the second, 19
+        // characters, would start at 0.42, over "12" (0.83 to 1.0). Its room
+        // is 1.0833 to 2.0, 11 characters; the cell after it is unchanged.
+        FitCase{"ACellBesideAnother",
+                [](TReport& r) {
+                    r.PrintRight("12", 1.0);
+                    r.PrintRight("$123,456,789,012.34", 2.0);
+                    r.PrintRight("$5.00", 3.0);
+                },
+                {{"12", 1.0 - 2 * kChar10}, {std::string(11, '#'), 2.0 - 11 * kChar10}, {"$5.00", 3.0 - 5 * kChar10}}},
+        // Left-aligned at 7.0, 30 characters would end at 9.5: the room is
+        // 7.0 to 8.5, 18 characters.
+        FitCase{"OffTheRightEdge", [](TReport& r) { r.PrintLeft("-123,456,789,012,345,678,901.5", 7.0); },
+                {{"-" + std::string(17, '#'), 7.0}}},
+        // A caption and its figure centred as one line: 30 + 83 characters
+        // would span 9.42 inches. Centred at 4.25 the line may be 8.5 inches,
+        // 102 characters: the caption's 30 and a run of 72.
+        FitCase{"ACentredCaptionKeepsItsCaption",
+                [](TReport& r) {
+                    r.PrintCenter(
+                        "Future Value:                 "
+                        "$123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123.00",
+                        4.25);
+                },
+                {{"Future Value:                 " + std::string(72, '#'), 0.0}}},
+        // A line of several figures, 9 + 90 + 7 characters from 1.0, would
+        // end at 9.83: the widest figure gives way to a run of 90 - 16 = 74
+        // and the other stays.
+        FitCase{"TheWidestFigureOfALineGivesWay",
+                [](TReport& r) {
+                    r.PrintLeft("Widgets  123,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,"
+                                "456,456,456,456.00  12.00",
+                                1.0);
+                },
+                {{"Widgets  " + std::string(74, '#') + "  12.00", 1.0}}},
+        // Only figures: a date over a name, or a name's page number, print
+        // as they are.
+        FitCase{"TextThatIsNoFigureStands",
+                [](TReport& r) {
+                    r.PrintLeft("Prepared For: Alexandra Montgomery-Fitzwilliam", 0.5);
+                    r.PrintRight("Page 12", 4.5);
+                    r.NewLine();
+                    r.PrintLeft("Alexandra Montgomery-Fitzwilliam", 0.5);
+                    r.PrintRight("12/16/2026", 3.0);
+                },
+                {{"Prepared For: Alexandra Montgomery-Fitzwilliam", 0.5},
+                 {"Page 12", 4.5 - 7 * kChar10},
+                 {"Alexandra Montgomery-Fitzwilliam", 0.5},
+                 {"12/16/2026", 3.0 - 10 * kChar10}},
+                {"Prepared For: Alexandra Montgomery-Fitzwilliam | Page 12",
+                 "Alexandra Montgomery-Fitzwilliam | 12/16/2026"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Report, EachTabMovesToTheNextStopAndTheLineEndResetsThem)
 {
     // The common opening of a single-page report: c = 4.25, w = 2.0.
@@ -350,7 +489,19 @@ INSTANTIATE_TEST_SUITE_P(
                           r.NewLine();
                       },
                       {{"Bold", false, 36}, {"Italic", true, 216}, {"Serif", true, 360}, {"Mono", true, 540},
-                       {"Next", false, 36}}}),
+                       {"Next", false, 36}}},
+        // A figure too wide for its column on the printer's own Courier (the
+        // recorder's pitch, 0.6 em): the caption from 2.27 inches (163.44
+        // points), the run of 23 ending at 6.23 (448.56 points), as in the
+        // FigureFit cases.
+        MixedLineCase{"FigureTooWideForItsColumn",
+                      [](TReport& r) {
+                          r.ClearTabs();
+                          r.SetTab(2.25, TabJustify::Left, 2.0, 2);
+                          r.SetTab(4.25, TabJustify::Right, 2.0, 2);
+                          r.PrintLn("\tInterest:\t($1,234,567,890,123,456,789,012,345,678.00)");
+                      },
+                      {{"Interest:", false, 163.44}, {"(#####################)", true, 448.56}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Paper by the locale's country: Letter where Unicode CLDR's measurement
