@@ -852,7 +852,23 @@ void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
         return;
     }
     const bool setAside = SetScheduleAside();
+    // The loan's payment is its monthly one, which Half Monthly pays in
+    // halves: the field shows the half while it is chosen and the whole
+    // again when it is not, so the loan keeps its payment.
+    // (A payment typed and not yet calculated is converted as it stands.)
+    const bool halving = (before.Acceleration == laHalfMonthly) != (settings.Acceleration == laHalfMonthly);
+    auto* field = findChild<TEntryField*>("oedPmt");
+    const bool was = transferring_;
+    transferring_ = true;
+    const double stored = b.StoredPayment();
+    const double typed = halving && field ? b.PaymentStoredFor(static_cast<double>(field->Value())) : 0;
     settings.PutInto(b);
+    if (halving) {
+        b.TakeStoredPayment(stored);
+        if (field)
+            field->SetValue(b.PaymentShownFor(typed));
+    }
+    transferring_ = was;
     Invalidate();
     if (setAside)
         TellEditsSetAside();
@@ -876,8 +892,14 @@ void TcalcAmort::btnUndoClick()
     // After Reset the whole loan comes back.
     if (setAside_ && !calculated_) {
         TbufFlexAmort& b = Buf();
+        // Half Monthly chosen or dropped since showed the payment halved or
+        // doubled: it is shown as it was with the settings that come back.
+        const bool halvedSince =
+            (b.Acceleration == laHalfMonthly) != (setAside_->Settings.Acceleration == laHalfMonthly);
         PutChoices(setAside_->Choices);
         setAside_->Settings.PutInto(b);
+        if (halvedSince)
+            b.Rec.Payment = setAside_->Inputs.Payment;
         if (setAside_->WholeLoan) {
             b.Rec = setAside_->Inputs;
             b.YearEnding = setAside_->YearEnding;
