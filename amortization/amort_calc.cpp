@@ -1134,13 +1134,17 @@ void TcalcAmort::btnReCalcClick()
 
 void TcalcAmort::btnResetClick()
 {
+    const bool unsaved = UnsavedLoan();
     if (!MayLeaveLoan())
         return;
     // What Reset drops, Undo brings back: the schedule on show (or the one
     // a change had set aside already) with the whole loan it was made for.
+    // The user who let it go here is not asked about it again.
     SetScheduleAside();
-    if (setAside_)
+    if (setAside_) {
         setAside_->WholeLoan = true;
+        setAside_->LetGo = unsaved;
+    }
     waitingForRecalc_ = false;
     lastCalculated_.reset();
     ShowResults(false);
@@ -1266,8 +1270,10 @@ void TcalcAmort::mnuSaveClick()
 
 void TcalcAmort::btnLoadClick()
 {
-    if (Buf().HasSchedule() && AskToSaveLoan(MsgButtons::YesNo) == MsgResult::Yes)
-        btnSaveClick();
+    // Asked as Close and Reset ask: a loan saved or loaded as it shows goes
+    // without a question. Yes and a save that did not happen keeps it.
+    if (!MayLeaveLoan(MsgButtons::YesNo))
+        return;
     // Nothing is cleared until a loan has been chosen and read whole: a
     // cancelled or refused open leaves the window as it was.
     if (Buf().QuickSaveLoad)
@@ -1355,14 +1361,29 @@ std::vector<uint8_t> TcalcAmort::LoanImage() const
 
 void TcalcAmort::MarkSaved() { savedImage_ = LoanImage(); }
 
-bool TcalcAmort::UnsavedLoan() const
+std::vector<uint8_t> TcalcAmort::SetAsideImage() const
 {
-    if (!Buf().HasSchedule())
-        return false;
-    return waitingForRecalc_ || !savedImage_ || *savedImage_ != LoanImage();
+    std::vector<uint8_t> image = setAside_->Terms;
+    image.reserve(image.size() + setAside_->Lines.size() * TFlexAmortRow::Size);
+    for (const TFlexAmortRow& line : setAside_->Lines) {
+        const auto bytes = line.Encode();
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    }
+    return image;
 }
 
-bool TcalcAmort::MayLeaveLoan()
+bool TcalcAmort::UnsavedLoan() const
+{
+    if (Buf().HasSchedule())
+        return waitingForRecalc_ || !savedImage_ || *savedImage_ != LoanImage();
+    // A change set the schedule aside: edits of its lines that Calc will not
+    // make again go with the window, where only Undo brings them back.
+    if (!setAside_ || setAside_->Edits.empty() || setAside_->LetGo)
+        return false;
+    return setAside_->WaitingForRecalc || !savedImage_ || *savedImage_ != SetAsideImage();
+}
+
+bool TcalcAmort::MayLeaveLoan(MsgButtons buttons)
 {
     // A close while the question is open waits for its answer.
     if (asking_)
@@ -1370,9 +1391,19 @@ bool TcalcAmort::MayLeaveLoan()
     if (!UnsavedLoan())
         return true;
     asking_ = true;
-    const MsgResult answer = AskToSaveLoan(MsgButtons::YesNoCancel);
-    // A save cancelled or failed keeps the loan where it is.
-    const bool leave = answer == MsgResult::Yes ? SaveLoan() : answer != MsgResult::Cancel;
+    const MsgResult answer = AskToSaveLoan(buttons);
+    bool leave = answer != MsgResult::Cancel;
+    if (answer == MsgResult::Yes) {
+        // What is saved is the loan with its line edits: a schedule set
+        // aside comes back, with the whole loan it was made for, to be
+        // saved. Should it not, nothing is saved and the window stays.
+        if (!Buf().HasSchedule() && setAside_) {
+            setAside_->WholeLoan = true;
+            btnUndoClick();
+        }
+        // A save cancelled or failed keeps the loan where it is.
+        leave = Buf().HasSchedule() && SaveLoan();
+    }
     asking_ = false;
     return leave;
 }
