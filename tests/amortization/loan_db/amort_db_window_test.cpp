@@ -641,11 +641,11 @@ TEST_P(AmortDatabaseDamage, IsRefusedWithAMessageAndLeftAsItWas)
             db->btnCancel->click();
         },
         &windowShown);
-    answers_ = {MsgResult::No};  // not saving the loan on show first
+    // The loan on show was just saved: Open does not ask to save it first.
     w->btnOpen->click();
     Settle();
-    ASSERT_GE(boxes_.size(), 2u) << Texts().join("|").toStdString();
-    EXPECT_EQ(boxes_[1].Icon, MsgIcon::Error) << Texts().join("|").toStdString();
+    ASSERT_GE(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Error) << Texts().join("|").toStdString();
     EXPECT_FALSE(windowShown);
     EXPECT_TRUE(w->Calculated());
     EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
