@@ -108,6 +108,8 @@ TEST_F(AmortSavedLoans, ALoanPaidOffByAChangedPaymentOpensPaidOff)
     EXPECT_TRUE(boxes_.Messages().empty());
     ASSERT_TRUE(other->Calculated());
     EXPECT_EQ(other->Buf().LastPaymentNumber, 20);
+    // Just opened: nothing to ask about at Close, Reset or Open.
+    EXPECT_FALSE(other->UnsavedLoan());
     EXPECT_EQ(other->grdTrans->RowLimit(), 22);  // the heading, the origination and 20 payments
     EXPECT_EQ(other->grdTrans->CellText(21, 2), "4,970.90");
     EXPECT_EQ(other->grdTrans->CellText(21, 5), "0.00");
@@ -132,6 +134,8 @@ TEST_F(AmortSavedLoans, ARuleOf78sLoanOpensAgainWithLinesThatAddUp)
     EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
     ASSERT_TRUE(other->Calculated());
     ASSERT_EQ(other->grdTrans->RowLimit(), 38);
+    // Just opened: nothing to ask about at Close, Reset or Open.
+    EXPECT_FALSE(other->UnsavedLoan());
     double interest = 0, principal = 0;
     for (int row = 2; row < 38; ++row) {
         principal += QString(other->grdTrans->CellText(row, 3)).remove(',').toDouble();
@@ -232,6 +236,8 @@ TEST_F(AmortSavedLoans, AHalfMonthlyLoanShowsAndCopiesThePaymentItsLinesPay)
     ASSERT_TRUE(other->Calculated());
     EXPECT_EQ(other->Buf().Lines, w->Buf().Lines);
     EXPECT_NEAR(static_cast<double>(other->findChild<TEntryField*>("oedPmt")->Value()), 149.85, 1e-9);
+    // Just opened: nothing to ask about at Close, Reset or Open.
+    EXPECT_FALSE(other->UnsavedLoan());
 }
 
 // The acceleration chosen in Loan Settings..., OK.
