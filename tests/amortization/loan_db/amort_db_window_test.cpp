@@ -1359,6 +1359,17 @@ TEST_P(AmortDatabaseUpgradedKinds, ShowTheLinesTheyHoldAndTheirStatement)
             EXPECT_EQ(expected[36][2], "304.24");
         }
     }
+    // A typed change sets the lines aside and names the edits Calc will not
+    // make again: the payoff on line 20 and the rate change from line 13;
+    // the other loans' lines are what their figures make, or hold their own
+    // (the odd first period's interest), and are no edit of the user's.
+    wintest::Type(w, "oedRate", "7");
+    Settle();
+    const std::map<std::string, QString> told = {{"203", "Undo brings back the edits of 20/02."},
+                                                 {"204", "Undo brings back the edits of 13/02."}};
+    EXPECT_EQ(w->StatusPanel(3),
+              told.count(loanNo) ? told.at(loanNo) : QString("Enter a Zero for the unknown value."));
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
