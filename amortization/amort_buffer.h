@@ -301,6 +301,19 @@ public:
     bool ApplyLoanRecord() { return UnpackLoanRecord(); }
     // Why a loan record cannot be taken, empty when it can.
     static std::string CheckLoanRecord(const TAmortLoanRec& rec);
+    // The loan's payment as the loan record, the case file, the database and
+    // the registry keep it (and every earlier version kept it): a Half
+    // Monthly loan's is the monthly payment its schedule halves, two of the
+    // half payments its lines pay and its payment field shows; any other
+    // loan's is the field's.
+    double StoredPayment() const { return PaymentStoredFor(Rec.Payment); }
+    double PaymentStoredFor(double shown) const { return Acceleration == laHalfMonthly ? shown * 2 : shown; }
+    // What the payment field shows of a payment kept so, under the
+    // acceleration the buffer holds: a Half Monthly loan's field shows the
+    // half its lines pay (half the monthly payment, an odd cent's half paid
+    // as the whole cent above, as the schedule pays it).
+    double PaymentShownFor(double stored) const;
+    void TakeStoredPayment(double stored) { Rec.Payment = PaymentShownFor(stored); }
 
     // ---- registry (amort_buffer_registry.cpp) -------------------------------------------
     void SaveLast() override;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/core/round_to.h"
+
 namespace kelro {
 
 namespace {
@@ -30,7 +32,7 @@ void TbufFlexAmort::FillLoanTerms(TAmortLoanRec& r) const
     r.Amount = Rec.Amount;
     r.Periods = Rec.Periods;
     r.Rate = Rec.Rate;
-    r.Payment = Rec.Payment;
+    r.Payment = StoredPayment();
     r.OriginationDate = Rec.OriginationDate;
     r.FirstPaymentDate = Rec.FirstPaymentDate;
     r.PaymentFrequency = PaymentFrequency;
@@ -105,6 +107,20 @@ std::string TbufFlexAmort::CheckLoanRecord(const TAmortLoanRec& r)
     return {};
 }
 
+double TbufFlexAmort::PaymentShownFor(double stored) const
+{
+    if (Acceleration != laHalfMonthly)
+        return stored;
+    // Beyond what money holds (a damaged record) there is no cent to pay:
+    // the half as it stands, refused at Calc like any payment out of range.
+    if (!(std::fabs(stored) < 1e13))
+        return stored / 2;
+    // As the schedule halves a payment given: to the ten-thousandth money
+    // holds, then to the cent.
+    const Currency half = Money(static_cast<double>(Money(stored).ToExtended() / 2));
+    return static_cast<double>(RoundTo(MoneyDecimals, half.ToExtended()));
+}
+
 bool TbufFlexAmort::UnpackLoanRecord()
 {
     if (!loanRec_ || !CheckLoanRecord(*loanRec_).empty())
@@ -113,7 +129,6 @@ bool TbufFlexAmort::UnpackLoanRecord()
     Rec.Amount = r.Amount;
     Rec.Periods = r.Periods;
     Rec.Rate = r.Rate;
-    Rec.Payment = r.Payment;
     Rec.OriginationDate = r.OriginationDate;
     Rec.FirstPaymentDate = r.FirstPaymentDate;
     Rec.Points = r.Points;
@@ -151,6 +166,7 @@ bool TbufFlexAmort::UnpackLoanRecord()
     RecalcAfterZeroPmt = r.RecalcAfterZeroPmt != 0;
     OptimizePayments = r.OptimizePayments != 0;
     BalloonAmount = Money(r.BalloonAmount);
+    TakeStoredPayment(r.Payment);
     // The loaded payment is the loan's own: it is not solved again, and
     // nothing shown is marked as solved here (from the file or the database).
     solvedPayment_.reset();

@@ -79,7 +79,7 @@ void TbufFlexAmort::SaveLast()
     s.WriteFloat(Q(Rec.lPV), Rec.Amount);
     s.WriteInteger(Q(Rec.lNumPmts), Rec.Periods);
     s.WriteFloat(Q(Rec.lRate), Rec.Rate);
-    s.WriteFloat(Q(Rec.lPmt), Rec.Payment);
+    s.WriteFloat(Q(Rec.lPmt), StoredPayment());
     s.WriteDate(Q(Rec.lOrigDate), Rec.OriginationDate);
     s.WriteDate(Q(Rec.lFirstPmtDate), Rec.FirstPaymentDate);
     s.WriteInteger(Q(Rec.lPYR), Rec.PaymentPeriod.ItemIndex);
@@ -118,7 +118,6 @@ void TbufFlexAmort::LoadLast()
     Rec.Periods = static_cast<uint16_t>(std::clamp(s.ReadInteger(Q(Rec.lNumPmts), 0), 0, 65535));
     Rec.Rate = ReadSingle(s, Q(Rec.lRate), 0);
     const double payment = s.ReadFloat(Q(Rec.lPmt), 0);
-    Rec.Payment = std::isfinite(payment) ? payment : 0;
     Rec.PaymentPeriod.Select(MonthlyPeriod);
     ReadCombo(s, Q(Rec.lPYR), Rec.PaymentPeriod);
     Rec.Compounding.Select(MonthlyCompounding);
@@ -133,6 +132,8 @@ void TbufFlexAmort::LoadLast()
     QuickSaveLoad = s.ReadBoolean(kQuickSaveLoad, true);
     RateBasis = ReadCode(s, kRateBasis, 0, 0, 5);
     Acceleration = ReadCode(s, kAcceleration, 0, 0, 2);
+    // Kept as the loan record keeps it (a Half Monthly loan's monthly).
+    TakeStoredPayment(std::isfinite(payment) ? payment : 0);
     PointsPaidHow = ReadCode(s, kPointsPaidHow, 1, 0, 3);
     LastPeriodAdjust = ReadCode(s, kLastPeriodAdjust, 1, 0, 2);
     USRule = s.ReadBoolean(kUSRule, false);

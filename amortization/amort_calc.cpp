@@ -852,7 +852,23 @@ void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
         return;
     }
     const bool setAside = SetScheduleAside();
+    // The loan's payment is its monthly one, which Half Monthly pays in
+    // halves: the field shows the half while it is chosen and the whole
+    // again when it is not, so the loan keeps its payment.
+    // (A payment typed and not yet calculated is converted as it stands.)
+    const bool halving = (before.Acceleration == laHalfMonthly) != (settings.Acceleration == laHalfMonthly);
+    auto* field = findChild<TEntryField*>("oedPmt");
+    const bool was = transferring_;
+    transferring_ = true;
+    const double stored = b.StoredPayment();
+    const double typed = halving && field ? b.PaymentStoredFor(static_cast<double>(field->Value())) : 0;
     settings.PutInto(b);
+    if (halving) {
+        b.TakeStoredPayment(stored);
+        if (field)
+            field->SetValue(b.PaymentShownFor(typed));
+    }
+    transferring_ = was;
     Invalidate();
     if (setAside)
         TellEditsSetAside();
@@ -876,8 +892,14 @@ void TcalcAmort::btnUndoClick()
     // After Reset the whole loan comes back.
     if (setAside_ && !calculated_) {
         TbufFlexAmort& b = Buf();
+        // Half Monthly chosen or dropped since showed the payment halved or
+        // doubled: it is shown as it was with the settings that come back.
+        const bool halvedSince =
+            (b.Acceleration == laHalfMonthly) != (setAside_->Settings.Acceleration == laHalfMonthly);
         PutChoices(setAside_->Choices);
         setAside_->Settings.PutInto(b);
+        if (halvedSince)
+            b.Rec.Payment = setAside_->Inputs.Payment;
         if (setAside_->WholeLoan) {
             b.Rec = setAside_->Inputs;
             b.YearEnding = setAside_->YearEnding;
@@ -1112,13 +1134,17 @@ void TcalcAmort::btnReCalcClick()
 
 void TcalcAmort::btnResetClick()
 {
+    const bool unsaved = UnsavedLoan();
     if (!MayLeaveLoan())
         return;
     // What Reset drops, Undo brings back: the schedule on show (or the one
     // a change had set aside already) with the whole loan it was made for.
+    // The user who let it go here is not asked about it again.
     SetScheduleAside();
-    if (setAside_)
+    if (setAside_) {
         setAside_->WholeLoan = true;
+        setAside_->LetGo = unsaved;
+    }
     waitingForRecalc_ = false;
     lastCalculated_.reset();
     ShowResults(false);
@@ -1244,8 +1270,10 @@ void TcalcAmort::mnuSaveClick()
 
 void TcalcAmort::btnLoadClick()
 {
-    if (Buf().HasSchedule() && AskToSaveLoan(MsgButtons::YesNo) == MsgResult::Yes)
-        btnSaveClick();
+    // Asked as Close and Reset ask: a loan saved or loaded as it shows goes
+    // without a question. Yes and a save that did not happen keeps it.
+    if (!MayLeaveLoan(MsgButtons::YesNo))
+        return;
     // Nothing is cleared until a loan has been chosen and read whole: a
     // cancelled or refused open leaves the window as it was.
     if (Buf().QuickSaveLoad)
@@ -1333,14 +1361,29 @@ std::vector<uint8_t> TcalcAmort::LoanImage() const
 
 void TcalcAmort::MarkSaved() { savedImage_ = LoanImage(); }
 
-bool TcalcAmort::UnsavedLoan() const
+std::vector<uint8_t> TcalcAmort::SetAsideImage() const
 {
-    if (!Buf().HasSchedule())
-        return false;
-    return waitingForRecalc_ || !savedImage_ || *savedImage_ != LoanImage();
+    std::vector<uint8_t> image = setAside_->Terms;
+    image.reserve(image.size() + setAside_->Lines.size() * TFlexAmortRow::Size);
+    for (const TFlexAmortRow& line : setAside_->Lines) {
+        const auto bytes = line.Encode();
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    }
+    return image;
 }
 
-bool TcalcAmort::MayLeaveLoan()
+bool TcalcAmort::UnsavedLoan() const
+{
+    if (Buf().HasSchedule())
+        return waitingForRecalc_ || !savedImage_ || *savedImage_ != LoanImage();
+    // A change set the schedule aside: edits of its lines that Calc will not
+    // make again go with the window, where only Undo brings them back.
+    if (!setAside_ || setAside_->Edits.empty() || setAside_->LetGo)
+        return false;
+    return setAside_->WaitingForRecalc || !savedImage_ || *savedImage_ != SetAsideImage();
+}
+
+bool TcalcAmort::MayLeaveLoan(MsgButtons buttons)
 {
     // A close while the question is open waits for its answer.
     if (asking_)
@@ -1348,9 +1391,19 @@ bool TcalcAmort::MayLeaveLoan()
     if (!UnsavedLoan())
         return true;
     asking_ = true;
-    const MsgResult answer = AskToSaveLoan(MsgButtons::YesNoCancel);
-    // A save cancelled or failed keeps the loan where it is.
-    const bool leave = answer == MsgResult::Yes ? SaveLoan() : answer != MsgResult::Cancel;
+    const MsgResult answer = AskToSaveLoan(buttons);
+    bool leave = answer != MsgResult::Cancel;
+    if (answer == MsgResult::Yes) {
+        // What is saved is the loan with its line edits: a schedule set
+        // aside comes back, with the whole loan it was made for, to be
+        // saved. Should it not, nothing is saved and the window stays.
+        if (!Buf().HasSchedule() && setAside_) {
+            setAside_->WholeLoan = true;
+            btnUndoClick();
+        }
+        // A save cancelled or failed keeps the loan where it is.
+        leave = Buf().HasSchedule() && SaveLoan();
+    }
     asking_ = false;
     return leave;
 }

@@ -16,10 +16,11 @@
 // Nothing typed into a schedule goes without a word: a change that takes
 // the schedule away (an input, a loan setting that moves a figure, a
 // choice of the loan, Reset) sets it aside for Undo and says which edits of
-// its lines Calc will not make again; Close and Reset ask before a loan that
-// was not saved as it shows, or a line edit waiting for Recalc, goes; and a
-// save onto a loan of the database that another window or program saved
-// since this window got it asks which of the two to keep.
+// its lines Calc will not make again; Close, Reset and Open ask before a
+// loan that was not saved as it shows, a line edit waiting for Recalc, or
+// line edits such a change set aside, goes; and a save onto a loan of the
+// database that another window or program saved since this window got it
+// asks which of the two to keep.
 #include <QHash>
 #include <QPointer>
 #include <functional>
@@ -57,7 +58,9 @@ public:
     // The status panel's text (0..3).
     QString StatusPanel(int index) const;
     // A schedule is on show that is not the loan as it was last saved or
-    // loaded (or a line edit waits for Recalc): Close and Reset ask first.
+    // loaded (or a line edit waits for Recalc), or a change set aside one
+    // whose line edits Calc will not make again and that was not saved so:
+    // Close, Reset and Open ask first.
     bool UnsavedLoan() const;
     // The loan of the database this window last got or saved, as the tables
     // held it then; none before the first.
@@ -173,12 +176,16 @@ private:
     bool TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines);
     // "There is an active unsaved loan..." with those buttons.
     MsgResult AskToSaveLoan(MsgButtons buttons);
-    // Before the loan on show goes (Close, Reset): "There is an active
-    // unsaved loan..." when it was not saved as it shows; Yes saves it. False
-    // when the loan is to stay (Cancel, or a save that did not happen).
-    bool MayLeaveLoan();
+    // Before the loan on show goes (Close, Reset, Open): "There is an active
+    // unsaved loan..." with those buttons when it was not saved as it shows,
+    // or when line edits a change set aside would go with it; Yes saves it
+    // (a schedule set aside brought back first). False when the loan is to
+    // stay (Cancel, or a save that did not happen).
+    bool MayLeaveLoan(MsgButtons buttons = MsgButtons::YesNoCancel);
     // The loan as a save would store it: terms, settings, figures and lines.
     std::vector<uint8_t> LoanImage() const;
+    // The same of the schedule set aside, as it was made.
+    std::vector<uint8_t> SetAsideImage() const;
     // The loan on show is the one just saved or loaded.
     void MarkSaved();
 
@@ -264,6 +271,8 @@ private:
         // Reset put the whole loan away: Undo brings back its inputs, fees
         // and year end too.
         bool WholeLoan = false;
+        // The user was asked about these edits and let them go (Reset).
+        bool LetGo = false;
     };
     std::vector<uint8_t> TermsImage() const;
     // The calculated schedule on show goes aside, for Undo, before the loan

@@ -179,7 +179,6 @@ std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmo
     } catch (const std::exception&) {
         madeLines.clear();
     }
-    const bool paymentGiven = b.SolvedUnknown != TbufFlexAmort::suPayment;
     for (size_t k = 0; k < lines.size(); ++k) {
         const TFlexAmortRow& l = lines[k];
         const TFlexAmortRow* m = k < madeLines.size() ? &madeLines[k] : nullptr;
@@ -187,12 +186,16 @@ std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmo
         auto add = [&](const char* what) { edits.push_back({std::string(what) + name, name}); };
         if (k > 0 && Differ(l.ExtraPmt, m ? m->ExtraPmt : 0))
             add("the extra payment of ");
-        // A payment the user set: the schedule's own are marked calculated
-        // where it solved the payment; where the user gave it, any payment
-        // other than Calc's, but the last, which pays off what is left.
+        // A payment the user set: where Calc solves the payment, one whose
+        // mark the user took off; where the payment is given, any payment
+        // other than Calc's but the last, which pays off what is left, unless
+        // it ends the loan before Calc's last line paying more than Calc's
+        // line does (a payoff; an earlier end after extra payments pays
+        // less). Whether Calc solves it is what Calc makes, not what the
+        // buffer last did: a loan just opened or got has solved nothing.
         const bool lastLine = k + 1 == lines.size();
-        if (k > 0 && m && Differ(l.Pmt, m->Pmt) &&
-            (paymentGiven ? !lastLine : (!l.CalcPmt && m->CalcPmt)))
+        const bool payoff = lastLine && k + 1 < madeLines.size() && m && l.Pmt > m->Pmt;
+        if (k > 0 && m && Differ(l.Pmt, m->Pmt) && (m->CalcPmt ? !l.CalcPmt : !lastLine || payoff))
             add("the payment of ");
         // A rate (or accrual rate) the user set, where it begins: the lines
         // after it carry it on (once recalculated), or keep the loan's (while

@@ -44,8 +44,9 @@ struct TLineEdit {
 // it would not make again: extra payments, payments the user changed (a
 // zero payment among them), rate and accrual rate changes, advances and
 // moved dates, in line order. A payment on the last line of a loan whose
-// payment the user gave is not told: the schedule makes the last payment
-// whatever pays the loan off.
+// payment the user gave is not told where that line is Calc's last too (the
+// schedule makes the last payment whatever pays the loan off); one that pays
+// the loan off before its term, paying more than Calc's line, is.
 std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& lines);
 
 // "a, b and c", at most `most` of them, then "and n more".

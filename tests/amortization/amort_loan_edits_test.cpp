@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,13 +41,14 @@ protected:
     }
 
     // The loan above with the settings a new window starts with; payment 0
-    // solves it.
+    // solves it, another is the user's (Force Payment Calculation off).
     static void Loan(TbufFlexAmort& b, double payment = 0)
     {
         b.Rec.Amount = 10000;
         b.Rec.Periods = 36;
         b.Rec.Rate = 6;
         b.Rec.Payment = payment;
+        b.ForcePayment = payment == 0;
         b.Rec.OriginationDate = D(1, 1, 2024);
         b.Rec.FirstPaymentDate = D(1, 2, 2024);
         b.PointsPaidHow = 2;
@@ -61,6 +63,18 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<ScopedSettingsStore> settings_;
 };
+
+// The lines as the grid shows them: each line's date, payment, extra
+// payment, principal, interest and balance in cents.
+std::vector<std::vector<int64_t>> Shown(const TFlexAmortRows& lines)
+{
+    std::vector<std::vector<int64_t>> out;
+    for (const TFlexAmortRow& l : lines)
+        out.push_back({l.TransDate, std::llround(l.Pmt * 100), std::llround(l.ExtraPmt * 100),
+                       std::llround(l.Principal * 100), std::llround(l.Interest * 100),
+                       std::llround(l.PrinBal * 100)});
+    return out;
+}
 
 std::vector<std::string> Whats(const std::vector<TLineEdit>& edits)
 {
@@ -82,23 +96,47 @@ struct EditCase {
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.Name; }
 
+// Where the edited lines are when the change comes: waiting for Recalc,
+// recalculated, or saved to the loan's case file and opened again (the
+// buffer then solved nothing itself: the lines it was given are the loan's).
+enum class Where { Waiting, Recalculated, Opened };
+
 class EditsCalcDrops : public LoanEdits,
-                       public ::testing::WithParamInterface<std::tuple<EditCase, bool>> {};
+                       public ::testing::WithParamInterface<std::tuple<EditCase, Where>> {};
 
 // Each edit is told by the line's label as the grid shows it (payment
-// number / loan year), both while it waits for Recalc and once
-// recalculated.
+// number / loan year), while it waits for Recalc, once recalculated, and in
+// the loan opened from its file.
 TEST_P(EditsCalcDrops, NamesEachEditByItsLine)
 {
-    const auto& [c, recalculated] = GetParam();
+    const auto& [c, where] = GetParam();
     TbufFlexAmort b;
     Loan(b, c.Payment);
     b.Calculate();
     ASSERT_EQ(b.Lines.size(), 37u);
     c.Edit(b.Lines);
-    if (recalculated)
+    if (where != Where::Waiting)
         b.Recalculate();
-    EXPECT_EQ(Whats(LineEditsCalcDrops(b, b.Lines)), c.Told);
+    if (where != Where::Opened) {
+        EXPECT_EQ(Whats(LineEditsCalcDrops(b, b.Lines)), c.Told);
+        return;
+    }
+    const TAmortAccountRec account = b.AccountRecord();
+    TbufFlexAmort opened;
+    opened.LoadFromBytes(b.FileBytes());
+    b.AccountRecord() = account;
+    opened.Recalculate();
+    EXPECT_EQ(Shown(opened.Lines), Shown(b.Lines));
+    EXPECT_EQ(Whats(LineEditsCalcDrops(opened, opened.Lines)), c.Told);
+}
+
+const char* WhereName(Where w)
+{
+    switch (w) {
+    case Where::Waiting: return "_Waiting";
+    case Where::Recalculated: return "_Recalculated";
+    default: return "_Opened";
+    }
 }
 
 void SetPayment(TFlexAmortRow& l, double payment)
@@ -136,16 +174,19 @@ INSTANTIATE_TEST_SUITE_P(
             // line, 57.97 after the extra payment, is the schedule's.
             EditCase{"ExtraPaymentWithTheUsersPayment", 304.22, [](TFlexAmortRows& l) { l[5].ExtraPmt = 1000; },
                      {"the extra payment of 5/01"}},
+            // The same payoff with the payment given: the last line, but one
+            // that pays more than Calc's 20th (304.22) and ends the loan 16
+            // payments early.
+            EditCase{"PayoffWithTheUsersPayment", 304.22, [](TFlexAmortRows& l) { SetPayment(l[20], 4970.90); },
+                     {"the payment of 20/02"}},
             EditCase{"TwoEdits", 0,
                      [](TFlexAmortRows& l) {
                          l[5].ExtraPmt = 1000;
                          SetPayment(l[10], 500);
                      },
                      {"the extra payment of 5/01", "the payment of 10/01"}}),
-        ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Recalculated" : "_Waiting");
-    });
+        ::testing::Values(Where::Waiting, Where::Recalculated, Where::Opened)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).Name) + WhereName(std::get<1>(info.param)); });
 
 TEST(JoinEdits, ListsAtMostSoManyAndCountsTheRest)
 {

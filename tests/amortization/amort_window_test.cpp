@@ -423,10 +423,9 @@ TEST_F(AmortWindow, SaveAndOpenACaseFile)
         ScopedFileDialogAnswers answers({foreign});
         w->btnOpen->click();
     }
-    // With a schedule on show Open first offers to save it (not taken here).
-    ASSERT_EQ(boxes_.Messages().size(), 2u);
-    EXPECT_EQ(boxes_.Messages()[0].Text, "There is an active unsaved loan.\r\rDo you want to save it?\r\r");
-    EXPECT_TRUE(boxes_.Messages()[1].Text.startsWith("Data file was created with an unsupported version."));
+    // The loan on show is the one just opened: nothing to save first.
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Data file was created with an unsupported version."));
     EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
     EXPECT_TRUE(w->Calculated());
 }

@@ -303,11 +303,52 @@ void EditWaiting(TcalcAmort* w, const QString& = {})
     ExtraPaymentInPeriodDetails(w, 5, "1000");
 }
 
+// The extra payment recalculated, then a rate typed: the schedule is set
+// aside with the edit, which only Undo brings back.
+void EditSetAside(TcalcAmort* w, const QString& = {})
+{
+    EditWaiting(w);
+    PressCtrlF9(w);
+    wintest::Type(w, "oedRate", "7");
+    Settle();
+    EXPECT_FALSE(w->Buf().HasSchedule());
+}
+
+void SavedThenSetAside(TcalcAmort* w, const QString& folder)
+{
+    EditWaiting(w);
+    QuickSaveTo(w, folder + "/saved.amo");
+    wintest::Type(w, "oedRate", "7");
+    Settle();
+}
+
+void SavedThenOpened(TcalcAmort* w, const QString& folder)
+{
+    EditWaiting(w);
+    QuickSaveTo(w, folder + "/saved.amo");
+    ScopedFileDialogAnswers answers({folder + "/saved.amo"});
+    w->btnOpen->click();
+    Settle();
+    EXPECT_TRUE(w->Calculated());
+}
+
+// Reset with the edit waiting, answered No (as every question before the
+// one the test looks at): the user let the loan go (Undo would still bring
+// it back).
+void LetGoAtReset(TcalcAmort* w, const QString& = {})
+{
+    EditWaiting(w);
+    w->btnReset->click();
+    Settle();
+    EXPECT_FALSE(w->Buf().HasSchedule());
+}
+
 TEST_P(CloseWindow, AsksBeforeALoanNotSavedGoes)
 {
     const CloseCase& c = GetParam();
     TcalcAmort* w = Open();
     ASSERT_NE(w, nullptr);
+    boxes_.SetAnswer(MsgResult::No);
     c.Before(w, dir_.path());
     const size_t mark = boxes_.Messages().size();
     boxes_.SetAnswer(c.Answer);
@@ -373,20 +414,75 @@ INSTANTIATE_TEST_SUITE_P(
                       QuickSaveTo(w, folder + "/saved.amo");
                   },
                   false, MsgResult::Yes, true},
-        // Opened from a file and unchanged (Open asked about the loan before
-        // it; answered with OK, not Yes, it was not saved again).
-        CloseCase{"OpenedAndUnchanged",
-                  [](TcalcAmort* w, const QString& folder) {
-                      EditWaiting(w);
-                      QuickSaveTo(w, folder + "/saved.amo");
-                      ScopedFileDialogAnswers answers({folder + "/saved.amo"});
-                      w->btnOpen->click();
-                      Settle();
-                      EXPECT_TRUE(w->Calculated());
-                  },
-                  false, MsgResult::Yes, true},
+        // Opened from a file and unchanged.
+        CloseCase{"OpenedAndUnchanged", SavedThenOpened, false, MsgResult::Yes, true},
         CloseCase{"NothingCalculated", [](TcalcAmort* w, const QString&) { TypeLoan(w, "10000", "36", "6", "0"); },
-                  false, MsgResult::Yes, true}),
+                  false, MsgResult::Yes, true},
+        // A typed change set the edited schedule aside: closing drops it.
+        CloseCase{"EditSetAsideNo", EditSetAside, true, MsgResult::No, true},
+        // Yes saves the loan the schedule was made for, with its edit.
+        CloseCase{"EditSetAsideYesSaves", EditSetAside, true, MsgResult::Yes, true},
+        // Set aside as it was saved: nothing of it is lost.
+        CloseCase{"SavedThenSetAside", SavedThenSetAside, false, MsgResult::Yes, true},
+        // Reset asked already, and was answered No.
+        CloseCase{"LetGoAtReset", LetGoAtReset, false, MsgResult::Yes, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Open
+
+// Open asks as Close does, with Yes and No: before a loan not saved as it
+// shows, a line edit waiting, or edits a change set aside; not after a save
+// or an open of the loan as it shows. (It asked whenever a schedule was on
+// show, a loan saved or opened a moment before too.) The file dialog is
+// cancelled: the window keeps its loan.
+struct OpenCase {
+    const char* Name;
+    std::function<void(TcalcAmort*, const QString& folder)> Before;
+    bool Asked;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.Name; }
+
+class OpenLoan : public LeavingEdits, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenLoan, AsksAsCloseDoes)
+{
+    const OpenCase& c = GetParam();
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    boxes_.SetAnswer(MsgResult::No);
+    c.Before(w, dir_.path());
+    const size_t mark = boxes_.Messages().size();
+    {
+        ScopedFileDialogAnswers none({QString()});
+        w->btnOpen->click();
+        Settle();
+    }
+    EXPECT_EQ(Texts(mark), c.Asked ? QStringList{kUnsaved} : QStringList{});
+    if (c.Asked && boxes_.Messages().size() > mark) {
+        EXPECT_EQ(boxes_.Messages()[mark].Buttons, MsgButtons::YesNo);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, OpenLoan,
+    ::testing::Values(OpenCase{"EditWaiting", EditWaiting, true},
+                      OpenCase{"CalculatedNotSaved",
+                               [](TcalcAmort* w, const QString&) {
+                                   TypeLoan(w, "10000", "36", "6", "0");
+                                   w->btnCalc->click();
+                               },
+                               true},
+                      OpenCase{"EditSetAside", EditSetAside, true},
+                      OpenCase{"SavedAsShown",
+                               [](TcalcAmort* w, const QString& folder) {
+                                   EditWaiting(w);
+                                   QuickSaveTo(w, folder + "/saved.amo");
+                               },
+                               false},
+                      OpenCase{"SavedThenOpened", SavedThenOpened, false},
+                      OpenCase{"SavedThenSetAside", SavedThenSetAside, false},
+                      OpenCase{"LetGoAtReset", LetGoAtReset, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Reset, and the end of the program

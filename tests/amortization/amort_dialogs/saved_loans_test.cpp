@@ -14,6 +14,7 @@
 
 #include "amort_dialog_support.h"
 #include "amortization/amort_details_form.h"
+#include "amortization/amort_settings_form.h"
 #include "amortization/amort_trans_detail_form.h"
 #include "platform/entry_fields.h"
 #include "platform/file_dialogs.h"
@@ -107,6 +108,8 @@ TEST_F(AmortSavedLoans, ALoanPaidOffByAChangedPaymentOpensPaidOff)
     EXPECT_TRUE(boxes_.Messages().empty());
     ASSERT_TRUE(other->Calculated());
     EXPECT_EQ(other->Buf().LastPaymentNumber, 20);
+    // Just opened: nothing to ask about at Close, Reset or Open.
+    EXPECT_FALSE(other->UnsavedLoan());
     EXPECT_EQ(other->grdTrans->RowLimit(), 22);  // the heading, the origination and 20 payments
     EXPECT_EQ(other->grdTrans->CellText(21, 2), "4,970.90");
     EXPECT_EQ(other->grdTrans->CellText(21, 5), "0.00");
@@ -131,6 +134,8 @@ TEST_F(AmortSavedLoans, ARuleOf78sLoanOpensAgainWithLinesThatAddUp)
     EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
     ASSERT_TRUE(other->Calculated());
     ASSERT_EQ(other->grdTrans->RowLimit(), 38);
+    // Just opened: nothing to ask about at Close, Reset or Open.
+    EXPECT_FALSE(other->UnsavedLoan());
     double interest = 0, principal = 0;
     for (int row = 2; row < 38; ++row) {
         principal += QString(other->grdTrans->CellText(row, 3)).remove(',').toDouble();
@@ -231,6 +236,50 @@ TEST_F(AmortSavedLoans, AHalfMonthlyLoanShowsAndCopiesThePaymentItsLinesPay)
     ASSERT_TRUE(other->Calculated());
     EXPECT_EQ(other->Buf().Lines, w->Buf().Lines);
     EXPECT_NEAR(static_cast<double>(other->findChild<TEntryField*>("oedPmt")->Value()), 149.85, 1e-9);
+    // Just opened: nothing to ask about at Close, Reset or Open.
+    EXPECT_FALSE(other->UnsavedLoan());
+}
+
+// The acceleration chosen in Loan Settings..., OK.
+void ChooseAcceleration(TcalcAmort* w, int item)
+{
+    OnModal<TfrmAmortSettings>([item](TfrmAmortSettings* d) {
+        d->Combo("cbxAccelMthd")->setCurrentIndex(item);
+        d->btnClose->click();
+    });
+    w->MenuItem("mnuLoanSettings")->trigger();
+    Settle();
+    ASSERT_EQ(w->Buf().Acceleration, item);
+}
+
+// The loan keeps its payment when Half Monthly is chosen or dropped: the
+// field shows the half of its monthly payment, or the monthly payment of
+// its half. The loan of the test above, Half Monthly, pays 149.85; without
+// Half Monthly the same loan pays two of them, 299.70, until Calc solves it
+// again (PMT 299.7090, 299.71). Undo brings back the Half Monthly schedule
+// and its payment.
+TEST_F(AmortSavedLoans, ChoosingHalfMonthlyOrNotKeepsTheLoansPayment)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeLoan(w, "10000", "36", "5", "0");
+    Type(w, "oedOrgDate", "01/18/2024");
+    ChooseAcceleration(w, 1);
+    Calc(w);
+    auto* field = w->findChild<TEntryField*>("oedPmt");
+    ASSERT_NEAR(static_cast<double>(field->Value()), 149.85, 1e-9);
+    ChooseAcceleration(w, 0);
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_NEAR(static_cast<double>(field->Value()), 299.70, 1e-9);
+    w->btnUndo->click();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_EQ(w->Buf().Acceleration, 1);
+    EXPECT_NEAR(static_cast<double>(field->Value()), 149.85, 1e-9);
+    ChooseAcceleration(w, 0);
+    Calc(w);
+    EXPECT_NEAR(static_cast<double>(field->Value()), 299.71, 1e-9);
+    EXPECT_NEAR(w->Buf().Lines[2].Pmt, 299.71, 1e-9);
 }
 
 } // namespace

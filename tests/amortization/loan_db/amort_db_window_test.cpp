@@ -641,11 +641,11 @@ TEST_P(AmortDatabaseDamage, IsRefusedWithAMessageAndLeftAsItWas)
             db->btnCancel->click();
         },
         &windowShown);
-    answers_ = {MsgResult::No};  // not saving the loan on show first
+    // The loan on show was just saved: Open does not ask to save it first.
     w->btnOpen->click();
     Settle();
-    ASSERT_GE(boxes_.size(), 2u) << Texts().join("|").toStdString();
-    EXPECT_EQ(boxes_[1].Icon, MsgIcon::Error) << Texts().join("|").toStdString();
+    ASSERT_GE(boxes_.size(), 1u) << Texts().join("|").toStdString();
+    EXPECT_EQ(boxes_[0].Icon, MsgIcon::Error) << Texts().join("|").toStdString();
     EXPECT_FALSE(windowShown);
     EXPECT_TRUE(w->Calculated());
     EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
@@ -1318,6 +1318,8 @@ TEST_P(AmortDatabaseUpgradedKinds, ShowTheLinesTheyHoldAndTheirStatement)
         GetLoan(w, again);
         ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
         ASSERT_TRUE(w->Calculated());
+        // Nothing changed since the Get: Close, Reset and Open ask nothing.
+        EXPECT_FALSE(w->UnsavedLoan());
         EXPECT_EQ(GridLines(w), expected);
         EXPECT_EQ(LabelText(w, "lTotalPmt"), "$" + GridMoney(paid));
         EXPECT_EQ(LabelText(w, "lTotalPrincipal"), "$" + GridMoney(principal));
@@ -1357,6 +1359,17 @@ TEST_P(AmortDatabaseUpgradedKinds, ShowTheLinesTheyHoldAndTheirStatement)
             EXPECT_EQ(expected[36][2], "304.24");
         }
     }
+    // A typed change sets the lines aside and names the edits Calc will not
+    // make again: the payoff on line 20 and the rate change from line 13;
+    // the other loans' lines are what their figures make, or hold their own
+    // (the odd first period's interest), and are no edit of the user's.
+    wintest::Type(w, "oedRate", "7");
+    Settle();
+    const std::map<std::string, QString> told = {{"203", "Undo brings back the edits of 20/02."},
+                                                 {"204", "Undo brings back the edits of 13/02."}};
+    EXPECT_EQ(w->StatusPanel(3),
+              told.count(loanNo) ? told.at(loanNo) : QString("Enter a Zero for the unknown value."));
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1369,6 +1382,60 @@ INSTANTIATE_TEST_SUITE_P(
                       UpgradedLoanCase{"InterestOnlyByTheEarlierBuild", "205", true},
                       UpgradedLoanCase{"RuleOf78sByTheEarlierBuild", "206", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Loan 201 (its first period of 74 days, 123.33 of interest) got and given
+// an extra payment of 1,000.00 with payment 10 in Period Details, Recalc:
+// the lines before it keep what they hold; line 10 pays 304.22 and the
+// 1,000.00 on what line 9 left, B9, with B9 x 0.005 of interest in cents,
+// and leaves B9 + that interest - 1,304.22. The window then holds an unsaved
+// loan, and a typed change names the extra payment as the edit Calc drops.
+class AmortDatabaseUpgradedEdited : public AmortDatabaseUpgradedLoans {};
+
+TEST_P(AmortDatabaseUpgradedEdited, KeepsTheLinesBeforeTheEditAndWorksOutTheRest)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    Upgrade(w, &dbtest::V1Database::WriteLoanKinds, true);
+    GetLoan(w);
+    ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    ASSERT_TRUE(w->Calculated());
+    const auto& kinds = dbtest::V1Database::Kinds();
+    const std::vector<QStringList> stored = StoredLines(kinds[0]);
+    ASSERT_EQ(stored[1][4], "123.33");
+
+    w->Years->setCurrentIndex(0);
+    ASSERT_TRUE(w->grdTrans->Click(11, 0));
+    bool details = false;
+    InModal<TfrmAmortDetail>(waits_, [](TfrmAmortDetail* d) {
+        wintest::Type(d, "oedExtraPmt", "1000");
+        d->btnOK->click();
+    }, &details);
+    w->grdTransDblClick();
+    ASSERT_TRUE(details);
+    w->btnReCalc->click();
+    Settle();
+    ASSERT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    ASSERT_TRUE(w->Calculated());
+
+    const std::vector<QStringList> shown = GridLines(w);
+    ASSERT_GT(shown.size(), 11u);
+    for (size_t k = 0; k < 10; ++k)
+        EXPECT_EQ(shown[k], stored[k]) << "line " << k;
+    const int64_t before = CentsOf(QString(stored[9][5]).remove(',').toStdString());
+    const int64_t interest = (before * 5 + 500) / 1000;  // x 0.005, half a cent up
+    EXPECT_EQ(shown[10][4], GridMoney(interest));
+    EXPECT_EQ(shown[10][5], GridMoney(before + interest - 130422));
+    EXPECT_TRUE(w->UnsavedLoan());
+
+    wintest::Type(w, "oedRate", "7");
+    Settle();
+    EXPECT_EQ(w->StatusPanel(3), "Undo brings back the edits of 10/01.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loans, AmortDatabaseUpgradedEdited,
+                         ::testing::Values(UpgradedLoanCase{"OddFirstPeriod", "201", false},
+                                           UpgradedLoanCase{"OddFirstPeriodByTheEarlierBuild", "201", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An interest-only loan got from a version 1 database (which kept its
 // payment, 50.00, and no Force Payment Calculation) calculates again from

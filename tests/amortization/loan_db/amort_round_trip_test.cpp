@@ -230,7 +230,7 @@ Shown ShownOf(TbufFlexAmort& b)
     return s;
 }
 
-class AmortRoundTrip : public ::testing::TestWithParam<RoundTripCase> {
+class AmortRoundTripBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -251,6 +251,8 @@ protected:
     std::unique_ptr<ScopedSettingsStore> settings_;
     TAmortAccountRec savedAccount_;
 };
+
+class AmortRoundTrip : public AmortRoundTripBase, public ::testing::WithParamInterface<RoundTripCase> {};
 
 // The loan calculated and edited as in the window: Calc, the edit in
 // Period Details, Recalc.
@@ -342,6 +344,110 @@ INSTANTIATE_TEST_SUITE_P(KindsAndEdits, AmortRoundTrip, ::testing::ValuesIn(Case
                          [](const auto& info) {
                              return std::string(info.param.kind.name) + "_" + info.param.edit.name;
                          });
+
+// Saved as a case file and to the loan database, and read as Open and Get
+// read them; each stores the loan's payment in the file's or the table's
+// payment field.
+struct Stored {
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+};
+
+Stored ThroughFile(const std::vector<uint8_t>& bytes, TbufFlexAmort& opened)
+{
+    opened.LoadFromBytes(bytes);
+    return {opened.LoanRecord(), opened.Lines};
+}
+
+Stored ThroughDatabase(const TAmortAccountRec& account, const TAmortLoanRec& loan, const TFlexAmortRows& lines,
+                       TbufFlexAmort& got)
+{
+    dbtest::Database db;
+    db.account = account;
+    db.loan = loan;
+    db.lines = lines;
+    db.Attach(amSave);
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    auto reader = db.Module();
+    Stored s;
+    TAmortAccountRec gotAccount;
+    reader->Attach(&gotAccount, &s.loan, amGet, &s.lines);
+    reader->Execute();
+    EXPECT_EQ(KeepOneSchedule(s.lines, s.loan), "");
+    got.LoanRecord() = s.loan;
+    EXPECT_TRUE(got.ApplyLoanRecord());
+    got.TakeLoadedLines(TFlexAmortRows(s.lines));
+    return s;
+}
+
+// A Half Monthly loan keeps its monthly payment in the case file and the
+// database, as every earlier build kept it: the payment its schedule
+// halves. The window shows the half. 10,000.00 at 5 % over 36 months:
+// PMT(5 % / 12; 36; -10000) = 299.7090 (LibreOffice Calc), half of it
+// 149.8545, paid as 149.85; kept as two of them, 299.70.
+TEST_F(AmortRoundTripBase, AHalfMonthlyLoanKeepsItsMonthlyPayment)
+{
+    TbufFlexAmort shown;
+    BaseLoan(shown);
+    kHalfMonthly.set(shown);
+    shown.Calculate();
+    ASSERT_EQ(Cents(shown.Rec.Payment), "$149.85");
+    const std::vector<uint8_t> file = shown.FileBytes();
+    shown.PrepareLoanRecord();
+
+    TbufFlexAmort opened, got;
+    const Stored inFile = ThroughFile(file, opened);
+    const Stored inDatabase = ThroughDatabase(shown.AccountRecord(), shown.LoanRecord(), shown.Lines, got);
+    EXPECT_EQ(Cents(inFile.loan.Payment), "$299.70");
+    EXPECT_EQ(Cents(inDatabase.loan.Payment), "$299.70");
+    for (TbufFlexAmort* b : {&opened, &got}) {
+        EXPECT_EQ(Cents(b->Rec.Payment), "$149.85");
+        b->Recalculate();
+        EXPECT_EQ(ShownOf(*b), ShownOf(shown));
+    }
+}
+
+// A Half Monthly loan with a payment the user typed, as an earlier build
+// saved it: that build took the payment field as the monthly payment and
+// kept it so (a file it wrote of 10,000.00 at 6 % over 36 months, a typed
+// 304.23, holds 304.23 in the loan record's payment and lines paying
+// 152.12). Opened or got now, the field shows the half the lines pay,
+// 304.23 / 2 = 152.115, paid in the whole cent 152.12, and Recalc keeps
+// them paying it, not twice as much; saved again the loan keeps two of
+// them, 304.24.
+TEST_F(AmortRoundTripBase, AHalfMonthlyLoanOfAnEarlierBuildPaysHalfItsMonthlyPayment)
+{
+    TbufFlexAmort made;
+    BaseLoan(made);
+    made.Acceleration = 1;
+    made.ForcePayment = false;
+    made.Rec.Payment = 152.12;
+    made.Calculate();
+    ASSERT_GT(made.Lines.size(), 60u);
+    ASSERT_EQ(Cents(made.Lines[1].Pmt), "$152.12");
+    // The bytes as the earlier build wrote them: its loan record's payment
+    // the typed monthly one.
+    std::vector<uint8_t> file = made.FileBytes();
+    TAmortLoanRec earlier = made.LoanRecord();
+    earlier.Payment = 304.23;
+    const std::vector<uint8_t> record = earlier.Encode();
+    std::copy(record.begin(), record.end(), file.begin() + AmoHeaderSize + TAmortAccountRec::ByteSize);
+
+    TbufFlexAmort opened, got;
+    ThroughFile(file, opened);
+    ThroughDatabase(made.AccountRecord(), earlier, made.Lines, got);
+    for (TbufFlexAmort* b : {&opened, &got}) {
+        EXPECT_EQ(Cents(b->Rec.Payment), "$152.12");
+        b->Recalculate();
+        for (size_t k = 1; k + 1 < b->Lines.size(); ++k)
+            ASSERT_EQ(Cents(b->Lines[k].Pmt), "$152.12") << "line " << k;
+        EXPECT_EQ(ShownOf(*b), ShownOf(made));
+        b->PrepareLoanRecord();
+        EXPECT_EQ(Cents(b->LoanRecord().Payment), "$304.24");
+    }
+}
 
 } // namespace
 } // namespace kelro
