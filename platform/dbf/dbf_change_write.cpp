@@ -121,6 +121,23 @@ void TDbfChangeWrite::FlushTables()
         dbfdisk::Flush(t.Fd, t.Path);
 }
 
+void TDbfChangeWrite::EndMarks()
+{
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        if (!Appends(i))
+            continue;
+        try {
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(tables_[i].Fd);
+            if (head && head->Records == redo_.Tables[i].Records && head->RecordSize != 0)
+                AppendEndMark(i, head->HeaderSize + uint64_t(head->Records) * head->RecordSize);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+            // Readers that go by the count read the table all the same.
+        }
+    }
+}
+
 void TDbfChangeWrite::LetGoMarksWrittenSince()
 {
     // A mark of this change's written after the other program dealt with
@@ -282,8 +299,17 @@ void TDbfNewChangeWrite::AppendRows(TDbfChangeRecord& record)
             // Where the count still ends the records, nothing after it.
             NeedUnchanged(i);
             rowsOut_[i] = true;
-            dbfdisk::WriteAt(tables_[i].Fd, h.RowsAt, h.Rows, tables_[i].Path);
-            dbfdisk::Flush(tables_[i].Fd, tables_[i].Path);
+            // Whole rows, then the end mark where the file ends as it lands:
+            // a copy whose lock does not meet ours that appended its own
+            // rows in the moment after the look keeps a table every reader
+            // reads (rows over its rows, never an end mark in place of a
+            // row's deletion flag).
+            const uint64_t rows = h.Rows.size() - 1;
+            dbfdisk::WriteAt(tables_[i].Fd, h.RowsAt, h.Rows.first(rows), tables_[i].Path);
+            h.Holder->AppendEndMark(h.RowsAt + rows);
+            // Rows the record holds share the flush of their count.
+            if (!redo_.Tables[i].RowsHeld)
+                dbfdisk::Flush(tables_[i].Fd, tables_[i].Path);
         }
     } catch (const EDbfStopped&) {
         throw;
@@ -504,13 +530,22 @@ void TDbfFinishingWrite::Finish(TDbfChangeRecord& record)
 {
     MarkTables();
     WriteRecords();
+    EndMarks();
     FlushTables();
     LetGo(record);
 }
 
 void TDbfFinishingWrite::Release(TDbfChangeRecord& record)
 {
+    EndMarks();
     LetGo(record);
+}
+
+void TDbfFinishingWrite::AppendEndMark(size_t table, uint64_t at)
+{
+    const uint8_t mark = DbfEndOfFile;
+    if (dirFd_ >= 0)
+        dbfdisk::AppendAt(dirFd_, redo_.Tables[table].Name, tables_[table].Fd, at, {&mark, 1}, tables_[table].Path);
 }
 
 bool TDbfFinishingWrite::NameShowsFile(size_t table) const

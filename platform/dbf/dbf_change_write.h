@@ -22,11 +22,17 @@
 //   AppendRows    The records appended, in their final form, past the end
 //                 their table's header counts (looked at again just before:
 //                 refused, the record taken back, where it moved or another
-//                 program began adding rows there), and flushed. No program
-//                 sees them: the count is as before. Every row this program
-//                 writes past a count is named by a record on the disk
-//                 before it is written, so rows past a count that no record
-//                 names are another program's (dbf_table_end.h).
+//                 program began adding rows there), whole, then the end mark
+//                 where the file ends as it lands (dbfdisk::AppendAt), and
+//                 flushed. No program sees them: the count is as before.
+//                 Every row this program writes past a count is named by a
+//                 record on the disk before it is written, so rows past a
+//                 count that no record names are another program's
+//                 (dbf_table_end.h). A change that only appends a few rows
+//                 holds them in its record (TDbfRedoTable::Rows): they are
+//                 not flushed here but with their count (FlushTables), and a
+//                 power cut that keeps the count and loses them leaves the
+//                 record, from which the next program writes them.
 //   LookAgain     Every table's header (and the rows appended) looked at
 //                 again, the one written first last of all. A table that
 //                 another program whose lock does not meet ours changed
@@ -71,7 +77,8 @@
 // change a program found in the journal, not finished
 // (TDbfJournal::Recover), its tables as the record was weighed: from
 // MarkTables on, writing only what the disk does not bear yet (Finish), or
-// only LetGo where the records are all written (Release).
+// only LetGo where the records are all written (Release); both put back an
+// end mark the rows appended lack (EndMarks).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -115,6 +122,10 @@ public:
     // while this one held it: before any of the change was written after
     // its record, or after (written: EDbfChangeTakenOver).
     [[noreturn]] virtual void ChangedMeanwhile(TDbfTableChange what, bool written) = 0;
+    // The end mark after rows this program wrote past the count, which end
+    // at `at`: put at the file's end as it is when it lands, where the file
+    // still ends there (dbfdisk::AppendAt).
+    virtual void AppendEndMark(uint64_t at) = 0;
 };
 
 // A table a change writes, open for writing.
@@ -198,6 +209,9 @@ protected:
     virtual void LookBefore(size_t table, bool rowsThere) = 0;
     // The folder's name for the table still shows the file written.
     virtual bool NameShowsFile(size_t table) const = 0;
+    // The end mark after the rows of the table that end at `at`, where the
+    // file still ends there (dbfdisk::AppendAt).
+    virtual void AppendEndMark(size_t table, uint64_t at) = 0;
 
     bool Appends(size_t table) const { return redo_.Tables[table].Appended > 0; }
     // Nothing in place: the change only appends.
@@ -207,6 +221,11 @@ protected:
     void MarkTables();
     void WriteRecords();
     void FlushTables();
+    // The end mark after the records of a table the change appended to,
+    // where its header counts them and its file ends with them (a program
+    // stopped, or a power cut, between the rows and their end mark): readers
+    // that go to the end mark read what the count shows.
+    void EndMarks();
     void LetGo(TDbfChangeRecord& record);
     // Where the journal no longer holds the record: this change's marks
     // that the headers still bear, written after the other program dealt
@@ -241,6 +260,7 @@ public:
 private:
     void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere); }
     bool NameShowsFile(size_t table) const override { return held_[table].Holder->NameShowsFile(); }
+    void AppendEndMark(size_t table, uint64_t at) override { held_[table].Holder->AppendEndMark(at); }
 
     // The steps before MarkTables, in their order.
     void StampAnew();
@@ -302,6 +322,7 @@ private:
     // The tables were read as the record was weighed, under the lock.
     void LookBefore(size_t, bool) override {}
     bool NameShowsFile(size_t table) const override;
+    void AppendEndMark(size_t table, uint64_t at) override;
 
     int dirFd_;
 };

@@ -649,7 +649,10 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     // The records are on the disk before the header counts them: a failure
     // (or a crash) in between leaves the old count, which still ends where
     // the old records end. A failure takes back what this program wrote,
-    // and only that.
+    // and only that. The end mark goes after them where the file ends when
+    // it lands: a copy whose lock does not meet ours that appended in the
+    // moment after the look finds whole rows over its own, never an end
+    // mark in place of a row's deletion flag.
     const TDbfNamedRows mine{OffsetOf(first), bytes.size() - 1, bytes, 0, false};
     auto takeBack = [&] {
         try {
@@ -661,7 +664,8 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
         }
     };
     try {
-        dbfdisk::WriteAt(fd_, OffsetOf(first), bytes, path_);
+        dbfdisk::WriteAt(fd_, OffsetOf(first), {bytes.data(), bytes.size() - 1}, path_);
+        AppendEndMark(OffsetOf(count));
         dbfdisk::Flush(fd_, path_);
     } catch (const EDbfStopped&) {
         throw;
@@ -742,6 +746,22 @@ void TDbfFile::NoteAppending()
     if (appendedUnder_ != folder_->LockSerial()) {
         appendedUnder_ = folder_->LockSerial();
         appendedFrom_ = count_;
+    }
+}
+
+void TDbfFile::AppendEndMark(uint64_t at)
+{
+    // Readers go by the count, or read to the file's end where the mark is
+    // missing: a mark that cannot be written (no room for one byte) leaves
+    // the change as it is, and a copy that finishes a change puts it back.
+    const uint8_t mark = DbfEndOfFile;
+    const int dir = folder_->Dir();
+    try {
+        if (dir >= 0)
+            dbfdisk::AppendAt(dir, name_, fd_, at, {&mark, 1}, path_);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
     }
 }
 
@@ -1273,6 +1293,15 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
     std::vector<std::vector<std::vector<std::string>>> addedKeys;
     for (const Added& a : added_)
         addedKeys.push_back(a.File->KeysOf(a.First, a.Bytes, true));
+    // A change that only appends a few rows (a new account, a link) carries
+    // them in its record: they need no flush of their own before their count
+    // (dbf_change_write.h). Many rows (an import) are flushed before it
+    // instead, rather than written twice.
+    constexpr size_t kMostRowsHeld = 64 * 1024;
+    size_t appendedBytes = 0;
+    for (const Added& a : added_)
+        appendedBytes += a.Bytes.size();
+    const bool holdRows = redo.Patches.empty() && appendedBytes <= kMostRowsHeld;
     for (Added& a : added_) {
         TDbfFile& f = *a.File;
         const size_t i = TableOf(&f);
@@ -1286,7 +1315,11 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
             t.First = a.First;  // the first record the change shows names it
             tables[i].FirstNameCheck = f.NameCheckOf({a.Bytes.data(), f.recordSize_});
         }
-        // Written whole in one write, with the end-of-file byte after them.
+        if (holdRows) {
+            t.RowsHeld = true;
+            t.Rows = a.Bytes;
+        }
+        // Written whole in one write, the end-of-file byte after them.
         a.Bytes.push_back(DbfEndOfFile);
         held[i].Rows = a.Bytes;
         held[i].RowsAt = f.OffsetOf(a.First);

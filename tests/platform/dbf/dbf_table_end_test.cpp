@@ -241,9 +241,10 @@ INSTANTIATE_TEST_SUITE_P(Kept, DbfAppendCountFails,
 
 // ---------------------------------------------------------------- rows gone before they are counted
 
-// Between the rows' flush and the count another copy (through a mount whose
-// locks do not meet) took them away, as dropping a record that names them
-// does: the writer refuses, and never counts rows the file no longer holds.
+// Between the rows and the count (at the look that guards the count's
+// write) another copy (through a mount whose locks do not meet) took them
+// away, as dropping a record that names them does: the writer refuses, and
+// never counts rows the file no longer holds.
 TEST(DbfRowsGoneBeforeTheCount, AreNeverCounted)
 {
     for (const bool change : {false, true}) {
@@ -254,17 +255,26 @@ TEST(DbfRowsGoneBeforeTheCount, AreNeverCounted)
         TDbfTable t;
         n.Setup(t);
         t.Open();
-        int flushes = 0;
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            // After the rows' flush (and, for a change, its record's).
-            if (e.Op == TDbfDiskOp::Flush && ++flushes == (change ? 2 : 1)) {
-                const int fd = ::open(file.c_str(), O_WRONLY);
-                const uint8_t mark = DbfEndOfFile;
-                if (fd < 0 || ::ftruncate(fd, off_t(end + 1)) != 0 || ::pwrite(fd, &mark, 1, off_t(end)) != 1)
-                    ADD_FAILURE() << "cannot cut the rows";
-                ::close(fd);
-            }
+        static bool rowsWritten, cut;
+        static std::string cutFile;
+        static uint64_t cutAt;
+        rowsWritten = cut = false;
+        cutFile = file;
+        cutAt = end;
+        SetDbfDiskHook([](const TDbfDiskEvent& e) {
+            rowsWritten = rowsWritten || (e.Op == TDbfDiskOp::Write && e.Offset == cutAt && !e.Appends &&
+                                          e.Path.size() >= 9 && e.Path.substr(e.Path.size() - 9) == "NAMES.DBF");
             return TDbfDiskFault{};
+        });
+        SetDbfLookHook([](const std::string&) {
+            if (!rowsWritten || cut)
+                return;
+            cut = true;
+            const int fd = ::open(cutFile.c_str(), O_WRONLY);
+            const uint8_t mark = DbfEndOfFile;
+            if (fd < 0 || ::ftruncate(fd, off_t(cutAt + 1)) != 0 || ::pwrite(fd, &mark, 1, off_t(cutAt)) != 1)
+                ADD_FAILURE() << "cannot cut the rows";
+            ::close(fd);
         });
         std::optional<std::string> refused;
         try {
@@ -282,6 +292,8 @@ TEST(DbfRowsGoneBeforeTheCount, AreNeverCounted)
             refused = e.what();
         }
         SetDbfDiskHook({});
+        SetDbfLookHook({});
+        ASSERT_TRUE(cut);
         ASSERT_TRUE(refused.has_value());
         EXPECT_NE(refused->find("nothing was saved"), std::string::npos) << *refused;
         EXPECT_EQ(LayoutOf(ReadBytes(file)).count, 31u);
