@@ -33,21 +33,25 @@
 //                 not flushed here but with their count (FlushTables), and a
 //                 power cut that keeps the count and loses them leaves the
 //                 record, from which the next program writes them.
-//   LookAgain     Every table's header (and the rows appended) looked at
-//                 again, the one written first last of all. A table that
-//                 another program whose lock does not meet ours changed
-//                 meanwhile refuses the change, the record taken back;
-//                 unless that program found the record and dealt with it
-//                 (the journal no longer holds it): then what the tables
-//                 hold is told, saved or not. A table found as this change
-//                 leaves it is being finished by such a program: the change
-//                 goes on, writing what that one writes.
+//   LookAgain     Every table's header (and the rows appended, read back
+//                 byte for byte) looked at again, the one written first
+//                 last of all. A table that another program whose lock
+//                 does not meet ours changed meanwhile refuses the change,
+//                 the record taken back; unless that program found the
+//                 record and dealt with it (the journal no longer holds
+//                 it): then what the tables hold is told, saved or not. A
+//                 table found as this change leaves it is being finished by
+//                 such a program: the change goes on, writing what that one
+//                 writes.
 //   MarkTables    Each table's header marked with the change, those only
 //                 rewritten first; a table appended to takes its new count
-//                 with its mark, in one write, after them (the rows looked
-//                 for in the file just before). A change that only appends
-//                 takes its count with the mark's flag let go: nothing of it
-//                 is left to let go after.
+//                 with its mark, in one write, after them (the rows read
+//                 back just before: a program that takes no lock and began
+//                 adding its own rows in the moment between the look and
+//                 their write has written over them, its end mark in place
+//                 of a row's deletion flag, and they are never counted so).
+//                 A change that only appends takes its count with the
+//                 mark's flag let go: nothing of it is left to let go after.
 //   WriteRecords  The records in place.
 //   FlushTables   The change is whole on the disk.
 //   LetGo         Where the journal still holds the record: the marks let
@@ -258,7 +262,7 @@ public:
     void Write(TDbfChangeRecord& record);
 
 private:
-    void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere); }
+    void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere, rowsThere); }
     bool NameShowsFile(size_t table) const override { return held_[table].Holder->NameShowsFile(); }
     void AppendEndMark(size_t table, uint64_t at) override { held_[table].Holder->AppendEndMark(at); }
 
@@ -275,15 +279,20 @@ private:
     // raises.
     [[noreturn]] void Refuse(TDbfChangeRecord& record, const EDbfError& e);
     // The records appended taken away again (a change refused), where the
-    // table still counts as before and its file holds them as written.
-    void TakeBackRows();
+    // table still counts as before and its file holds them as written; with
+    // hideWhatStays (no record names them any more), those that cannot be
+    // taken away, another program's rows after them, flagged deleted
+    // (DbfTakeBackOwnRows).
+    void TakeBackRows(bool hideWhatStays);
     // Reads the table's header again: raises through its holder unless its
     // count and its mark (and, with sameFile, the file its name shows; with
     // rowsThere, the rows it appended) are as the change last left them, or
     // as it leaves them (another program of ours finishing it). Nothing may
-    // lie past the records but those this change wrote there. Keeps the
-    // header read (Head).
-    void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false);
+    // lie past the records but those this change wrote there. With
+    // beforeCount (LookAgain's look, and the one right before the count
+    // that shows them is written), the rows appended are read back too and
+    // must be byte for byte as written. Keeps the header read (Head).
+    void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false, bool beforeCount = false);
     // The header read (raw) shows the table as this change leaves it:
     // another program of ours is finishing the change, or has; the table
     // is taken as written.

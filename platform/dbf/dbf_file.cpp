@@ -656,7 +656,7 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     const TDbfNamedRows mine{OffsetOf(first), bytes.size() - 1, bytes, 0, false};
     auto takeBack = [&] {
         try {
-            DbfCutNamedRows(fd_, path_, mine, true);
+            DbfTakeBackOwnRows(fd_, path_, mine, true);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -784,6 +784,9 @@ void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
                             : what == TDbfTableChange::RowsGone
                                 ? "the rows this one wrote after the last row of " + Name() +
                                       " are no longer in the file"
+                            : what == TDbfTableChange::RowsOver
+                                ? "it wrote rows of its own over the rows this one wrote after the last row of " +
+                                      Name()
                             : what == TDbfTableChange::RowsPast
                                 ? "it is adding rows to " + Name() + " after its last one, and has not counted them yet"
                             : what == TDbfTableChange::Header
@@ -795,7 +798,9 @@ void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
         throw EDbfChangeTakenOver("Another program changed the tables in " + FolderOf(path_) +
                                   " while this one was writing a change to them (" + how + ").");
     throw EDbfError("Another program changed the tables in " + FolderOf(path_) + " while this one held them (" + how +
-                    "); nothing was saved. " + DbfLocksApartAdvice());
+                    "); nothing was saved. " +
+                    (what == TDbfTableChange::RowsPast || what == TDbfTableChange::RowsOver ? DbfRowsBeingAddedAdvice()
+                                                                                         : DbfLocksApartAdvice()));
 }
 
 std::vector<std::vector<std::string>> TDbfFile::KeysOf(uint32_t first, std::span<const uint8_t> records,
