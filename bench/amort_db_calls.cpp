@@ -15,7 +15,9 @@
 //                                       prints the median in microseconds
 //
 // OP: save7, save361 (a re-save of a loan with that many lines), newloan,
-// delete (Delete Loan of a 361-line loan), finish (the next lock finishing
+// newaccount (New Account, its number given, posted), link (Link
+// Additional Loan: a loan linked to one more account), delete (Delete Loan
+// of a 361-line loan), finish (the next lock finishing
 // a 361-line re-save killed at its middle write), upgrade (of the version
 // 1 database), get361 (Get of a loan of 361 lines as this program saves
 // them), get361old (the same lines as an earlier build's upgrade of a
@@ -324,6 +326,28 @@ std::vector<double> Run(const std::string& op, const std::string& folder, int ti
         a.dm.NewLoan();  // the program's first write to these tables is not the one measured
         for (int i = 0; i < times; ++i)
             measure([&] { a.dm.NewLoan(); });
+    } else if (op == "newaccount") {
+        Attached a(folder, amSave);
+        a.Show(0, 1);
+        auto post = [&] {
+            a.dm.NewAccount();
+            a.dm.tblAccnts.SetString("LASTNAME", "Bench");
+            a.dm.tblAccnts.SetString("FIRSTNAME", "Mark");
+            a.dm.tblAccnts.Post();
+        };
+        post();  // the program's first write to these tables is not the one measured
+        for (int i = 0; i < times; ++i)
+            measure(post);
+    } else if (op == "link") {
+        Attached a(folder, amSave);
+        a.Show(0, 1);
+        // Loan 2 linked to account 0, then loans 3, 4, ... to it: each a new
+        // pair.
+        a.dm.LinkLoan(AccountNo(0), "2");
+        for (int i = 0; i < times; ++i) {
+            const std::string loanNo = std::to_string(3 + i);
+            measure([&] { a.dm.LinkLoan(AccountNo(0), loanNo); });
+        }
     } else if (op == "delete") {
         Attached a(folder, amSave);
         a.Show(0, 1);

@@ -38,7 +38,7 @@ fresh() {  # fresh OP: a copy of the database the operation starts from
 printf '%-8s %6s %6s %6s %5s %5s %6s %6s %6s %6s %6s %6s | %6s %6s %5s %5s | %9s %7s\n' \
     op calls pread pwrite read write fsync flock fcntl openat stat other \
     lwrite flush fflush rename instr us
-for op in ${OPS:-save7 save361 newloan delete finish upgrade get361 get361old}; do
+for op in ${OPS:-save7 save361 newloan newaccount link delete finish upgrade get361 get361old}; do
     fresh "$op"
     layer=$(strace -f -qq -o "$work/trace" "$driver" count "$op" "$work/w")
     calls=$(python3 - "$work/trace" <<'EOF'

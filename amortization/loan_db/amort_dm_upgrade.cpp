@@ -993,7 +993,10 @@ TDbfHeader ReadHeader(int dir, const std::string& folder, const std::string& nam
     // header read first counts are there.
     if (::fstat(fd, &st) != 0)
         throw EDbfError(path + " cannot be read: " + std::strerror(errno) + ".");
-    TDbfHeader h = DecodeDbfHeader(head, uint64_t(st.st_size), path);
+    // The layout alone needs no records: a table that counts a row its file
+    // lacks (its write lost to a power cut, the journal holding it) is whole
+    // once the opening has finished the change.
+    TDbfHeader h = DecodeDbfHeader(head, bytes ? uint64_t(st.st_size) : UINT64_MAX, path);
     if (bytes) {
         // The first rows (the version row) with the header.
         const size_t want = std::min<uint64_t>(uint64_t(st.st_size), h.HeaderSize + uint64_t(1000) * h.Structure.RecordSize());

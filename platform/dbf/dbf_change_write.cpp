@@ -121,6 +121,23 @@ void TDbfChangeWrite::FlushTables()
         dbfdisk::Flush(t.Fd, t.Path);
 }
 
+void TDbfChangeWrite::EndMarks()
+{
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        if (!Appends(i))
+            continue;
+        try {
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(tables_[i].Fd);
+            if (head && head->Records == redo_.Tables[i].Records && head->RecordSize != 0)
+                AppendEndMark(i, head->HeaderSize + uint64_t(head->Records) * head->RecordSize);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+            // Readers that go by the count read the table all the same.
+        }
+    }
+}
+
 void TDbfChangeWrite::LetGoMarksWrittenSince()
 {
     // A mark of this change's written after the other program dealt with
@@ -282,8 +299,17 @@ void TDbfNewChangeWrite::AppendRows(TDbfChangeRecord& record)
             // Where the count still ends the records, nothing after it.
             NeedUnchanged(i);
             rowsOut_[i] = true;
-            dbfdisk::WriteAt(tables_[i].Fd, h.RowsAt, h.Rows, tables_[i].Path);
-            dbfdisk::Flush(tables_[i].Fd, tables_[i].Path);
+            // Whole rows, then the end mark where the file ends as it lands:
+            // a copy whose lock does not meet ours that appended its own
+            // rows in the moment after the look keeps a table every reader
+            // reads (rows over its rows, never an end mark in place of a
+            // row's deletion flag).
+            const uint64_t rows = h.Rows.size() - 1;
+            dbfdisk::WriteAt(tables_[i].Fd, h.RowsAt, h.Rows.first(rows), tables_[i].Path);
+            h.Holder->AppendEndMark(h.RowsAt + rows);
+            // Rows the record holds share the flush of their count.
+            if (!redo_.Tables[i].RowsHeld)
+                dbfdisk::Flush(tables_[i].Fd, tables_[i].Path);
         }
     } catch (const EDbfStopped&) {
         throw;
@@ -315,7 +341,7 @@ bool TDbfNewChangeWrite::LookAgain(TDbfChangeRecord& record)
     order.push_back(first);
     try {
         for (size_t i : order)
-            NeedUnchanged(i, true, Appends(i));
+            NeedUnchanged(i, true, Appends(i), Appends(i));
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError& e) {
@@ -336,13 +362,14 @@ void TDbfNewChangeWrite::Refuse(TDbfChangeRecord& record, const EDbfError& e)
 {
     // The record binds the tables only as it found them: nothing of the
     // change is to be seen, and the record goes before the refusal.
-    TakeBackRows();
+    TakeBackRows(false);
     recorded_ = !record.Drop(true);
     if (recorded_)
         throw EDbfError(std::string(e.what()) +
                         " The record of the change could not be taken back out of the journal, so the next copy of "
                         "the program that opens the tables may make it all the same: look at them there before "
                         "making it again.");
+    TakeBackRows(true);
     throw EDbfError(e.what());
 }
 
@@ -355,7 +382,7 @@ void TDbfNewChangeWrite::TakenOver(const EDbfError& e)
     if (NoneInTables()) {
         // Dropped by the other: a change of nothing. Rows it left past a
         // count go as a refusal takes them back.
-        TakeBackRows();
+        TakeBackRows(true);
         throw EDbfError(std::string(e.what()) +
                         " That program found this change under way before any of it was shown and set it aside; "
                         "nothing was saved." +
@@ -438,7 +465,7 @@ bool TDbfNewChangeWrite::BorneAlready(size_t table, const uint8_t* raw)
     return true;
 }
 
-void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
+void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere, bool beforeCount)
 {
     TDbfChangeTable& t = tables_[table];
     const TDbfHeldTable& h = held_[table];
@@ -460,6 +487,17 @@ void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThe
         }
         h.Holder->ChangedMeanwhile(*what, begun_);
     }
+    // Never a count over rows that are no longer as this change wrote them:
+    // a program that takes no lock and began adding its own in the moment
+    // between the look and their write writes its rows, and its end mark in
+    // place of a row's deletion flag, over them; counted, no reader would
+    // read the table past that row.
+    if (beforeCount && rowsEnd != 0) {
+        std::vector<uint8_t> there(h.Rows.size() - 1);
+        if (!dbfbytes::ReadAll(t.Fd, h.RowsAt, there.data(), there.size()) ||
+            !std::equal(there.begin(), there.end(), h.Rows.begin()))
+            h.Holder->ChangedMeanwhile(TDbfTableChange::RowsOver, begun_);
+    }
     if (!sameFile)
         return;
     // The file its name shows is looked at until the record is on the disk
@@ -469,12 +507,15 @@ void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThe
         h.Holder->ChangedMeanwhile(*what, begun_);
 }
 
-void TDbfNewChangeWrite::TakeBackRows()
+void TDbfNewChangeWrite::TakeBackRows(bool hideWhatStays)
 {
     // What lies past a table's count is no record; the file is left as it
     // was, its end-of-file byte where its records end. Only the rows this
-    // program wrote, where its table still counts as before: otherwise the
-    // bytes there are another program's.
+    // program wrote, where its table still counts as before. Where another
+    // program's rows follow them (or it counted them since), those of them
+    // still as written are flagged deleted once no record names them: a
+    // refusal says nothing was saved, and a user who makes the change again
+    // must not find it twice.
     for (size_t i = 0; i < tables_.size(); ++i) {
         if (!Appends(i))
             continue;
@@ -483,7 +524,11 @@ void TDbfNewChangeWrite::TakeBackRows()
         try {
             if (!h.Holder->NameShowsFile())
                 continue;
-            DbfCutNamedRows(t.Fd, t.Path, {h.RowsAt, h.Rows.size() - 1, h.Rows, 0, false}, false);
+            const TDbfNamedRows mine{h.RowsAt, h.Rows.size() - 1, h.Rows, 0, false};
+            if (hideWhatStays)
+                DbfTakeBackOwnRows(t.Fd, t.Path, mine, false);
+            else
+                DbfCutNamedRows(t.Fd, t.Path, mine, false);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -504,13 +549,22 @@ void TDbfFinishingWrite::Finish(TDbfChangeRecord& record)
 {
     MarkTables();
     WriteRecords();
+    EndMarks();
     FlushTables();
     LetGo(record);
 }
 
 void TDbfFinishingWrite::Release(TDbfChangeRecord& record)
 {
+    EndMarks();
     LetGo(record);
+}
+
+void TDbfFinishingWrite::AppendEndMark(size_t table, uint64_t at)
+{
+    const uint8_t mark = DbfEndOfFile;
+    if (dirFd_ >= 0)
+        dbfdisk::AppendAt(dirFd_, redo_.Tables[table].Name, tables_[table].Fd, at, {&mark, 1}, tables_[table].Path);
 }
 
 bool TDbfFinishingWrite::NameShowsFile(size_t table) const

@@ -22,26 +22,36 @@
 //   AppendRows    The records appended, in their final form, past the end
 //                 their table's header counts (looked at again just before:
 //                 refused, the record taken back, where it moved or another
-//                 program began adding rows there), and flushed. No program
-//                 sees them: the count is as before. Every row this program
-//                 writes past a count is named by a record on the disk
-//                 before it is written, so rows past a count that no record
-//                 names are another program's (dbf_table_end.h).
-//   LookAgain     Every table's header (and the rows appended) looked at
-//                 again, the one written first last of all. A table that
-//                 another program whose lock does not meet ours changed
-//                 meanwhile refuses the change, the record taken back;
-//                 unless that program found the record and dealt with it
-//                 (the journal no longer holds it): then what the tables
-//                 hold is told, saved or not. A table found as this change
-//                 leaves it is being finished by such a program: the change
-//                 goes on, writing what that one writes.
+//                 program began adding rows there), whole, then the end mark
+//                 where the file ends as it lands (dbfdisk::AppendAt), and
+//                 flushed. No program sees them: the count is as before.
+//                 Every row this program writes past a count is named by a
+//                 record on the disk before it is written, so rows past a
+//                 count that no record names are another program's
+//                 (dbf_table_end.h). A change that only appends a few rows
+//                 holds them in its record (TDbfRedoTable::Rows): they are
+//                 not flushed here but with their count (FlushTables), and a
+//                 power cut that keeps the count and loses them leaves the
+//                 record, from which the next program writes them.
+//   LookAgain     Every table's header (and the rows appended, read back
+//                 byte for byte) looked at again, the one written first
+//                 last of all. A table that another program whose lock
+//                 does not meet ours changed meanwhile refuses the change,
+//                 the record taken back; unless that program found the
+//                 record and dealt with it (the journal no longer holds
+//                 it): then what the tables hold is told, saved or not. A
+//                 table found as this change leaves it is being finished by
+//                 such a program: the change goes on, writing what that one
+//                 writes.
 //   MarkTables    Each table's header marked with the change, those only
 //                 rewritten first; a table appended to takes its new count
-//                 with its mark, in one write, after them (the rows looked
-//                 for in the file just before). A change that only appends
-//                 takes its count with the mark's flag let go: nothing of it
-//                 is left to let go after.
+//                 with its mark, in one write, after them (the rows read
+//                 back just before: a program that takes no lock and began
+//                 adding its own rows in the moment between the look and
+//                 their write has written over them, its end mark in place
+//                 of a row's deletion flag, and they are never counted so).
+//                 A change that only appends takes its count with the
+//                 mark's flag let go: nothing of it is left to let go after.
 //   WriteRecords  The records in place.
 //   FlushTables   The change is whole on the disk.
 //   LetGo         Where the journal still holds the record: the marks let
@@ -71,7 +81,8 @@
 // change a program found in the journal, not finished
 // (TDbfJournal::Recover), its tables as the record was weighed: from
 // MarkTables on, writing only what the disk does not bear yet (Finish), or
-// only LetGo where the records are all written (Release).
+// only LetGo where the records are all written (Release); both put back an
+// end mark the rows appended lack (EndMarks).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -115,6 +126,10 @@ public:
     // while this one held it: before any of the change was written after
     // its record, or after (written: EDbfChangeTakenOver).
     [[noreturn]] virtual void ChangedMeanwhile(TDbfTableChange what, bool written) = 0;
+    // The end mark after rows this program wrote past the count, which end
+    // at `at`: put at the file's end as it is when it lands, where the file
+    // still ends there (dbfdisk::AppendAt).
+    virtual void AppendEndMark(uint64_t at) = 0;
 };
 
 // A table a change writes, open for writing.
@@ -198,6 +213,9 @@ protected:
     virtual void LookBefore(size_t table, bool rowsThere) = 0;
     // The folder's name for the table still shows the file written.
     virtual bool NameShowsFile(size_t table) const = 0;
+    // The end mark after the rows of the table that end at `at`, where the
+    // file still ends there (dbfdisk::AppendAt).
+    virtual void AppendEndMark(size_t table, uint64_t at) = 0;
 
     bool Appends(size_t table) const { return redo_.Tables[table].Appended > 0; }
     // Nothing in place: the change only appends.
@@ -207,6 +225,11 @@ protected:
     void MarkTables();
     void WriteRecords();
     void FlushTables();
+    // The end mark after the records of a table the change appended to,
+    // where its header counts them and its file ends with them (a program
+    // stopped, or a power cut, between the rows and their end mark): readers
+    // that go to the end mark read what the count shows.
+    void EndMarks();
     void LetGo(TDbfChangeRecord& record);
     // Where the journal no longer holds the record: this change's marks
     // that the headers still bear, written after the other program dealt
@@ -239,8 +262,9 @@ public:
     void Write(TDbfChangeRecord& record);
 
 private:
-    void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere); }
+    void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere, rowsThere); }
     bool NameShowsFile(size_t table) const override { return held_[table].Holder->NameShowsFile(); }
+    void AppendEndMark(size_t table, uint64_t at) override { held_[table].Holder->AppendEndMark(at); }
 
     // The steps before MarkTables, in their order.
     void StampAnew();
@@ -255,15 +279,20 @@ private:
     // raises.
     [[noreturn]] void Refuse(TDbfChangeRecord& record, const EDbfError& e);
     // The records appended taken away again (a change refused), where the
-    // table still counts as before and its file holds them as written.
-    void TakeBackRows();
+    // table still counts as before and its file holds them as written; with
+    // hideWhatStays (no record names them any more), those that cannot be
+    // taken away, another program's rows after them, flagged deleted
+    // (DbfTakeBackOwnRows).
+    void TakeBackRows(bool hideWhatStays);
     // Reads the table's header again: raises through its holder unless its
     // count and its mark (and, with sameFile, the file its name shows; with
     // rowsThere, the rows it appended) are as the change last left them, or
     // as it leaves them (another program of ours finishing it). Nothing may
-    // lie past the records but those this change wrote there. Keeps the
-    // header read (Head).
-    void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false);
+    // lie past the records but those this change wrote there. With
+    // beforeCount (LookAgain's look, and the one right before the count
+    // that shows them is written), the rows appended are read back too and
+    // must be byte for byte as written. Keeps the header read (Head).
+    void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false, bool beforeCount = false);
     // The header read (raw) shows the table as this change leaves it:
     // another program of ours is finishing the change, or has; the table
     // is taken as written.
@@ -302,6 +331,7 @@ private:
     // The tables were read as the record was weighed, under the lock.
     void LookBefore(size_t, bool) override {}
     bool NameShowsFile(size_t table) const override;
+    void AppendEndMark(size_t table, uint64_t at) override;
 
     int dirFd_;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dbf/dbf_path.h"
@@ -135,6 +136,43 @@ void WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std:
         Fail("write", path, v.error);
     }
     WriteRaw(fd, offset, bytes.data(), bytes.size(), path);
+}
+
+bool AppendAt(int dirFd, const std::string& name, int fd, uint64_t at, std::span<const uint8_t> bytes,
+              const std::string& path)
+{
+    if (State().stopped)
+        throw EDbfStopped();
+    const int out = ::openat(dirFd, name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (out < 0)
+        return false;
+    struct stat named {}, held {};
+    if (::fstat(out, &named) != 0 || ::fstat(fd, &held) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino || uint64_t(named.st_size) != at) {
+        ::close(out);
+        return false;
+    }
+    try {
+        const Verdict v = Ask({TDbfDiskOp::Write, path, at, bytes.size(), bytes, true});
+        const size_t size = v.proceed ? bytes.size() : v.keep;
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::write(out, bytes.data() + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                Fail("write", path, n < 0 ? errno : EIO);
+            done += size_t(n);
+        }
+        if (v.stop)
+            Stop();
+        if (!v.proceed)
+            Fail("write", path, v.error);
+    } catch (...) {
+        ::close(out);
+        throw;
+    }
+    ::close(out);
+    return true;
 }
 
 void Flush(int fd, const std::string& path)

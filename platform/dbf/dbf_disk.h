@@ -35,6 +35,9 @@ struct TDbfDiskEvent {
     size_t Size = 0;      // Write: how many bytes
     // Write: the bytes, for the life of the hook's call.
     std::span<const uint8_t> Bytes;
+    // Write: the bytes go at the file's end, wherever that is when they land
+    // (Offset: where this program found it just before).
+    bool Appends = false;
 };
 
 struct TDbfDiskFault {
@@ -81,6 +84,15 @@ public:
 
 namespace dbfdisk {
 void WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std::string& path);
+// Writes bytes at the end of the folder's file name (dirFd: the folder
+// open), through a descriptor of its own opened for appending, so that the
+// system puts them at the end as it is when they land, also through a FUSE
+// view whose other side another mount is extending: never over bytes
+// another program wrote there in the moment after this one looked. Only
+// where the name shows the file open here as fd, and that file ends at
+// `at`; false (nothing written) where not.
+bool AppendAt(int dirFd, const std::string& name, int fd, uint64_t at, std::span<const uint8_t> bytes,
+              const std::string& path);
 // Data (and the length that goes with it) on the disk before the call returns.
 void Flush(int fd, const std::string& path);
 void Truncate(int fd, uint64_t length, const std::string& path);

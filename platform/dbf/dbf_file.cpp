@@ -649,11 +649,14 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
     // The records are on the disk before the header counts them: a failure
     // (or a crash) in between leaves the old count, which still ends where
     // the old records end. A failure takes back what this program wrote,
-    // and only that.
+    // and only that. The end mark goes after them where the file ends when
+    // it lands: a copy whose lock does not meet ours that appended in the
+    // moment after the look finds whole rows over its own, never an end
+    // mark in place of a row's deletion flag.
     const TDbfNamedRows mine{OffsetOf(first), bytes.size() - 1, bytes, 0, false};
     auto takeBack = [&] {
         try {
-            DbfCutNamedRows(fd_, path_, mine, true);
+            DbfTakeBackOwnRows(fd_, path_, mine, true);
         } catch (const EDbfStopped&) {
             throw;
         } catch (const EDbfError&) {
@@ -661,7 +664,8 @@ uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
         }
     };
     try {
-        dbfdisk::WriteAt(fd_, OffsetOf(first), bytes, path_);
+        dbfdisk::WriteAt(fd_, OffsetOf(first), {bytes.data(), bytes.size() - 1}, path_);
+        AppendEndMark(OffsetOf(count));
         dbfdisk::Flush(fd_, path_);
     } catch (const EDbfStopped&) {
         throw;
@@ -745,6 +749,22 @@ void TDbfFile::NoteAppending()
     }
 }
 
+void TDbfFile::AppendEndMark(uint64_t at)
+{
+    // Readers go by the count, or read to the file's end where the mark is
+    // missing: a mark that cannot be written (no room for one byte) leaves
+    // the change as it is, and a copy that finishes a change puts it back.
+    const uint8_t mark = DbfEndOfFile;
+    const int dir = folder_->Dir();
+    try {
+        if (dir >= 0)
+            dbfdisk::AppendAt(dir, name_, fd_, at, {&mark, 1}, path_);
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError&) {
+    }
+}
+
 std::optional<uint64_t> TDbfFile::NamedFileSize() const
 {
     struct stat named {};
@@ -764,6 +784,9 @@ void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
                             : what == TDbfTableChange::RowsGone
                                 ? "the rows this one wrote after the last row of " + Name() +
                                       " are no longer in the file"
+                            : what == TDbfTableChange::RowsOver
+                                ? "it wrote rows of its own over the rows this one wrote after the last row of " +
+                                      Name()
                             : what == TDbfTableChange::RowsPast
                                 ? "it is adding rows to " + Name() + " after its last one, and has not counted them yet"
                             : what == TDbfTableChange::Header
@@ -775,7 +798,9 @@ void TDbfFile::ChangedMeanwhile(TDbfTableChange what, bool written)
         throw EDbfChangeTakenOver("Another program changed the tables in " + FolderOf(path_) +
                                   " while this one was writing a change to them (" + how + ").");
     throw EDbfError("Another program changed the tables in " + FolderOf(path_) + " while this one held them (" + how +
-                    "); nothing was saved. " + DbfLocksApartAdvice());
+                    "); nothing was saved. " +
+                    (what == TDbfTableChange::RowsPast || what == TDbfTableChange::RowsOver ? DbfRowsBeingAddedAdvice()
+                                                                                         : DbfLocksApartAdvice()));
 }
 
 std::vector<std::vector<std::string>> TDbfFile::KeysOf(uint32_t first, std::span<const uint8_t> records,
@@ -1273,6 +1298,15 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
     std::vector<std::vector<std::vector<std::string>>> addedKeys;
     for (const Added& a : added_)
         addedKeys.push_back(a.File->KeysOf(a.First, a.Bytes, true));
+    // A change that only appends a few rows (a new account, a link) carries
+    // them in its record: they need no flush of their own before their count
+    // (dbf_change_write.h). Many rows (an import) are flushed before it
+    // instead, rather than written twice.
+    constexpr size_t kMostRowsHeld = 64 * 1024;
+    size_t appendedBytes = 0;
+    for (const Added& a : added_)
+        appendedBytes += a.Bytes.size();
+    const bool holdRows = redo.Patches.empty() && appendedBytes <= kMostRowsHeld;
     for (Added& a : added_) {
         TDbfFile& f = *a.File;
         const size_t i = TableOf(&f);
@@ -1286,7 +1320,11 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
             t.First = a.First;  // the first record the change shows names it
             tables[i].FirstNameCheck = f.NameCheckOf({a.Bytes.data(), f.recordSize_});
         }
-        // Written whole in one write, with the end-of-file byte after them.
+        if (holdRows) {
+            t.RowsHeld = true;
+            t.Rows = a.Bytes;
+        }
+        // Written whole in one write, the end-of-file byte after them.
         a.Bytes.push_back(DbfEndOfFile);
         held[i].Rows = a.Bytes;
         held[i].RowsAt = f.OffsetOf(a.First);

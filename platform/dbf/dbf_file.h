@@ -224,6 +224,7 @@ private:
     // (written: EDbfChangeTakenOver).
     std::optional<uint64_t> NamedFileSize() const override;
     [[noreturn]] void ChangedMeanwhile(TDbfTableChange what, bool written) override;
+    void AppendEndMark(uint64_t at) override;
     // Records are appended from count_ on under the folder's exclusive lock
     // held now (see appendedFrom_).
     void NoteAppending();

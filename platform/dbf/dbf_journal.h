@@ -48,6 +48,11 @@
 //     (TDbfCutShortWhy::TablesChanged) and the record dropped; where the
 //     change had not begun, it is dropped.
 //
+// A table that counts the records a change appended while its file ends
+// before them (the record holds them, and they shared their count's flush:
+// a power cut kept the count and not them) is finished from the record,
+// which writes them.
+//
 // Records a change appended past a table's counted end are cut off, the
 // end mark put back, by the program that drops its record, where they lie
 // there as the record names them (their check). Rows past a count that no

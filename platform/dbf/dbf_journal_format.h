@@ -14,11 +14,15 @@
 // are written after its record is on the disk ("RED5"), so any part of them
 // past their table's count, from their first byte, is that change's; a
 // record of the form before ("RED4", laid out alike) was written after the
-// records it appends, which were then whole. Records of the forms before
-// are read as well ("RED4"; "RED3": no finished marks, no checks of the
-// records patched; "RED2": besides, no records appended and each patch in
-// one record): a copy stopped before this one was put in its place leaves
-// one.
+// records it appends, which were then whole. A record that holds the
+// records appended themselves ("RED6", a change that only appends a few)
+// is laid out as "RED5", the byte of a table that carries a mark holding
+// 2 besides where the record holds that table's records, which follow the
+// finished marks, each table's as their length and their bytes. Records
+// of the forms before are read as well ("RED4"; "RED3": no finished marks,
+// no checks of the records patched; "RED2": besides, no records appended
+// and each patch in one record): a copy stopped before this one was put in
+// its place leaves one.
 //
 // A record done or dropped is cleared in two writes: first its header from
 // byte 4 on and the start of its payload give way to the note of finished
@@ -43,6 +47,7 @@
 
 namespace kelro::dbfjournal {
 
+inline constexpr uint32_t kRedoMark6 = 0x36444552;  // "RED6"
 inline constexpr uint32_t kRedoMark = 0x35444552;   // "RED5"
 inline constexpr uint32_t kRedoMark4 = 0x34444552;  // "RED4"
 inline constexpr uint32_t kRedoMark3 = 0x33444552;  // "RED3"
@@ -57,11 +62,16 @@ inline constexpr size_t kMostName = 255;
 inline constexpr size_t kPatchBytesForm2 = 16;
 inline constexpr size_t kPatchBytes = kPatchBytesForm2 + 4;
 inline constexpr size_t kFinishedBytes = 8 + 2;
+// The byte of a table (form 6) that says the record holds its records
+// appended; 1 in it says the table carries an earlier change's mark.
+inline constexpr uint8_t kRowsHeldFlag = 2;
 
-// The form of a record by its first word: 5, 4, 3 or 2; 0 for none of ours.
+// The form of a record by its first word: 6, 5, 4, 3 or 2; 0 for none of
+// ours.
 inline int FormOf(uint64_t mark)
 {
-    return mark == kRedoMark    ? 5
+    return mark == kRedoMark6   ? 6
+           : mark == kRedoMark  ? 5
            : mark == kRedoMark4 ? 4
            : mark == kRedoMark3 ? 3
            : mark == kRedoMark2 ? 2

@@ -18,6 +18,13 @@ constexpr const char* kElsewhere =
     "path... in the amortization schedule's File menu, or any folder, where a new database is made, through "
     "Database Path in Global Options... of the main window's Preferences menu";
 
+// Another dBASE program cannot see this program's lock: an append of its
+// that read a table's count before a copy of this program added a row
+// writes its own rows over that row.
+constexpr const char* kAppendOnlyAlone =
+    "a program adding rows to the loan database's tables should do so only while no copy of this program has the "
+    "database open";
+
 std::string Outcome(bool refused)
 {
     return refused ? ". Nothing was saved or changed; loans can still be got from it. "
@@ -73,6 +80,14 @@ std::string DbfLocksApartAdvice()
            "every copy of the program reach the folder the same way.";
 }
 
+std::string DbfRowsBeingAddedAdvice()
+{
+    return std::string("Try again when it has finished (") + kAppendOnlyAlone +
+           "). Where that program is another copy of this one, it does not see this one's lock: the folder is "
+           "probably reached through two mounts whose locks do not meet; have every copy of the program reach the "
+           "folder the same way.";
+}
+
 std::string DbfNoRoomFor(const std::string& path)
 {
     return "there is no room on the disk for " + path + ". Nothing was saved or changed; make room on the disk and "
@@ -84,8 +99,8 @@ std::string DbfRowsPastText(const std::string& path, uint64_t rows, uint64_t cou
     return "Another program is adding rows to " + path + ": the file holds " + std::to_string(rows) +
            (rows == 1 ? " row" : " rows") + " after the " + std::to_string(counted) +
            " its header counts, which that program has not counted yet. " + notDone +
-           " Try again when it has finished (a program adding rows to the loan database's tables should do so only "
-           "while no copy of this program has the database open). Rows that stay there uncounted, from a program "
+           " Try again when it has finished (" + kAppendOnlyAlone +
+           "). Rows that stay there uncounted, from a program "
            "that stopped part way, keep the table from being changed: Pack & Reindex database... removes them and "
            "says how many; where they belong in the table (its count was damaged), put the table back from a "
            "backup, or have a dBASE program set its count of rows to " +

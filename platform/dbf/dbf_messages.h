@@ -36,6 +36,12 @@ std::string DbfNoRoomFor(const std::string& path);
 // tables while this one held them: what that means, and what to do.
 std::string DbfLocksApartAdvice();
 
+// Said where rows another program is adding past a table's count appeared
+// while this one held the tables: a dBASE tool that takes no lock at all
+// (such as GDAL's ogr2ogr -append), or a copy of this program whose lock
+// does not meet this one's. What to do in either case.
+std::string DbfRowsBeingAddedAdvice();
+
 // Rows lie after the last row the table at path counts, which no record of
 // this program names (rows: how many, a part of one counting as one;
 // counted: how many the header counts): another program is adding them, or

@@ -93,8 +93,13 @@ bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
             t.Appended = uint32_t(GetLE(&payload_[at + 16], 4));
             t.AppendedCheck = GetLE(&payload_[at + 20], 8);
         }
-        if (form_ >= 4)
+        if (form_ >= 6) {
+            const uint8_t flags = payload_[at + 28];
+            t.CarriesEarlierMark = (flags & 1) != 0;
+            t.RowsHeld = (flags & kRowsHeldFlag) != 0;
+        } else if (form_ >= 4) {
             t.CarriesEarlierMark = payload_[at + 28] != 0;
+        }
         const size_t len = size_t(GetLE(&payload_[at + fixed - 2], 2));
         at += fixed;
         if (!has(len) || t.Appended > t.Records)
@@ -104,6 +109,34 @@ bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
         Redo.Tables.push_back(std::move(t));
     }
     tableBytes = at;
+    return true;
+}
+
+bool TDbfRecordWeighing::ReadHeldRows(size_t& at)
+{
+    for (size_t i = 0; i < Redo.Tables.size(); ++i) {
+        TDbfRedoTable& t = Redo.Tables[i];
+        if (!t.RowsHeld)
+            continue;
+        const TDbfWeighedTable& target = Weighed[i];
+        const uint64_t size = target.Head.RecordSize;
+        if (payload_.size() - at < 4)
+            return false;
+        const uint64_t len = GetLE(&payload_[at], 4);
+        at += 4;
+        if (size == 0 || len != uint64_t(t.Appended) * size || payload_.size() - at < len)
+            return false;
+        const std::span<const uint8_t> rows(payload_.data() + at, size_t(len));
+        for (uint64_t r = 0; r < len; r += size)
+            if (rows[size_t(r)] != ' ' && rows[size_t(r)] != '*')
+                return false;
+        if (DbfBytesCheck(rows) != t.AppendedCheck)
+            return false;
+        t.Rows.assign(rows.begin(), rows.end());
+        at += size_t(len);
+        if (Weighed[i].RowsLost && target.NameWidth != 0 && 1u + target.NameWidth <= size)
+            Weighed[i].FirstNameCheck = DbfNameCheck(rows.subspan(1, target.NameWidth));
+    }
     return true;
 }
 
@@ -141,6 +174,25 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
     target.Rewritten = head.ChangeStamp == 0 && !before && !ours;
     if (!ours && !before && !(target.Rewritten && form_ >= 4))
         return TDbfRecordFit::NeverToApply;
+    // Counted (or its count's write begun), its file ending before the
+    // records the record holds: they shared the flush of their count, and a
+    // power cut kept the count's write and not theirs. The table counts
+    // records it does not hold, which no other program's change leaves
+    // (its rows come after the ones it counts): they are written from the
+    // record.
+    if (t.RowsHeld && head.RecordSize != 0) {
+        const uint32_t from = t.Records - t.Appended;
+        const bool counting = head.Records == t.Records || DbfPrefixOf(head.Records, t.Records, from, 4);
+        struct stat file {};
+        if (counting && ::fstat(target.Fd, &file) == 0 &&
+            uint64_t(file.st_size) < head.HeaderSize + uint64_t(t.Records) * head.RecordSize) {
+            target.RowsLost = true;
+            target.Counted = head.Records == t.Records;
+            borne_ = true;
+            begun_ = true;
+            return TDbfRecordFit::AllWritten;
+        }
+    }
     // Let go: the change was whole on the disk before any of its marks was
     // let go. What another program wrote since is never undone.
     if (ours && !head.Unfinished)
@@ -349,7 +401,7 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
     for (size_t i = 0; i < Weighed.size(); ++i) {
         misfit = misfit || Weighed[i].Misfit;
         if (Redo.Tables[i].Appended > 0 && Weighed[i].Blocked.empty() && !Weighed[i].Misfit) {
-            ++(Weighed[i].Counted ? after : before);
+            ++(Weighed[i].RowsLost ? between : Weighed[i].Counted ? after : before);
             // What the change shows first of a table it only appends to.
             if (Redo.Tables[i].First == Redo.Tables[i].Records - Redo.Tables[i].Appended)
                 Weighed[i].FirstKnown = true;
@@ -537,6 +589,12 @@ std::vector<TDbfChangeBytes> TDbfRecordWeighing::WritesLeft()
         if (from < to)
             writes.push_back({run.Table, from, {run.Bytes.data() + (from - run.Offset), size_t(to - from)}});
     }
+    for (size_t i = 0; i < Weighed.size(); ++i) {
+        const TDbfRedoTable& t = Redo.Tables[i];
+        if (Weighed[i].RowsLost)
+            writes.push_back({i, Weighed[i].Head.HeaderSize + uint64_t(t.Records - t.Appended) * RecordSizeOf(i),
+                              t.Rows});
+    }
     return writes;
 }
 
@@ -599,6 +657,8 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
             std::max<uint64_t>(t.Head.Records, Redo.Tables[i].Records - Redo.Tables[i].Appended);
         mostPatches += records;
         mostBytes += records * (patchFixed + checkBytes + 2 * uint64_t(t.Head.RecordSize));
+        if (Redo.Tables[i].RowsHeld)
+            mostBytes += 4 + uint64_t(Redo.Tables[i].Appended) * t.Head.RecordSize;
     }
     if (patches > mostPatches || size_ > mostBytes)
         return *Refused(TStage::Patches);
@@ -632,7 +692,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
                 p.Checks.push_back(GetLE(&payload_[at], 8));
         Redo.Patches.push_back(std::move(p));
     }
-    if (!ReadFinished(payload_, at, finished, Redo.Finished) || at != payload_.size())
+    if (!ReadFinished(payload_, at, finished, Redo.Finished) || !ReadHeldRows(at) || at != payload_.size())
         return *Refused(TStage::Patches);
     Parsed = true;
     // Done, by the note after it: its clearing was lost, or the record was

@@ -44,6 +44,12 @@ struct TDbfWeighedTable {
     // A table the change appends to: its header counts the records appended
     // (they are there as the change wrote them), else they lie past its end.
     bool Counted = false;
+    // Its header counts the records appended (or has begun to: a write of
+    // the count stopped part way) and its file ends before them: written
+    // after their count, which shares their flush, they were lost to a power
+    // cut. The record holds them (TDbfRedoTable::Rows): they are written
+    // from there.
+    bool RowsLost = false;
     // Its header was written anew by another program (stamp 0).
     bool Rewritten = false;
     // Its count, or the records appended, are not as the change left them
@@ -61,7 +67,7 @@ struct TDbfWeighedTable {
     TDbfWeighedTable() = default;
     TDbfWeighedTable(TDbfWeighedTable&& o) noexcept
         : Fd(o.Fd), Writable(o.Writable), Error(o.Error), Head(o.Head), Raw(o.Raw), Counted(o.Counted),
-          Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown), FirstNameCheck(o.FirstNameCheck),
+          RowsLost(o.RowsLost), Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown), FirstNameCheck(o.FirstNameCheck),
           NameWidth(o.NameWidth), Blocked(std::move(o.Blocked))
     {
         o.Fd = -1;
@@ -165,6 +171,10 @@ private:
     // The payload's first upTo bytes (read, and those after what was read).
     bool ReadPayload(uint64_t upTo);
     bool ReadTables(uint64_t& tableBytes);
+    // The records appended that the record holds (form 6), from at: each a
+    // whole record of its table, with its deletion flag, as its check has
+    // them.
+    bool ReadHeldRows(size_t& at);
     TDbfRecordFit OpenTables();
     TDbfRecordFit WeighTable(const TDbfRedoTable& t, TDbfWeighedTable& target);
     // Whether the records the change appends to t are in the table at

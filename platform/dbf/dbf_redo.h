@@ -96,6 +96,13 @@ struct TDbfRedoTable {
     // The table showed the mark of an earlier change cut short, which the
     // change carries on (TDbfChangeMark::Carried).
     bool CarriesEarlierMark = false;
+    // The record holds the records appended themselves, as the change
+    // leaves them (a change that only appends a few rows): written after the
+    // record, they share the flush of the count that shows them, and a
+    // program that finds the count on the disk without them writes them
+    // from here (dbf_change_write.h).
+    bool RowsHeld = false;
+    std::vector<uint8_t> Rows;
 };
 
 // A table whose mark of a change, its flag let go unflushed, may still be

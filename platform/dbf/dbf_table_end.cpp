@@ -104,4 +104,33 @@ bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows,
     return true;
 }
 
+bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush)
+{
+    if (DbfCutNamedRows(fd, path, rows, flush))
+        return true;
+    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd);
+    if (!head || head->RecordSize == 0 || rows.At < head->HeaderSize ||
+        (rows.At - head->HeaderSize) % head->RecordSize != 0 || rows.Size % head->RecordSize != 0 ||
+        rows.Bytes.size() < rows.Size)
+        return false;
+    // Row by row: a row another program wrote over ours is its own, and a
+    // row it has not reached yet is still ours to hide. One byte each, the
+    // flag alone, so that nothing of what another program wrote since the
+    // read is written over.
+    const size_t size = head->RecordSize;
+    std::vector<uint8_t> there(size);
+    bool flagged = false;
+    for (uint64_t at = 0; at < rows.Size; at += size) {
+        if (!dbfbytes::ReadAll(fd, rows.At + at, there.data(), size) ||
+            !std::equal(there.begin(), there.end(), rows.Bytes.begin() + long(at)) || there[0] != ' ')
+            continue;
+        const uint8_t deleted = '*';
+        dbfdisk::WriteAt(fd, rows.At + at, {&deleted, 1}, path);
+        flagged = true;
+    }
+    if (flagged && flush)
+        dbfdisk::Flush(fd, path);
+    return flagged;
+}
+
 } // namespace kelro

@@ -29,6 +29,7 @@ enum class TDbfTableChange {
     Header,    // its mark (another program's change, or its header written anew)
     File,      // its name shows another file
     RowsGone,  // the rows this program wrote past its records are no longer in the file
+    RowsOver,  // another program wrote its rows over those this program wrote past its records
     RowsPast,  // rows no record of this change names lie past its records (another program adds rows)
 };
 
@@ -79,6 +80,18 @@ struct TDbfNamedRows {
 // them but the end mark. Flushed when asked. True when they were cut;
 // false where anything else is there (left as it is).
 bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush);
+
+// Takes back rows this program wrote past a table's count, named by their
+// bytes as written, for a change refused or an append that failed: cut off
+// as DbfCutNamedRows cuts them; where they cannot be (another program's
+// rows follow them, or it counted them since: a writer that takes no lock,
+// such as GDAL's ogr2ogr -append, that began in the moment between this
+// program's look and its write), each row the file still holds byte for
+// byte as written is flagged deleted instead, so that no reader shows it
+// whether or not that program counts it; the rest is left as it is. Only
+// whole rows at the header's row boundaries. Flushed when asked. True when
+// any was cut or flagged.
+bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush);
 
 // Cuts the table open as fd back to its records, which end at end, and
 // puts the end mark after them. Only for what the caller has named.

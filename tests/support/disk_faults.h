@@ -196,13 +196,14 @@ public:
         std::string File;  // the name in its folder
         uint64_t Offset = 0;
         std::vector<uint8_t> Bytes;
+        bool Appends = false;  // at the file's end, wherever the writes kept leave it
     };
     DiskRecording()
     {
         SetDbfDiskHook([this](const TDbfDiskEvent& e) {
             if (e.Op != TDbfDiskOp::Unlock && e.Op != TDbfDiskOp::Wait)
                 Steps.push_back({e.Op, e.Path.substr(e.Path.find_last_of('/') + 1), e.Offset,
-                                 std::vector<uint8_t>(e.Bytes.begin(), e.Bytes.end())});
+                                 std::vector<uint8_t>(e.Bytes.begin(), e.Bytes.end()), e.Appends});
             return TDbfDiskFault{};
         });
     }
@@ -217,7 +218,8 @@ using FileBytes = std::map<std::string, std::vector<uint8_t>>;
 // Every state a power cut may leave of files that held start when the
 // recorded steps began: cut after each step (none to all), each file holds
 // its writes up to its last flush before the cut, and of its writes after
-// that any subset (each applied whole, in its order), all subsets where a
+// that any subset (each applied whole, in its order; one that appends at
+// the end the others kept leave), all subsets where a
 // moment has at most `most` of them in all, else `most` of them spread
 // evenly. Files in `durable` (whose contents no reader of a folder opened
 // anew goes by) keep every write. A rename, link or removal in the steps is
@@ -234,9 +236,10 @@ inline size_t ForEachCrashState(const FileBytes& start, const std::vector<DiskRe
             b.resize(size_t(s.Offset));
             return;
         }
-        if (b.size() < s.Offset + s.Bytes.size())
-            b.resize(size_t(s.Offset + s.Bytes.size()));
-        std::copy(s.Bytes.begin(), s.Bytes.end(), b.begin() + long(s.Offset));
+        const uint64_t at = s.Appends ? b.size() : s.Offset;
+        if (b.size() < at + s.Bytes.size())
+            b.resize(size_t(at + s.Bytes.size()));
+        std::copy(s.Bytes.begin(), s.Bytes.end(), b.begin() + long(at));
     };
     auto written = [](const DiskRecording::Step& s) {
         return s.Op == TDbfDiskOp::Write || s.Op == TDbfDiskOp::Truncate;

@@ -928,10 +928,10 @@ TEST_F(AmortDataFormElsewhere, AHalfSaveElsewhereIsToldAfterTheNextSave)
                                     return out;
                                 if (e.Path.find(DbfJournalFileName) != std::string::npos)
                                     recorded = e.Size > 4;
-                                // After the record: the new lines, the
-                                // count that shows them, then a row in
-                                // place.
-                                else if (recorded && e.Offset != DbfChangeMarkAt && ++rows == 3)
+                                // After the record: the new lines (their
+                                // end mark aside), the count that shows
+                                // them, then a row in place.
+                                else if (recorded && e.Offset != DbfChangeMarkAt && !e.Appends && ++rows == 3)
                                     out.What = TDbfDiskFault::Action::Stop;
                                 return out;
                             });

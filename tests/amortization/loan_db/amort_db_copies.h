@@ -383,6 +383,11 @@ inline const Operation kDeleteLoan1 = {"DeleteLoan1", [](Copy& c) {
                                            ShowLoan(c.dm, "ADAANN001", "1");
                                            c.dm.DeleteLoan();
                                        }};
+// A new account for Clark Cy; loan 2 linked to Adams as well: each one row
+// appended, which the change's record holds.
+inline const Operation kNewAccount = {"NewAccount", [](Copy& c) { AddAccount(c, "Clark", "Cy"); }};
+inline const Operation kLinkLoan2ToAdams = {"LinkLoan2ToAdams",
+                                            [](Copy& c) { c.dm.LinkLoan("ADAANN001", "2"); }};
 inline const Operation kNewLoan = {"NewLoan", [](Copy& c) {
                                        ShowLoan(c.dm, "ADAANN001", "1");
                                        c.loan.Amount = 70000;

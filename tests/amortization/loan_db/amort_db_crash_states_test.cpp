@@ -1,5 +1,6 @@
-// A save, a Delete Loan and a New Loan cut off by a power cut at every
-// moment: the writes and flushes each makes are recorded in their order,
+// A save, a Delete Loan, a New Loan, a New Account and a link made cut off
+// by a power cut at every moment (the last two share one flush of their
+// row and its count, the row held by their record): the writes and flushes each makes are recorded in their order,
 // and every state the disk may be left in is built from them (a file's
 // writes since its last flush kept in any subset). The copy that opens the
 // folder next finds the change whole or not made at all, and says nothing:
@@ -24,7 +25,7 @@ using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-const Operation kOperations[] = {kSaveLoan1, kDeleteLoan1, kNewLoan};
+const Operation kOperations[] = {kSaveLoan1, kDeleteLoan1, kNewLoan, kNewAccount, kLinkLoan2ToAdams};
 
 void WriteFiles(const std::string& folder, const FileBytes& files)
 {

@@ -1,5 +1,6 @@
 // The loan database under faults: every write of a save, a delete, a new
-// loan, a link removed and a pack failed or stopped in turn; missing tables,
+// loan, a new account, a link made or removed and a pack failed or stopped
+// in turn; missing tables,
 // temporary files and rows a crash left; a loan another copy of the program
 // changed meanwhile, or was killed after its last write and before letting
 // the tables go, or stopped while it holds them; a lock file that is not
@@ -95,6 +96,9 @@ const Operation kOperations[] = {
          db.dm->NewLoan();
      }},
     {"RemoveLink", [](Database& db) { EXPECT_TRUE(db.dm->UnlinkLoan("BROBOB001", "1")); }},
+    // Changes that only append a row, which their record holds.
+    {"NewAccount", [](Database& db) { db.AddAccount("Clark", "Cy"); }},
+    {"LinkLoan", [](Database& db) { db.dm->LinkLoan("ADAANN001", "2"); }},
     {"Pack", [](Database& db) { db.dm->PackTables(); }},
 };
 

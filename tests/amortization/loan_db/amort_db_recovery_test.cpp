@@ -528,7 +528,8 @@ void KilledInPlaceRecordGone(const std::string& folder, const std::function<void
                 recorded = e.Size > 4;
                 return out;
             }
-            if (!recorded || !EndsWithNoCase(e.Path, ".dbf"))
+            // The end mark after rows appended is no step of the change's.
+            if (!recorded || !EndsWithNoCase(e.Path, ".dbf") || e.Appends)
                 return out;
             const bool mark = e.Offset == DbfChangeMarkAt;
             const bool letGo = mark && e.Size == 1;

@@ -17,6 +17,7 @@
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
+#include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_table_end.h"
 
 namespace kelro {
@@ -216,6 +217,133 @@ TEST_P(AmortDbRowsPastCount, NotCountedInTheMomentAChangeIsRefusedAndWritesNothi
     EXPECT_EQ(RowsOf(db.Path(), op.table), start.at(op.table).size() + 3);
     EXPECT_TRUE(PythonDifferences(db.Path()).empty());
     EXPECT_EQ(Loan1AsGot(db.Path()), Loan1Before());
+}
+
+// The other program begins its rows after the change has waited for none
+// and before it writes (at the change's first look at that table, as GDAL
+// does when it starts in that moment): the change writes nothing over them
+// and is refused, telling the user to try again when the other program has
+// finished and to let it add rows only while no copy of this program has
+// the database open (a tool that takes no lock is not a second mount).
+TEST_P(AmortDbRowsPastCount, BegunRightBeforeTheWriteAreNotWrittenOver)
+{
+    const PausedOperation& op = GetParam();
+    if (std::string(op.name) == "Pack")
+        GTEST_SKIP() << "a pack is tried below, the rows growing and staying";
+    TestFolder db;
+    StartIn(db.Path());
+    const TableRows start = VisibleRows(db.Path());
+    static OtherProgramAppending* other;
+    static std::string folder, table;
+    static std::optional<TableBytes> paused;
+    OtherProgramAppending tool(db.Path() + "/" + op.table, RowsFor(db.Path(), op.table));
+    other = &tool;
+    folder = db.Path();
+    table = folder + "/" + op.table;
+    paused.reset();
+    SetDbfLookHook([](const std::string& path) {
+        if (paused || path != table)
+            return;
+        other->WriteRows(3);
+        paused = BytesOf(folder);
+    });
+    std::vector<std::string> told;
+    const std::optional<std::string> refused = Refusal([&] { op.run(db.Path(), told); });
+    SetDbfLookHook({});
+    ASSERT_TRUE(paused) << "no look at " << op.table;
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("it is adding rows to " + std::string(op.table)), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("nothing was saved. Try again when it has finished (a program adding rows to the loan "
+                            "database's tables should do so only while no copy of this program has the database "
+                            "open)"),
+              std::string::npos)
+        << *refused;
+    EXPECT_EQ(Differing(BytesOf(db.Path()), *paused), "");
+    tool.Count();
+    EXPECT_EQ(RowsOf(db.Path(), op.table), start.at(op.table).size() + 3);
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    std::string error;
+    const auto dbfread = dbftest::RowsAsDbfreadReadsThem({db.Path() + "/" + op.table}, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(dbfread.at(0).size(), RowsOf(db.Path(), op.table));
+    EXPECT_EQ(Loan1AsGot(db.Path()), Loan1Before());
+}
+
+// The other program begins in the very moment between the change's look
+// and its write: its first row is written over by the change's, and its
+// next rows follow the change's (as real GDAL did beside New Account in a
+// loop). The change is refused and none of it is shown once the other
+// program counts its rows: the change's rows it counts are flagged deleted,
+// so a user who makes the change again finds it once. The other program's
+// first row is lost: nothing in this program can keep it (the README says
+// another program appends only while no copy has the folder open).
+TEST_P(AmortDbRowsPastCount, BegunUnderTheChangesOwnRowsLeaveNoneOfTheChangeShown)
+{
+    const PausedOperation& op = GetParam();
+    if (std::string(op.name) == "Pack")
+        GTEST_SKIP() << "a pack writes no rows past a count";
+    CountingWait wait(std::chrono::milliseconds(200));
+    TestFolder db;
+    StartIn(db.Path());
+    const size_t before = RowsOf(db.Path(), op.table);
+    static OtherProgramAppending* other;
+    static std::string table;
+    static uint64_t end;
+    static bool begun, more;
+    OtherProgramAppending tool(db.Path() + "/" + op.table, RowsFor(db.Path(), op.table));
+    other = &tool;
+    table = db.Path() + "/" + op.table;
+    const std::vector<uint8_t> b = ReadBytes(table);
+    end = (size_t(b[8]) | size_t(b[9]) << 8) + Le32(b, 4) * (size_t(b[10]) | size_t(b[11]) << 8);
+    begun = more = false;
+    SetDbfDiskHook([](const TDbfDiskEvent& e) {
+        if (!begun && e.Op == TDbfDiskOp::Write && e.Path == table && e.Offset == end && !e.Appends) {
+            begun = true;
+            other->WriteRows(1);  // just before the change's rows land on it
+        }
+        return TDbfDiskFault{};
+    });
+    SetDbfLookHook([](const std::string& path) {
+        if (begun && !more && path == table) {
+            more = true;
+            other->WriteRows(2);
+        }
+    });
+    std::vector<std::string> told;
+    const std::optional<std::string> refused = Refusal([&] { op.run(db.Path(), told); });
+    SetDbfDiskHook({});
+    SetDbfLookHook({});
+    ASSERT_TRUE(begun && more);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("nothing was saved"), std::string::npos) << *refused;
+    tool.Count();
+    // The other program's second and third rows; its first is under the
+    // change's, which no reader shows.
+    EXPECT_EQ(RowsOf(db.Path(), op.table), before + 2);
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    std::string error;
+    const auto dbfread = dbftest::RowsAsDbfreadReadsThem({table}, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(dbfread.at(0).size(), before + 2);
+    EXPECT_EQ(Loan1AsGot(db.Path()), Loan1Before());
+    const bool save = std::string(op.name) == "Save";
+    if (save) {
+        // The save's 20 lines outnumber the other program's 3 rows: those
+        // past its count (flagged deleted, and the one its end mark lies
+        // on) stay uncounted, and keep the table from being changed until
+        // the pack the user asks for removes them.
+        const std::optional<std::string> again = Refusal([&] { op.run(db.Path(), told); });
+        ASSERT_TRUE(again);
+        EXPECT_NE(again->find("Another program is adding rows to " + table), std::string::npos) << *again;
+        TdmAmort dm(db.Path());
+        dm.PackRemovesUncounted = true;
+        dm.Inform = [&](const std::string& text) { told.push_back(text); };
+        dm.PackTables();
+    }
+    // Made again, it is there once.
+    EXPECT_FALSE(Refusal([&] { op.run(db.Path(), told); }));
+    EXPECT_EQ(RowsOf(db.Path(), op.table), before + 2 + op.adds);
+    EXPECT_EQ(Loan1AsGot(db.Path()), save ? kLoan1With20Lines.Text() : Loan1Before());
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, AmortDbRowsPastCount, ::testing::ValuesIn(kOperations),

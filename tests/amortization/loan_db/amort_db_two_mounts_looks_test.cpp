@@ -9,7 +9,10 @@
 // whole: never a new loan without the lines its copy was told were saved,
 // loan 1 with lines of two schedules or with one save's amount and the
 // other's lines, nor a live loan without its lines or its link; and the
-// next copy to open it says nothing of a change cut short.
+// next copy to open it says nothing of a change cut short. Held right
+// between a look and the write it guards (the moment no look covers), the
+// first may lose a change or leave a loan half made, but no table is left
+// that this program, python3-dbf or python3-dbfread refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -276,19 +279,43 @@ void AtEachStep(const std::function<void(int)>& at)
     });
 }
 
+// Counts the first copy's writes that follow a look with nothing between,
+// from 1, and calls at(n) just before each.
+void AtEachWriteAfterALook(const std::function<void(int)>& at)
+{
+    static int seen;
+    static bool looked;
+    static std::function<void(int)> call;
+    seen = 0;
+    looked = false;
+    call = at;
+    SetDbfLookHook([](const std::string&) { looked = true; });
+    SetDbfDiskHook([](const TDbfDiskEvent& e) {
+        const bool write = e.Op == TDbfDiskOp::Write || e.Op == TDbfDiskOp::Truncate;
+        if (write && looked)
+            call(++seen);
+        if (write || e.Op == TDbfDiskOp::Flush)
+            looked = false;
+        return TDbfDiskFault{};
+    });
+}
+
 void NoHooks()
 {
     SetDbfLookHook({});
     SetDbfDiskHook({});
 }
 
-int StepsOf(const Action& a, const std::string& start)
+// Where the first copy is held: AtEachStep or AtEachWriteAfterALook.
+using Holds = void (*)(const std::function<void(int)>& at);
+
+int StepsOf(const Action& a, const std::string& start, Holds holds = AtEachStep)
 {
     TestFolder clean;
     CopyFolder(start, clean.Path());
     const testsupport::Said counted = InChild([&](const Teller& tell) {
         int last = 0;
-        AtEachStep([&](int n) { last = n; });
+        holds([&](int n) { last = n; });
         (void)a.run(clean.Path());
         NoHooks();
         tell("steps " + std::to_string(last));
@@ -344,6 +371,35 @@ void SecondCopy(Mount mount, const Action& action, const std::string& folder, co
     told(o);
 }
 
+// The first copy's action on folder held at its step `at` (as holds counts
+// them) while the second makes its own through mount: what the first came
+// to, and what the second said.
+std::pair<Outcome, testsupport::Said> FirstHeldAt(const Pair& pair, Mount mount, const std::string& folder,
+                                                  Holds holds, int at)
+{
+    const std::string report = folder + ".first";
+    Signal heldThere, go;
+    OtherProcess first([&] {
+        holds([&](int n) {
+            if (n == at) {
+                heldThere.Send();
+                (void)go.Received();
+            }
+        });
+        const Outcome o = pair.first.run(folder);
+        NoHooks();
+        std::ofstream(report) << ToText(o);
+    });
+    EXPECT_TRUE(heldThere.Received()) << "the first copy never came to its step " << at;
+    const testsupport::Said second =
+        InChild([&](const Teller& tell) { SecondCopy(mount, pair.second, folder, tell); });
+    go.Send();
+    EXPECT_EQ(first.Wait(), 0);
+    const Outcome firstSaid = FromText(ReadText(report));
+    fs::remove(report);
+    return {firstSaid, second};
+}
+
 class AmortDbTwoMountsAtEachLook : public ::testing::TestWithParam<std::tuple<Pair, Mount>> {};
 
 TEST_P(AmortDbTwoMountsAtEachLook, NoLoanIsLeftMixed)
@@ -362,26 +418,7 @@ TEST_P(AmortDbTwoMountsAtEachLook, NoLoanIsLeftMixed)
                      std::to_string(steps));
         TestFolder db;
         CopyFolder(start.Path(), db.Path());
-        const std::string report = db.Path() + ".first";
-        Signal heldThere, go;
-        OtherProcess first([&] {
-            AtEachStep([&](int n) {
-                if (n == at) {
-                    heldThere.Send();
-                    (void)go.Received();
-                }
-            });
-            const Outcome o = pair.first.run(db.Path());
-            NoHooks();
-            std::ofstream(report) << ToText(o);
-        });
-        ASSERT_TRUE(heldThere.Received());
-        const testsupport::Said second =
-            InChild([&](const Teller& tell) { SecondCopy(mount, pair.second, db.Path(), tell); });
-        go.Send();
-        EXPECT_EQ(first.Wait(), 0);
-        const Outcome firstSaid = FromText(ReadText(report));
-        fs::remove(report);
+        const auto [firstSaid, second] = FirstHeldAt(pair, mount, db.Path(), AtEachStep, at);
         if (const auto skip = second.Value("skip"))
             GTEST_SKIP() << *skip;
         ExpectWell(second, pair.second.name);
@@ -412,6 +449,86 @@ const Pair kPairs[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, AmortDbTwoMountsAtEachLook,
                          ::testing::Combine(::testing::ValuesIn(kPairs),
+                                            ::testing::Values(Mount::LocksApart, Mount::FuseView)),
+                         [](const auto& info) {
+                             const Pair& p = std::get<0>(info.param);
+                             return std::string(p.first.name) + "_" + p.second.name +
+                                    (std::get<1>(info.param) == Mount::LocksApart ? "_LocksApart" : "_FuseView");
+                         });
+
+
+// ---------------------------------------------------------------- between a look and its write
+
+// The moment the test above leaves out: the first copy held right after a
+// look at a table's header and before the write it guards (its rows past
+// the count, a count, a row in place), while the second makes its change
+// whole. That moment may cost a change, or leave a loan half made (the
+// README says so), but never a table that a dBASE reader refuses: each
+// table is read as the files are left by python3-dbf (by its count) and by
+// python3-dbfread (to its end mark), then a copy of the program opens the
+// folder, then both read again.
+
+// Why a reader refuses a table of the folder, one line each; empty when
+// python3-dbf and python3-dbfread read all five.
+std::string ReadersRefuse(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    for (const char* t : kTables)
+        paths.push_back(folder + "/" + t);
+    std::string why, error;
+    dbftest::RunPythonDbf("dumps", paths, error);
+    if (!error.empty())
+        why += "python3-dbf: " + error + "\n";
+    error.clear();
+    dbftest::RowsAsDbfreadReadsThem(paths, error);
+    if (!error.empty())
+        why += "python3-dbfread: " + error + "\n";
+    return why;
+}
+
+class AmortDbTwoMountsBetweenLookAndWrite : public ::testing::TestWithParam<std::tuple<Pair, Mount>> {};
+
+TEST_P(AmortDbTwoMountsBetweenLookAndWrite, NoTableIsLeftUnreadable)
+{
+    const auto& [pair, mount] = GetParam();
+    if (mount == Mount::FuseView && !CanMountFuseView())
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs to mount a FUSE view of the folder";
+    TestFolder start;
+    StartIn(start.Path());
+    const int writes = StepsOf(pair.first, start.Path(), AtEachWriteAfterALook);
+    ASSERT_GT(writes, 1);
+    RecordProperty("writes", writes);
+    for (int at = 1; at <= writes; ++at) {
+        SCOPED_TRACE("the first copy held before its write " + std::to_string(at) + " of " + std::to_string(writes) +
+                     " that follows a look");
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        const auto second = FirstHeldAt(pair, mount, db.Path(), AtEachWriteAfterALook, at).second;
+        if (const auto skip = second.Value("skip"))
+            GTEST_SKIP() << *skip;
+        ExpectWell(second, pair.second.name);
+        EXPECT_EQ(ReadersRefuse(db.Path()), "") << "as the two copies left the files";
+        const testsupport::Said next = InChild([&](const Teller& tell) {
+            try {
+                Copy c(db.Path(), amGet);
+            } catch (const std::exception& e) {
+                tell(std::string("refused ") + e.what());
+            }
+        });
+        ExpectWell(next, "the next copy");
+        EXPECT_FALSE(next.Value("refused")) << next.All();
+        EXPECT_EQ(ReadersRefuse(db.Path()), "") << "once a copy opened the folder";
+    }
+}
+
+const Pair kBothWrite[] = {
+    {kSave40Lines, kNewLoanWithLines}, {kSave40Lines, kDelete1},      {kNewLoanWithLines, kSave40Lines},
+    {kNewLoanWithLines, kNewLoanWithLines}, {kNewLoanWithLines, kDelete1}, {kDelete1, kSave40Lines},
+    {kDelete1, kNewLoanWithLines},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, AmortDbTwoMountsBetweenLookAndWrite,
+                         ::testing::Combine(::testing::ValuesIn(kBothWrite),
                                             ::testing::Values(Mount::LocksApart, Mount::FuseView)),
                          [](const auto& info) {
                              const Pair& p = std::get<0>(info.param);

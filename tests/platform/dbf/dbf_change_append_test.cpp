@@ -176,18 +176,52 @@ Tables Opened(const std::string& folder)
     return found;
 }
 
+// Three names appended to MORE, nothing else: a change that only appends a
+// few rows, which its record holds, sharing one flush with their count.
+void OnlyAppended(const std::string& folder)
+{
+    TDbfTable more;
+    SetupMore(more, folder);
+    more.Open();
+    TDbfTransaction lock(more.File().Folder());
+    TDbfChange change;
+    change.Append(more.File(), Rows(more, kMoreNew));
+    change.Commit();
+}
+
+Tables OnlyAppendedWhole()
+{
+    Tables t = Before();
+    t.more.insert(t.more.end(), kMoreNew.begin(), kMoreNew.end());
+    return t;
+}
+
 // ---------------------------------------------------------------- a power cut at any moment
 
-TEST(DbfChangeThatAppends, EveryStateAPowerCutLeavesOpensAsBeforeOrWhole)
+struct AppendingChange {
+    const char* name;
+    void (*make)(const std::string& folder);
+    Tables (*whole)();
+};
+
+void PrintTo(const AppendingChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DbfChangeThatAppends : public ::testing::TestWithParam<AppendingChange> {};
+
+TEST_P(DbfChangeThatAppends, EveryStateAPowerCutLeavesOpensAsBeforeOrWhole)
 {
     TwoTables db;
     const FileBytes start = FilesOf(db.folder);
     std::vector<DiskRecording::Step> steps;
     {
         DiskRecording recording;
-        TheChange(db.folder);
+        GetParam().make(db.folder);
         steps = recording.Steps;
     }
+    const auto Whole = GetParam().whole;
     ASSERT_EQ(Opened(db.folder), Whole());
     std::set<size_t> seen;
     size_t whole = 0, before = 0;
@@ -208,6 +242,11 @@ TEST(DbfChangeThatAppends, EveryStateAPowerCutLeavesOpensAsBeforeOrWhole)
     EXPECT_GT(seen.size(), 40u) << "too few states to tell anything";
     RecordProperty("states", int(seen.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, DbfChangeThatAppends,
+                         ::testing::Values(AppendingChange{"RewritesAndAppends", TheChange, Whole},
+                                           AppendingChange{"OnlyAppends", OnlyAppended, OnlyAppendedWhole}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a write that fails or is the last
 
@@ -506,6 +545,101 @@ TEST_P(DbfForgedRecordOfTheNewForm, IsAppliedOnlyWhereAChangeOfOursWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DbfForgedRecordOfTheNewForm, ::testing::ValuesIn(kForged3),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- rows a record holds
+
+// A change that only appends (the fifth name) whose count reached the disk
+// and its row did not (a power cut, the two sharing one flush): the table
+// counts five rows, its file holds four. The journal holds the change's
+// record, which holds the row, or a record forged after it.
+struct HeldRows {
+    const char* name;
+    void (*forge)(TDbfRedo& redo, uint64_t recordSize);
+    bool applied;  // else the record is cleared and the table left as it is
+};
+
+void PrintTo(const HeldRows& h, std::ostream* os)
+{
+    *os << h.name;
+}
+
+const HeldRows kHeldRows[] = {
+    {"AsTheChangeWroteThem", [](TDbfRedo&, uint64_t) {}, true},
+    {"OtherBytesThanTheirCheck", [](TDbfRedo& r, uint64_t) { r.Tables[0].Rows[3] ^= 1; }, false},
+    {"ARowWithoutItsDeletionFlag",
+     [](TDbfRedo& r, uint64_t) {
+         r.Tables[0].Rows[0] = 'X';
+         r.Tables[0].AppendedCheck = DbfBytesCheck(r.Tables[0].Rows);
+     },
+     false},
+    {"MoreBytesThanTheRowsAppended",
+     [](TDbfRedo& r, uint64_t size) {
+         std::vector<uint8_t>& rows = r.Tables[0].Rows;
+         rows.insert(rows.end(), rows.begin(), rows.begin() + long(size));
+         r.Tables[0].AppendedCheck = DbfBytesCheck(rows);
+     },
+     false},
+    {"HeldForATableItAppendsNothingTo",
+     [](TDbfRedo& r, uint64_t) {
+         r.Tables[0].Appended = 0;
+         r.Tables[0].AppendedCheck = 0;
+     },
+     false},
+};
+
+class DbfRecordHoldingItsRows : public ::testing::TestWithParam<HeldRows> {};
+
+TEST_P(DbfRecordHoldingItsRows, WritesThemOnlyAsTheChangeWroteThem)
+{
+    Names n({"Adams", "Brown", "Clark", "Dixon", "Evans"});
+    const std::string table = n.dir.File("NAMES.DBF");
+    const std::vector<uint8_t> whole = ReadBytes(table);
+    const Layout3 l = LayoutOf(whole);
+    ASSERT_EQ(l.records, 5u);
+    ASSERT_EQ(whole[14], 0) << "the last change's mark let go";
+    std::vector<uint8_t> lost(whole.begin(), whole.begin() + long(l.OffsetOf(4)));
+    lost.push_back(DbfEndOfFile);
+    WriteBytes(table, lost);
+    TDbfRedo redo;
+    redo.Stamp = l.stamp;
+    TDbfRedoTable t;
+    t.Name = "NAMES.DBF";
+    t.Records = 5;
+    t.StampBefore = l.stamp + 1;
+    // The first record as the header's mark names it: the mark is the
+    // change's, and nothing of it is left to write but the row.
+    t.First = uint32_t(whole[24]) | uint32_t(whole[25]) << 8 | uint32_t(whole[26]) << 16 | uint32_t(whole[27]) << 24;
+    t.Appended = 1;
+    t.Rows = RowBytes(l, whole, 4, 0, l.size);
+    t.AppendedCheck = DbfBytesCheck(t.Rows);
+    t.RowsHeld = true;
+    redo.Tables.push_back(t);
+    GetParam().forge(redo, l.size);
+    WriteBytes(JournalOf(n.dir.Path()), dbfjournal::Encode(redo));
+    TDbfTable opened;
+    n.Setup(opened);
+    std::string refused;
+    try {
+        opened.Open();
+    } catch (const EDbfError& e) {
+        refused = e.what();
+    }
+    EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+    if (GetParam().applied) {
+        EXPECT_EQ(refused, "");
+        EXPECT_EQ(ReadBytes(table), whole);
+        EXPECT_EQ(Names::Shown(opened), (Strings{"Adams", "Brown", "Clark", "Dixon", "Evans"}));
+        n.ExpectPythonReadsTheSame();
+    } else {
+        // Never written from a record that is not one of ours: the table
+        // still counts the row it lacks, and says so.
+        EXPECT_EQ(ReadBytes(table), lost);
+        EXPECT_NE(refused.find("ends before its last record"), std::string::npos) << refused;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, DbfRecordHoldingItsRows, ::testing::ValuesIn(kHeldRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- each defence, and the state it decides

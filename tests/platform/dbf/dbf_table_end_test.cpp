@@ -241,9 +241,10 @@ INSTANTIATE_TEST_SUITE_P(Kept, DbfAppendCountFails,
 
 // ---------------------------------------------------------------- rows gone before they are counted
 
-// Between the rows' flush and the count another copy (through a mount whose
-// locks do not meet) took them away, as dropping a record that names them
-// does: the writer refuses, and never counts rows the file no longer holds.
+// Between the rows and the count (at the look that guards the count's
+// write) another copy (through a mount whose locks do not meet) took them
+// away, as dropping a record that names them does: the writer refuses, and
+// never counts rows the file no longer holds.
 TEST(DbfRowsGoneBeforeTheCount, AreNeverCounted)
 {
     for (const bool change : {false, true}) {
@@ -254,17 +255,26 @@ TEST(DbfRowsGoneBeforeTheCount, AreNeverCounted)
         TDbfTable t;
         n.Setup(t);
         t.Open();
-        int flushes = 0;
-        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-            // After the rows' flush (and, for a change, its record's).
-            if (e.Op == TDbfDiskOp::Flush && ++flushes == (change ? 2 : 1)) {
-                const int fd = ::open(file.c_str(), O_WRONLY);
-                const uint8_t mark = DbfEndOfFile;
-                if (fd < 0 || ::ftruncate(fd, off_t(end + 1)) != 0 || ::pwrite(fd, &mark, 1, off_t(end)) != 1)
-                    ADD_FAILURE() << "cannot cut the rows";
-                ::close(fd);
-            }
+        static bool rowsWritten, cut;
+        static std::string cutFile;
+        static uint64_t cutAt;
+        rowsWritten = cut = false;
+        cutFile = file;
+        cutAt = end;
+        SetDbfDiskHook([](const TDbfDiskEvent& e) {
+            rowsWritten = rowsWritten || (e.Op == TDbfDiskOp::Write && e.Offset == cutAt && !e.Appends &&
+                                          e.Path.size() >= 9 && e.Path.substr(e.Path.size() - 9) == "NAMES.DBF");
             return TDbfDiskFault{};
+        });
+        SetDbfLookHook([](const std::string&) {
+            if (!rowsWritten || cut)
+                return;
+            cut = true;
+            const int fd = ::open(cutFile.c_str(), O_WRONLY);
+            const uint8_t mark = DbfEndOfFile;
+            if (fd < 0 || ::ftruncate(fd, off_t(cutAt + 1)) != 0 || ::pwrite(fd, &mark, 1, off_t(cutAt)) != 1)
+                ADD_FAILURE() << "cannot cut the rows";
+            ::close(fd);
         });
         std::optional<std::string> refused;
         try {
@@ -282,6 +292,8 @@ TEST(DbfRowsGoneBeforeTheCount, AreNeverCounted)
             refused = e.what();
         }
         SetDbfDiskHook({});
+        SetDbfLookHook({});
+        ASSERT_TRUE(cut);
         ASSERT_TRUE(refused.has_value());
         EXPECT_NE(refused->find("nothing was saved"), std::string::npos) << *refused;
         EXPECT_EQ(LayoutOf(ReadBytes(file)).count, 31u);
@@ -307,6 +319,10 @@ struct PastCase {
     bool namedBeforeWritten;  // the record was on the disk before them
     bool countMoved;          // the header counts another row since
     bool cut;
+    // What DbfTakeBackOwnRows (the writer's own rows, named by their bytes)
+    // leaves: cut; where they cannot be, each row still as written flagged
+    // deleted (both, or the second alone); or the bytes as they were.
+    enum class Back { Cut, FlaggedBoth, FlaggedSecond, Left } back;
 };
 
 void PrintTo(const PastCase& c, std::ostream* os)
@@ -321,16 +337,17 @@ std::vector<uint8_t> WithEnd(std::vector<uint8_t> b)
 }
 
 const PastCase kPastCases[] = {
-    {"WholeByCheck", [](const auto& r, size_t) { return WithEnd(r); }, false, false, false, true},
-    {"WholeByBytes", [](const auto& r, size_t) { return WithEnd(r); }, true, false, false, true},
-    {"WholeWithoutTheEndMark", [](const auto& r, size_t) { return r; }, false, false, false, true},
+    {"WholeByCheck", [](const auto& r, size_t) { return WithEnd(r); }, false, false, false, true, PastCase::Back::Cut},
+    {"WholeByBytes", [](const auto& r, size_t) { return WithEnd(r); }, true, false, false, true, PastCase::Back::Cut},
+    {"WholeWithoutTheEndMark", [](const auto& r, size_t) { return r; }, false, false, false, true,
+     PastCase::Back::Cut},
     {"AnotherByteWhereTheEndMarkGoes",
      [](const auto& r, size_t) {
          std::vector<uint8_t> b = r;
          b.push_back('x');
          return b;
      },
-     false, false, false, false},
+     false, false, false, false, PastCase::Back::FlaggedBoth},
     {"ARowAfterThem",
      [](const auto& r, size_t size) {
          std::vector<uint8_t> b = r;
@@ -338,61 +355,115 @@ const PastCase kPastCases[] = {
          b.insert(b.end(), more.begin(), more.end());
          return WithEnd(b);
      },
-     false, false, false, false},
+     false, false, false, false, PastCase::Back::FlaggedBoth},
     {"OneByteChanged",
      [](const auto& r, size_t) {
          std::vector<uint8_t> b = r;
          b[3] ^= 0x20;
          return WithEnd(b);
      },
-     false, false, false, false},
+     false, false, false, false, PastCase::Back::FlaggedSecond},
     {"BegunNamedBeforeWritten",
      [](const auto& r, size_t size) { return std::vector<uint8_t>(r.begin(), r.begin() + long(size + 5)); }, false,
-     true, false, true},
+     true, false, true, PastCase::Back::Cut},
     {"BegunByBytes", [](const auto& r, size_t size) { return std::vector<uint8_t>(r.begin(), r.begin() + long(size)); },
-     true, false, false, true},
+     true, false, false, true, PastCase::Back::Cut},
     {"BegunNamedAfterWritten",
      [](const auto& r, size_t size) { return std::vector<uint8_t>(r.begin(), r.begin() + long(size + 5)); }, false,
-     false, false, false},
+     false, false, false, PastCase::Back::Cut},
     {"OthersBytesBegunByBytes",
-     [](const auto&, size_t size) { return NameRow("Theirs", size); }, true, false, false, false},
-    {"CountedSince", [](const auto& r, size_t) { return WithEnd(r); }, false, true, true, false},
+     [](const auto&, size_t size) { return NameRow("Theirs", size); }, true, false, false, false, PastCase::Back::Left},
+    {"CountedSince", [](const auto& r, size_t) { return WithEnd(r); }, false, true, true, false,
+     PastCase::Back::FlaggedBoth},
 };
 
-class DbfRowsNamedPastTheCount : public ::testing::TestWithParam<PastCase> {};
+// A table of 3 names with the case's bytes past its count: the rows of 2
+// named past it (named, with its end mark), where they begin (end) and the
+// file's bytes as written (bytes).
+class DbfRowsNamedPastTheCount : public ::testing::TestWithParam<PastCase> {
+protected:
+    void SetUp() override
+    {
+        const PastCase& c = GetParam();
+        bytes = ReadBytes(file);
+        layout = LayoutOf(bytes);
+        end = layout.header + layout.count * layout.size;
+        std::vector<uint8_t> rows = NameRow("Ours1", layout.size);
+        const std::vector<uint8_t> second = NameRow("Ours2", layout.size);
+        rows.insert(rows.end(), second.begin(), second.end());
+        bytes.resize(end);
+        const std::vector<uint8_t> past = c.past(rows, layout.size);
+        bytes.insert(bytes.end(), past.begin(), past.end());
+        if (c.countMoved)
+            bytes[4] = uint8_t(layout.count + 1);
+        WriteBytes(file, bytes);
+        named = WithEnd(rows);
+    }
+    // The rows named, as the case names them.
+    TDbfNamedRows Rows(bool byBytes) const
+    {
+        return {end,
+                named.size() - 1,
+                byBytes ? std::span<const uint8_t>(named) : std::span<const uint8_t>(),
+                byBytes ? 0 : DbfBytesCheck({named.data(), named.size() - 1}),
+                false,
+                GetParam().namedBeforeWritten};
+    }
+    template <class F> bool OnFile(F&& f) const
+    {
+        const int fd = ::open(file.c_str(), O_RDWR);
+        EXPECT_GE(fd, 0);
+        const bool done = f(fd);
+        ::close(fd);
+        return done;
+    }
+
+    Names n{ManyNames("Row", 3)};
+    const std::string file = n.dir.File("NAMES.DBF");
+    std::vector<uint8_t> bytes, named;
+    Layout layout{};
+    size_t end = 0;
+};
 
 TEST_P(DbfRowsNamedPastTheCount, AreCutOnlyAsTheirNameBearsThemOut)
 {
     const PastCase& c = GetParam();
-    Names n(ManyNames("Row", 3));
-    const std::string file = n.dir.File("NAMES.DBF");
-    std::vector<uint8_t> b = ReadBytes(file);
-    const Layout l = LayoutOf(b);
-    const size_t end = l.header + l.count * l.size;
-    std::vector<uint8_t> named = NameRow("Ours1", l.size);
-    const std::vector<uint8_t> second = NameRow("Ours2", l.size);
-    named.insert(named.end(), second.begin(), second.end());
-    b.resize(end);
-    const std::vector<uint8_t> past = c.past(named, l.size);
-    b.insert(b.end(), past.begin(), past.end());
-    if (c.countMoved)
-        b[4] = uint8_t(l.count + 1);
-    WriteBytes(file, b);
-    const int fd = ::open(file.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    const std::vector<uint8_t> withEnd = WithEnd(named);
-    const TDbfNamedRows rows{end, named.size(), c.byBytes ? std::span<const uint8_t>(withEnd) : std::span<const uint8_t>(),
-                             c.byBytes ? 0 : DbfBytesCheck(named), false, c.namedBeforeWritten};
-    const bool cut = DbfCutNamedRows(fd, file, rows, false);
-    ::close(fd);
+    const bool cut = OnFile([&](int fd) { return DbfCutNamedRows(fd, file, Rows(c.byBytes), false); });
     EXPECT_EQ(cut, c.cut);
     const std::vector<uint8_t> after = ReadBytes(file);
     if (c.cut) {
         EXPECT_EQ(after.size(), end + 1);
         EXPECT_EQ(after.back(), DbfEndOfFile);
     } else {
-        EXPECT_EQ(after, b) << "bytes past the count that were not named were changed";
+        EXPECT_EQ(after, bytes) << "bytes past the count that were not named were changed";
     }
+}
+
+// The writer's own rows, refused: where they cannot be cut (another
+// program's rows, or a byte of one, after them; one of them written over;
+// or counted since), each still as written is flagged deleted and nothing
+// else is touched, so no reader shows them whoever counts them.
+TEST_P(DbfRowsNamedPastTheCount, OwnRowsThatCannotBeCutAreFlaggedDeleted)
+{
+    const PastCase& c = GetParam();
+    const bool taken = OnFile([&](int fd) { return DbfTakeBackOwnRows(fd, file, Rows(true), false); });
+    EXPECT_EQ(taken, c.back != PastCase::Back::Left);
+    std::vector<uint8_t> expected = bytes;
+    switch (c.back) {
+    case PastCase::Back::Cut:
+        expected.resize(end);
+        expected.push_back(DbfEndOfFile);
+        break;
+    case PastCase::Back::FlaggedBoth:
+        expected[end] = '*';
+        [[fallthrough]];
+    case PastCase::Back::FlaggedSecond:
+        expected[end + layout.size] = '*';
+        break;
+    case PastCase::Back::Left:
+        break;
+    }
+    EXPECT_EQ(ReadBytes(file), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DbfRowsNamedPastTheCount, ::testing::ValuesIn(kPastCases),
