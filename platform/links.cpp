@@ -3,7 +3,12 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
 
 namespace kelro {
 
@@ -54,6 +59,55 @@ QUrl MailtoUrl(const QString& address, const QString& subject, const QString& bo
     return QUrl(link, QUrl::StrictMode);
 }
 
+namespace {
+
+// The desktop has no browser or mail program it can start: say so, with
+// the address, so the user can take it elsewhere.
+void SayNotOpened(const QUrl& url, QWidget* parent)
+{
+    const QString text =
+        url.scheme().toLower() == "mailto"
+            ? QString("No e-mail program could be started to write to %1. Write to that address from your "
+                      "e-mail program.")
+                  .arg(url.path())
+            : QString("No web browser could be started to open %1. Open that address in your web browser.")
+                  .arg(url.toString());
+    ShowMessage(parent, ApplicationCaption(), text, MsgIcon::Warning);
+}
+
+// Hands url to the desktop. Where the desktop has xdg-open it is run here
+// rather than through Qt, which counts it as opened once started: xdg-open
+// looks for a browser or mail program only then and says it found none by
+// its exit status, which comes later, so the user is told then. A program
+// xdg-open starts in its place outlives it, and the program's end stops
+// only xdg-open.
+bool HandToDesktop(const QUrl& url, QWidget* parent)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
+    if (xdgOpen.isEmpty() || !QCoreApplication::instance())
+        return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(xdgOpen);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, url, owner = QPointer<QWidget>(parent)](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status == QProcess::NormalExit && code != 0)
+                             SayNotOpened(url, owner);
+                     });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool OpenLink(const QUrl& url, QWidget* parent)
 {
     const QString scheme = url.scheme().toLower();
@@ -64,19 +118,9 @@ bool OpenLink(const QUrl& url, QWidget* parent)
                     MsgIcon::Warning);
         return false;
     }
-    const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
-    if (!opened) {
-        // The desktop has no browser or mail program it can start: say so,
-        // with the address, so the user can take it elsewhere.
-        const QString text =
-            scheme == "mailto"
-                ? QString("No e-mail program could be started to write to %1. Write to that address from your "
-                          "e-mail program.")
-                      .arg(url.path())
-                : QString("No web browser could be started to open %1. Open that address in your web browser.")
-                      .arg(url.toString());
-        ShowMessage(parent, ApplicationCaption(), text, MsgIcon::Warning);
-    }
+    const bool opened = Opener() ? Opener()(url) : HandToDesktop(url, parent);
+    if (!opened)
+        SayNotOpened(url, parent);
     return opened;
 }
 

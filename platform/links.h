@@ -28,8 +28,9 @@ QUrl MailtoUrl(const QString& address, const QString& subject, const QString& bo
 
 // Opens url when its scheme is http, https or mailto. Any other link is
 // refused with a message and not opened, and so is one the desktop has no
-// browser or mail program to start for (the message names the address).
-// Returns whether the link was handed to a browser or mail program.
+// browser or mail program to start for (the message names the address;
+// where the desktop's opener finds that out only once started, the message
+// comes when it ends). Returns whether the link was handed to the desktop.
 bool OpenLink(const QUrl& url, QWidget* parent = nullptr);
 
 // Replaces the function that hands links to the desktop (tests); it returns

@@ -3,6 +3,11 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -78,6 +83,77 @@ INSTANTIATE_TEST_SUITE_P(
                       UnopenedCase{"mailto:support@wendmoor.example?Subject=Hello",
                                    "No e-mail program could be started to write to support@wendmoor.example. Write "
                                    "to that address from your e-mail program."}));
+
+// The desktop's opener, xdg-open, starts and only then looks for a browser
+// or mail program; finding none it exits with 3 ("no method available"),
+// 4 where the desktop's own opener failed. A stand-in first on PATH writes
+// the address it was given and exits as told: the user hears of a failure
+// when it ends, and of nothing where it opened the link.
+struct OpenerExit {
+    const char* name;
+    int status;
+    const char* url;
+    const char* message;  // "" where nothing is said
+};
+void PrintTo(const OpenerExit& e, std::ostream* os)
+{
+    *os << e.name;
+}
+class DesktopOpener : public ::testing::TestWithParam<OpenerExit> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        QFile script(dir_.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                         .arg(dir_.filePath("given"))
+                         .arg(GetParam().status)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path_ = qgetenv("PATH");
+        qputenv("PATH", dir_.path().toUtf8() + ":" + path_);
+    }
+    void TearDown() override { qputenv("PATH", path_); }
+    QString Given() const
+    {
+        QFile given(dir_.filePath("given"));
+        return given.open(QIODevice::ReadOnly) ? QString::fromUtf8(given.readAll()) : QString();
+    }
+
+    QTemporaryDir dir_;
+    QByteArray path_;
+};
+TEST_P(DesktopOpener, ToldWhenItEndsHavingFoundNoProgram)
+{
+    ScopedMessageRecorder boxes;
+    EXPECT_TRUE(OpenLink(QUrl(GetParam().url)));
+    // Until the stand-in has ended and the program has heard of its end
+    // (the process it ran is gone).
+    const auto running = [] { return !QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); };
+    for (QDeadlineTimer deadline(10000); running() && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(running());
+    EXPECT_EQ(Given().toStdString(), GetParam().url);
+    if (GetParam().message[0] == '\0') {
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].Text.toStdString();
+    } else {
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].Text.toStdString(), GetParam().message);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Exits, DesktopOpener,
+    ::testing::Values(OpenerExit{"Opened", 0, "https://www.wendmoor.example/kelvaro/", ""},
+                      OpenerExit{"NoBrowser", 3, "https://www.wendmoor.example/kelvaro/",
+                                 "No web browser could be started to open https://www.wendmoor.example/kelvaro/. "
+                                 "Open that address in your web browser."},
+                      OpenerExit{"MailProgramFailed", 4, "mailto:support@wendmoor.example?Subject=Hello",
+                                 "No e-mail program could be started to write to support@wendmoor.example. Write "
+                                 "to that address from your e-mail program."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkSettings, DefaultsAndStoredValues)
 {
