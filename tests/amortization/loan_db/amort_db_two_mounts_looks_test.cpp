@@ -400,6 +400,14 @@ std::pair<Outcome, testsupport::Said> FirstHeldAt(const Pair& pair, Mount mount,
     return {firstSaid, second};
 }
 
+// A case's name: the first copy's change, the second's and the mount.
+std::string PairAndMountName(const ::testing::TestParamInfo<std::tuple<Pair, Mount>>& info)
+{
+    const Pair& p = std::get<0>(info.param);
+    return std::string(p.first.name) + "_" + p.second.name +
+           (std::get<1>(info.param) == Mount::LocksApart ? "_LocksApart" : "_FuseView");
+}
+
 class AmortDbTwoMountsAtEachLook : public ::testing::TestWithParam<std::tuple<Pair, Mount>> {};
 
 TEST_P(AmortDbTwoMountsAtEachLook, NoLoanIsLeftMixed)
@@ -450,11 +458,7 @@ const Pair kPairs[] = {
 INSTANTIATE_TEST_SUITE_P(Pairs, AmortDbTwoMountsAtEachLook,
                          ::testing::Combine(::testing::ValuesIn(kPairs),
                                             ::testing::Values(Mount::LocksApart, Mount::FuseView)),
-                         [](const auto& info) {
-                             const Pair& p = std::get<0>(info.param);
-                             return std::string(p.first.name) + "_" + p.second.name +
-                                    (std::get<1>(info.param) == Mount::LocksApart ? "_LocksApart" : "_FuseView");
-                         });
+                         PairAndMountName);
 
 
 // ---------------------------------------------------------------- between a look and its write
@@ -530,11 +534,7 @@ const Pair kBothWrite[] = {
 INSTANTIATE_TEST_SUITE_P(Pairs, AmortDbTwoMountsBetweenLookAndWrite,
                          ::testing::Combine(::testing::ValuesIn(kBothWrite),
                                             ::testing::Values(Mount::LocksApart, Mount::FuseView)),
-                         [](const auto& info) {
-                             const Pair& p = std::get<0>(info.param);
-                             return std::string(p.first.name) + "_" + p.second.name +
-                                    (std::get<1>(info.param) == Mount::LocksApart ? "_LocksApart" : "_FuseView");
-                         });
+                         PairAndMountName);
 
 } // namespace
 } // namespace kelro
