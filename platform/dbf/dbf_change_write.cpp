@@ -121,23 +121,6 @@ void TDbfChangeWrite::FlushTables()
         dbfdisk::Flush(t.Fd, t.Path);
 }
 
-void TDbfChangeWrite::EndMarks()
-{
-    for (size_t i = 0; i < tables_.size(); ++i) {
-        if (!Appends(i))
-            continue;
-        try {
-            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(tables_[i].Fd);
-            if (head && head->Records == redo_.Tables[i].Records && head->RecordSize != 0)
-                AppendEndMark(i, head->HeaderSize + uint64_t(head->Records) * head->RecordSize);
-        } catch (const EDbfStopped&) {
-            throw;
-        } catch (const EDbfError&) {
-            // Readers that go by the count read the table all the same.
-        }
-    }
-}
-
 void TDbfChangeWrite::LetGoMarksWrittenSince()
 {
     // A mark of this change's written after the other program dealt with
@@ -341,7 +324,7 @@ bool TDbfNewChangeWrite::LookAgain(TDbfChangeRecord& record)
     order.push_back(first);
     try {
         for (size_t i : order)
-            NeedUnchanged(i, true, Appends(i), Appends(i));
+            NeedUnchanged(i, true, Appends(i));
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError& e) {
@@ -395,6 +378,15 @@ void TDbfNewChangeWrite::TakenOver(const EDbfError& e)
                               advice);
 }
 
+bool TDbfNewChangeWrite::RowsAsWritten(size_t table) const
+{
+    // The rows without the end mark that followed them as they were held.
+    const TDbfHeldTable& h = held_[table];
+    std::vector<uint8_t> there(h.Rows.size() - 1);
+    return dbfbytes::ReadAll(tables_[table].Fd, h.RowsAt, there.data(), there.size()) &&
+           std::equal(there.begin(), there.end(), h.Rows.begin());
+}
+
 bool TDbfNewChangeWrite::InTables() const
 {
     for (size_t i = 0; i < tables_.size(); ++i) {
@@ -404,10 +396,7 @@ bool TDbfNewChangeWrite::InTables() const
             return false;  // another file now: what this one holds is gone
         if (Appends(i)) {
             const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(t.Fd);
-            std::vector<uint8_t> rows(h.Rows.size() - 1);
-            if (!head || head->Records < redo_.Tables[i].Records ||
-                !dbfbytes::ReadAll(t.Fd, h.RowsAt, rows.data(), rows.size()) ||
-                !std::equal(rows.begin(), rows.end(), h.Rows.begin()))
+            if (!head || head->Records < redo_.Tables[i].Records || !RowsAsWritten(i))
                 return false;
         }
     }
@@ -465,7 +454,7 @@ bool TDbfNewChangeWrite::BorneAlready(size_t table, const uint8_t* raw)
     return true;
 }
 
-void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere, bool beforeCount)
+void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
 {
     TDbfChangeTable& t = tables_[table];
     const TDbfHeldTable& h = held_[table];
@@ -492,12 +481,8 @@ void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThe
     // between the look and their write writes its rows, and its end mark in
     // place of a row's deletion flag, over them; counted, no reader would
     // read the table past that row.
-    if (beforeCount && rowsEnd != 0) {
-        std::vector<uint8_t> there(h.Rows.size() - 1);
-        if (!dbfbytes::ReadAll(t.Fd, h.RowsAt, there.data(), there.size()) ||
-            !std::equal(there.begin(), there.end(), h.Rows.begin()))
-            h.Holder->ChangedMeanwhile(TDbfTableChange::RowsOver, begun_);
-    }
+    if (rowsEnd != 0 && !RowsAsWritten(table))
+        h.Holder->ChangedMeanwhile(TDbfTableChange::RowsOver, begun_);
     if (!sameFile)
         return;
     // The file its name shows is looked at until the record is on the disk
@@ -560,11 +545,22 @@ void TDbfFinishingWrite::Release(TDbfChangeRecord& record)
     LetGo(record);
 }
 
-void TDbfFinishingWrite::AppendEndMark(size_t table, uint64_t at)
+void TDbfFinishingWrite::EndMarks()
 {
-    const uint8_t mark = DbfEndOfFile;
-    if (dirFd_ >= 0)
-        dbfdisk::AppendAt(dirFd_, redo_.Tables[table].Name, tables_[table].Fd, at, {&mark, 1}, tables_[table].Path);
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        if (!Appends(i))
+            continue;
+        try {
+            const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(tables_[i].Fd);
+            if (head && head->Records == redo_.Tables[i].Records && head->RecordSize != 0)
+                DbfAppendEndMark(dirFd_, redo_.Tables[i].Name, tables_[i].Fd,
+                                 head->HeaderSize + uint64_t(head->Records) * head->RecordSize, tables_[i].Path);
+        } catch (const EDbfStopped&) {
+            throw;
+        } catch (const EDbfError&) {
+            // Readers that go by the count read the table all the same.
+        }
+    }
 }
 
 bool TDbfFinishingWrite::NameShowsFile(size_t table) const

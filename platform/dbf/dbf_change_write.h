@@ -213,9 +213,6 @@ protected:
     virtual void LookBefore(size_t table, bool rowsThere) = 0;
     // The folder's name for the table still shows the file written.
     virtual bool NameShowsFile(size_t table) const = 0;
-    // The end mark after the rows of the table that end at `at`, where the
-    // file still ends there (dbfdisk::AppendAt).
-    virtual void AppendEndMark(size_t table, uint64_t at) = 0;
 
     bool Appends(size_t table) const { return redo_.Tables[table].Appended > 0; }
     // Nothing in place: the change only appends.
@@ -225,11 +222,6 @@ protected:
     void MarkTables();
     void WriteRecords();
     void FlushTables();
-    // The end mark after the records of a table the change appended to,
-    // where its header counts them and its file ends with them (a program
-    // stopped, or a power cut, between the rows and their end mark): readers
-    // that go to the end mark read what the count shows.
-    void EndMarks();
     void LetGo(TDbfChangeRecord& record);
     // Where the journal no longer holds the record: this change's marks
     // that the headers still bear, written after the other program dealt
@@ -262,9 +254,8 @@ public:
     void Write(TDbfChangeRecord& record);
 
 private:
-    void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere, rowsThere); }
+    void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere); }
     bool NameShowsFile(size_t table) const override { return held_[table].Holder->NameShowsFile(); }
-    void AppendEndMark(size_t table, uint64_t at) override { held_[table].Holder->AppendEndMark(at); }
 
     // The steps before MarkTables, in their order.
     void StampAnew();
@@ -289,10 +280,14 @@ private:
     // rowsThere, the rows it appended) are as the change last left them, or
     // as it leaves them (another program of ours finishing it). Nothing may
     // lie past the records but those this change wrote there. With
-    // beforeCount (LookAgain's look, and the one right before the count
-    // that shows them is written), the rows appended are read back too and
-    // must be byte for byte as written. Keeps the header read (Head).
-    void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false, bool beforeCount = false);
+    // rowsThere (LookAgain's look, and the one right before the count that
+    // shows them is written), the rows appended not yet counted are read
+    // back too and must be byte for byte as written. Keeps the header read
+    // (Head).
+    void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false);
+    // The file holds the rows the change appended to the table byte for
+    // byte as written.
+    bool RowsAsWritten(size_t table) const;
     // The header read (raw) shows the table as this change leaves it:
     // another program of ours is finishing the change, or has; the table
     // is taken as written.
@@ -331,7 +326,11 @@ private:
     // The tables were read as the record was weighed, under the lock.
     void LookBefore(size_t, bool) override {}
     bool NameShowsFile(size_t table) const override;
-    void AppendEndMark(size_t table, uint64_t at) override;
+    // The end mark after the records of a table the change appended to,
+    // where its header counts them and its file ends with them (a program
+    // stopped, or a power cut, between the rows and their end mark): readers
+    // that go to the end mark read what the count shows.
+    void EndMarks();
 
     int dirFd_;
 };

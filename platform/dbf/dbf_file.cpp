@@ -754,11 +754,8 @@ void TDbfFile::AppendEndMark(uint64_t at)
     // Readers go by the count, or read to the file's end where the mark is
     // missing: a mark that cannot be written (no room for one byte) leaves
     // the change as it is, and a copy that finishes a change puts it back.
-    const uint8_t mark = DbfEndOfFile;
-    const int dir = folder_->Dir();
     try {
-        if (dir >= 0)
-            dbfdisk::AppendAt(dir, name_, fd_, at, {&mark, 1}, path_);
+        DbfAppendEndMark(folder_->Dir(), name_, fd_, at, path_);
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError&) {
@@ -1324,7 +1321,8 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
             t.RowsHeld = true;
             t.Rows = a.Bytes;
         }
-        // Written whole in one write, the end-of-file byte after them.
+        // Held with the end-of-file byte that follows them, which is
+        // written apart, where the file ends as it lands.
         a.Bytes.push_back(DbfEndOfFile);
         held[i].Rows = a.Bytes;
         held[i].RowsAt = f.OffsetOf(a.First);

@@ -68,6 +68,13 @@ void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path)
     dbfdisk::WriteAt(fd, end, {&mark, 1}, path);
 }
 
+void DbfAppendEndMark(int dirFd, const std::string& name, int fd, uint64_t at, const std::string& path)
+{
+    const uint8_t mark = DbfEndOfFile;
+    if (dirFd >= 0)
+        dbfdisk::AppendAt(dirFd, name, fd, at, {&mark, 1}, path);
+}
+
 bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush)
 {
     const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd);
