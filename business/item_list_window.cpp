@@ -13,7 +13,6 @@
 #include <cmath>
 
 #include "platform/message_box.h"
-#include "platform/refusal_note.h"
 #include "shell/application_error.h"
 
 namespace kelro {
@@ -51,8 +50,6 @@ TItemListWindow::TItemListWindow(std::unique_ptr<TItemListBuffer> buffer, const 
             [this](int row, int column, const TCellValue& v) { CellEdited(row, column, v); });
     connect(grid_, &TTableGrid::activeCellChanged, this,
             [this](int, int, int previousRow, int previousColumn) { LeavingCell(previousRow, previousColumn); });
-    connect(grid_, &TTableGrid::invalidEntry, this,
-            [this](const QString& m) { ShowRefusalInStatusBar(StatusBar1, m); });
     g->addWidget(grid_, 0, 0, 1, 2);
     totals_ = new QGridLayout;
     totals_->setColumnMinimumWidth(2, 24);

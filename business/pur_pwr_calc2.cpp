@@ -15,7 +15,6 @@
 
 #include "engine/core/masks.h"
 #include "platform/message_box.h"
-#include "platform/refusal_note.h"
 #include "shell/application_error.h"
 #include "shell/settings_store.h"
 
@@ -84,8 +83,6 @@ TcalcPurPwr::TcalcPurPwr(QWidget* owner) : TCalcFrame(std::make_unique<TbufPurPw
     tblInflationRates->SetMoveHook([this](TCellMove& m) { tblInflationRatesActiveCellMoving(m); });
     connect(tblInflationRates, &TTableGrid::cellEdited, this,
             [this](int row, int column, const TCellValue& v) { CellEdited(row, column, v); });
-    connect(tblInflationRates, &TTableGrid::invalidEntry, this,
-            [this](const QString& m) { ShowRefusalInStatusBar(StatusBar1, m); });
     g->addWidget(tblInflationRates, 3, 0, 1, 2);
 
     TEntryField* equal = AddNumeric(g, 4, "lEqualValue", "oedEqualValue", FieldType::Double, MoneyMask());

@@ -19,7 +19,6 @@
 #include <cmath>
 
 #include "platform/message_box.h"
-#include "platform/refusal_note.h"
 #include "shell/application_error.h"
 #include "shell/settings_store.h"
 
@@ -141,8 +140,6 @@ void TCashFlowGridCalc::FinishGrid(const char* exactDayCaption)
         else if (column % 3 == 1)
             c->Date = v.Date;
     });
-    connect(tblCashFlows, &TTableGrid::invalidEntry, StatusBar1,
-            [this](const QString& m) { ShowRefusalInStatusBar(StatusBar1, m); });
     gridArea_->setFixedHeight(GridHeight(6) + 6);
     tblCashFlows->hide();
 
