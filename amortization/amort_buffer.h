@@ -176,21 +176,6 @@ public:
     void SetTitle(const std::string& title) override { TLoanTermsBuffer::SetTitle(title); }
     const std::string& ReportTitle() const { return Title(); }
 
-    // ---- loan settings dialog ----------------------------------------------------
-    void SetRateBasis(uint8_t code) { RateBasis = code; }
-    void SetAcceleration(uint8_t code) { Acceleration = code; }
-    // Stores item index + 1 (the setting counts from 1).
-    void SetPointsPaidHow(uint8_t itemIndex) { PointsPaidHow = static_cast<uint8_t>(itemIndex + 1); }
-    void SetTwiceMonthlyRule(uint8_t code) { TwiceMonthlyRule = code; }
-    void SetWeekendAdjust(uint8_t code) { WeekendAdjust = code; }
-    void SetLastPeriodAdjust(uint8_t code) { LastPeriodAdjust = code; }
-    void SetLastDayOfMonth(uint8_t code) { LastDayOfMonth = code; }
-    void SetOddDaysPaidWhen(uint8_t code) { OddDaysPaidWhen = code; }
-    void SetOddDaysCalc(uint8_t code) { OddDaysCalc = code; }
-    void SetShortPeriodPaidHow(uint8_t code) { ShortPeriodPaidHow = code; }
-    // Stores the value unchanged (1..3).
-    void SetShortPeriodCalc(uint8_t value) { ShortPeriodCalc = value; }
-
     // ---- calculation (amort_buffer_calculation.cpp) ---------------------------------
     // Solves the unknown (the amount, periods, rate or payment left at 0)
     // and builds the schedule into Lines.

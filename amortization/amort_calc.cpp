@@ -1347,10 +1347,11 @@ MsgResult TcalcAmort::AskToSaveLoan(MsgButtons buttons)
     return ShowMessage(MessageRequest(this, windowTitle(), Text(kUnsavedLoan), MsgIcon::Warning, buttons));
 }
 
-std::vector<uint8_t> TcalcAmort::LoanImage() const
+namespace {
+
+// A loan's terms image followed by its lines, as a save stores them.
+std::vector<uint8_t> ImageOf(std::vector<uint8_t> image, const TFlexAmortRows& lines)
 {
-    std::vector<uint8_t> image = TermsImage();
-    const TFlexAmortRows& lines = Buf().Lines;
     image.reserve(image.size() + lines.size() * TFlexAmortRow::Size);
     for (const TFlexAmortRow& line : lines) {
         const auto bytes = line.Encode();
@@ -1359,18 +1360,13 @@ std::vector<uint8_t> TcalcAmort::LoanImage() const
     return image;
 }
 
+} // namespace
+
+std::vector<uint8_t> TcalcAmort::LoanImage() const { return ImageOf(TermsImage(), Buf().Lines); }
+
 void TcalcAmort::MarkSaved() { savedImage_ = LoanImage(); }
 
-std::vector<uint8_t> TcalcAmort::SetAsideImage() const
-{
-    std::vector<uint8_t> image = setAside_->Terms;
-    image.reserve(image.size() + setAside_->Lines.size() * TFlexAmortRow::Size);
-    for (const TFlexAmortRow& line : setAside_->Lines) {
-        const auto bytes = line.Encode();
-        image.insert(image.end(), bytes.begin(), bytes.end());
-    }
-    return image;
-}
+std::vector<uint8_t> TcalcAmort::SetAsideImage() const { return ImageOf(setAside_->Terms, setAside_->Lines); }
 
 bool TcalcAmort::UnsavedLoan() const
 {
