@@ -174,10 +174,6 @@ TReport::Ink TReport::InkOf(const std::string& text, double x) const
 
 std::vector<TReport::Ink>& TReport::LineInk()
 {
-    if (inkPage_ != page_) {
-        ink_.clear();
-        inkPage_ = page_;
-    }
     return ink_[std::lround(y_ * 1000.0)];
 }
 
@@ -333,6 +329,7 @@ void TReport::NewPage()
         pageOpen_ = false;
     }
     ++page_;
+    ink_.clear();
     x_ = setup_.MarginLeft;
     y_ = FirstLineY();
     tabIndex_ = 0;

@@ -184,7 +184,6 @@ private:
     // baseline in thousandths of an inch, so a figure is never printed
     // over it.
     std::map<long, std::vector<Ink>> ink_;
-    int inkPage_ = 0;
 };
 
 // One report to deliver: single-page reports go straight to the printer,
