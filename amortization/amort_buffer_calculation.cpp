@@ -241,11 +241,8 @@ void TbufFlexAmort::TakeLoadedLines(TFlexAmortRows lines)
 void TbufFlexAmort::TakeEdits(const TFlexAmortRows& before)
 {
     for (size_t i = 0; i < Lines.size() && i < before.size(); ++i) {
-        const TFlexAmortRow& a = before[i];
-        TFlexAmortRow& b = Lines[i];
-        if (a.TransDate != b.TransDate || a.Pmt != b.Pmt || a.CalcPmt != b.CalcPmt || a.ExtraPmt != b.ExtraPmt ||
-            a.Advance != b.Advance || a.Rate != b.Rate || a.AccrualRt != b.AccrualRt)
-            WorkedOutHere(b);
+        if (!SameLineEdits(before[i], Lines[i]))
+            WorkedOutHere(Lines[i]);
     }
 }
 

@@ -67,8 +67,7 @@ constexpr const char* kMonths[] = {"&January", "&February", "&March",     "&Apri
 bool SameEdits(const TFlexAmortRows& a, const TFlexAmortRows& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TFlexAmortRow& x, const TFlexAmortRow& y) {
-        return x.TransDate == y.TransDate && x.PmtNo == y.PmtNo && x.Pmt == y.Pmt && x.CalcPmt == y.CalcPmt &&
-               x.ExtraPmt == y.ExtraPmt && x.Advance == y.Advance && x.Rate == y.Rate && x.AccrualRt == y.AccrualRt;
+        return x.PmtNo == y.PmtNo && SameLineEdits(x, y);
     });
 }
 

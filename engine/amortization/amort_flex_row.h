@@ -230,5 +230,12 @@ inline void WorkedOutHere(TFlexAmortRow& line)
     line.PmtTrans = true;
     line.IntTrans = true;
 }
+// The two lines hold the same edits: the date, payment, calculation mark,
+// extra payment, advance and rates a recalculation takes from a line.
+inline bool SameLineEdits(const TFlexAmortRow& a, const TFlexAmortRow& b)
+{
+    return a.TransDate == b.TransDate && a.Pmt == b.Pmt && a.CalcPmt == b.CalcPmt && a.ExtraPmt == b.ExtraPmt &&
+           a.Advance == b.Advance && a.Rate == b.Rate && a.AccrualRt == b.AccrualRt;
+}
 
 } // namespace kelro
