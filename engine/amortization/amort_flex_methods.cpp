@@ -518,13 +518,10 @@ void TschRules78Amort::LoadTransactions(const TFlexAmortRows* rows)
         LastYear = rows_.back().NumYears;
         return;
     }
-    const TFlexAmortRows incoming = std::move(rows_);
+    TFlexAmortRows incoming = std::move(rows_);
     rows_.clear();
     // The loan's own schedule, as Calculate builds it from the payment given.
-    AddOriginationRow();
-    AddFirstPaymentRow();
-    if (Term > 1 && GetFinalBalance() > 0)
-        BuildRows();
+    BuildSchedule();
     FinalBalance = Money(GetFinalBalance());
     FinishSchedule();
     // The edits the kind has no room for: the rows given are not the loan's
@@ -537,7 +534,7 @@ void TschRules78Amort::LoadTransactions(const TFlexAmortRows* rows)
                  std::fabs(r.AccrualRt - rows_[k].AccrualRt) >= 1e-7 || std::fabs(r.Pmt - rows_[k].Pmt) >= 0.005;
     }
     if (edited) {
-        rows_ = incoming;
+        rows_ = std::move(incoming);
         RaiseScheduleError(237);
     }
 }

@@ -373,6 +373,10 @@ protected:
     virtual void CloseRows() {}
     bool HasBalloon() const { return BalloonPeriod > 0 || BalloonAmount > Currency(); }
 
+    // The schedule's rows from the loan's inputs: the origination, the first
+    // payment and the rest.
+    void BuildSchedule();
+
 private:
     void CheckAndStore(int32_t term, int32_t originationDate, Currency amount, Currency payment, double rate,
                        int32_t firstPaymentDate, int32_t balloonPeriod, Currency balloonAmount,
@@ -400,7 +404,6 @@ private:
     // The level payment again after amortized odd-days interest raised the
     // opening balance.
     void ResolvePaymentOn(double balance);
-    void BuildSchedule();
     // The accrual rates at an annual rate as of a date (kept while their
     // inputs stay the same); sets rate_'s year length.
     const AccrualRates& AccrualAt(double annualRate, TStDate date);
