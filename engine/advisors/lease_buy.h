@@ -110,6 +110,9 @@ public:
     Currency SalesTax, FinancedAmount, LoanPayment, TotalLoanPayments, TotalInterest, TotalFinanceDeductions,
         TotalPurchasePropertyTax, LoanPayoff, PurchaseSaleTax, PurchasePV;
     Currency LeaseSalesTax, TotalLeasePayments, TotalLeasePropertyTax, LeaseSaleTax, LeasePV;
+    // The lease sales tax spread over the payments of the analysis (then
+    // LeaseSalesTax is 0), else 0.
+    Currency SpreadLeaseSalesTax;
     Currency PurchaseEndValue, LeaseEndValue;
     // Lower bound of the automobile lease-inclusion row used (0 when none).
     int64_t LeaseInclusionValue = 0;
