@@ -237,11 +237,14 @@ void TadvLeaseBuy::BuildNarrative()
     t3 += ", will be " + Money(Sum(LeaseCashFlow)) + " or expressed in today's money (PV), that equals " +
           Money(leasePV.ToExtended()) + ".";
 
-    // Text 4: the conclusion, drawn from the present values as stated.
+    // Text 4: the conclusion, drawn from the present values as stated. Each
+    // side's cost is its present value's outflow: a side whose flows come
+    // out ahead (a large option gain or resale value) costs less than
+    // nothing, never as much as the same amount paid.
     std::string& t4 = Texts[3];
     t4 = "Bottom line? Assuming that the asset will be disposed of, it is ESTIMATED that ";
-    const Currency lease = leasePV.Raw() < 0 ? -leasePV : leasePV;
-    const Currency finance = purchasePV.Raw() < 0 ? -purchasePV : purchasePV;
+    const Currency lease = -leasePV;
+    const Currency finance = -purchasePV;
     if (lease > finance)
         t4 += "the lease will cost " + Money((lease - finance).ToExtended()) + " more than the financing scenario (" +
               Money(lease.ToExtended()) + " vs. " + Money(finance.ToExtended()) +

@@ -300,8 +300,10 @@ void ExpectNarrativeAddsUp(const TadvLeaseBuy& lb, const TLeaseBuyInputs& in, co
         EXPECT_EQ(f.pv, f.net);
         EXPECT_EQ(l.pv, l.net);
     }
+    // Each side costs its present value's outflow: one that comes out ahead
+    // costs less than nothing.
     const ConclusionText c = ReadConclusion(lb.Texts[3]);
-    const Cents financeCost = std::llabs(f.pv), leaseCost = std::llabs(l.pv);
+    const Cents financeCost = -f.pv, leaseCost = -l.pv;
     EXPECT_EQ(c.leaseCostsMore, leaseCost > financeCost) << lb.Texts[3];
     EXPECT_EQ(c.more, c.leaseCostsMore ? leaseCost : financeCost) << lb.Texts[3];
     EXPECT_EQ(c.less, c.leaseCostsMore ? financeCost : leaseCost) << lb.Texts[3];
@@ -528,6 +530,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "the payoff of the remaining balance of (",
                       "tax on the sale of the asset of (",
                       "up front acquisition costs of ($900.00) and applicable sales tax of ($3,360.00) will come to "}},
+        // A lease that comes out ahead: 36 x 100 = 3,600 paid, the asset
+        // bought for nothing at its book value of 20,000 x 28.8 % = 5,760 and
+        // sold: +2,160. The loan, 20,000 at 6 % over 36 months (608.44, the
+        // last payment clearing the balance; Python decimal) pays 21,903.82:
+        // -21,903.82 + 5,760 = -16,143.82. The financing costs 16,143.82 +
+        // 2,160.00 = 18,303.82 more, not the difference of the two amounts.
+        NarrativeRow{"lease_comes_out_ahead",
+                     [] {
+                         auto in = Base(20000, 6, 36, 100, 36);
+                         in.OptionPrice = Money(0);
+                         return in;
+                     },
+                     {"will be $2,160.00 or expressed in today's money (PV), that equals $2,160.00.",
+                      "the financing will cost $18,303.82 more than leasing ($16,143.82 vs. ($2,160.00)). All "
+                      "things being equal, it seems that leasing is the best course to follow. "}},
         // Weekly, the lease the longer, a financed sales tax, no business use.
         NarrativeRow{"weekly_lease_longer_no_business_use",
                      [] {
