@@ -1,7 +1,7 @@
 #pragma once
 // Lease versus buy: the yearly cash flows of buying an asset on credit and of
-// leasing it for the shorter of the two terms, after tax, each side's total
-// discounted once to today, and a plain-English narrative of the result.
+// leasing it for the shorter of the two terms, after tax, each year's flow
+// discounted to today, and a plain-English narrative of the result.
 #include <array>
 #include <cstdint>
 #include <filesystem>
