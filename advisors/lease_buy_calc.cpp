@@ -309,13 +309,15 @@ void TadvLeaseBuy::btnNextClick()
 
 void TadvLeaseBuy::btnPrintClick()
 {
-    if (IsResultPage(CurrentPage()) && !UpdateResults())
+    // The analysis of the inputs as they stand, from whichever page: a
+    // calculation refused has said why, and nothing is printed.
+    if (!UpdateResults())
         return;
     Guarded([this] {
         TransferFromForm();
         TbufLeaseBuy& b = Buf();
         b.PrintCashFlows = CurrentPage() == pgCashFlows;
-        b.PrintNarrative = CurrentPage() == pgNarrative;
+        b.PrintNarrative = !b.PrintCashFlows;
         b.PrintReports();
     });
 }

@@ -24,8 +24,9 @@ public:
     // "&Calc" on "Business Rules" moves to "Results", which calculates;
     // "&More" there moves on to the cash flows.
     void btnNextClick() override;
-    // The narrative report on "Results", the cash-flow report on "Cash
-    // Flows", nothing elsewhere.
+    // The cash-flow report on "Cash Flows"; from every other page the
+    // narrative report (the answers and the analysis). Either is of the
+    // inputs shown: calculated first where they changed.
     void btnPrintClick() override;
     void btnResetClick() override;
     void ChartsClick() override;

@@ -71,10 +71,10 @@ void TadvLeaseBuy::BookValues(Column& depreciation, Column& basis, TDepreciation
     CopyRows(rows, depreciation);
     basis.fill(0);
     basis[0] = in.Price.ToDouble();
-    for (int32_t i = 1; i <= WholeYears; ++i)
+    // Book values are money: in cents, a part year's too, so the resale value
+    // the narrative states is the one the analysis sells at.
+    for (int32_t i = 1; i <= LastYear; ++i)
         basis[i] = static_cast<double>(Cents(static_cast<long double>(basis[i - 1]) - depreciation[i - 1]));
-    if (ExtraPeriods > 0)
-        basis[LastYear] = basis[LastYear - 1] - depreciation[LastYear - 1];
 }
 
 void TadvLeaseBuy::Compute()
@@ -117,7 +117,7 @@ void TadvLeaseBuy::Compute()
         c->fill(0);
     SalesTax = FinancedAmount = LoanPayment = TotalLoanPayments = TotalInterest = TotalFinanceDeductions = {};
     TotalPurchasePropertyTax = LoanPayoff = PurchaseSaleTax = PurchasePV = {};
-    LeaseSalesTax = TotalLeasePayments = TotalLeasePropertyTax = LeaseSaleTax = LeasePV = {};
+    LeaseSalesTax = SpreadLeaseSalesTax = TotalLeasePayments = TotalLeasePropertyTax = LeaseSaleTax = LeasePV = {};
     LeaseInclusionValue = 0;
     LaterYearLimits = 0;
     const int32_t E = LastYear;
@@ -187,8 +187,9 @@ void TadvLeaseBuy::Compute()
         const long double r = WidenSingle(in.PropertyTaxRate) / 100.0L;
         for (int32_t y = 1; y <= WholeYears; ++y)
             into[y] = static_cast<double>(-Cents(r * AdjustedBasis[y]));
+        // A part year's share of the year's tax, paid in cents.
         if (ExtraPeriods > 0)
-            into[E] = static_cast<double>(-Cents(r * AdjustedBasis[E]) * ExtraPeriods / LoanPerYear);
+            into[E] = static_cast<double>(-Cents(Cents(r * AdjustedBasis[E]) * ExtraPeriods / LoanPerYear));
         return Money(Sum(into));
     };
     if (in.PropertyTaxOnPurchase && in.PropertyTaxRate > 0)
@@ -200,8 +201,9 @@ void TadvLeaseBuy::Compute()
     for (int32_t y = 1; y <= E; ++y)
         FinanceDeductions[y] = Depreciation[y - 1] + InterestYear[y] - PurchasePropertyTax[y];
     TotalFinanceDeductions = Money(Sum(FinanceDeductions));
+    // A tax saved is money saved in a year's return: in cents, each year.
     for (int32_t y = 0; y <= E; ++y)
-        FinanceTaxSavings[y] = static_cast<double>(t * FinanceDeductions[y]);
+        FinanceTaxSavings[y] = static_cast<double>(Cents(t * FinanceDeductions[y]));
     PurchaseCashFlow[0] = (SalesTax - in.DownPayment).ToDouble() + FinanceTaxSavings[0];
     for (int32_t y = 1; y <= E; ++y)
         PurchaseCashFlow[y] = LoanPaymentsYear[y] + FinanceTaxSavings[y] + PurchasePropertyTax[y];
@@ -218,9 +220,8 @@ void TadvLeaseBuy::Compute()
     // The lease sales tax is spread over the payments, or paid at the start
     // or at the end of the lease, as the timing says.
     const bool spreadTax = in.AcquisitionTiming == 1 || in.LeaseTaxTiming == 1;
-    double perPeriodTax = 0;
     if (spreadTax) {
-        perPeriodTax = AnalysisPeriods > 0 ? LeaseSalesTax.ToDouble() / AnalysisPeriods : 0;
+        SpreadLeaseSalesTax = LeaseSalesTax;
         LeaseSalesTax = {};
     }
     const double taxAtStart = in.LeaseTaxTiming == 0 ? LeaseSalesTax.ToDouble() : 0;
@@ -248,12 +249,28 @@ void TadvLeaseBuy::Compute()
     {
         int32_t y = 1, inYear = 0;
         for (int32_t p = 0; p < AnalysisPeriods; ++p) {
-            LeasePaymentsYear[y] -= in.LeasePayment.ToDouble() + perPeriodTax;
+            LeasePaymentsYear[y] -= in.LeasePayment.ToDouble();
             periodsInYear[y] += 1;
             if (++inYear == LeasePerYear) {
                 inYear = 0;
                 y = std::min(y + 1, Columns - 1);
             }
+        }
+    }
+    // A spread sales tax rides on the payments of the analysis: each year
+    // pays its periods' share in cents, the cents of the shares so far
+    // following the whole tax, so the years add up to the tax exactly.
+    if (SpreadLeaseSalesTax.Raw() != 0 && AnalysisPeriods > 0) {
+        const long double tax = SpreadLeaseSalesTax.ToExtended();
+        long double paidSoFar = 0;
+        int32_t periodsSoFar = 0;
+        for (int32_t y = 1; y < Columns; ++y) {
+            if (periodsInYear[y] == 0)
+                continue;
+            periodsSoFar += static_cast<int32_t>(periodsInYear[y]);
+            const long double due = Cents(tax * periodsSoFar / AnalysisPeriods);
+            LeasePaymentsYear[y] -= static_cast<double>(due - paidSoFar);
+            paidSoFar = due;
         }
     }
     TotalLeasePayments = Money(Sum(LeasePaymentsYear));
@@ -272,7 +289,7 @@ void TadvLeaseBuy::Compute()
     }
     LeaseDeductions[E] += fee + taxAtEnd + (in.AcquisitionTiming == 2 ? acquisition : 0);
     for (int32_t y = 0; y <= E; ++y)
-        LeaseTaxSavings[y] = static_cast<double>(t * LeaseDeductions[y]);
+        LeaseTaxSavings[y] = static_cast<double>(Cents(t * LeaseDeductions[y]));
 
     const double optionGain =
         in.OptionPrice < LeaseEndValue ? (LeaseEndValue - in.OptionPrice).ToDouble() : 0;

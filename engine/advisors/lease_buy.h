@@ -1,7 +1,7 @@
 #pragma once
 // Lease versus buy: the yearly cash flows of buying an asset on credit and of
-// leasing it for the shorter of the two terms, after tax, each side's total
-// discounted once to today, and a plain-English narrative of the result.
+// leasing it for the shorter of the two terms, after tax, each year's flow
+// discounted to today, and a plain-English narrative of the result.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -110,6 +110,9 @@ public:
     Currency SalesTax, FinancedAmount, LoanPayment, TotalLoanPayments, TotalInterest, TotalFinanceDeductions,
         TotalPurchasePropertyTax, LoanPayoff, PurchaseSaleTax, PurchasePV;
     Currency LeaseSalesTax, TotalLeasePayments, TotalLeasePropertyTax, LeaseSaleTax, LeasePV;
+    // The lease sales tax spread over the payments of the analysis (then
+    // LeaseSalesTax is 0), else 0.
+    Currency SpreadLeaseSalesTax;
     Currency PurchaseEndValue, LeaseEndValue;
     // Lower bound of the automobile lease-inclusion row used (0 when none).
     int64_t LeaseInclusionValue = 0;

@@ -936,9 +936,11 @@ TEST_F(AdvisorWindows, LeaseBuyEndToEnd)
     ASSERT_EQ(w->CurrentPage(), w->pgBusiness);
     EXPECT_EQ(w->btnNext->text(), "&Calc");
     EXPECT_EQ(w->MenuItem("mnuNext")->text(), "&Calc");
-    // Printing from an input page prints nothing.
+    // Printing from an input page prints the analysis, calculated first,
+    // and stays on the page (LeaseBuyPrint holds it for every page).
     w->btnPrint->click();
-    EXPECT_TRUE(reports_.Runs().empty());
+    ASSERT_EQ(reports_.Runs().size(), 1u);
+    EXPECT_EQ(w->CurrentPage(), w->pgBusiness);
 
     w->btnNext->click();
     ASSERT_EQ(w->CurrentPage(), w->pgNarrative);
@@ -950,7 +952,7 @@ TEST_F(AdvisorWindows, LeaseBuyEndToEnd)
     // Table A-1 after three years).
     EXPECT_EQ(ValueOf(w, "oedPurchaseEndValue"), 7200);
     w->btnPrint->click();
-    ASSERT_EQ(reports_.Runs().size(), 1u);
+    ASSERT_EQ(reports_.Runs().size(), 2u);
     EXPECT_EQ(reports_.Last().TextLines().front(), "Lease v. Buy Advisor");
 
     w->btnNext->click();
@@ -961,7 +963,7 @@ TEST_F(AdvisorWindows, LeaseBuyEndToEnd)
     EXPECT_EQ(w->OvcTable1->CellText(5, 2), "$5,000"); // depreciation, year 1
     EXPECT_EQ(w->OvcTable1->CellText(1, 0), "Adjusted Basis:");
     w->btnPrint->click();
-    ASSERT_EQ(reports_.Runs().size(), 2u);
+    ASSERT_EQ(reports_.Runs().size(), 3u);
     EXPECT_NE(reports_.Last().TextLines().front().find("Lease v. Buy Advisor Cashflows"), std::string::npos);
     w->btnCopy->click();
     EXPECT_EQ(ClipboardText().rfind("Lease v. Buy Advisor\r\n\r\nGeneral Information: ", 0), 0u);
@@ -1114,6 +1116,114 @@ TEST_F(AdvisorWindows, LeaseBuyResetWithPublishersRestoresTheBuiltInValues)
     EXPECT_FALSE(Field(w, "oedPurchaseEndValue")->isEnabled());
     EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
 }
+
+// ------------------------------------------------------- lease v. buy prints
+
+// The text of a report's lines joined by blanks, as the narrative reads
+// once its wrapping is undone.
+std::string PrintedText(const TReportRecorder& report)
+{
+    std::string all;
+    for (const std::string& line : report.TextLines())
+        all += line + " ";
+    return all;
+}
+
+// A page of the lease-versus-buy window and how Print is pressed there.
+struct PrintFrom {
+    const char* name;
+    const char* page;
+    bool key; // Ctrl+P, else the button
+};
+void PrintTo(const PrintFrom& c, std::ostream* os) { *os << c.name; }
+
+class LeaseBuyPrint : public AdvisorWindows, public ::testing::WithParamInterface<PrintFrom> {
+protected:
+    void SetUp() override
+    {
+        AdvisorWindows::SetUp();
+        w_ = Open<TadvLeaseBuy>("btnLeaseBuy", TCalculatorId::LeaseBuy);
+        ASSERT_NE(w_, nullptr);
+        TypeVan(w_);
+        ASSERT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    }
+    QWidget* PageOf() const { return w_->PageControl1->findChild<QWidget*>(GetParam().page); }
+    void PressPrint()
+    {
+        if (!GetParam().key) {
+            w_->btnPrint->click();
+            return;
+        }
+        w_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w_));
+        QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : w_.data();
+        QTest::keyClick(at, Qt::Key_P, Qt::ControlModifier);
+        Settle();
+    }
+
+    QPointer<TadvLeaseBuy> w_;
+};
+
+// The van's loan made 48 months long on the Purchase page, never calculated:
+// 20,000 at 8 % is ROUND(PMT(0.08/12; 48; -20000); 2) = 488.26 a month, of
+// which the 36 months of the lease see 36 x 488.26 = 17,577.36, 5,859.12 a
+// year (the cash flows' "%.0m": 5,859). Print, from any page, prints the
+// analysis of those inputs: the cash flows on Cash Flows, else the answers
+// and the narrative; the page stays.
+TEST_P(LeaseBuyPrint, PrintsTheAnalysisOfTheInputsShownFromEveryPage)
+{
+    w_->ShowPage(w_->pgPurchase);
+    Type(w_, "oedPurchaseNumPmts", "48");
+    QWidget* page = PageOf();
+    w_->PageControl1->setCurrentWidget(page);
+    ASSERT_EQ(w_->CurrentPage(), page);
+    const size_t before = reports_.Runs().size();
+    PressPrint();
+    EXPECT_TRUE(boxes_.Messages().empty()) << FirstMessage();
+    ASSERT_EQ(reports_.Runs().size(), before + 1);
+    EXPECT_EQ(w_->CurrentPage(), page);
+    const std::vector<std::string> lines = reports_.Last().TextLines();
+    ASSERT_FALSE(lines.empty());
+    const std::string printed = PrintedText(reports_.Last());
+    if (page == w_->pgCashFlows) {
+        EXPECT_NE(lines.front().find("Lease v. Buy Advisor Cashflows"), std::string::npos) << lines.front();
+        EXPECT_NE(printed.find("($5,859)"), std::string::npos) << printed;
+    } else {
+        EXPECT_EQ(lines.front(), "Lease v. Buy Advisor");
+        EXPECT_NE(printed.find("the total of the first 36 of the 48 payments will be ($17,577.36)."),
+                  std::string::npos)
+            << printed;
+        // Every line of the narrative the window shows is printed.
+        for (const QString& line : w_->FNarrative->toPlainText().split('\n', Qt::SkipEmptyParts))
+            EXPECT_NE(printed.find(line.toStdString()), std::string::npos) << line.toStdString();
+    }
+}
+
+// A calculation the inputs do not allow says why, on whichever page Print
+// is pressed, and prints nothing.
+TEST_P(LeaseBuyPrint, RefusedCalculationSaysWhyAndPrintsNothing)
+{
+    w_->ShowPage(w_->pgPurchase);
+    Type(w_, "oedPrice", "0");
+    w_->PageControl1->setCurrentWidget(PageOf());
+    const size_t told = boxes_.Messages().size(); // a result page has said it on arriving
+    PressPrint();
+    ASSERT_EQ(boxes_.Messages().size(), told + 1);
+    EXPECT_EQ(boxes_.Messages().back().Text.toStdString(), "Purchase price can't be Zero.");
+    EXPECT_TRUE(reports_.Runs().empty());
+    EXPECT_EQ(w_->CurrentPage(), PageOf());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPage, LeaseBuyPrint,
+    ::testing::Values(PrintFrom{"GeneralButton", "pgGeneral", false}, PrintFrom{"GeneralKey", "pgGeneral", true},
+                      PrintFrom{"PurchaseButton", "pgPurchase", false}, PrintFrom{"PurchaseKey", "pgPurchase", true},
+                      PrintFrom{"LeaseButton", "pgLease", false}, PrintFrom{"LeaseKey", "pgLease", true},
+                      PrintFrom{"BusinessButton", "pgBusiness", false}, PrintFrom{"BusinessKey", "pgBusiness", true},
+                      PrintFrom{"ResultsButton", "pgNarrative", false}, PrintFrom{"ResultsKey", "pgNarrative", true},
+                      PrintFrom{"CashFlowsButton", "pgCashFlows", false},
+                      PrintFrom{"CashFlowsKey", "pgCashFlows", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------- result pages follow the inputs
 

@@ -203,11 +203,13 @@ TEST(LeaseBuyTest, DepreciatedAndTaxedCase)
 // The purchase side of the case above by hand (Python, decimal arithmetic):
 // payment ROUND(PMT(0.005; 36; -10000); 2) = 304.22; each month's interest
 // rounded half away from zero as Calc's ROUND(x; 2) totals I = 951.88 over
-// the 36 months (514.70, 321.26, 115.92 a year). Year by year, -12 P + 0.3 x
-// (depreciation + interest), the last year with the resale of 2880 less the
-// payoff 10000 - 36 P + I = -0.04: -2896.23, -2594.262, -159.824; each
-// discounted by its year at 8 %: Calc NPV(0.08; -2896.23; -2594.262;
-// -159.824) = -5032.7294.
+// the 36 months (514.70, 321.26, 115.92 a year); the last payment clears the
+// balance, so year 3 pays 3,650.60. Each year's tax saving in cents:
+// ROUND(0.3 x (2000 + 514.70); 2) = 754.41, ROUND(0.3 x (3200 + 321.26); 2)
+// = 1056.38, ROUND(0.3 x (1920 + 115.92); 2) = 610.78. Year by year
+// -2896.23, -2594.26 and, with the resale of 2880, -159.82; each discounted
+// by its year at 8 %: Calc NPV(0.08; -2896.23; -2594.26; -159.82) =
+// -5032.7245.
 TEST(LeaseBuyTest, PurchasePresentValueByHand)
 {
     FixedClock clock;
@@ -217,7 +219,8 @@ TEST(LeaseBuyTest, PurchasePresentValueByHand)
     EXPECT_NEAR(lb.InterestYear[1], 514.70, 1e-9);
     EXPECT_NEAR(lb.InterestYear[2], 321.26, 1e-9);
     EXPECT_NEAR(lb.InterestYear[3], 115.92, 1e-9);
-    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -5032.7294, 1e-4);
+    EXPECT_NEAR(lb.PurchasePV.ToDouble(), -5032.7245, 1e-4);
+    EXPECT_EQ(lb.FinanceTaxSavings[2], 1056.38);
 }
 
 // A loan longer than the lease: the analysis covers the shorter term.
@@ -457,9 +460,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "The total tax savings from regular lease payments is ",
                        "bought and then immediately sold for a profit of $1,000.00. (There will be a tax liability "
                        "of ($200.00) as the result of this sale.) ",
-                       // PVs -5859.2186 (DepreciatedAndTaxedCase) and -5032.7294
-                       // (PurchasePresentValueByHand): 826.4892.
-                       "the lease will cost $826.49 more than the financing scenario ($5,859.22 vs. $5,032.73). "
+                       // PVs -5859.2186 (DepreciatedAndTaxedCase) and -5032.7245
+                       // (PurchasePresentValueByHand), stated 5,859.22 and
+                       // 5,032.72: the difference of the stated figures is 826.50.
+                       "the lease will cost $826.50 more than the financing scenario ($5,859.22 vs. $5,032.72). "
                        "All things being equal, it seems as if the financing is the best course to follow. "}},
         NarrativeCase{"NamedDiscountOnlyNoDepreciation179", [](TLeaseBuyInputs& in) {
                           in.AssetName = "Truck";
@@ -501,19 +505,24 @@ INSTANTIATE_TEST_SUITE_P(
                           in.MiscAnnualExpense = Money(100);
                           in.TerminationFee = Money(250);
                       },
+                      // Property tax 1 % of the book values 8,000, 4,800 and
+                      // 2,880: 156.80 on either side. Lease: 400 + 4 % of
+                      // 10,000 + 3 x 100 + 156.80 + 250 = 1,506.80.
                       {"there will be an up front charge of ($500.00) to cover local sales taxes. ",
-                       "Your out-of-pocket expenses including downpayment, sales tax, property tax and the total",
+                       "Your out-of-pocket expenses including downpayment of ($1,000.00), sales tax of ($500.00), "
+                       "property tax of ($156.80) and the total",
                        "The total tax savings from a sales tax deduction, depreciation, a property tax deduction and the interest",
-                       "Other out-of-pocket expenses including up front acquisition costs, applicable sales tax, "
-                       "miscellaneous periodic lease expenses, property taxes and end-of-lease expenses will come "
-                       "to ",
+                       "Other out-of-pocket expenses including up front acquisition costs of ($400.00), applicable "
+                       "sales tax of ($400.00), miscellaneous periodic lease expenses of ($300.00), property taxes "
+                       "of ($156.80) and end-of-lease expenses of ($250.00) will come to ($1,506.80). ",
                        "The total tax savings from the initial acquisition costs, periodic miscellaneous lease "
                        "expenses, an end-of-lease charge and regular lease payments is "}},
         // Lease of 12 x 200 less 30 % tax savings = -1680 a year, plus the 800
         // option gain in year 3: Calc NPV(0.08; -1680; -1680; -880) = -3694.4571;
-        // financing -5032.7294 costs 1338.2723 more.
+        // financing -5032.7245, stated 5,032.72, costs 5,032.72 - 3,694.46 =
+        // 1,338.26 more.
         NarrativeCase{"FinancingCostsMore", [](TLeaseBuyInputs& in) { in.LeasePayment = Money(200); },
-                      {"the financing will cost $1,338.27 more than leasing ($5,032.73 vs. $3,694.46). All things "
+                      {"the financing will cost $1,338.26 more than leasing ($5,032.72 vs. $3,694.46). All things "
                        "being equal, it seems that leasing is the best course to follow. "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -537,8 +546,9 @@ TEST(LeaseBuyTest, ListedPropertyInclusionInYearOne)
     EXPECT_NEAR(lb.LeaseDeductions[1], 3600 - 240, 1e-3);
 }
 
-// Sold below its book value: a loss on the sale saves tax, named among the
-// out-of-pocket items. Book value 2,880, sold for 1,880: 20 % of 1,000 = 200.
+// Sold below its book value: a loss on the sale saves tax, told as a
+// saving, never among the out-of-pocket expenses. Book value 2,880, sold
+// for 1,880: 20 % of 1,000 = 200.
 TEST(LeaseBuyTest, SaleBelowBookValueSavesTax)
 {
     FixedClock clock;
@@ -548,7 +558,11 @@ TEST(LeaseBuyTest, SaleBelowBookValueSavesTax)
     in.PurchaseEndValue = Money(1880);
     lb.Calculate(in);
     EXPECT_EQ(lb.PurchaseSaleTax, Money(200));
-    EXPECT_NE(lb.Texts[1].find(" Your out-of-pocket expenses including tax on the sale of the asset and the total"),
+    EXPECT_NE(lb.Texts[1].find(" Your out-of-pocket expenses including the total of the periodic payment is "),
+              std::string::npos)
+        << lb.Texts[1];
+    EXPECT_NE(lb.Texts[1].find("Since the asset is sold for less than its adjusted basis, the loss on the sale saves "
+                               "$200.00 in tax. "),
               std::string::npos)
         << lb.Texts[1];
 }
@@ -615,13 +629,16 @@ TLeaseBuyInputs Truck()
 // 5,229.68 and the last payment, which clears the balance, is 838.04, so the
 // schedule pays 35,000 + 5,229.68 = 40,229.68 (not 48 x 838.12 = 40,229.76).
 // Depreciated over 5 years (IRS Publication 946 Table A-1: 20, 32, 19.2,
-// 11.52 %): 33,088 in four years, book value 40,000 x 17.28 % = 6,912; tax
-// savings 30 % x (33,088 + 5,229.68) = 11,495.30; net cost 45,229.68 -
-// 11,495.30 - 6,912.00 = 26,822.38. Without depreciation the life is the
-// term, 4 years (200 % declining balance, half year, to straight line in
-// year 4: 25, 37.5, 18.75, 12.5 %), book value 40,000 x 6.25 % = 2,500; tax
-// savings 30 % x 5,229.68 = 1,568.90; net cost 45,229.68 - 1,568.90 -
-// 2,500.00 = 41,160.78.
+// 11.52 %): 8,000, 12,800, 7,680 and 4,608, book value 40,000 x 17.28 % =
+// 6,912. The interest by year (the same Python schedule): 2,201.12,
+// 1,633.19, 1,024.21, 371.16. Each year's tax saving in cents, ROUND(0.3 x
+// (depreciation + interest); 2): 3,060.34 + 4,329.96 + 2,611.26 + 1,493.75
+// = 11,495.31; net cost 45,229.68 - 11,495.31 - 6,912.00 = 26,822.37.
+// Without depreciation the life is the term, 4 years (200 % declining
+// balance, half year, to straight line in year 4: 25, 37.5, 18.75, 12.5 %),
+// book value 40,000 x 6.25 % = 2,500; tax savings 660.34 + 489.96 + 307.26
+// + 111.35 = 1,568.91; net cost 45,229.68 - 1,568.91 - 2,500.00 =
+// 41,160.77.
 struct TruckCase {
     const char* name;
     bool depreciate;
@@ -661,8 +678,8 @@ TEST_P(LeaseBuyNarrativeSums, FinancingParagraphAddsUpToTheCent)
     EXPECT_EQ(lb.LoanPayoff.Raw(), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Truck, LeaseBuyNarrativeSums,
-                         ::testing::Values(TruckCase{"depreciated", true, 5, 11495.30, 6912.00, -26822.38},
-                                           TruckCase{"not_depreciated", false, 0, 1568.90, 2500.00, -41160.78}),
+                         ::testing::Values(TruckCase{"depreciated", true, 5, 11495.31, 6912.00, -26822.37},
+                                           TruckCase{"not_depreciated", false, 0, 1568.91, 2500.00, -41160.77}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each paragraph adds up also where a figure is easily left out: a lease
@@ -710,7 +727,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LeaseBuyParagraphSums,
     ::testing::Values(
         SumsCase{"lease_shorter_than_loan", [](TLeaseBuyInputs& in) { in.LeasePayments = 36; },
-                 "the payoff of the loan"},
+                 "the payoff of the remaining balance of "},
         SumsCase{"sold_above_book_value",
                  [](TLeaseBuyInputs& in) {
                      in.OverridePurchaseEnd = true;
