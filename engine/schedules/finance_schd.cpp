@@ -214,6 +214,9 @@ void TschFV::Calculate()
 
     TFVScheduleRow& first = rows_[0];
     first.Label = "0/1";
+    // Money is paid in cents: an amount given in parts of a cent (a deposit
+    // grown by a yearly increase) is paid as the cent it shows.
+    first.Amount = static_cast<double>(RoundTo(2, first.Amount));
     // With deposits earning interest in their own period, the opening amount
     // earns one period (one day under the daily-rate bases) in row 0.
     const long double interest0 =
@@ -234,7 +237,7 @@ void TschFV::Calculate()
                           TFVScheduleRow::LabelCapacity);
         const int32_t days = row.Date - prev.Date;
         const long double prevFV = prev.FutureValue;
-        long double deposit = row.Amount;
+        long double deposit = RoundTo(2, row.Amount);
         long double interest, fv;
         auto grow = [&](long double base) {
             return PeriodInterest(rate_, fv_, prev.Rate, frequency_, compounding_, rateBasis_, row.Date, days, base);

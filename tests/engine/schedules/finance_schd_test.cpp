@@ -334,6 +334,26 @@ INSTANTIATE_TEST_SUITE_P(
                     24143.97}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Deposits grown by a yearly increase spread over the periods (the adjust
+// dialog's 3 % a year, 1.0025 a month: 500, 501.25, 502.503125, ...) are
+// paid in cents, as they are shown: the deposit cells, the running amount and
+// the future value stay figures in cents and the rows add up as above.
+TEST(FVSchedule, DepositsGivenInPartsOfACentArePaidInCents)
+{
+    TschFV fv;
+    fv.SetInputs(36, D(1, 1, 2024), C(1000), C(500), 6, 6, 6, 0, 0, 25, 3);
+    fv.Calculate();
+    TschFV::RowList rows = fv.Rows();
+    double deposit = 500;
+    for (size_t k = 1; k < rows.size(); ++k, deposit *= 1.0025)
+        rows[k].Amount = deposit;
+    fv.Recalculate(&rows);
+    // Row 3's deposit 502.503125 is paid as 502.50, row 4's 503.7594 as 503.76.
+    EXPECT_DOUBLE_EQ(fv.Rows()[3].Amount, 502.50);
+    EXPECT_DOUBLE_EQ(fv.Rows()[4].Amount, 503.76);
+    ExpectCellsAddUp(fv, 250, 3, 6);
+}
+
 TEST(FVSchedule, WithdrawalsNeverTakeTheBalanceBelowZero)
 {
     // 100 at 12 % monthly with withdrawals of 60: month 1 leaves 41 (101 - 60),
