@@ -86,7 +86,8 @@ void SayNotOpened(const QUrl& url, QWidget* parent)
 QString OpenerExitText(const QUrl& url, int status)
 {
     const bool mail = IsMail(url);
-    const QString what = mail ? QString("start an e-mail to %1").arg(url.path()) : QString("open %1").arg(url.toString());
+    const QString what =
+        mail ? QString("start an e-mail to %1").arg(url.path()) : QString("open %1").arg(url.toString());
     const QString lead = "The desktop's opener (xdg-open) did not " + what + ": ";
     switch (status) {
     case 1: return lead + "it reports an error in its command line. " + Advice(url);
@@ -115,9 +116,8 @@ void SayOpenerFailed(const QUrl& url, int status, QWidget* parent)
 // rather than through Qt, which counts it as opened once started: xdg-open
 // looks for a browser or mail program only then and says by its exit status
 // whether it found none or failed otherwise, which comes later, so the user
-// is told then what it says. A program
-// xdg-open starts in its place outlives it, and the program's end stops
-// only xdg-open.
+// is told then what it says. A program xdg-open starts in its place
+// outlives it, and the program's end stops only xdg-open.
 bool HandToDesktop(const QUrl& url, QWidget* parent)
 {
     const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
@@ -142,10 +142,6 @@ bool HandToDesktop(const QUrl& url, QWidget* parent)
     }
     return true;
 }
-
-} // namespace
-
-namespace {
 
 // given: the text the link was made from, named where it is refused (an
 // address that does not parse leaves url empty).
