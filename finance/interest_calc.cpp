@@ -43,6 +43,7 @@ TcalcInterest::TcalcInterest(QWidget* owner) : TSingleValueCalc(std::make_unique
     SetHelpContext(defaultCompounding, 13);
     SetHelpContext(defaultBasis, 44);
 
+    HoldDaysToTheCalendar(oedNumDays_, oedStartDate_, oedEndDate_);
     connect(oedNumDays_, &QLineEdit::textEdited, this, [this](const QString& t) { oedNumDaysChange(t); });
     connect(oedStartDate_, &TEntryField::committed, this, [this] { oedStartDateChange(); });
     connect(oedEndDate_, &TEntryField::committed, this, [this] { oedEndDateChange(); });

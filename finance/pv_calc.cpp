@@ -40,6 +40,7 @@ TcalcPVAmount::TcalcPVAmount(QWidget* owner) : TSingleValueCalc(std::make_unique
     SetHelpContext(defaultCompounding, 13);
     SetHelpContext(defaultRate, 81);
 
+    HoldDaysToTheCalendar(oedNumPmts_, oedStartDate_, oedEndDate_);
     connect(oedNumPmts_, &QLineEdit::textEdited, this, [this](const QString& t) { oedNumPmtsChange(t); });
     connect(oedStartDate_, &TEntryField::committed, this, [this] { oedDateExit(); });
     connect(oedEndDate_, &TEntryField::committed, this, [this] { oedDateExit(); });

@@ -6,8 +6,10 @@
 #include <QLayout>
 #include <QTabWidget>
 #include <QPushButton>
+#include <cmath>
 
 #include "engine/core/masks.h"
+#include "finance/single_value_buffer.h"
 #include "platform/date_spinner.h"
 #include "platform/entry_fields.h"
 
@@ -57,6 +59,27 @@ TEntryField* TSingleValueCalc::AddSpinDate(QGridLayout* grid, int row, const cha
     grid->addWidget(l, row, 0);
     grid->addLayout(box, row, 1);
     return f;
+}
+
+void TSingleValueCalc::HoldDaysToTheCalendar(TEntryField* days, TEntryField* start, TEntryField* end)
+{
+    days->SetTypedCheck([days, start, end](long double count) -> QString {
+        if (count == 0 || std::fabs(count) > 999999)
+            return {};
+        const bool back = count < 0;
+        TEntryField* from = back ? end : start;
+        TEntryField* moved = back ? start : end;
+        const TStDate base = from->DateValue();
+        if (base == BadDate || ShiftedDate(base, static_cast<int32_t>(count)) != BadDate)
+            return {};
+        QString caption = BuddyCaption(moved);
+        while (caption.endsWith('?'))
+            caption.chop(1);
+        return QString("The %1 would be %2 days %3 %4, %5 the calendar holds: the date must be between %6 and %7.")
+            .arg(caption, days->TextFor(std::fabs(count)), back ? "before" : "after", from->TextForDate(base),
+                 back ? "before the first day" : "past the last day", moved->TextForDate(0),
+                 moved->TextForDate(MaxDate));
+    });
 }
 
 std::optional<int32_t> TSingleValueCalc::TypedDays(const QString& text)

@@ -28,6 +28,12 @@ protected:
     // The number a days field holds while it is being typed, or nullopt
     // while the text is not yet a number the field takes.
     static std::optional<int32_t> TypedDays(const QString& text);
+    // Holds a days field to counts whose date the calendar holds: a count
+    // moves the end date on from the start date (a negative one the start
+    // date back from the end date), and a key or paste that would take that
+    // date off the calendar is refused where it is typed, naming the range,
+    // so the date shown is always the one the count gives.
+    static void HoldDaysToTheCalendar(TEntryField* days, TEntryField* start, TEntryField* end);
 };
 
 } // namespace kelro

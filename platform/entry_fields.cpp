@@ -146,6 +146,13 @@ public:
     {
         const NumberCheck check = CheckNumberText(input, field_->Room(), true);
         why_ = check.Why;
+        if (check.State == Acceptable && field_->UserEditing() && field_->TypedNumberCheck()) {
+            if (const auto value = ParseThroughMask(input.trimmed().toStdString())) {
+                why_ = field_->TypedNumberCheck()(*value);
+                if (!why_.isEmpty())
+                    return Invalid;
+            }
+        }
         return check.State;
     }
     const QString& Why() const { return why_; }
@@ -517,8 +524,17 @@ bool TEntryField::ParseDate(const QString& text, TStDate& out, QString& why) con
         }
     }
     const TStDate date = ok ? DMYtoStDate(d, m, y, epoch_) : BadDate;
-    if (date == BadDate) {
+    // A day of the calendar the day numbers do not reach is refused with
+    // their range, not as no date at all.
+    const bool beyondCalendar = ok && (y < MinYear || y > MaxYear) && d >= 1 && d <= DaysInMonth(m, y, 0);
+    if (date == BadDate && !beyondCalendar) {
         why = QString("\"%1\" is not a valid date.").arg(typed);
+        return false;
+    }
+    if (beyondCalendar) {
+        why = QString("The date must be between %1 and %2.")
+                  .arg(TextForDate(static_cast<TStDate>(std::max<long double>(low_, 0))),
+                       TextForDate(static_cast<TStDate>(std::min<long double>(high_, LastDate()))));
         return false;
     }
     if (date < low_ || date > high_) {

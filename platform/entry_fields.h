@@ -12,6 +12,7 @@
 // refused goes no further, so a dialog's default button never closes over a
 // refusal.
 #include <QLineEdit>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -89,6 +90,13 @@ public:
     // The reason given for a number outside the limits, in place of "The
     // value must be between 0 and 35." (empty: that one).
     void SetRangeMessage(const QString& why) { rangeWhy_ = why; }
+    // A check of a number field's value as the user types it, beyond its
+    // picture and range: the reason the number cannot be taken (the key or
+    // paste that made it is refused there, the reason shown), empty where
+    // it can. For limits that depend on other fields.
+    using TypedCheck = std::function<QString(long double value)>;
+    void SetTypedCheck(TypedCheck check) { typedCheck_ = std::move(check); }
+    const TypedCheck& TypedNumberCheck() const { return typedCheck_; }
     // Refused text stays on screen as typed (else the last good value comes
     // back), until the user corrects it or Revert puts the value back.
     void SetKeepRefusedText(bool on) { keepRefused_ = on; }
@@ -184,6 +192,7 @@ private:
     int userEditing_ = 0;
     QString programText_;
     QString rangeWhy_;
+    TypedCheck typedCheck_;
     bool keepRefused_ = false;
     bool refusedShown_ = false;
     bool saidWhy_ = false;

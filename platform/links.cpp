@@ -61,26 +61,63 @@ QUrl MailtoUrl(const QString& address, const QString& subject, const QString& bo
 
 namespace {
 
+bool IsMail(const QUrl& url) { return url.scheme().toLower() == "mailto"; }
+
+// What the user can do instead, with the address named before it.
+QString Advice(const QUrl& url)
+{
+    return IsMail(url) ? QString("Write to that address from your e-mail program.")
+                       : QString("Open that address in your web browser.");
+}
+
 // The desktop has no browser or mail program it can start: say so, with
 // the address, so the user can take it elsewhere.
 void SayNotOpened(const QUrl& url, QWidget* parent)
 {
-    const QString text =
-        url.scheme().toLower() == "mailto"
-            ? QString("No e-mail program could be started to write to %1. Write to that address from your "
-                      "e-mail program.")
-                  .arg(url.path())
-            : QString("No web browser could be started to open %1. Open that address in your web browser.")
-                  .arg(url.toString());
-    ShowMessage(parent, ApplicationCaption(), text, MsgIcon::Warning);
+    const QString text = IsMail(url)
+                             ? QString("No e-mail program could be started to write to %1. ").arg(url.path())
+                             : QString("No web browser could be started to open %1. ").arg(url.toString());
+    ShowMessage(parent, ApplicationCaption(), text + Advice(url), MsgIcon::Warning);
+}
+
+// xdg-open's exit statuses other than 0 (done): 1 an error in its command
+// line, 2 a file it was given does not exist, 3 a tool it needs (here the
+// browser or mail program) could not be found, 4 the action failed.
+QString OpenerExitText(const QUrl& url, int status)
+{
+    const bool mail = IsMail(url);
+    const QString what =
+        mail ? QString("start an e-mail to %1").arg(url.path()) : QString("open %1").arg(url.toString());
+    const QString lead = "The desktop's opener (xdg-open) did not " + what + ": ";
+    switch (status) {
+    case 1: return lead + "it reports an error in its command line. " + Advice(url);
+    case 2: return lead + "it reports that a file it was given does not exist. " + Advice(url);
+    case 4: return lead + "it reports that the action failed. " + Advice(url);
+    default:
+        return QString("The desktop's opener (xdg-open) ended with status %1 and may not have %2. ")
+                   .arg(status)
+                   .arg(mail ? QString("started an e-mail to %1").arg(url.path())
+                             : QString("opened %1").arg(url.toString())) +
+               Advice(url);
+    }
+}
+
+// The desktop's opener ended with a status other than 0.
+void SayOpenerFailed(const QUrl& url, int status, QWidget* parent)
+{
+    if (status == 3) {
+        SayNotOpened(url, parent);
+        return;
+    }
+    ShowMessage(parent, ApplicationCaption(), OpenerExitText(url, status), MsgIcon::Warning);
 }
 
 // Hands url to the desktop. Where the desktop has xdg-open it is run here
 // rather than through Qt, which counts it as opened once started: xdg-open
-// looks for a browser or mail program only then and says it found none by
-// its exit status, which comes later, so the user is told then. A program
-// xdg-open starts in its place outlives it, and the program's end stops
-// only xdg-open.
+// looks for a browser or mail program only then and says by its exit status
+// whether it found none or failed otherwise, which comes later, so the user
+// is told then what it says. A program xdg-open starts in its place
+// outlives it, and the program's end stops only xdg-open.
 bool HandToDesktop(const QUrl& url, QWidget* parent)
 {
     const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
@@ -96,7 +133,7 @@ bool HandToDesktop(const QUrl& url, QWidget* parent)
                      [process, url, owner = QPointer<QWidget>(parent)](int code, QProcess::ExitStatus status) {
                          process->deleteLater();
                          if (status == QProcess::NormalExit && code != 0)
-                             SayNotOpened(url, owner);
+                             SayOpenerFailed(url, code, owner);
                      });
     process->start();
     if (!process->waitForStarted()) {
@@ -106,15 +143,14 @@ bool HandToDesktop(const QUrl& url, QWidget* parent)
     return true;
 }
 
-} // namespace
-
-bool OpenLink(const QUrl& url, QWidget* parent)
+// given: the text the link was made from, named where it is refused (an
+// address that does not parse leaves url empty).
+bool OpenLinkGiven(const QUrl& url, const QString& given, QWidget* parent)
 {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || !(scheme == "http" || scheme == "https" || scheme == "mailto")) {
         ShowMessage(parent, ApplicationCaption(),
-                    QString("The address \"%1\" is not a web page or e-mail address and was not opened.")
-                        .arg(url.toString()),
+                    QString("The address \"%1\" is not a web page or e-mail address and was not opened.").arg(given),
                     MsgIcon::Warning);
         return false;
     }
@@ -123,6 +159,12 @@ bool OpenLink(const QUrl& url, QWidget* parent)
         SayNotOpened(url, parent);
     return opened;
 }
+
+} // namespace
+
+bool OpenLink(const QUrl& url, QWidget* parent) { return OpenLinkGiven(url, url.toString(), parent); }
+
+bool OpenLink(const QString& address, QWidget* parent) { return OpenLinkGiven(QUrl(address), address, parent); }
 
 LinkOpener SetLinkOpener(LinkOpener opener)
 {

@@ -28,10 +28,15 @@ QUrl MailtoUrl(const QString& address, const QString& subject, const QString& bo
 
 // Opens url when its scheme is http, https or mailto. Any other link is
 // refused with a message and not opened, and so is one the desktop has no
-// browser or mail program to start for (the message names the address;
-// where the desktop's opener finds that out only once started, the message
-// comes when it ends). Returns whether the link was handed to the desktop.
+// browser or mail program to start for (the message names the address).
+// Where the desktop's opener finds out only once started whether it could
+// open the link, what it says by its end is told then: that no browser or
+// mail program could be started only where it found none, what else went
+// wrong otherwise. Returns whether the link was handed to the desktop.
 bool OpenLink(const QUrl& url, QWidget* parent = nullptr);
+// The same for an address as given (a setting); a refusal names the text
+// as given, also where it is no address at all.
+bool OpenLink(const QString& address, QWidget* parent = nullptr);
 
 // Replaces the function that hands links to the desktop (tests); it returns
 // whether a program was started. An empty function restores the real one.

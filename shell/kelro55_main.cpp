@@ -253,11 +253,11 @@ void TfrmKelroMain::BuildMenus()
     item(help, "Help on Help...", "mnuHelpOnHelp", [this] { ShowHelpContext(98, this); });
     help->addSeparator();
     item(help, "Wendmoor Software's Homepage...", "mnuWendmoor",
-         [this] { OpenLink(QUrl(TLinkSettings::Load(Registry()).MakerHomepage), this); });
+         [this] { OpenLink(TLinkSettings::Load(Registry()).MakerHomepage, this); });
     item(help, "Kelvaro!'s Homepage...", "mnuKelvaroHomepge",
-         [this] { OpenLink(QUrl(TLinkSettings::Load(Registry()).ProductHomepage), this); });
+         [this] { OpenLink(TLinkSettings::Load(Registry()).ProductHomepage, this); });
     item(help, "Support Groups Homepage...", "mnuSupportGroups",
-         [this] { OpenLink(QUrl(TLinkSettings::Load(Registry()).SupportGroups), this); });
+         [this] { OpenLink(TLinkSettings::Load(Registry()).SupportGroups, this); });
     item(help, "Prepare an e-mail to support...", "mnuEmailSupport", [this] { EmailSupport(); });
     item(help, "What's new via email...", "mnuWhatsNew", [this] { WhatsNew(); });
     help->addSeparator();

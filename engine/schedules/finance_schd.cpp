@@ -184,32 +184,39 @@ void TschFV::Calculate()
         return k + 1 < n && CalendarYear(rows_[k + 1].Date) != CalendarYear(rows_[k].Date);
     };
 
-    // Net future value: the money the row holds after the taxes paid so far,
-    // in money of the schedule's start, deflated by inflation / payments per
-    // year each period. Taxes paid so far count in whole cents, as they are
-    // shown and paid, so that with no inflation the net future value is
-    // exactly the future value plus the taxes and the loss to inflation is
-    // what is left of the change of net future value, to the cent.
+    // Every figure a row shows is money in cents, and the figures that add
+    // up are the ones shown. A year's tax is paid in cents, rounded when it
+    // is paid, so the taxes column adds to its total. Net future value: the
+    // money the row holds after the taxes paid so far, in money of the
+    // schedule's start, deflated by inflation / payments per year each period
+    // and rounded to cents; the loss to inflation is what is left of its
+    // change, so future value + taxes so far + losses so far = net future
+    // value on every row, to the cent.
     const long double deflator = 1 + static_cast<long double>(inflationRate_) / PaymentsPerYear[frequency_];
-    long double taxable = 0;  // interest not yet taxed
-    long double taxesSoFar = 0;
-    long double inflationSoFar = 0; // net future value less the after-tax value
+    Currency taxable; // interest not yet taxed
+    Currency taxesSoFar;
+    Currency inflationSoFar; // net future value less the after-tax value
     auto closeRow = [&](TFVScheduleRow& row, size_t k) {
-        row.Tax = 0;
+        Currency tax;
         if (closesYear(k)) {
-            row.Tax = static_cast<double>(-(taxable * taxRate_));
-            taxable = 0;
+            tax = Currency::FromDouble(RoundTo(2, -(taxable.ToExtended() * taxRate_)));
+            taxable = Currency();
         }
-        taxesSoFar += row.Tax;
-        const long double afterTax = row.FutureValue + RoundTo(2, taxesSoFar);
-        const long double net = RoundTo(2, afterTax / std::pow(deflator, static_cast<long double>(k)));
-        row.RealFutureValue = static_cast<double>(net);
-        row.LostPurchasingPower = static_cast<double>((net - afterTax) - inflationSoFar);
+        row.Tax = tax.ToDouble();
+        taxesSoFar += tax;
+        const Currency afterTax = Currency::FromDouble(row.FutureValue) + taxesSoFar;
+        const Currency net = Currency::FromDouble(
+            RoundTo(2, afterTax.ToExtended() / std::pow(deflator, static_cast<long double>(k))));
+        row.RealFutureValue = net.ToDouble();
+        row.LostPurchasingPower = ((net - afterTax) - inflationSoFar).ToDouble();
         inflationSoFar = net - afterTax;
     };
 
     TFVScheduleRow& first = rows_[0];
     first.Label = "0/1";
+    // Money is paid in cents: an amount given in parts of a cent (a deposit
+    // grown by a yearly increase) is paid as the cent it shows.
+    first.Amount = static_cast<double>(RoundTo(2, first.Amount));
     // With deposits earning interest in their own period, the opening amount
     // earns one period (one day under the daily-rate bases) in row 0.
     const long double interest0 =
@@ -220,7 +227,7 @@ void TschFV::Calculate()
     first.RunningAmount = first.Amount;
     first.RunningInterest = first.Interest;
     first.FutureValue = static_cast<double>(first.Amount + interest0);
-    taxable = interest0;
+    taxable = Currency::FromDouble(first.Interest);
     closeRow(first, 0);
 
     for (size_t k = 1; k < n; ++k) {
@@ -230,7 +237,7 @@ void TschFV::Calculate()
                           TFVScheduleRow::LabelCapacity);
         const int32_t days = row.Date - prev.Date;
         const long double prevFV = prev.FutureValue;
-        long double deposit = row.Amount;
+        long double deposit = RoundTo(2, row.Amount);
         long double interest, fv;
         auto grow = [&](long double base) {
             return PeriodInterest(rate_, fv_, prev.Rate, frequency_, compounding_, rateBasis_, row.Date, days, base);
@@ -264,7 +271,7 @@ void TschFV::Calculate()
         row.FutureValue = static_cast<double>(fv);
         row.RunningAmount = prev.RunningAmount + row.Amount;
         row.RunningInterest = prev.RunningInterest + row.Interest;
-        taxable += interest;
+        taxable += Currency::FromDouble(row.Interest);
         closeRow(row, k);
     }
 
@@ -273,7 +280,7 @@ void TschFV::Calculate()
     TotalAmount = Currency::FromDouble(last.RunningAmount);
     TotalInterest = Currency::FromDouble(last.RunningInterest);
     RealFutureValue = Currency::FromDouble(last.RealFutureValue);
-    TotalTax = Currency::FromDouble(static_cast<double>(RoundTo(2, taxesSoFar)));
+    TotalTax = taxesSoFar;
     // Future value + taxes paid + loss to inflation = net future value, to the cent.
     TotalInflation = RealFutureValue - FutureValue - TotalTax;
     LastDate = last.Date;

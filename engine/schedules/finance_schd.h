@@ -50,11 +50,14 @@ public:
                    uint8_t paymentFrequency, uint8_t compounding, uint8_t rateBasis, uint8_t advance,
                    double taxRate, double inflationRate);
     // Computes every row from its amount and rate (dates stepped afresh from
-    // the start date) and the totals. Row k's RealFutureValue is its future
-    // value plus the taxes paid so far (in cents), deflated over k periods and
-    // rounded to cents; its LostPurchasingPower is the change of that figure
-    // the row's future value and tax do not explain. Raises 512 before
-    // SetInputs, 401 when a figure is too large for money.
+    // the start date) and the totals. Every figure of a row is in cents: an
+    // amount in parts of a cent is paid as its nearest cent, and each
+    // calendar year's tax is rounded to the cent when it is paid, so the
+    // columns add to the totals. Row k's RealFutureValue is its future value
+    // plus the taxes paid so far, deflated over k periods and rounded to
+    // cents; its LostPurchasingPower is the change of that figure the row's
+    // future value and tax do not explain. Raises 512 before SetInputs, 401
+    // when a figure is too large for money.
     void Calculate();
     // Replaces the rows by copies of *rows when rows is given (at least rows
     // 0 and 1, else 517), then calculates keeping every row's date.

@@ -555,6 +555,85 @@ TEST_F(ScheduleReports, FutureValueTotalsEachCalendarYearAndKeepsRunningTotals)
     EXPECT_EQ(Count(lines, "\t$1,100.00\t"), 2); // the first year's annual and running deposits
 }
 
+// The copied and printed schedule add up from the figures they show. 10,000
+// and 500 a month for 240 months at 6 % from 12/01/2023, tax 25 %, inflation
+// 3 % (the engine's tests work these totals out independently: 264,122.45,
+// taxes 29,742.25, loss 105,653.27, net 128,726.93). In the copy every row's
+// future value + the taxes copied so far + the losses copied so far is its
+// net future value, and the two columns add to the totals above them; in the
+// print, where a row shows its taxes and loss together, every row's net
+// future value is the deposits, interest and losses printed so far.
+TEST_F(ScheduleReports, FutureValueCopyAndPrintAddUpFromTheFiguresShown)
+{
+    const auto cents = [](std::string text) {
+        const bool negative = text.find('(') != std::string::npos || text.find('-') != std::string::npos;
+        long long v = 0;
+        for (char ch : text)
+            if (ch >= '0' && ch <= '9')
+                v = v * 10 + (ch - '0');
+        return negative ? -v : v;
+    };
+    const auto split = [](const std::string& line, char by) {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (size_t at; (at = line.find(by, from)) != std::string::npos; from = at + 1)
+            parts.push_back(line.substr(from, at - from));
+        parts.push_back(line.substr(from));
+        return parts;
+    };
+    TbufFV b;
+    b.Rec.oedPV = 10000;
+    b.Rec.oedDeposit = 500;
+    b.Rec.oedNumPmts = 240;
+    b.Rec.oedRate = 6;
+    b.Rec.oedStartingDate = Date(1, 12, 2023);
+    b.Rec.cbxPYR.Select(5);
+    b.Rec.cbxCmpPYR.Select(6);
+    b.Rec.cbxRateBasis.Select(0);
+    b.Rec.cbxPmtMthd.Select(0);
+    b.Rec.oedMarginalTaxRate = 25;
+    b.Rec.oedInflationRate = 3;
+    b.Calculate();
+
+    const std::string copied = b.ScheduleClipboardText();
+    EXPECT_NE(copied.find("Future Value:                     $264,122.45\t"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("Taxes Paid:                      ($29,742.25)\r\n"), std::string::npos);
+    EXPECT_NE(copied.find("Loss Due to Inflation:          ($105,653.27)\t"), std::string::npos);
+    EXPECT_NE(copied.find("Net Future Value (NFV):           $128,726.93\r\n"), std::string::npos);
+    long long taxes = 0, losses = 0;
+    int rows = 0;
+    for (const std::string& line : split(copied, '\n')) {
+        const auto cells = split(line.substr(0, line.find('\r')), '\t');
+        if (cells.size() != 11 || cells[1].find('/') == std::string::npos)
+            continue;
+        ++rows;
+        taxes += cents(cells[8]);
+        losses += cents(cells[9]);
+        EXPECT_EQ(cents(cells[7]) + taxes + losses, cents(cells[10])) << line;
+    }
+    EXPECT_EQ(rows, 241);
+    EXPECT_EQ(taxes, -2974225);
+    EXPECT_EQ(losses, -10565327);
+
+    ScopedReportRecorder recorder;
+    b.PrintSchedule(false);
+    long long soFar = 0, printedLosses = 0;
+    rows = 0;
+    for (const std::string& line : recorder.Last().TextLines()) {
+        const auto cells = split(line, '\t');
+        if (cells.size() == 7 && cells[1].size() == 10 && cells[1][2] == '/') {
+            ++rows;
+            soFar += cents(cells[2]) + cents(cells[3]) + cents(cells[4]);
+            printedLosses += cents(cells[4]);
+            EXPECT_EQ(soFar, cents(cells[6])) << line;
+        }
+    }
+    EXPECT_EQ(rows, 241);
+    EXPECT_EQ(printedLosses, -2974225 - 10565327);
+    // The last running totals: interest, deposits, and taxes with losses.
+    EXPECT_EQ(Count(recorder.Last().TextLines(), "Running Totals:\t$134,122.45\t$130,000.00\t($135,395.52)"), 1);
+}
+
 TEST_F(ScheduleReports, AnnuityPrintsARateChangeOnlyWhereTheRateChanges)
 {
     TbufAnnuity b;

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "platform/clipboard.h"
 #include "platform/date_spinner.h"
 #include "platform/message_box.h"
+#include "platform/refusal_note.h"
 #include "platform/report_recorder.h"
 #include "shell/settings_store.h"
 
@@ -295,6 +297,78 @@ TEST_F(WindowTest, InterestDaysTypedMoveTheEndDateAndItsWeekday)
     EXPECT_EQ(Text(w, "StartDay"), "Thursday");
     EXPECT_EQ(Text(w, "oedEndDate"), "01/28/2027");
 }
+
+// A count of days that would take the date it moves off the calendar (1
+// January 1600 to 31 December 3999) is refused at the key that makes it,
+// naming the range: the date shown is always the one the count shown gives,
+// never another. From 12/16/2026 the last day is 720,638 days on
+// (12/31/3999) and the first 155,943 days back (01/01/1600); a refused key
+// leaves the count typed before it, 72,063 days on (04/05/2224), 99,999
+// (09/30/2300), 15,594 back (04/06/1984), 99,999 back (03/03/1753), all by
+// Python's date arithmetic.
+struct CalendarDaysCase {
+    const char* name;
+    bool presentValue; // the present value window, else compound/simple interest
+    const char* typed;
+    const char* shownDays;
+    const char* movedField;
+    const char* movedDate;
+    const char* refusal; // "" where the count is taken
+};
+void PrintTo(const CalendarDaysCase& c, std::ostream* os) { *os << c.name; }
+class DaysOffTheCalendar : public WindowTest, public ::testing::WithParamInterface<CalendarDaysCase> {};
+
+TEST_P(DaysOffTheCalendar, AreRefusedWhereTyped)
+{
+    const CalendarDaysCase& c = GetParam();
+    QWidget* w = c.presentValue ? static_cast<QWidget*>(Open<TcalcPVAmount>()) : Open<TcalcInterest>();
+    const char* daysField = c.presentValue ? "oedNumPmts" : "oedNumDays";
+    for (const char* date : {"oedStartDate", "oedEndDate"}) {
+        Type(w, date, "12/16/2026");
+        Leave(w, date);
+    }
+    TEntryField* days = Field(w, daysField);
+    days->setFocus();
+    days->selectAll();
+    QTest::keyClick(days, Qt::Key_Delete);
+    QTest::keyClicks(days, c.typed);
+    EXPECT_EQ(days->text().toStdString(), c.shownDays);
+    EXPECT_EQ(Text(w, c.movedField).toStdString(), c.movedDate);
+    const char* still = std::string(c.movedField) == "oedEndDate" ? "oedStartDate" : "oedEndDate";
+    EXPECT_EQ(Text(w, still), "12/16/2026");
+    const QLabel* note = ShownRefusal(w);
+    if (c.refusal[0] == '\0') {
+        EXPECT_EQ(note, nullptr) << note->text().toStdString();
+    } else {
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text().toStdString(), c.refusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleValue, DaysOffTheCalendar,
+    ::testing::Values(
+        CalendarDaysCase{"ToTheLastDay", false, "720638", "720638", "oedEndDate", "12/31/3999", ""},
+        CalendarDaysCase{"OneDayPastTheLast", false, "720639", "72063", "oedEndDate", "04/05/2224",
+                         "The End Date would be 720,639 days after 12/16/2026, past the last day the calendar "
+                         "holds: the date must be between 01/01/1600 and 12/31/3999."},
+        CalendarDaysCase{"FarPastTheLast", false, "999999", "99999", "oedEndDate", "09/30/2300",
+                         "The End Date would be 999,999 days after 12/16/2026, past the last day the calendar "
+                         "holds: the date must be between 01/01/1600 and 12/31/3999."},
+        CalendarDaysCase{"BackToTheFirstDay", false, "-155943", "-155943", "oedStartDate", "01/01/1600", ""},
+        CalendarDaysCase{"OneDayBeforeTheFirst", false, "-155944", "-15594", "oedStartDate", "04/06/1984",
+                         "The Start Date would be 155,944 days before 12/16/2026, before the first day the "
+                         "calendar holds: the date must be between 01/01/1600 and 12/31/3999."},
+        CalendarDaysCase{"FarBeforeTheFirst", false, "-999999", "-99999", "oedStartDate", "03/03/1753",
+                         "The Start Date would be 999,999 days before 12/16/2026, before the first day the "
+                         "calendar holds: the date must be between 01/01/1600 and 12/31/3999."},
+        CalendarDaysCase{"PresentValueFarPastTheLast", true, "999999", "99999", "oedEndDate", "09/30/2300",
+                         "The Future Value Date would be 999,999 days after 12/16/2026, past the last day the "
+                         "calendar holds: the date must be between 01/01/1600 and 12/31/3999."},
+        CalendarDaysCase{"PresentValueFarBeforeTheFirst", true, "-999999", "-99999", "oedStartDate", "03/03/1753",
+                         "The Present Value Date would be 999,999 days before 12/16/2026, before the first day "
+                         "the calendar holds: the date must be between 01/01/1600 and 12/31/3999."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, InterestDatesLeftOrSpunSetTheDays)
 {

@@ -280,7 +280,9 @@ struct DateCase {
     int epoch;
     const char* typed;
     int day, month, year; // 0 when refused
+    const char* why = nullptr; // the reason given for a refusal, where checked
 };
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
 
 class DateEntryTest : public ::testing::TestWithParam<DateCase> {};
 
@@ -293,10 +295,15 @@ TEST_P(DateEntryTest, TypedDateResolvesOnTheFieldsEpoch)
     field.SetDateValue(before);
     field.setText(c.typed);
     field.setModified(true);
+    QString why;
+    QObject::connect(&field, &TEntryField::invalidEntry, [&why](const QString& reason) { why = reason; });
     const bool ok = field.Commit();
     if (c.day == 0) {
         EXPECT_FALSE(ok);
         EXPECT_EQ(field.DateValue(), before);
+        if (c.why) {
+            EXPECT_EQ(why.toStdString(), c.why);
+        }
     } else {
         EXPECT_TRUE(ok);
         EXPECT_EQ(field.DateValue(), DMYtoStDate(c.day, c.month, c.year, 0));
@@ -316,7 +323,22 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"DayFirstMask", "dd.mm.yyyy", 1980, "31.12.2026", 31, 12, 2026},
         DateCase{"NoThirtiethOfFebruary", "mm/dd/yyyy", 1980, "02/30/2020", 0, 0, 0},
         DateCase{"LeapDay", "mm/dd/yyyy", 1980, "02/29/2024", 29, 2, 2024},
-        DateCase{"NotADate", "mm/dd/yyyy", 1980, "soon", 0, 0, 0}),
+        DateCase{"NotADate", "mm/dd/yyyy", 1980, "soon", 0, 0, 0, "\"soon\" is not a valid date."},
+        // The day numbers run from 1 January 1600 to 31 December 3999: a day
+        // of the calendar outside them is refused with that range, never
+        // taken as another day.
+        DateCase{"FirstDayOfTheCalendar", "mm/dd/yyyy", 1980, "01/01/1600", 1, 1, 1600},
+        DateCase{"LastDayOfTheCalendar", "mm/dd/yyyy", 1980, "12/31/3999", 31, 12, 3999},
+        DateCase{"DayBeforeTheCalendar", "mm/dd/yyyy", 1980, "12/31/1599", 0, 0, 0,
+                 "The date must be between 01/01/1600 and 12/31/3999."},
+        DateCase{"DayAfterTheCalendar", "mm/dd/yyyy", 1980, "01/01/4000", 0, 0, 0,
+                 "The date must be between 01/01/1600 and 12/31/3999."},
+        DateCase{"LeapDayAfterTheCalendar", "mm/dd/yyyy", 1980, "02/29/4000", 0, 0, 0,
+                 "The date must be between 01/01/1600 and 12/31/3999."},
+        DateCase{"FarAfterTheCalendar", "mm/dd/yyyy", 1980, "07/04/99999", 0, 0, 0,
+                 "The date must be between 01/01/1600 and 12/31/3999."},
+        DateCase{"NoThirtiethOfFebruaryAfterTheCalendar", "mm/dd/yyyy", 1980, "02/30/4000", 0, 0, 0,
+                 "\"02/30/4000\" is not a valid date."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EntryFields, DateIsShownThroughItsMask)

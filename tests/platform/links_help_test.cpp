@@ -58,6 +58,39 @@ INSTANTIATE_TEST_SUITE_P(Schemes, Links,
                                            LinkCase{"javascript:alert(1)", false},
                                            LinkCase{"/usr/bin/xterm", false}, LinkCase{"", false}));
 
+// An address refused is named as it was given (the setting's text), not as
+// what was made of it, which is nothing where it does not parse.
+struct RefusedAddress {
+    const char* name;
+    const char* given;
+};
+void PrintTo(const RefusedAddress& c, std::ostream* os) { *os << c.name; }
+class RefusedAddresses : public ::testing::TestWithParam<RefusedAddress> {};
+TEST_P(RefusedAddresses, AreNamedAsGiven)
+{
+    int handed = 0;
+    auto previous = SetLinkOpener([&](const QUrl&) { ++handed; return true; });
+    ScopedMessageRecorder boxes;
+    EXPECT_FALSE(OpenLink(QString::fromUtf8(GetParam().given)));
+    EXPECT_EQ(handed, 0);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
+              std::string("The address \"") + GetParam().given +
+                  "\" is not a web page or e-mail address and was not opened.");
+    SetLinkOpener(previous);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RefusedAddresses,
+    ::testing::Values(RefusedAddress{"BlankInTheHost", "http://www.wend moor.example/"},
+                      RefusedAddress{"LeadingBlank", " https://www.wendmoor.example/"},
+                      RefusedAddress{"UnclosedBracket", "http://[::1/"},
+                      RefusedAddress{"LeadingDash", "-https://www.wendmoor.example/"},
+                      RefusedAddress{"NoScheme", "www.wendmoor.example"},
+                      RefusedAddress{"OtherScheme", "ftp://files.wendmoor.example/"},
+                      RefusedAddress{"ShellCharacters", "$(xterm); `id` | sh"},
+                      RefusedAddress{"Empty", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A desktop with no browser or mail program to start: the user is told,
 // with the address to take elsewhere, never left with nothing happening.
 struct UnopenedCase {
@@ -85,10 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    "to that address from your e-mail program."}));
 
 // The desktop's opener, xdg-open, starts and only then looks for a browser
-// or mail program; finding none it exits with 3 ("no method available"),
-// 4 where the desktop's own opener failed. A stand-in first on PATH writes
-// the address it was given and exits as told: the user hears of a failure
-// when it ends, and of nothing where it opened the link.
+// or mail program, and tells by its exit status how it went: 0 done, 1 an
+// error in its command line, 2 a file it was given does not exist, 3 a tool
+// it needs could not be found (no browser or mail program), 4 the action
+// failed. A stand-in first on PATH writes the address it was given and
+// exits as told: the user hears when it ends what its status means, that no
+// program could be started only for 3, and nothing where it opened the link.
 struct OpenerExit {
     const char* name;
     int status;
@@ -125,7 +160,7 @@ protected:
     QTemporaryDir dir_;
     QByteArray path_;
 };
-TEST_P(DesktopOpener, ToldWhenItEndsHavingFoundNoProgram)
+TEST_P(DesktopOpener, ToldWhenItEndsWhatItsStatusMeans)
 {
     ScopedMessageRecorder boxes;
     EXPECT_TRUE(OpenLink(QUrl(GetParam().url)));
@@ -146,13 +181,33 @@ TEST_P(DesktopOpener, ToldWhenItEndsHavingFoundNoProgram)
 }
 INSTANTIATE_TEST_SUITE_P(
     Exits, DesktopOpener,
-    ::testing::Values(OpenerExit{"Opened", 0, "https://www.wendmoor.example/kelvaro/", ""},
-                      OpenerExit{"NoBrowser", 3, "https://www.wendmoor.example/kelvaro/",
-                                 "No web browser could be started to open https://www.wendmoor.example/kelvaro/. "
-                                 "Open that address in your web browser."},
-                      OpenerExit{"MailProgramFailed", 4, "mailto:support@wendmoor.example?Subject=Hello",
-                                 "No e-mail program could be started to write to support@wendmoor.example. Write "
-                                 "to that address from your e-mail program."}),
+    ::testing::Values(
+        OpenerExit{"Opened", 0, "https://www.wendmoor.example/kelvaro/", ""},
+        OpenerExit{"MailOpened", 0, "mailto:support@wendmoor.example?Subject=Hello", ""},
+        OpenerExit{"CommandLineError", 1, "https://www.wendmoor.example/kelvaro/",
+                   "The desktop's opener (xdg-open) did not open https://www.wendmoor.example/kelvaro/: it reports "
+                   "an error in its command line. Open that address in your web browser."},
+        OpenerExit{"FileNotFound", 2, "https://www.wendmoor.example/kelvaro/",
+                   "The desktop's opener (xdg-open) did not open https://www.wendmoor.example/kelvaro/: it reports "
+                   "that a file it was given does not exist. Open that address in your web browser."},
+        OpenerExit{"NoBrowser", 3, "https://www.wendmoor.example/kelvaro/",
+                   "No web browser could be started to open https://www.wendmoor.example/kelvaro/. "
+                   "Open that address in your web browser."},
+        OpenerExit{"NoMailProgram", 3, "mailto:support@wendmoor.example?Subject=Hello",
+                   "No e-mail program could be started to write to support@wendmoor.example. Write "
+                   "to that address from your e-mail program."},
+        OpenerExit{"BrowserFailed", 4, "https://www.wendmoor.example/kelvaro/",
+                   "The desktop's opener (xdg-open) did not open https://www.wendmoor.example/kelvaro/: it reports "
+                   "that the action failed. Open that address in your web browser."},
+        OpenerExit{"MailProgramFailed", 4, "mailto:support@wendmoor.example?Subject=Hello",
+                   "The desktop's opener (xdg-open) did not start an e-mail to support@wendmoor.example: it "
+                   "reports that the action failed. Write to that address from your e-mail program."},
+        OpenerExit{"UnknownStatus", 5, "https://www.wendmoor.example/kelvaro/",
+                   "The desktop's opener (xdg-open) ended with status 5 and may not have opened "
+                   "https://www.wendmoor.example/kelvaro/. Open that address in your web browser."},
+        OpenerExit{"ShellCouldNotRunIt", 127, "mailto:support@wendmoor.example?Subject=Hello",
+                   "The desktop's opener (xdg-open) ended with status 127 and may not have started an e-mail to "
+                   "support@wendmoor.example. Write to that address from your e-mail program."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkSettings, DefaultsAndStoredValues)

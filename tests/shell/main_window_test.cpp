@@ -470,6 +470,52 @@ TEST_F(MainWindow, HelpOnHelpSaysHelpIsNotInstalled)
     EXPECT_TRUE(boxes.Messages()[0].Text.contains("not installed"));
 }
 
+// The three home-page items open the address their setting holds, as it
+// stands; one that is no web page or e-mail address is refused, naming the
+// setting's text, and nothing is opened.
+struct WebLinkCase {
+    const char* name;
+    const char* item;
+    const char* setting;
+    const char* value;
+    bool opened;
+};
+void PrintTo(const WebLinkCase& c, std::ostream* os) { *os << c.name; }
+class MainWindowWebLinks : public MainWindow, public ::testing::WithParamInterface<WebLinkCase> {};
+
+TEST_P(MainWindowWebLinks, OpenTheirSettingOrNameItWhereRefused)
+{
+    const WebLinkCase& c = GetParam();
+    settings->Registry().Write(kProduct + "\\Links", c.setting, RegValue::FromString(c.value));
+    QList<QUrl> opened;
+    auto previous = SetLinkOpener([&](const QUrl& u) { opened << u; return true; });
+    TfrmKelroMain w;
+    w.findChild<QAction*>(c.item)->trigger();
+    SetLinkOpener(previous);
+    if (c.opened) {
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].toString().toStdString(), c.value);
+        EXPECT_TRUE(boxes.Messages().empty());
+    } else {
+        EXPECT_TRUE(opened.isEmpty());
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].Text.toStdString(),
+                  std::string("The address \"") + c.value + "\" is not a web page or e-mail address and was not opened.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, MainWindowWebLinks,
+    ::testing::Values(
+        WebLinkCase{"MakerPage", "mnuWendmoor", "Maker Homepage", "https://www.wendmoor.example/about/", true},
+        WebLinkCase{"ProductPage", "mnuKelvaroHomepge", "Product Homepage", "http://kelvaro.example/", true},
+        WebLinkCase{"SupportPage", "mnuSupportGroups", "Support Groups", "https://forum.wendmoor.example/", true},
+        WebLinkCase{"MakerPageWithABlankInItsHost", "mnuWendmoor", "Maker Homepage", "https://www.wend moor.example/",
+                    false},
+        WebLinkCase{"ProductPageWithoutScheme", "mnuKelvaroHomepge", "Product Homepage", "kelvaro.example", false},
+        WebLinkCase{"SupportPageBracketOpen", "mnuSupportGroups", "Support Groups", "https://[forum/", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MainWindow, EmailSupportYesOpensMailAndNoGivesTheAddress)
 {
     QList<QUrl> opened;

@@ -12,6 +12,12 @@ namespace {
 TStDate D(int day, int month, int year) { return DMYtoStDate(day, month, year, 0); }
 Currency C(double v) { return Currency::FromDouble(v); }
 double Money(Currency c) { return c.ToDouble(); }
+int CalendarYearOf(TStDate date)
+{
+    int day, month, year;
+    StDateToDMY(date, day, month, year);
+    return year;
+}
 
 int CodeOf(const std::function<void()>& f)
 {
@@ -110,8 +116,8 @@ TEST(FVSchedule, RowsDatesAndLabels)
 // Start 15 July 2023, present value 1000, deposits of 50, 12 % monthly, tax
 // 25 %, inflation 6 %. By hand, row by row: the interest of 2023 (rows 1-5:
 // 10 + 10.60 + 11.21 + 11.82 + 12.44 = 56.07) is taxed in the December row:
-// -14.0175; 2024's interest (104.89) closes no year and stays untaxed. The net
-// future value of row k is (future value + taxes paid so far, in cents) /
+// 25 % of it is 14.0175, paid as 14.02; 2024's interest (104.89) closes no year and stays untaxed. The net
+// future value of row k is (future value + taxes paid so far) /
 // 1.005^k, rounded to cents: row 1 1060.00 / 1.005 = 1054.73, so inflation
 // took 5.27 of it; row 5 (1306.07 - 14.02) / 1.005^5 = 1292.05 / 1.0252513
 // = 1260.23; row 12 (1760.96 - 14.02) / 1.005^12 = 1746.94 / 1.0616778 =
@@ -127,7 +133,7 @@ TEST(FVSchedule, TaxesEachCalendarYearAndInflation)
             EXPECT_EQ(rows[k].Tax, 0) << k;
         }
     }
-    EXPECT_NEAR(rows[5].Tax, -14.0175, 1e-9);
+    EXPECT_NEAR(rows[5].Tax, -14.02, 1e-9);
     EXPECT_NEAR(rows[1].LostPurchasingPower, -5.27, 1e-9);
     EXPECT_NEAR(rows[1].RealFutureValue, 1054.73, 1e-9);
     EXPECT_NEAR(rows[5].RealFutureValue, 1260.23, 1e-9);
@@ -173,10 +179,9 @@ TEST_P(FVNetValueTest, DeflatesTheAfterTaxValueToTheStart)
     const auto& rows = fv.Rows();
     EXPECT_NEAR(rows[static_cast<size_t>(c.row)].RealFutureValue, c.rowNetValue, 1e-9);
     // Every row's net future value is its future value, the taxes paid so far
-    // (in cents) and the losses to inflation so far; the rows' losses add up
-    // to the total.
-    // Taxes are whole ten-thousandths (cents x 25 %); summed exactly and
-    // rounded to cents half away from zero, as money is.
+    // and the losses to inflation so far; the rows' losses add up to the
+    // total. Taxes are paid in whole cents; summed exactly in ten-thousandths
+    // and rounded to cents half away from zero, as money is.
     long long taxes = 0; // ten-thousandths
     double losses = 0;
     for (const TFVScheduleRow& r : rows) {
@@ -193,13 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
         // 10,000 now and 500 a month for 240 months at 6 % compounded monthly,
         // in arrears, from December: future value 10,000 x 1.005^240 + 500 x
         // (1.005^240 - 1) / 0.005 = 264,122.4 (264,122.45 rounded each
-        // period); 25 % of each calendar year's interest, 29,742.22 in all;
-        // after tax 234,380.23, deflated at 3 % / 12 a month: 234,380.23 /
-        // 1.0025^240 = 234,380.23 / 1.8207550 = 128,726.95. Row 12 (the
+        // period); 25 % of each calendar year's interest, each year's tax
+        // rounded to the cent (784.56 x 25 % = 196.14 for 2024, 1,203.01 x
+        // 25 % = 300.7525 paid as 300.75 for 2025, ...), 29,742.25 in all;
+        // after tax 234,380.20, deflated at 3 % / 12 a month: 234,380.20 /
+        // 1.0025^240 = 234,380.20 / 1.8207550 = 128,726.93. Row 12 (the
         // next December): (16,784.56 - 196.14) / 1.0025^12 = 16,588.42 /
         // 1.0304160 = 16,098.76.
         FVNetCase{"monthly_taxed_and_inflated", 10000, 500, 6, 6, 6, 240, D(1, 12, 2023), 25, 3, 264122.45,
-                  -29742.22, 128726.95, 12, 16098.76},
+                  -29742.25, 128726.93, 12, 16098.76},
         // 5,000 now and 1,000 a quarter for 20 quarters at 8 % compounded
         // quarterly, no tax, inflation 4 %: future value 5,000 x 1.02^20 +
         // 1,000 x (1.02^20 - 1) / 0.02 = 31,727.11 (31,727.12 rounded each
@@ -213,6 +220,139 @@ INSTANTIATE_TEST_SUITE_P(
         FVNetCase{"taxed_without_inflation", 1000, 50, 12, 6, 6, 12, D(15, 7, 2023), 25, 0, 1760.96, -14.02,
                   1746.94, 5, 1306.07 - 14.02}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every cell of the schedule is a figure in cents, and the cells add up as
+// they are shown: each money column to its total, each row's future value
+// to the one before it with its deposit and interest, and on every row
+// future value + taxes paid so far + losses so far = net future value. Each
+// year's tax is the tax rate on that year's interest cells, rounded to the
+// cent (half away from zero) when it is paid, so the taxes column adds to
+// Taxes Paid. The totals were worked out independently in Python's decimal
+// arithmetic (60 digits): each period's balance grown at rate / payments a
+// year and rounded to the cent half up, the deposit added after it (arrears)
+// or before it grows (advance, where the opening amount also earns one
+// period in row 0); the interest of each calendar year taxed in the last row
+// of that year, rounded to the cent, the last row closing no year; the net
+// future value (future value + taxes) / (1 + inflation / payments a
+// year)^periods, rounded to the cent.
+struct FVCellsCase {
+    const char* name;
+    double pv, deposit, rate;
+    uint8_t frequency; // compounded as often as the deposits
+    uint8_t advance;
+    int periods;
+    TStDate start;
+    int taxTenths; // tax rate in tenths of a percent
+    double inflationRate;
+    double futureValue, taxesPaid, netFutureValue;
+};
+void PrintTo(const FVCellsCase& c, std::ostream* os) { *os << c.name; }
+class FVCellsTest : public ::testing::TestWithParam<FVCellsCase> {};
+
+// A cell as shown: the figure rounded to the cent, in cents.
+long long Cents(double v) { return std::llround(v * 100); }
+
+// Checks every cell of fv's rows as shown against the cells before it and
+// against the totals; taxTenths is the tax rate in tenths of a percent.
+void ExpectCellsAddUp(const TschFV& fv, int taxTenths, double inflationRate, uint8_t frequency)
+{
+    const auto& rows = fv.Rows();
+    const long double deflator = 1 + inflationRate / 100 / PaymentsPerYear[frequency];
+    long long amounts = 0, interest = 0, taxes = 0, losses = 0, yearInterest = 0, previousFV = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const TFVScheduleRow& r = rows[k];
+        for (double cell : {r.Amount, r.Interest, r.RunningAmount, r.RunningInterest, r.FutureValue, r.Tax,
+                            r.LostPurchasingPower, r.RealFutureValue})
+            ASSERT_NEAR(cell * 100, static_cast<double>(Cents(cell)), 1e-6) << r.Label << " shows a part of a cent";
+        amounts += Cents(r.Amount);
+        interest += Cents(r.Interest);
+        taxes += Cents(r.Tax);
+        losses += Cents(r.LostPurchasingPower);
+        yearInterest += Cents(r.Interest);
+        EXPECT_EQ(Cents(r.RunningAmount), amounts) << r.Label;
+        EXPECT_EQ(Cents(r.RunningInterest), interest) << r.Label;
+        EXPECT_EQ(Cents(r.FutureValue), previousFV + Cents(r.Amount) + Cents(r.Interest)) << r.Label;
+        previousFV = Cents(r.FutureValue);
+        EXPECT_EQ(Cents(r.FutureValue) + taxes + losses, Cents(r.RealFutureValue)) << r.Label;
+        // The net future value is the after-tax value of the cells deflated.
+        const long double net = (Cents(r.FutureValue) + taxes) / 100.0L / std::pow(deflator, static_cast<long double>(k));
+        EXPECT_NEAR(r.RealFutureValue, static_cast<double>(net), 0.005 + 1e-9) << r.Label;
+        const bool closesYear =
+            k + 1 < rows.size() && CalendarYearOf(rows[k + 1].Date) != CalendarYearOf(r.Date);
+        if (closesYear) {
+            // The year's interest x the rate, to the cent, half up.
+            EXPECT_EQ(-Cents(r.Tax), (yearInterest * taxTenths + 500) / 1000) << r.Label;
+            yearInterest = 0;
+        } else {
+            EXPECT_EQ(Cents(r.Tax), 0) << r.Label;
+        }
+    }
+    // The columns add to the totals shown above the schedule.
+    EXPECT_EQ(amounts, Cents(Money(fv.TotalAmount)));
+    EXPECT_EQ(interest, Cents(Money(fv.TotalInterest)));
+    EXPECT_EQ(taxes, Cents(Money(fv.TotalTax)));
+    EXPECT_EQ(losses, Cents(Money(fv.TotalInflation)));
+    EXPECT_EQ(Cents(rows.back().FutureValue), Cents(Money(fv.FutureValue)));
+    EXPECT_EQ(Cents(rows.back().RealFutureValue), Cents(Money(fv.RealFutureValue)));
+}
+
+TEST_P(FVCellsTest, AddUpAsShown)
+{
+    const FVCellsCase& c = GetParam();
+    TschFV fv;
+    fv.SetInputs(c.periods, c.start, C(c.pv), C(c.deposit), c.rate, c.frequency, c.frequency, 0, c.advance,
+                 c.taxTenths / 10.0, c.inflationRate);
+    fv.Calculate();
+    ASSERT_EQ(fv.Rows().size(), static_cast<size_t>(c.periods) + 1);
+    ExpectCellsAddUp(fv, c.taxTenths, c.inflationRate, c.frequency);
+    // The totals are those worked out independently.
+    EXPECT_EQ(Cents(Money(fv.FutureValue)), Cents(c.futureValue));
+    EXPECT_EQ(Cents(Money(fv.TotalTax)), Cents(c.taxesPaid));
+    EXPECT_EQ(Cents(Money(fv.RealFutureValue)), Cents(c.netFutureValue));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FVCellsTest,
+    ::testing::Values(
+        // 10,000 and 500 a month for 20 years at 6 %, tax 25 %, inflation 3 %:
+        // 20 years close in the schedule (the opening December with no
+        // interest, then 2024 to 2042), 29,742.25 of tax in all. Loss to
+        // inflation 264,122.45 - 29,742.25 - 128,726.93 = 105,653.27.
+        FVCellsCase{"monthly_taxed_and_inflated", 10000, 500, 6, 6, 0, 240, D(1, 12, 2023), 250, 3, 264122.45,
+                    -29742.25, 128726.93},
+        FVCellsCase{"quarterly_taxed_and_inflated", 10000, 1500, 7, 8, 0, 40, D(15, 2, 2024), 250, 3, 105867.19,
+                    -8518.05, 72198.79},
+        // Every row but the last closes a year of its own.
+        FVCellsCase{"annual_taxed_and_inflated", 5000, 6000, 5.5, 10, 0, 30, D(1, 7, 2024), 280, 2.5, 459532.60,
+                    -70248.84, 185588.19},
+        // 22.5 % of a year's interest is mostly a figure in parts of a cent.
+        FVCellsCase{"taxed_at_22_5_percent", 2500, 250, 4.75, 6, 0, 120, D(31, 1, 2025), 225, 3.5, 42321.98,
+                    -2172.62, 28307.19},
+        FVCellsCase{"inflated_untaxed", 0, 300, 8, 6, 0, 180, D(1, 3, 2024), 0, 4, 103811.50, 0, 57029.83},
+        FVCellsCase{"taxed_without_inflation", 50000, 0, 5, 6, 0, 60, D(10, 9, 2024), 330, 0, 64167.94, -3897.63,
+                    60270.31},
+        FVCellsCase{"deposits_in_advance", 1000, 200, 6, 6, 1, 120, D(1, 6, 2024), 250, 3, 34768.29, -2189.54,
+                    24143.97}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Deposits grown by a yearly increase spread over the periods (the adjust
+// dialog's 3 % a year, 1.0025 a month: 500, 501.25, 502.503125, ...) are
+// paid in cents, as they are shown: the deposit cells, the running amount and
+// the future value stay figures in cents and the rows add up as above.
+TEST(FVSchedule, DepositsGivenInPartsOfACentArePaidInCents)
+{
+    TschFV fv;
+    fv.SetInputs(36, D(1, 1, 2024), C(1000), C(500), 6, 6, 6, 0, 0, 25, 3);
+    fv.Calculate();
+    TschFV::RowList rows = fv.Rows();
+    double deposit = 500;
+    for (size_t k = 1; k < rows.size(); ++k, deposit *= 1.0025)
+        rows[k].Amount = deposit;
+    fv.Recalculate(&rows);
+    // Row 3's deposit 502.503125 is paid as 502.50, row 4's 503.7594 as 503.76.
+    EXPECT_DOUBLE_EQ(fv.Rows()[3].Amount, 502.50);
+    EXPECT_DOUBLE_EQ(fv.Rows()[4].Amount, 503.76);
+    ExpectCellsAddUp(fv, 250, 3, 6);
+}
 
 TEST(FVSchedule, WithdrawalsNeverTakeTheBalanceBelowZero)
 {
