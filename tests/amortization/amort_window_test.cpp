@@ -430,6 +430,62 @@ TEST_F(AmortWindow, SaveAndOpenACaseFile)
     EXPECT_TRUE(w->Calculated());
 }
 
+// The payment the loan's Calc solved is marked as solved again once the
+// loan is opened: its lines carry the mark of a calculated payment. A
+// payment the user typed (payments not forced) has no mark. Both pay PMT(0.065/12;360;-200000)
+// = 1,264.14.
+struct MarkCase {
+    const char* Name;
+    const char* Payment;
+    bool Marked;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.Name; }
+
+class AmortMarkAfterOpen : public AmortWindow, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(AmortMarkAfterOpen, ShowsTheSolvedPaymentsStar)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    Type(w, "oedPmt", GetParam().Payment);
+    // A payment typed is the user's only while payments are not forced.
+    if (!GetParam().Marked && w->MenuItem("mnuForcePmtCalc")->isChecked())
+        w->MenuItem("mnuForcePmtCalc")->trigger();
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    ASSERT_EQ(Shown(w->lAsteriskPmt), GetParam().Marked);
+    const QString path = dir_.filePath("mortgage.amo");
+    {
+        amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
+        ScopedFileDialogAnswers answers({path});
+        w->btnSave->click();
+    }
+    w->btnReset->click();
+    EXPECT_FALSE(Shown(w->lAsteriskPmt));
+    {
+        ScopedFileDialogAnswers answers({path});
+        w->btnOpen->click();
+    }
+    Settle();
+    EXPECT_TRUE(boxes_.Messages().empty());
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_NEAR(ValueOf(w, "oedPmt"), 1264.14, 0.005);
+    EXPECT_EQ(Shown(w->lAsteriskPmt), GetParam().Marked);
+    EXPECT_FALSE(Shown(w->lAsteriskPV));
+    EXPECT_FALSE(Shown(w->lAsteriskRate));
+    EXPECT_FALSE(Shown(w->lAsteriskNumPmts));
+    if (GetParam().Marked) {
+        EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    }
+    EXPECT_FALSE(w->UnsavedLoan());
+}
+
+INSTANTIATE_TEST_SUITE_P(Payments, AmortMarkAfterOpen,
+                         ::testing::Values(MarkCase{"Solved", "0", true}, MarkCase{"Typed", "1264.14", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // A case file whose interest-only periods are more than its term allows (a
 // file of an older version, which took any count): it opens, its inputs on
 // show, and says which setting to change and where; changed there, Calc
