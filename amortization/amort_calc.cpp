@@ -845,7 +845,10 @@ void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
     // as they are.
     bool moves = true;
     if (b.HasSchedule() && (calculated_ || waitingForRecalc_))
-        Guarded([&] { moves = SettingsMoveFigures(b, before, settings); });
+        Guarded([&] {
+            moves = SettingsMoveFigures(b, before, settings,
+                                        waitingForRecalc_ ? TLinesOnShow::Waiting : TLinesOnShow::Recalculated);
+        });
     if (!moves) {
         settings.PutInto(b);
         return;
