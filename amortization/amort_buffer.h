@@ -202,7 +202,9 @@ public:
     // schedule, to be recalculated. The payment of an Interest Only loan
     // whose lines hold their own figures (an older version's) is the
     // interest those lines pay, as solved there: Calc solves it again
-    // rather than refuse it as a payment typed.
+    // rather than refuse it as a payment typed. A payment its lines mark as
+    // calculated is the solved unknown; a line whose rate differs from the
+    // line before it is marked as a rate change.
     void TakeLoadedLines(TFlexAmortRows lines);
     // Lines the user's edit changed (their date, payment or its mark, extra
     // payment, advance or rates differ from `before`, the lines as they

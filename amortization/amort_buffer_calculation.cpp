@@ -236,6 +236,18 @@ void TbufFlexAmort::TakeLoadedLines(TFlexAmortRows lines)
     const bool held = !Lines.empty() && std::all_of(Lines.begin(), Lines.end(), HoldsOwnFigures);
     if (held && MethodCode == amInterestOnly)
         solvedPayment_ = Rec.Payment;
+    // The lines tell whether the loan's payment was solved: Calc marks each
+    // payment it works out as calculated, and none where the user gave it.
+    // (The loan record keeps no unknown; which other input was solved is
+    // not told.)
+    if (std::any_of(Lines.begin(), Lines.end(), [](const TFlexAmortRow& l) { return l.TransNo > 0 && l.CalcPmt; }))
+        SolvedUnknown = suPayment;
+    // A line whose rate differs from the line before it is a rate change, as
+    // every Recalc marks it; lines an older version worked out keep their
+    // figures, and get the mark they lacked.
+    for (size_t i = 1; i < Lines.size(); ++i)
+        if (Lines[i].Rate != Lines[i - 1].Rate)
+            Lines[i].RateChng = true;
 }
 
 void TbufFlexAmort::TakeEdits(const TFlexAmortRows& before)

@@ -53,6 +53,14 @@ constexpr const char* kQuickSaveWarning =
     "'Cancel' to leave unchanged";
 constexpr const char* kUnsavedLoan = "There is an active unsaved loan.\r\rDo you want to save it?\r\r";
 constexpr const char* kNotSaved = "This loan was not saved.";
+// A save of a loan another user deleted since this window got or saved it.
+constexpr const char* kLoanGone =
+    "Loan %1 was deleted meanwhile (by another user of the database): no table holds the loan in this window "
+    "now.\r\rYes: save it anew, as a new loan of account %2.\rNo: save nothing now.";
+constexpr const char* kLoanGoneNoAccount =
+    "Loan %1 was deleted meanwhile (by another user of the database): no table holds the loan in this window "
+    "now.\r\rYes: save it anew, as a new loan (choose its account).\rNo: save nothing now.";
+constexpr const char* kSavedAnew = "The loan was saved anew as loan %1 of account %2.";
 constexpr const char* kWaitingForRecalc = "Waiting for Recalc [Ctrl+F9].";
 constexpr const char* kEnterAZero = "Enter a Zero for the unknown value.";
 constexpr const char* kPackQuestion =
@@ -60,16 +68,6 @@ constexpr const char* kPackQuestion =
     "problems.\r\rAre you experiencing problems?";
 constexpr const char* kMonths[] = {"&January", "&February", "&March",     "&April",   "Ma&y",     "J&une",
                                    "Ju&ly",    "Augu&st",   "S&eptember", "&October", "&November", "&December"};
-
-// The lines hold the same edits: what a recalculation takes from them, and
-// the advance, are alike. (Period Details writes its date into the due date
-// too, which no calculation reads.)
-bool SameEdits(const TFlexAmortRows& a, const TFlexAmortRows& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TFlexAmortRow& x, const TFlexAmortRow& y) {
-        return x.PmtNo == y.PmtNo && SameLineEdits(x, y);
-    });
-}
 
 // Message texts use CR for a line break, as the message service expects.
 QString Text(const char* text) { return QString::fromUtf8(text); }
@@ -85,7 +83,7 @@ QPushButton* BarButton(QWidget* parent, const char* name, const QString& caption
 
 } // namespace
 
-TcalcAmort::TcalcAmort(QWidget* owner) : TLoanFrame(std::make_unique<TbufFlexAmort>(), owner)
+TcalcAmort::TcalcAmort(QWidget* owner) : TLoanFrame(std::make_unique<TbufFlexAmort>(), owner), session_(Buf())
 {
     BuildCalculatorPage();
     BuildOptionsPage();
@@ -519,7 +517,9 @@ bool TcalcAmort::eventFilter(QObject* watched, QEvent* event)
         if (auto* f = qobject_cast<QLineEdit*>(watched))
             f->selectAll();
     } else if (event->type() == QEvent::FocusOut) {
+        // The hint goes; a schedule on show has its rate basis there.
         panels_[0]->clear();
+        ShowSettingsPanels();
     }
     return TLoanFrame::eventFilter(watched, event);
 }
@@ -570,6 +570,10 @@ void TcalcAmort::TransferToForm()
         throw;
     }
     transferring_ = false;
+    // The record keeps the totals as the report formats them, padded to
+    // their width; the labels show them trimmed.
+    for (QLabel* total : totalLabels_)
+        total->setText(total->text().trimmed());
     const TbufFlexAmort& b = Buf();
     for (int m = 1; m <= 12; ++m)
         yearItems_[static_cast<size_t>(m - 1)]->setChecked(m == b.YearEnding);
@@ -680,7 +684,7 @@ void TcalcAmort::UpdateSolvedMarker()
     case TbufFlexAmort::suPayment: shown = lAsteriskPmt; break;
     default: break;
     }
-    ShowMarker({lAsteriskPV, lAsteriskNumPmts, lAsteriskRate, lAsteriskPmt}, shown, calculated_);
+    ShowMarker({lAsteriskPV, lAsteriskNumPmts, lAsteriskRate, lAsteriskPmt}, shown, session_.IsCalculated());
 }
 
 void TcalcAmort::UpdateTermField()
@@ -709,24 +713,22 @@ int32_t TcalcAmort::TermEntered()
 void TcalcAmort::Invalidate()
 {
     ShowResults(false);
-    calculated_ = false;
-    waitingForRecalc_ = false;
-    lastCalculated_.reset();
+    session_.Invalidated();
     UpdateSolvedMarker();
-    Buf().ClearLines();
     ShowNotCalculatedStatus();
 }
 
 void TcalcAmort::ShowNotCalculatedStatus()
 {
     QLabel* panel = panels_[3];
-    if (!setAside_ || setAside_->Edits.empty()) {
+    const std::vector<TLineEdit>& edits = session_.EditsSetAside();
+    if (edits.empty()) {
         panel->setText(kEnterAZero);
         panel->setToolTip({});
         return;
     }
     std::vector<std::string> lines;
-    for (const TLineEdit& e : setAside_->Edits)
+    for (const TLineEdit& e : edits)
         if (std::find(lines.begin(), lines.end(), e.Line) == lines.end())
             lines.push_back(e.Line);
     // As many of the lines as the panel shows whole; all of them in its hint.
@@ -746,11 +748,11 @@ void TcalcAmort::ShowNotCalculatedStatus()
 
 void TcalcAmort::TellEditsSetAside()
 {
-    if (!setAside_ || setAside_->Edits.empty())
-        return;
     std::vector<std::string> edits;
-    for (const TLineEdit& e : setAside_->Edits)
+    for (const TLineEdit& e : session_.EditsSetAside())
         edits.push_back(e.What);
+    if (edits.empty())
+        return;
     ShowMessage(this, windowTitle(),
                 QString::fromStdString("Calc builds the schedule again from the loan's inputs and settings, and "
                                        "does not keep the edits of its lines: " +
@@ -758,62 +760,16 @@ void TcalcAmort::TellEditsSetAside()
                 MsgIcon::Information);
 }
 
-std::vector<uint8_t> TcalcAmort::TermsImage() const
-{
-    TAmortLoanRec terms;
-    Buf().FillLoanTerms(terms);
-    terms.LineCount = 0;
-    return terms.Encode();
-}
-
-TcalcAmort::TScheduleChoices TcalcAmort::ChoicesOfTheLoan() const
-{
-    const TbufFlexAmort& b = Buf();
-    return {b.InterestOnlyPeriods, b.BalloonPeriod, b.BalloonAmount, b.ForcePayment, b.OptimizePayments,
-            b.RecalcAfterZeroPmt};
-}
-
-void TcalcAmort::PutChoices(const TScheduleChoices& choices)
-{
-    TbufFlexAmort& b = Buf();
-    b.InterestOnlyPeriods = choices.InterestOnlyPeriods;
-    b.BalloonPeriod = choices.BalloonPeriod;
-    b.BalloonAmount = choices.BalloonAmount;
-    b.ForcePayment = choices.ForcePayment;
-    b.OptimizePayments = choices.OptimizePayments;
-    b.RecalcAfterZeroPmt = choices.RecalcAfterZeroPmt;
-}
-
 bool TcalcAmort::SetScheduleAside()
 {
-    // A key typed by mistake must not cost the user the extra payments and
-    // rate changes they gave the schedule's lines: Undo brings them back.
-    if (!(calculated_ || waitingForRecalc_) || !Buf().HasSchedule())
+    if (session_.Shown() == TLoanSession::TShown::Nothing || !Buf().HasSchedule())
         return false;
-    TbufFlexAmort& b = Buf();
     // What Calc will not make again, weighed while the loan is still the
     // one the lines were made for.
+    TbufFlexAmort& b = Buf();
     std::vector<TLineEdit> edits;
     Guarded([&] { edits = LineEditsCalcDrops(b, b.Lines); });
-    // The storage of rows set aside before takes the next Calc's rows.
-    TFlexAmortRows storage = setAside_ ? std::move(setAside_->Lines) : std::move(spareRows_);
-    TSetAside aside;
-    aside.Lines = std::move(b.Lines);
-    aside.Inputs = b.Rec;
-    aside.Choices = ChoicesOfTheLoan();
-    aside.Settings = TLoanSettings::Of(b);
-    aside.YearEnding = b.YearEnding;
-    aside.OneTimeFees = b.OneTimeFees;
-    aside.SolvedUnknown = b.SolvedUnknown;
-    aside.Terms = TermsImage();
-    aside.WaitingForRecalc = waitingForRecalc_;
-    aside.Calculated = std::move(lastCalculated_);
-    aside.Edits = std::move(edits);
-    setAside_ = std::move(aside);
-    lastCalculated_.reset();
-    storage.clear();
-    b.Lines = std::move(storage);
-    return true;
+    return session_.SetAside(std::move(edits));
 }
 
 void TcalcAmort::InputEdited()
@@ -844,10 +800,16 @@ void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
     // loan without points) leaves its schedule, and the edits of its lines,
     // as they are.
     bool moves = true;
-    if (b.HasSchedule() && (calculated_ || waitingForRecalc_))
-        Guarded([&] { moves = SettingsMoveFigures(b, before, settings); });
+    if (b.HasSchedule() && session_.Shown() != TLoanSession::TShown::Nothing) {
+        const TLinesOnShow shown = session_.IsWaitingForRecalc()     ? TLinesOnShow::Waiting
+                                   : session_.ShowsPlainCalculation() ? TLinesOnShow::Calculation
+                                                                      : TLinesOnShow::Recalculated;
+        Guarded([&] { moves = SettingsMoveFigures(b, before, settings, shown); });
+    }
     if (!moves) {
         settings.PutInto(b);
+        session_.SettingsChanged(before);
+        ShowSettingsPanels();
         return;
     }
     const bool setAside = SetScheduleAside();
@@ -875,67 +837,24 @@ void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
 
 void TcalcAmort::btnUndoClick()
 {
-    if (waitingForRecalc_ && lastCalculated_) {
-        // The edits since the last calculation go: its lines come back, with
-        // the option they were made with.
-        TCalculatedLines calculated = std::move(*lastCalculated_);
-        lastCalculated_.reset();
-        Buf().Lines = std::move(calculated.Lines);
-        Buf().RecalcAfterZeroPmt = calculated.RecalcAfterZeroPmt;
-        TLoanFrame::btnUndoClick();
-        FinishCalc();
+    // The last change goes, and what was done before it stays: the frame's
+    // Undo puts the inputs of the last calculation back on the screen.
+    const TLoanSession::TUndo what = session_.UndoBrings();
+    const TLoanSession::TShown shown = session_.Undone([this] { TLoanFrame::btnUndoClick(); });
+    switch (what) {
+    case TLoanSession::TUndo::Inputs: return;
+    case TLoanSession::TUndo::Settings: ShowSettingsPanels(); return;
+    case TLoanSession::TUndo::Lines:
+    case TLoanSession::TUndo::Schedule: break;
+    }
+    if (shown == TLoanSession::TShown::Nothing) {
+        ShowNotCalculatedStatus();
         return;
     }
-    // The choices and settings the set-aside schedule was made with come
-    // back with the inputs it was made from, and the transfer shows them.
-    // After Reset the whole loan comes back.
-    if (setAside_ && !calculated_) {
-        TbufFlexAmort& b = Buf();
-        // Half Monthly chosen or dropped since showed the payment halved or
-        // doubled: it is shown as it was with the settings that come back.
-        const bool halvedSince =
-            (b.Acceleration == laHalfMonthly) != (setAside_->Settings.Acceleration == laHalfMonthly);
-        PutChoices(setAside_->Choices);
-        setAside_->Settings.PutInto(b);
-        if (halvedSince)
-            b.Rec.Payment = setAside_->Inputs.Payment;
-        if (setAside_->WholeLoan) {
-            b.Rec = setAside_->Inputs;
-            b.YearEnding = setAside_->YearEnding;
-            b.OneTimeFees = setAside_->OneTimeFees;
-            b.SolvedUnknown = setAside_->SolvedUnknown;
-        }
-    }
-    TLoanFrame::btnUndoClick();
-    if (!setAside_ || calculated_)
-        return;
-    const TbufFlexAmort::TAmortInputRec& a = Buf().Rec;
-    const TbufFlexAmort::TAmortInputRec& b = setAside_->Inputs;
-    const bool sameInputs = a.Amount == b.Amount && a.Periods == b.Periods && a.Rate == b.Rate &&
-                            a.Payment == b.Payment && a.OriginationDate == b.OriginationDate &&
-                            a.FirstPaymentDate == b.FirstPaymentDate &&
-                            a.PaymentPeriod.ItemIndex == b.PaymentPeriod.ItemIndex &&
-                            a.Compounding.ItemIndex == b.Compounding.ItemIndex && a.Points == b.Points &&
-                            a.Method.ItemIndex == b.Method.ItemIndex;
-    // Anything else changed since (a setting, a fee, a loaded file) and the
-    // lines are no longer that loan's: Calc builds them again.
-    if (!sameInputs || TermsImage() != setAside_->Terms) {
-        setAside_.reset();
-        return;
-    }
-    TFlexAmortRows storage = std::move(Buf().Lines);
-    Buf().Lines = std::move(setAside_->Lines);
-    const bool waiting = setAside_->WaitingForRecalc;
-    std::optional<TCalculatedLines> calculated = std::move(setAside_->Calculated);
-    setAside_.reset();
-    spareRows_ = std::move(storage);
-    FinishCalc();
-    // Lines that were waiting for Recalc wait again, and a second Undo
-    // brings back their calculation.
-    if (waiting) {
-        lastCalculated_ = std::move(calculated);
+    ShowSchedule();
+    // Lines that were waiting for Recalc wait again.
+    if (shown == TLoanSession::TShown::WaitingForRecalc)
         ShowWaitingForRecalc();
-    }
 }
 
 void TcalcAmort::SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt,
@@ -1019,9 +938,12 @@ void TcalcAmort::MoveYearTab(int to)
     Years->setCurrentIndex(std::clamp(to, 0, Years->count() - 1));
 }
 
-void TcalcAmort::SetStatusPanels()
+void TcalcAmort::ShowSettingsPanels()
 {
     const TbufFlexAmort& b = Buf();
+    // Without a schedule the first panel is the fields' hint's.
+    if (!b.HasSchedule())
+        return;
     auto name = [](NameList names, int code) {
         return code >= 0 && static_cast<size_t>(code) < names.size() ? QString::fromUtf8(names[static_cast<size_t>(code)].data(),
                                                                                           static_cast<int>(names[static_cast<size_t>(code)].size()))
@@ -1029,29 +951,31 @@ void TcalcAmort::SetStatusPanels()
     };
     panels_[0]->setText(name(RateBasisNames, b.RateBasis));
     panels_[1]->setText(name(LoanAccelerationNames, b.Acceleration) + " method.");
-    panels_[2]->setText(QString("Last: %1").arg(b.LastPaymentNumber));
+}
+
+void TcalcAmort::SetStatusPanels()
+{
+    ShowSettingsPanels();
+    panels_[2]->setText(QString("Last: %1").arg(Buf().LastPaymentNumber));
     panels_[3]->setText(QString::fromUtf8("Extra Pmt: \u2020 Rate Change: \u2021"));
 }
 
-void TcalcAmort::FinishCalc()
+void TcalcAmort::FinishCalc(bool plain)
 {
-    if (setAside_) {
-        spareRows_ = std::move(setAside_->Lines);
-        setAside_.reset();
-    }
-    waitingForRecalc_ = false;
-    lastCalculated_.reset();
+    session_.Calculated(plain);
+    ShowSchedule();
+}
+
+void TcalcAmort::ShowSchedule()
+{
     BuildYearTabs(0);
     ShowResults(true);
-    calculated_ = true;
     UpdateSolvedMarker();
     SetStatusPanels();
 }
 
 void TcalcAmort::ShowWaitingForRecalc()
 {
-    waitingForRecalc_ = true;
-    calculated_ = false;
     UpdateSolvedMarker();
     // The last payment's number is the calculation's, not yet the edited
     // lines'.
@@ -1066,7 +990,7 @@ void TcalcAmort::EditLines(const std::function<bool()>& edit)
     TbufFlexAmort& b = Buf();
     if (!b.HasSchedule())
         return;
-    // What was calculated is kept for Undo.
+    // What was there before is kept for Undo.
     TFlexAmortRows before = b.Lines;
     const bool optionBefore = b.RecalcAfterZeroPmt;
     if (!edit())
@@ -1076,16 +1000,8 @@ void TcalcAmort::EditLines(const std::function<bool()>& edit)
     // it; the origination line has none before it.
     for (size_t i = 1; i < b.Lines.size(); ++i)
         b.Lines[i].RateChng = b.Lines[i].Rate != b.Lines[i - 1].Rate;
-    if (calculated_)
-        lastCalculated_ = TCalculatedLines{std::move(before), optionBefore};
-    if (lastCalculated_ && SameEdits(lastCalculated_->Lines, b.Lines) &&
-        lastCalculated_->RecalcAfterZeroPmt == b.RecalcAfterZeroPmt) {
-        // Back to what was calculated: nothing waits (and lines that held
-        // their own figures hold them again).
-        b.Lines = std::move(lastCalculated_->Lines);
-        lastCalculated_.reset();
-        waitingForRecalc_ = false;
-        calculated_ = true;
+    if (session_.Edited(std::move(before), optionBefore) == TLoanSession::TShown::Calculated) {
+        // Back to what was calculated: nothing waits.
         UpdateSolvedMarker();
         SetStatusPanels();
         grdTrans->Refresh();
@@ -1098,9 +1014,9 @@ bool TcalcAmort::RecalcIfWaiting()
 {
     if (!Buf().HasSchedule())
         return false;
-    if (waitingForRecalc_)
+    if (session_.IsWaitingForRecalc())
         btnReCalcClick();
-    return !waitingForRecalc_ && Buf().HasSchedule();
+    return !session_.IsWaitingForRecalc() && Buf().HasSchedule();
 }
 
 // ---------------------------------------------------------------------------
@@ -1112,7 +1028,7 @@ void TcalcAmort::btnCalcClick()
     TLoanFrame::btnCalcClick();
 }
 
-void TcalcAmort::AfterCalc() { FinishCalc(); }
+void TcalcAmort::AfterCalc() { FinishCalc(true); }
 
 void TcalcAmort::btnReCalcClick()
 {
@@ -1127,7 +1043,7 @@ void TcalcAmort::btnReCalcClick()
         return;
     Guarded([this] {
         TransferToForm();
-        FinishCalc();
+        FinishCalc(false);
     });
 }
 
@@ -1140,15 +1056,8 @@ void TcalcAmort::btnResetClick()
     // a change had set aside already) with the whole loan it was made for.
     // The user who let it go here is not asked about it again.
     SetScheduleAside();
-    if (setAside_) {
-        setAside_->WholeLoan = true;
-        setAside_->LetGo = unsaved;
-    }
-    waitingForRecalc_ = false;
-    lastCalculated_.reset();
+    session_.Reset(unsaved);
     ShowResults(false);
-    calculated_ = false;
-    Buf().ClearLines();
     TLoanFrame::btnResetClick();
     Buf().SolvedUnknown = TbufFlexAmort::suNone;
     UpdateSolvedMarker();
@@ -1185,13 +1094,12 @@ bool TcalcAmort::SaveLoan()
     if (!Guarded([this] { TransferFromForm(); }))
         return false;
     // The schedule stays on show throughout: a save that is cancelled or
-    // fails leaves the loan as it was.
+    // fails leaves the loan as it was (and says so), unsaved.
     const bool saved = Buf().QuickSaveLoad ? QuickSave() : SaveToDatabase();
-    ShowResults(true);
-    calculated_ = true;
-    UpdateSolvedMarker();
-    if (saved)
-        MarkSaved();
+    if (session_.IsCalculated()) {
+        ShowResults(true);
+        UpdateSolvedMarker();
+    }
     return saved;
 }
 
@@ -1211,49 +1119,104 @@ bool TcalcAmort::QuickSave()
         TBusyCursor busy;
         saved = Guarded([&] { Buf().SaveToFile(name.toStdString()); });
     }
-    if (!saved)
+    if (!saved) {
+        session_.SaveFailed();
         ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
-    return saved;
+        return false;
+    }
+    session_.Saved(std::nullopt);
+    return true;
 }
 
 bool TcalcAmort::SaveToDatabase()
 {
     TbufFlexAmort& b = Buf();
-    bool declined = false;
-    int result = QDialog::Rejected;
-    std::optional<TLoanStamp> stamp;
+    std::unique_ptr<TfrmAmortDb> db;
+    const bool opened = Guarded([&] {
+        b.PrepareLoanRecord();
+        TBusyCursor busy;
+        db = std::make_unique<TfrmAmortDb>(this);
+        // An upgrade declined or just made has said so already.
+        if (!db->Open(&b.AccountRecord(), &b.LoanRecord(), amSave, &b.Lines))
+            db.reset();
+    });
+    if (opened && !db)
+        return false;
+    bool saved = false;
+    if (!opened || !SaveLoanGone(*db, &saved)) {
+        if (!saved && !opened) {
+            session_.SaveFailed();
+            ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
+        }
+        return saved;
+    }
     // Where the loan as another user saved it meanwhile is read, when the
     // user takes it in place of this window's.
     TAmortAccountRec account = b.AccountRecord();
-    TAmortLoanRec loan;
+    TAmortLoanRec loan = b.LoanRecord();
     TFlexAmortRows lines;
+    int result = QDialog::Rejected;
+    std::optional<TLoanStamp> stamp;
     Guarded([&] {
-        b.PrepareLoanRecord();
-        loan = b.LoanRecord();
-        std::unique_ptr<TfrmAmortDb> db;
-        {
-            TBusyCursor busy;
-            db = std::make_unique<TfrmAmortDb>(this);
-            declined = !db->Open(&b.AccountRecord(), &b.LoanRecord(), amSave, &b.Lines);
-        }
-        // An upgrade declined or just made has said so already.
-        if (declined)
-            return;
-        db->SetLoanGot(loanGot_, &account, &loan, &lines);
+        db->SetLoanGot(session_.GoneFromTheDatabase() ? std::nullopt : session_.LoanGot(), &account, &loan, &lines);
         result = db->exec();
         stamp = db->LoanStamp();
     });
     if (result == QDialog::Accepted) {
-        loanGot_ = stamp;
+        session_.Saved(stamp, db->LoanAccount());
         return true;
     }
     if (result == TfrmAmortDb::GotMeanwhile) {
-        if (TakeGotLoan(account, loan, lines))
-            loanGot_ = stamp;
+        TakeGotLoan(account, loan, lines, stamp);
         return false;
     }
-    if (!declined)
+    if (db->SaveFailed())
+        session_.SaveFailed();
+    ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
+    return false;
+}
+
+bool TcalcAmort::SaveLoanGone(TfrmAmortDb& db, bool* saved)
+{
+    *saved = false;
+    const std::optional<TLoanStamp> got = session_.LoanGot();
+    TdmAmort& dm = db.DataModule();
+    if (!got || got->Folder != dm.DataPath)
+        return true;
+    bool there = true;
+    if (!Guarded([&] { there = ReadLoanStamp(dm, got->LoanNo).Exists; })) {
+        session_.SaveFailed();
         ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
+        return false;
+    }
+    if (there)
+        return true;
+    // Another user deleted the loan since this window got or saved it: what
+    // the window shows is in no table now.
+    session_.GoneFromDatabase();
+    const std::string accountNo = session_.AccountGot();
+    const QString loanNo = QString::fromStdString(got->LoanNo);
+    const QString text = accountNo.empty() ? QString(kLoanGoneNoAccount).arg(loanNo)
+                                           : QString(kLoanGone).arg(loanNo, QString::fromStdString(accountNo));
+    if (ShowMessage(MessageRequest(this, windowTitle(), text, MsgIcon::Warning, MsgButtons::YesNo)) != MsgResult::Yes)
+        return false;
+    bool made = false;
+    if (!Guarded([&] { made = db.SaveAsNewLoan(accountNo); })) {
+        session_.SaveFailed();
+        ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
+        return false;
+    }
+    if (!made) {
+        // The account is gone as well: the user chooses where the loan goes,
+        // in the database window, which then saves it as any new loan.
+        return true;
+    }
+    session_.Saved(db.LoanStamp(), db.LoanAccount());
+    *saved = true;
+    ShowMessage(this, windowTitle(),
+                QString(kSavedAnew).arg(QString::fromStdString(Buf().LoanRecord().LoanNumber),
+                                        QString::fromStdString(accountNo)),
+                MsgIcon::Information);
     return false;
 }
 
@@ -1263,7 +1226,7 @@ void TcalcAmort::mnuSaveClick()
         btnCalcClick();
     else
         btnReCalcClick();
-    if (calculated_)
+    if (session_.IsCalculated())
         btnSaveClick();
 }
 
@@ -1302,11 +1265,12 @@ void TcalcAmort::OpenFromDatabase()
         got = db->exec() == QDialog::Accepted;
         stamp = db->LoanStamp();
     });
-    if (got && TakeGotLoan(account, loan, lines))
-        loanGot_ = stamp;
+    if (got)
+        TakeGotLoan(account, loan, lines, stamp);
 }
 
-bool TcalcAmort::TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines)
+bool TcalcAmort::TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines,
+                             const std::optional<TLoanStamp>& stamp)
 {
     TbufFlexAmort& b = Buf();
     if (!Guarded([&] {
@@ -1318,64 +1282,35 @@ bool TcalcAmort::TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFl
         return false;
     b.AccountRecord() = account;
     b.LoanRecord() = loan;
-    b.ApplyLoanRecord();
+    b.UnpackLoanRecord();
     b.TakeLoadedLines(std::move(lines));
     Guarded([this] { TransferToForm(); });
+    loading_ = stamp;
     AfterLoad();
+    loading_.reset();
     return true;
 }
 
 void TcalcAmort::AfterLoad()
 {
     // The loaded lines are recalculated as the loan's settings give them.
-    calculated_ = false;
-    setAside_.reset();
+    // A case file is no loan of the database; a loan got is the one the
+    // database holds as loading_ says.
     if (Buf().HasSchedule() && Guarded([this] { Buf().Recalculate(); })) {
         Guarded([this] {
             TransferToForm();
-            FinishCalc();
-            MarkSaved();
+            FinishCalc(false);
         });
+        session_.Loaded(loading_, Buf().AccountRecord().AccountNumber);
         return;
     }
+    session_.Loaded(loading_, Buf().AccountRecord().AccountNumber);
     Invalidate();
 }
 
 MsgResult TcalcAmort::AskToSaveLoan(MsgButtons buttons)
 {
     return ShowMessage(MessageRequest(this, windowTitle(), Text(kUnsavedLoan), MsgIcon::Warning, buttons));
-}
-
-namespace {
-
-// A loan's terms image followed by its lines, as a save stores them.
-std::vector<uint8_t> ImageOf(std::vector<uint8_t> image, const TFlexAmortRows& lines)
-{
-    image.reserve(image.size() + lines.size() * TFlexAmortRow::Size);
-    for (const TFlexAmortRow& line : lines) {
-        const auto bytes = line.Encode();
-        image.insert(image.end(), bytes.begin(), bytes.end());
-    }
-    return image;
-}
-
-} // namespace
-
-std::vector<uint8_t> TcalcAmort::LoanImage() const { return ImageOf(TermsImage(), Buf().Lines); }
-
-void TcalcAmort::MarkSaved() { savedImage_ = LoanImage(); }
-
-std::vector<uint8_t> TcalcAmort::SetAsideImage() const { return ImageOf(setAside_->Terms, setAside_->Lines); }
-
-bool TcalcAmort::UnsavedLoan() const
-{
-    if (Buf().HasSchedule())
-        return waitingForRecalc_ || !savedImage_ || *savedImage_ != LoanImage();
-    // A change set the schedule aside: edits of its lines that Calc will not
-    // make again go with the window, where only Undo brings them back.
-    if (!setAside_ || setAside_->Edits.empty() || setAside_->LetGo)
-        return false;
-    return setAside_->WaitingForRecalc || !savedImage_ || *savedImage_ != SetAsideImage();
 }
 
 bool TcalcAmort::MayLeaveLoan(MsgButtons buttons)
@@ -1392,8 +1327,8 @@ bool TcalcAmort::MayLeaveLoan(MsgButtons buttons)
         // What is saved is the loan with its line edits: a schedule set
         // aside comes back, with the whole loan it was made for, to be
         // saved. Should it not, nothing is saved and the window stays.
-        if (!Buf().HasSchedule() && setAside_) {
-            setAside_->WholeLoan = true;
+        if (!Buf().HasSchedule() && session_.HasSetAside()) {
+            session_.SetAsideWholeLoan();
             btnUndoClick();
         }
         // A save cancelled or failed keeps the loan where it is.

@@ -17,10 +17,13 @@
 // the schedule away (an input, a loan setting that moves a figure, a
 // choice of the loan, Reset) sets it aside for Undo and says which edits of
 // its lines Calc will not make again; Close, Reset and Open ask before a
-// loan that was not saved as it shows, a line edit waiting for Recalc, or
-// line edits such a change set aside, goes; and a save onto a loan of the
-// database that another window or program saved since this window got it
-// asks which of the two to keep.
+// loan that was not saved as it shows, a line edit waiting for Recalc, line
+// edits such a change set aside, a loan whose save failed or a loan the
+// database no longer holds, goes; a save onto a loan of the database that
+// another window or program saved since this window got it asks which of
+// the two to keep, and one of a loan another user deleted says so and
+// offers to save it anew. What the window knows of its loan beyond its
+// widgets is its session (amort_loan_session.h).
 #include <QHash>
 #include <QPointer>
 #include <functional>
@@ -29,6 +32,7 @@
 
 #include "amortization/amort_buffer.h"
 #include "amortization/amort_loan_edits.h"
+#include "amortization/amort_loan_session.h"
 #include "amortization/loan_db/amort_dm_stamp.h"
 #include "platform/message_box.h"
 #include "shell/loan_frame.h"
@@ -44,6 +48,7 @@ class QTabBar;
 namespace kelro {
 
 class TTableGrid;
+class TfrmAmortDb;
 
 class TcalcAmort : public TLoanFrame {
     Q_OBJECT
@@ -51,27 +56,27 @@ public:
     explicit TcalcAmort(QWidget* owner = nullptr);
     TbufFlexAmort& Buf() const { return static_cast<TbufFlexAmort&>(Buffer()); }
 
-    bool Calculated() const { return calculated_; }
+    bool Calculated() const { return session_.IsCalculated(); }
     // The lines on show were edited (or the payment after a zero payment
     // is to be solved again) since they were calculated: Recalc applies it.
-    bool WaitingForRecalc() const { return waitingForRecalc_; }
+    bool WaitingForRecalc() const { return session_.IsWaitingForRecalc(); }
     // The status panel's text (0..3).
     QString StatusPanel(int index) const;
     // A schedule is on show that is not the loan as it was last saved or
-    // loaded (or a line edit waits for Recalc), or a change set aside one
-    // whose line edits Calc will not make again and that was not saved so:
-    // Close, Reset and Open ask first.
-    bool UnsavedLoan() const;
-    // The loan of the database this window last got or saved, as the tables
-    // held it then; none before the first.
-    const std::optional<TLoanStamp>& LoanGot() const { return loanGot_; }
+    // loaded, that waits for Recalc, whose save failed or whose loan the
+    // database no longer holds; or a change set aside one whose line edits
+    // Calc will not make again and that was not saved so: Close, Reset and
+    // Open ask first.
+    bool UnsavedLoan() const { return session_.Unsaved(); }
 
     // ---- handlers --------------------------------------------------------------
     void btnCalcClick() override;
     void btnReCalcClick();
     void btnResetClick() override;
-    // Puts the last calculation's inputs back; when nothing but typing
-    // changed since, its schedule with the user's line edits comes back too.
+    // Undoes the last change and keeps what was done before it (the
+    // session's steps): a line edit, a loan setting, or a change that set
+    // the schedule aside, which comes back when nothing but typing changed
+    // since; the inputs of the last calculation go back on the screen.
     void btnUndoClick() override;
     void btnPrintClick() override;
     void btnCopyClick() override;
@@ -166,14 +171,22 @@ private:
     // Open and Save by way of the loan database window, and Save to a case
     // file.
     void OpenFromDatabase();
-    // Each true when the loan was saved.
+    // Each true when the loan was saved; each tells the session how the
+    // save went.
     bool SaveToDatabase();
     bool QuickSave();
+    // Before the database window opens for a save: a loan the database no
+    // longer holds (another user deleted it) is said to be gone, and saved
+    // anew as a new loan of its account if the user wants it. True when the
+    // save is to go on in the window, with *saved set when it was made here.
+    bool SaveLoanGone(TfrmAmortDb& db, bool* saved);
     // Save (the button's), true when the loan was saved.
     bool SaveLoan();
-    // A loan read from the database into copies, taken: false, the window
-    // unchanged, when the loan record cannot be taken.
-    bool TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines);
+    // A loan read from the database into copies, taken as the loan the
+    // database holds as `stamp`: false, the window unchanged, when the loan
+    // record cannot be taken.
+    bool TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines,
+                     const std::optional<TLoanStamp>& stamp);
     // "There is an active unsaved loan..." with those buttons.
     MsgResult AskToSaveLoan(MsgButtons buttons);
     // Before the loan on show goes (Close, Reset, Open): "There is an active
@@ -182,12 +195,6 @@ private:
     // (a schedule set aside brought back first). False when the loan is to
     // stay (Cancel, or a save that did not happen).
     bool MayLeaveLoan(MsgButtons buttons = MsgButtons::YesNoCancel);
-    // The loan as a save would store it: terms, settings, figures and lines.
-    std::vector<uint8_t> LoanImage() const;
-    // The same of the schedule set aside, as it was made.
-    std::vector<uint8_t> SetAsideImage() const;
-    // The loan on show is the one just saved or loaded.
-    void MarkSaved();
 
     void BuildCalculatorPage();
     void BuildOptionsPage();
@@ -209,8 +216,16 @@ private:
     void SelectAllYears();
     void SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt, Currency runPrincipal,
                         Currency runInterest);
+    // The status panels of a calculated schedule: the rate basis and
+    // acceleration of the loan settings, then the last payment and the marks.
     void SetStatusPanels();
-    void FinishCalc();
+    void ShowSettingsPanels();
+    // The buffer's lines are the loan's calculation (plain: by Calc, from
+    // the inputs alone), shown as such.
+    void FinishCalc(bool plain);
+    // The schedule in the buffer on show, year tabs, totals and panels, as
+    // calculated; ShowWaitingForRecalc then marks one that waits.
+    void ShowSchedule();
     // The schedule on show marked as waiting for Recalc.
     void ShowWaitingForRecalc();
     // The status line of a window without a schedule: which line edits a
@@ -230,69 +245,23 @@ private:
     void MoveYearTab(int to);
     void EnableMenus(bool on);
 
-    // The choices of the loan outside its input fields that its schedule is
-    // built on.
-    struct TScheduleChoices {
-        int32_t InterestOnlyPeriods = 0;
-        int32_t BalloonPeriod = 0;
-        Currency BalloonAmount;
-        bool ForcePayment = false, OptimizePayments = false, RecalcAfterZeroPmt = false;
-    };
-    TScheduleChoices ChoicesOfTheLoan() const;
-    void PutChoices(const TScheduleChoices& choices);
     // The loan settings stored, and when they move no figure of the loan,
     // the schedule kept as it is (with its edits, waiting or not); else the
     // schedule set aside for Undo, and its edits that Calc drops told.
     void TakeLoanSettings(const TLoanSettings& settings);
-    // The lines of the last calculation while edits of them wait for
-    // Recalc, with the recalculated payment option they were made with:
-    // Undo puts them back.
-    struct TCalculatedLines {
-        TFlexAmortRows Lines;
-        bool RecalcAfterZeroPmt = false;
-    };
-    // The schedule a change hid, with what it was calculated from: the
-    // inputs, the choices Undo puts back, and the loan's terms and settings
-    // as the loan record holds them.
-    struct TSetAside {
-        TFlexAmortRows Lines;
-        TbufFlexAmort::TAmortInputRec Inputs;
-        TScheduleChoices Choices;
-        TLoanSettings Settings;
-        int32_t YearEnding = 12;
-        Currency OneTimeFees;
-        uint8_t SolvedUnknown = 0;
-        std::vector<uint8_t> Terms;
-        // The lines were waiting for Recalc, and what they were calculated as.
-        bool WaitingForRecalc = false;
-        std::optional<TCalculatedLines> Calculated;
-        // The edits of the lines that Calc does not make again.
-        std::vector<TLineEdit> Edits;
-        // Reset put the whole loan away: Undo brings back its inputs, fees
-        // and year end too.
-        bool WholeLoan = false;
-        // The user was asked about these edits and let them go (Reset).
-        bool LetGo = false;
-    };
-    std::vector<uint8_t> TermsImage() const;
-    // The calculated schedule on show goes aside, for Undo, before the loan
-    // changes; true when it did (there was one on show).
+    // The schedule on show goes aside, for Undo, before the loan changes,
+    // with its edits that Calc will not make again; true when it did (there
+    // was one on show).
     bool SetScheduleAside();
-    std::optional<TSetAside> setAside_;
-    // Rows no longer needed, kept for their storage: a Calc builds into it
-    // rather than into megabytes newly allocated.
-    TFlexAmortRows spareRows_;
 
-    bool calculated_ = false;
-    bool waitingForRecalc_ = false;
-    // The loan as it was last saved or loaded (LoanImage), if it was.
-    std::optional<std::vector<uint8_t>> savedImage_;
-    std::optional<TLoanStamp> loanGot_;
+    // The loan on show: its schedule's state, Undo, and its saves.
+    TLoanSession session_;
+    // The database loan a loan being got is, while it is taken.
+    std::optional<TLoanStamp> loading_;
     // The question before the loan goes is open (a close meanwhile waits).
     bool asking_ = false;
     // The window was let close: it is not asked again.
     bool closed_ = false;
-    std::optional<TCalculatedLines> lastCalculated_;
     bool transferring_ = false;
     // The menu item's hint the status line shows, if any.
     QString menuHint_;

@@ -45,12 +45,7 @@ void TLoanSettings::PutInto(TbufFlexAmort& b) const
     b.USRule = USRule;
 }
 
-namespace {
-
-// A copy of the loan as the buffer holds it (inputs, settings, choices and
-// the codes of the last calculation), without its lines: a calculation on
-// it changes nothing of the window's.
-std::unique_ptr<TbufFlexAmort> CopyOfTheLoan(const TbufFlexAmort& b, const TLoanSettings& settings)
+std::unique_ptr<TbufFlexAmort> CopyOfTheLoan(const TbufFlexAmort& b, const TLoanSettings& settings, bool solveAgain)
 {
     auto copy = std::make_unique<TbufFlexAmort>();
     TbufFlexAmort& c = *copy;
@@ -74,66 +69,89 @@ std::unique_ptr<TbufFlexAmort> CopyOfTheLoan(const TbufFlexAmort& b, const TLoan
     // does not know it was solved, so it is given as the unknown.
     if (b.MethodCode == amInterestOnly && b.SolvedUnknown == TbufFlexAmort::suPayment)
         c.Rec.Payment = 0;
+    if (solveAgain) {
+        switch (b.SolvedUnknown) {
+        case TbufFlexAmort::suAmount: c.Rec.Amount = 0; break;
+        case TbufFlexAmort::suPeriods: c.Rec.Periods = 0; break;
+        case TbufFlexAmort::suRate: c.Rec.Rate = 0; break;
+        case TbufFlexAmort::suPayment: c.Rec.Payment = 0; break;
+        default: break;
+        }
+    }
     return copy;
 }
 
-// What a calculation of the loan gives: every line and figure that is
-// shown, saved, copied, printed or disclosed, or why it failed.
-struct TOutcome {
+namespace {
+
+// What a calculation leaves in a buffer besides its lines: every figure that
+// is shown, saved, copied, printed or disclosed (the amount financed, the
+// total of payments and the APR are the lines' own, with the day of the
+// month the APR counts the payments on), or why it failed.
+struct TFigures {
     std::string Failure;
-    TFlexAmortRows Lines;
     double Amount = 0, Payment = 0;
     float Rate = 0;
     uint16_t Periods = 0;
-    int64_t Figures[13] = {};
+    int64_t Money[11] = {};
     int32_t Counts[7] = {};
     double Fraction = 0;
-    double Financed = 0, TotalOfPayments = 0;
-    long double Apr = 0;
-    std::string AprFailure;
+    int SeriesDay = 0;
 
-    bool operator==(const TOutcome&) const = default;
+    bool operator==(const TFigures&) const = default;
 };
 
-TOutcome Outcome(TbufFlexAmort& c, bool recalculate, const TFlexAmortRows& lines)
+// The frequency the lines are paid at (Half Monthly pays every two weeks).
+uint8_t LinesFrequency(const TbufFlexAmort& c)
 {
-    TOutcome o;
+    return c.Lines.size() > 1 ? c.Lines[1].PmtFreq : c.PaymentFrequency;
+}
+
+TFigures FiguresOf(const TbufFlexAmort& c)
+{
+    TFigures f;
+    f.Amount = c.Rec.Amount;
+    f.Payment = c.Rec.Payment;
+    f.Rate = c.Rec.Rate;
+    f.Periods = c.Rec.Periods;
+    const Currency money[] = {c.LevelPayment,  c.FirstPayment,  c.LastPayment,    c.TotalPayments,
+                              c.TotalPrincipal, c.TotalInterest, c.FinalInterest, c.FinalPrincipal,
+                              c.FinalPayment,   c.PointsAmount,  c.OddDaysInterest};
+    for (size_t i = 0; i < std::size(money); ++i)
+        f.Money[i] = money[i].Raw();
+    const int32_t counts[] = {c.LastPaymentDate,    c.LastPaymentNumber, c.OddDays,      c.PeriodsToFirstPayment,
+                              c.DaysToFirstPayment, c.LoanDays,          c.SolvedUnknown};
+    for (size_t i = 0; i < std::size(counts); ++i)
+        f.Counts[i] = counts[i];
+    f.Fraction = c.FractionToFirstPayment;
+    f.SeriesDay = c.AprSeriesDay(LinesFrequency(c));
+    return f;
+}
+
+// A calculation of the copy: Calc from its inputs, or Recalc of the lines
+// given; the figures it leaves, its lines in c.Lines.
+TFigures Run(TbufFlexAmort& c, const TFlexAmortRows* recalculate)
+{
     try {
         if (recalculate) {
-            c.Lines = lines;
+            c.Lines = *recalculate;
             c.Recalculate();
         } else {
             c.Lines.clear();
             c.Calculate();
         }
     } catch (const std::exception& e) {
-        o.Failure = e.what();
-        return o;
+        TFigures failed;
+        failed.Failure = e.what();
+        c.Lines.clear();
+        return failed;
     }
-    o.Lines = c.Lines;
-    o.Amount = c.Rec.Amount;
-    o.Payment = c.Rec.Payment;
-    o.Rate = c.Rec.Rate;
-    o.Periods = c.Rec.Periods;
-    const Currency figures[] = {c.LevelPayment,   c.FirstPayment,  c.LastPayment,    c.TotalPayments, c.TotalPrincipal,
-                                c.TotalInterest,  c.FinalInterest, c.FinalPrincipal, c.FinalPayment,  c.PointsAmount,
-                                c.OddDaysInterest};
-    for (size_t i = 0; i < std::size(figures); ++i)
-        o.Figures[i] = figures[i].Raw();
-    const int32_t counts[] = {c.LastPaymentDate,       c.LastPaymentNumber,  c.OddDays, c.PeriodsToFirstPayment,
-                              c.DaysToFirstPayment,    c.LoanDays,           c.SolvedUnknown};
-    for (size_t i = 0; i < std::size(counts); ++i)
-        o.Counts[i] = counts[i];
-    o.Fraction = c.FractionToFirstPayment;
-    o.Financed = c.AmountFinanced();
-    o.TotalOfPayments = c.TotalOfPayments();
-    try {
-        c.CalculateAPR();
-        o.Apr = c.APR;
-    } catch (const std::exception& e) {
-        o.AprFailure = e.what();
-    }
-    return o;
+    return FiguresOf(c);
+}
+
+// The two calculations give the same lines and figures.
+bool Same(const TbufFlexAmort& a, const TFigures& fa, const TbufFlexAmort& b, const TFigures& fb)
+{
+    return fa == fb && a.Lines == b.Lines;
 }
 
 std::string LineName(const TFlexAmortRow& line)
@@ -148,22 +166,34 @@ bool Differ(double a, double b) { return std::fabs(a - b) >= 0.005; }
 
 } // namespace
 
-bool SettingsMoveFigures(const TbufFlexAmort& b, const TLoanSettings& from, const TLoanSettings& to)
+bool SettingsMoveFigures(const TbufFlexAmort& b, const TLoanSettings& from, const TLoanSettings& to,
+                         TLinesOnShow shown)
 {
     if (from == to)
         return false;
-    const std::unique_ptr<TbufFlexAmort> before = CopyOfTheLoan(b, from);
-    const std::unique_ptr<TbufFlexAmort> after = CopyOfTheLoan(b, to);
-    // What Calc builds from the inputs.
-    if (!(Outcome(*before, false, {}) == Outcome(*after, false, {})))
+    // The lines on show as Calc made them are the loan's calculation under
+    // `from`: one Calc under `to` that solves what that one solved tells.
+    const std::unique_ptr<TbufFlexAmort> after = CopyOfTheLoan(b, to, true);
+    const TFigures afterFigures = Run(*after, nullptr);
+    if (afterFigures.Failure.empty() && Same(*after, afterFigures, b, FiguresOf(b)))
+        return false;
+    if (shown == TLinesOnShow::Calculation)
+        return true;
+    // Lines that hold edits differ from any Calc: what Calc makes under the
+    // one and the other, then what Recalc makes of the lines, each from the
+    // codes of the last calculation again. (Lines recalculated once are not
+    // always what a second Recalc makes of them: a payment solved again
+    // after a skipped one is solved from the lines as they are then.)
+    const std::unique_ptr<TbufFlexAmort> before = CopyOfTheLoan(b, from, true);
+    if (!Same(*before, Run(*before, nullptr), *after, afterFigures))
         return true;
     if (b.Lines.empty())
         return false;
-    // The lines on show, with whatever edits they hold, as Recalc builds
-    // them; each copy starts from the codes of the last calculation again.
-    const std::unique_ptr<TbufFlexAmort> before2 = CopyOfTheLoan(b, from);
-    const std::unique_ptr<TbufFlexAmort> after2 = CopyOfTheLoan(b, to);
-    return !(Outcome(*before2, true, b.Lines) == Outcome(*after2, true, b.Lines));
+    const std::unique_ptr<TbufFlexAmort> recalcAfter = CopyOfTheLoan(b, to);
+    const TFigures recalculated = Run(*recalcAfter, &b.Lines);
+    const std::unique_ptr<TbufFlexAmort> recalcBefore = CopyOfTheLoan(b, from);
+    const TFigures recalculatedBefore = Run(*recalcBefore, &b.Lines);
+    return !Same(*recalcAfter, recalculated, *recalcBefore, recalculatedBefore);
 }
 
 std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& lines)
@@ -172,7 +202,7 @@ std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmo
     if (lines.empty())
         return edits;
     // The lines the next Calc makes of the loan as it stands.
-    const std::unique_ptr<TbufFlexAmort> copy = CopyOfTheLoan(b, TLoanSettings::Of(b));
+    const std::unique_ptr<TbufFlexAmort> copy = CopyOfTheLoan(b, TLoanSettings::Of(b), false);
     TFlexAmortRows madeLines;
     try {
         copy->Calculate(madeLines);

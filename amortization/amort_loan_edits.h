@@ -6,6 +6,7 @@
 // again. Both are side calculations on a copy of the loan: the window's
 // buffer, its lines and figures stay as they are.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,32 @@ struct TLoanSettings {
     void PutInto(TbufFlexAmort& b) const;
 };
 
+// A copy of the loan as the buffer holds it (its inputs, the settings
+// given, its choices and the codes of its last calculation), without its
+// lines: a calculation on it changes nothing of the buffer's. An Interest
+// Only payment the last calculation solved is left at 0, to be solved again
+// as Calc does; with solveAgain so is whichever input it solved, so that
+// the copy's Calculate solves what the buffer's did.
+std::unique_ptr<TbufFlexAmort> CopyOfTheLoan(const TbufFlexAmort& b, const TLoanSettings& settings,
+                                             bool solveAgain = false);
+
+// What the buffer's lines are, as SettingsMoveFigures weighs them.
+enum class TLinesOnShow {
+    Calculation,  // what Calc made of the loan's inputs, nothing edited since
+    Recalculated, // the loan's calculation by Recalc, Open or Get, edits perhaps among them
+    Waiting,      // lines with edits that Recalc has still to apply
+};
+
 // True when the loan under `to` would show, save or disclose any figure
 // other than under `from`: the schedule Calc builds from the inputs, the
 // lines on show as Recalc rebuilds them with their edits, the loan's totals,
-// the amount financed and the APR. A calculation that fails under one and
-// not the other (or with another message) counts as a change.
-bool SettingsMoveFigures(const TbufFlexAmort& b, const TLoanSettings& from, const TLoanSettings& to);
+// and what the amount financed and the APR are made of. A calculation that
+// fails under one and not the other (or with another message) counts as a
+// change. Weighed by one Calc under `to` where that tells (the lines on
+// show are Calc's, or are what Calc makes under `to`); lines that hold edits
+// need Calc and Recalc under both.
+bool SettingsMoveFigures(const TbufFlexAmort& b, const TLoanSettings& from, const TLoanSettings& to,
+                         TLinesOnShow shown = TLinesOnShow::Calculation);
 
 // One edit of a line that Calc does not make: its kind in words and the
 // line's name as the grid shows it ("5/01").

@@ -1,6 +1,13 @@
 // The amortization schedule window's Calc of a 30-year daily loan (10,951
 // lines) until the schedule grid is painted, offscreen, beside building the
 // same schedule in the engine alone (the ratio is printed after the table).
+//
+// And what Loan Settings OK weighs before it keeps a schedule: whether the
+// settings chosen move a figure of a 30-year monthly loan (361 lines) just
+// calculated, for a setting that moves nothing (how points are paid, on a
+// loan without points) and one that moves every figure (the rate basis),
+// beside one Calculate of the same loan by the buffer (printed as the
+// ratio: the weighing is to cost no more than that Calculate).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "amortization/amort_calc.h"
+#include "amortization/amort_loan_edits.h"
 #include "bench/loop_ratio.h"
 #include "engine/amortization/amort_flex_methods.h"
 #include "engine/dates/clock.h"
@@ -124,8 +132,78 @@ void BM_DailyLoanCalc_EngineOnly(benchmark::State& state)
         benchmark::DoNotOptimize(build().FinanceCharge);
 }
 
+// 200,000 at 6.5 % over 360 months from 1 February 2024, the payment
+// solved, calculated by the buffer with a new window's settings.
+struct MonthlyLoan {
+    QTemporaryDir dir;
+    ScopedSettingsStore settings{dir.path()};
+    TbufFlexAmort b;
+
+    MonthlyLoan()
+    {
+        b.Rec.Amount = 200000;
+        b.Rec.Periods = 360;
+        b.Rec.Rate = 6.5f;
+        b.Rec.Payment = 0;
+        b.Rec.OriginationDate = DMYtoStDate(1, 1, 2024);
+        b.Rec.FirstPaymentDate = DMYtoStDate(1, 2, 2024);
+        b.PointsPaidHow = 2;
+        b.OddDaysPaidWhen = 1;
+        b.OddDaysCalc = 2;
+        b.ShortPeriodPaidHow = 1;
+        b.ShortPeriodCalc = 3;
+        b.LastPeriodAdjust = 1;
+        b.LastDayOfMonth = 1;
+        b.Calculate();
+    }
+};
+
+void WeighSettings(benchmark::State& state, void (*change)(TLoanSettings&), bool moves)
+{
+    MonthlyLoan loan;
+    if (loan.b.Lines.size() != 361) {
+        state.SkipWithError("the loan did not calculate");
+        return;
+    }
+    const TLoanSettings from = TLoanSettings::Of(loan.b);
+    TLoanSettings to = from;
+    change(to);
+    if (SettingsMoveFigures(loan.b, from, to) != moves) {
+        state.SkipWithError("the setting is not weighed as it should be");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SettingsMoveFigures(loan.b, from, to));
+}
+
+// One Calculate of the same loan, the weighing's yardstick.
+void CalculateTheLoan(benchmark::State& state)
+{
+    MonthlyLoan loan;
+    for (auto _ : state) {
+        loan.b.Calculate();
+        benchmark::DoNotOptimize(loan.b.TotalInterest);
+    }
+}
+
+void BM_LoanSettingsWeighed_NothingMoves(benchmark::State& state)
+{
+    WeighSettings(state, [](TLoanSettings& s) { s.PointsPaidHow = 3; }, false);
+}
+void BM_LoanSettingsWeighed_NothingMoves_EngineOnly(benchmark::State& state) { CalculateTheLoan(state); }
+
+void BM_LoanSettingsWeighed_FiguresMove(benchmark::State& state)
+{
+    WeighSettings(state, [](TLoanSettings& s) { s.RateBasis = 4; }, true);
+}
+void BM_LoanSettingsWeighed_FiguresMove_EngineOnly(benchmark::State& state) { CalculateTheLoan(state); }
+
 } // namespace
 
+BENCHMARK(BM_LoanSettingsWeighed_NothingMoves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoanSettingsWeighed_NothingMoves_EngineOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoanSettingsWeighed_FiguresMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoanSettingsWeighed_FiguresMove_EngineOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DailyLoanCalc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DailyLoanCalc_EngineOnly)->Unit(benchmark::kMillisecond);
 

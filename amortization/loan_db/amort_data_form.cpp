@@ -805,6 +805,7 @@ void TfrmAmortDb::btnCloseClick()
             // a save of it later is checked against it.
             if (dm_->Loan)
                 stamp_ = ReadLoanStamp(*dm_, dm_->Loan->LoanNumber);
+            account_ = CurrentAccountNo();
         });
     }
     if (!meanwhile.isEmpty()) {
@@ -882,14 +883,35 @@ bool TfrmAmortDb::SaveAskingFirst()
                     stamp_ = SaveLoanUnlessChanged(*dm_, got_);
                     if (loan_)
                         loan_->LoanNumber = dm_->tblLoans.GetString("LOANNO");
+                    account_ = CurrentAccountNo();
                 } catch (const ELoanSavedMeanwhile&) {
                     savedMeanwhile = true;
                 }
             });
         }
+        if (!saved)
+            saveFailed_ = true;
         if (!savedMeanwhile)
             return saved;
     }
+}
+
+bool TfrmAmortDb::SaveAsNewLoan(const std::string& accountNo)
+{
+    if (mode_ != amSave || accountNo.empty())
+        return false;
+    TDbfTable& accounts = dm_->tblAccnts;
+    accounts.First();
+    if (!accounts.Locate(accounts.Compile("ACCOUNTNO = ?", {TDbfValue::FromUtf8(accountNo)})))
+        return false;
+    // New Loan makes the loan, numbered and linked to the account, from the
+    // loan record; the save then writes its figures and lines onto it.
+    dm_->NewLoan();
+    stamp_ = SaveLoanUnlessChanged(*dm_, std::nullopt);
+    if (loan_)
+        loan_->LoanNumber = dm_->tblLoans.GetString("LOANNO");
+    account_ = CurrentAccountNo();
+    return true;
 }
 
 void TfrmAmortDb::GetSavedMeanwhile()
@@ -919,6 +941,7 @@ void TfrmAmortDb::GetSavedMeanwhile()
                 TDbfReadLock read(dm_->tblLoans.File().Folder());
                 dm_->GetAccountAndLoan();
                 stamp_ = ReadLoanStamp(*dm_, meanwhileLoan_->LoanNumber);
+                account_ = CurrentAccountNo();
             } catch (...) {
                 back();
                 throw;

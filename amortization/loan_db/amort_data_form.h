@@ -134,8 +134,18 @@ public:
     void SetLoanGot(const std::optional<TLoanStamp>& got, TAmortAccountRec* account, TAmortLoanRec* loan,
                     TFlexAmortRows* lines);
     static constexpr int GotMeanwhile = 2;
-    // After Save, Get or GotMeanwhile: the loan as the tables held it then.
+    // After Save, Get or GotMeanwhile: the loan as the tables held it then,
+    // and the account it was saved under or got from.
     const std::optional<TLoanStamp>& LoanStamp() const { return stamp_; }
+    const std::string& LoanAccount() const { return account_; }
+    // Save mode: a save was tried in the window and failed (a table refused
+    // it, the loan was deleted meanwhile); Cancel alone is no failure.
+    bool SaveFailed() const { return saveFailed_; }
+    // Save mode, before the window is shown: the loan saved as a new loan of
+    // the account, as New Loan and then Save in the window would save it;
+    // false, nothing written, when the database holds no such account.
+    // Raises the data module's errors.
+    bool SaveAsNewLoan(const std::string& accountNo);
 
     // ---- controls
     QTabWidget* PageControl1 = nullptr;  // Account Info, Loan Info (which the loan list shares)
@@ -251,6 +261,8 @@ private:
     TcbAmortDB cb_;
     std::optional<TLoanStamp> got_;
     std::optional<TLoanStamp> stamp_;
+    std::string account_;
+    bool saveFailed_ = false;
     TAmortAccountRec* meanwhileAccount_ = nullptr;
     TAmortLoanRec* meanwhileLoan_ = nullptr;
     TFlexAmortRows* meanwhileLines_ = nullptr;

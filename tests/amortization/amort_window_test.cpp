@@ -3,8 +3,10 @@
 // the status panels, the menus' states, Save and Open of a case file,
 // printing, the clipboard, the charts and the disclosure statement.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <QPointer>
+#include <QTest>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -35,6 +37,7 @@
 #include "platform/table_grid.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/boxes/unexpected_boxes.h"
 #include "support/window_test.h"
 #include "tests/amortization/amort_dialogs/amort_dialog_support.h"
 
@@ -427,6 +430,127 @@ TEST_F(AmortWindow, SaveAndOpenACaseFile)
     ASSERT_EQ(boxes_.Messages().size(), 1u);
     EXPECT_TRUE(boxes_.Messages()[0].Text.startsWith("Data file was created with an unsupported version."));
     EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
+    EXPECT_TRUE(w->Calculated());
+}
+
+// The payment the loan's Calc solved is marked as solved again once the
+// loan is opened: its lines carry the mark of a calculated payment. A
+// payment the user typed (payments not forced) has no mark. Both pay PMT(0.065/12;360;-200000)
+// = 1,264.14.
+struct MarkCase {
+    const char* Name;
+    const char* Payment;
+    bool Marked;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.Name; }
+
+class AmortMarkAfterOpen : public AmortWindow, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(AmortMarkAfterOpen, ShowsTheSolvedPaymentsStar)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    Type(w, "oedPmt", GetParam().Payment);
+    // A payment typed is the user's only while payments are not forced.
+    if (!GetParam().Marked && w->MenuItem("mnuForcePmtCalc")->isChecked())
+        w->MenuItem("mnuForcePmtCalc")->trigger();
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    ASSERT_EQ(Shown(w->lAsteriskPmt), GetParam().Marked);
+    const QString path = dir_.filePath("mortgage.amo");
+    {
+        amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
+        ScopedFileDialogAnswers answers({path});
+        w->btnSave->click();
+    }
+    w->btnReset->click();
+    EXPECT_FALSE(Shown(w->lAsteriskPmt));
+    {
+        ScopedFileDialogAnswers answers({path});
+        w->btnOpen->click();
+    }
+    Settle();
+    EXPECT_TRUE(boxes_.Messages().empty());
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_NEAR(ValueOf(w, "oedPmt"), 1264.14, 0.005);
+    EXPECT_EQ(Shown(w->lAsteriskPmt), GetParam().Marked);
+    EXPECT_FALSE(Shown(w->lAsteriskPV));
+    EXPECT_FALSE(Shown(w->lAsteriskRate));
+    EXPECT_FALSE(Shown(w->lAsteriskNumPmts));
+    if (GetParam().Marked) {
+        EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    }
+    EXPECT_FALSE(w->UnsavedLoan());
+}
+
+INSTANTIATE_TEST_SUITE_P(Payments, AmortMarkAfterOpen,
+                         ::testing::Values(MarkCase{"Solved", "0", true}, MarkCase{"Typed", "1264.14", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// After Calc (F9 with the cursor in a field) and a Save without Recalc, the
+// status line's first panel still names the rate basis: the field the save
+// took the cursor from gives the panel back to the schedule, as leaving a
+// field for the grid does. (It stayed blank until the next Recalc.)
+TEST_F(AmortWindow, TheRateBasisStaysOnTheStatusLineThroughASave)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->show();
+    QApplication::setActiveWindow(w);
+    auto* pmt = w->findChild<TEntryField*>("oedPmt");
+    pmt->setFocus();
+    Settle();
+    ASSERT_EQ(w->StatusPanel(0), "Enter '0' (Zero) if this is an unknown value.");
+    QTest::keyClick(pmt, Qt::Key_F9);
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_EQ(w->StatusPanel(0).toStdString(), "Ordinary");
+    const QString path = dir_.filePath("mortgage.amo");
+    {
+        amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
+        ScopedFileDialogAnswers answers({path});
+        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        Settle();
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(w->StatusPanel(0).toStdString(), "Ordinary");
+    EXPECT_EQ(w->StatusPanel(1), "No Acceleration method.");
+    EXPECT_EQ(w->StatusPanel(2), "Last: 360");
+
+    // In a field the hint shows; out of it, to the grid, the rate basis.
+    QApplication::setActiveWindow(w);
+    w->grdTrans->setFocus();
+    Settle();
+    pmt->setFocus();
+    Settle();
+    EXPECT_EQ(w->StatusPanel(0).toStdString(), "Enter '0' (Zero) if this is an unknown value.");
+    w->grdTrans->setFocus();
+    Settle();
+    EXPECT_EQ(w->StatusPanel(0).toStdString(), "Ordinary");
+}
+
+// A message box no test answers fails the test at once, naming its text,
+// and is answered so that nothing goes: here the question before a loan
+// not saved goes, answered Cancel, keeps the window open with its loan.
+TEST_F(AmortWindow, AQuestionNoTestAnswersFailsAtOnceAndKeepsTheLoan)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    ASSERT_TRUE(w->UnsavedLoan());
+    const MessageHandler recorder = SetMessageHandler(testsupport::FailOnUnexpectedBox);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            w->close();
+            Settle();
+        },
+        "A message box no test expected: \"There is an active unsaved loan.");
+    SetMessageHandler(recorder);
+    EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->Calculated());
 }
 

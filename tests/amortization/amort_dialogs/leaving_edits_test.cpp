@@ -115,7 +115,7 @@ void ExpectExtraPaid(TcalcAmort* w)
     ExpectCalculated(w, 33);
     for (const Shown& s : kExtraPaid)
         ExpectLine(w, s);
-    EXPECT_EQ(w->findChild<QLabel*>("lTotalPmt")->text(), "$9,793.01");
+    EXPECT_EQ(w->findChild<QLabel*>("lTotalPmt")->text().toStdString(), "$9,793.01");
 }
 
 // Nothing on show waits for Recalc: the schedule is gone, Calc is open,
@@ -212,6 +212,70 @@ TEST_P(SettingWithAnEdit, KeepsTheScheduleOrSetsItAsideAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(Each, SettingWithAnEdit, ::testing::Combine(::testing::ValuesIn(kSettings), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) ? "_AfterRecalc" : "_WaitingForRecalc");
+                         });
+
+// ---- Undo after a change of each of the twelve settings
+//
+// Each list of Loan Settings set to its next item, OK, then Undo: the
+// settings are as they were before, and the extra payment of 5/01 given
+// before the change stays, waiting for Recalc as it was (or recalculated),
+// whether the setting moved a figure of the loan (its schedule was set
+// aside and comes back) or not (it stayed). Recalc then pays it as before.
+// (After a setting that moved no figure, Undo dropped the extra payment
+// and kept the setting.)
+const char* const kTwelveLists[] = {"cbxRateBasis",           "cbxAccelMthd",           "cbxPointsAre",
+                                    "cbxAdjustLastMthd",      "cbxUSRule",              "cbxTwiceMonthly",
+                                    "cbxWeekendAdjust",       "cbxLastDayMonthMthd",    "cbxLongInterestPmtMthd",
+                                    "cbxLongInterestCalcMthd", "cbxShortInterestPmtMthd", "cbxShortInterestCalcMthd"};
+
+// Loan Settings..., the list set to the item after the one it shows, OK.
+void ChangeToNextItem(TcalcAmort* w, const char* combo)
+{
+    bool seen = false;
+    OnModal<TfrmAmortSettings>(
+        [combo](TfrmAmortSettings* d) {
+            QComboBox* c = d->Combo(combo);
+            ASSERT_NE(c, nullptr) << combo;
+            c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+            d->btnClose->click();
+        },
+        &seen);
+    w->MenuItem("mnuLoanSettings")->trigger();
+    Settle();
+    EXPECT_TRUE(seen);
+}
+
+class UndoOfASetting : public LeavingEdits, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(UndoOfASetting, BringsBackTheSettingsAndKeepsTheEditsBeforeIt)
+{
+    const auto& [combo, recalculated] = GetParam();
+    TcalcAmort* w = OpenWithExtraPayment(recalculated);
+    ASSERT_NE(w, nullptr);
+    const TLoanSettings before = TLoanSettings::Of(w->Buf());
+    const double payment = static_cast<double>(w->findChild<TEntryField*>("oedPmt")->Value());
+    ChangeToNextItem(w, combo);
+    ASSERT_NE(TLoanSettings::Of(w->Buf()), before) << "the setting was not taken";
+
+    w->btnUndo->click();
+    Settle();
+    EXPECT_EQ(TLoanSettings::Of(w->Buf()), before);
+    EXPECT_EQ(static_cast<double>(w->findChild<TEntryField*>("oedPmt")->Value()), payment);
+    ASSERT_TRUE(w->Buf().HasSchedule());
+    EXPECT_EQ(w->Buf().Lines[5].ExtraPmt, 1000);
+    EXPECT_EQ(LabelOf(w, 5), "5/01" + kDagger);
+    EXPECT_TRUE(w->UnsavedLoan());
+    if (!recalculated) {
+        ExpectWaitingForRecalc(w);
+        PressCtrlF9(w);
+    }
+    ExpectExtraPaid(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, UndoOfASetting, ::testing::Combine(::testing::ValuesIn(kTwelveLists), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)).substr(3) +
                                     (std::get<1>(info.param) ? "_AfterRecalc" : "_WaitingForRecalc");
                          });
 

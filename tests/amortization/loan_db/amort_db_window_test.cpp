@@ -262,6 +262,9 @@ TEST_F(AmortDatabaseCommands, ALoanSavedToTheDatabaseComesBackIntoAResetWindow)
     EXPECT_EQ(ValueOf(w, "oedPV"), 200000);
     EXPECT_EQ(ValueOf(w, "oedNumPmts"), 360);
     EXPECT_NEAR(ValueOf(w, "oedPmt"), 1264.14, 0.005);
+    // The payment was solved: its lines say so, and the green * shows it.
+    EXPECT_FALSE(w->lAsteriskPmt->isHidden());
+    EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_EQ(w->grdTrans->RowLimit(), 362);  // heading row, origination, 360 payments
     // The loan's account is the contact now.
     EXPECT_EQ(DefaultAccount().AccountNumber, "SMIJOH001");
@@ -1275,16 +1278,21 @@ int64_t CentsOf(const std::string& text)
 }
 
 // The lines as the grid is to show them: the stored ones, the origination
-// labelled "Init/1".
+// labelled "Init/1", and a line whose rate is not the line's before it
+// marked with the double dagger of a rate change, as a typed loan's is.
 std::vector<QStringList> StoredLines(const dbtest::V1Database::V1Kind& kind)
 {
     std::vector<QStringList> out;
+    std::string rate;
     for (const auto& row : dbtest::V1Database::KindRows(kind)) {
         const std::string ymd = row.at("TRANSDATE");
         const QString date = QString::fromStdString(ymd.substr(4, 2) + "/" + ymd.substr(6, 2) + "/" + ymd.substr(0, 4));
         const auto label = row.find("PMTNOYR");
-        out.push_back({label == row.end() ? QString("Init/1") : QString::fromStdString(label->second), date,
-                       GridMoney(CentsOf(row.at("PMT"))), GridMoney(CentsOf(row.at("PRINCIPAL"))),
+        QString shown = label == row.end() ? QString("Init/1") : QString::fromStdString(label->second);
+        if (!rate.empty() && std::stod(row.at("RATE")) != std::stod(rate))
+            shown += QString::fromUtf8("\u2021");
+        rate = row.at("RATE");
+        out.push_back({shown, date, GridMoney(CentsOf(row.at("PMT"))), GridMoney(CentsOf(row.at("PRINCIPAL"))),
                        GridMoney(CentsOf(row.at("INTEREST"))), GridMoney(CentsOf(row.at("PRINBAL")))});
     }
     return out;
@@ -1348,6 +1356,11 @@ TEST_P(AmortDatabaseUpgradedKinds, ShowTheLinesTheyHoldAndTheirStatement)
         } else if (loanNo == "204") {
             EXPECT_EQ(expected[13][4], "51.48");
             EXPECT_EQ(expected[36][2], "549.40");
+            // 9 % from payment 13 on: the rate change's mark there alone.
+            EXPECT_EQ(expected[13][0], QString::fromUtf8("13/02\u2021"));
+            EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                                    [](const QStringList& l) { return l[0].endsWith(QString::fromUtf8("\u2021")); }),
+                      1);
         } else if (loanNo == "205") {
             EXPECT_EQ(expected[35][2], "50.00");
             EXPECT_EQ(expected[36][2], "10,050.00");
