@@ -192,12 +192,15 @@ bool ReadFinished(std::span<const uint8_t> bytes, size_t& at, uint64_t count, st
 
 std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes)
 {
+    // offset comes from the file (a record's length): never so large that
+    // adding to it wraps round into the bytes already read.
     struct stat st {};
-    if (offset + kHeader > bytes.size() &&
+    const bool inRead = offset <= bytes.size() && bytes.size() - offset >= kHeader;
+    if (!inRead &&
         (::fstat(fd, &st) != 0 || offset > uint64_t(st.st_size) || uint64_t(st.st_size) - offset < kHeader))
         return std::nullopt;
     uint8_t head[kHeader];
-    if (offset + kHeader <= bytes.size())
+    if (inRead)
         std::copy(bytes.begin() + long(offset), bytes.begin() + long(offset + kHeader), head);
     else if (!ReadAll(fd, offset, head, kHeader))
         return std::nullopt;
@@ -206,7 +209,7 @@ std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std
         return std::nullopt;
     std::vector<uint8_t> payload(static_cast<size_t>(size));
     const uint64_t from = offset + kHeader;
-    if (from + size <= bytes.size())
+    if (from <= bytes.size() && bytes.size() - from >= size)
         std::copy(bytes.begin() + long(from), bytes.begin() + long(from + size), payload.begin());
     else if (!ReadAll(fd, from, payload.data(), payload.size()))
         return std::nullopt;
@@ -348,7 +351,7 @@ bool TDbfJournal::Pending(uint64_t serial)
     }
     finished_.clear();
     recordEnd_ = 0;
-    if (!note && got >= ssize_t(kHeader))
+    if (!note && got >= ssize_t(kHeader) && GetLE(&start[16], 8) <= UINT64_MAX - kHeader)
         note = NoteAt(fd_, kHeader + GetLE(&start[16], 8), read);
     if (note)
         finished_ = std::move(*note);

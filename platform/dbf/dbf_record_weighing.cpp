@@ -34,9 +34,11 @@ bool IsTableName(const std::string& name, const std::set<std::string>& own)
 
 // DbfNameCheck of a record's name (its first field, width bytes; 0: not
 // known) as a patch that writes the record from `within` leaves it.
-uint16_t NameAfter(const TDbfRedoPatch& p, const uint8_t* record, uint64_t within, uint8_t width)
+uint16_t NameAfter(const TDbfRedoPatch& p, const uint8_t* record, uint64_t within, uint8_t width, uint64_t size)
 {
-    if (width == 0)
+    // A first field wider than the record (a header another program wrote
+    // so) names nothing: never read past the record.
+    if (width == 0 || 1u + uint64_t(width) > size)
         return 0;
     std::vector<uint8_t> name(record + 1, record + 1 + width);
     for (size_t i = 0; i < p.After.size(); ++i)
@@ -371,27 +373,37 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
     for (TDbfPatchRun& run : Runs) {
         TDbfWeighedTable& target = Weighed[run.Table];
         const uint64_t size = target.Head.RecordSize;
-        run.Bytes.resize(size_t((run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset));
+        // The records the run names, as far as the file holds them: the
+        // record's counts are no measure of what is read, nor of what is
+        // made room for.
+        const uint64_t named = (run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset;
+        struct stat file {};
+        if (::fstat(target.Fd, &file) != 0) {
+            facts_.Unreadable = true;
+            return std::nullopt;
+        }
+        const uint64_t held = uint64_t(file.st_size) > run.Offset ? uint64_t(file.st_size) - run.Offset : 0;
+        run.Bytes.resize(size_t(std::min(named, held)));
         const ssize_t got = ReadUpTo(target.Fd, run.Offset, run.Bytes.data(), run.Bytes.size());
         if (got < 0) {
             facts_.Unreadable = true;
             return std::nullopt;
         }
-        std::fill(run.Bytes.begin() + got, run.Bytes.end(), uint8_t(0));  // past the file's end
-        const uint64_t whole = uint64_t(got) / size;  // records read whole
+        // Records read whole only: one the file ends in (or that grew
+        // shorter since the look at its length) is no record of the change's.
+        run.Bytes.resize(size_t(uint64_t(got) / size * size));
         const uint32_t first = Redo.Tables[run.Table].First;
         ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t k, uint64_t offset, uint8_t* rec) {
             const uint64_t at = (offset - target.Head.HeaderSize) / size;
             const uint64_t within = (offset - target.Head.HeaderSize) % size;
-            const TDbfPlace place =
-                (offset - within - run.Offset) / size < whole ? PlaceOf(p, k, rec, within) : TDbfPlace::AnotherRecord;
+            const TDbfPlace place = rec ? PlaceOf(p, k, rec, within) : TDbfPlace::AnotherRecord;
             ++(place == TDbfPlace::AsAfter    ? after
                : place == TDbfPlace::AsBefore   ? before
                : place == TDbfPlace::PartWritten ? between
                                           : other);
             if (at == first && place != TDbfPlace::AnotherRecord) {
                 target.FirstKnown = true;
-                target.FirstNameCheck = NameAfter(p, rec, within, target.NameWidth);
+                target.FirstNameCheck = NameAfter(p, rec, within, target.NameWidth, size);
             }
             return true;
         });
@@ -501,30 +513,38 @@ bool TDbfRecordWeighing::WholeWhereRowsMoved()
         if (t.Fd < 0 || !t.Blocked.empty() || t.Head.ChangeStamp != Redo.Stamp || !t.Head.Unfinished ||
             t.Head.RecordSize == 0)
             return false;
-    // Each table's records, read once.
+    // Each table's records, read once: the records its header counts,
+    // where the file holds them all (else none: the table lost rows).
     std::vector<std::vector<uint8_t>> tables(Weighed.size());
     auto rowsOf = [&](size_t table) -> const std::vector<uint8_t>& {
         std::vector<uint8_t>& rows = tables[table];
         const TDbfWeighedTable& t = Weighed[table];
-        if (rows.empty() && t.Head.Records > 0) {
-            rows.resize(size_t(uint64_t(t.Head.Records) * t.Head.RecordSize));
+        const uint64_t bytes = uint64_t(t.Head.Records) * t.Head.RecordSize;
+        struct stat file {};
+        if (rows.empty() && bytes > 0 && ::fstat(t.Fd, &file) == 0 &&
+            uint64_t(file.st_size) >= t.Head.HeaderSize + bytes) {
+            rows.resize(size_t(bytes));
             if (!ReadAll(t.Fd, t.Head.HeaderSize, rows.data(), rows.size()))
                 rows.clear();
         }
         return rows;
     };
     // Where the records appended lie now: where they were written, or at
-    // the table's end (a pack moved them down).
+    // the table's end (a pack moved them down). A table that counts fewer
+    // records than the change appended has lost them (emptied, or its count
+    // set lower): they are nowhere.
     std::vector<uint64_t> appendedAt(Weighed.size(), ~0ull);
     for (size_t i = 0; i < Weighed.size(); ++i) {
         const TDbfRedoTable& named = Redo.Tables[i];
         if (named.Appended == 0)
             continue;
         const TDbfWeighedTable& t = Weighed[i];
+        const uint64_t size = t.Head.RecordSize, n = named.Appended, counted = t.Head.Records;
+        if (counted < n)
+            return false;
         const std::vector<uint8_t>& rows = rowsOf(i);
-        const uint64_t size = t.Head.RecordSize, n = named.Appended;
-        for (const uint64_t at : {uint64_t(named.Records - named.Appended), uint64_t(t.Head.Records) - n}) {
-            if (appendedAt[i] != ~0ull || at + n > t.Head.Records || (at + n) * size > rows.size())
+        for (const uint64_t at : {uint64_t(named.Records - named.Appended), counted - n}) {
+            if (appendedAt[i] != ~0ull || at + n > counted || (at + n) * size > rows.size())
                 continue;
             const std::span<const uint8_t> block(rows.data() + at * size, size_t(n * size));
             if ((form_ >= 4 ? DbfBytesCheck(block) : DbfAppendedCheck(block)) == named.AppendedCheck)
@@ -577,6 +597,8 @@ std::vector<TDbfChangeBytes> TDbfRecordWeighing::WritesLeft()
     for (TDbfPatchRun& run : Runs) {
         uint64_t from = ~0ull, to = 0;
         ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t, uint64_t offset, uint8_t* rec) {
+            if (!rec)
+                return false;  // never so where the change is still to be written: each record was read
             const uint64_t within = (offset - Weighed[run.Table].Head.HeaderSize) % RecordSizeOf(run.Table);
             uint8_t* now = rec + within;
             if (!std::equal(p.After.begin(), p.After.end(), now)) {

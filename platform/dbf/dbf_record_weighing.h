@@ -153,6 +153,9 @@ private:
     // Each place of run a patch of it writes (a patch repeats in records one
     // after another): each(patch, its k-th record, its file offset, the
     // record's bytes in run.Bytes), until each returns false; false then.
+    // run.Bytes holds no more than the file did: the first record past them
+    // is given as none (nullptr), and the patch's later ones, further on
+    // still, not at all.
     template <class Each>
     bool ForEachPlace(TDbfPatchRun& run, Each each) const
     {
@@ -162,8 +165,12 @@ private:
             const uint64_t within = (p.Offset - Weighed[run.Table].Head.HeaderSize) % size;
             for (uint64_t k = 0; k < p.Repeat; ++k) {
                 const uint64_t offset = p.Offset + k * size;
-                if (!each(p, k, offset, run.Bytes.data() + (offset - within - run.Offset)))
+                const uint64_t from = offset - within - run.Offset;
+                const bool read = from + size <= run.Bytes.size();
+                if (!each(p, k, offset, read ? run.Bytes.data() + from : nullptr))
                     return false;
+                if (!read)
+                    break;
             }
         }
         return true;

@@ -79,4 +79,12 @@ inline std::vector<uint8_t> Record3(const std::vector<Table3>& tables, const std
     return record;
 }
 
+inline uint64_t GetLE(const std::vector<uint8_t>& b, size_t at, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes; i-- > 0;)
+        v = v << 8 | b[at + size_t(i)];
+    return v;
+}
+
 } // namespace kelro::testsupport
