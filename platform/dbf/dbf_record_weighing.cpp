@@ -446,6 +446,8 @@ struct TWeighCase {
 };
 
 const TWeighCase kCases[] = {
+    {Stage::Record, "of a later build's form that names none this build knows: only such a build finishes it",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.LaterForm; }, TDbfRecordFit::LaterForm},
     {Stage::Record, "not a record of ours: of another form, cut short while it was written, or naming files or "
                     "places no change of ours writes",
      [](TDbfRecordWeighing&, const Facts& f) { return !f.Ours; }, TDbfRecordFit::NotOurs},
@@ -637,11 +639,23 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     std::copy(start.begin(), start.begin() + long(kHeader), header_);
     const uint64_t mark = GetLE(header_, 4);
     form_ = FormOf(mark);
+    later_ = form_ == 0 && OfLaterForm(mark);
+    if (later_) {
+        // Cleared as every form is cleared (the note of finished marks over
+        // its header): no record, whatever its form.
+        if (GetLE(header_ + kClearedAt, 4) == kNoteMark)
+            return *Refused(TStage::Record);
+        form_ = ReadAsOf(header_);
+        if (form_ == 0) {
+            facts_.LaterForm = true;
+            return *Decided(TStage::Record);
+        }
+    }
     if (form_ == 0)
         return *Refused(TStage::Record);
     size_ = GetLE(header_ + 16, 8);
     const uint64_t tables = GetLE(header_ + 4, 4), patches = GetLE(header_ + 8, 4);
-    const uint64_t finished = form_ >= 4 ? GetLE(header_ + 12, 4) : 0;
+    const uint64_t finished = form_ < 4 ? 0 : GetLE(header_ + 12, later_ ? kLaterFinishedBytes : 4);
     if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()) || finished > kMostTables)
         return *Refused(TStage::Record);
     // Never more than the file holds.
@@ -682,7 +696,9 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
         if (Redo.Tables[i].RowsHeld)
             mostBytes += 4 + uint64_t(Redo.Tables[i].Appended) * t.Head.RecordSize;
     }
-    if (patches > mostPatches || size_ > mostBytes)
+    // (What a later form adds is its own: its length is bounded by the
+    // file alone.)
+    if (patches > mostPatches || (size_ > mostBytes && !later_))
         return *Refused(TStage::Patches);
     // The rest, and the check of the whole: a record cut short while it was
     // written is no record.
@@ -714,7 +730,8 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
                 p.Checks.push_back(GetLE(&payload_[at], 8));
         Redo.Patches.push_back(std::move(p));
     }
-    if (!ReadFinished(payload_, at, finished, Redo.Finished) || !ReadHeldRows(at) || at != payload_.size())
+    if (!ReadFinished(payload_, at, finished, Redo.Finished) || !ReadHeldRows(at) ||
+        (at != payload_.size() && !later_))
         return *Refused(TStage::Patches);
     Parsed = true;
     // Done, by the note after it: its clearing was lost, or the record was

@@ -32,6 +32,8 @@ enum class TDbfRecordFit {
     HalfWritten,   // part of it
     Torn,          // another program changed a table since the change began: it cannot be finished
     Blocked,       // a table it wrote is out of the folder's hands now (see Blocked)
+    LaterForm,     // of a form a later build writes and this one cannot finish: never dropped, finished
+                   // or written over (dbf_journal_format.h)
 };
 
 // One table of a record, opened inside the folder.
@@ -121,6 +123,7 @@ public:
     // dbf_record_weighing.cpp) that they bear out.
     enum class TStage { Record, Tables, Patches, Written };
     struct TFacts {
+        bool LaterForm = false;  // of a later build's form that names none this build knows
         bool Ours = true;  // a record of ours, whole, within what a change of ours writes
         TDbfRecordFit Tables = TDbfRecordFit::AllWritten;  // OpenTables: its tables as it names them
         bool DoneByNote = false;
@@ -205,6 +208,9 @@ private:
     const std::set<std::string>& own_;
     bool wantWrite_;
     int form_ = 4;
+    // Of a later form, read as form_: what it adds after the payload of
+    // form_ is passed over.
+    bool later_ = false;
     uint8_t header_[dbfjournal::kHeader] = {};
     uint64_t size_ = 0;
     std::vector<uint8_t> payload_;
