@@ -136,10 +136,58 @@ bool TDbfRecordWeighing::ReadHeldRows(size_t& at)
             return false;
         t.Rows.assign(rows.begin(), rows.end());
         at += size_t(len);
+        if (target.HeldToCompare)
+            WeighHeldRows(i);
         if (Weighed[i].RowsLost && target.NameWidth != 0 && 1u + target.NameWidth <= size)
             Weighed[i].FirstNameCheck = DbfNameCheck(rows.subspan(1, target.NameWidth));
     }
     return true;
+}
+
+void TDbfRecordWeighing::WeighHeldRows(size_t i)
+{
+    TDbfWeighedTable& target = Weighed[i];
+    const TDbfRedoTable& t = Redo.Tables[i];
+    const uint64_t size = target.Head.RecordSize, len = t.Rows.size();
+    const uint64_t at = target.Head.HeaderSize + uint64_t(t.Records - t.Appended) * size;
+    ReadBytes disk(static_cast<size_t>(len));
+    if (size == 0 || !ReadAll(target.Fd, at, disk.data(), disk.size()))
+        return;
+    for (uint64_t r = 0; r < len / size; ++r) {
+        const uint8_t* now = disk.data() + r * size;
+        const uint8_t* held = t.Rows.data() + r * size;
+        if (std::equal(now, now + size, held))
+            continue;
+        // Bytes the disk never got read back as zeros (or as what the file
+        // held there before it grew: the end mark, then zeros): no dBASE
+        // writer leaves a row so.
+        bool lost = now[0] != ' ' && now[0] != '*';
+        for (uint64_t b = 1; b < size && !lost; ++b)
+            lost = now[b] == 0 && held[b] != 0;
+        if (lost)
+            target.LostRows.push_back(uint32_t(r));
+    }
+    if (target.LostRows.empty())
+        return;
+    // As a table whose file ends before them: the change is finished from
+    // the record, which writes them.
+    target.RowsLost = true;
+    target.Counted = target.Head.Records == t.Records;
+    target.Misfit = false;
+    target.LetGoByHead = false;
+    borne_ = true;
+    begun_ = true;
+    facts_.Tables = TablesFit();
+}
+
+TDbfRecordFit TDbfRecordWeighing::TablesFit() const
+{
+    bool letGo = false, blocked = false;
+    for (const TDbfWeighedTable& t : Weighed) {
+        letGo = letGo || t.LetGoByHead;
+        blocked = blocked || !t.Blocked.empty();
+    }
+    return letGo ? TDbfRecordFit::LetGo : blocked ? TDbfRecordFit::Blocked : TDbfRecordFit::AllWritten;
 }
 
 bool TDbfRecordWeighing::RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first,
@@ -186,13 +234,18 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
         const uint32_t from = t.Records - t.Appended;
         const bool counting = head.Records == t.Records || DbfPrefixOf(head.Records, t.Records, from, 4);
         struct stat file {};
-        if (counting && ::fstat(target.Fd, &file) == 0 &&
-            uint64_t(file.st_size) < head.HeaderSize + uint64_t(t.Records) * head.RecordSize) {
-            target.RowsLost = true;
-            target.Counted = head.Records == t.Records;
-            borne_ = true;
-            begun_ = true;
-            return TDbfRecordFit::AllWritten;
+        if (counting && ::fstat(target.Fd, &file) == 0) {
+            if (uint64_t(file.st_size) < head.HeaderSize + uint64_t(t.Records) * head.RecordSize) {
+                target.RowsLost = true;
+                target.Counted = head.Records == t.Records;
+                borne_ = true;
+                begun_ = true;
+                return TDbfRecordFit::AllWritten;
+            }
+            // Long enough, which a file system that keeps a file's new
+            // length and loses its data leaves as well: the rows are
+            // compared with the record's once it is read.
+            target.HeldToCompare = true;
         }
     }
     // Let go: the change was whole on the disk before any of its marks was
@@ -232,7 +285,6 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
 
 TDbfRecordFit TDbfRecordWeighing::OpenTables()
 {
-    bool blocked = false, finished = false;
     for (const TDbfRedoTable& t : Redo.Tables) {
         if (!IsTableName(t.Name, own_))
             return TDbfRecordFit::NotOurs;
@@ -267,7 +319,6 @@ TDbfRecordFit TDbfRecordWeighing::OpenTables()
             target.Counted = true;
             target.Blocked = link ? "is a link to a file outside the folder"
                                   : "has a second name outside the folder (a hard link)";
-            blocked = true;
             begun_ = borne_ = true;
             Weighed.push_back(std::move(target));
             continue;
@@ -287,10 +338,10 @@ TDbfRecordFit TDbfRecordWeighing::OpenTables()
         const TDbfRecordFit fit = WeighTable(t, target);
         if (fit == TDbfRecordFit::NeverToApply)
             return TDbfRecordFit::NeverToApply;
-        finished = finished || fit == TDbfRecordFit::LetGo;
+        target.LetGoByHead = fit == TDbfRecordFit::LetGo;
         Weighed.push_back(std::move(target));
     }
-    return finished ? TDbfRecordFit::LetGo : blocked ? TDbfRecordFit::Blocked : TDbfRecordFit::AllWritten;
+    return TablesFit();
 }
 
 TDbfPlace TDbfRecordWeighing::PlaceOf(const TDbfRedoPatch& p, uint64_t k, uint8_t* record, uint64_t within)
@@ -615,9 +666,17 @@ std::vector<TDbfChangeBytes> TDbfRecordWeighing::WritesLeft()
     }
     for (size_t i = 0; i < Weighed.size(); ++i) {
         const TDbfRedoTable& t = Redo.Tables[i];
-        if (Weighed[i].RowsLost)
-            writes.push_back({i, Weighed[i].Head.HeaderSize + uint64_t(t.Records - t.Appended) * RecordSizeOf(i),
-                              t.Rows});
+        const TDbfWeighedTable& w = Weighed[i];
+        if (!w.RowsLost)
+            continue;
+        const uint64_t size = RecordSizeOf(i), at = w.Head.HeaderSize + uint64_t(t.Records - t.Appended) * size;
+        if (w.LostRows.empty()) {
+            writes.push_back({i, at, t.Rows});
+            continue;
+        }
+        // Only the rows lost: a row another program wrote since is its own.
+        for (const uint32_t r : w.LostRows)
+            writes.push_back({i, at + r * size, std::span<const uint8_t>(t.Rows).subspan(size_t(r * size), size)});
     }
     return writes;
 }

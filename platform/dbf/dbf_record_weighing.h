@@ -52,6 +52,17 @@ struct TDbfWeighedTable {
     // cut. The record holds them (TDbfRedoTable::Rows): they are written
     // from there.
     bool RowsLost = false;
+    // Its header counts the records the record holds and its file is long
+    // enough for them: whether they are there as written is weighed once the
+    // record's copy of them is read (ReadHeldRows). A power cut on a file
+    // system that keeps a file's new length and loses its data (ext4 with
+    // data=writeback, some network shares) leaves them zeroed in part or
+    // whole: those rows (LostRows, by their place among the records
+    // appended) are lost as well (RowsLost), and written from the record.
+    bool HeldToCompare = false;
+    std::vector<uint32_t> LostRows;
+    // Its header bears the change's mark let go (TDbfRecordFit::LetGo).
+    bool LetGoByHead = false;
     // Its header was written anew by another program (stamp 0).
     bool Rewritten = false;
     // Its count, or the records appended, are not as the change left them
@@ -69,8 +80,9 @@ struct TDbfWeighedTable {
     TDbfWeighedTable() = default;
     TDbfWeighedTable(TDbfWeighedTable&& o) noexcept
         : Fd(o.Fd), Writable(o.Writable), Error(o.Error), Head(o.Head), Raw(o.Raw), Counted(o.Counted),
-          RowsLost(o.RowsLost), Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown), FirstNameCheck(o.FirstNameCheck),
-          NameWidth(o.NameWidth), Blocked(std::move(o.Blocked))
+          RowsLost(o.RowsLost), HeldToCompare(o.HeldToCompare), LostRows(std::move(o.LostRows)),
+          LetGoByHead(o.LetGoByHead), Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown),
+          FirstNameCheck(o.FirstNameCheck), NameWidth(o.NameWidth), Blocked(std::move(o.Blocked))
     {
         o.Fd = -1;
     }
@@ -185,6 +197,14 @@ private:
     // whole record of its table, with its deletion flag, as its check has
     // them.
     bool ReadHeldRows(size_t& at);
+    // Table i counts the records its record holds (t.Rows, read) and its
+    // file is long enough for them: those the file holds zeroed in part or
+    // whole, or without a deletion flag, are lost (LostRows); a row another
+    // program wrote whole in their place since (deleted, or changed) is
+    // that program's change, never undone.
+    void WeighHeldRows(size_t i);
+    // The tables' fit as OpenTables weighed them, held rows weighed since.
+    TDbfRecordFit TablesFit() const;
     TDbfRecordFit OpenTables();
     TDbfRecordFit WeighTable(const TDbfRedoTable& t, TDbfWeighedTable& target);
     // Whether the records the change appends to t are in the table at
