@@ -9,7 +9,8 @@
 // opened as a program opens the folder, and its rows read: the opening
 // succeeds or refuses with a message, never anything else. (Run under
 // AddressSanitizer and UndefinedBehaviorSanitizer as well, where a read
-// out of range is a failure of its own.)
+// out of range is a failure of its own.) And states at the edge of what a
+// file may claim, made by hand.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -206,6 +207,78 @@ TEST_P(DbfJournalFuzz, NoStateOfTheFilesEndsTheOpening)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, DbfJournalFuzz, ::testing::ValuesIn(kCutShort),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// States the generator seldom reaches, each at the edge of what a file may
+// claim, made by hand: the table of five names (Adams to Evans) and the
+// journal as the case leaves them. Each opens (the names as they were, or
+// a refusal with a message): never a read or a room made beyond what the
+// files hold.
+struct Forged {
+    const char* name;
+    void (*forge)(std::vector<uint8_t>& table, std::vector<uint8_t>& journal);
+};
+
+void PrintTo(const Forged& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+uint64_t StampOf(const std::vector<uint8_t>& table)
+{
+    return GetLE(table, 16, 8);
+}
+
+const Forged kForged[] = {
+    // A record of the form before ("RED3", no check of each row) naming
+    // a run of four thousand million rows of a table it says counts as
+    // many: read and made room for only as far as the file goes.
+    {"ARunAsLongAsACountGoes",
+     [](std::vector<uint8_t>& table, std::vector<uint8_t>& journal) {
+         const uint64_t header = GetLE(table, 8, 2), size = GetLE(table, 10, 2);
+         journal = Record3({{"NAMES.DBF", 0xFFFFFFFFu, StampOf(table)}},
+                           {{0, header + size, 0xFFFFFFF0u, {' '}, {'*'}}});
+     }},
+    // No record, and a length in the cleared header whose note would lie
+    // past the end of every file: adding the header to it wraps round.
+    {"ANoteFurtherThanAnyFile",
+     [](std::vector<uint8_t>&, std::vector<uint8_t>& journal) {
+         journal.assign(32, 0);
+         SetLE(journal, 16, ~0ull - 39, 8);
+     }},
+    // A record renaming the first row, the table's first field then said to
+    // be wider than its rows.
+    {"AFirstFieldWiderThanTheRow",
+     [](std::vector<uint8_t>& table, std::vector<uint8_t>& journal) {
+         const uint64_t header = GetLE(table, 8, 2), size = GetLE(table, 10, 2);
+         const std::vector<uint8_t> before(table.begin() + long(header + size * 4 + 1),
+                                           table.begin() + long(header + size * 4 + 6));
+         journal = Record3({{"NAMES.DBF", uint32_t(GetLE(table, 4, 4)), StampOf(table)}},
+                           {{0, header + size * 4 + 1, 1, before, {'Z', 'o', 'r', 'r', 'o'}}});
+         table[32 + 16] = 255;
+     }},
+};
+
+class DbfJournalForgedAtTheEdge : public ::testing::TestWithParam<Forged> {};
+
+TEST_P(DbfJournalForgedAtTheEdge, OpensOrRefusesWithinWhatTheFilesHold)
+{
+    Names n({"Adams", "Brown", "Clark", "Dixon", "Evans"});
+    std::vector<uint8_t> table = ReadBytes(n.dir.File("NAMES.DBF")), journal;
+    GetParam().forge(table, journal);
+    WriteBytes(n.dir.File("NAMES.DBF"), table);
+    WriteBytes(JournalOf(n.dir.Path()), journal);
+    try {
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        EXPECT_EQ(Names::Shown(t), (Strings{"Adams", "Brown", "Clark", "Dixon", "Evans"}));
+    } catch (const EDbfError& e) {
+        EXPECT_NE(std::string(e.what()), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, DbfJournalForgedAtTheEdge, ::testing::ValuesIn(kForged),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
