@@ -573,8 +573,9 @@ void TDbfNewChangeWrite::TakeBackRows(bool hideWhatStays)
             rowsLeft_ = true;
             takenBack_ += " The rows this change had written after the last row of " + t.Path +
                           " could not be taken away again (" + outcome.CutFailed +
-                          "): they are left there, not counted, so no program that reads the table by its count "
-                          "shows them, but no change that adds rows to " + t.Path +
+                          "): they are left after its last row, where no program that reads the table by its "
+                          "count shows them (unless a program that adds rows after them counts them with its own), "
+                          "and no change that adds rows to " + t.Path +
                           " can be made until Pack & Reindex database... removes them (it says how many rows it "
                           "removed).";
         }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
@@ -101,6 +102,64 @@ TEST_P(AmortDbTakeBackFails, IsToldNotAsNothingSaved)
 
 INSTANTIATE_TEST_SUITE_P(Faults, AmortDbTakeBackFails, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// New Account refused because another program began adding its rows after
+// the account's row the moment it was written ("... nothing was saved. Try
+// again when it has finished ..."); the row cannot be cut (the other
+// program's rows follow it), and the disk refuses the flag that would hide
+// it. The refusal says the row was left, not that nothing was saved.
+TEST(AmortDbTakeBackFailsUnderAnotherProgramsRows, IsToldNotAsNothingSaved)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    const std::string accounts = db.Path() + "/" + AccntsTable;
+    const std::vector<uint8_t> start = ReadBytes(accounts);
+    static std::string table;
+    static size_t end, size;
+    static bool added;
+    table = accounts;
+    end = start.size() - 1;
+    size = size_t(start[10]) | size_t(start[11]) << 8;
+    added = false;
+    SetDbfLookHook([](const std::string& path) {
+        if (added || path != table)
+            return;
+        std::vector<uint8_t> b = ReadBytes(table);
+        if (b.size() <= end + 1)
+            return;
+        // Two rows of the other program's after the account's, and its end
+        // mark: whole rows, blank but for their flag.
+        added = true;
+        b.resize(end + size);
+        b.insert(b.end(), 2 * size, ' ');
+        b.push_back(0x1A);
+        std::ofstream(table, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    });
+    SetDbfDiskHook([](const TDbfDiskEvent& e) {
+        TDbfDiskFault out;
+        if (added && e.Path == table && e.Op == TDbfDiskOp::Write && e.Size == 1 && e.Offset >= end) {
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = EIO;
+        }
+        return out;
+    });
+    const std::optional<std::string> refused = Refusal([&] {
+        Copy c(db.Path());
+        AddAccount(c, "Clark", "Cy");
+    });
+    SetDbfDiskHook({});
+    SetDbfLookHook({});
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("it is adding rows to Accnts.dbf"), std::string::npos) << *refused;
+    EXPECT_EQ(refused->find("othing was saved"), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("the change was not made"), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("The rows this change had written after the last row of " + accounts +
+                            " could not be taken away again"),
+              std::string::npos)
+        << *refused;
+}
 
 } // namespace
 } // namespace kelro
