@@ -19,6 +19,10 @@ namespace {
 
 // What a look at a record reads first: the whole of most records.
 constexpr size_t kFirstRead = 16 * 1024;
+// The longest run of rows a record's patches name that is made room for
+// without a look at the file's length: a loan's schedule of several
+// thousand lines.
+constexpr uint64_t kMostRunUnweighed = 4 * 1024 * 1024;
 
 // A name the record may give a table: a file of the folder itself (no
 // folder part, no way up), a table by its extension, not one of the hidden
@@ -426,14 +430,19 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
         const uint64_t size = target.Head.RecordSize;
         // The records the run names, as far as the file holds them: the
         // record's counts are no measure of what is read, nor of what is
-        // made room for.
+        // made room for. (A run of a change's own size is read as it is,
+        // the read ending where the file does; a longer one is first
+        // weighed against the file's length.)
         const uint64_t named = (run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset;
-        struct stat file {};
-        if (::fstat(target.Fd, &file) != 0) {
-            facts_.Unreadable = true;
-            return std::nullopt;
+        uint64_t held = named;
+        if (named > kMostRunUnweighed) {
+            struct stat file {};
+            if (::fstat(target.Fd, &file) != 0) {
+                facts_.Unreadable = true;
+                return std::nullopt;
+            }
+            held = uint64_t(file.st_size) > run.Offset ? uint64_t(file.st_size) - run.Offset : 0;
         }
-        const uint64_t held = uint64_t(file.st_size) > run.Offset ? uint64_t(file.st_size) - run.Offset : 0;
         run.Bytes.resize(size_t(std::min(named, held)));
         const ssize_t got = ReadUpTo(target.Fd, run.Offset, run.Bytes.data(), run.Bytes.size());
         if (got < 0) {
