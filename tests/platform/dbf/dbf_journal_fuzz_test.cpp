@@ -246,15 +246,14 @@ const Forged kForged[] = {
          journal.assign(32, 0);
          SetLE(journal, 16, ~0ull - 39, 8);
      }},
-    // A record renaming the first row, the table's first field then said to
-    // be wider than its rows.
+    // A record renaming the first row (the one it names first), the
+    // table's first field then said to be wider than its rows.
     {"AFirstFieldWiderThanTheRow",
      [](std::vector<uint8_t>& table, std::vector<uint8_t>& journal) {
-         const uint64_t header = GetLE(table, 8, 2), size = GetLE(table, 10, 2);
-         const std::vector<uint8_t> before(table.begin() + long(header + size * 4 + 1),
-                                           table.begin() + long(header + size * 4 + 6));
+         const uint64_t header = GetLE(table, 8, 2);
+         const std::vector<uint8_t> before(table.begin() + long(header + 1), table.begin() + long(header + 6));
          journal = Record3({{"NAMES.DBF", uint32_t(GetLE(table, 4, 4)), StampOf(table)}},
-                           {{0, header + size * 4 + 1, 1, before, {'Z', 'o', 'r', 'r', 'o'}}});
+                           {{0, header + 1, 1, before, {'Z', 'o', 'r', 'r', 'o'}}});
          table[32 + 16] = 255;
      }},
 };
