@@ -121,11 +121,12 @@ void TDbfChangeWrite::FlushTables()
         dbfdisk::Flush(t.Fd, t.Path);
 }
 
-void TDbfChangeWrite::LetGoMarksWrittenSince()
+std::string TDbfChangeWrite::LetGoMarksWrittenSince()
 {
     // A mark of this change's written after the other program dealt with
     // the change is let go where the header still bears it: the change was
     // whole, or is told by the other's marks.
+    std::string left;
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
         try {
@@ -134,9 +135,13 @@ void TDbfChangeWrite::LetGoMarksWrittenSince()
                 DbfLetGoMark(t.Fd, t.Path);
         } catch (const EDbfStopped&) {
             throw;
-        } catch (const EDbfError&) {
+        } catch (const EDbfError& e) {
+            left += " The mark this change set in the header of " + t.Path + " could not be taken off (" + e.what() +
+                    "): the next copy of the program that opens the tables may say that this change was cut short; "
+                    "the tables hold it as said here.";
         }
     }
+    return left;
 }
 
 void TDbfChangeWrite::LetGo(TDbfChangeRecord& record)
@@ -147,7 +152,10 @@ void TDbfChangeWrite::LetGo(TDbfChangeRecord& record)
     // of its own, and the journal's note its own, newer one. Neither is
     // written over.
     if (!record.Holds(redo_.Stamp)) {
-        LetGoMarksWrittenSince();
+        // The change is whole: a mark that could not be let go is the next
+        // opening's to tell (as a change cut short), never this change's
+        // failure, which a user would make again.
+        (void)LetGoMarksWrittenSince();
         return;
     }
     // A mark this program may not let go (a table it may only read) keeps
@@ -353,29 +361,42 @@ void TDbfNewChangeWrite::Refuse(TDbfChangeRecord& record, const EDbfError& e)
                         "the program that opens the tables may make it all the same: look at them there before "
                         "making it again.");
     TakeBackRows(true);
-    throw EDbfError(e.what());
+    throw EDbfError(Refusal(e.what()));
+}
+
+std::string TDbfNewChangeWrite::Refusal(std::string what) const
+{
+    if (rowsLeft_) {
+        // Rows of the change are still in a file: not "nothing was saved".
+        for (const auto& [nothing, instead] :
+             {std::pair<std::string, std::string>{"nothing was saved", "the change was not made"},
+              {"Nothing was saved", "The change was not made"}})
+            for (size_t at = what.find(nothing); at != std::string::npos; at = what.find(nothing, at))
+                what.replace(at, nothing.size(), instead);
+    }
+    return what + takenBack_;
 }
 
 void TDbfNewChangeWrite::TakenOver(const EDbfError& e)
 {
     const std::string advice = " " + DbfLocksApartAdvice();
-    LetGoMarksWrittenSince();
+    const std::string marksLeft = LetGoMarksWrittenSince();
     if (InTables())
-        return;  // finished by the other: whole, as this program was to leave it
+        return;  // finished by the other: whole, as this program was to leave it (a mark left is told next)
     if (NoneInTables()) {
         // Dropped by the other: a change of nothing. Rows it left past a
         // count go as a refusal takes them back.
         TakeBackRows(true);
-        throw EDbfError(std::string(e.what()) +
-                        " That program found this change under way before any of it was shown and set it aside; "
-                        "nothing was saved." +
-                        advice);
+        throw EDbfError(Refusal(std::string(e.what()) +
+                                " That program found this change under way before any of it was shown and set it "
+                                "aside; nothing was saved." +
+                                advice + marksLeft));
     }
     throw EDbfChangeTakenOver(std::string(e.what()) +
                               " That program found the change under way and finished it before making its own, "
                               "which wrote over some of it since, or, where it could not finish it, marked it to be "
                               "told: look at the rows this change was writing before making it again." +
-                              advice);
+                              advice + marksLeft);
 }
 
 bool TDbfNewChangeWrite::RowsAsWritten(size_t table) const
@@ -492,6 +513,20 @@ void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThe
         h.Holder->ChangedMeanwhile(*what, begun_);
 }
 
+namespace {
+
+// Bytes of the rows named lie past the table's count still: what a cut
+// that failed leaves.
+bool RowsLeftPast(int fd, const TDbfNamedRows& rows)
+{
+    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd);
+    struct stat st {};
+    return head && head->HeaderSize + uint64_t(head->Records) * head->RecordSize <= rows.At &&
+           ::fstat(fd, &st) == 0 && uint64_t(st.st_size) > rows.At + 1;
+}
+
+} // namespace
+
 void TDbfNewChangeWrite::TakeBackRows(bool hideWhatStays)
 {
     // What lies past a table's count is no record; the file is left as it
@@ -501,22 +536,48 @@ void TDbfNewChangeWrite::TakeBackRows(bool hideWhatStays)
     // still as written are flagged deleted once no record names them: a
     // refusal says nothing was saved, and a user who makes the change again
     // must not find it twice.
+    // Only the last take-back is told: the one after the record went, which
+    // no opening follows up.
+    takenBack_.clear();
+    rowsLeft_ = false;
     for (size_t i = 0; i < tables_.size(); ++i) {
         if (!Appends(i))
             continue;
         const TDbfChangeTable& t = tables_[i];
         const TDbfHeldTable& h = held_[i];
+        const TDbfNamedRows mine{h.RowsAt, h.Rows.size() - 1, h.Rows, 0, false};
+        TDbfTakenBack outcome;
         try {
             if (!h.Holder->NameShowsFile())
                 continue;
-            const TDbfNamedRows mine{h.RowsAt, h.Rows.size() - 1, h.Rows, 0, false};
             if (hideWhatStays)
-                DbfTakeBackOwnRows(t.Fd, t.Path, mine, false);
+                DbfTakeBackOwnRows(t.Fd, t.Path, mine, false, &outcome);
             else
                 DbfCutNamedRows(t.Fd, t.Path, mine, false);
         } catch (const EDbfStopped&) {
             throw;
-        } catch (const EDbfError&) {
+        } catch (const EDbfError& e) {
+            // Cut, and flagged deleted, neither (the disk refused both).
+            outcome.CutFailed = e.what();
+            outcome.Mixed.clear();
+        }
+        if (!hideWhatStays)
+            continue;
+        for (const uint64_t r : outcome.Mixed)
+            takenBack_ += " Row " + std::to_string(r + 1) + " of " + t.Path +
+                          " holds the start of a row of this change and the rest of a row that the other program "
+                          "wrote in the same place at the same moment: it belongs to neither, and was flagged "
+                          "deleted so that no program shows it. That program's row there is lost: add it again "
+                          "once it has finished.";
+        if (!outcome.CutFailed.empty() && RowsLeftPast(t.Fd, mine)) {
+            rowsLeft_ = true;
+            takenBack_ += " The rows this change had written after the last row of " + t.Path +
+                          " could not be taken away again (" + outcome.CutFailed +
+                          "): they are left after its last row, where no program that reads the table by its "
+                          "count shows them (unless a program that adds rows after them counts them with its own), "
+                          "and no change that adds rows to " + t.Path +
+                          " can be made until Pack & Reindex database... removes them (it says how many rows it "
+                          "removed).";
         }
     }
 }

@@ -225,8 +225,10 @@ protected:
     void LetGo(TDbfChangeRecord& record);
     // Where the journal no longer holds the record: this change's marks
     // that the headers still bear, written after the other program dealt
-    // with the change, let go.
-    void LetGoMarksWrittenSince();
+    // with the change, let go. What could not be let go, as a sentence for
+    // the user (empty where all were): the next opening takes such a mark
+    // for a change cut short whose record is gone.
+    std::string LetGoMarksWrittenSince();
 
     TDbfRedo redo_;
     std::vector<TDbfChangeTable> tables_;
@@ -272,9 +274,15 @@ private:
     // The records appended taken away again (a change refused), where the
     // table still counts as before and its file holds them as written; with
     // hideWhatStays (no record names them any more), those that cannot be
-    // taken away, another program's rows after them, flagged deleted
-    // (DbfTakeBackOwnRows).
+    // taken away, another program's rows after them, flagged deleted, and
+    // so is a row another program wrote over in part (DbfTakeBackOwnRows);
+    // what the user is to be told of it kept (takenBack_).
     void TakeBackRows(bool hideWhatStays);
+    // The text of a refusal once the rows were taken back: where rows of
+    // the change were left past a count (the disk would not let them be
+    // cut), not that nothing was saved, but which table they are in and
+    // what removes them; and the rows another program wrote over in part.
+    std::string Refusal(std::string what) const;
     // Reads the table's header again: raises through its holder unless its
     // count and its mark (and, with sameFile, the file its name shows; with
     // rowsThere, the rows it appended) are as the change last left them, or
@@ -306,6 +314,10 @@ private:
 
     std::vector<TDbfHeldTable> held_;
     std::vector<bool> rowsOut_;  // the records appended to each table were written (or begun)
+    // What the last take-back of the rows appended did, to be told:
+    // sentences, and whether rows of the change were left past a count.
+    std::string takenBack_;
+    bool rowsLeft_ = false;
 };
 
 // A change its record holds, not finished, found by a program that locked

@@ -192,12 +192,15 @@ bool ReadFinished(std::span<const uint8_t> bytes, size_t& at, uint64_t count, st
 
 std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes)
 {
+    // offset comes from the file (a record's length): never so large that
+    // adding to it wraps round into the bytes already read.
     struct stat st {};
-    if (offset + kHeader > bytes.size() &&
+    const bool inRead = offset <= bytes.size() && bytes.size() - offset >= kHeader;
+    if (!inRead &&
         (::fstat(fd, &st) != 0 || offset > uint64_t(st.st_size) || uint64_t(st.st_size) - offset < kHeader))
         return std::nullopt;
     uint8_t head[kHeader];
-    if (offset + kHeader <= bytes.size())
+    if (inRead)
         std::copy(bytes.begin() + long(offset), bytes.begin() + long(offset + kHeader), head);
     else if (!ReadAll(fd, offset, head, kHeader))
         return std::nullopt;
@@ -206,7 +209,7 @@ std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std
         return std::nullopt;
     std::vector<uint8_t> payload(static_cast<size_t>(size));
     const uint64_t from = offset + kHeader;
-    if (from + size <= bytes.size())
+    if (from <= bytes.size() && bytes.size() - from >= size)
         std::copy(bytes.begin() + long(from), bytes.begin() + long(from + size), payload.begin());
     else if (!ReadAll(fd, from, payload.data(), payload.size()))
         return std::nullopt;
@@ -251,6 +254,16 @@ std::vector<TDbfFinishedMark> FinishedAfter(const TDbfRedo& redo, const std::vec
 // The check of the name of the first record the record's change rewrites
 // (its table i), as its mark keeps it: the header's where it bears that
 // mark, else as the weighing found the record.
+// Why a record of a later build's form keeps the tables from being used
+// here, and what to do (a clause).
+std::string LaterFormWhy(const std::string& journal)
+{
+    return "a newer version of kelro55 began a change to them that this version cannot finish (the journal " +
+           journal +
+           " holds it in a form this version does not know). Nothing was changed. Open the loan database with "
+           "that newer version first: it finishes the change, and the database can then be used here again";
+}
+
 uint16_t FirstNameCheck(const TDbfRecordWeighing& r, size_t i)
 {
     const TDbfHeaderStart& h = r.Weighed[i].Head;
@@ -348,7 +361,7 @@ bool TDbfJournal::Pending(uint64_t serial)
     }
     finished_.clear();
     recordEnd_ = 0;
-    if (!note && got >= ssize_t(kHeader))
+    if (!note && got >= ssize_t(kHeader) && GetLE(&start[16], 8) <= UINT64_MAX - kHeader)
         note = NoteAt(fd_, kHeader + GetLE(&start[16], 8), read);
     if (note)
         finished_ = std::move(*note);
@@ -452,7 +465,8 @@ bool TDbfJournal::Holds(uint64_t stamp)
     uint8_t start[kHeader + 8];
     if (fd_ < 0 || !ReadAll(fd_, 0, start, sizeof start))
         return false;
-    return FormOf(GetLE(start, 4)) != 0 && GetLE(start + kHeader, 8) == stamp;
+    const uint64_t mark = GetLE(start, 4);
+    return (FormOf(mark) != 0 || OfLaterForm(mark)) && GetLE(start + kHeader, 8) == stamp;
 }
 
 void TDbfJournal::Recover(const std::function<void(const std::vector<std::string>&)>& count, uint64_t serial)
@@ -461,6 +475,10 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
         return;
     TDbfRecordWeighing r(fd_, dirFd_, own_, true);
     const TDbfRecordFit fit = r.Weigh();
+    // A later build's change: its record and its tables are that build's
+    // to finish. Nothing here is written, the journal least of all.
+    if (fit == TDbfRecordFit::LaterForm)
+        throw EDbfError("The tables in " + folder_ + " cannot be changed or read now: " + LaterFormWhy(path_) + ".");
     recordEnd_ = r.End();
     if (fit == TDbfRecordFit::Blocked) {
         pendingStamp_ = r.Redo.Stamp;
@@ -567,14 +585,15 @@ std::string TDbfJournal::LeavesTablesWhole(const std::string& notWritable)
         return {};
     TDbfRecordWeighing r(fd_, dirFd_, own_, false);
     const TDbfRecordFit fit = r.Weigh();
-    pendingStamp_ =
-        fit == TDbfRecordFit::NotOurs || fit == TDbfRecordFit::NeverToApply || fit == TDbfRecordFit::Torn
-            ? 0
-            : r.Redo.Stamp;
+    pendingStamp_ = fit == TDbfRecordFit::NotOurs || fit == TDbfRecordFit::NeverToApply ||
+                            fit == TDbfRecordFit::Torn || fit == TDbfRecordFit::LaterForm
+                        ? 0
+                        : r.Redo.Stamp;
     switch (fit) {
     case TDbfRecordFit::HalfWritten:
     case TDbfRecordFit::Torn: break;
     case TDbfRecordFit::Blocked: return DbfBlockedWhy(folder_, r);
+    case TDbfRecordFit::LaterForm: return LaterFormWhy(path_);
     default: return {};
     }
     return "another copy of the program stopped in the middle of a change to them, and only a copy that can write "

@@ -36,6 +36,21 @@
 // was. Journals cleared by earlier builds hold the note right after the
 // record (where bytes 16-23 of the cleared header say), or none; a record
 // followed by a note that names its own stamp was done.
+//
+// Forms to come. Each form's number says which builds can finish its
+// record: one of forms 2 to 6 is finished by a build that knows that form.
+// A later form begins "RED" and its number as one byte ('7' for form 7,
+// and so on), keeps the frame (the header's first twelve bytes as above,
+// the payload's length in bytes 16-23 and its check in 24-31) and the way
+// a record is cleared, and gives in its header's byte 14 the oldest form
+// whose builds can finish it: its payload is laid out as that form's, with
+// what the later form adds after it (the length and the check cover it);
+// bytes 12 and 13 count its finished marks, and byte 15 is its own. A
+// record of a later form that names a form this build knows is finished
+// here as that form, its additions passed over; one that names none this
+// build knows (0, or a form past this build's) is never dropped, finished
+// or written over: the folder is refused until a build that knows it
+// opens it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -76,6 +91,26 @@ inline int FormOf(uint64_t mark)
            : mark == kRedoMark3 ? 3
            : mark == kRedoMark2 ? 2
                                 : 0;
+}
+// The newest form this build knows; a later one is a later build's.
+inline constexpr int kNewestForm = 6;
+// A record's first word of a form later than kNewestForm: "RED" and the
+// form's number as a byte.
+inline bool OfLaterForm(uint64_t mark)
+{
+    return (mark & 0xFFFFFF) == (kRedoMark & 0xFFFFFF) && (mark >> 24) > uint64_t('0' + kNewestForm) &&
+           (mark >> 24) <= 0xFF;
+}
+// Where the header of a record of a later form says the oldest form whose
+// builds can finish it, and counts its finished marks (two bytes).
+inline constexpr size_t kReadAsAt = 14;
+inline constexpr int kLaterFinishedBytes = 2;
+// The form this build reads a record of a later form as (its header,
+// kHeader bytes): one it knows, else 0.
+inline int ReadAsOf(const uint8_t* header)
+{
+    const int form = header[kReadAsAt];
+    return form >= 2 && form <= kNewestForm ? form : 0;
 }
 
 // The record of a change, carrying the note it replaces (redo.Finished).

@@ -19,6 +19,10 @@ namespace {
 
 // What a look at a record reads first: the whole of most records.
 constexpr size_t kFirstRead = 16 * 1024;
+// The longest run of rows a record's patches name that is made room for
+// without a look at the file's length: a loan's schedule of several
+// thousand lines.
+constexpr uint64_t kMostRunUnweighed = 4 * 1024 * 1024;
 
 // A name the record may give a table: a file of the folder itself (no
 // folder part, no way up), a table by its extension, not one of the hidden
@@ -34,9 +38,11 @@ bool IsTableName(const std::string& name, const std::set<std::string>& own)
 
 // DbfNameCheck of a record's name (its first field, width bytes; 0: not
 // known) as a patch that writes the record from `within` leaves it.
-uint16_t NameAfter(const TDbfRedoPatch& p, const uint8_t* record, uint64_t within, uint8_t width)
+uint16_t NameAfter(const TDbfRedoPatch& p, const uint8_t* record, uint64_t within, uint8_t width, uint64_t size)
 {
-    if (width == 0)
+    // A first field wider than the record (a header another program wrote
+    // so) names nothing: never read past the record.
+    if (width == 0 || 1u + uint64_t(width) > size)
         return 0;
     std::vector<uint8_t> name(record + 1, record + 1 + width);
     for (size_t i = 0; i < p.After.size(); ++i)
@@ -134,10 +140,58 @@ bool TDbfRecordWeighing::ReadHeldRows(size_t& at)
             return false;
         t.Rows.assign(rows.begin(), rows.end());
         at += size_t(len);
+        if (target.HeldToCompare)
+            WeighHeldRows(i);
         if (Weighed[i].RowsLost && target.NameWidth != 0 && 1u + target.NameWidth <= size)
             Weighed[i].FirstNameCheck = DbfNameCheck(rows.subspan(1, target.NameWidth));
     }
     return true;
+}
+
+void TDbfRecordWeighing::WeighHeldRows(size_t i)
+{
+    TDbfWeighedTable& target = Weighed[i];
+    const TDbfRedoTable& t = Redo.Tables[i];
+    const uint64_t size = target.Head.RecordSize, len = t.Rows.size();
+    const uint64_t at = target.Head.HeaderSize + uint64_t(t.Records - t.Appended) * size;
+    ReadBytes disk(static_cast<size_t>(len));
+    if (size == 0 || !ReadAll(target.Fd, at, disk.data(), disk.size()))
+        return;
+    for (uint64_t r = 0; r < len / size; ++r) {
+        const uint8_t* now = disk.data() + r * size;
+        const uint8_t* held = t.Rows.data() + r * size;
+        if (std::equal(now, now + size, held))
+            continue;
+        // Bytes the disk never got read back as zeros (or as what the file
+        // held there before it grew: the end mark, then zeros): no dBASE
+        // writer leaves a row so.
+        bool lost = now[0] != ' ' && now[0] != '*';
+        for (uint64_t b = 1; b < size && !lost; ++b)
+            lost = now[b] == 0 && held[b] != 0;
+        if (lost)
+            target.LostRows.push_back(uint32_t(r));
+    }
+    if (target.LostRows.empty())
+        return;
+    // As a table whose file ends before them: the change is finished from
+    // the record, which writes them.
+    target.RowsLost = true;
+    target.Counted = target.Head.Records == t.Records;
+    target.Misfit = false;
+    target.LetGoByHead = false;
+    borne_ = true;
+    begun_ = true;
+    facts_.Tables = TablesFit();
+}
+
+TDbfRecordFit TDbfRecordWeighing::TablesFit() const
+{
+    bool letGo = false, blocked = false;
+    for (const TDbfWeighedTable& t : Weighed) {
+        letGo = letGo || t.LetGoByHead;
+        blocked = blocked || !t.Blocked.empty();
+    }
+    return letGo ? TDbfRecordFit::LetGo : blocked ? TDbfRecordFit::Blocked : TDbfRecordFit::AllWritten;
 }
 
 bool TDbfRecordWeighing::RowsThere(const TDbfRedoTable& t, const TDbfWeighedTable& target, uint64_t first,
@@ -184,13 +238,18 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
         const uint32_t from = t.Records - t.Appended;
         const bool counting = head.Records == t.Records || DbfPrefixOf(head.Records, t.Records, from, 4);
         struct stat file {};
-        if (counting && ::fstat(target.Fd, &file) == 0 &&
-            uint64_t(file.st_size) < head.HeaderSize + uint64_t(t.Records) * head.RecordSize) {
-            target.RowsLost = true;
-            target.Counted = head.Records == t.Records;
-            borne_ = true;
-            begun_ = true;
-            return TDbfRecordFit::AllWritten;
+        if (counting && ::fstat(target.Fd, &file) == 0) {
+            if (uint64_t(file.st_size) < head.HeaderSize + uint64_t(t.Records) * head.RecordSize) {
+                target.RowsLost = true;
+                target.Counted = head.Records == t.Records;
+                borne_ = true;
+                begun_ = true;
+                return TDbfRecordFit::AllWritten;
+            }
+            // Long enough, which a file system that keeps a file's new
+            // length and loses its data leaves as well: the rows are
+            // compared with the record's once it is read.
+            target.HeldToCompare = true;
         }
     }
     // Let go: the change was whole on the disk before any of its marks was
@@ -230,7 +289,6 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
 
 TDbfRecordFit TDbfRecordWeighing::OpenTables()
 {
-    bool blocked = false, finished = false;
     for (const TDbfRedoTable& t : Redo.Tables) {
         if (!IsTableName(t.Name, own_))
             return TDbfRecordFit::NotOurs;
@@ -265,7 +323,6 @@ TDbfRecordFit TDbfRecordWeighing::OpenTables()
             target.Counted = true;
             target.Blocked = link ? "is a link to a file outside the folder"
                                   : "has a second name outside the folder (a hard link)";
-            blocked = true;
             begun_ = borne_ = true;
             Weighed.push_back(std::move(target));
             continue;
@@ -285,10 +342,10 @@ TDbfRecordFit TDbfRecordWeighing::OpenTables()
         const TDbfRecordFit fit = WeighTable(t, target);
         if (fit == TDbfRecordFit::NeverToApply)
             return TDbfRecordFit::NeverToApply;
-        finished = finished || fit == TDbfRecordFit::LetGo;
+        target.LetGoByHead = fit == TDbfRecordFit::LetGo;
         Weighed.push_back(std::move(target));
     }
-    return finished ? TDbfRecordFit::LetGo : blocked ? TDbfRecordFit::Blocked : TDbfRecordFit::AllWritten;
+    return TablesFit();
 }
 
 TDbfPlace TDbfRecordWeighing::PlaceOf(const TDbfRedoPatch& p, uint64_t k, uint8_t* record, uint64_t within)
@@ -371,27 +428,42 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
     for (TDbfPatchRun& run : Runs) {
         TDbfWeighedTable& target = Weighed[run.Table];
         const uint64_t size = target.Head.RecordSize;
-        run.Bytes.resize(size_t((run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset));
+        // The records the run names, as far as the file holds them: the
+        // record's counts are no measure of what is read, nor of what is
+        // made room for. (A run of a change's own size is read as it is,
+        // the read ending where the file does; a longer one is first
+        // weighed against the file's length.)
+        const uint64_t named = (run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset;
+        uint64_t held = named;
+        if (named > kMostRunUnweighed) {
+            struct stat file {};
+            if (::fstat(target.Fd, &file) != 0) {
+                facts_.Unreadable = true;
+                return std::nullopt;
+            }
+            held = uint64_t(file.st_size) > run.Offset ? uint64_t(file.st_size) - run.Offset : 0;
+        }
+        run.Bytes.resize(size_t(std::min(named, held)));
         const ssize_t got = ReadUpTo(target.Fd, run.Offset, run.Bytes.data(), run.Bytes.size());
         if (got < 0) {
             facts_.Unreadable = true;
             return std::nullopt;
         }
-        std::fill(run.Bytes.begin() + got, run.Bytes.end(), uint8_t(0));  // past the file's end
-        const uint64_t whole = uint64_t(got) / size;  // records read whole
+        // Records read whole only: one the file ends in (or that grew
+        // shorter since the look at its length) is no record of the change's.
+        run.Bytes.resize(size_t(uint64_t(got) / size * size));
         const uint32_t first = Redo.Tables[run.Table].First;
         ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t k, uint64_t offset, uint8_t* rec) {
             const uint64_t at = (offset - target.Head.HeaderSize) / size;
             const uint64_t within = (offset - target.Head.HeaderSize) % size;
-            const TDbfPlace place =
-                (offset - within - run.Offset) / size < whole ? PlaceOf(p, k, rec, within) : TDbfPlace::AnotherRecord;
+            const TDbfPlace place = rec ? PlaceOf(p, k, rec, within) : TDbfPlace::AnotherRecord;
             ++(place == TDbfPlace::AsAfter    ? after
                : place == TDbfPlace::AsBefore   ? before
                : place == TDbfPlace::PartWritten ? between
                                           : other);
             if (at == first && place != TDbfPlace::AnotherRecord) {
                 target.FirstKnown = true;
-                target.FirstNameCheck = NameAfter(p, rec, within, target.NameWidth);
+                target.FirstNameCheck = NameAfter(p, rec, within, target.NameWidth, size);
             }
             return true;
         });
@@ -434,6 +506,8 @@ struct TWeighCase {
 };
 
 const TWeighCase kCases[] = {
+    {Stage::Record, "of a later build's form that names none this build knows: only such a build finishes it",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.LaterForm; }, TDbfRecordFit::LaterForm},
     {Stage::Record, "not a record of ours: of another form, cut short while it was written, or naming files or "
                     "places no change of ours writes",
      [](TDbfRecordWeighing&, const Facts& f) { return !f.Ours; }, TDbfRecordFit::NotOurs},
@@ -501,30 +575,38 @@ bool TDbfRecordWeighing::WholeWhereRowsMoved()
         if (t.Fd < 0 || !t.Blocked.empty() || t.Head.ChangeStamp != Redo.Stamp || !t.Head.Unfinished ||
             t.Head.RecordSize == 0)
             return false;
-    // Each table's records, read once.
+    // Each table's records, read once: the records its header counts,
+    // where the file holds them all (else none: the table lost rows).
     std::vector<std::vector<uint8_t>> tables(Weighed.size());
     auto rowsOf = [&](size_t table) -> const std::vector<uint8_t>& {
         std::vector<uint8_t>& rows = tables[table];
         const TDbfWeighedTable& t = Weighed[table];
-        if (rows.empty() && t.Head.Records > 0) {
-            rows.resize(size_t(uint64_t(t.Head.Records) * t.Head.RecordSize));
+        const uint64_t bytes = uint64_t(t.Head.Records) * t.Head.RecordSize;
+        struct stat file {};
+        if (rows.empty() && bytes > 0 && ::fstat(t.Fd, &file) == 0 &&
+            uint64_t(file.st_size) >= t.Head.HeaderSize + bytes) {
+            rows.resize(size_t(bytes));
             if (!ReadAll(t.Fd, t.Head.HeaderSize, rows.data(), rows.size()))
                 rows.clear();
         }
         return rows;
     };
     // Where the records appended lie now: where they were written, or at
-    // the table's end (a pack moved them down).
+    // the table's end (a pack moved them down). A table that counts fewer
+    // records than the change appended has lost them (emptied, or its count
+    // set lower): they are nowhere.
     std::vector<uint64_t> appendedAt(Weighed.size(), ~0ull);
     for (size_t i = 0; i < Weighed.size(); ++i) {
         const TDbfRedoTable& named = Redo.Tables[i];
         if (named.Appended == 0)
             continue;
         const TDbfWeighedTable& t = Weighed[i];
+        const uint64_t size = t.Head.RecordSize, n = named.Appended, counted = t.Head.Records;
+        if (counted < n)
+            return false;
         const std::vector<uint8_t>& rows = rowsOf(i);
-        const uint64_t size = t.Head.RecordSize, n = named.Appended;
-        for (const uint64_t at : {uint64_t(named.Records - named.Appended), uint64_t(t.Head.Records) - n}) {
-            if (appendedAt[i] != ~0ull || at + n > t.Head.Records || (at + n) * size > rows.size())
+        for (const uint64_t at : {uint64_t(named.Records - named.Appended), counted - n}) {
+            if (appendedAt[i] != ~0ull || at + n > counted || (at + n) * size > rows.size())
                 continue;
             const std::span<const uint8_t> block(rows.data() + at * size, size_t(n * size));
             if ((form_ >= 4 ? DbfBytesCheck(block) : DbfAppendedCheck(block)) == named.AppendedCheck)
@@ -577,6 +659,8 @@ std::vector<TDbfChangeBytes> TDbfRecordWeighing::WritesLeft()
     for (TDbfPatchRun& run : Runs) {
         uint64_t from = ~0ull, to = 0;
         ForEachPlace(run, [&](const TDbfRedoPatch& p, uint64_t, uint64_t offset, uint8_t* rec) {
+            if (!rec)
+                return false;  // never so where the change is still to be written: each record was read
             const uint64_t within = (offset - Weighed[run.Table].Head.HeaderSize) % RecordSizeOf(run.Table);
             uint8_t* now = rec + within;
             if (!std::equal(p.After.begin(), p.After.end(), now)) {
@@ -591,9 +675,17 @@ std::vector<TDbfChangeBytes> TDbfRecordWeighing::WritesLeft()
     }
     for (size_t i = 0; i < Weighed.size(); ++i) {
         const TDbfRedoTable& t = Redo.Tables[i];
-        if (Weighed[i].RowsLost)
-            writes.push_back({i, Weighed[i].Head.HeaderSize + uint64_t(t.Records - t.Appended) * RecordSizeOf(i),
-                              t.Rows});
+        const TDbfWeighedTable& w = Weighed[i];
+        if (!w.RowsLost)
+            continue;
+        const uint64_t size = RecordSizeOf(i), at = w.Head.HeaderSize + uint64_t(t.Records - t.Appended) * size;
+        if (w.LostRows.empty()) {
+            writes.push_back({i, at, t.Rows});
+            continue;
+        }
+        // Only the rows lost: a row another program wrote since is its own.
+        for (const uint32_t r : w.LostRows)
+            writes.push_back({i, at + r * size, std::span<const uint8_t>(t.Rows).subspan(size_t(r * size), size)});
     }
     return writes;
 }
@@ -615,11 +707,23 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     std::copy(start.begin(), start.begin() + long(kHeader), header_);
     const uint64_t mark = GetLE(header_, 4);
     form_ = FormOf(mark);
+    later_ = form_ == 0 && OfLaterForm(mark);
+    if (later_) {
+        // Cleared as every form is cleared (the note of finished marks over
+        // its header): no record, whatever its form.
+        if (GetLE(header_ + kClearedAt, 4) == kNoteMark)
+            return *Refused(TStage::Record);
+        form_ = ReadAsOf(header_);
+        if (form_ == 0) {
+            facts_.LaterForm = true;
+            return *Decided(TStage::Record);
+        }
+    }
     if (form_ == 0)
         return *Refused(TStage::Record);
     size_ = GetLE(header_ + 16, 8);
     const uint64_t tables = GetLE(header_ + 4, 4), patches = GetLE(header_ + 8, 4);
-    const uint64_t finished = form_ >= 4 ? GetLE(header_ + 12, 4) : 0;
+    const uint64_t finished = form_ < 4 ? 0 : GetLE(header_ + 12, later_ ? kLaterFinishedBytes : 4);
     if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()) || finished > kMostTables)
         return *Refused(TStage::Record);
     // Never more than the file holds.
@@ -660,7 +764,9 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
         if (Redo.Tables[i].RowsHeld)
             mostBytes += 4 + uint64_t(Redo.Tables[i].Appended) * t.Head.RecordSize;
     }
-    if (patches > mostPatches || size_ > mostBytes)
+    // (What a later form adds is its own: its length is bounded by the
+    // file alone.)
+    if (patches > mostPatches || (size_ > mostBytes && !later_))
         return *Refused(TStage::Patches);
     // The rest, and the check of the whole: a record cut short while it was
     // written is no record.
@@ -692,7 +798,8 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
                 p.Checks.push_back(GetLE(&payload_[at], 8));
         Redo.Patches.push_back(std::move(p));
     }
-    if (!ReadFinished(payload_, at, finished, Redo.Finished) || !ReadHeldRows(at) || at != payload_.size())
+    if (!ReadFinished(payload_, at, finished, Redo.Finished) || !ReadHeldRows(at) ||
+        (at != payload_.size() && !later_))
         return *Refused(TStage::Patches);
     Parsed = true;
     // Done, by the note after it: its clearing was lost, or the record was

@@ -32,6 +32,8 @@ enum class TDbfRecordFit {
     HalfWritten,   // part of it
     Torn,          // another program changed a table since the change began: it cannot be finished
     Blocked,       // a table it wrote is out of the folder's hands now (see Blocked)
+    LaterForm,     // of a form a later build writes and this one cannot finish: never dropped, finished
+                   // or written over (dbf_journal_format.h)
 };
 
 // One table of a record, opened inside the folder.
@@ -50,6 +52,17 @@ struct TDbfWeighedTable {
     // cut. The record holds them (TDbfRedoTable::Rows): they are written
     // from there.
     bool RowsLost = false;
+    // Its header counts the records the record holds and its file is long
+    // enough for them: whether they are there as written is weighed once the
+    // record's copy of them is read (ReadHeldRows). A power cut on a file
+    // system that keeps a file's new length and loses its data (ext4 with
+    // data=writeback, some network shares) leaves them zeroed in part or
+    // whole: those rows (LostRows, by their place among the records
+    // appended) are lost as well (RowsLost), and written from the record.
+    bool HeldToCompare = false;
+    std::vector<uint32_t> LostRows;
+    // Its header bears the change's mark let go (TDbfRecordFit::LetGo).
+    bool LetGoByHead = false;
     // Its header was written anew by another program (stamp 0).
     bool Rewritten = false;
     // Its count, or the records appended, are not as the change left them
@@ -67,8 +80,9 @@ struct TDbfWeighedTable {
     TDbfWeighedTable() = default;
     TDbfWeighedTable(TDbfWeighedTable&& o) noexcept
         : Fd(o.Fd), Writable(o.Writable), Error(o.Error), Head(o.Head), Raw(o.Raw), Counted(o.Counted),
-          RowsLost(o.RowsLost), Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown), FirstNameCheck(o.FirstNameCheck),
-          NameWidth(o.NameWidth), Blocked(std::move(o.Blocked))
+          RowsLost(o.RowsLost), HeldToCompare(o.HeldToCompare), LostRows(std::move(o.LostRows)),
+          LetGoByHead(o.LetGoByHead), Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown),
+          FirstNameCheck(o.FirstNameCheck), NameWidth(o.NameWidth), Blocked(std::move(o.Blocked))
     {
         o.Fd = -1;
     }
@@ -121,6 +135,7 @@ public:
     // dbf_record_weighing.cpp) that they bear out.
     enum class TStage { Record, Tables, Patches, Written };
     struct TFacts {
+        bool LaterForm = false;  // of a later build's form that names none this build knows
         bool Ours = true;  // a record of ours, whole, within what a change of ours writes
         TDbfRecordFit Tables = TDbfRecordFit::AllWritten;  // OpenTables: its tables as it names them
         bool DoneByNote = false;
@@ -153,6 +168,9 @@ private:
     // Each place of run a patch of it writes (a patch repeats in records one
     // after another): each(patch, its k-th record, its file offset, the
     // record's bytes in run.Bytes), until each returns false; false then.
+    // run.Bytes holds no more than the file did: the first record past them
+    // is given as none (nullptr), and the patch's later ones, further on
+    // still, not at all.
     template <class Each>
     bool ForEachPlace(TDbfPatchRun& run, Each each) const
     {
@@ -162,8 +180,12 @@ private:
             const uint64_t within = (p.Offset - Weighed[run.Table].Head.HeaderSize) % size;
             for (uint64_t k = 0; k < p.Repeat; ++k) {
                 const uint64_t offset = p.Offset + k * size;
-                if (!each(p, k, offset, run.Bytes.data() + (offset - within - run.Offset)))
+                const uint64_t from = offset - within - run.Offset;
+                const bool read = from + size <= run.Bytes.size();
+                if (!each(p, k, offset, read ? run.Bytes.data() + from : nullptr))
                     return false;
+                if (!read)
+                    break;
             }
         }
         return true;
@@ -175,6 +197,14 @@ private:
     // whole record of its table, with its deletion flag, as its check has
     // them.
     bool ReadHeldRows(size_t& at);
+    // Table i counts the records its record holds (t.Rows, read) and its
+    // file is long enough for them: those the file holds zeroed in part or
+    // whole, or without a deletion flag, are lost (LostRows); a row another
+    // program wrote whole in their place since (deleted, or changed) is
+    // that program's change, never undone.
+    void WeighHeldRows(size_t i);
+    // The tables' fit as OpenTables weighed them, held rows weighed since.
+    TDbfRecordFit TablesFit() const;
     TDbfRecordFit OpenTables();
     TDbfRecordFit WeighTable(const TDbfRedoTable& t, TDbfWeighedTable& target);
     // Whether the records the change appends to t are in the table at
@@ -198,6 +228,9 @@ private:
     const std::set<std::string>& own_;
     bool wantWrite_;
     int form_ = 4;
+    // Of a later form, read as form_: what it adds after the payload of
+    // form_ is passed over.
+    bool later_ = false;
     uint8_t header_[dbfjournal::kHeader] = {};
     uint64_t size_ = 0;
     std::vector<uint8_t> payload_;

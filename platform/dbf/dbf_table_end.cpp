@@ -111,32 +111,97 @@ bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows,
     return true;
 }
 
-bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush)
+namespace {
+
+// The block of a file a writer that splits its writes splits them at: a
+// sector, which the 4 KB blocks of a file system and of GDAL's writes are
+// made of.
+constexpr uint64_t kWriteBlock = 512;
+
+// The row at file offset `at` (there: as the file holds it, ours: as this
+// program wrote it) holds this program's row up to a block boundary that
+// lies past its name (its first field, nameWidth bytes after the flag) and
+// another's after it: written over in part by a program that wrote its own
+// row there in two writes, split at that boundary.
+bool WrittenOverInPart(uint64_t at, std::span<const uint8_t> there, std::span<const uint8_t> ours,
+                       size_t nameWidth)
 {
-    if (DbfCutNamedRows(fd, path, rows, flush))
-        return true;
-    const std::optional<TDbfHeaderStart> head = ReadDbfHeaderStart(fd);
+    if (nameWidth == 0 || std::equal(there.begin(), there.end(), ours.begin()))
+        return false;
+    const size_t size = there.size();
+    size_t same = 0;  // how far, from the flag on, the row is ours
+    while (same < size && there[same] == ours[same])
+        ++same;
+    // The last boundary within what is ours, past the name.
+    const uint64_t boundary = (at + same) / kWriteBlock * kWriteBlock;
+    return boundary > at + nameWidth && boundary < at + size;
+}
+
+} // namespace
+
+bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush,
+                        TDbfTakenBack* outcome)
+{
+    TDbfTakenBack done;
+    try {
+        if (DbfCutNamedRows(fd, path, rows, flush)) {
+            if (outcome)
+                outcome->Cut = true;
+            return true;
+        }
+    } catch (const EDbfStopped&) {
+        throw;
+    } catch (const EDbfError& e) {
+        // Not cut (the disk refused): hidden row by row all the same, and
+        // the failure told.
+        if (!outcome)
+            throw;
+        done.CutFailed = e.what();
+    }
+    uint8_t start[2 * DbfHeaderStartBytes];
+    const ssize_t got = dbfbytes::ReadUpTo(fd, 0, start, sizeof start);
+    const std::optional<TDbfHeaderStart> head =
+        got >= ssize_t(DbfHeaderStartBytes)
+            ? std::optional<TDbfHeaderStart>(DecodeDbfHeaderStart({start, DbfHeaderStartBytes}))
+            : std::nullopt;
     if (!head || head->RecordSize == 0 || rows.At < head->HeaderSize ||
         (rows.At - head->HeaderSize) % head->RecordSize != 0 || rows.Size % head->RecordSize != 0 ||
-        rows.Bytes.size() < rows.Size)
+        rows.Bytes.size() < rows.Size) {
+        if (outcome)
+            *outcome = done;
         return false;
+    }
+    // The width of the first field, the row's name (0: none known).
+    const size_t nameWidth =
+        got >= ssize_t(DbfHeaderStartBytes + 17) && start[DbfHeaderStartBytes] != DbfHeaderEnd &&
+                1u + start[DbfHeaderStartBytes + 16] <= head->RecordSize
+            ? start[DbfHeaderStartBytes + 16]
+            : 0;
     // Row by row: a row another program wrote over ours is its own, and a
-    // row it has not reached yet is still ours to hide. One byte each, the
-    // flag alone, so that nothing of what another program wrote since the
-    // read is written over.
+    // row it has not reached yet is still ours to hide; a row it wrote over
+    // in part is neither's. One byte each, the flag alone, so that nothing
+    // of what another program wrote since the read is written over.
     const size_t size = head->RecordSize;
     std::vector<uint8_t> there(size);
     bool flagged = false;
     for (uint64_t at = 0; at < rows.Size; at += size) {
-        if (!dbfbytes::ReadAll(fd, rows.At + at, there.data(), size) ||
-            !std::equal(there.begin(), there.end(), rows.Bytes.begin() + long(at)) || there[0] != ' ')
+        if (!dbfbytes::ReadAll(fd, rows.At + at, there.data(), size) || there[0] != ' ')
+            continue;
+        const std::span<const uint8_t> ours = rows.Bytes.subspan(size_t(at), size);
+        const bool mine = std::equal(there.begin(), there.end(), ours.begin());
+        const bool mixed = !mine && WrittenOverInPart(rows.At + at, there, ours, nameWidth);
+        if (!mine && !mixed)
             continue;
         const uint8_t deleted = '*';
         dbfdisk::WriteAt(fd, rows.At + at, {&deleted, 1}, path);
         flagged = true;
+        if (mixed)
+            done.Mixed.push_back((rows.At + at - head->HeaderSize) / size);
     }
     if (flagged && flush)
         dbfdisk::Flush(fd, path);
+    if (outcome)
+        *outcome = done;
     return flagged;
 }
 

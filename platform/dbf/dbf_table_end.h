@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/dbf/dbf_redo.h"
 
@@ -81,6 +82,20 @@ struct TDbfNamedRows {
 // false where anything else is there (left as it is).
 bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush);
 
+// What a take-back of rows (DbfTakeBackOwnRows) did.
+struct TDbfTakenBack {
+    bool Cut = false;  // cut off, the end mark put back
+    // Rows (their record numbers, from 0) that another program wrote over
+    // in part: this program's row up to a block boundary of the file and
+    // past its name, the other's after it. Neither program's, flagged
+    // deleted.
+    std::vector<uint64_t> Mixed;
+    // Why the rows could not be cut off (the cut failed: they were flagged
+    // deleted where they could be, and are left past the count); empty
+    // where they were, or were never to be.
+    std::string CutFailed;
+};
+
 // Takes back rows this program wrote past a table's count, named by their
 // bytes as written, for a change refused or an append that failed: cut off
 // as DbfCutNamedRows cuts them; where they cannot be (another program's
@@ -88,10 +103,17 @@ bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows,
 // such as GDAL's ogr2ogr -append, that began in the moment between this
 // program's look and its write), each row the file still holds byte for
 // byte as written is flagged deleted instead, so that no reader shows it
-// whether or not that program counts it; the rest is left as it is. Only
-// whole rows at the header's row boundaries. Flushed when asked. True when
-// any was cut or flagged.
-bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush);
+// whether or not that program counts it, and so is a row that other program
+// wrote over in part, which holds this program's row up to a block
+// boundary past its name and the other's after it (GDAL writes a row that
+// crosses a 4 KB block in two writes, and this program's row may land
+// between them); the rest is left as it is. Only whole rows at the header's
+// row boundaries. Flushed when asked. True when any was cut or flagged;
+// what was done in outcome, where given. Where the cut fails, the rows are
+// flagged as above and the cut's failure said in outcome (raised where no
+// outcome is asked for, or where flagging fails too).
+bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush,
+                        TDbfTakenBack* outcome = nullptr);
 
 // Cuts the table open as fd back to its records, which end at end, and
 // puts the end mark after them. Only for what the caller has named.

@@ -25,6 +25,11 @@ implementation independent of ours, and prints what it finds as JSON.
   dbf_python.py recall TABLE ROW
                               takes the deletion mark off row ROW (from 0),
                               then dumps the table
+  dbf_python.py delete TABLE ROW
+                              marks row ROW (from 0) deleted, then dumps the
+                              table
+  dbf_python.py zap TABLE     removes every row as python3-dbf's zap does,
+                              then dumps the table
   dbf_python.py dbfread TABLE..
                               each table as Debian's python3-dbfread reads it,
                               a second implementation that goes from the
@@ -167,6 +172,22 @@ def recall(path, row):
     dump(path)
 
 
+def delete(path, row):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    dbf.delete(table[int(row)])
+    table.close()
+    dump(path)
+
+
+def zap(path):
+    table = dbf.Table(path)
+    table.open(dbf.READ_WRITE)
+    table.zap()
+    table.close()
+    dump(path)
+
+
 def setall(path, field, text):
     table = dbf.Table(path)
     table.open(dbf.READ_WRITE)
@@ -209,4 +230,4 @@ def codec(codepage):
 if __name__ == "__main__":
     {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
      "setall": setall, "pack": pack, "packs": packs, "append": append, "recall": recall,
-     "dbfread": dbfread_tables, "codec": codec}[sys.argv[1]](*sys.argv[2:])
+     "dbfread": dbfread_tables, "codec": codec, "delete": delete, "zap": zap}[sys.argv[1]](*sys.argv[2:])

@@ -79,4 +79,45 @@ inline std::vector<uint8_t> Record3(const std::vector<Table3>& tables, const std
     return record;
 }
 
+inline uint64_t GetLE(const std::vector<uint8_t>& b, size_t at, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes; i-- > 0;)
+        v = v << 8 | b[at + size_t(i)];
+    return v;
+}
+
+// A record as the journal holds it (its first bytes: the header, the
+// payload, and whatever follows), written again as a build of a later
+// form would write it: "RED" and the form's number as a byte, its
+// finished marks counted in bytes 12 and 13, in byte 14 the oldest form
+// whose builds can finish it (readAs: the record's own form, where the
+// later one only adds; 0 or a later one, where it cannot be finished by
+// earlier builds), what the later form adds after the payload, the
+// payload's length and check made again. Only the record is kept.
+inline std::vector<uint8_t> AsLaterForm(const std::vector<uint8_t>& journal, int form, int readAs,
+                                        const std::vector<uint8_t>& additions = {})
+{
+    const size_t length = size_t(GetLE(journal, 16, 8));
+    std::vector<uint8_t> payload(journal.begin() + 32, journal.begin() + long(32 + length));
+    payload.insert(payload.end(), additions.begin(), additions.end());
+    std::vector<uint8_t> record;
+    PutLE(record, 0x444552 | uint64_t(uint8_t('0' + form)) << 24, 4);
+    PutLE(record, GetLE(journal, 4, 4), 4);
+    PutLE(record, GetLE(journal, 8, 4), 4);
+    PutLE(record, GetLE(journal, 12, 4), 2);
+    record.push_back(uint8_t(readAs));
+    record.push_back(0);
+    PutLE(record, payload.size(), 8);
+    PutLE(record, Fnv1a(payload.data(), payload.size(), Fnv1a(record.data(), 24)), 8);
+    record.insert(record.end(), payload.begin(), payload.end());
+    return record;
+}
+
+// The form a record's first word names ('5' for "RED5"), as a number.
+inline int FormOfRecord(const std::vector<uint8_t>& journal)
+{
+    return journal.size() >= 4 ? journal[3] - '0' : 0;
+}
+
 } // namespace kelro::testsupport
