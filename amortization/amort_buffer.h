@@ -292,13 +292,21 @@ public:
     // half payments its lines pay and its payment field shows; any other
     // loan's is the field's.
     double StoredPayment() const { return PaymentStoredFor(Rec.Payment); }
-    double PaymentStoredFor(double shown) const { return Acceleration == laHalfMonthly ? shown * 2 : shown; }
+    // A Half Monthly loan's: the monthly payment the half shown was made of
+    // (ShowMonthlyPayment), where it still shows that half; else two of
+    // the half.
+    double PaymentStoredFor(double shown) const;
     // What the payment field shows of a payment kept so, under the
     // acceleration the buffer holds: a Half Monthly loan's field shows the
     // half its lines pay (half the monthly payment, an odd cent's half paid
     // as the whole cent above, as the schedule pays it).
     double PaymentShownFor(double stored) const;
-    void TakeStoredPayment(double stored) { Rec.Payment = PaymentShownFor(stored); }
+    // PaymentShownFor(stored), with the monthly payment it was made of
+    // remembered: doubling the half again gives back that very payment, so
+    // a payment typed stays as typed through Half Monthly chosen and
+    // dropped, and a loan read keeps the payment it was saved with.
+    double ShowMonthlyPayment(double stored);
+    void TakeStoredPayment(double stored) { Rec.Payment = ShowMonthlyPayment(stored); }
 
     // ---- registry (amort_buffer_registry.cpp) -------------------------------------------
     void SaveLast() override;
@@ -371,10 +379,18 @@ private:
     // The payment the engine solved in the last calculation, while the
     // payment field still holds it.
     bool PaymentIsSolved() const;
+    // An Interest Only loan's payment read back (the loan record, the last
+    // calculation kept) counts as solved.
+    void TakeInterestOnlyPaymentAsSolved();
+    // Raises, with WhyNotOpenedAgain's reason, for a loan that would not
+    // open again.
+    void RefuseUnopenedSave();
 
     TAmortAccountRec* account_;
     std::unique_ptr<TAmortLoanRec> loanRec_;
     std::optional<double> solvedPayment_;
+    // The monthly payment a Half Monthly payment field shows the half of.
+    std::optional<double> monthlyPayment_;
 };
 
 // A date in the date mask (a four-digit year when century is set); empty

@@ -115,10 +115,26 @@ double TbufFlexAmort::PaymentShownFor(double stored) const
     // the half as it stands, refused at Calc like any payment out of range.
     if (!(std::fabs(stored) < 1e13))
         return stored / 2;
-    // As the schedule halves a payment given: to the ten-thousandth money
-    // holds, then to the cent.
-    const Currency half = Money(static_cast<double>(Money(stored).ToExtended() / 2));
-    return static_cast<double>(RoundTo(MoneyDecimals, half.ToExtended()));
+    // As the schedule halves a payment given.
+    return HalfOfMonthlyPayment(Money(stored)).ToDouble();
+}
+
+double TbufFlexAmort::ShowMonthlyPayment(double stored)
+{
+    monthlyPayment_ = stored;
+    return PaymentShownFor(stored);
+}
+
+double TbufFlexAmort::PaymentStoredFor(double shown) const
+{
+    if (Acceleration != laHalfMonthly)
+        return shown;
+    // 304.23 a month is paid as 152.12 every two weeks, and so is 304.24:
+    // the half shown is doubled only where it was not made of a payment
+    // given.
+    if (monthlyPayment_ && std::fabs(PaymentShownFor(*monthlyPayment_) - shown) < 0.005)
+        return *monthlyPayment_;
+    return shown * 2;
 }
 
 bool TbufFlexAmort::UnpackLoanRecord()

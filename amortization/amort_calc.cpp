@@ -865,7 +865,7 @@ void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
     if (halving) {
         b.TakeStoredPayment(stored);
         if (field)
-            field->SetValue(b.PaymentShownFor(typed));
+            field->SetValue(b.ShowMonthlyPayment(typed));
     }
     transferring_ = was;
     Invalidate();

@@ -282,5 +282,67 @@ TEST_F(AmortSavedLoans, ChoosingHalfMonthlyOrNotKeepsTheLoansPayment)
     EXPECT_NEAR(w->Buf().Lines[2].Pmt, 299.71, 1e-9);
 }
 
+// A payment the user typed stays as typed through Half Monthly chosen and
+// dropped: the field shows the half the lines would pay, and dropping Half
+// Monthly gives back the payment typed, not two of the halves (which are
+// a cent more where the payment is an odd cent). Force Payment Calculation
+// is unticked, so Calc keeps the payment given.
+struct TypedPaymentCase {
+    const char* name;
+    const char *amount, *periods, *rate;
+    int32_t balloonPeriod;  // its amount left to be solved
+    bool halfMonthlyFirst;  // Half Monthly chosen before the payment is typed
+    const char* typed;
+    double half, back;      // the field with Half Monthly, and after it
+    double linesPay;        // what Calc's lines pay, with Half Monthly dropped
+};
+
+void PrintTo(const TypedPaymentCase& c, std::ostream* os) { *os << c.name; }
+
+class AmortTypedPayment : public AmortSavedLoans, public ::testing::WithParamInterface<TypedPaymentCase> {};
+
+TEST_P(AmortTypedPayment, StaysAsTypedThroughHalfMonthlyOnAndOff)
+{
+    const TypedPaymentCase& c = GetParam();
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TickBefore(w, "mnuForcePmtCalc", false);
+    if (c.halfMonthlyFirst)
+        ChooseAcceleration(w, 1);
+    TypeLoan(w, c.amount, c.periods, c.rate, c.typed);
+    w->Buf().BalloonPeriod = c.balloonPeriod;
+    auto* field = w->findChild<TEntryField*>("oedPmt");
+    if (!c.halfMonthlyFirst)
+        ChooseAcceleration(w, 1);
+    EXPECT_NEAR(static_cast<double>(field->Value()), c.half, 1e-9);
+    ChooseAcceleration(w, 0);
+    EXPECT_NEAR(static_cast<double>(field->Value()), c.back, 1e-9);
+    Calc(w);
+    ASSERT_GT(w->Buf().Lines.size(), 3u);
+    for (size_t k = 1; k + 1 < w->Buf().Lines.size(); ++k)
+        ASSERT_NEAR(w->Buf().Lines[k].Pmt, c.linesPay, 1e-9) << "line " << k;
+    // And chosen again, with the schedule made: the same half.
+    ChooseAcceleration(w, 1);
+    EXPECT_NEAR(static_cast<double>(field->Value()), c.half, 1e-9);
+    ChooseAcceleration(w, 0);
+    EXPECT_NEAR(static_cast<double>(field->Value()), c.back, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, AmortTypedPayment,
+    ::testing::Values(
+        // 10,000.00 at 6 %, the term solved: 304.23 / 2 = 152.115, paid as
+        // 152.12; dropping Half Monthly gives 304.23 back, not 304.24.
+        TypedPaymentCase{"OddCent", "10000", "0", "6", 0, false, "304.23", 152.12, 304.23, 304.23},
+        // 100,000.00 at 8 % over 36 months, a balloon on payment 36 solved
+        // from the payment: 2,454.09 / 2 = 1,227.045, paid as 1,227.05;
+        // back to 2,454.09, not 2,454.10.
+        TypedPaymentCase{"Balloon", "100000", "36", "8", 36, false, "2454.09", 1227.05, 2454.09, 2454.09},
+        // A half typed with Half Monthly chosen is the half: 152.12 is the
+        // half of 304.24, which Half Monthly dropped shows; chosen again,
+        // the field shows the 152.12 typed.
+        TypedPaymentCase{"HalfTyped", "10000", "0", "6", 0, true, "152.12", 152.12, 304.24, 304.24}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace kelro::amort_dialogs_test

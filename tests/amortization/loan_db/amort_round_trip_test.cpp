@@ -415,8 +415,9 @@ TEST_F(AmortRoundTripBase, AHalfMonthlyLoanKeepsItsMonthlyPayment)
 // 304.23, holds 304.23 in the loan record's payment and lines paying
 // 152.12). Opened or got now, the field shows the half the lines pay,
 // 304.23 / 2 = 152.115, paid in the whole cent 152.12, and Recalc keeps
-// them paying it, not twice as much; saved again the loan keeps two of
-// them, 304.24.
+// them paying it, not twice as much; saved again the loan keeps the
+// monthly payment it was read with, 304.23 (two of the half payments,
+// 304.24, would raise it by a cent at the first save).
 TEST_F(AmortRoundTripBase, AHalfMonthlyLoanOfAnEarlierBuildPaysHalfItsMonthlyPayment)
 {
     TbufFlexAmort made;
@@ -445,7 +446,7 @@ TEST_F(AmortRoundTripBase, AHalfMonthlyLoanOfAnEarlierBuildPaysHalfItsMonthlyPay
             ASSERT_EQ(Cents(b->Lines[k].Pmt), "$152.12") << "line " << k;
         EXPECT_EQ(ShownOf(*b), ShownOf(made));
         b->PrepareLoanRecord();
-        EXPECT_EQ(Cents(b->LoanRecord().Payment), "$304.24");
+        EXPECT_EQ(Cents(b->LoanRecord().Payment), "$304.23");
     }
 }
 
