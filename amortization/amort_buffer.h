@@ -220,12 +220,17 @@ public:
     // the origination date to the one holding the last line.
     std::vector<TYearTab> YearTabs() const;
     // Totals of the lines dated in the fiscal year that starts on the 1st
-    // of firstMonth in year: regular payments, interest, principal, and the
+    // of firstMonth in year: payments (extra payments included, so that
+    // payments are principal and interest), interest, principal, and the
     // running totals of its last line. Without lines in that year the sums
     // are 0, YearLastPeriod is YearFirstPeriod - 1 and the running totals
     // are those of the line before it.
     void CalcYearTotals(int32_t firstMonth, int32_t year);
     void SelectAllYears();
+    // What the lines pay in all, extra payments included: TotalPrincipal +
+    // TotalInterest. (TotalPayments, which the loan record keeps, counts
+    // the payments alone.)
+    Currency TotalPaid() const;
 
     // ---- figures by period, the line index (amort_buffer_figures.cpp) ------------------
     // Balance and date of a line; 214 outside the schedule.

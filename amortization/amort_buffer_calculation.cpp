@@ -306,7 +306,7 @@ void TbufFlexAmort::CalcYearTotals(int32_t firstMonth, int32_t year)
     while (stop < Lines.size() && (end == BadDate || Lines[stop].TransDate < end))
         ++stop;
     for (size_t i = first; i < stop; ++i) {
-        YearPayments = YearPayments + Money(Lines[i].Pmt);
+        YearPayments = YearPayments + Money(Lines[i].Pmt) + Money(Lines[i].ExtraPmt);
         YearInterest = YearInterest + Money(Lines[i].Interest);
         YearPrincipal = YearPrincipal + Money(Lines[i].Principal);
     }
@@ -314,10 +314,15 @@ void TbufFlexAmort::CalcYearTotals(int32_t firstMonth, int32_t year)
     YearLastPeriod = static_cast<int32_t>(stop) - 1;
     if (stop > 0) {
         const TFlexAmortRow& last = Lines[stop - 1];
-        YearRunningPayments = Money(last.RunPmt);
+        YearRunningPayments = Money(last.RunPmt) + Money(last.RunExtra);
         YearRunningInterest = Money(last.RunInterest);
         YearRunningPrincipal = Money(last.RunPrincipal);
     }
+}
+
+Currency TbufFlexAmort::TotalPaid() const
+{
+    return Lines.empty() ? TotalPayments : TotalPayments + Money(Lines.back().RunExtra);
 }
 
 void TbufFlexAmort::SelectAllYears()

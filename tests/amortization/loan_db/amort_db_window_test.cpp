@@ -1666,7 +1666,8 @@ TEST_P(AmortDatabaseTwoSaves, GetTakesTheLatestWholeLinesOrNamesTheEditsCalcDrop
 // By hand, the cent-rounded schedule (interest balance x 0.065 / 12 each
 // month): without the extra payment 360 payments, the last 1,259.56,
 // 455,085.82 in all; with 5,000.00 more on payment 5, 335 payments, the
-// last 1,014.10, 423,236.86 in all (the extra payment not counted).
+// last 1,014.10, 423,236.86 of payments and the 5,000.00: 428,236.86 paid
+// (200,000.00 and 228,236.86 of interest, row by row in Python decimal).
 INSTANTIATE_TEST_SUITE_P(
     States, AmortDatabaseTwoSaves,
     ::testing::Values(
@@ -1675,7 +1676,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the later save, which make its whole schedule (336 lines, to 335/28 (12/01/2051)); the other "
                      "save's lines stay in the database until the loan is saved again, which replaces all of its "
                      "lines.",
-                     336, "$423,236.86"},
+                     336, "$428,236.86"},
         TwoSavesCase{"TheLaterCutShort",
                      "for i in range(361): dbf.undelete(t[i])\nfor i in range(661, 697): dbf.delete(t[i])\n",
                      "Loan 1's schedule lines are of two saves, one of them cut short. It was got with the lines of "
