@@ -593,6 +593,20 @@ std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan)
     return said;
 }
 
+double BalloonOfLines(const TFlexAmortRows& lines, const TAmortLoanRec& loan)
+{
+    const bool paymentSolved =
+        std::any_of(lines.begin(), lines.end(), [](const TFlexAmortRow& l) { return l.TransNo > 0 && l.CalcPmt; });
+    if (loan.BalloonPeriod <= 0 || !paymentSolved)
+        return 0;
+    const int64_t number = int64_t(loan.BalloonPeriod) * (loan.Acceleration == laHalfMonthly ? 2 : 1);
+    // Lines of two saves: the later one's.
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (line->TransNo == number)
+            return line->Pmt + line->ExtraPmt;
+    return 0;
+}
+
 TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
 {
     const char* t = TransTable;
@@ -631,12 +645,15 @@ TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
     l.LatePenal = row.GetNumber(c[tLatePenal]);
     l.CalcLatePn = row.GetBool(c[tCalcLatePn]);
     l.Other = row.GetNumber(c[tOther]);
+    l.EscrowBal = row.GetNumber(c[tEscrowBal]);
+    l.PenBal = row.GetNumber(c[tPenBal]);
     l.Actual = row.GetBool(c[tActual]) ? -1 : 0;  // a 16-bit boolean
     if (!row.IsBlank(c[tPmtFreq]))
         l.PmtFreq = Checked<uint8_t>(row, c[tPmtFreq], t);
     if (!row.IsBlank(c[tCmpFreq]))
         l.CmpFreq = Checked<uint8_t>(row, c[tCmpFreq], t);
     l.TransType = Checked<uint8_t>(row, c[tTransType], t);
+    l.TransFlag = Checked<int32_t>(row, c[tTransFlag], t);
     l.UserID = CutUtf8(row.GetString(c[tUserId]), TFlexAmortRow::UserIDCapacity);
     l.ClientRef = CutUtf8(row.GetString(c[tClientRef]), TFlexAmortRow::ClientRefCapacity);
     // The whole comment the line holds (the table's column is wider).
