@@ -199,10 +199,7 @@ public:
     void BuildBaseLines();
     void ClearLines() { Lines.clear(); }
     // The lines of a loan just read (a case file, the database) become the
-    // schedule, to be recalculated. The payment of an Interest Only loan
-    // whose lines hold their own figures (an older version's) is the
-    // interest those lines pay, as solved there: Calc solves it again
-    // rather than refuse it as a payment typed.
+    // schedule, to be recalculated.
     void TakeLoadedLines(TFlexAmortRows lines);
     // Lines the user's edit changed (their date, payment or its mark, extra
     // payment, advance or rates differ from `before`, the lines as they
@@ -260,7 +257,8 @@ public:
     const TCalculatorRec* FileRec() const override { return &AmortCalcRec; }
     std::string FileFilter() const override { return "AMORT (*.amo)"; }
     [[noreturn]] void RefuseFile(const std::string& why) override;
-    // Writes the whole file through a temporary file.
+    // Writes the whole file through a temporary file; refuses (nothing
+    // written) a loan that would not open again (WhyNotOpenedAgain).
     void SaveToFile(const std::string& path) override;
     // Reads and checks the whole file (header, size = 1483 + 344 x lines,
     // codes, dates, numbers) before anything changes; then the account
@@ -281,14 +279,19 @@ public:
     // Buffer -> loan record (the loan number, the collateral texts and the
     // reserved bytes stay as they were).
     void PackLoanRecord();
-    void PrepareLoanRecord() { PackLoanRecord(); }
+    // Before a database save: the loan record packed; refuses a loan that
+    // would not be got again (WhyNotOpenedAgain).
+    void PrepareLoanRecord();
+    // Why the loan, saved as it stands (its loan record and lines), would
+    // not open again: Open and Get recalculate what they read, and that
+    // calculation's refusal is the reason. Empty where it opens.
+    std::string WhyNotOpenedAgain();
     // The inputs, settings and figures the loan record holds, written into r
     // (its other fields stay as they are).
     void FillLoanTerms(TAmortLoanRec& r) const;
     // Loan record -> buffer; false, nothing changed, without a record or
     // when a code or date of the record is out of range.
     bool UnpackLoanRecord();
-    bool ApplyLoanRecord() { return UnpackLoanRecord(); }
     // Why a loan record cannot be taken, empty when it can.
     static std::string CheckLoanRecord(const TAmortLoanRec& rec);
     // The loan's payment as the loan record, the case file, the database and

@@ -239,13 +239,7 @@ void TbufFlexAmort::BuildBaseLines()
     restore();
 }
 
-void TbufFlexAmort::TakeLoadedLines(TFlexAmortRows lines)
-{
-    Lines = std::move(lines);
-    const bool held = !Lines.empty() && std::all_of(Lines.begin(), Lines.end(), HoldsOwnFigures);
-    if (held && MethodCode == amInterestOnly)
-        solvedPayment_ = Rec.Payment;
-}
+void TbufFlexAmort::TakeLoadedLines(TFlexAmortRows lines) { Lines = std::move(lines); }
 
 void TbufFlexAmort::TakeEdits(const TFlexAmortRows& before)
 {

@@ -1318,7 +1318,7 @@ bool TcalcAmort::TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFl
         return false;
     b.AccountRecord() = account;
     b.LoanRecord() = loan;
-    b.ApplyLoanRecord();
+    b.UnpackLoanRecord();
     b.TakeLoadedLines(std::move(lines));
     Guarded([this] { TransferToForm(); });
     AfterLoad();

@@ -802,7 +802,7 @@ TEST_F(AmortBuffer, ALoanTakenFromItsRecordSolvedNothingHere)
     b.Calculate();
     ASSERT_EQ(b.SolvedUnknown, TbufFlexAmort::suPayment);
     b.LoanRecord() = saved.LoanRecord();
-    ASSERT_TRUE(b.ApplyLoanRecord());
+    ASSERT_TRUE(b.UnpackLoanRecord());
     EXPECT_EQ(b.Rec.Amount, 200000);
     EXPECT_EQ(b.Rec.Payment, 1300);
     EXPECT_EQ(b.SolvedUnknown, TbufFlexAmort::suNone);

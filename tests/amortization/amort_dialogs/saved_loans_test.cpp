@@ -194,6 +194,71 @@ INSTANTIATE_TEST_SUITE_P(
                                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An advance is no figure of the Rule of 78's: Period Details takes it, and
+// Recalc, the case file and the loan opened again keep it on its line, the
+// figures as they were.
+TEST_F(AmortSavedLoans, ARuleOf78sLoanKeepsAnAdvanceGivenInPeriodDetails)
+{
+    TcalcAmort* w = Calculated(5);
+    ASSERT_NE(w, nullptr);
+    const TFlexAmortRows before = w->Buf().Lines;
+    Details(w, 5, [](TfrmAmortDetail* d) {
+        Type(d, "oedfltAdvance", "250");
+        d->btnOK->click();
+    });
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    EXPECT_EQ(w->Buf().Lines[5].Advance, 250);
+    EXPECT_TRUE(w->WaitingForRecalc());
+    w->MenuItem("mnuRecalc")->trigger();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_EQ(w->Buf().Lines[5].Advance, 250);
+    ASSERT_EQ(w->Buf().Lines.size(), before.size());
+    for (size_t k = 0; k < before.size(); ++k) {
+        EXPECT_EQ(w->Buf().Lines[k].Pmt, before[k].Pmt) << "line " << k;
+        EXPECT_EQ(w->Buf().Lines[k].Interest, before[k].Interest) << "line " << k;
+    }
+    const QString path = QuickSave(w);
+    TcalcAmort* other = OpenedInAnotherWindow(path);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    ASSERT_TRUE(other->Calculated());
+    EXPECT_EQ(other->Buf().Lines[5].Advance, 250);
+    EXPECT_FALSE(other->UnsavedLoan());
+}
+
+// 10,000.00 at 6 % over 36 months, Interest Only, calculated with Force
+// Payment Calculation unticked: 10,000 x 0.06 / 12 = 50.00 a month, 35 of
+// them and a last of 10,050.00. Quick Save, then Open in the other window:
+// the loan opens as it was shown, without a word.
+TEST_F(AmortSavedLoans, AnInterestOnlyLoanWithoutForcedPaymentsOpensAgain)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TickBefore(w, "mnuForcePmtCalc", false);
+    TypeLoan(w, "10000", "36", "6", "0");
+    w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(3);
+    Calc(w);
+    ASSERT_EQ(w->grdTrans->RowLimit(), 38);
+    EXPECT_EQ(w->grdTrans->CellText(2, 2), "50.00");
+    EXPECT_EQ(w->grdTrans->CellText(36, 2), "50.00");
+    EXPECT_EQ(w->grdTrans->CellText(37, 2), "10,050.00");
+    const QString path = QuickSave(w);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+
+    TcalcAmort* other = OpenedInAnotherWindow(path);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    ASSERT_TRUE(other->Calculated());
+    EXPECT_FALSE(other->MenuItem("mnuForcePmtCalc")->isChecked());
+    ASSERT_EQ(other->grdTrans->RowLimit(), 38);
+    for (int row = 1; row < 38; ++row)
+        for (int column = 0; column < 6; ++column)
+            ASSERT_EQ(other->grdTrans->CellText(row, column), w->grdTrans->CellText(row, column))
+                << "row " << row << " column " << column;
+    EXPECT_FALSE(other->UnsavedLoan());
+}
+
 // A Normal loan's Period Details takes the same edits.
 TEST_F(AmortSavedLoans, ANormalLoansPeriodDetailsTakeAnExtraPayment)
 {

@@ -602,6 +602,77 @@ INSTANTIATE_TEST_SUITE_P(Methods, AmortLineNotesRoundTrip,
                                            NotesCase{"NoInterest", 4}, NotesCase{"RuleOf78s", 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- what is saved opens again
+
+// 10,000.00 at 6 % over 36 months, Interest Only, calculated with Force
+// Payment Calculation unticked (the payment left at 0 and solved): each
+// month's interest is 10,000 x 0.06 / 12 = 50.00, so 35 payments of 50.00
+// and a last of 10,050.00. Saved to a case file and to the database, it
+// opens and is got as shown, and Calc there solves its payment again.
+TEST_F(AmortRoundTripBase, AnInterestOnlyLoanCalculatedWithoutForcedPaymentsOpensAgain)
+{
+    TbufFlexAmort typed;
+    BaseLoan(typed);
+    typed.Rec.Method.Select(3);
+    typed.ForcePayment = false;
+    typed.Calculate();
+    ASSERT_EQ(typed.Lines.size(), 37u);
+    for (size_t k = 1; k < 36; ++k)
+        ASSERT_EQ(Cents(typed.Lines[k].Pmt), "$50.00") << "line " << k;
+    EXPECT_EQ(Cents(typed.Lines[36].Pmt), "$10,050.00");
+    EXPECT_EQ(typed.WhyNotOpenedAgain(), "");
+    const Shown shown = ShownOf(typed);
+
+    TbufFlexAmort opened;
+    opened.LoadFromBytes(typed.FileBytes());
+    ASSERT_NO_THROW(opened.Recalculate());
+    EXPECT_EQ(ShownOf(opened), shown) << "case file";
+    ASSERT_NO_THROW(opened.Calculate());
+    EXPECT_EQ(ShownOf(opened), shown) << "case file, Calc";
+
+    typed.PrepareLoanRecord();
+    TbufFlexAmort got;
+    ThroughDatabase(typed.AccountRecord(), typed.LoanRecord(), typed.Lines, got);
+    ASSERT_NO_THROW(got.Recalculate());
+    EXPECT_EQ(ShownOf(got), shown) << "database";
+    ASSERT_NO_THROW(got.Calculate());
+    EXPECT_EQ(ShownOf(got), shown) << "database, Calc";
+}
+
+// A loan that would not open again is not saved, and says why: a state no
+// window reaches (the interest-only periods beyond the term after the
+// schedule was made), put there to stand for any such loan. The case file
+// it would replace keeps its bytes, a new one is not made, and the
+// database's save is refused before its window opens.
+TEST_F(AmortRoundTripBase, ALoanThatWouldNotOpenAgainIsNotSaved)
+{
+    TbufFlexAmort b;
+    BaseLoan(b);
+    b.Calculate();
+    const std::string before = (dir_.path() + "/loan.amo").toStdString();
+    b.SaveToFile(before);
+    const std::vector<uint8_t> kept = b.FileBytes();
+
+    b.InterestOnlyPeriods = 40;
+    const std::string why = "Interest-only periods: 0 to 35 for a 36-payment loan, not 40.";
+    EXPECT_EQ(b.WhyNotOpenedAgain().substr(0, why.size()), why);
+    for (const std::string& path : {before, (dir_.path() + "/new.amo").toStdString()}) {
+        try {
+            b.SaveToFile(path);
+            ADD_FAILURE() << path << " saved";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).find("This loan cannot be saved as it stands"), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+    QFile file(QString::fromStdString(before));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), kept);
+    EXPECT_FALSE(QFile::exists(dir_.path() + "/new.amo"));
+    EXPECT_THROW(b.PrepareLoanRecord(), std::exception);
+}
+
 // ---- a balloon loan got from the database
 
 // 100,000.00 at 8 % over 36 months with a balloon of 30,000.00 on payment
