@@ -136,6 +136,33 @@ std::vector<TNamedEdit> EditsOfLines(const TFlexAmortRows& lines, const TLoanOfT
     return edits;
 }
 
+TEditsTaken EditsTakenBy(uint8_t method)
+{
+    switch (method) {
+    case amInterestOnly:
+    case amFixedPrincipal: return {false, true, true};
+    case amNoInterest: return {false, true, false};
+    case amRule78: return {false, false, false};
+    default: return {};
+    }
+}
+
+std::string EditRefusedText(uint8_t method)
+{
+    switch (method) {
+    case amInterestOnly:
+        return "Payments cannot be adjusted\r\rwhen Interest Only is selected:\r\reach payment is the period's "
+               "interest.";
+    case amFixedPrincipal:
+        return "Payments cannot be adjusted\r\rwhen Fixed Principal is selected:\r\reach payment is the fixed "
+               "principal and the period's interest.";
+    case amNoInterest:
+        return "Payments and rates cannot be adjusted\r\rwhen No Interest is selected:\r\reach payment is the "
+               "fixed principal.";
+    default: return "Payments and rates cannot be adjusted\r\rwhen Rule-of-78s is selected";
+    }
+}
+
 std::string JoinEdits(const std::vector<std::string>& items, size_t most)
 {
     if (items.empty())

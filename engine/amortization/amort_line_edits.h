@@ -64,6 +64,19 @@ struct TNamedEdit {
 std::vector<TNamedEdit> EditsOfLines(const TFlexAmortRows& lines, const TLoanOfTheLines& loan,
                                      const std::function<std::string(const TFlexAmortRow&, size_t)>& nameOf);
 
+// The edits of a line a method's recalculation takes; the rest it makes
+// itself, so that an edit of them would be dropped at Recalc: Interest
+// Only, Fixed Principal and No Interest make every payment, No Interest
+// charges no rate, and the Rule of 78's fixes every payment and its
+// interest. (An advance, a date and the notes every method keeps.)
+struct TEditsTaken {
+    bool Payment = true, ExtraPayment = true, Rate = true;
+};
+TEditsTaken EditsTakenBy(uint8_t method);
+// The words that refuse an edit the method does not take, where it is
+// made: the Rule of 78's those of the adjust dialogs.
+std::string EditRefusedText(uint8_t method);
+
 // "a, b and c", at most `most` of them, then "and n more".
 std::string JoinEdits(const std::vector<std::string>& items, size_t most = 8);
 

@@ -259,6 +259,110 @@ TEST_F(AmortSavedLoans, AnInterestOnlyLoanWithoutForcedPaymentsOpensAgain)
     EXPECT_FALSE(other->UnsavedLoan());
 }
 
+// What a method's Recalc would drop is refused where it is made: Interest
+// Only, Fixed Principal and No Interest make every payment, No Interest
+// charges no rate. What it takes (an extra payment, a rate of a loan that
+// charges one) waits for Recalc and is kept by it.
+struct MethodEdit {
+    const char* name;
+    int method;
+    void (*make)(TfrmAmortDetail*);
+    const char* refused;  // the words, or nullptr: taken
+    void (*kept)(const TFlexAmortRow&);
+};
+
+void PrintTo(const MethodEdit& c, std::ostream* os) { *os << c.name; }
+
+class AmortMethodDetails : public AmortSavedLoans, public ::testing::WithParamInterface<MethodEdit> {};
+
+TEST_P(AmortMethodDetails, RefuseWhatRecalcWouldDropAndKeepTheRest)
+{
+    const MethodEdit& c = GetParam();
+    TcalcAmort* w = Calculated(c.method);
+    ASSERT_NE(w, nullptr);
+    const TFlexAmortRows before = w->Buf().Lines;
+    Details(w, 10, [](TfrmAmortDetail* d) {
+        GetParam().make(d);
+        d->btnOK->click();
+        if (d->isVisible())
+            d->reject();
+    });
+    if (c.refused) {
+        ASSERT_FALSE(boxes_.Messages().empty());
+        EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), c.refused);
+        EXPECT_EQ(w->Buf().Lines, before);
+        EXPECT_FALSE(w->WaitingForRecalc());
+        return;
+    }
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    ASSERT_TRUE(w->WaitingForRecalc());
+    w->MenuItem("mnuRecalc")->trigger();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    c.kept(w->Buf().Lines[10]);
+}
+
+const char* const kInterestOnlyRefused =
+    "Payments cannot be adjusted\r\rwhen Interest Only is selected:\r\reach payment is the period's interest.";
+const char* const kFixedPrincipalRefused = "Payments cannot be adjusted\r\rwhen Fixed Principal is selected:\r\reach "
+                                           "payment is the fixed principal and the period's interest.";
+const char* const kNoInterestRefused =
+    "Payments and rates cannot be adjusted\r\rwhen No Interest is selected:\r\reach payment is the fixed principal.";
+
+void TypePayment(TfrmAmortDetail* d) { Type(d, "oedPayment", "500"); }
+void UntickCalculated(TfrmAmortDetail* d) { d->cbxCalcPmt->click(); }
+void TypeExtra(TfrmAmortDetail* d) { Type(d, "oedExtraPmt", "100"); }
+void TypeRate(TfrmAmortDetail* d) { Type(d, "oedRate", "9"); }
+void ExtraKept(const TFlexAmortRow& l) { EXPECT_EQ(l.ExtraPmt, 100); }
+void RateKept(const TFlexAmortRow& l) { EXPECT_EQ(l.Rate, 9); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, AmortMethodDetails,
+    ::testing::Values(MethodEdit{"InterestOnlyPayment", 3, TypePayment, kInterestOnlyRefused, nullptr},
+                      MethodEdit{"InterestOnlyCalculatedUnticked", 3, UntickCalculated, kInterestOnlyRefused, nullptr},
+                      MethodEdit{"InterestOnlyExtraPayment", 3, TypeExtra, nullptr, ExtraKept},
+                      MethodEdit{"InterestOnlyRate", 3, TypeRate, nullptr, RateKept},
+                      MethodEdit{"FixedPrincipalPayment", 2, TypePayment, kFixedPrincipalRefused, nullptr},
+                      MethodEdit{"FixedPrincipalExtraPayment", 2, TypeExtra, nullptr, ExtraKept},
+                      MethodEdit{"FixedPrincipalRate", 2, TypeRate, nullptr, RateKept},
+                      MethodEdit{"NoInterestPayment", 4, TypePayment, kNoInterestRefused, nullptr},
+                      MethodEdit{"NoInterestRate", 4, TypeRate, kNoInterestRefused, nullptr},
+                      MethodEdit{"NoInterestExtraPayment", 4, TypeExtra, nullptr, ExtraKept}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The adjust dialogs refuse the same, in the same words, before they open.
+struct MethodAdjust {
+    const char* name;
+    int method;
+    const char* item;
+    const char* refused;
+};
+
+void PrintTo(const MethodAdjust& c, std::ostream* os) { *os << c.name; }
+
+class AmortMethodAdjust : public AmortSavedLoans, public ::testing::WithParamInterface<MethodAdjust> {};
+
+TEST_P(AmortMethodAdjust, RefusesWhatRecalcWouldDrop)
+{
+    TcalcAmort* w = Calculated(GetParam().method);
+    ASSERT_NE(w, nullptr);
+    const TFlexAmortRows before = w->Buf().Lines;
+    w->MenuItem(GetParam().item)->trigger();
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), GetParam().refused);
+    EXPECT_EQ(w->Buf().Lines, before);
+    EXPECT_TRUE(w->Calculated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, AmortMethodAdjust,
+    ::testing::Values(MethodAdjust{"InterestOnlyPayments", 3, "mnuPmtPeriodicAdjust", kInterestOnlyRefused},
+                      MethodAdjust{"FixedPrincipalPayments", 2, "mnuPmtAnnualAdjust", kFixedPrincipalRefused},
+                      MethodAdjust{"NoInterestRates", 4, "mnuRatesPeriodicAdjust", kNoInterestRefused},
+                      MethodAdjust{"NoInterestAccrualRates", 4, "mnuAccruedRatesAnnualAdjust", kNoInterestRefused}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A Normal loan's Period Details takes the same edits.
 TEST_F(AmortSavedLoans, ANormalLoansPeriodDetailsTakeAnExtraPayment)
 {
