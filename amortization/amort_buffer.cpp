@@ -142,6 +142,7 @@ void TbufFlexAmort::InitInputs()
     BalloonPeriod = 0;
     BalloonAmount = Currency();
     solvedPayment_.reset();
+    monthlyPayment_.reset();
 }
 
 void TbufFlexAmort::InitOptions()

@@ -199,12 +199,9 @@ public:
     void BuildBaseLines();
     void ClearLines() { Lines.clear(); }
     // The lines of a loan just read (a case file, the database) become the
-    // schedule, to be recalculated. The payment of an Interest Only loan
-    // whose lines hold their own figures (an older version's) is the
-    // interest those lines pay, as solved there: Calc solves it again
-    // rather than refuse it as a payment typed. A payment its lines mark as
-    // calculated is the solved unknown; a line whose rate differs from the
-    // line before it is marked as a rate change.
+    // schedule, to be recalculated. A payment its lines mark as calculated
+    // is the solved unknown; a line whose rate differs from the line before
+    // it is marked as a rate change.
     void TakeLoadedLines(TFlexAmortRows lines);
     // Lines the user's edit changed (their date, payment or its mark, extra
     // payment, advance or rates differ from `before`, the lines as they
@@ -222,12 +219,17 @@ public:
     // the origination date to the one holding the last line.
     std::vector<TYearTab> YearTabs() const;
     // Totals of the lines dated in the fiscal year that starts on the 1st
-    // of firstMonth in year: regular payments, interest, principal, and the
+    // of firstMonth in year: payments (extra payments included, so that
+    // payments are principal and interest), interest, principal, and the
     // running totals of its last line. Without lines in that year the sums
     // are 0, YearLastPeriod is YearFirstPeriod - 1 and the running totals
     // are those of the line before it.
     void CalcYearTotals(int32_t firstMonth, int32_t year);
     void SelectAllYears();
+    // What the lines pay in all, extra payments included: TotalPrincipal +
+    // TotalInterest. (TotalPayments, which the loan record keeps, counts
+    // the payments alone.)
+    Currency TotalPaid() const;
 
     // ---- figures by period, the line index (amort_buffer_figures.cpp) ------------------
     // Balance and date of a line; 214 outside the schedule.
@@ -257,7 +259,8 @@ public:
     const TCalculatorRec* FileRec() const override { return &AmortCalcRec; }
     std::string FileFilter() const override { return "AMORT (*.amo)"; }
     [[noreturn]] void RefuseFile(const std::string& why) override;
-    // Writes the whole file through a temporary file.
+    // Writes the whole file through a temporary file; refuses (nothing
+    // written) a loan that would not open again (WhyNotOpenedAgain).
     void SaveToFile(const std::string& path) override;
     // Reads and checks the whole file (header, size = 1483 + 344 x lines,
     // codes, dates, numbers) before anything changes; then the account
@@ -278,14 +281,19 @@ public:
     // Buffer -> loan record (the loan number, the collateral texts and the
     // reserved bytes stay as they were).
     void PackLoanRecord();
-    void PrepareLoanRecord() { PackLoanRecord(); }
+    // Before a database save: the loan record packed; refuses a loan that
+    // would not be got again (WhyNotOpenedAgain).
+    void PrepareLoanRecord();
+    // Why the loan, saved as it stands (its loan record and lines), would
+    // not open again: Open and Get recalculate what they read, and that
+    // calculation's refusal is the reason. Empty where it opens.
+    std::string WhyNotOpenedAgain();
     // The inputs, settings and figures the loan record holds, written into r
     // (its other fields stay as they are).
     void FillLoanTerms(TAmortLoanRec& r) const;
     // Loan record -> buffer; false, nothing changed, without a record or
     // when a code or date of the record is out of range.
     bool UnpackLoanRecord();
-    bool ApplyLoanRecord() { return UnpackLoanRecord(); }
     // Why a loan record cannot be taken, empty when it can.
     static std::string CheckLoanRecord(const TAmortLoanRec& rec);
     // The loan's payment as the loan record, the case file, the database and
@@ -294,13 +302,21 @@ public:
     // half payments its lines pay and its payment field shows; any other
     // loan's is the field's.
     double StoredPayment() const { return PaymentStoredFor(Rec.Payment); }
-    double PaymentStoredFor(double shown) const { return Acceleration == laHalfMonthly ? shown * 2 : shown; }
+    // A Half Monthly loan's: the monthly payment the half shown was made of
+    // (ShowMonthlyPayment), where it still shows that half; else two of
+    // the half.
+    double PaymentStoredFor(double shown) const;
     // What the payment field shows of a payment kept so, under the
     // acceleration the buffer holds: a Half Monthly loan's field shows the
     // half its lines pay (half the monthly payment, an odd cent's half paid
     // as the whole cent above, as the schedule pays it).
     double PaymentShownFor(double stored) const;
-    void TakeStoredPayment(double stored) { Rec.Payment = PaymentShownFor(stored); }
+    // PaymentShownFor(stored), with the monthly payment it was made of
+    // remembered: doubling the half again gives back that very payment, so
+    // a payment typed stays as typed through Half Monthly chosen and
+    // dropped, and a loan read keeps the payment it was saved with.
+    double ShowMonthlyPayment(double stored);
+    void TakeStoredPayment(double stored) { Rec.Payment = ShowMonthlyPayment(stored); }
 
     // ---- registry (amort_buffer_registry.cpp) -------------------------------------------
     void SaveLast() override;
@@ -373,10 +389,18 @@ private:
     // The payment the engine solved in the last calculation, while the
     // payment field still holds it.
     bool PaymentIsSolved() const;
+    // An Interest Only loan's payment read back (the loan record, the last
+    // calculation kept) counts as solved.
+    void TakeInterestOnlyPaymentAsSolved();
+    // Raises, with WhyNotOpenedAgain's reason, for a loan that would not
+    // open again.
+    void RefuseUnopenedSave();
 
     TAmortAccountRec* account_;
     std::unique_ptr<TAmortLoanRec> loanRec_;
     std::optional<double> solvedPayment_;
+    // The monthly payment a Half Monthly payment field shows the half of.
+    std::optional<double> monthlyPayment_;
 };
 
 // A date in the date mask (a four-digit year when century is set); empty

@@ -43,15 +43,21 @@ bool TbufFlexAmort::PaymentIsSolved() const
     return solvedPayment_ && std::fabs(*solvedPayment_ - Rec.Payment) < 0.005;
 }
 
+void TbufFlexAmort::TakeInterestOnlyPaymentAsSolved()
+{
+    if (Code(Rec.Method.ItemIndex) == amInterestOnly)
+        solvedPayment_ = Rec.Payment;
+    else
+        solvedPayment_.reset();
+}
+
 void TbufFlexAmort::SetParameters(TschFlexAmort& s, uint8_t method) const
 {
     // An Interest Only payment the engine solved last time is solved again:
     // only a payment the user typed is theirs. A Half Monthly loan's payment
     // field holds what its lines pay every two weeks; the schedule takes the
     // monthly payment it halves.
-    double payment = method == amInterestOnly && PaymentIsSolved() ? 0.0 : Rec.Payment;
-    if (Acceleration == laHalfMonthly)
-        payment *= 2;
+    const double payment = method == amInterestOnly && PaymentIsSolved() ? 0.0 : StoredPayment();
     // Less than a cent is no balloon, here as on the window (the term
     // field stays open below a cent).
     const Currency balloon = HasBalloonAmount() ? BalloonAmount : Currency();
@@ -127,10 +133,12 @@ void TbufFlexAmort::Calculate(TFlexAmortRows& dest)
     case suPayment: Rec.Payment = s->Payment.ToDouble(); break;
     default: break;
     }
-    if (SolvedUnknown == suPayment)
+    if (SolvedUnknown == suPayment) {
         solvedPayment_ = Rec.Payment;
-    else
+        monthlyPayment_.reset();
+    } else {
         solvedPayment_.reset();
+    }
 
     s->MoveRowsTo(&dest);
     TakeFigures(*s);
@@ -174,7 +182,7 @@ void TbufFlexAmort::BuildBaseLines()
         TAmortInputRec rec;
         uint8_t solved, frequency, compounding, method;
         bool advance;
-        std::optional<double> solvedPayment;
+        std::optional<double> solvedPayment, monthlyPayment;
         Currency levelPayment, firstPayment, lastPayment, totalPayments, totalPrincipal, totalInterest,
             finalInterest, finalPrincipal, finalPayment, pointsAmount, oddDaysInterest;
         TStDate lastPaymentDate;
@@ -182,10 +190,10 @@ void TbufFlexAmort::BuildBaseLines()
         double fractionToFirst;
     };
     const Saved saved{Rec, SolvedUnknown, PaymentFrequency, CompoundingCode, MethodCode, Advance, solvedPayment_,
-                      LevelPayment, FirstPayment, LastPayment, TotalPayments, TotalPrincipal, TotalInterest,
-                      FinalInterest, FinalPrincipal, FinalPayment, PointsAmount, OddDaysInterest, LastPaymentDate,
-                      LastPaymentNumber, OddDays, PeriodsToFirstPayment, DaysToFirstPayment, LoanDays,
-                      FractionToFirstPayment};
+                      monthlyPayment_, LevelPayment, FirstPayment, LastPayment, TotalPayments, TotalPrincipal,
+                      TotalInterest, FinalInterest, FinalPrincipal, FinalPayment, PointsAmount, OddDaysInterest,
+                      LastPaymentDate, LastPaymentNumber, OddDays, PeriodsToFirstPayment, DaysToFirstPayment,
+                      LoanDays, FractionToFirstPayment};
     auto restore = [&] {
         Rec = saved.rec;
         SolvedUnknown = saved.solved;
@@ -194,6 +202,7 @@ void TbufFlexAmort::BuildBaseLines()
         MethodCode = saved.method;
         Advance = saved.advance;
         solvedPayment_ = saved.solvedPayment;
+        monthlyPayment_ = saved.monthlyPayment;
         LevelPayment = saved.levelPayment;
         FirstPayment = saved.firstPayment;
         LastPayment = saved.lastPayment;
@@ -233,9 +242,6 @@ void TbufFlexAmort::BuildBaseLines()
 void TbufFlexAmort::TakeLoadedLines(TFlexAmortRows lines)
 {
     Lines = std::move(lines);
-    const bool held = !Lines.empty() && std::all_of(Lines.begin(), Lines.end(), HoldsOwnFigures);
-    if (held && MethodCode == amInterestOnly)
-        solvedPayment_ = Rec.Payment;
     // The lines tell whether the loan's payment was solved: Calc marks each
     // payment it works out as calculated, and none where the user gave it.
     // (The loan record keeps no unknown; which other input was solved is
@@ -309,7 +315,7 @@ void TbufFlexAmort::CalcYearTotals(int32_t firstMonth, int32_t year)
     while (stop < Lines.size() && (end == BadDate || Lines[stop].TransDate < end))
         ++stop;
     for (size_t i = first; i < stop; ++i) {
-        YearPayments = YearPayments + Money(Lines[i].Pmt);
+        YearPayments = YearPayments + Money(Lines[i].Pmt) + Money(Lines[i].ExtraPmt);
         YearInterest = YearInterest + Money(Lines[i].Interest);
         YearPrincipal = YearPrincipal + Money(Lines[i].Principal);
     }
@@ -317,10 +323,15 @@ void TbufFlexAmort::CalcYearTotals(int32_t firstMonth, int32_t year)
     YearLastPeriod = static_cast<int32_t>(stop) - 1;
     if (stop > 0) {
         const TFlexAmortRow& last = Lines[stop - 1];
-        YearRunningPayments = Money(last.RunPmt);
+        YearRunningPayments = Money(last.RunPmt) + Money(last.RunExtra);
         YearRunningInterest = Money(last.RunInterest);
         YearRunningPrincipal = Money(last.RunPrincipal);
     }
+}
+
+Currency TbufFlexAmort::TotalPaid() const
+{
+    return Lines.empty() ? TotalPayments : TotalPayments + Money(Lines.back().RunExtra);
 }
 
 void TbufFlexAmort::SelectAllYears()

@@ -28,7 +28,11 @@ std::vector<uint8_t> TbufFlexAmort::FileBytes()
     return w.Take();
 }
 
-void TbufFlexAmort::SaveToFile(const std::string& path) { WriteFileAtomically(path, FileBytes()); }
+void TbufFlexAmort::SaveToFile(const std::string& path)
+{
+    RefuseUnopenedSave();
+    WriteFileAtomically(path, FileBytes());
+}
 
 void TbufFlexAmort::LoadFromFile(const std::string& path) { LoadFromBytes(ReadWholeFile(path)); }
 

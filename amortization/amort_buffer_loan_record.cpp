@@ -4,6 +4,7 @@
 #include "amortization/amort_buffer.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/core/round_to.h"
 
@@ -26,6 +27,46 @@ TAmortLoanRec& TbufFlexAmort::LoanRecord()
 }
 
 void TbufFlexAmort::PackLoanRecord() { FillLoanTerms(LoanRecord()); }
+
+void TbufFlexAmort::PrepareLoanRecord()
+{
+    PackLoanRecord();
+    RefuseUnopenedSave();
+}
+
+std::string TbufFlexAmort::WhyNotOpenedAgain()
+{
+    PackLoanRecord();
+    // What Open and Get do with what a save stores: the record taken, the
+    // lines as their bytes give them, Recalc. The account is not read: the
+    // shared contact stays as it is.
+    TbufFlexAmort opened;
+    try {
+        const TAmortLoanRec& saved = LoanRecord();
+        if (std::string why = CheckLoanRecord(saved); !why.empty())
+            return why;
+        opened.LoanRecord() = saved;
+        opened.UnpackLoanRecord();
+        TFlexAmortRows lines;
+        lines.reserve(Lines.size());
+        for (const TFlexAmortRow& line : Lines)
+            lines.push_back(TFlexAmortRow::Decode(line.Encode()));
+        opened.TakeLoadedLines(std::move(lines));
+        if (opened.HasSchedule())
+            opened.Recalculate();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+void TbufFlexAmort::RefuseUnopenedSave()
+{
+    const std::string why = WhyNotOpenedAgain();
+    if (!why.empty())
+        throw std::runtime_error("This loan cannot be saved as it stands: opened again, it would not calculate.\r\r" +
+                                 why);
+}
 
 void TbufFlexAmort::FillLoanTerms(TAmortLoanRec& r) const
 {
@@ -115,10 +156,26 @@ double TbufFlexAmort::PaymentShownFor(double stored) const
     // the half as it stands, refused at Calc like any payment out of range.
     if (!(std::fabs(stored) < 1e13))
         return stored / 2;
-    // As the schedule halves a payment given: to the ten-thousandth money
-    // holds, then to the cent.
-    const Currency half = Money(static_cast<double>(Money(stored).ToExtended() / 2));
-    return static_cast<double>(RoundTo(MoneyDecimals, half.ToExtended()));
+    // As the schedule halves a payment given.
+    return HalfOfMonthlyPayment(Money(stored)).ToDouble();
+}
+
+double TbufFlexAmort::ShowMonthlyPayment(double stored)
+{
+    monthlyPayment_ = stored;
+    return PaymentShownFor(stored);
+}
+
+double TbufFlexAmort::PaymentStoredFor(double shown) const
+{
+    if (Acceleration != laHalfMonthly)
+        return shown;
+    // 304.23 a month is paid as 152.12 every two weeks, and so is 304.24:
+    // the half shown is doubled only where it was not made of a payment
+    // given.
+    if (monthlyPayment_ && std::fabs(PaymentShownFor(*monthlyPayment_) - shown) < 0.005)
+        return *monthlyPayment_;
+    return shown * 2;
 }
 
 bool TbufFlexAmort::UnpackLoanRecord()
@@ -169,7 +226,10 @@ bool TbufFlexAmort::UnpackLoanRecord()
     TakeStoredPayment(r.Payment);
     // The loaded payment is the loan's own: it is not solved again, and
     // nothing shown is marked as solved here (from the file or the database).
-    solvedPayment_.reset();
+    // An Interest Only loan's payment is always one its schedule solved (a
+    // payment given is refused at Calc unless payments are forced, which
+    // solves it): Recalc and Calc solve it again rather than refuse it.
+    TakeInterestOnlyPaymentAsSolved();
     SolvedUnknown = suNone;
     return true;
 }

@@ -150,7 +150,7 @@ void TbufFlexAmort::LoadLast()
     const int32_t balloonPeriod = s.ReadInteger(kBalloonPeriod, BalloonPeriod);
     BalloonPeriod = balloonPeriod >= 0 ? balloonPeriod : BalloonPeriod;
     BalloonAmount = ReadMoney(s, kBalloonAmount, BalloonAmount);
-    solvedPayment_.reset();
+    TakeInterestOnlyPaymentAsSolved();
 }
 
 void TbufFlexAmort::WriteOptions()

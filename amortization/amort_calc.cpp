@@ -827,7 +827,7 @@ void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
     if (halving) {
         b.TakeStoredPayment(stored);
         if (field)
-            field->SetValue(b.PaymentShownFor(typed));
+            field->SetValue(b.ShowMonthlyPayment(typed));
     }
     transferring_ = was;
     Invalidate();
@@ -876,7 +876,7 @@ void TcalcAmort::SelectAllYears()
     TbufFlexAmort& b = Buf();
     b.SelectAllYears();
     shownFirstPeriod_ = b.YearFirstPeriod;
-    SetTotalLabels(b.TotalPayments, b.TotalPrincipal, b.TotalInterest, b.TotalPayments, b.TotalPrincipal,
+    SetTotalLabels(b.TotalPaid(), b.TotalPrincipal, b.TotalInterest, b.TotalPaid(), b.TotalPrincipal,
                    b.TotalInterest);
     grdTrans->BeginUpdate();
     grdTrans->SetRowLimit(static_cast<int>(b.Lines.size()) + 1);

@@ -145,6 +145,15 @@ void TcalcAmort::mnuAdjustClick(uint8_t kind, bool byPeriod)
         ShowMessage(this, windowTitle(), regularAnnual ? kRule78sRegularAnnual : kRule78s, MsgIcon::Error);
         return;
     }
+    // What the loan's method makes itself is not adjusted: Recalc would drop it.
+    const TEditsTaken taken = EditsTakenBy(b.MethodCode);
+    const bool refused = kind == TbufAmortAdjust::KindPayment        ? !taken.Payment
+                         : kind == TbufAmortAdjust::KindExtraPayment ? !taken.ExtraPayment
+                                                                     : !taken.Rate;
+    if (refused) {
+        ShowMessage(this, windowTitle(), QString::fromStdString(EditRefusedText(b.MethodCode)), MsgIcon::Error);
+        return;
+    }
     const int index = std::clamp(grdTrans->ActiveRow() + shownFirstPeriod_ - 1, 0,
                                  static_cast<int>(b.Lines.size()) - 1);
     const int32_t period = b.Lines[static_cast<size_t>(index)].TransNo;
@@ -175,7 +184,7 @@ void TcalcAmort::grdTransDblClick()
             int32_t index = grdTrans->ActiveRow() - 1;
             // The actual rate bases count days, so a payment may move.
             const bool dateEditable = b.RateBasis >= 3 && b.RateBasis <= 5;
-            changed = EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this, b.MethodCode == amRule78);
+            changed = EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this, b.MethodCode);
         });
         return changed;
     });

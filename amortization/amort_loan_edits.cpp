@@ -162,8 +162,6 @@ std::string LineName(const TFlexAmortRow& line)
     return name.empty() ? std::to_string(line.TransNo) : name;
 }
 
-bool Differ(double a, double b) { return std::fabs(a - b) >= 0.005; }
-
 } // namespace
 
 bool SettingsMoveFigures(const TbufFlexAmort& b, const TLoanSettings& from, const TLoanSettings& to,
@@ -198,9 +196,8 @@ bool SettingsMoveFigures(const TbufFlexAmort& b, const TLoanSettings& from, cons
 
 std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& lines)
 {
-    std::vector<TLineEdit> edits;
     if (lines.empty())
-        return edits;
+        return {};
     // The lines the next Calc makes of the loan as it stands.
     const std::unique_ptr<TbufFlexAmort> copy = CopyOfTheLoan(b, TLoanSettings::Of(b), false);
     TFlexAmortRows madeLines;
@@ -209,64 +206,9 @@ std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmo
     } catch (const std::exception&) {
         madeLines.clear();
     }
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const TFlexAmortRow& l = lines[k];
-        const TFlexAmortRow* m = k < madeLines.size() ? &madeLines[k] : nullptr;
-        const std::string name = LineName(l);
-        auto add = [&](const char* what) { edits.push_back({std::string(what) + name, name}); };
-        if (k > 0 && Differ(l.ExtraPmt, m ? m->ExtraPmt : 0))
-            add("the extra payment of ");
-        // A payment the user set: where Calc solves the payment, one whose
-        // mark the user took off; where the payment is given, any payment
-        // other than Calc's but the last, which pays off what is left, unless
-        // it ends the loan before Calc's last line paying more than Calc's
-        // line does (a payoff; an earlier end after extra payments pays
-        // less). Whether Calc solves it is what Calc makes, not what the
-        // buffer last did: a loan just opened or got has solved nothing.
-        const bool lastLine = k + 1 == lines.size();
-        const bool payoff = lastLine && k + 1 < madeLines.size() && m && l.Pmt > m->Pmt;
-        if (k > 0 && m && Differ(l.Pmt, m->Pmt) && (m->CalcPmt ? !l.CalcPmt : !lastLine || payoff))
-            add("the payment of ");
-        // A rate (or accrual rate) the user set, where it begins: the lines
-        // after it carry it on (once recalculated), or keep the loan's (while
-        // waiting for Recalc).
-        auto setFromHere = [&](double TFlexAmortRow::*field) {
-            const double v = l.*field;
-            const double made = m ? m->*field : (k > 0 ? lines[k - 1].*field : v);
-            if (std::fabs(v - made) <= 1e-9)
-                return false;
-            if (k == 0 || k - 1 >= madeLines.size())
-                return true;
-            const double before = lines[k - 1].*field;
-            const bool beforeSet = std::fabs(before - madeLines[k - 1].*field) > 1e-9;
-            return !beforeSet || std::fabs(before - v) > 1e-9;
-        };
-        const bool rateSet = setFromHere(&TFlexAmortRow::Rate);
-        if (rateSet)
-            add("the rate change of ");
-        // An accrual rate that follows the rate was set with it.
-        if (setFromHere(&TFlexAmortRow::AccrualRt) && !(rateSet && std::fabs(l.AccrualRt - l.Rate) <= 1e-9))
-            add("the accrual rate change of ");
-        if (k > 0 && Differ(l.Advance, m ? m->Advance : 0))
-            add("the advance of ");
-        if (m && l.TransDate != m->TransDate)
-            add("the date of ");
-    }
-    return edits;
-}
-
-std::string JoinEdits(const std::vector<std::string>& items, size_t most)
-{
-    if (items.empty())
-        return {};
-    const size_t shown = std::min(items.size(), most);
-    const size_t more = items.size() - shown;
-    std::string text = items.front();
-    for (size_t i = 1; i < shown; ++i)
-        text += (i + 1 == shown && more == 0 ? " and " : ", ") + items[i];
-    if (more > 0)
-        text += " and " + std::to_string(more) + " more";
-    return text;
+    TLoanOfTheLines loan;
+    loan.Made = &madeLines;
+    return EditsOfLines(lines, loan, [](const TFlexAmortRow& line, size_t) { return LineName(line); });
 }
 
 } // namespace kelro

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "amortization/amort_buffer.h"
+#include "engine/amortization/amort_line_edits.h"
 
 namespace kelro {
 
@@ -54,23 +55,14 @@ enum class TLinesOnShow {
 bool SettingsMoveFigures(const TbufFlexAmort& b, const TLoanSettings& from, const TLoanSettings& to,
                          TLinesOnShow shown = TLinesOnShow::Calculation);
 
-// One edit of a line that Calc does not make: its kind in words and the
-// line's name as the grid shows it ("5/01").
-struct TLineEdit {
-    std::string What;  // "the extra payment of 5/01"
-    std::string Line;  // "5/01"
-};
+// One edit of a line that Calc does not make: its words and the line's
+// name as the grid shows it ("5/01").
+using TLineEdit = TNamedEdit;
 
 // The edits the lines hold that a Calc of the loan as the buffer now has
-// it would not make again: extra payments, payments the user changed (a
-// zero payment among them), rate and accrual rate changes, advances and
-// moved dates, in line order. A payment on the last line of a loan whose
-// payment the user gave is not told where that line is Calc's last too (the
-// schedule makes the last payment whatever pays the loan off); one that pays
-// the loan off before its term, paying more than Calc's line, is.
+// it would not make again (EditsOf, against the lines that Calc makes):
+// extra payments, payments the user changed or skipped, rate and accrual
+// rate changes, advances and moved dates, in line order.
 std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& lines);
-
-// "a, b and c", at most `most` of them, then "and n more".
-std::string JoinEdits(const std::vector<std::string>& items, size_t most = 8);
 
 } // namespace kelro

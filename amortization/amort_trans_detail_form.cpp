@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "engine/amortization/amort_line_edits.h"
 #include <cmath>
 
 #include "amortization/amort_form_support.h"
@@ -474,7 +476,7 @@ void TfrmAmortDetail::Build()
     for (const char* name : {"oedPayment", "oedExtraPmt", "oedRate"})
         Field(name)->installEventFilter(this);
     for (QCheckBox* box : {cbxCalcPmt, cbxAccruedEqualRate})
-        connect(box, &QCheckBox::clicked, this, [this] { Rule78Allows(); });
+        connect(box, &QCheckBox::clicked, this, [this] { MethodAllows(); });
 }
 
 TEntryField* TfrmAmortDetail::Field(const char* name) const { return findChild<TEntryField*>(name); }
@@ -534,26 +536,27 @@ bool TfrmAmortDetail::oedDateExit()
     return false;
 }
 
-bool TfrmAmortDetail::Rule78Allows()
+bool TfrmAmortDetail::MethodAllows()
 {
-    if (!rule78_ || checkingRule78_ || loading_)
+    const TEditsTaken taken = EditsTakenBy(method_);
+    if (checkingMethod_ || loading_)
         return true;
     const TFlexAmortRow& line = buffer_.WorkLines[static_cast<size_t>(buffer_.Current)];
     const bool accrualFollows = std::fabs(line.Rate - line.AccrualRt) < kSameShownRate;
-    const bool edited = std::fabs(Field("oedPayment")->Value() - line.Pmt) >= 0.005 ||
-                        cbxCalcPmt->isChecked() != line.CalcPmt ||
-                        std::fabs(Field("oedExtraPmt")->Value() - line.ExtraPmt) >= 0.005 ||
-                        std::fabs(Field("oedRate")->Value() - static_cast<float>(line.Rate)) >= kSameShownRate ||
-                        std::fabs(Field("oedAccruedRate")->Value() - static_cast<float>(line.AccrualRt)) >=
-                            kSameShownRate ||
-                        cbxAccruedEqualRate->isChecked() != accrualFollows;
-    if (!edited)
+    const bool payment = std::fabs(Field("oedPayment")->Value() - line.Pmt) >= 0.005 ||
+                         cbxCalcPmt->isChecked() != line.CalcPmt;
+    const bool extra = std::fabs(Field("oedExtraPmt")->Value() - line.ExtraPmt) >= 0.005;
+    const bool rate = std::fabs(Field("oedRate")->Value() - static_cast<float>(line.Rate)) >= kSameShownRate ||
+                      std::fabs(Field("oedAccruedRate")->Value() - static_cast<float>(line.AccrualRt)) >=
+                          kSameShownRate ||
+                      cbxAccruedEqualRate->isChecked() != accrualFollows;
+    if (!(payment && !taken.Payment) && !(extra && !taken.ExtraPayment) && !(rate && !taken.Rate))
         return true;
-    checkingRule78_ = true;
-    ShowMessage(this, windowTitle(), kRule78Refused, MsgIcon::Error);
+    checkingMethod_ = true;
+    ShowMessage(this, windowTitle(), QString::fromStdString(EditRefusedText(method_)), MsgIcon::Error);
     buffer_.ShowLine();
     LoadToForm();
-    checkingRule78_ = false;
+    checkingMethod_ = false;
     return false;
 }
 
@@ -563,14 +566,14 @@ bool TfrmAmortDetail::eventFilter(QObject* watched, QEvent* event)
         if (watched == Field("oedDate"))
             oedDateExit();
         else if (watched == Field("oedPayment") || watched == Field("oedExtraPmt") || watched == Field("oedRate"))
-            Rule78Allows();
+            MethodAllows();
     }
     return TShellDialog::eventFilter(watched, event);
 }
 
 void TfrmAmortDetail::btnPriorClick()
 {
-    if (!oedDateExit() || !Rule78Allows())
+    if (!oedDateExit() || !MethodAllows())
         return;
     SaveFromForm();
     buffer_.MovePrior(chbxAnnual->isChecked());
@@ -579,7 +582,7 @@ void TfrmAmortDetail::btnPriorClick()
 
 void TfrmAmortDetail::btnNextClick()
 {
-    if (!oedDateExit() || !Rule78Allows())
+    if (!oedDateExit() || !MethodAllows())
         return;
     SaveFromForm();
     buffer_.MoveNext(chbxAnnual->isChecked());
@@ -588,7 +591,7 @@ void TfrmAmortDetail::btnNextClick()
 
 void TfrmAmortDetail::btnOKClick()
 {
-    if (!oedDateExit() || !Rule78Allows())
+    if (!oedDateExit() || !MethodAllows())
         return;
     SaveFromForm();
     buffer_.StoreLine();
@@ -600,11 +603,16 @@ void TfrmAmortDetail::btnHelpClick() { ShowHelpContext(FieldHelp, this); }
 
 void TfrmAmortDetail::RunCopy(CopyKind kind)
 {
-    if (rule78_ && kind != CopyKind::Advance) {
-        ShowMessage(this, windowTitle(), kRule78Refused, MsgIcon::Error);
+    const TEditsTaken taken = EditsTakenBy(method_);
+    const bool refused = kind == CopyKind::Payment        ? !taken.Payment
+                         : kind == CopyKind::ExtraPayment ? !taken.ExtraPayment
+                         : kind == CopyKind::Advance      ? false
+                                                          : !taken.Rate;
+    if (refused) {
+        ShowMessage(this, windowTitle(), QString::fromStdString(EditRefusedText(method_)), MsgIcon::Error);
         return;
     }
-    if (!Rule78Allows())
+    if (!MethodAllows())
         return;
     // What was typed stays: the copy starts from the fields as they are.
     SaveFromForm();
@@ -646,11 +654,11 @@ void TfrmAmortDetail::btnCopyRateClick() { RunCopy(CopyKind::Rate); }
 void TfrmAmortDetail::btnAccruedRateClick() { RunCopy(CopyKind::AccrualRate); }
 
 bool EditPeriodDetails(TFlexAmortRows* lines, int32_t& index, bool dateEditable, int32_t periodsPerYear,
-                       QWidget* owner, bool rule78)
+                       QWidget* owner, uint8_t method)
 {
     TfrmAmortDetail form(owner);
     form.Setup(lines, index, periodsPerYear, dateEditable);
-    form.SetRule78(rule78);
+    form.SetMethod(method);
     const bool ok = form.exec() == QDialog::Accepted;
     if (ok)
         index = form.Buffer().Current;

@@ -103,21 +103,19 @@ public:
     static constexpr const char* kDateRefused =
         "Date must be later than previous period's date,\n\r\n\rand it must be before next period's date.";
     static constexpr const char* kRangeRefused = " 'Copy From' and/or 'Copy To' are not within the range.";
-    // The adjust dialogs' words, for the same edits.
-    static constexpr const char* kRule78Refused = "Payments and rates cannot be adjusted\r\rwhen Rule-of-78s is selected";
 
     // Loads the lines, shows the line at index; the date is editable only
     // when dateEditable. Raises 220 / 219 / 214 before anything shows.
     void Setup(TFlexAmortRows* lines, int32_t index, int32_t periodsPerYear, bool dateEditable);
-    // A Rule of 78's loan fixes every payment and the interest of each in
-    // advance: a payment, its calculation mark, an extra payment, a rate or
-    // an accrual rate changed (typed, ticked or copied) is refused where it
-    // is made, with the adjust dialogs' words, and the line shows as it was.
-    void SetRule78(bool on) { rule78_ = on; }
-    // The check of leaving a field or pressing a button on a Rule of 78's
-    // loan: false (message shown, the line's figures back) when one of those
-    // edits was made.
-    bool Rule78Allows();
+    // The loan's amortizing method: an edit its recalculation would drop
+    // (EditsTakenBy: a payment or its calculation mark of a loan whose
+    // method makes every payment, a rate of a No Interest loan, any but an
+    // advance of a Rule of 78's loan), typed, ticked or copied, is refused
+    // where it is made (EditRefusedText), and the line shows as it was.
+    void SetMethod(uint8_t method) { method_ = method; }
+    // The check of leaving a field or pressing a button: false (message
+    // shown, the line's figures back) when such an edit was made.
+    bool MethodAllows();
 
     TbufAmortCFDetail& Buffer() { return buffer_; }
 
@@ -167,16 +165,16 @@ private:
     TbufAmortCFDetail buffer_;
     QGridLayout* grid_ = nullptr;
     bool dateEditable_ = false;
-    bool rule78_ = false;
-    bool checkingRule78_ = false;
+    uint8_t method_ = 0;
+    bool checkingMethod_ = false;
     bool loading_ = false;
     bool checkingDate_ = false;
 };
 
 // Shows the dialog on lines at index; true when it closed with OK (the
-// lines then hold the edits). rule78: the loan is a Rule of 78's one
-// (TfrmAmortDetail::SetRule78).
+// lines then hold the edits). method: the loan's amortizing method
+// (TfrmAmortDetail::SetMethod).
 bool EditPeriodDetails(TFlexAmortRows* lines, int32_t& index, bool dateEditable, int32_t periodsPerYear,
-                       QWidget* owner = nullptr, bool rule78 = false);
+                       QWidget* owner = nullptr, uint8_t method = 0);
 
 } // namespace kelro

@@ -415,6 +415,8 @@ void TdmAmort::GetAccountAndLoan()
             throw EDbfError(std::string(TransTable) + ", line " + std::to_string(lines.size() + 1) + ": " + e.what());
         }
     }
+    // Never the balloon of the loan the caller held before.
+    loan.BalloonAmount = BalloonOfLines(lines, loan);
     if (shownAccount != 0)
         *Account = std::move(account);
     *Loan = std::move(loan);

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "amortization/loan_db/amort_dm.h"
+#include "engine/amortization/amort_flex_schd.h"
+#include "engine/amortization/amort_line_edits.h"
 #include "engine/core/global_types.h"
 #include "engine/core/masks.h"
 #include "engine/core/text_format.h"
@@ -444,69 +446,25 @@ std::string WholeScheduleProblem(const TFlexAmortRows& lines, size_t from, size_
     return {};
 }
 
-// The edits of the lines that Calc does not make, by the grid's names of
-// the lines; empty where there are none. Lines of several saves name each
-// line once.
+// The edits of the lines that Calc does not make (EditsOf, against the
+// loan's own figures: the lines make no schedule to calculate), by the
+// grid's names of the lines; empty where there are none. Lines of several
+// saves name each line once.
 std::string EditsCalcDrops(const TFlexAmortRows& lines, const TAmortLoanRec& loan)
 {
+    TLoanOfTheLines ofTheLoan;
+    ofTheLoan.Method = loan.MethodCode;
+    ofTheLoan.Acceleration = loan.Acceleration;
+    ofTheLoan.InterestOnlyPeriods = loan.InterestOnlyPeriods;
+    // PMT holds eleven digits.
+    ofTheLoan.Payment = Currency::FromDouble(loan.Payment);
     std::vector<std::string> said;
-    size_t more = 0;
-    auto note = [&](const std::string& what) {
-        if (std::find(said.begin(), said.end(), what) != said.end())
-            return;
-        if (said.size() == 10)
-            ++more;
-        else
-            said.push_back(what);
-    };
-    // A payment the user changed: where Calc solved the payment, a line
-    // whose payment it does not make; where the payment was given, a line
-    // paying another than the loan's payment. Only level payments are
-    // changed (the other methods make every payment themselves); lines
-    // paying only interest, the first (which may carry points or odd-days
-    // interest), the last (the closing adjusts it), a skipped one and the
-    // one after it (solved again) are not taken for one.
-    const bool level = loan.MethodCode == 0 || loan.MethodCode == 1 || loan.MethodCode == 5;
-    const bool solved = std::any_of(lines.begin(), lines.end(), [](const TFlexAmortRow& l) {
-        return l.TransNo > 0 && l.CalcPmt;
-    });
-    const int64_t interestOnly = int64_t(loan.InterestOnlyPeriods) * (loan.Acceleration == 1 ? 2 : 1);
-    const double half = double(RoundTo(2, loan.Payment / 2));
-    auto skipped = [](const TFlexAmortRow& l) {
-        return l.TransNo > 0 && std::fabs(l.Pmt) < 0.005 && l.Interest >= 0.005;
-    };
-    auto changed = [&](size_t k) {
-        const TFlexAmortRow& l = lines[k];
-        if (!level || l.TransNo < 1 || k + 1 >= lines.size() || lines[k + 1].TransNo <= l.TransNo || skipped(l) ||
-            l.PmtNo <= interestOnly)
-            return false;
-        if (solved)
-            return !l.CalcPmt;
-        const bool loanPayment = std::fabs(l.Pmt - loan.Payment) < 0.005 ||
-                                 (loan.Acceleration == 1 && std::fabs(l.Pmt - half) < 0.005);
-        return l.TransNo > 1 && !loanPayment && !skipped(lines[k - 1]);
-    };
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const TFlexAmortRow& l = lines[k];
-        const std::string name = LineName(l, k);
-        // Prepaid Principal makes every line's extra payment itself.
-        if (std::fabs(l.ExtraPmt) >= 0.005 && loan.Acceleration != 2)
-            note("the extra payment of " + name);
-        if (l.RateChng)
-            note("the rate change of " + name);
-        if (skipped(l))
-            note("the skipped payment of " + name);
-        else if (changed(k))
-            note("the changed payment of " + FormatMoney(l.Pmt, 2) + " on " + name);
-    }
+    const auto name = [](const TFlexAmortRow& l, size_t k) { return LineName(l, k); };
+    for (const TNamedEdit& e : EditsOfLines(lines, ofTheLoan, name))
+        said.push_back(e.What);
     if (said.empty())
         return {};
-    std::string list = said.front();
-    for (size_t i = 1; i < said.size(); ++i)
-        list += (i + 1 == said.size() && more == 0 ? " and " : ", ") + said[i];
-    if (more > 0)
-        list += " and " + std::to_string(more) + " more";
-    return " Calc does not bring back the edits of the lines: " + list +
+    return " Calc does not bring back the edits of the lines: " + JoinEdits(said) +
            ". Make them again (Period Details) before you save the loan.";
 }
 
@@ -635,6 +593,20 @@ std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan)
     return said;
 }
 
+double BalloonOfLines(const TFlexAmortRows& lines, const TAmortLoanRec& loan)
+{
+    const bool paymentSolved =
+        std::any_of(lines.begin(), lines.end(), [](const TFlexAmortRow& l) { return l.TransNo > 0 && l.CalcPmt; });
+    if (loan.BalloonPeriod <= 0 || !paymentSolved)
+        return 0;
+    const int64_t number = int64_t(loan.BalloonPeriod) * (loan.Acceleration == laHalfMonthly ? 2 : 1);
+    // Lines of two saves: the later one's.
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (line->TransNo == number)
+            return line->Pmt + line->ExtraPmt;
+    return 0;
+}
+
 TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
 {
     const char* t = TransTable;
@@ -673,12 +645,15 @@ TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
     l.LatePenal = row.GetNumber(c[tLatePenal]);
     l.CalcLatePn = row.GetBool(c[tCalcLatePn]);
     l.Other = row.GetNumber(c[tOther]);
+    l.EscrowBal = row.GetNumber(c[tEscrowBal]);
+    l.PenBal = row.GetNumber(c[tPenBal]);
     l.Actual = row.GetBool(c[tActual]) ? -1 : 0;  // a 16-bit boolean
     if (!row.IsBlank(c[tPmtFreq]))
         l.PmtFreq = Checked<uint8_t>(row, c[tPmtFreq], t);
     if (!row.IsBlank(c[tCmpFreq]))
         l.CmpFreq = Checked<uint8_t>(row, c[tCmpFreq], t);
     l.TransType = Checked<uint8_t>(row, c[tTransType], t);
+    l.TransFlag = Checked<int32_t>(row, c[tTransFlag], t);
     l.UserID = CutUtf8(row.GetString(c[tUserId]), TFlexAmortRow::UserIDCapacity);
     l.ClientRef = CutUtf8(row.GetString(c[tClientRef]), TFlexAmortRow::ClientRefCapacity);
     // The whole comment the line holds (the table's column is wider).

@@ -123,6 +123,17 @@ void FillBlankLineColumns(TDbfRecord& row, const TransColumns& c, const TLineLoa
 // the rows it wrote costs nothing more.
 bool HasBlankLineColumns(const TDbfRecord& row, const TransColumns& c);
 
+// The balloon amount of a loan got from the database. Loans.DBF keeps the
+// balloon's period, not its amount: where the balloon was given (its
+// payment solved, the lines marked so), it is what the balloon line (the
+// one numbered as the balloon period's payment, two of them a month under
+// Half Monthly) paid as saved. Where the payment was given and the balloon
+// solved from it (no line marked), it is 0, to be solved again, as the loan
+// typed has it: a balloon given would have Calc solve the payment to it.
+// Also 0 without a balloon period or where no line is numbered so (a loan
+// paid off before its balloon).
+double BalloonOfLines(const TFlexAmortRows& lines, const TAmortLoanRec& loan);
+
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields
 // the table holds. The running totals are not stored; the schedule window
 // recalculates them.

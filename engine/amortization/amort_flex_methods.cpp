@@ -85,7 +85,7 @@ Currency TschNormalAmort::PaymentFor(double balance, int32_t payments, double ra
     return loan.GetPayment();
 }
 
-void TschNormalAmort::LoadTransactions(const TFlexAmortRows* rows)
+void TschNormalAmort::LoadEditedRows(const TFlexAmortRows* rows)
 {
     BeginLoad(rows);
     if (rows_.size() < 2)
@@ -228,7 +228,7 @@ void TschIntOnlyAmort::RepayOnLastRow()
     RunTotals(p, l);
 }
 
-void TschIntOnlyAmort::LoadTransactions(const TFlexAmortRows* rows)
+void TschIntOnlyAmort::LoadEditedRows(const TFlexAmortRows* rows)
 {
     BeginLoad(rows);
     if (rows_.size() < 2)
@@ -307,7 +307,7 @@ void TschFixPrinAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
     RunTotals(prev, row);
 }
 
-void TschFixPrinAmort::LoadTransactions(const TFlexAmortRows* rows)
+void TschFixPrinAmort::LoadEditedRows(const TFlexAmortRows* rows)
 {
     BeginLoad(rows);
     if (rows_.size() < 2)
@@ -392,7 +392,7 @@ void TschNoIntAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
     RunTotals(prev, row);
 }
 
-void TschNoIntAmort::LoadTransactions(const TFlexAmortRows* rows)
+void TschNoIntAmort::LoadEditedRows(const TFlexAmortRows* rows)
 {
     BeginLoad(rows);
     if (rows_.size() < 2)
@@ -506,7 +506,7 @@ void TschRules78Amort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
     RunTotals(prev, row);
 }
 
-void TschRules78Amort::LoadTransactions(const TFlexAmortRows* rows)
+void TschRules78Amort::LoadEditedRows(const TFlexAmortRows* rows)
 {
     BeginLoad(rows);
     if (rows_.size() < 2)

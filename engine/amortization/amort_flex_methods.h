@@ -12,7 +12,7 @@ namespace kelro {
 
 // Level payments (method 0).
 class TschNormalAmort : public TschFlexAmort {
-public:
+protected:
     // Edited payments, extra payments and rates are kept; the payment is
     // solved again from a row marked CalcPmt after a rate change, and (with
     // RecalcAfterZeroPmt) on the row after a skipped payment, over the
@@ -25,9 +25,7 @@ public:
     // before); a payment that pays the loan off before its last payment is
     // the user's, and stays. Errors of that solve (ELoanException, and the
     // balloon solver's) pass through.
-    void LoadTransactions(const TFlexAmortRows* rows) override;
-
-protected:
+    void LoadEditedRows(const TFlexAmortRows* rows) override;
     // The level payment, less the interest (deferred when the payment falls
     // short of it), repays principal.
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
@@ -64,11 +62,11 @@ public:
     // The level first payment row, then paying only its interest (with the
     // points and odd-days interest the settings put on it).
     void AddFirstPaymentRow() override;
-    // Edited extra payments and rates are kept; every payment is the
-    // period's interest again and the last row repays what is left.
-    void LoadTransactions(const TFlexAmortRows* rows) override;
 
 protected:
+    // Edited extra payments and rates are kept; every payment is the
+    // period's interest again and the last row repays what is left.
+    void LoadEditedRows(const TFlexAmortRows* rows) override;
     // The period's interest is the payment; the balance stays.
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
     void CloseRows() override { RepayOnLastRow(); }
@@ -88,11 +86,11 @@ public:
     // term; rounded to cents. Raises 234 for a term of 0.
     void SetFixedPrincipal();
     void AddFirstPaymentRow() override;
-    // Edited extra payments and rates are kept; every payment is the fixed
-    // principal plus the period's interest again. Raises 229, 234.
-    void LoadTransactions(const TFlexAmortRows* rows) override;
 
 protected:
+    // Edited extra payments and rates are kept; every payment is the fixed
+    // principal plus the period's interest again. Raises 229, 234.
+    void LoadEditedRows(const TFlexAmortRows* rows) override;
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 };
 
@@ -101,11 +99,11 @@ class TschNoIntAmort : public TschFixPrinAmort {
 public:
     void AddOriginationRow() override;
     void AddFirstPaymentRow() override;
-    // Edited extra payments are kept; every payment is the fixed principal.
-    // Raises 229, 234.
-    void LoadTransactions(const TFlexAmortRows* rows) override;
 
 protected:
+    // Edited extra payments are kept; every payment is the fixed principal.
+    // Raises 229, 234.
+    void LoadEditedRows(const TFlexAmortRows* rows) override;
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 };
 
@@ -125,6 +123,8 @@ public:
                        uint8_t twiceMonthlyRule, uint8_t usRule, bool forcePayment, bool optimizePayments,
                        bool recalcAfterZeroPmt) override;
     void AddFirstPaymentRow() override;
+
+protected:
     // The Rule of 78's fixes the interest of every payment in advance, so
     // the loan has no room for rate changes, extra payments or changed
     // payments: rows without any are the loan's own schedule, built again
@@ -132,9 +132,7 @@ public:
     // with one raises 237, the rows taken. Rows that all hold their own
     // figures (HoldsOwnFigures) are kept as they are. Also 229 for null
     // rows.
-    void LoadTransactions(const TFlexAmortRows* rows) override;
-
-protected:
+    void LoadEditedRows(const TFlexAmortRows* rows) override;
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 
 private:

@@ -142,13 +142,47 @@ std::ostream& operator<<(std::ostream& out, const TShortString<N>& text)
     return out << text.str();
 }
 
-struct TFlexAmortRow {
-    static constexpr size_t Size = 344;
-    // Capacities of the short-string fields (characters, without the length byte).
-    static constexpr size_t PmtNoYrCapacity = 8;
+// What a schedule line holds besides the figures a schedule works out: its
+// due and penalty dates, the money advanced on it, escrow, late charges and
+// balances, the kind of transaction, and its texts (user, client reference,
+// comment). Other dBASE tools keep them in the loan database's transaction
+// table, and Period Details sets the advance. No amortizing method reads
+// or works out any of them beyond the defaults of a new row (due dates, the
+// origination's advance), so every recalculation gives each line back its
+// own (TschFlexAmort::LoadTransactions), whatever the method rebuilds.
+struct TFlexAmortNotes {
     static constexpr size_t UserIDCapacity = 10;
     static constexpr size_t ClientRefCapacity = 8;
     static constexpr size_t CommentCapacity = 31;
+
+    int32_t DueDate = 0;
+    bool CalcDueDt = true;
+    int32_t PenaltyDt = 0;
+    bool CalcPenDt = true;
+    double Advance = 0;          // money advanced (the amount on the origination row)
+    int32_t DaysLate = 0;
+    double MinPmtDue = 0;
+    double Escrow = 0;
+    double LatePenal = 0;
+    bool CalcLatePn = false;
+    double Other = 0;
+    double EscrowBal = 0;
+    double PenBal = 0;
+    int16_t Actual = 0;
+    uint8_t TransType = 1;
+    int32_t TransFlag = 0;
+    TShortString<UserIDCapacity> UserID;
+    TShortString<ClientRefCapacity> ClientRef;
+    TShortString<CommentCapacity> Comment;
+
+    bool operator==(const TFlexAmortNotes&) const = default;
+};
+
+// The row: its notes (the base, reached as Notes()) and the figures.
+struct TFlexAmortRow : TFlexAmortNotes {
+    static constexpr size_t Size = 344;
+    // Capacities of the short-string fields (characters, without the length byte).
+    static constexpr size_t PmtNoYrCapacity = 8;
 
     int16_t NumYears = 0;        // loan year, 1 for the first year
     int32_t TransDate = 0;       // date of the row (day number)
@@ -156,22 +190,16 @@ struct TFlexAmortRow {
     int16_t PmtNo = 0;           // payment count
     using PmtNoYrText = TShortString<PmtNoYrCapacity>;
     PmtNoYrText PmtNoYr; // row label
-    int32_t DueDate = 0;
-    bool CalcDueDt = true;
-    int32_t PenaltyDt = 0;
-    bool CalcPenDt = true;
     double Pmt = 0;              // payment
     bool CalcPmt = true;         // the schedule computes this row's payment
     bool PmtTrans = true;
     double ExtraPmt = 0;         // extra principal payment
-    double Advance = 0;          // money advanced (the amount on the origination row)
     double Principal = 0;
     bool CalcPrin = true;
     double Interest = 0;
     double AccruedInt = 0;       // interest deferred in the row: + unpaid, - repaid
     bool IntTrans = true;
     double PrinBal = 0;          // balance after the row
-    int32_t DaysLate = 0;
     int16_t DaysSince = 0;       // days covered by the row
     double PerSince = 1.0;       // periods covered by the row
     double Rate = 0;             // annual rate in effect, percent
@@ -180,13 +208,6 @@ struct TFlexAmortRow {
     double AccPerRt = 0;         // periodic accrual rate, fraction
     double AccDlyRt = 0;         // daily accrual rate, fraction
     bool AccRtChng = false;
-    double MinPmtDue = 0;
-    double Escrow = 0;
-    double LatePenal = 0;
-    bool CalcLatePn = false;
-    double Other = 0;
-    double EscrowBal = 0;
-    double PenBal = 0;
     double RunPmt = 0;
     double RunExtra = 0;
     double RunPrincipal = 0;
@@ -194,12 +215,9 @@ struct TFlexAmortRow {
     double RunAccrued = 0;       // deferred interest outstanding
     uint8_t PmtFreq = 0;
     uint8_t CmpFreq = 0;
-    int16_t Actual = 0;
-    uint8_t TransType = 1;
-    int32_t TransFlag = 0;
-    TShortString<UserIDCapacity> UserID;
-    TShortString<ClientRefCapacity> ClientRef;
-    TShortString<CommentCapacity> Comment;
+
+    TFlexAmortNotes& Notes() { return *this; }
+    const TFlexAmortNotes& Notes() const { return *this; }
 
     // The 344 bytes: 16-bit booleans as -1/0, short strings in Windows-1252
     // cut to their capacity, reserved and alignment bytes zero.

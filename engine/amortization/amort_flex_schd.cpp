@@ -42,6 +42,8 @@ int16_t Days16(int32_t days) { return static_cast<int16_t>(days); }
 
 } // namespace
 
+Currency HalfOfMonthlyPayment(Currency monthly) { return WholeCents(Money(monthly.ToExtended() / 2)); }
+
 // ---------------------------------------------------------------------------
 // Construction, parameters
 
@@ -227,7 +229,7 @@ void TschFlexAmort::TermsOfTheRows()
         // it, not half of its cent); half of a payment given in an odd cent
         // is paid as a whole one, as every payment is paid in cents.
         Payment = solvedExactly_ ? Currency::FromDouble(RoundTo(MoneyDecimals, exactPayment_ / 2))
-                                 : WholeCents(Money(Payment.ToExtended() / 2));
+                                 : HalfOfMonthlyPayment(Payment);
         PaymentFrequency = kBiWeekly;
         Term *= 2;
         InterestOnlyPeriods *= 2;

@@ -68,6 +68,12 @@ constexpr int32_t LatestBalloonPeriod(int32_t term) { return term; }
 std::string InterestOnlyRangeText(int32_t term);
 std::string BalloonPeriodRangeText(int32_t term);
 
+// What a Half Monthly loan pays every two weeks of a monthly payment given:
+// half of it, to the ten-thousandth money holds, then to the cent (half of
+// an odd cent is paid as the whole cent above). The schedule pays it, the
+// payment field shows it, and a line paying it pays the loan's payment.
+Currency HalfOfMonthlyPayment(Currency monthly);
+
 class TschFlexAmort : public TschBaseAmort {
 public:
     // --- inputs (stored by SetParameters) ---
@@ -193,8 +199,10 @@ public:
     // rate, principal or balance that is not finite (its text names the row
     // and what is wrong with it); 214 as Calculate for
     // interest-only periods or a balloon period beyond the term; each kind
-    // adds its own errors.
-    virtual void LoadTransactions(const TFlexAmortRows* rows) = 0;
+    // adds its own errors. Every line kept (all but those cut after a
+    // payoff) comes back with its own notes (TFlexAmortNotes: comment,
+    // escrow, advance ...), whatever its kind rebuilt: KeepNotesOf.
+    void LoadTransactions(const TFlexAmortRows* rows);
 
     // Replaces *dest with copies of every row in order; nothing happens when
     // dest is the schedule's own list. Raises 220 for a null dest.
@@ -302,6 +310,14 @@ protected:
     void BeginLoad(const TFlexAmortRows* rows);
     // Raises 220 for null rows; the schedule's own list is left as it is.
     void ReplaceRows(const TFlexAmortRows* rows);
+    // The kind's recalculation of LoadTransactions, its figures only: the
+    // notes of the rows are given back after it, by KeepNotesOf.
+    virtual void LoadEditedRows(const TFlexAmortRows* rows) = 0;
+    // Each row takes the notes of the row given in its place (the same
+    // index): no method reads them, so none may lose them, also where it
+    // builds its rows anew. Rows appended past the rows given keep the
+    // defaults they were made with.
+    void KeepNotesOf(const TFlexAmortRows& given);
     // Recomputes the rows from row `from` (1, the first payment, unless rows
     // before it hold their own figures) on with `recompute`(index, next
     // incoming row or null), appending rows after the last while the loan is

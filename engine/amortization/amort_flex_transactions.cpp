@@ -25,6 +25,27 @@ std::string RowName(const TFlexAmortRow& row, size_t index)
 
 } // namespace
 
+void TschFlexAmort::LoadTransactions(const TFlexAmortRows* rows)
+{
+    if (rows == &rows_) {
+        // The rows given are about to be rebuilt: their notes are read from
+        // a copy.
+        const TFlexAmortRows given = rows_;
+        LoadEditedRows(&given);
+        KeepNotesOf(given);
+        return;
+    }
+    LoadEditedRows(rows);
+    KeepNotesOf(*rows);
+}
+
+void TschFlexAmort::KeepNotesOf(const TFlexAmortRows& given)
+{
+    const size_t kept = std::min(given.size(), rows_.size());
+    for (size_t k = 0; k < kept; ++k)
+        rows_[k].Notes() = given[k].Notes();
+}
+
 void TschFlexAmort::ReplaceRows(const TFlexAmortRows* rows)
 {
     if (rows == nullptr)

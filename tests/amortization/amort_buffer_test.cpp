@@ -455,6 +455,60 @@ TEST_F(AmortBuffer, FiscalYearsWithAJuneYearEndAndAnnualPayments)
     EXPECT_NEAR(b.YearRunningPayments.ToDouble(), b.TotalPayments.ToDouble(), 0.001);
 }
 
+// The totals under the grid add up: each year's payments are what was paid,
+// extra payments included, so payments = principal + interest, and the
+// running payments are the statement's paid. 10,000.00 at 6 % over 36
+// months from 1 February 2024 (304.22 a month), 1,000.00 extra with 5/01
+// (June 2024); row by row in Python decimal, each month's interest the
+// balance x 0.005 to the cent, 33 payments:
+struct PaidInAYear {
+    int year;
+    double payments, principal, interest, runningPayments;
+};
+
+class AmortTotalsWithAnExtraPayment : public AmortBuffer, public ::testing::WithParamInterface<PaidInAYear> {};
+
+TEST_P(AmortTotalsWithAnExtraPayment, PaymentsAreWhatWasPaid)
+{
+    const PaidInAYear& y = GetParam();
+    TbufFlexAmort b;
+    b.Rec.Amount = 10000;
+    b.Rec.Periods = 36;
+    b.Rec.Rate = 6;
+    b.Rec.OriginationDate = D(1, 1, 2024);
+    b.Rec.FirstPaymentDate = D(1, 2, 2024);
+    b.LastPeriodAdjust = 1;
+    b.OptimizePayments = false;
+    b.Calculate();
+    b.Lines[5].ExtraPmt = 1000;
+    b.Recalculate();
+    ASSERT_EQ(b.LastPaymentNumber, 33);
+    if (y.year == 0) {
+        // All years: 10,000.00 lent and 793.01 of interest.
+        EXPECT_EQ(b.TotalPaid().Raw(), Currency::FromDouble(y.payments).Raw());
+        EXPECT_EQ(b.TotalPaid().Raw(), (b.TotalPrincipal + b.TotalInterest).Raw());
+        EXPECT_EQ(b.TotalPrincipal.Raw(), Currency::FromDouble(y.principal).Raw());
+        EXPECT_EQ(b.TotalInterest.Raw(), Currency::FromDouble(y.interest).Raw());
+        return;
+    }
+    b.CalcYearTotals(1, y.year);
+    EXPECT_EQ(b.YearPayments.Raw(), Currency::FromDouble(y.payments).Raw());
+    EXPECT_EQ(b.YearPrincipal.Raw(), Currency::FromDouble(y.principal).Raw());
+    EXPECT_EQ(b.YearInterest.Raw(), Currency::FromDouble(y.interest).Raw());
+    EXPECT_EQ(b.YearRunningPayments.Raw(), Currency::FromDouble(y.runningPayments).Raw());
+    EXPECT_EQ(b.YearRunningPayments.Raw(), (b.YearRunningPrincipal + b.YearRunningInterest).Raw());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, AmortTotalsWithAnExtraPayment,
+                         ::testing::Values(PaidInAYear{2024, 4346.42, 3897.76, 448.66, 4346.42},
+                                           PaidInAYear{2025, 3650.64, 3376.33, 274.31, 7997.06},
+                                           PaidInAYear{2026, 2795.95, 2725.91, 70.04, 10793.01},
+                                           PaidInAYear{0, 10793.01, 10000.00, 793.01, 10793.01}),
+                         [](const auto& info) {
+                             return info.param.year == 0 ? std::string("AllYears")
+                                                         : "Year" + std::to_string(info.param.year);
+                         });
+
 TEST_F(AmortBuffer, CalendarYearStartsAtTheOriginationLine)
 {
     TbufFlexAmort b;
@@ -748,7 +802,7 @@ TEST_F(AmortBuffer, ALoanTakenFromItsRecordSolvedNothingHere)
     b.Calculate();
     ASSERT_EQ(b.SolvedUnknown, TbufFlexAmort::suPayment);
     b.LoanRecord() = saved.LoanRecord();
-    ASSERT_TRUE(b.ApplyLoanRecord());
+    ASSERT_TRUE(b.UnpackLoanRecord());
     EXPECT_EQ(b.Rec.Amount, 200000);
     EXPECT_EQ(b.Rec.Payment, 1300);
     EXPECT_EQ(b.SolvedUnknown, TbufFlexAmort::suNone);

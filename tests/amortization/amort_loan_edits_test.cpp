@@ -153,8 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
             EditCase{"ExtraPayment", 0, [](TFlexAmortRows& l) { l[5].ExtraPmt = 1000; },
                      {"the extra payment of 5/01"}},
             EditCase{"ChangedPayment", 0, [](TFlexAmortRows& l) { SetPayment(l[10], 500); },
-                     {"the payment of 10/01"}},
-            EditCase{"ZeroPayment", 0, [](TFlexAmortRows& l) { SetPayment(l[5], 0); }, {"the payment of 5/01"}},
+                     {"the changed payment of $500.00 on 10/01"}},
+            EditCase{"ZeroPayment", 0, [](TFlexAmortRows& l) { SetPayment(l[5], 0); },
+                     {"the skipped payment of 5/01"}},
             // 9 % from the 13th payment, in the second loan year.
             EditCase{"RateChange", 0,
                      [](TFlexAmortRows& l) {
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
             // Python decimal); with its month's interest, 24.73, the 20th
             // payment of 4,970.90 pays the loan off.
             EditCase{"PayoffByAChangedPayment", 0, [](TFlexAmortRows& l) { SetPayment(l[20], 4970.90); },
-                     {"the payment of 20/02"}},
+                     {"the changed payment of $4,970.90 on 20/02"}},
             // Given (not solved), the payment is every line's own: the last
             // line, 57.97 after the extra payment, is the schedule's.
             EditCase{"ExtraPaymentWithTheUsersPayment", 304.22, [](TFlexAmortRows& l) { l[5].ExtraPmt = 1000; },
@@ -178,13 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
             // that pays more than Calc's 20th (304.22) and ends the loan 16
             // payments early.
             EditCase{"PayoffWithTheUsersPayment", 304.22, [](TFlexAmortRows& l) { SetPayment(l[20], 4970.90); },
-                     {"the payment of 20/02"}},
+                     {"the changed payment of $4,970.90 on 20/02"}},
             EditCase{"TwoEdits", 0,
                      [](TFlexAmortRows& l) {
                          l[5].ExtraPmt = 1000;
                          SetPayment(l[10], 500);
                      },
-                     {"the extra payment of 5/01", "the payment of 10/01"}}),
+                     {"the extra payment of 5/01", "the changed payment of $500.00 on 10/01"}}),
         ::testing::Values(Where::Waiting, Where::Recalculated, Where::Opened)),
     [](const auto& info) { return std::string(std::get<0>(info.param).Name) + WhereName(std::get<1>(info.param)); });
 

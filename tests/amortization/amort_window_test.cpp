@@ -554,10 +554,40 @@ TEST_F(AmortWindow, AQuestionNoTestAnswersFailsAtOnceAndKeepsTheLoan)
     EXPECT_TRUE(w->Calculated());
 }
 
+// A loan that would not open again (its interest-only periods beyond its
+// term, put there as a file of an older version brings them) is not saved
+// to its case file: the save says why and that the loan was not saved, no
+// file is made, and the loan counts as unsaved.
+TEST_F(AmortWindow, ALoanThatWouldNotOpenAgainIsNotSavedAndSaysWhy)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeMortgage(w);
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+    w->Buf().InterestOnlyPeriods = 400;
+    const QString path = dir_.filePath("refused.amo");
+    const size_t before = boxes_.Messages().size();
+    {
+        amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
+        ScopedFileDialogAnswers answers({path});
+        w->btnSave->click();
+    }
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), before + 2);
+    EXPECT_EQ(boxes_.Messages()[before].Text,
+              "This loan cannot be saved as it stands: opened again, it would not calculate.\r\rInterest-only "
+              "periods: 0 to 359 for a 360-payment loan, not 400.\r\rChange them under Adjustments > Intial "
+              "Interest Only..., or the term (Initial Periods).");
+    EXPECT_EQ(boxes_.Messages()[before + 1].Text, "This loan was not saved.");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(w->UnsavedLoan());
+}
+
 // A case file whose interest-only periods are more than its term allows (a
-// file of an older version, which took any count): it opens, its inputs on
-// show, and says which setting to change and where; changed there, Calc
-// builds the loan.
+// file of an older version, which took any count; this one refuses to save
+// it, below): it opens, its inputs on show, and says which setting to
+// change and where; changed there, Calc builds the loan.
 TEST_F(AmortWindow, ACaseFileWithCountsBeyondItsTermOpensAndSaysWhatToChange)
 {
     TcalcAmort* w = Open();
@@ -568,9 +598,11 @@ TEST_F(AmortWindow, ACaseFileWithCountsBeyondItsTermOpensAndSaysWhatToChange)
     w->Buf().InterestOnlyPeriods = 400;
     const QString path = dir_.filePath("old.amo");
     {
-        amort_dialogs_test::OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->SkipButton()->click(); });
-        ScopedFileDialogAnswers answers({path});
-        w->btnSave->click();
+        // The bytes as the older version wrote them.
+        const std::vector<uint8_t> bytes = w->Buf().FileBytes();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     }
     ASSERT_TRUE(QFile::exists(path));
     w->btnReset->click();

@@ -109,13 +109,16 @@ void ChangeSetting(TcalcAmort* w, const char* combo, int item)
     EXPECT_TRUE(seen);
 }
 
-// The schedule with the extra payment on show, as Recalc makes it.
+// The schedule with the extra payment on show, as Recalc makes it. The
+// totals row's payments are what was paid, the extra payment included:
+// 10,000.00 of principal and 793.01 of interest (row by row in Python
+// decimal, each month's interest rounded to the cent), 10,793.01.
 void ExpectExtraPaid(TcalcAmort* w)
 {
     ExpectCalculated(w, 33);
     for (const Shown& s : kExtraPaid)
         ExpectLine(w, s);
-    EXPECT_EQ(w->findChild<QLabel*>("lTotalPmt")->text().toStdString(), "$9,793.01");
+    EXPECT_EQ(w->findChild<QLabel*>("lTotalPmt")->text().toStdString(), "$10,793.01");
 }
 
 // Nothing on show waits for Recalc: the schedule is gone, Calc is open,

@@ -100,7 +100,8 @@ protected:
 // = 1,259.34 and leaves 8,716.13 - 1,000 = 7,716.13; row by row from there
 // at 304.22 a month the 33rd payment, 57.97 (interest 0.29 on 57.68), ends
 // the loan. The regular payments add up to 32 x 304.22 + 57.97 = 9,793.01,
-// the interest to 793.01.
+// the interest to 793.01; with the extra payment 10,793.01 is paid, the
+// 10,000.00 lent and the interest.
 const std::vector<Shown> kExtraPaymentRecalculated{{5, "304.22", "1,259.34", "44.88", "7,716.13"},
                                                    {6, "304.22", "265.64", "38.58", "7,450.49"},
                                                    {33, "57.97", "57.68", "0.29", "0.00"}};
@@ -247,7 +248,9 @@ TEST_P(SaveWhileWaiting, SavesTheRecalculatedScheduleThatLoadsAsShown)
     ExpectCalculated(w, 33);
     for (const Shown& s : kExtraPaymentRecalculated)
         ExpectLine(w, s);
-    EXPECT_EQ(w->findChild<QLabel*>("lTotalPmt")->text(), "$9,793.01");
+    // Paid, the extra payment included: principal and interest.
+    EXPECT_EQ(w->findChild<QLabel*>("lTotalPmt")->text(), "$10,793.01");
+    EXPECT_EQ(w->findChild<QLabel*>("lTotalPrincipal")->text(), "$10,000.00");
     EXPECT_EQ(w->findChild<QLabel*>("lTotalInterest")->text(), "$793.01");
 
     TcalcAmort* second = OpenSecond();

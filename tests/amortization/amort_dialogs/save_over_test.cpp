@@ -182,7 +182,9 @@ TEST_P(TwoWindows, TheSecondSaveAsksFirst)
         EXPECT_EQ(Bytes(TransTable), trans);
         ExpectLines(first, kTheirs, 29);
         EXPECT_EQ(first->Buf().Lines[5].ExtraPmt, 0);
-        EXPECT_EQ(first->findChild<QLabel*>("lTotalPmt")->text(), "$8,711.14");
+        // Paid with the extra payment: 10,000.00 of principal and 711.14
+        // of interest (row by row, as above).
+        EXPECT_EQ(first->findChild<QLabel*>("lTotalPmt")->text(), "$10,711.14");
         // And it is this window's loan as saved: saving it asks nothing.
         EXPECT_FALSE(first->UnsavedLoan());
         break;

@@ -194,6 +194,175 @@ INSTANTIATE_TEST_SUITE_P(
                                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An advance is no figure of the Rule of 78's: Period Details takes it, and
+// Recalc, the case file and the loan opened again keep it on its line, the
+// figures as they were.
+TEST_F(AmortSavedLoans, ARuleOf78sLoanKeepsAnAdvanceGivenInPeriodDetails)
+{
+    TcalcAmort* w = Calculated(5);
+    ASSERT_NE(w, nullptr);
+    const TFlexAmortRows before = w->Buf().Lines;
+    Details(w, 5, [](TfrmAmortDetail* d) {
+        Type(d, "oedfltAdvance", "250");
+        d->btnOK->click();
+    });
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    EXPECT_EQ(w->Buf().Lines[5].Advance, 250);
+    EXPECT_TRUE(w->WaitingForRecalc());
+    w->MenuItem("mnuRecalc")->trigger();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_EQ(w->Buf().Lines[5].Advance, 250);
+    ASSERT_EQ(w->Buf().Lines.size(), before.size());
+    for (size_t k = 0; k < before.size(); ++k) {
+        EXPECT_EQ(w->Buf().Lines[k].Pmt, before[k].Pmt) << "line " << k;
+        EXPECT_EQ(w->Buf().Lines[k].Interest, before[k].Interest) << "line " << k;
+    }
+    const QString path = QuickSave(w);
+    TcalcAmort* other = OpenedInAnotherWindow(path);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    ASSERT_TRUE(other->Calculated());
+    EXPECT_EQ(other->Buf().Lines[5].Advance, 250);
+    EXPECT_FALSE(other->UnsavedLoan());
+}
+
+// 10,000.00 at 6 % over 36 months, Interest Only, calculated with Force
+// Payment Calculation unticked: 10,000 x 0.06 / 12 = 50.00 a month, 35 of
+// them and a last of 10,050.00. Quick Save, then Open in the other window:
+// the loan opens as it was shown, without a word.
+TEST_F(AmortSavedLoans, AnInterestOnlyLoanWithoutForcedPaymentsOpensAgain)
+{
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TickBefore(w, "mnuForcePmtCalc", false);
+    TypeLoan(w, "10000", "36", "6", "0");
+    w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(3);
+    Calc(w);
+    ASSERT_EQ(w->grdTrans->RowLimit(), 38);
+    EXPECT_EQ(w->grdTrans->CellText(2, 2), "50.00");
+    EXPECT_EQ(w->grdTrans->CellText(36, 2), "50.00");
+    EXPECT_EQ(w->grdTrans->CellText(37, 2), "10,050.00");
+    const QString path = QuickSave(w);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+
+    TcalcAmort* other = OpenedInAnotherWindow(path);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    ASSERT_TRUE(other->Calculated());
+    EXPECT_FALSE(other->MenuItem("mnuForcePmtCalc")->isChecked());
+    ASSERT_EQ(other->grdTrans->RowLimit(), 38);
+    for (int row = 1; row < 38; ++row)
+        for (int column = 0; column < 6; ++column)
+            ASSERT_EQ(other->grdTrans->CellText(row, column), w->grdTrans->CellText(row, column))
+                << "row " << row << " column " << column;
+    EXPECT_FALSE(other->UnsavedLoan());
+}
+
+// What a method's Recalc would drop is refused where it is made: Interest
+// Only, Fixed Principal and No Interest make every payment, No Interest
+// charges no rate. What it takes (an extra payment, a rate of a loan that
+// charges one) waits for Recalc and is kept by it.
+struct MethodEdit {
+    const char* name;
+    int method;
+    void (*make)(TfrmAmortDetail*);
+    const char* refused;  // the words, or nullptr: taken
+    void (*kept)(const TFlexAmortRow&);
+};
+
+void PrintTo(const MethodEdit& c, std::ostream* os) { *os << c.name; }
+
+class AmortMethodDetails : public AmortSavedLoans, public ::testing::WithParamInterface<MethodEdit> {};
+
+TEST_P(AmortMethodDetails, RefuseWhatRecalcWouldDropAndKeepTheRest)
+{
+    const MethodEdit& c = GetParam();
+    TcalcAmort* w = Calculated(c.method);
+    ASSERT_NE(w, nullptr);
+    const TFlexAmortRows before = w->Buf().Lines;
+    Details(w, 10, [](TfrmAmortDetail* d) {
+        GetParam().make(d);
+        d->btnOK->click();
+        if (d->isVisible())
+            d->reject();
+    });
+    if (c.refused) {
+        ASSERT_FALSE(boxes_.Messages().empty());
+        EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), c.refused);
+        EXPECT_EQ(w->Buf().Lines, before);
+        EXPECT_FALSE(w->WaitingForRecalc());
+        return;
+    }
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    ASSERT_TRUE(w->WaitingForRecalc());
+    w->MenuItem("mnuRecalc")->trigger();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    c.kept(w->Buf().Lines[10]);
+}
+
+const char* const kInterestOnlyRefused =
+    "Payments cannot be adjusted\r\rwhen Interest Only is selected:\r\reach payment is the period's interest.";
+const char* const kFixedPrincipalRefused = "Payments cannot be adjusted\r\rwhen Fixed Principal is selected:\r\reach "
+                                           "payment is the fixed principal and the period's interest.";
+const char* const kNoInterestRefused =
+    "Payments and rates cannot be adjusted\r\rwhen No Interest is selected:\r\reach payment is the fixed principal.";
+
+void TypePayment(TfrmAmortDetail* d) { Type(d, "oedPayment", "500"); }
+void UntickCalculated(TfrmAmortDetail* d) { d->cbxCalcPmt->click(); }
+void TypeExtra(TfrmAmortDetail* d) { Type(d, "oedExtraPmt", "100"); }
+void TypeRate(TfrmAmortDetail* d) { Type(d, "oedRate", "9"); }
+void ExtraKept(const TFlexAmortRow& l) { EXPECT_EQ(l.ExtraPmt, 100); }
+void RateKept(const TFlexAmortRow& l) { EXPECT_EQ(l.Rate, 9); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, AmortMethodDetails,
+    ::testing::Values(MethodEdit{"InterestOnlyPayment", 3, TypePayment, kInterestOnlyRefused, nullptr},
+                      MethodEdit{"InterestOnlyCalculatedUnticked", 3, UntickCalculated, kInterestOnlyRefused, nullptr},
+                      MethodEdit{"InterestOnlyExtraPayment", 3, TypeExtra, nullptr, ExtraKept},
+                      MethodEdit{"InterestOnlyRate", 3, TypeRate, nullptr, RateKept},
+                      MethodEdit{"FixedPrincipalPayment", 2, TypePayment, kFixedPrincipalRefused, nullptr},
+                      MethodEdit{"FixedPrincipalExtraPayment", 2, TypeExtra, nullptr, ExtraKept},
+                      MethodEdit{"FixedPrincipalRate", 2, TypeRate, nullptr, RateKept},
+                      MethodEdit{"NoInterestPayment", 4, TypePayment, kNoInterestRefused, nullptr},
+                      MethodEdit{"NoInterestRate", 4, TypeRate, kNoInterestRefused, nullptr},
+                      MethodEdit{"NoInterestExtraPayment", 4, TypeExtra, nullptr, ExtraKept}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The adjust dialogs refuse the same, in the same words, before they open.
+struct MethodAdjust {
+    const char* name;
+    int method;
+    const char* item;
+    const char* refused;
+};
+
+void PrintTo(const MethodAdjust& c, std::ostream* os) { *os << c.name; }
+
+class AmortMethodAdjust : public AmortSavedLoans, public ::testing::WithParamInterface<MethodAdjust> {};
+
+TEST_P(AmortMethodAdjust, RefusesWhatRecalcWouldDrop)
+{
+    TcalcAmort* w = Calculated(GetParam().method);
+    ASSERT_NE(w, nullptr);
+    const TFlexAmortRows before = w->Buf().Lines;
+    w->MenuItem(GetParam().item)->trigger();
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), GetParam().refused);
+    EXPECT_EQ(w->Buf().Lines, before);
+    EXPECT_TRUE(w->Calculated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, AmortMethodAdjust,
+    ::testing::Values(MethodAdjust{"InterestOnlyPayments", 3, "mnuPmtPeriodicAdjust", kInterestOnlyRefused},
+                      MethodAdjust{"FixedPrincipalPayments", 2, "mnuPmtAnnualAdjust", kFixedPrincipalRefused},
+                      MethodAdjust{"NoInterestRates", 4, "mnuRatesPeriodicAdjust", kNoInterestRefused},
+                      MethodAdjust{"NoInterestAccrualRates", 4, "mnuAccruedRatesAnnualAdjust", kNoInterestRefused}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A Normal loan's Period Details takes the same edits.
 TEST_F(AmortSavedLoans, ANormalLoansPeriodDetailsTakeAnExtraPayment)
 {
@@ -281,6 +450,68 @@ TEST_F(AmortSavedLoans, ChoosingHalfMonthlyOrNotKeepsTheLoansPayment)
     EXPECT_NEAR(static_cast<double>(field->Value()), 299.71, 1e-9);
     EXPECT_NEAR(w->Buf().Lines[2].Pmt, 299.71, 1e-9);
 }
+
+// A payment the user typed stays as typed through Half Monthly chosen and
+// dropped: the field shows the half the lines would pay, and dropping Half
+// Monthly gives back the payment typed, not two of the halves (which are
+// a cent more where the payment is an odd cent). Force Payment Calculation
+// is unticked, so Calc keeps the payment given.
+struct TypedPaymentCase {
+    const char* name;
+    const char *amount, *periods, *rate;
+    int32_t balloonPeriod;  // its amount left to be solved
+    bool halfMonthlyFirst;  // Half Monthly chosen before the payment is typed
+    const char* typed;
+    double half, back;      // the field with Half Monthly, and after it
+    double linesPay;        // what Calc's lines pay, with Half Monthly dropped
+};
+
+void PrintTo(const TypedPaymentCase& c, std::ostream* os) { *os << c.name; }
+
+class AmortTypedPayment : public AmortSavedLoans, public ::testing::WithParamInterface<TypedPaymentCase> {};
+
+TEST_P(AmortTypedPayment, StaysAsTypedThroughHalfMonthlyOnAndOff)
+{
+    const TypedPaymentCase& c = GetParam();
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TickBefore(w, "mnuForcePmtCalc", false);
+    if (c.halfMonthlyFirst)
+        ChooseAcceleration(w, 1);
+    TypeLoan(w, c.amount, c.periods, c.rate, c.typed);
+    w->Buf().BalloonPeriod = c.balloonPeriod;
+    auto* field = w->findChild<TEntryField*>("oedPmt");
+    if (!c.halfMonthlyFirst)
+        ChooseAcceleration(w, 1);
+    EXPECT_NEAR(static_cast<double>(field->Value()), c.half, 1e-9);
+    ChooseAcceleration(w, 0);
+    EXPECT_NEAR(static_cast<double>(field->Value()), c.back, 1e-9);
+    Calc(w);
+    ASSERT_GT(w->Buf().Lines.size(), 3u);
+    for (size_t k = 1; k + 1 < w->Buf().Lines.size(); ++k)
+        ASSERT_NEAR(w->Buf().Lines[k].Pmt, c.linesPay, 1e-9) << "line " << k;
+    // And chosen again, with the schedule made: the same half.
+    ChooseAcceleration(w, 1);
+    EXPECT_NEAR(static_cast<double>(field->Value()), c.half, 1e-9);
+    ChooseAcceleration(w, 0);
+    EXPECT_NEAR(static_cast<double>(field->Value()), c.back, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, AmortTypedPayment,
+    ::testing::Values(
+        // 10,000.00 at 6 %, the term solved: 304.23 / 2 = 152.115, paid as
+        // 152.12; dropping Half Monthly gives 304.23 back, not 304.24.
+        TypedPaymentCase{"OddCent", "10000", "0", "6", 0, false, "304.23", 152.12, 304.23, 304.23},
+        // 100,000.00 at 8 % over 36 months, a balloon on payment 36 solved
+        // from the payment: 2,454.09 / 2 = 1,227.045, paid as 1,227.05;
+        // back to 2,454.09, not 2,454.10.
+        TypedPaymentCase{"Balloon", "100000", "36", "8", 36, false, "2454.09", 1227.05, 2454.09, 2454.09},
+        // A half typed with Half Monthly chosen is the half: 152.12 is the
+        // half of 304.24, which Half Monthly dropped shows; chosen again,
+        // the field shows the 152.12 typed.
+        TypedPaymentCase{"HalfTyped", "10000", "0", "6", 0, true, "152.12", 152.12, 304.24, 304.24}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro::amort_dialogs_test

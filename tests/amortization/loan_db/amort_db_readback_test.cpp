@@ -195,7 +195,7 @@ TEST_P(AmortDbReadBack, ShowsWhatItShowedWhenSaved)
     db.dm->GetAccountAndLoan();
     ASSERT_EQ(lines.size(), saved.Lines.size());
     opened.LoanRecord() = loan;
-    ASSERT_TRUE(opened.ApplyLoanRecord());
+    ASSERT_TRUE(opened.UnpackLoanRecord());
     opened.Lines = std::move(lines);
     opened.Recalculate();
     const Shown after = WhatTheWindowShows(opened);
@@ -246,7 +246,7 @@ TEST(AmortDbReadBackByHand, TheOriginationLineCountsInEveryTotal)
     db.dm->Lines = &lines;
     db.dm->GetAccountAndLoan();
     opened.LoanRecord() = loan;
-    ASSERT_TRUE(opened.ApplyLoanRecord());
+    ASSERT_TRUE(opened.UnpackLoanRecord());
     opened.Lines = std::move(lines);
     opened.Recalculate();
 

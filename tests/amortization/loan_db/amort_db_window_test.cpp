@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -273,16 +274,25 @@ TEST_F(AmortDatabaseCommands, ALoanSavedToTheDatabaseComesBackIntoAResetWindow)
 }
 
 // A stored loan whose balloon period is after its last payment (stored by
-// an older version, which took any period): Get still opens it, with its
-// inputs on show, and says which setting to change and where.
+// an older version, which took any period; this one refuses to save it):
+// Get still opens it, with its inputs on show, and says which setting to
+// change and where.
 TEST_F(AmortDatabaseCommands, AStoredLoanWithCountsBeyondItsTermOpensAndSaysWhatToChange)
 {
     TcalcAmort* w = OpenAmortization();
     ASSERT_NE(w, nullptr);
     CalculateMortgage(w);
-    w->Buf().BalloonPeriod = 500;
     SaveUnderNewAccount(w);
     EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    {
+        TDbfTable t(LoansTable);
+        t.DatabaseFolder = Folder().toStdString();
+        t.Open();
+        t.GoToRecord(1);
+        t.Edit();
+        t.SetInteger("BALLOONPER", 500);
+        t.Post();
+    }
     w->btnReset->click();
     UseDatabase(w);
     DefaultAccount() = {};
@@ -1679,7 +1689,8 @@ TEST_P(AmortDatabaseTwoSaves, GetTakesTheLatestWholeLinesOrNamesTheEditsCalcDrop
 // By hand, the cent-rounded schedule (interest balance x 0.065 / 12 each
 // month): without the extra payment 360 payments, the last 1,259.56,
 // 455,085.82 in all; with 5,000.00 more on payment 5, 335 payments, the
-// last 1,014.10, 423,236.86 in all (the extra payment not counted).
+// last 1,014.10, 423,236.86 of payments and the 5,000.00: 428,236.86 paid
+// (200,000.00 and 228,236.86 of interest, row by row in Python decimal).
 INSTANTIATE_TEST_SUITE_P(
     States, AmortDatabaseTwoSaves,
     ::testing::Values(
@@ -1688,7 +1699,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the later save, which make its whole schedule (336 lines, to 335/28 (12/01/2051)); the other "
                      "save's lines stay in the database until the loan is saved again, which replaces all of its "
                      "lines.",
-                     336, "$423,236.86"},
+                     336, "$428,236.86"},
         TwoSavesCase{"TheLaterCutShort",
                      "for i in range(361): dbf.undelete(t[i])\nfor i in range(661, 697): dbf.delete(t[i])\n",
                      "Loan 1's schedule lines are of two saves, one of them cut short. It was got with the lines of "
@@ -1761,6 +1772,169 @@ TEST_F(AmortDatabaseCommands, OpeningTellsOfLinesAndLinksWhoseLoanIsGone)
     EXPECT_EQ(boxes_[0].Icon, MsgIcon::Information);
     EXPECT_EQ(ReadBytes(Table(TransTable)), trans);
     EXPECT_EQ(ReadBytes(Table(XrefTable)), links);
+}
+
+// ---- what is saved is got again as it was
+
+// The loan typed: 10,000.00 over 36 months at 6 % from 1 January 2024, the
+// payment solved, by the method of the combo's item `method`.
+void TypeThreeYearLoan(TcalcAmort* w, int method)
+{
+    Type(w, "oedPV", "10000");
+    Type(w, "oedNumPmts", "36");
+    Type(w, "oedRate", "6");
+    Type(w, "oedPmt", "0");
+    Type(w, "oedOrgDate", "01/01/2024");
+    Type(w, "oedFirstPmtDate", "02/01/2024");
+    w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(method);
+    w->btnCalc->click();
+    ASSERT_TRUE(w->Calculated());
+}
+
+// Loan 1's line `line` in Trans.dbf: its field's text.
+std::string LineField(const std::string& folder, int line, const char* field)
+{
+    TDbfTable t(TransTable);
+    t.DatabaseFolder = folder;
+    t.Open();
+    for (uint32_t record : t.VisibleRecords()) {
+        t.GoToRecord(record);
+        if (t.GetString("LOANNO") == "1" && t.GetInteger("TRANSNO") == line)
+            return t.IsBlank(field) ? std::string() : t.GetString(field);
+    }
+    return "(no line " + std::to_string(line) + ")";
+}
+
+// A Rule of 78's loan saved; another dBASE tool puts a comment on line 5, a
+// client reference and a user on line 7 and an escrow of 55.50 on line 8.
+// Got, it shows them on its lines and is held as saved (it is: the tables
+// hold what it shows); Recalc keeps them; saved again onto loan 1, the
+// tables still hold them.
+TEST_F(AmortDatabaseCommands, ARuleOf78sLoansLineNotesComeBackAndAreSavedAgain)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    TypeThreeYearLoan(w, 5);
+    SaveUnderNewAccount(w);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    {
+        TDbfTable t(TransTable);
+        t.DatabaseFolder = Folder().toStdString();
+        t.Open();
+        for (uint32_t record : t.VisibleRecords()) {
+            t.GoToRecord(record);
+            const int64_t line = t.GetInteger("TRANSNO");
+            if (line != 5 && line != 7 && line != 8)
+                continue;
+            t.Edit();
+            if (line == 5)
+                t.SetString("COMMENT", "Called about the escrow");
+            if (line == 7) {
+                t.SetString("CLIENTREF", "C-1047");
+                t.SetString("USERID", "JD");
+            }
+            if (line == 8)
+                t.SetNumber("ESCROW", 55.50);
+            t.Post();
+        }
+    }
+    w->btnReset->click();
+    UseDatabase(w);
+    bool seen = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    ASSERT_TRUE(w->Calculated());
+    auto expectNotes = [&](const char* when) {
+        const TFlexAmortRows& l = w->Buf().Lines;
+        ASSERT_EQ(l.size(), 37u) << when;
+        EXPECT_EQ(l[5].Comment.str(), "Called about the escrow") << when;
+        EXPECT_EQ(l[7].ClientRef.str(), "C-1047") << when;
+        EXPECT_EQ(l[7].UserID.str(), "JD") << when;
+        EXPECT_EQ(l[8].Escrow, 55.50) << when;
+    };
+    expectNotes("got");
+    EXPECT_FALSE(w->UnsavedLoan());
+    w->MenuItem("mnuRecalc")->trigger();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    expectNotes("Recalc");
+    EXPECT_FALSE(w->UnsavedLoan());
+
+    seen = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
+    w->btnSave->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    EXPECT_EQ(LineField(Folder().toStdString(), 5, "COMMENT"), "Called about the escrow");
+    EXPECT_EQ(LineField(Folder().toStdString(), 7, "CLIENTREF"), "C-1047");
+    EXPECT_EQ(LineField(Folder().toStdString(), 7, "USERID"), "JD");
+    EXPECT_EQ(LineField(Folder().toStdString(), 8, "ESCROW"), "55.50000000");
+}
+
+// 10,000.00 at 6 % over 36 months, Interest Only, calculated with Force
+// Payment Calculation unticked: 50.00 of interest a month (10,000 x 0.06 /
+// 12), 35 of them and 10,050.00. Saved to the database and got into a
+// window reset to its defaults: got as shown, without a word.
+TEST_F(AmortDatabaseCommands, AnInterestOnlyLoanWithoutForcedPaymentsIsGotAgain)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    QAction* force = w->MenuItem("mnuForcePmtCalc");
+    if (force->isChecked())
+        force->trigger();
+    ASSERT_FALSE(w->Buf().ForcePayment);
+    TypeThreeYearLoan(w, 3);
+    const std::vector<QStringList> shown = GridLines(w);
+    EXPECT_EQ(w->grdTrans->CellText(2, 2), "50.00");
+    EXPECT_EQ(w->grdTrans->CellText(37, 2), "10,050.00");
+    SaveUnderNewAccount(w);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+
+    w->btnReset->click();
+    UseDatabase(w);
+    bool seen = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_FALSE(w->Buf().ForcePayment);
+    EXPECT_EQ(GridLines(w), shown);
+    EXPECT_FALSE(w->UnsavedLoan());
+}
+
+// A loan that would not be got again (its balloon period after its last
+// payment: a state put there as a loan of an older version brings it) is
+// not saved: the database window does not open, the save says why and
+// that the loan was not saved, the tables keep the loan as saved before,
+// and the loan counts as unsaved.
+TEST_F(AmortDatabaseCommands, ALoanThatWouldNotBeGotAgainIsNotSavedAndSaysWhy)
+{
+    TcalcAmort* w = OpenAmortization();
+    ASSERT_NE(w, nullptr);
+    CalculateMortgage(w);
+    SaveUnderNewAccount(w);
+    EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
+    const auto loans = ReadBytes(Table(LoansTable));
+    const auto trans = ReadBytes(Table(TransTable));
+    w->Buf().BalloonPeriod = 500;
+    bool seen = false;
+    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
+    w->btnSave->click();
+    Settle();
+    EXPECT_FALSE(seen);
+    EXPECT_EQ(Texts(), (QStringList{"This loan cannot be saved as it stands: opened again, it would not "
+                                    "calculate.\r\rBalloon period: 0 to 360 for a 360-payment loan, not 500.\r\r"
+                                    "Change it under Adjustments > Balloon Details...",
+                                    "This loan was not saved."}));
+    EXPECT_EQ(ReadBytes(Table(LoansTable)), loans);
+    EXPECT_EQ(ReadBytes(Table(TransTable)), trans);
+    EXPECT_TRUE(w->UnsavedLoan());
 }
 
 } // namespace

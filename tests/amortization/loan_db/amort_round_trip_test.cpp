@@ -8,6 +8,7 @@
 // also worked out by hand.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "amortization/loan_db/amort_dm_rows.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
+#include "platform/dbf/dbf_table.h"
 #include "shell/settings_store.h"
 
 namespace kelro {
@@ -333,7 +335,7 @@ TEST_P(AmortRoundTrip, OpenAndGetGiveBackWhatWasShown)
         EXPECT_EQ(KeepOneSchedule(lines, loan), "");
         TbufFlexAmort got;
         got.LoanRecord() = loan;
-        ASSERT_TRUE(got.ApplyLoanRecord());
+        ASSERT_TRUE(got.UnpackLoanRecord());
         got.TakeLoadedLines(std::move(lines));
         got.Recalculate();
         EXPECT_EQ(ShownOf(got), shown) << "database";
@@ -377,7 +379,7 @@ Stored ThroughDatabase(const TAmortAccountRec& account, const TAmortLoanRec& loa
     reader->Execute();
     EXPECT_EQ(KeepOneSchedule(s.lines, s.loan), "");
     got.LoanRecord() = s.loan;
-    EXPECT_TRUE(got.ApplyLoanRecord());
+    EXPECT_TRUE(got.UnpackLoanRecord());
     got.TakeLoadedLines(TFlexAmortRows(s.lines));
     return s;
 }
@@ -415,8 +417,9 @@ TEST_F(AmortRoundTripBase, AHalfMonthlyLoanKeepsItsMonthlyPayment)
 // 304.23, holds 304.23 in the loan record's payment and lines paying
 // 152.12). Opened or got now, the field shows the half the lines pay,
 // 304.23 / 2 = 152.115, paid in the whole cent 152.12, and Recalc keeps
-// them paying it, not twice as much; saved again the loan keeps two of
-// them, 304.24.
+// them paying it, not twice as much; saved again the loan keeps the
+// monthly payment it was read with, 304.23 (two of the half payments,
+// 304.24, would raise it by a cent at the first save).
 TEST_F(AmortRoundTripBase, AHalfMonthlyLoanOfAnEarlierBuildPaysHalfItsMonthlyPayment)
 {
     TbufFlexAmort made;
@@ -445,8 +448,350 @@ TEST_F(AmortRoundTripBase, AHalfMonthlyLoanOfAnEarlierBuildPaysHalfItsMonthlyPay
             ASSERT_EQ(Cents(b->Lines[k].Pmt), "$152.12") << "line " << k;
         EXPECT_EQ(ShownOf(*b), ShownOf(made));
         b->PrepareLoanRecord();
-        EXPECT_EQ(Cents(b->LoanRecord().Payment), "$304.24");
+        EXPECT_EQ(Cents(b->LoanRecord().Payment), "$304.23");
     }
+}
+
+// ---- a line's notes under every method
+
+// Another dBASE tool's notes on loan `loanNo`'s lines in Trans.dbf, as the
+// README says such notes are kept: a comment on line 5, a client reference
+// and a user on line 7, an escrow of 55.50 (111.00 held) and a flag on
+// line 8.
+void PutNotesIntoTrans(const std::string& folder, const std::string& loanNo)
+{
+    TDbfTable t(TransTable);
+    t.DatabaseFolder = folder;
+    t.Open();
+    for (uint32_t record : t.VisibleRecords()) {
+        t.GoToRecord(record);
+        const int64_t line = t.GetInteger("TRANSNO");
+        if (t.GetString("LOANNO") != loanNo || (line != 5 && line != 7 && line != 8))
+            continue;
+        t.Edit();
+        if (line == 5)
+            t.SetString("COMMENT", "Called about the escrow");
+        if (line == 7) {
+            t.SetString("CLIENTREF", "C-1047");
+            t.SetString("USERID", "JD");
+        }
+        if (line == 8) {
+            t.SetNumber("ESCROW", 55.50);
+            t.SetNumber("ESCROWBAL", 111.00);
+            t.SetInteger("TRANSFLAG", 3);
+        }
+        t.Post();
+    }
+}
+
+// Each line's notes, in words: the three lines hold theirs, every other
+// line none.
+void ExpectNotes(const TFlexAmortRows& lines, const std::string& where)
+{
+    ASSERT_GT(lines.size(), 8u) << where;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const TFlexAmortRow& l = lines[k];
+        EXPECT_EQ(l.Comment.str(), k == 5 ? "Called about the escrow" : "") << where << ", line " << k;
+        EXPECT_EQ(l.ClientRef.str(), k == 7 ? "C-1047" : "") << where << ", line " << k;
+        EXPECT_EQ(l.UserID.str(), k == 7 ? "JD" : "") << where << ", line " << k;
+        EXPECT_EQ(l.Escrow, k == 8 ? 55.50 : 0) << where << ", line " << k;
+        EXPECT_EQ(l.EscrowBal, k == 8 ? 111.00 : 0) << where << ", line " << k;
+        EXPECT_EQ(l.TransFlag, k == 8 ? 3 : 0) << where << ", line " << k;
+    }
+}
+
+// The lines of loan `loanNo` as Get reads them, into a fresh buffer as the
+// window takes them, not yet recalculated.
+void GetLoan(dbtest::Database& db, const std::string& loanNo, TbufFlexAmort& got)
+{
+    auto reader = db.Module();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    reader->Attach(&account, &loan, amGet, &lines);
+    ASSERT_TRUE(reader->tblAccntLoans.Locate(reader->tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)})));
+    reader->GetAccountAndLoan();
+    EXPECT_EQ(KeepOneSchedule(lines, loan), "");
+    got.LoanRecord() = loan;
+    ASSERT_TRUE(got.UnpackLoanRecord());
+    got.TakeLoadedLines(std::move(lines));
+}
+
+// Saves the buffer's loan as a new loan of John Smith's account.
+void SaveAsNewLoan(dbtest::Database& db, TbufFlexAmort& b)
+{
+    b.PrepareLoanRecord();
+    db.dm = db.Module();
+    db.dm->Attach(&b.AccountRecord(), &b.LoanRecord(), amSave, &b.Lines);
+    if (db.Rows(AccntsTable) == 0)
+        db.AddAccount("Smith", "John");
+    else
+        ASSERT_TRUE(db.dm->tblAccnts.Locate(db.dm->tblAccnts.Compile("LASTNAME = 'Smith'")));
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    db.dm.reset();
+}
+
+// What the lines hold of what Trans.dbf keeps of them: their figures, to
+// the cents its columns keep, and their notes.
+std::vector<std::string> AsTheTableKeepsThem(const TFlexAmortRows& lines)
+{
+    std::vector<std::string> kept;
+    for (const TFlexAmortRow& l : lines)
+        kept.push_back(std::to_string(l.TransNo) + " " + AmortDateText(l.TransDate) + " " + Cents(l.Pmt) + " " +
+                       Cents(l.ExtraPmt) + " " + Cents(l.Principal) + " " + Cents(l.Interest) + " " +
+                       Cents(l.PrinBal) + " " + Cents(l.Advance) + " " + l.Comment.str() + "|" +
+                       l.ClientRef.str() + "|" + l.UserID.str() + "|" + Cents(l.Escrow) + "|" +
+                       Cents(l.EscrowBal) + "|" + std::to_string(l.TransFlag) + "|" + AmortDateText(l.DueDate));
+    return kept;
+}
+
+struct NotesCase {
+    const char* name;
+    int method;
+};
+
+class AmortLineNotesRoundTrip : public AmortRoundTripBase, public ::testing::WithParamInterface<NotesCase> {};
+
+// The loan of the table above under each method, saved to the database;
+// another tool puts notes on three of its lines. Got and recalculated,
+// opened from the case file it is saved to, saved to the database again
+// and got again: every line comes back with its notes and the figures
+// shown before; and what the window holds after Get is what the table
+// holds, so the loan is rightly held as saved.
+TEST_P(AmortLineNotesRoundTrip, EveryLineComesBackWithItsNotes)
+{
+    TbufFlexAmort typed;
+    BaseLoan(typed);
+    typed.Rec.Method.Select(GetParam().method);
+    typed.Calculate();
+    const Shown shown = ShownOf(typed);
+
+    dbtest::Database db;
+    SaveAsNewLoan(db, typed);
+    PutNotesIntoTrans(db.Folder(), "1");
+
+    TbufFlexAmort got;
+    GetLoan(db, "1", got);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> inTheTable = AsTheTableKeepsThem(got.Lines);
+    ExpectNotes(got.Lines, "got");
+    got.Recalculate();
+    ExpectNotes(got.Lines, "got, Recalc");
+    EXPECT_EQ(ShownOf(got), shown) << "got";
+    EXPECT_EQ(AsTheTableKeepsThem(got.Lines), inTheTable);
+
+    TbufFlexAmort opened;
+    opened.LoadFromBytes(got.FileBytes());
+    opened.Recalculate();
+    ExpectNotes(opened.Lines, "opened");
+    EXPECT_EQ(ShownOf(opened), shown) << "opened";
+
+    SaveAsNewLoan(db, opened);
+    TbufFlexAmort again;
+    GetLoan(db, "2", again);
+    ASSERT_FALSE(HasFailure());
+    again.Recalculate();
+    ExpectNotes(again.Lines, "got again");
+    EXPECT_EQ(ShownOf(again), shown) << "got again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AmortLineNotesRoundTrip,
+                         ::testing::Values(NotesCase{"Normal", 0}, NotesCase{"Canadian", 1},
+                                           NotesCase{"FixedPrincipal", 2}, NotesCase{"InterestOnly", 3},
+                                           NotesCase{"NoInterest", 4}, NotesCase{"RuleOf78s", 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what is saved opens again
+
+// 10,000.00 at 6 % over 36 months, Interest Only, calculated with Force
+// Payment Calculation unticked (the payment left at 0 and solved): each
+// month's interest is 10,000 x 0.06 / 12 = 50.00, so 35 payments of 50.00
+// and a last of 10,050.00. Saved to a case file and to the database, it
+// opens and is got as shown, and Calc there solves its payment again.
+TEST_F(AmortRoundTripBase, AnInterestOnlyLoanCalculatedWithoutForcedPaymentsOpensAgain)
+{
+    TbufFlexAmort typed;
+    BaseLoan(typed);
+    typed.Rec.Method.Select(3);
+    typed.ForcePayment = false;
+    typed.Calculate();
+    ASSERT_EQ(typed.Lines.size(), 37u);
+    for (size_t k = 1; k < 36; ++k)
+        ASSERT_EQ(Cents(typed.Lines[k].Pmt), "$50.00") << "line " << k;
+    EXPECT_EQ(Cents(typed.Lines[36].Pmt), "$10,050.00");
+    EXPECT_EQ(typed.WhyNotOpenedAgain(), "");
+    const Shown shown = ShownOf(typed);
+
+    TbufFlexAmort opened;
+    opened.LoadFromBytes(typed.FileBytes());
+    ASSERT_NO_THROW(opened.Recalculate());
+    EXPECT_EQ(ShownOf(opened), shown) << "case file";
+    ASSERT_NO_THROW(opened.Calculate());
+    EXPECT_EQ(ShownOf(opened), shown) << "case file, Calc";
+
+    typed.PrepareLoanRecord();
+    TbufFlexAmort got;
+    ThroughDatabase(typed.AccountRecord(), typed.LoanRecord(), typed.Lines, got);
+    ASSERT_NO_THROW(got.Recalculate());
+    EXPECT_EQ(ShownOf(got), shown) << "database";
+    ASSERT_NO_THROW(got.Calculate());
+    EXPECT_EQ(ShownOf(got), shown) << "database, Calc";
+}
+
+// A loan that would not open again is not saved, and says why: a state no
+// window reaches (the interest-only periods beyond the term after the
+// schedule was made), put there to stand for any such loan. The case file
+// it would replace keeps its bytes, a new one is not made, and the
+// database's save is refused before its window opens.
+TEST_F(AmortRoundTripBase, ALoanThatWouldNotOpenAgainIsNotSaved)
+{
+    TbufFlexAmort b;
+    BaseLoan(b);
+    b.Calculate();
+    const std::string before = (dir_.path() + "/loan.amo").toStdString();
+    b.SaveToFile(before);
+    const std::vector<uint8_t> kept = b.FileBytes();
+
+    b.InterestOnlyPeriods = 40;
+    const std::string why = "Interest-only periods: 0 to 35 for a 36-payment loan, not 40.";
+    EXPECT_EQ(b.WhyNotOpenedAgain().substr(0, why.size()), why);
+    for (const std::string& path : {before, (dir_.path() + "/new.amo").toStdString()}) {
+        try {
+            b.SaveToFile(path);
+            ADD_FAILURE() << path << " saved";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).find("This loan cannot be saved as it stands"), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+    QFile file(QString::fromStdString(before));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), kept);
+    EXPECT_FALSE(QFile::exists(dir_.path() + "/new.amo"));
+    EXPECT_THROW(b.PrepareLoanRecord(), std::exception);
+}
+
+// ---- a balloon loan got from the database
+
+// 100,000.00 at 8 % over 36 months with a balloon of 30,000.00 on payment
+// 36: 35 payments of 2,454.09 (the cent nearer the balloon) and a balloon
+// line paying the 29,999.91 they leave. Loans.DBF keeps the balloon's
+// period, not its amount: the loan got has the balloon its line paid,
+// 29,999.91, never 0.00, and shows the lines it was saved with.
+TEST_F(AmortRoundTripBase, ABalloonLoanGotHasTheBalloonItsLinePaid)
+{
+    TbufFlexAmort typed;
+    BaseLoan(typed);
+    kBalloon.set(typed);
+    typed.Calculate();
+    ASSERT_EQ(Cents(typed.Lines[1].Pmt), "$2,454.09");
+    ASSERT_EQ(Cents(typed.Lines[36].Pmt), "$29,999.91");
+    typed.PrepareLoanRecord();
+    TbufFlexAmort got;
+    ThroughDatabase(typed.AccountRecord(), typed.LoanRecord(), typed.Lines, got);
+    EXPECT_EQ(Cents(got.BalloonAmount.ToDouble()), "$29,999.91");
+    EXPECT_EQ(Cents(got.LoanRecord().BalloonAmount), "$29,999.91");
+    got.Recalculate();
+    EXPECT_EQ(ShownOf(got), ShownOf(typed));
+    // Calc makes the same schedule of it.
+    got.Calculate();
+    EXPECT_EQ(ShownOf(got), ShownOf(typed));
+}
+
+// The rate 9 % from line 13 and Recalc: the payments from line 14 are
+// solved again over the 23 left, in the cent whose schedule ends nearer
+// the balloon, as Calc chose 2,454.09. Row by row in Python decimal (each
+// month's interest the balance x rate / 12 to the cent; line 13 still
+// accrues at 8 %, leaving 75,810.94): 2,500.98 a month leaves a last line
+// of 30,000.10, 2,500.99 one of 29,999.86. The loan typed, whose balloon is
+// 30,000.00, pays 2,500.98 (0.10 from it, where 29,999.86 is 0.14); the
+// loan got, whose balloon is the 29,999.91 its line paid, pays 2,500.99
+// (0.05 from it, where 30,000.10 is 0.19): each leaves its own balloon
+// nearest. Opened from a case file, which keeps the amount, the loan is
+// the typed one.
+TEST_F(AmortRoundTripBase, ABalloonLoanGotAndReSolvedLeavesItsBalloon)
+{
+    auto nineFrom13 = [](TbufFlexAmort& b) {
+        const TFlexAmortRows before = b.Lines;
+        for (size_t k = 13; k < b.Lines.size(); ++k)
+            b.Lines[k].Rate = b.Lines[k].AccrualRt = 9;
+        b.TakeEdits(before);
+        b.Recalculate();
+    };
+    auto expect = [](const TbufFlexAmort& b, const char* payment, const char* last, const std::string& where) {
+        ASSERT_EQ(b.Lines.size(), 37u) << where;
+        EXPECT_EQ(Cents(b.Lines[13].Pmt), "$2,454.09") << where;
+        EXPECT_EQ(Cents(b.Lines[13].PrinBal), "$75,810.94") << where;
+        for (size_t k = 14; k < 36; ++k)
+            ASSERT_EQ(Cents(b.Lines[k].Pmt), payment) << where << ", line " << k;
+        EXPECT_EQ(Cents(b.Lines[36].Pmt), last) << where;
+    };
+    TbufFlexAmort typed;
+    BaseLoan(typed);
+    kBalloon.set(typed);
+    typed.Calculate();
+    const std::vector<uint8_t> file = typed.FileBytes();
+    typed.PrepareLoanRecord();
+    TbufFlexAmort got, opened;
+    ThroughDatabase(typed.AccountRecord(), typed.LoanRecord(), typed.Lines, got);
+    got.Recalculate();
+    opened.LoadFromBytes(file);
+    opened.Recalculate();
+    nineFrom13(typed);
+    nineFrom13(got);
+    nineFrom13(opened);
+    expect(typed, "$2,500.98", "$30,000.10", "typed");
+    expect(opened, "$2,500.98", "$30,000.10", "opened");
+    expect(got, "$2,500.99", "$29,999.86", "got");
+}
+
+// A balloon solved from a payment given (2,454.09, the balloon left at 0)
+// is solved again in the loan got, as in the loan typed: its balloon stays
+// to be solved, so Calc keeps the payment given rather than solve one for
+// a balloon.
+TEST_F(AmortRoundTripBase, ABalloonSolvedFromAGivenPaymentIsSolvedAgainWhenGot)
+{
+    TbufFlexAmort typed;
+    BaseLoan(typed);
+    kBalloon.set(typed);
+    typed.BalloonAmount = Currency();
+    typed.Rec.Payment = 2454.09;
+    typed.Calculate();
+    ASSERT_EQ(Cents(typed.Lines[36].Pmt), "$29,999.91");
+    typed.PrepareLoanRecord();
+    TbufFlexAmort got;
+    ThroughDatabase(typed.AccountRecord(), typed.LoanRecord(), typed.Lines, got);
+    EXPECT_EQ(got.BalloonAmount.Raw(), 0);
+    got.Calculate();
+    EXPECT_EQ(ShownOf(got), ShownOf(typed));
+}
+
+// A loan without a balloon got into a window that held a balloon loan has
+// no balloon: never the one of the loan held before.
+TEST_F(AmortRoundTripBase, ALoanGotHasNoBalloonOfTheLoanHeldBefore)
+{
+    TbufFlexAmort plain;
+    BaseLoan(plain);
+    plain.Calculate();
+    plain.PrepareLoanRecord();
+    dbtest::Database db;
+    db.account = plain.AccountRecord();
+    db.loan = plain.LoanRecord();
+    db.lines = plain.Lines;
+    db.Attach(amSave);
+    db.AddAccount("Smith", "John");
+    db.dm->NewLoan();
+    db.dm->SaveAccountAndLoan();
+    auto reader = db.Module();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    loan.BalloonAmount = 30000;  // the window's loan before the Get
+    TFlexAmortRows lines;
+    reader->Attach(&account, &loan, amGet, &lines);
+    reader->Execute();
+    EXPECT_EQ(loan.BalloonAmount, 0);
 }
 
 } // namespace
