@@ -107,6 +107,10 @@ void TadvLeaseBuy::Compute()
         RaiseAdvisorError(107);
     if (in.LoanPayments <= 0)
         RaiseAdvisorError(108);
+    // The analysis runs over the shorter term: with no lease payment there
+    // is nothing to weigh buying against.
+    if (in.LeasePayments == 0)
+        RaiseAdvisorError(111);
     if (in.Depreciate && in.DepreciableLife == 0)
         RaiseAdvisorError(109);
 

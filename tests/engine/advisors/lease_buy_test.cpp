@@ -364,6 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeaseBuyError{"DownPaymentEqualsPrice", [](TLeaseBuyInputs& in) { in.DownPayment = in.Price; }, 106},
         LeaseBuyError{"ZeroLoanRate", [](TLeaseBuyInputs& in) { in.LoanRate = 0; }, 107},
         LeaseBuyError{"NoLoanPayments", [](TLeaseBuyInputs& in) { in.LoanPayments = 0; }, 108},
+        // Over the shorter term, no lease payment would leave an analysis of
+        // no period at all ("the first 0 of the 48 payments").
+        LeaseBuyError{"NoLeasePayments", [](TLeaseBuyInputs& in) { in.LeasePayments = 0; }, 111},
         LeaseBuyError{"BadFrequency", [](TLeaseBuyInputs& in) { in.LeaseFrequency = 0; }, AdvisorCodeOutOfRange},
         LeaseBuyError{"NegativeLeaseCount", [](TLeaseBuyInputs& in) { in.LeasePayments = -1; },
                       AdvisorCodeOutOfRange},
