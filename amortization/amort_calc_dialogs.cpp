@@ -146,12 +146,15 @@ void TcalcAmort::mnuAdjustClick(uint8_t kind, bool byPeriod)
         return;
     }
     // What the loan's method makes itself is not adjusted: Recalc would drop it.
-    const TEditsTaken taken = EditsTakenBy(b.MethodCode);
+    const TEditsTaken taken = EditsTakenBy(b.MethodCode, b.Acceleration);
     const bool refused = kind == TbufAmortAdjust::KindPayment        ? !taken.Payment
                          : kind == TbufAmortAdjust::KindExtraPayment ? !taken.ExtraPayment
                                                                      : !taken.Rate;
     if (refused) {
-        ShowMessage(this, windowTitle(), QString::fromStdString(EditRefusedText(b.MethodCode)), MsgIcon::Error);
+        ShowMessage(this, windowTitle(),
+                    QString::fromStdString(EditRefusedText(b.MethodCode, b.Acceleration,
+                                                           kind == TbufAmortAdjust::KindExtraPayment)),
+                    MsgIcon::Error);
         return;
     }
     const int index = std::clamp(grdTrans->ActiveRow() + shownFirstPeriod_ - 1, 0,
@@ -184,7 +187,8 @@ void TcalcAmort::grdTransDblClick()
             int32_t index = grdTrans->ActiveRow() - 1;
             // The actual rate bases count days, so a payment may move.
             const bool dateEditable = b.RateBasis >= 3 && b.RateBasis <= 5;
-            changed = EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this, b.MethodCode);
+            changed = EditPeriodDetails(&b.Lines, index, dateEditable, LinesPerYear(), this, b.MethodCode,
+                                        b.Acceleration);
         });
         return changed;
     });

@@ -538,7 +538,7 @@ bool TfrmAmortDetail::oedDateExit()
 
 bool TfrmAmortDetail::MethodAllows()
 {
-    const TEditsTaken taken = EditsTakenBy(method_);
+    const TEditsTaken taken = EditsTakenBy(method_, acceleration_);
     if (checkingMethod_ || loading_)
         return true;
     const TFlexAmortRow& line = buffer_.WorkLines[static_cast<size_t>(buffer_.Current)];
@@ -550,10 +550,14 @@ bool TfrmAmortDetail::MethodAllows()
                       std::fabs(Field("oedAccruedRate")->Value() - static_cast<float>(line.AccrualRt)) >=
                           kSameShownRate ||
                       cbxAccruedEqualRate->isChecked() != accrualFollows;
-    if (!(payment && !taken.Payment) && !(extra && !taken.ExtraPayment) && !(rate && !taken.Rate))
+    const bool paymentRefused = payment && !taken.Payment, rateRefused = rate && !taken.Rate;
+    const bool extraRefused = extra && !taken.ExtraPayment;
+    if (!paymentRefused && !extraRefused && !rateRefused)
         return true;
     checkingMethod_ = true;
-    ShowMessage(this, windowTitle(), QString::fromStdString(EditRefusedText(method_)), MsgIcon::Error);
+    const bool extraOnly = !paymentRefused && !rateRefused;
+    ShowMessage(this, windowTitle(), QString::fromStdString(EditRefusedText(method_, acceleration_, extraOnly)),
+                MsgIcon::Error);
     buffer_.ShowLine();
     LoadToForm();
     checkingMethod_ = false;
@@ -603,13 +607,15 @@ void TfrmAmortDetail::btnHelpClick() { ShowHelpContext(FieldHelp, this); }
 
 void TfrmAmortDetail::RunCopy(CopyKind kind)
 {
-    const TEditsTaken taken = EditsTakenBy(method_);
+    const TEditsTaken taken = EditsTakenBy(method_, acceleration_);
     const bool refused = kind == CopyKind::Payment        ? !taken.Payment
                          : kind == CopyKind::ExtraPayment ? !taken.ExtraPayment
                          : kind == CopyKind::Advance      ? false
                                                           : !taken.Rate;
     if (refused) {
-        ShowMessage(this, windowTitle(), QString::fromStdString(EditRefusedText(method_)), MsgIcon::Error);
+        ShowMessage(this, windowTitle(),
+                    QString::fromStdString(EditRefusedText(method_, acceleration_, kind == CopyKind::ExtraPayment)),
+                    MsgIcon::Error);
         return;
     }
     if (!MethodAllows())
@@ -654,11 +660,11 @@ void TfrmAmortDetail::btnCopyRateClick() { RunCopy(CopyKind::Rate); }
 void TfrmAmortDetail::btnAccruedRateClick() { RunCopy(CopyKind::AccrualRate); }
 
 bool EditPeriodDetails(TFlexAmortRows* lines, int32_t& index, bool dateEditable, int32_t periodsPerYear,
-                       QWidget* owner, uint8_t method)
+                       QWidget* owner, uint8_t method, uint8_t acceleration)
 {
     TfrmAmortDetail form(owner);
     form.Setup(lines, index, periodsPerYear, dateEditable);
-    form.SetMethod(method);
+    form.SetMethod(method, acceleration);
     const bool ok = form.exec() == QDialog::Accepted;
     if (ok)
         index = form.Buffer().Current;

@@ -107,12 +107,17 @@ public:
     // Loads the lines, shows the line at index; the date is editable only
     // when dateEditable. Raises 220 / 219 / 214 before anything shows.
     void Setup(TFlexAmortRows* lines, int32_t index, int32_t periodsPerYear, bool dateEditable);
-    // The loan's amortizing method: an edit its recalculation would drop
-    // (EditsTakenBy: a payment or its calculation mark of a loan whose
-    // method makes every payment, a rate of a No Interest loan, any but an
-    // advance of a Rule of 78's loan), typed, ticked or copied, is refused
+    // The loan's amortizing method and acceleration: an edit its
+    // recalculation would drop (EditsTakenBy: a payment or its calculation
+    // mark of a loan whose method makes every payment, a rate of a No
+    // Interest loan, any but an advance of a Rule of 78's loan, an extra
+    // payment Prepaid Principal makes), typed, ticked or copied, is refused
     // where it is made (EditRefusedText), and the line shows as it was.
-    void SetMethod(uint8_t method) { method_ = method; }
+    void SetMethod(uint8_t method, uint8_t acceleration)
+    {
+        method_ = method;
+        acceleration_ = acceleration;
+    }
     // The check of leaving a field or pressing a button: false (message
     // shown, the line's figures back) when such an edit was made.
     bool MethodAllows();
@@ -166,15 +171,16 @@ private:
     QGridLayout* grid_ = nullptr;
     bool dateEditable_ = false;
     uint8_t method_ = 0;
+    uint8_t acceleration_ = 0;
     bool checkingMethod_ = false;
     bool loading_ = false;
     bool checkingDate_ = false;
 };
 
 // Shows the dialog on lines at index; true when it closed with OK (the
-// lines then hold the edits). method: the loan's amortizing method
+// lines then hold the edits). method and acceleration: the loan's
 // (TfrmAmortDetail::SetMethod).
 bool EditPeriodDetails(TFlexAmortRows* lines, int32_t& index, bool dateEditable, int32_t periodsPerYear,
-                       QWidget* owner = nullptr, uint8_t method = 0);
+                       QWidget* owner = nullptr, uint8_t method = 0, uint8_t acceleration = 0);
 
 } // namespace kelro

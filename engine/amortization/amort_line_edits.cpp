@@ -136,19 +136,33 @@ std::vector<TNamedEdit> EditsOfLines(const TFlexAmortRows& lines, const TLoanOfT
     return edits;
 }
 
-TEditsTaken EditsTakenBy(uint8_t method)
+namespace {
+
+bool MakesExtraPayments(uint8_t method, uint8_t acceleration)
 {
+    return acceleration == laPrepaidPrincipal &&
+           (method == amInterestOnly || method == amFixedPrincipal || method == amNoInterest);
+}
+
+} // namespace
+
+TEditsTaken EditsTakenBy(uint8_t method, uint8_t acceleration)
+{
+    const bool extra = !MakesExtraPayments(method, acceleration);
     switch (method) {
     case amInterestOnly:
-    case amFixedPrincipal: return {false, true, true};
-    case amNoInterest: return {false, true, false};
+    case amFixedPrincipal: return {false, extra, true};
+    case amNoInterest: return {false, extra, false};
     case amRule78: return {false, false, false};
     default: return {};
     }
 }
 
-std::string EditRefusedText(uint8_t method)
+std::string EditRefusedText(uint8_t method, uint8_t acceleration, bool extraPayment)
 {
+    if (extraPayment && MakesExtraPayments(method, acceleration))
+        return "Extra payments cannot be adjusted\r\rwhen Prepaid Principal is selected:\r\reach extra payment is "
+               "the next period's principal.";
     switch (method) {
     case amInterestOnly:
         return "Payments cannot be adjusted\r\rwhen Interest Only is selected:\r\reach payment is the period's "

@@ -68,14 +68,18 @@ std::vector<TNamedEdit> EditsOfLines(const TFlexAmortRows& lines, const TLoanOfT
 // itself, so that an edit of them would be dropped at Recalc: Interest
 // Only, Fixed Principal and No Interest make every payment, No Interest
 // charges no rate, and the Rule of 78's fixes every payment and its
-// interest. (An advance, a date and the notes every method keeps.)
+// interest. Under Prepaid Principal, Interest Only, Fixed Principal and No
+// Interest make every extra payment too (the next period's principal);
+// the level payment methods keep one the user gave. (An advance, a date
+// and the notes every method keeps.)
 struct TEditsTaken {
     bool Payment = true, ExtraPayment = true, Rate = true;
 };
-TEditsTaken EditsTakenBy(uint8_t method);
+TEditsTaken EditsTakenBy(uint8_t method, uint8_t acceleration);
 // The words that refuse an edit the method does not take, where it is
-// made: the Rule of 78's those of the adjust dialogs.
-std::string EditRefusedText(uint8_t method);
+// made: the Rule of 78's those of the adjust dialogs; an extra payment
+// (extraPayment: that was the edit refused) those of Prepaid Principal.
+std::string EditRefusedText(uint8_t method, uint8_t acceleration, bool extraPayment);
 
 // "a, b and c", at most `most` of them, then "and n more".
 std::string JoinEdits(const std::vector<std::string>& items, size_t most = 8);

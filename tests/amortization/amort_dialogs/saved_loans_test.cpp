@@ -4,6 +4,8 @@
 // Rule of 78's loan opens again; Period Details refuses the edits a Rule of
 // 78's loan has no room for where they are made; a Half Monthly loan's
 // payment field and copied text show the payment its lines pay.
+#include <memory>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QToolButton>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include "amort_dialog_support.h"
 #include "amortization/amort_details_form.h"
@@ -362,6 +365,99 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodAdjust{"NoInterestRates", 4, "mnuRatesPeriodicAdjust", kNoInterestRefused},
                       MethodAdjust{"NoInterestAccrualRates", 4, "mnuAccruedRatesAnnualAdjust", kNoInterestRefused}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under Prepaid Principal, Interest Only, Fixed Principal and No Interest
+// make every extra payment (the next period's principal), so one typed in
+// Period Details or the adjust dialogs would be dropped at Recalc: it is
+// refused where it is made. A Normal loan keeps the extra payment the user
+// gives.
+struct PrepaidExtra {
+    const char* name;
+    int method;
+    bool refused;
+};
+
+void PrintTo(const PrepaidExtra& c, std::ostream* os) { *os << c.name; }
+
+const char* const kPrepaidExtraRefused = "Extra payments cannot be adjusted\r\rwhen Prepaid Principal is "
+                                         "selected:\r\reach extra payment is the next period's principal.";
+
+class AmortPrepaidPrincipalExtra : public AmortSavedLoans, public ::testing::WithParamInterface<PrepaidExtra> {
+protected:
+    TcalcAmort* CalculatedPrepaid()
+    {
+        TcalcAmort* w = Open();
+        if (!w)
+            return nullptr;
+        TypeLoan(w, "10000", "36", "6", "0");
+        w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(GetParam().method);
+        w->Buf().Acceleration = laPrepaidPrincipal;
+        Calc(w);
+        return w;
+    }
+};
+
+TEST_P(AmortPrepaidPrincipalExtra, InPeriodDetails)
+{
+    TcalcAmort* w = CalculatedPrepaid();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Calculated());
+    const TFlexAmortRows before = w->Buf().Lines;
+    Details(w, 10, [](TfrmAmortDetail* d) {
+        TypeExtra(d);
+        d->btnOK->click();
+        if (d->isVisible())
+            d->reject();
+    });
+    if (GetParam().refused) {
+        ASSERT_FALSE(boxes_.Messages().empty());
+        EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), kPrepaidExtraRefused);
+        EXPECT_EQ(w->Buf().Lines, before);
+        EXPECT_FALSE(w->WaitingForRecalc());
+        return;
+    }
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+    ASSERT_TRUE(w->WaitingForRecalc());
+    w->MenuItem("mnuRecalc")->trigger();
+    Settle();
+    ASSERT_TRUE(w->Calculated());
+    ExtraKept(w->Buf().Lines[10]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, AmortPrepaidPrincipalExtra,
+                         ::testing::Values(PrepaidExtra{"InterestOnly", 3, true}, PrepaidExtra{"FixedPrincipal", 2, true},
+                                           PrepaidExtra{"NoInterest", 4, true}, PrepaidExtra{"Normal", 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class AmortPrepaidPrincipalAdjust : public AmortPrepaidPrincipalExtra {};
+
+TEST_P(AmortPrepaidPrincipalAdjust, RefusesAnExtraPaymentTheMethodMakes)
+{
+    TcalcAmort* w = CalculatedPrepaid();
+    ASSERT_NE(w, nullptr);
+    const TFlexAmortRows before = w->Buf().Lines;
+    // An adjust dialog that opens (the extra payment taken) is closed, so
+    // that the test fails rather than waits on it.
+    auto opened = std::make_shared<bool>(false);
+    QTimer::singleShot(500, [opened] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            *opened = true;
+            d->reject();
+        }
+    });
+    w->MenuItem("mnuXtraPmtPeriodicAdjust")->trigger();
+    Settle();
+    EXPECT_FALSE(*opened);
+    ASSERT_EQ(boxes_.Messages().size(), 1u);
+    EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), kPrepaidExtraRefused);
+    EXPECT_EQ(w->Buf().Lines, before);
+    EXPECT_TRUE(w->Calculated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, AmortPrepaidPrincipalAdjust,
+                         ::testing::Values(PrepaidExtra{"InterestOnly", 3, true}, PrepaidExtra{"FixedPrincipal", 2, true},
+                                           PrepaidExtra{"NoInterest", 4, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A Normal loan's Period Details takes the same edits.
 TEST_F(AmortSavedLoans, ANormalLoansPeriodDetailsTakeAnExtraPayment)
