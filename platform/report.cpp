@@ -177,7 +177,8 @@ std::vector<TReport::Ink>& TReport::LineInk()
     return ink_[std::lround(y_ * 1000.0)];
 }
 
-std::pair<std::string, TReport::Placement> TReport::Fitted(const std::string& text, const Placement& where)
+std::pair<std::string, TReport::Placement> TReport::HashedWhereTooWide(const std::string& text,
+                                                                      const Placement& where)
 {
     const auto figure = WidestFigure(text);
     if (!figure)
@@ -253,7 +254,7 @@ std::pair<double, double> TReport::Emit(const std::string& text, const Placement
     if (y_ > LastLineY() + kEpsilon && y_ > FirstLineY() + kEpsilon)
         NewPage();
     EnsurePage();
-    const auto [shown, placed] = Fitted(text, where);
+    const auto [shown, placed] = HashedWhereTooWide(text, where);
     const double x = LeftOf(shown, placed);
     const Ink ink = InkOf(shown, x);
     if (ink.Right > ink.Left)

@@ -166,8 +166,9 @@ private:
     double LeftOf(const std::string& text, const Placement& where) const;
     Ink InkOf(const std::string& text, double x) const;
     std::vector<Ink>& LineInk();
-    // The text as it fits where it goes, and where it then goes.
-    std::pair<std::string, Placement> Fitted(const std::string& text, const Placement& where);
+    // The text as it fits where it goes (its widest figure a run of '#'
+    // with its sign where it does not), and where it then goes.
+    std::pair<std::string, Placement> HashedWhereTooWide(const std::string& text, const Placement& where);
     void PrintSegment(const std::string& segment, bool inTab);
 
     TReportCanvas& canvas_;
