@@ -164,7 +164,8 @@ TEST_F(ItemListWindows, GrossProfitEndToEndFromTheMainWindow)
     w->btnCopy->click();
     const std::string clip = ClipboardText();
     EXPECT_EQ(clip.rfind("Gross Profit Calculator 1\r\n\r\n", 0), 0u);
-    EXPECT_NE(clip.find("  1                   Chairs     4           12.50           25.00           50.00          100.00\r\n"),
+    EXPECT_NE(clip.find("  1\t                   Chairs\t     4\t           12.50\t           25.00\t           50.00\t"
+                        "          100.00\r\n"),
               std::string::npos)
         << clip;
 
@@ -245,12 +246,10 @@ TEST_F(ItemListWindows, WeightedAverageEndToEndFromTheMainWindow)
     EXPECT_EQ(Text(w, "oedHighSale"), "$5.00");
 
     w->btnCopy->click();
-    EXPECT_NE(ClipboardText().find("Weighted Average Cost:           $1.50"), std::string::npos);
+    EXPECT_NE(ClipboardText().find("Weighted Average Cost:\t           $1.50"), std::string::npos);
     ScopedReportRecorder reports;
     w->btnPrint->click();
-    // Python: "%-22s%16s%10s%-25s%16s" % ("Highest Cost:", "$3.00", "", "Highest Sale:", "$5.00")
-    EXPECT_EQ(reports.Last().TextLines().back(),
-              "Highest Cost:                    $3.00          Highest Sale:                       $5.00");
+    EXPECT_EQ(reports.Last().TextLines().back(), "Highest Cost:\t$3.00\tHighest Sale:\t$5.00");
     // Reset has nothing to do in this calculator.
     EXPECT_FALSE(w->btnReset->isEnabled());
     w->close();
@@ -294,9 +293,9 @@ TEST_F(ItemListWindows, WeightedAverageRowTotalFollowsAnEditTakenWithEnter)
     EXPECT_EQ(grid->CellText(4, 5), "20.00");
 
     w->btnCopy->click();
-    // Python: "%3d%25s%6d%16s%16s%16s%16s" % (4, "C", 10, "2.00", "12.00", "20.00", "120.00")
-    EXPECT_NE(ClipboardText().find(
-                  "  4                        C    10            2.00           12.00           20.00          120.00\r\n"),
+    // Python: "%3d\t%25s\t%6d\t%16s\t%16s\t%16s\t%16s" % (4, "C", 10, "2.00", "12.00", "20.00", "120.00")
+    EXPECT_NE(ClipboardText().find("  4\t                        C\t    10\t            2.00\t           12.00\t"
+                                   "           20.00\t          120.00\r\n"),
               std::string::npos)
         << ClipboardText();
     {
