@@ -23,7 +23,6 @@ constexpr double kReportLeft = 0.5;
 // margin: where a right-aligned column ends or a left-aligned one begins,
 // as the fields of the lines did when each line was one fixed-width text.
 constexpr int kRowNumberEnd = 3;
-constexpr int kDescriptionStart = 4;
 constexpr int kQuantityEnd = 41;
 constexpr int kUnitEnd = 57;
 constexpr int kTotalEnd = 73;
@@ -32,8 +31,18 @@ constexpr int kLeftTotalEnd = 38;
 constexpr int kRightLabelStart = 48;
 constexpr int kRightTotalEnd = 89;
 
-// Where column n of the report is.
-double At(const TReport& report, int n) { return kReportLeft + n * report.TextWidth("0"); }
+// Where column n of the report is: a character of the printer font apart,
+// closer where the font is too large for the last column to end on the
+// paper (from 11 points on letter paper).
+double At(const TReport& report, int n)
+{
+    const double unit = std::min(report.TextWidth("0"), (report.PageWidth() - kReportLeft) / kProfitEnd);
+    return kReportLeft + n * unit;
+}
+
+// The description starts a blank after the row number, however close the
+// columns are.
+double DescriptionAt(const TReport& report) { return At(report, kRowNumberEnd) + report.TextWidth(" "); }
 
 // A description or label as one field of a line, its control characters
 // shown as blanks: a tab (the grid takes one pasted) or a line break (a
@@ -129,7 +138,7 @@ void TItemListBuffer::PrintPageHeader(TReport& report) const
     report.NewLine();
     report.SetItalic(true);
     report.PrintRight("Row", At(report, kRowNumberEnd));
-    report.PrintLeft("Description", At(report, kDescriptionStart));
+    report.PrintLeft("Description", DescriptionAt(report));
     report.PrintRight("Qty.", At(report, kQuantityEnd));
     report.PrintRight("Unit Cost/", At(report, kUnitEnd));
     report.PrintRight("Total Cost/", At(report, kTotalEnd));
@@ -149,7 +158,7 @@ void TItemListBuffer::OnPrint(TReport& report)
     PrintPageHeader(report);
     for (const TItemRec& r : CountedRows()) {
         figure(Format("%d", {r.RowNumber}), kRowNumberEnd);
-        report.PrintLeft(OneField(r.Description), At(report, kDescriptionStart));
+        report.PrintLeft(OneField(r.Description), DescriptionAt(report));
         figure(Format("%d", {r.Quantity}), kQuantityEnd);
         figure(Format("%.2n", {r.UnitCost}), kUnitEnd);
         figure(Format("%.2n", {r.TotalCost}), kTotalEnd);

@@ -250,6 +250,40 @@ TEST(GrossProfit, ReportListsEachRowOnTwoLinesThenTheTotals)
     EXPECT_NEAR(at("Total Cost:"), 0.5 + 48 * kChar, 1e-9);
 }
 
+// With a larger printer font the columns keep to the paper: from 11 points
+// a character (0.6 x size / 72 inch in the recorder) is wider than the
+// 8.0 / 89 inch the 89 characters from 0.5 inch may take on letter paper, so
+// the columns close up and the last one ends at the paper's edge, 8.5.
+// Every figure of the rows still prints whole, a blank from the next.
+class ItemListReportFont : public ::testing::TestWithParam<int> {};
+TEST_P(ItemListReportFont, KeepsEveryColumnOnThePaper)
+{
+    const int size = GetParam();
+    TbufGrossProfit b;
+    b.SetTitle("Gross Profit Calculator 1");
+    Fill(b, kItems);
+    b.Calculate();
+    TReportRecorder recorder;
+    ReportFont font;
+    font.Size = size;
+    TReport report(recorder, ReportPageSetup{}, font);
+    b.OnPrint(report);
+    report.Finish();
+    const double character = 0.6 * size / 72.0;
+    EXPECT_EQ(recorder.Collisions(character), std::vector<std::string>{});
+    const auto lines = recorder.TextLines();
+    for (const char* line :
+         {"1\tBolts\t10\t2.50\t25.00", "4.00\t40.00\t15.00", "Total Sale:\t$405.50\tTotal Cost:\t$278.00"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    for (const RecordedItem& i : recorder.Items()) {
+        if (i.Text == "15.00") {
+            EXPECT_NEAR(i.X + 5 * character, std::min(0.5 + 89 * character, 8.5), 1e-9);
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(GrossProfit, ItemListReportFont, ::testing::Values(8, 10, 11, 12, 14),
+                         [](const auto& info) { return std::to_string(info.param) + "Points"; });
+
 // A list of 50 full rows runs over a page: every page starts with the
 // heading lines again.
 TEST(GrossProfit, ReportRepeatsItsHeadingOnEachPage)
