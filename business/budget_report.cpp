@@ -49,8 +49,8 @@ size_t Utf8Length(const std::string& text)
 // one blank between. Widths are taken as Courier's, 0.6 of the point size
 // a character; a proportional printer font is narrower, so the estimate
 // errs on the side of room.
-std::string Fitted(const TReport& r, const std::string& label, double labelX, const std::string& amount,
-                   double amountRight)
+std::string LabelCutBeforeAmount(const TReport& r, const std::string& label, double labelX,
+                                 const std::string& amount, double amountRight)
 {
     const double character = 0.6 * r.Font().Size / 72.0;
     const double room = amountRight - static_cast<double>(Utf8Length(amount) + 1) * character - labelX;
@@ -269,7 +269,7 @@ void MonthlyReport::PrintCell(const Cell& cell, const R& rec, const R& base, dou
     case Cell::Account: {
         const double amount = rec.Amount(cell.Code);
         const std::string money = Money(amount);
-        r_.PrintLeft(Fitted(r_, Label(labels_, cell.Code), labelX, money, amountX), labelX);
+        r_.PrintLeft(LabelCutBeforeAmount(r_, Label(labels_, cell.Code), labelX, money, amountX), labelX);
         r_.PrintRight(money, amountX);
         r_.PrintRight(Percent(amount, base.Amount(cell.Code), rec), pctX);
         return;
@@ -285,7 +285,8 @@ void MonthlyReport::PrintCell(const Cell& cell, const R& rec, const R& base, dou
     }
     case Cell::TotalExpenses:
         r_.SetItalic(true);
-        r_.PrintLeft(Fitted(r_, labels_.TotalExpenses, labelX, rec.TotalExpensesText, amountX), labelX);
+        r_.PrintLeft(LabelCutBeforeAmount(r_, labels_.TotalExpenses, labelX, rec.TotalExpensesText, amountX),
+                     labelX);
         r_.PrintRight(rec.TotalExpensesText, amountX);
         r_.SetItalic(false);
         return;
@@ -353,14 +354,14 @@ void MonthlyReport::Body(int month, const R& rec, const R& base, const char* typ
         r_.NewLine();
     }
     r_.SetItalic(true);
-    r_.PrintLeft(Fitted(r_, labels_.TotalIncome, 0.5, rec.TotalIncomeText, 3.5), 0.5);
+    r_.PrintLeft(LabelCutBeforeAmount(r_, labels_.TotalIncome, 0.5, rec.TotalIncomeText, 3.5), 0.5);
     r_.PrintRight(rec.TotalIncomeText, 3.5);
     r_.SetItalic(false);
     r_.NewLine();
     r_.NewLine();
     r_.SetBold(true);
     r_.SetItalic(true);
-    r_.PrintLeft(Fitted(r_, labels_.Surplus, 0.5, rec.SurplusText, 4.1), 0.5);
+    r_.PrintLeft(LabelCutBeforeAmount(r_, labels_.Surplus, 0.5, rec.SurplusText, 4.1), 0.5);
     r_.PrintRight(rec.SurplusText, 4.1);
     r_.SetItalic(false);
     r_.SetBold(false);

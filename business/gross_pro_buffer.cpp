@@ -67,24 +67,14 @@ bool TbufGrossProfit::CalculatesFinite(std::vector<TItemRec> rows) const
     return true;
 }
 
-std::string TbufGrossProfit::ClipboardTotals()
+std::vector<std::array<TItemListBuffer::TTotal, 2>> TbufGrossProfit::Totals()
 {
-    std::string text;
-    text += Format("\r\n\r\n%-15s%16.2m%10s%-25s%16.2m\r\n",
-                   {Rec.lTotalSale, Rec.oedTotalSale, "", Rec.lTotalCost, Rec.oedTotalcost});
-    text += Format("%-15s%16.2m%10s%-25s%16.2f\r\n",
-                   {Rec.lGrossProfit, Rec.oedGrossProfit, "", Rec.lGrossProfitMargin, Rec.oedGrossProfitMargin});
-    text += Format("%-15s%16d%10s%-25s%16.2f\r\n", {Rec.lQuantity, Rec.oedQuantity, "", Rec.lROI, Rec.oedROI});
-    return text;
-}
-
-std::vector<std::string> TbufGrossProfit::ReportTotals()
-{
+    const auto money = [](double v) { return Format("%.2m", {v}); };
+    const auto percent = [](double v) { return Format("%.2f", {v}); };
     return {
-        Format("%-22s%16.2m%10s%-25s%16.2m", {Rec.lTotalSale, Rec.oedTotalSale, "", Rec.lTotalCost, Rec.oedTotalcost}),
-        Format("%-22s%16.2m%10s%-25s%16.2f",
-               {Rec.lGrossProfit, Rec.oedGrossProfit, "", Rec.lGrossProfitMargin, Rec.oedGrossProfitMargin}),
-        Format("%-22s%16d%10s%-25s%16.2f", {Rec.lQuantity, Rec.oedQuantity, "", Rec.lROI, Rec.oedROI}),
+        {{{Rec.lTotalSale, money(Rec.oedTotalSale)}, {Rec.lTotalCost, money(Rec.oedTotalcost)}}},
+        {{{Rec.lGrossProfit, money(Rec.oedGrossProfit)}, {Rec.lGrossProfitMargin, percent(Rec.oedGrossProfitMargin)}}},
+        {{{Rec.lQuantity, Format("%d", {Rec.oedQuantity})}, {Rec.lROI, percent(Rec.oedROI)}}},
     };
 }
 

@@ -36,8 +36,8 @@ public:
     std::string FileFilter() const override { return "Gross Profit (*.grs)"; }
 
 protected:
-    std::string ClipboardTotals() override;
-    std::vector<std::string> ReportTotals() override;
+    std::vector<std::array<TTotal, 2>> Totals() override;
+    int ClipboardLabelWidth() const override { return 15; }
     bool CalculatesFinite(std::vector<TItemRec> rows) const override;
 
 private:

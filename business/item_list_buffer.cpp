@@ -19,6 +19,42 @@ constexpr size_t kVersion10ItemBytes = 18;
 
 constexpr double kReportLeft = 0.5;
 
+// The report's columns, in characters of the printer font from its left
+// margin: where a right-aligned column ends or a left-aligned one begins,
+// as the fields of the lines did when each line was one fixed-width text.
+constexpr int kRowNumberEnd = 3;
+constexpr int kQuantityEnd = 41;
+constexpr int kUnitEnd = 57;
+constexpr int kTotalEnd = 73;
+constexpr int kProfitEnd = 89;
+constexpr int kLeftTotalEnd = 38;
+constexpr int kRightLabelStart = 48;
+constexpr int kRightTotalEnd = 89;
+
+// Where column n of the report is: a character of the printer font apart,
+// closer where the font is too large for the last column to end on the
+// paper (from 11 points on letter paper).
+double At(const TReport& report, int n)
+{
+    const double unit = std::min(report.TextWidth("0"), (report.PageWidth() - kReportLeft) / kProfitEnd);
+    return kReportLeft + n * unit;
+}
+
+// The description starts a blank after the row number, however close the
+// columns are.
+double DescriptionAt(const TReport& report) { return At(report, kRowNumberEnd) + report.TextWidth(" "); }
+
+// A description or label as one field of a line, its control characters
+// shown as blanks: a tab (the grid takes one pasted) or a line break (a
+// case file may hold one) would end the field early in the copy and move
+// every figure after it into the next field.
+std::string OneField(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    return text;
+}
+
 } // namespace
 
 size_t ItemListVersion10ImageSize(const std::string& signature)
@@ -78,13 +114,18 @@ void TItemListBuffer::InitOptions() { Open = TOpenChoice{}; }
 std::string TItemListBuffer::ClipboardText()
 {
     std::string text = ClipboardHeader();
-    text += Format("%3s%25s%6s%16s%16s%16s%16s",
+    text += Format("%3s\t%25s\t%6s\t%16s\t%16s\t%16s\t%16s",
                    {"Row", "Description", "Qty.", "Unit Cost", "Unit Price", "Total Cost", "Total Price"});
     text += "\r\n";
     for (const TItemRec& r : CountedRows())
-        text += Format("%3d%25s%6d%16.2n%16.2n%16.2n%16.2n\r\n",
-                       {r.RowNumber, r.Description, r.Quantity, r.UnitCost, r.UnitPrice, r.TotalCost, r.TotalPrice});
-    return text + ClipboardTotals();
+        text += Format("%3d\t%25s\t%6d\t%16.2n\t%16.2n\t%16.2n\t%16.2n\r\n",
+                       {r.RowNumber, OneField(r.Description), r.Quantity, r.UnitCost, r.UnitPrice, r.TotalCost,
+                        r.TotalPrice});
+    text += "\r\n\r\n";
+    const std::string line = "%-" + std::to_string(ClipboardLabelWidth()) + "s\t%16s\t%-25s\t%16s\r\n";
+    for (const auto& [left, right] : Totals())
+        text += Format(line, {OneField(left.Label), left.Figure, OneField(right.Label), right.Figure});
+    return text;
 }
 
 void TItemListBuffer::PrintPageHeader(TReport& report) const
@@ -96,25 +137,35 @@ void TItemListBuffer::PrintPageHeader(TReport& report) const
     report.NewLine();
     report.NewLine();
     report.SetItalic(true);
-    report.PrintLeft(Format("%3s %-31s%6s%16s%16s", {"Row", "Description", "Qty.", "Unit Cost/", "Total Cost/"}),
-                     kReportLeft);
+    report.PrintRight("Row", At(report, kRowNumberEnd));
+    report.PrintLeft("Description", DescriptionAt(report));
+    report.PrintRight("Qty.", At(report, kQuantityEnd));
+    report.PrintRight("Unit Cost/", At(report, kUnitEnd));
+    report.PrintRight("Total Cost/", At(report, kTotalEnd));
     report.NewLine();
-    report.PrintLeft(Format("%3s %-31s%6s%16s%16s%16s", {"", "", "", "Unit Price", "Total Price", "Profit"}),
-                     kReportLeft);
+    report.PrintRight("Unit Price", At(report, kUnitEnd));
+    report.PrintRight("Total Price", At(report, kTotalEnd));
+    report.PrintRight("Profit", At(report, kProfitEnd));
     report.SetItalic(false);
     report.NewLine();
 }
 
 void TItemListBuffer::OnPrint(TReport& report)
 {
+    // Each figure is printed alone at its column, left to right, so the
+    // report can tell whether it stands clear of the one before it.
+    const auto figure = [&report](const std::string& text, int end) { report.PrintRight(text, At(report, end)); };
     PrintPageHeader(report);
     for (const TItemRec& r : CountedRows()) {
-        report.PrintLeft(Format("%3d %-31s%6d%16.2n%16.2n", {r.RowNumber, r.Description, r.Quantity, r.UnitCost,
-                                                              r.TotalCost}),
-                         kReportLeft);
+        figure(Format("%d", {r.RowNumber}), kRowNumberEnd);
+        report.PrintLeft(OneField(r.Description), DescriptionAt(report));
+        figure(Format("%d", {r.Quantity}), kQuantityEnd);
+        figure(Format("%.2n", {r.UnitCost}), kUnitEnd);
+        figure(Format("%.2n", {r.TotalCost}), kTotalEnd);
         report.NewLine();
-        report.PrintLeft(Format("%-41s%16.2n%16.2n%16.2n", {"", r.UnitPrice, r.TotalPrice, r.TotalPrice - r.TotalCost}),
-                         kReportLeft);
+        figure(Format("%.2n", {r.UnitPrice}), kUnitEnd);
+        figure(Format("%.2n", {r.TotalPrice}), kTotalEnd);
+        figure(Format("%.2n", {r.TotalPrice - r.TotalCost}), kProfitEnd);
         if (report.LinesLeft() < 7) {
             report.NewPage();
             PrintPageHeader(report);
@@ -124,9 +175,18 @@ void TItemListBuffer::OnPrint(TReport& report)
         }
     }
     report.NewLine();
-    const std::vector<std::string> totals = ReportTotals();
+    PrintTotals(report);
+}
+
+void TItemListBuffer::PrintTotals(TReport& report)
+{
+    const std::vector<std::array<TTotal, 2>> totals = Totals();
     for (size_t i = 0; i < totals.size(); ++i) {
-        report.PrintLeft(totals[i], kReportLeft);
+        const auto& [left, right] = totals[i];
+        report.PrintLeft(OneField(left.Label), kReportLeft);
+        report.PrintRight(left.Figure, At(report, kLeftTotalEnd));
+        report.PrintLeft(OneField(right.Label), At(report, kRightLabelStart));
+        report.PrintRight(right.Figure, At(report, kRightTotalEnd));
         if (i + 1 < totals.size())
             report.NewLine();
     }

@@ -4,6 +4,7 @@
 // two row totals), the case files that hold the record and the rows, the
 // Last file, and the listing of the items on the clipboard and the report.
 // Each calculator adds its record, its engine and its totals.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,7 +42,13 @@ public:
     TTransferList OptionsRecord() override;
     void InitOptions() override;
 
+    // The listing and the totals, each field of a line apart from the next
+    // by a tab and every figure whole, whatever its size; a tab or line
+    // break in a description or label shows as a blank.
     std::string ClipboardText() override;
+    // The listing and the totals in columns: each figure right-aligned at
+    // its column's end, printed whole where it stands a blank clear of the
+    // one before it, else as a run of '#' with its sign.
     void OnPrint(TReport& report) override;
 
     const TCalculatorRec* FileRec() const override { return &fileRec_; }
@@ -62,10 +69,16 @@ public:
     void CopyInputsFrom(TCalcBuffer& source) override;
 
 protected:
-    // The lines after the listing on the clipboard (from the two line ends
-    // on) and on the report (each at 0.5 inch).
-    virtual std::string ClipboardTotals() = 0;
-    virtual std::vector<std::string> ReportTotals() = 0;
+    // A figure of the totals under the listing, with its label; the figure
+    // as the copy and the report show it.
+    struct TTotal {
+        std::string Label;
+        std::string Figure;
+    };
+    // The totals, a line each of two (left and right).
+    virtual std::vector<std::array<TTotal, 2>> Totals() = 0;
+    // The width of the left labels' field in the copy.
+    virtual int ClipboardLabelWidth() const = 0;
     // True when the engine gives finite results over these rows.
     virtual bool CalculatesFinite(std::vector<TItemRec> rows) const = 0;
 
@@ -73,6 +86,7 @@ private:
     void ReadCurrent(std::span<const uint8_t> body);
     void ReadVersion10(std::span<const uint8_t> body, const std::string& signature);
     void PrintPageHeader(TReport& report) const;
+    void PrintTotals(TReport& report);
 
     const TCalculatorRec& fileRec_;
 };

@@ -1,7 +1,6 @@
 #include "business/wt_avg_buffer.h"
 
 #include <cmath>
-#include <ranges>
 
 #include "engine/core/text_format.h"
 
@@ -69,23 +68,17 @@ bool TbufWtAvg::CalculatesFinite(std::vector<TItemRec> rows) const
     return true;
 }
 
-std::string TbufWtAvg::ClipboardTotals()
+std::vector<std::array<TItemListBuffer::TTotal, 2>> TbufWtAvg::Totals()
 {
-    std::string text = Format("\r\n\r\n%-22s%16.2m%10s%-25s%16.2m\r\n",
-                              {Rec.lTotalCost, Rec.oedTotalCost, "", Rec.lTotalSale, Rec.oedTotalSale});
-    for (const std::string& line : ReportTotals() | std::views::drop(1))
-        text += line + "\r\n";
-    return text;
-}
-
-std::vector<std::string> TbufWtAvg::ReportTotals()
-{
-    const char* format = "%-22s%16.2m%10s%-25s%16.2m";
+    const auto pair = [](const std::string& leftLabel, double left, const std::string& rightLabel, double right) {
+        return std::array<TTotal, 2>{TTotal{leftLabel, Format("%.2m", {left})},
+                                     TTotal{rightLabel, Format("%.2m", {right})}};
+    };
     return {
-        Format(format, {Rec.lTotalCost, Rec.oedTotalCost, "", Rec.lTotalSale, Rec.oedTotalSale}),
-        Format(format, {Rec.lWtAvgCost, Rec.oedWtAvgCost, "", Rec.lWtAvgSale, Rec.oedWtAvgSale}),
-        Format(format, {Rec.lLowCost, Rec.oedLowCost, "", Rec.lLowSale, Rec.oedLowSale}),
-        Format(format, {Rec.lHighCost, Rec.oedHighCost, "", Rec.lHighSale, Rec.oedHighSale}),
+        pair(Rec.lTotalCost, Rec.oedTotalCost, Rec.lTotalSale, Rec.oedTotalSale),
+        pair(Rec.lWtAvgCost, Rec.oedWtAvgCost, Rec.lWtAvgSale, Rec.oedWtAvgSale),
+        pair(Rec.lLowCost, Rec.oedLowCost, Rec.lLowSale, Rec.oedLowSale),
+        pair(Rec.lHighCost, Rec.oedHighCost, Rec.lHighSale, Rec.oedHighSale),
     };
 }
 

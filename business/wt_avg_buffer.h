@@ -39,8 +39,8 @@ public:
     std::string FileFilter() const override { return "Weighted Average (*.avg)"; }
 
 protected:
-    std::string ClipboardTotals() override;
-    std::vector<std::string> ReportTotals() override;
+    std::vector<std::array<TTotal, 2>> Totals() override;
+    int ClipboardLabelWidth() const override { return 22; }
     bool CalculatesFinite(std::vector<TItemRec> rows) const override;
 
 private:

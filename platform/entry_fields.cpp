@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QValidator>
 #include <algorithm>
@@ -373,16 +376,21 @@ QString TEntryField::TextFor(long double value) const
         const std::string mask = EngineMask(mask_);
         const bool money = mask_.find_first_of("$Cc") != std::string::npos;
         const bool negative = value < 0 && Rounded(value) != 0;
-        if (money && negative) {
-            if (auto text = FormatThroughMask(-value, mask, "$"))
-                return "(" + QString::fromStdString(*text) + ")";
-        } else if (auto text = FormatThroughMask(value, mask, "$")) {
-            return QString::fromStdString(*text);
-        }
+        const long double shown = money && negative ? -value : value;
+        const auto withSign = [&](const std::string& text) {
+            return money && negative ? "(" + QString::fromStdString(text) + ")" : QString::fromStdString(text);
+        };
+        if (auto text = FormatThroughMask(shown, mask, "$"))
+            return withSign(*text);
         // More digits than the picture holds (a result the engine let
-        // through): the field says the figure does not fit, as a spreadsheet
-        // cell does, with its sign, rather than show some of its digits.
-        // Copy gives the whole figure.
+        // through): shown whole where the field, as wide as it is laid out
+        // with its font, holds the figure; elsewhere the field says the
+        // figure does not fit, as a spreadsheet cell does, with its sign,
+        // rather than show some of its digits. Copy gives the whole figure.
+        if (HasItsWidth()) {
+            if (auto text = FormatPastMask(shown, mask, "$"); text && ShowsWhole(withSign(*text)))
+                return withSign(*text);
+        }
         const auto width = std::count_if(mask.begin(), mask.end(), [](char c) { return std::strchr("#9,.", c); });
         const QString fill(static_cast<int>(std::max<std::ptrdiff_t>(width, 3)), QChar('#'));
         if (!negative)
@@ -390,6 +398,52 @@ QString TEntryField::TextFor(long double value) const
         return money ? "(" + fill + ")" : "-" + fill;
     }
     return QString::fromStdString(FormatFixed(value, DecimalsShown(), false));
+}
+
+bool TEntryField::HasItsWidth() const { return isVisible() || testAttribute(Qt::WA_Resized); }
+
+bool TEntryField::ShowsWhole(const QString& text) const
+{
+    // The room QLineEdit draws its text in: its contents less the text
+    // margins and its own margin of 2 pixels a side. A text wider than that
+    // scrolls, so that some of its digits are not seen.
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    constexpr int kLineEditMargin = 2;
+    const int room = contents.width() - 2 * kLineEditMargin;
+    // Qt counts a pixel more than the text's advance, and the cursor's.
+    return qRound(QFontMetricsF(font()).horizontalAdvance(text)) + 2 <= room;
+}
+
+void TEntryField::Refit()
+{
+    // Only the value's text as this field showed it follows the width: what
+    // the user typed or was refused, or a text put in by other means (a
+    // blank cell's empty editor), stays as it is.
+    if (!IsNumericType(type_) || mask_.empty() || Modified() || refusedShown_ || text() != valueText_)
+        return;
+    const QString fitted = TextFor(number_);
+    if (fitted == valueText_)
+        return;
+    showing_ = true;
+    setText(fitted);
+    valueText_ = fitted;
+    showing_ = false;
+}
+
+void TEntryField::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    Refit();
+}
+
+void TEntryField::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        Refit();
 }
 
 QString TEntryField::TextForDate(TStDate date) const
@@ -432,7 +486,10 @@ void TEntryField::Show()
     case FieldType::Date: setText(TextForDate(date_)); break;
     case FieldType::YesNo: setText(yesNo_ ? "Y" : "N"); break;
     case FieldType::String: setText(QString::fromStdString(text_)); break;
-    default: setText(TextFor(number_)); break;
+    default:
+        valueText_ = TextFor(number_);
+        setText(valueText_);
+        break;
     }
     showing_ = false;
 }

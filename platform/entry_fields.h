@@ -144,7 +144,10 @@ public:
 
     // Takes over the typed text. False when it was refused.
     bool Commit();
-    // The text a value shows through this field's mask.
+    // The text a value shows through this field's mask. A figure with more
+    // digits than the picture holds shows whole where the field, laid out,
+    // is wide enough for it with its font, else as a run of '#' with its
+    // sign; the field shows it anew when its width or font changes.
     QString TextFor(long double value) const;
     QString TextForDate(TStDate date) const;
 
@@ -166,9 +169,18 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Show();
+    // The field has the width its window gave it (it is laid out or sized),
+    // so what fits it can be told.
+    bool HasItsWidth() const;
+    // The text shows whole in the field, none of it scrolled out of sight.
+    bool ShowsWhole(const QString& text) const;
+    // The value's text again, where the width or font changed what fits.
+    void Refit();
     void KeyRefused();
     void Refuse(const QString& why);
     bool ParseNumber(const QString& text, long double& out, QString& why) const;
@@ -191,6 +203,8 @@ private:
     bool showing_ = false;
     int userEditing_ = 0;
     QString programText_;
+    // The text the value was last shown as.
+    QString valueText_;
     QString rangeWhy_;
     TypedCheck typedCheck_;
     bool keepRefused_ = false;

@@ -177,7 +177,8 @@ std::vector<TReport::Ink>& TReport::LineInk()
     return ink_[std::lround(y_ * 1000.0)];
 }
 
-std::pair<std::string, TReport::Placement> TReport::Fitted(const std::string& text, const Placement& where)
+std::pair<std::string, TReport::Placement> TReport::HashedWhereTooWide(const std::string& text,
+                                                                      const Placement& where)
 {
     const auto figure = WidestFigure(text);
     if (!figure)
@@ -185,21 +186,23 @@ std::pair<std::string, TReport::Placement> TReport::Fitted(const std::string& te
     const double page = PageWidth();
     const Ink ink = InkOf(text, LeftOf(text, where));
     const std::vector<Ink>& line = LineInk();
-    // A figure standing alone must not reach over what the line shows; a
-    // line of captions and figures (a centred cover line, an item's line)
-    // only has to stay on the paper.
+    const double blank = canvas_.TextWidth(" ", font_);
+    // A figure standing alone keeps at least a blank from what the line
+    // shows, so that it is never read as part of the text beside it (a
+    // column's figure ending where the next column's begins reads as one
+    // number); a line of captions and figures (a centred cover line) only
+    // has to stay on the paper.
     const bool alone = text.find_first_not_of(kBlanks) == figure->Start &&
                        text.find_last_not_of(kBlanks) + 1 == figure->Start + figure->Length;
-    const auto overlaps = [&](const Ink& other) {
-        return other.Left < ink.Right - kEpsilon && other.Right > ink.Left + kEpsilon;
+    const auto crowds = [&](const Ink& other) {
+        return other.Left < ink.Right + blank - kEpsilon && other.Right > ink.Left - blank + kEpsilon;
     };
     const bool onPaper = ink.Left >= -kEpsilon && ink.Right <= page + kEpsilon;
-    if (onPaper && !(alone && std::any_of(line.begin(), line.end(), overlaps)))
+    if (onPaper && !(alone && std::any_of(line.begin(), line.end(), crowds)))
         return {text, where};
 
     // The room: its own column on the paper, a blank clear of the texts
     // beside it, from the end it is justified at.
-    const double blank = canvas_.TextWidth(" ", font_);
     double left = std::max(where.Left, 0.0);
     double right = std::min(where.Right, page);
     Placement placed = where;
@@ -253,7 +256,7 @@ std::pair<double, double> TReport::Emit(const std::string& text, const Placement
     if (y_ > LastLineY() + kEpsilon && y_ > FirstLineY() + kEpsilon)
         NewPage();
     EnsurePage();
-    const auto [shown, placed] = Fitted(text, where);
+    const auto [shown, placed] = HashedWhereTooWide(text, where);
     const double x = LeftOf(shown, placed);
     const Ink ink = InkOf(shown, x);
     if (ink.Right > ink.Left)

@@ -8,14 +8,14 @@
 // Units are inches from the paper's top-left corner. The vertical position
 // (YPos) is the baseline of the current line. Texts are UTF-8.
 //
-// A figure never prints over what its line already shows nor off the paper.
-// A text that is a figure ("1,234.5", "-0.25", "$1,234.56", "($1,234.56)",
-// "12.5%") and would reach over the text before it or past the paper's edge
-// prints as a run of '#' filling the room it has there, in parentheses or
-// after a minus sign when negative, as an entry field shows it. A line of
-// captions and figures that would run off the paper has its widest figure
-// so shortened. (The engine lets through results of any size; the
-// clipboard keeps the whole figure.)
+// A figure never prints over or against what its line already shows, nor
+// off the paper. A text that is a figure ("1,234.5", "-0.25", "$1,234.56",
+// "($1,234.56)", "12.5%") and would come within a blank of the text beside
+// it or pass the paper's edge prints as a run of '#' filling the room it has
+// there, in parentheses or after a minus sign when negative, as an entry
+// field shows it. A line of captions and figures that would run off the
+// paper has its widest figure so shortened. (The engine lets through results
+// of any size; the clipboard keeps the whole figure.)
 #include <functional>
 #include <map>
 #include <string>
@@ -166,8 +166,9 @@ private:
     double LeftOf(const std::string& text, const Placement& where) const;
     Ink InkOf(const std::string& text, double x) const;
     std::vector<Ink>& LineInk();
-    // The text as it fits where it goes, and where it then goes.
-    std::pair<std::string, Placement> Fitted(const std::string& text, const Placement& where);
+    // The text as it fits where it goes (its widest figure a run of '#'
+    // with its sign where it does not), and where it then goes.
+    std::pair<std::string, Placement> HashedWhereTooWide(const std::string& text, const Placement& where);
     void PrintSegment(const std::string& segment, bool inTab);
 
     TReportCanvas& canvas_;

@@ -111,7 +111,7 @@ std::vector<std::string> TReportRecorder::TextLines(int page) const
     return out;
 }
 
-std::vector<std::string> TReportRecorder::Collisions() const
+std::vector<std::string> TReportRecorder::Collisions(double apart) const
 {
     struct Inked {
         double Left, Right;
@@ -134,7 +134,7 @@ std::vector<std::string> TReportRecorder::Collisions() const
         for (size_t a = 0; a < texts.size(); ++a) {
             if (texts[a].Left < -kSlack || texts[a].Right > pageWidth_ + kSlack)
                 out.push_back(texts[a].Text);
-            for (size_t b = a + 1; b < texts.size() && texts[b].Left < texts[a].Right - kSlack; ++b)
+            for (size_t b = a + 1; b < texts.size() && texts[b].Left < texts[a].Right + apart - kSlack; ++b)
                 out.push_back(texts[a].Text + " | " + texts[b].Text);
         }
     }

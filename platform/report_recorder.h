@@ -44,9 +44,9 @@ public:
     std::vector<std::string> TextLines(int page = 0) const;
     // What prints over something else or off the paper: each text whose ink
     // (its characters less the blanks at either end) leaves the page, as
-    // "text", and each two texts of one baseline whose ink meets, as
-    // "left text | right text".
-    std::vector<std::string> Collisions() const;
+    // "text", and each two texts of one baseline whose ink meets, or comes
+    // closer than apart inches, as "left text | right text".
+    std::vector<std::string> Collisions(double apart = 0.0) const;
 
 private:
     // A new item of the current page with its two corners (or ends).

@@ -59,7 +59,11 @@ MaskShape ShapeOf(std::string_view mask)
     return shape;
 }
 
-std::optional<std::string> FormatThroughMask(long double value, std::string_view mask, std::string_view currencySymbol)
+namespace {
+// The text of value through the mask; nullopt where the integer part needs
+// more digits than the mask holds and holdToMask is set.
+std::optional<std::string> Through(long double value, std::string_view mask, std::string_view currencySymbol,
+                                   bool holdToMask)
 {
     if (!std::isfinite(value))
         return std::nullopt;
@@ -69,7 +73,9 @@ std::optional<std::string> FormatThroughMask(long double value, std::string_view
     const auto dot = number.find('.');
     std::string intPart = number.substr(0, dot);
     const std::string fracPart = dot == std::string::npos ? "" : number.substr(dot);
-    if (static_cast<int>(intPart.size()) > shape.IntegerDigits && !(intPart == "0" && shape.IntegerDigits == 0))
+    const bool tooLong =
+        static_cast<int>(intPart.size()) > shape.IntegerDigits && !(intPart == "0" && shape.IntegerDigits == 0);
+    if (tooLong && holdToMask)
         return std::nullopt;
     // Mandatory '9' positions keep leading zeros.
     int mandatory = 0;
@@ -81,7 +87,7 @@ std::optional<std::string> FormatThroughMask(long double value, std::string_view
     }
     while (static_cast<int>(intPart.size()) < mandatory)
         intPart.insert(intPart.begin(), '0');
-    if (shape.IntegerDigits == 0)
+    if (shape.IntegerDigits == 0 && !tooLong)
         intPart.clear();
     std::string digits = shape.HasThousands ? GroupThousands(intPart) : intPart;
     if (negative)
@@ -107,6 +113,17 @@ std::optional<std::string> FormatThroughMask(long double value, std::string_view
         literal(mask.substr(last + 1), suffix);
     }
     return prefix + digits + fracPart + suffix;
+}
+} // namespace
+
+std::optional<std::string> FormatThroughMask(long double value, std::string_view mask, std::string_view currencySymbol)
+{
+    return Through(value, mask, currencySymbol, true);
+}
+
+std::optional<std::string> FormatPastMask(long double value, std::string_view mask, std::string_view currencySymbol)
+{
+    return Through(value, mask, currencySymbol, false);
 }
 
 std::optional<long double> ParseThroughMask(std::string_view text)

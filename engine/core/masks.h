@@ -56,6 +56,11 @@ MaskShape ShapeOf(std::string_view mask);
 // the mask holds.
 std::optional<std::string> FormatThroughMask(long double value, std::string_view mask,
                                              std::string_view currencySymbol = "$");
+// The same text with as many digits before the point as the value needs,
+// where the mask holds fewer (a result the engine let through, for a field
+// wide enough to show it). nullopt only for a value that is not finite.
+std::optional<std::string> FormatPastMask(long double value, std::string_view mask,
+                                          std::string_view currencySymbol = "$");
 // Value of text typed into a masked field: separators, symbols and blanks are
 // ignored, a leading '-' or surrounding parentheses make it negative. nullopt
 // when no number can be read.

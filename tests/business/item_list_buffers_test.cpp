@@ -8,12 +8,18 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +52,12 @@ void PackItem(Packer& p, const Item& i, double totalCost, double totalPrice)
     p.F64(i.Price);
     p.F64(totalCost);
     p.F64(totalPrice);
+}
+
+std::string Trimmed(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 void Fill(TItemListBuffer& b, const std::vector<Item>& items)
@@ -169,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, GrossProfitOverflow,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Expected text printed by Python's % operator with the same directives
-// ("%16.2n" as "{:,.2f}", money as "$" + "{:,.2f}").
+// ("%16.2n" as "{:,.2f}", money as "$" + "{:,.2f}"), each field of a line
+// apart from the next by a tab.
 TEST(GrossProfit, ClipboardListsTheRowsItTotals)
 {
     TbufGrossProfit b;
@@ -178,17 +191,21 @@ TEST(GrossProfit, ClipboardListsTheRowsItTotals)
     b.Calculate();
     EXPECT_EQ(b.ClipboardText(),
               "Gross Profit Calculator 1\r\n\r\n"
-              "Row              Description  Qty.       Unit Cost      Unit Price      Total Cost     Total Price\r\n"
-              "  1                    Bolts    10            2.50            4.00           25.00           40.00\r\n"
-              "  2                  Washers     5           10.00           12.50           50.00           62.50\r\n"
-              "  3                   Hinges     2          100.00          150.00          200.00          300.00\r\n"
-              "  5                    Spare     3            1.00            1.00            3.00            3.00\r\n"
+              "Row\t              Description\t  Qty.\t       Unit Cost\t      Unit Price\t      Total Cost\t     Total Price\r\n"
+              "  1\t                    Bolts\t    10\t            2.50\t            4.00\t           25.00\t           40.00\r\n"
+              "  2\t                  Washers\t     5\t           10.00\t           12.50\t           50.00\t           62.50\r\n"
+              "  3\t                   Hinges\t     2\t          100.00\t          150.00\t          200.00\t          300.00\r\n"
+              "  5\t                    Spare\t     3\t            1.00\t            1.00\t            3.00\t            3.00\r\n"
               "\r\n\r\n"
-              "Total Sale:             $405.50          Total Cost:                       $278.00\r\n"
-              "Gross Profit:           $127.50          Gross Profit Margin (%):            31.44\r\n"
-              "Quantity:                    20          Return on Investment (%):           45.86\r\n");
+              "Total Sale:    \t         $405.50\tTotal Cost:              \t         $278.00\r\n"
+              "Gross Profit:  \t         $127.50\tGross Profit Margin (%): \t           31.44\r\n"
+              "Quantity:      \t              20\tReturn on Investment (%):\t           45.86\r\n");
 }
 
+// The report's columns are those of the fixed-width lines it once printed
+// ("%3d %-31s%6d%16.2n%16.2n" at 0.5 inch, 1/12 inch a character in the
+// recorder): each figure ends where its field did, the description starts
+// where it did. Python: "{:,.2f}" of each figure.
 TEST(GrossProfit, ReportListsEachRowOnTwoLinesThenTheTotals)
 {
     TbufGrossProfit b;
@@ -199,25 +216,73 @@ TEST(GrossProfit, ReportListsEachRowOnTwoLinesThenTheTotals)
     TReport report(recorder, ReportPageSetup{}, ReportFont{});
     b.OnPrint(report);
     report.Finish();
-    // Python: "%3d %-31s%6d%16s%16s" and "%-41s%16s%16s%16s", trimmed.
     const std::vector<std::string> expected = {
         "Gross Profit Calculator 1",
-        "Row Description                      Qty.      Unit Cost/     Total Cost/",
-        "Unit Price     Total Price          Profit",
-        "1 Bolts                              10            2.50           25.00",
-        "4.00           40.00           15.00",
-        "2 Washers                             5           10.00           50.00",
-        "12.50           62.50           12.50",
-        "3 Hinges                              2          100.00          200.00",
-        "150.00          300.00          100.00",
-        "5 Spare                               3            1.00            3.00",
-        "1.00            3.00            0.00",
-        "Total Sale:                    $405.50          Total Cost:                       $278.00",
-        "Gross Profit:                  $127.50          Gross Profit Margin (%):            31.44",
-        "Quantity:                           20          Return on Investment (%):           45.86",
+        "Row\tDescription\tQty.\tUnit Cost/\tTotal Cost/",
+        "Unit Price\tTotal Price\tProfit",
+        "1\tBolts\t10\t2.50\t25.00",
+        "4.00\t40.00\t15.00",
+        "2\tWashers\t5\t10.00\t50.00",
+        "12.50\t62.50\t12.50",
+        "3\tHinges\t2\t100.00\t200.00",
+        "150.00\t300.00\t100.00",
+        "5\tSpare\t3\t1.00\t3.00",
+        "1.00\t3.00\t0.00",
+        "Total Sale:\t$405.50\tTotal Cost:\t$278.00",
+        "Gross Profit:\t$127.50\tGross Profit Margin (%):\t31.44",
+        "Quantity:\t20\tReturn on Investment (%):\t45.86",
     };
     EXPECT_EQ(recorder.TextLines(), expected);
+    // Row 2: "  2 Washers ..." puts "2" in character 3, "Washers" from
+    // character 5, "5" in character 41, "10.00" ending at character 57.
+    const auto at = [&](const std::string& text) {
+        for (const RecordedItem& i : recorder.Items())
+            if (i.Text == text)
+                return i.X;
+        return -1.0;
+    };
+    constexpr double kChar = 1.0 / 12.0;
+    EXPECT_NEAR(at("2"), 0.5 + 2 * kChar, 1e-9);
+    EXPECT_NEAR(at("Washers"), 0.5 + 4 * kChar, 1e-9);
+    EXPECT_NEAR(at("5"), 0.5 + 40 * kChar, 1e-9);
+    EXPECT_NEAR(at("10.00"), 0.5 + 52 * kChar, 1e-9);
+    EXPECT_NEAR(at("$278.00"), 0.5 + 82 * kChar, 1e-9);
+    EXPECT_NEAR(at("Total Cost:"), 0.5 + 48 * kChar, 1e-9);
 }
+
+// With a larger printer font the columns keep to the paper: from 11 points
+// a character (0.6 x size / 72 inch in the recorder) is wider than the
+// 8.0 / 89 inch the 89 characters from 0.5 inch may take on letter paper, so
+// the columns close up and the last one ends at the paper's edge, 8.5.
+// Every figure of the rows still prints whole, a blank from the next.
+class ItemListReportFont : public ::testing::TestWithParam<int> {};
+TEST_P(ItemListReportFont, KeepsEveryColumnOnThePaper)
+{
+    const int size = GetParam();
+    TbufGrossProfit b;
+    b.SetTitle("Gross Profit Calculator 1");
+    Fill(b, kItems);
+    b.Calculate();
+    TReportRecorder recorder;
+    ReportFont font;
+    font.Size = size;
+    TReport report(recorder, ReportPageSetup{}, font);
+    b.OnPrint(report);
+    report.Finish();
+    const double character = 0.6 * size / 72.0;
+    EXPECT_EQ(recorder.Collisions(character), std::vector<std::string>{});
+    const auto lines = recorder.TextLines();
+    for (const char* line :
+         {"1\tBolts\t10\t2.50\t25.00", "4.00\t40.00\t15.00", "Total Sale:\t$405.50\tTotal Cost:\t$278.00"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    for (const RecordedItem& i : recorder.Items()) {
+        if (i.Text == "15.00") {
+            EXPECT_NEAR(i.X + 5 * character, std::min(0.5 + 89 * character, 8.5), 1e-9);
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(GrossProfit, ItemListReportFont, ::testing::Values(8, 10, 11, 12, 14),
+                         [](const auto& info) { return std::to_string(info.param) + "Points"; });
 
 // A list of 50 full rows runs over a page: every page starts with the
 // heading lines again.
@@ -237,10 +302,10 @@ TEST(GrossProfit, ReportRepeatsItsHeadingOnEachPage)
         const auto lines = recorder.TextLines(page);
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[0], "Gross Profit Calculator 1") << "page " << page;
-        EXPECT_EQ(lines[1].rfind("Row Description", 0), 0u) << "page " << page;
+        EXPECT_EQ(lines[1].rfind("Row\tDescription", 0), 0u) << "page " << page;
     }
     const auto all = recorder.TextLines();
-    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("50 ", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("50\t", 0) == 0; }), 1);
 }
 
 // ---- weighted average --------------------------------------------------------------
@@ -283,16 +348,17 @@ TEST_F(ItemListFiles, WeightedAverageRowTotalsAgreeEverywhereAfterCalc)
     EXPECT_EQ(b.Items[3].TotalCost, 20);
     EXPECT_EQ(b.Rec.oedTotalSale, 450);
     EXPECT_EQ(b.Rec.oedTotalCost, 225);
-    // Python: "%3d%25s%6d%16s%16s%16s%16s" % (4, "C", 10, "2.00", "12.00", "20.00", "120.00")
-    const std::string rowC = "  4                        C    10            2.00           12.00           20.00          120.00\r\n";
+    // Python: "%3d\t%25s\t%6d\t%16s\t%16s\t%16s\t%16s" % (4, "C", 10, "2.00", "12.00", "20.00", "120.00")
+    const std::string rowC =
+        "  4\t                        C\t    10\t            2.00\t           12.00\t           20.00\t          120.00\r\n";
     EXPECT_NE(b.ClipboardText().find(rowC), std::string::npos) << b.ClipboardText();
     TReportRecorder recorder;
     TReport report(recorder, ReportPageSetup{}, ReportFont{});
     b.OnPrint(report);
     report.Finish();
-    // Python: "%-41s%16s%16s%16s" % ("", "12.00", "120.00", "100.00"), trimmed
+    // 10 x 12 = 120.00, less 20.00 of cost: 100.00 of profit.
     const auto lines = recorder.TextLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "12.00          120.00          100.00"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "12.00\t120.00\t100.00"), lines.end());
     b.SaveToFile(Path("issue.avg"));
     TbufWtAvg reread;
     reread.LoadFromFile(Path("issue.avg"));
@@ -326,7 +392,7 @@ TEST(WeightedAverage, QuantitiesSummingToZeroGiveNoAverage)
     EXPECT_EQ(b.Rec.oedWtAvgSale, 0);
 }
 
-// Python: "%-22s%16s%10s%-25s%16s" of each label pair and money text.
+// Python: "%-22s\t%16s\t%-25s\t%16s" of each label pair and money text.
 TEST(WeightedAverage, ClipboardTotalsComeInFourLines)
 {
     TbufWtAvg b;
@@ -336,11 +402,297 @@ TEST(WeightedAverage, ClipboardTotalsComeInFourLines)
     const std::string text = b.ClipboardText();
     EXPECT_EQ(text.substr(text.find("\r\n\r\n\r\n")),
               "\r\n\r\n\r\n"
-              "Total Cost:                     $35.00          Total Sale:                        $50.00\r\n"
-              "Weighted Average Cost:           $2.33          Weighted Average Sale:              $3.33\r\n"
-              "Lowest Cost:                     $1.00          Lowest Sale:                        $2.00\r\n"
-              "Highest Cost:                    $3.00          Highest Sale:                       $4.00\r\n");
+              "Total Cost:           \t          $35.00\tTotal Sale:              \t          $50.00\r\n"
+              "Weighted Average Cost:\t           $2.33\tWeighted Average Sale:   \t           $3.33\r\n"
+              "Lowest Cost:          \t           $1.00\tLowest Sale:             \t           $2.00\r\n"
+              "Highest Cost:         \t           $3.00\tHighest Sale:            \t           $4.00\r\n");
 }
+
+// ---- figures of every width, each apart from the next ------------------------------
+
+// A figure as the listing and its totals write it.
+enum class Form {
+    Count,   // "2000000", "-300"
+    Number,  // "1,234.50", "-0.05"
+    Money,   // "$1,234.50", "($0.05)"
+    Percent, // "31.44", "-1234.50"
+};
+
+// The value a text of the form gives back, or nullopt where the text is not
+// a whole figure of that form (digits grouped by threes where the form
+// groups them, two decimals where it has them, its sign as the form writes
+// it): a run of '#', a figure cut short or run into another.
+std::optional<long double> WholeFigure(const std::string& text, Form form)
+{
+    static const std::regex count(R"(-?\d+)"), number(R"(-?\d{1,3}(,\d{3})*\.\d\d)"),
+        money(R"(\$\d{1,3}(,\d{3})*\.\d\d|\(\$\d{1,3}(,\d{3})*\.\d\d\))"), percent(R"(-?\d+\.\d\d)");
+    const std::regex& shape = form == Form::Count    ? count
+                              : form == Form::Number ? number
+                              : form == Form::Money  ? money
+                                                     : percent;
+    if (!std::regex_match(text, shape))
+        return std::nullopt;
+    std::string digits;
+    std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
+                 [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
+    const long double magnitude = std::strtold(digits.c_str(), nullptr);
+    return text.front() == '-' || text.front() == '(' ? -magnitude : magnitude;
+}
+
+// The text is the whole figure of the value: to the cent, or to the 15
+// significant digits every figure of the suite is written with.
+bool GivesBack(const std::string& text, Form form, long double value)
+{
+    const auto back = WholeFigure(text, form);
+    return back && std::fabs(*back - value) <= std::max(0.005L, std::fabs(value) * 1e-14L);
+}
+
+// The characters the whole figure takes: its integer digits, their
+// separators, the point and two decimals, the sign and "$".
+size_t WholeWidth(long double value, Form form)
+{
+    if (form == Form::Count)
+        return std::to_string(static_cast<long long>(value)).size();
+    char text[512];
+    std::snprintf(text, sizeof text, "%.2Lf", std::fabs(value));
+    const size_t integer = static_cast<size_t>(std::strchr(text, '.') - text);
+    const size_t sign = value <= -0.005L ? (form == Form::Money ? 2 : 1) : 0;
+    const size_t separators = form == Form::Percent ? 0 : (integer - 1) / 3;
+    return (form == Form::Money ? 1 : 0) + integer + separators + 3 + sign;
+}
+
+// A run of '#' with the sign of the value as the form writes it.
+bool IsRunWithSign(const std::string& text, Form form, long double value)
+{
+    const bool negative = form == Form::Count ? value < 0 : value <= -0.005L;
+    const std::string run = negative ? (form == Form::Money ? R"(\(#+\))" : "-#+") : "#+";
+    return std::regex_match(text, std::regex(run));
+}
+
+enum class Calculator { GrossProfit, WeightedAverage };
+
+// One width of the figures: a row's quantity of `digits` digits (at most
+// what the calculator's quantity column takes: 8, or 10 up to 2^31 - 1), its
+// unit values of up to 9 (what "###,###,###.##" takes), and negative
+// quantities and unit costs where `negative`.
+struct WidthCase {
+    Calculator calculator;
+    int digits;
+    bool negative;
+};
+
+std::string WidthCaseName(const ::testing::TestParamInfo<WidthCase>& info)
+{
+    return std::string(info.param.calculator == Calculator::GrossProfit ? "GrossProfit" : "WeightedAverage") +
+           std::to_string(info.param.digits) + "Digits" + (info.param.negative ? "Negative" : "");
+}
+
+std::vector<WidthCase> WidthCases()
+{
+    std::vector<WidthCase> cases;
+    for (const Calculator c : {Calculator::GrossProfit, Calculator::WeightedAverage})
+        for (int digits = 1; digits <= (c == Calculator::GrossProfit ? 9 : 10); ++digits)
+            for (const bool negative : {false, true})
+                cases.push_back({c, digits, negative});
+    return cases;
+}
+
+// A figure expected where the report prints it: a text, or a figure of a
+// form, right-aligned at a column's end or left-aligned at its start (in
+// characters from 0.5 inch); centred texts are not placed by column.
+struct Placed {
+    std::string Text;
+    std::optional<Form> Figure;
+    long double Value = 0;
+    int Column = 0;
+    enum { Left, Right, Centre } Align = Right;
+};
+
+class FiguresOfEveryWidth : public ::testing::TestWithParam<WidthCase> {
+protected:
+    void SetUp() override
+    {
+        const WidthCase& c = GetParam();
+        if (c.calculator == Calculator::GrossProfit)
+            buffer_ = std::make_unique<TbufGrossProfit>();
+        else
+            buffer_ = std::make_unique<TbufWtAvg>();
+        buffer_->SetTitle("Calculator 1");
+        const int quantityDigits = std::min(c.digits, c.calculator == Calculator::GrossProfit ? 8 : 10);
+        const int32_t quantity =
+            quantityDigits == 10 ? INT32_MAX : static_cast<int32_t>(std::pow(10.0, quantityDigits) - 1);
+        const double unit = std::pow(10.0, std::min(c.digits, 9)) - 0.01; // 9.99, 99.99, ...
+        const int sign = c.negative ? -1 : 1;
+        // A description of the 24 characters the grid takes beside the
+        // widest quantity; a blank row between the rows, skipped.
+        Fill(*buffer_, {{1, std::string(24, 'W'), sign * quantity, unit, 1.0},
+                        {2, "Steel", sign, sign * unit, unit},
+                        {4, "Copper", 300, 12.5, 15.0}});
+        buffer_->Calculate();
+    }
+
+    // The totals under the listing, a line of two each, as the record holds
+    // them.
+    std::vector<std::array<std::pair<std::string, std::pair<Form, long double>>, 2>> Totals() const
+    {
+        if (auto* g = dynamic_cast<TbufGrossProfit*>(buffer_.get())) {
+            const TbufGrossProfit::Record& r = g->Rec;
+            return {{{{r.lTotalSale, {Form::Money, r.oedTotalSale}}, {r.lTotalCost, {Form::Money, r.oedTotalcost}}}},
+                    {{{r.lGrossProfit, {Form::Money, r.oedGrossProfit}},
+                      {r.lGrossProfitMargin, {Form::Percent, r.oedGrossProfitMargin}}}},
+                    {{{r.lQuantity, {Form::Count, r.oedQuantity}}, {r.lROI, {Form::Percent, r.oedROI}}}}};
+        }
+        const TbufWtAvg::Record& r = dynamic_cast<TbufWtAvg&>(*buffer_).Rec;
+        const auto money = [](const std::string& l, double v, const std::string& l2, double v2) {
+            return std::array<std::pair<std::string, std::pair<Form, long double>>, 2>{
+                {{l, {Form::Money, v}}, {l2, {Form::Money, v2}}}};
+        };
+        return {money(r.lTotalCost, r.oedTotalCost, r.lTotalSale, r.oedTotalSale),
+                money(r.lWtAvgCost, r.oedWtAvgCost, r.lWtAvgSale, r.oedWtAvgSale),
+                money(r.lLowCost, r.oedLowCost, r.lLowSale, r.oedLowSale),
+                money(r.lHighCost, r.oedHighCost, r.lHighSale, r.oedHighSale)};
+    }
+
+    std::unique_ptr<TItemListBuffer> buffer_;
+};
+
+// The totals are the sums of the rows (by hand: quantity x unit value of
+// each listed row), whatever the width: what is printed and copied below is
+// what was added.
+TEST_P(FiguresOfEveryWidth, TotalsAreTheRowsSums)
+{
+    long double cost = 0, sale = 0;
+    for (const TItemRec& r : buffer_->CountedRows()) {
+        cost += static_cast<long double>(r.Quantity) * r.UnitCost;
+        sale += static_cast<long double>(r.Quantity) * r.UnitPrice;
+    }
+    const long double tolerance = std::max(0.005L, std::fabs(cost) * 1e-14L);
+    if (auto* g = dynamic_cast<TbufGrossProfit*>(buffer_.get())) {
+        EXPECT_NEAR(g->Rec.oedTotalcost, cost, tolerance);
+        EXPECT_NEAR(g->Rec.oedTotalSale, sale, std::max(0.005L, std::fabs(sale) * 1e-14L));
+    } else {
+        const auto& w = dynamic_cast<TbufWtAvg&>(*buffer_);
+        EXPECT_NEAR(w.Rec.oedTotalCost, cost, tolerance);
+        EXPECT_NEAR(w.Rec.oedTotalSale, sale, std::max(0.005L, std::fabs(sale) * 1e-14L));
+    }
+}
+
+// Split by its tabs, every line of the copy gives back each figure whole:
+// seven fields a row, four a line of totals.
+TEST_P(FiguresOfEveryWidth, TheCopySplitByTabsGivesBackEveryWholeFigure)
+{
+    const std::string text = buffer_->ClipboardText();
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    const std::vector<TItemRec> rows = buffer_->CountedRows();
+    const auto totals = Totals();
+    ASSERT_EQ(lines.size(), 3 + rows.size() + 2 + totals.size()) << text;
+    const auto fields = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::stringstream in(line);
+        for (std::string f; std::getline(in, f, '\t');)
+            out.push_back(Trimmed(f));
+        return out;
+    };
+    EXPECT_EQ(fields(lines[2]), (std::vector<std::string>{"Row", "Description", "Qty.", "Unit Cost", "Unit Price",
+                                                          "Total Cost", "Total Price"}));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const TItemRec& r = rows[k];
+        const std::vector<std::string> f = fields(lines[3 + k]);
+        ASSERT_EQ(f.size(), 7u) << lines[3 + k];
+        EXPECT_EQ(f[0], std::to_string(r.RowNumber));
+        EXPECT_EQ(f[1], r.Description);
+        EXPECT_TRUE(GivesBack(f[2], Form::Count, r.Quantity)) << f[2];
+        EXPECT_TRUE(GivesBack(f[3], Form::Number, r.UnitCost)) << f[3];
+        EXPECT_TRUE(GivesBack(f[4], Form::Number, r.UnitPrice)) << f[4];
+        EXPECT_TRUE(GivesBack(f[5], Form::Number, r.TotalCost)) << f[5];
+        EXPECT_TRUE(GivesBack(f[6], Form::Number, r.TotalPrice)) << f[6];
+    }
+    for (size_t k = 0; k < totals.size(); ++k) {
+        const std::vector<std::string> f = fields(lines[5 + rows.size() + k]);
+        ASSERT_EQ(f.size(), 4u) << lines[5 + rows.size() + k];
+        for (size_t side = 0; side < 2; ++side) {
+            const auto& [label, figure] = totals[k][side];
+            EXPECT_EQ(f[2 * side], label);
+            EXPECT_TRUE(GivesBack(f[2 * side + 1], figure.first, figure.second)) << f[2 * side + 1];
+        }
+    }
+}
+
+// On the printed page no two texts of a line come within a blank of each
+// other, and each figure ends at its column's end, whole, or as a run of '#'
+// with its sign where the whole figure would have come within a blank of
+// the text before it.
+TEST_P(FiguresOfEveryWidth, ThePrintKeepsEachFigureApartWholeOrARunWithItsSign)
+{
+    TReportRecorder recorder;
+    TReport report(recorder, ReportPageSetup{}, ReportFont{});
+    buffer_->OnPrint(report);
+    report.Finish();
+    constexpr double kPitch = 1.0 / 12.0; // the recorder's character at 10 points
+    EXPECT_EQ(recorder.Collisions(kPitch), std::vector<std::string>{});
+
+    std::vector<Placed> expected = {
+        {"Calculator 1", {}, 0, 0, Placed::Centre}, {"Row", {}, 0, 3},       {"Description", {}, 0, 4, Placed::Left},
+        {"Qty.", {}, 0, 41},                       {"Unit Cost/", {}, 0, 57}, {"Total Cost/", {}, 0, 73},
+        {"Unit Price", {}, 0, 57},                 {"Total Price", {}, 0, 73}, {"Profit", {}, 0, 89}};
+    for (const TItemRec& r : buffer_->CountedRows()) {
+        expected.push_back({"", Form::Count, static_cast<long double>(r.RowNumber), 3});
+        expected.push_back({r.Description, {}, 0, 4, Placed::Left});
+        expected.push_back({"", Form::Count, static_cast<long double>(r.Quantity), 41});
+        expected.push_back({"", Form::Number, r.UnitCost, 57});
+        expected.push_back({"", Form::Number, r.TotalCost, 73});
+        expected.push_back({"", Form::Number, r.UnitPrice, 57});
+        expected.push_back({"", Form::Number, r.TotalPrice, 73});
+        expected.push_back({"", Form::Number, static_cast<long double>(r.TotalPrice - r.TotalCost), 89});
+    }
+    for (const auto& line : Totals()) {
+        expected.push_back({line[0].first, {}, 0, 0, Placed::Left});
+        expected.push_back({"", line[0].second.first, line[0].second.second, 38});
+        expected.push_back({line[1].first, {}, 0, 48, Placed::Left});
+        expected.push_back({"", line[1].second.first, line[1].second.second, 89});
+    }
+
+    std::vector<RecordedItem> texts;
+    for (const RecordedItem& i : recorder.Items())
+        if (i.What == RecordedItem::Kind::Text)
+            texts.push_back(i);
+    ASSERT_EQ(texts.size(), expected.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const RecordedItem& t = texts[k];
+        const Placed& e = expected[k];
+        const double column = 0.5 + e.Column * kPitch;
+        const double right = t.X + static_cast<double>(t.Text.size()) * kPitch;
+        if (e.Align == Placed::Left) {
+            EXPECT_NEAR(t.X, column, 1e-9) << t.Text;
+        } else if (e.Align == Placed::Right) {
+            EXPECT_NEAR(right, column, 1e-9) << t.Text;
+        }
+        if (!e.Figure) {
+            EXPECT_EQ(t.Text, e.Text);
+            continue;
+        }
+        if (GivesBack(t.Text, *e.Figure, e.Value))
+            continue;
+        EXPECT_TRUE(IsRunWithSign(t.Text, *e.Figure, e.Value))
+            << t.Text << " stands for " << static_cast<double>(e.Value);
+        // A run only where the whole figure would have reached within a
+        // blank of the text before it on the line.
+        ASSERT_GT(k, 0u);
+        const RecordedItem& before = texts[k - 1];
+        ASSERT_NEAR(before.Y, t.Y, 1e-9) << t.Text << " is the first of its line, with room to the margin";
+        const double beforeEnds = before.X + static_cast<double>(before.Text.size()) * kPitch;
+        EXPECT_LT(column - static_cast<double>(WholeWidth(e.Value, *e.Figure)) * kPitch, beforeEnds + kPitch - 1e-9)
+            << t.Text << " stands for " << static_cast<double>(e.Value) << ", which fits";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ItemLists, FiguresOfEveryWidth, ::testing::ValuesIn(WidthCases()), WidthCaseName);
 
 // ---- case files ----------------------------------------------------------------------
 
@@ -454,6 +806,34 @@ TEST_F(ItemListFiles, Version10FileOfEitherCalculatorIsReadAndSavedAsTheCurrentV
     g.LoadFromFile(Path("old.avg"));
     EXPECT_EQ(g.Rec.oedQuantity, 60);
     EXPECT_EQ(g.Rec.oedTotalSale, 20 + 80 + 180);
+}
+
+// A description may hold a tab (pasted into the grid) or a line break (read
+// from a case file): the copy and the print show each as a blank, so every
+// figure after it stays in its own field. By hand: 2 x 1.50 = 3.00 of cost,
+// 2 x 2.00 = 4.00 of sale.
+TEST_F(ItemListFiles, ATabOrLineBreakInADescriptionLeavesEveryFigureInItsField)
+{
+    TbufWtAvg saved;
+    Fill(saved, {{1, "Nuts\tand\r\nbolts", 2, 1.5, 2}});
+    saved.SaveToFile(Path("nuts.avg"));
+    TbufWtAvg b;
+    b.LoadFromFile(Path("nuts.avg"));
+    ASSERT_EQ(b.Items[0].Description, "Nuts\tand\r\nbolts");
+    const std::string text = b.ClipboardText();
+    const size_t row = text.find("\r\n  1\t") + 2;
+    std::vector<std::string> fields;
+    std::stringstream line(text.substr(row, text.find("\r\n", row) - row));
+    for (std::string f; std::getline(line, f, '\t');)
+        fields.push_back(Trimmed(f));
+    EXPECT_EQ(fields, (std::vector<std::string>{"1", "Nuts and  bolts", "2", "1.50", "2.00", "3.00", "4.00"}));
+
+    TReportRecorder recorder;
+    TReport report(recorder, ReportPageSetup{}, ReportFont{});
+    b.OnPrint(report);
+    report.Finish();
+    const auto lines = recorder.TextLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1\tNuts and  bolts\t2\t1.50\t3.00"), lines.end());
 }
 
 TEST_F(ItemListFiles, LastFilesKeepTheirOwnNames)

@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "business/gross_pro_calc2.h"
 #include "business/wt_avg_calc2.h"
@@ -133,6 +136,108 @@ TEST_F(ItemListWindows, LargestAmountsShowWholeInTheGrid)
 // Three rows typed in, by hand: sale 4 x 25 + 10 x 2.50 = 125, cost
 // 4 x 12.50 + 10 x 1 = 60, gross profit 65, margin 65 / 125 = 52.0 %,
 // return 65 / 60 = 108.3 %, quantity 14.
+// Totals past the nine digits of the fields' picture, typed as a user
+// would, Calc, then Ctrl+P and Copy. The fields show the totals whole
+// (they fit the fields at the window's size); the printed page keeps every
+// figure a blank from the next, whole or a run of '#' (a 17-character row
+// total has 15 characters between the unit value and its column's end);
+// the copy keeps every figure whole between tabs. Figures by hand:
+// - weighted average: Steel 2,000,000 x 5,000.00 = 10,000,000,000.00 and
+//   x 6,500.00 = 13,000,000,000.00 (profit 3,000,000,000.00); Copper 300 x
+//   12.50 = 3,750.00 and x 15.00 = 4,500.00; Screws 1,000,000 x 0.05 =
+//   50,000.00 and x 0.08 = 80,000.00. Total cost 10,000,053,750.00, sale
+//   13,000,084,500.00, over 3,000,300 units: 3,333.0179 and 4,332.9282.
+// - gross profit: 10,000 x 999,999,999.99 = 9,999,999,999,900.00 of cost
+//   and of sale: no profit, margin and return 0.
+struct WideTotalsCase {
+    const char* name;
+    TCalculatorId calculator;
+    std::vector<std::vector<const char*>> typed; // description, quantity, unit cost, unit price
+    std::vector<std::pair<const char*, const char*>> fields;
+    std::vector<std::vector<std::string>> copiedRows;
+    std::vector<std::string> printed; // the lines after the page heading
+};
+class WideTotals : public ItemListWindows, public ::testing::WithParamInterface<WideTotalsCase> {};
+
+TEST_P(WideTotals, ShowWholeInTheFieldsApartInThePrintAndWholeInTheCopy)
+{
+    const WideTotalsCase& c = GetParam();
+    TItemListWindow* w = c.calculator == TCalculatorId::WtAvg
+                             ? static_cast<TItemListWindow*>(Open<TcalcWtAvg>(c.calculator))
+                             : static_cast<TItemListWindow*>(Open<TcalcGrossProfit>(c.calculator));
+    ASSERT_NE(w, nullptr);
+    Settle();
+    for (size_t row = 0; row < c.typed.size(); ++row)
+        for (size_t column = 0; column < c.typed[row].size(); ++column)
+            TypeCell(w->Grid(), static_cast<int>(row) + 1, static_cast<int>(column) + 1, c.typed[row][column]);
+    w->btnCalc->click();
+    EXPECT_TRUE(boxes_.Messages().empty());
+    for (const auto& [field, shown] : c.fields)
+        EXPECT_EQ(Text(w, field), shown) << field;
+
+    ScopedReportRecorder reports;
+    QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(reports.Runs().size(), 1u);
+    std::vector<std::string> lines = reports.Last().TextLines();
+    ASSERT_GT(lines.size(), 3u);
+    lines.erase(lines.begin(), lines.begin() + 3);
+    EXPECT_EQ(lines, c.printed);
+    EXPECT_EQ(reports.Last().Collisions(1.0 / 12.0), std::vector<std::string>{});
+
+    w->btnCopy->click();
+    const std::string clip = ClipboardText();
+    std::vector<std::vector<std::string>> rows;
+    for (size_t at = clip.find("\r\n", clip.find("Row\t")) + 2; clip.compare(at, 2, "\r\n") != 0;) {
+        const size_t end = clip.find("\r\n", at);
+        std::vector<std::string> fields;
+        for (const QString& f : QString::fromStdString(clip.substr(at, end - at)).split('\t'))
+            fields.push_back(f.trimmed().toStdString());
+        rows.push_back(fields);
+        at = end + 2;
+    }
+    EXPECT_EQ(rows, c.copiedRows) << clip;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemListWindows, WideTotals,
+    ::testing::Values(
+        WideTotalsCase{
+            "WeightedAverage",
+            TCalculatorId::WtAvg,
+            {{"Steel", "2000000", "5000", "6500"}, {"Copper", "300", "12.50", "15"}, {"Screws", "1000000", "0.05", "0.08"}},
+            {{"oedTotalCost", "$10,000,053,750.00"},
+             {"oedTotalSale", "$13,000,084,500.00"},
+             {"oedWtAvgCost", "$3,333.02"},
+             {"oedWtAvgSale", "$4,332.93"}},
+            {{"1", "Steel", "2000000", "5,000.00", "6,500.00", "10,000,000,000.00", "13,000,000,000.00"},
+             {"2", "Copper", "300", "12.50", "15.00", "3,750.00", "4,500.00"},
+             {"3", "Screws", "1000000", "0.05", "0.08", "50,000.00", "80,000.00"}},
+            {"1\tSteel\t2000000\t5,000.00\t###############",
+             "6,500.00\t###############\t###############",
+             "2\tCopper\t300\t12.50\t3,750.00",
+             "15.00\t4,500.00\t750.00",
+             "3\tScrews\t1000000\t0.05\t50,000.00",
+             "0.08\t80,000.00\t30,000.00",
+             "Total Cost:\t$10,000,053,750.00\tTotal Sale:\t$13,000,084,500.00",
+             "Weighted Average Cost:\t$3,333.02\tWeighted Average Sale:\t$4,332.93",
+             "Lowest Cost:\t$0.05\tLowest Sale:\t$0.08",
+             "Highest Cost:\t$5,000.00\tHighest Sale:\t$6,500.00"}},
+        WideTotalsCase{"GrossProfit",
+                       TCalculatorId::GrossProfit,
+                       {{"Widgets", "10000", "999999999.99", "999999999.99"}},
+                       {{"oedTotalSale", "$9,999,999,999,900.00"},
+                        {"oedTotalcost", "$9,999,999,999,900.00"},
+                        {"oedGrossProfit", "$0.00"},
+                        {"oedQuantity", "10,000"}},
+                       {{"1", "Widgets", "10000", "999,999,999.99", "999,999,999.99", "9,999,999,999,900.00",
+                         "9,999,999,999,900.00"}},
+                       {"1\tWidgets\t10000\t999,999,999.99\t###############",
+                        "999,999,999.99\t###############\t0.00",
+                        "Total Sale:\t$9,999,999,999,900.00\tTotal Cost:\t$9,999,999,999,900.00",
+                        "Gross Profit:\t$0.00\tGross Profit Margin (%):\t0.00",
+                        "Quantity:\t10000\tReturn on Investment (%):\t0.00"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ItemListWindows, GrossProfitEndToEndFromTheMainWindow)
 {
     auto* w = Open<TcalcGrossProfit>(TCalculatorId::GrossProfit);
@@ -164,7 +269,8 @@ TEST_F(ItemListWindows, GrossProfitEndToEndFromTheMainWindow)
     w->btnCopy->click();
     const std::string clip = ClipboardText();
     EXPECT_EQ(clip.rfind("Gross Profit Calculator 1\r\n\r\n", 0), 0u);
-    EXPECT_NE(clip.find("  1                   Chairs     4           12.50           25.00           50.00          100.00\r\n"),
+    EXPECT_NE(clip.find("  1\t                   Chairs\t     4\t           12.50\t           25.00\t           50.00\t"
+                        "          100.00\r\n"),
               std::string::npos)
         << clip;
 
@@ -245,12 +351,10 @@ TEST_F(ItemListWindows, WeightedAverageEndToEndFromTheMainWindow)
     EXPECT_EQ(Text(w, "oedHighSale"), "$5.00");
 
     w->btnCopy->click();
-    EXPECT_NE(ClipboardText().find("Weighted Average Cost:           $1.50"), std::string::npos);
+    EXPECT_NE(ClipboardText().find("Weighted Average Cost:\t           $1.50"), std::string::npos);
     ScopedReportRecorder reports;
     w->btnPrint->click();
-    // Python: "%-22s%16s%10s%-25s%16s" % ("Highest Cost:", "$3.00", "", "Highest Sale:", "$5.00")
-    EXPECT_EQ(reports.Last().TextLines().back(),
-              "Highest Cost:                    $3.00          Highest Sale:                       $5.00");
+    EXPECT_EQ(reports.Last().TextLines().back(), "Highest Cost:\t$3.00\tHighest Sale:\t$5.00");
     // Reset has nothing to do in this calculator.
     EXPECT_FALSE(w->btnReset->isEnabled());
     w->close();
@@ -294,9 +398,9 @@ TEST_F(ItemListWindows, WeightedAverageRowTotalFollowsAnEditTakenWithEnter)
     EXPECT_EQ(grid->CellText(4, 5), "20.00");
 
     w->btnCopy->click();
-    // Python: "%3d%25s%6d%16s%16s%16s%16s" % (4, "C", 10, "2.00", "12.00", "20.00", "120.00")
-    EXPECT_NE(ClipboardText().find(
-                  "  4                        C    10            2.00           12.00           20.00          120.00\r\n"),
+    // Python: "%3d\t%25s\t%6d\t%16s\t%16s\t%16s\t%16s" % (4, "C", 10, "2.00", "12.00", "20.00", "120.00")
+    EXPECT_NE(ClipboardText().find("  4\t                        C\t    10\t            2.00\t           12.00\t"
+                                   "           20.00\t          120.00\r\n"),
               std::string::npos)
         << ClipboardText();
     {

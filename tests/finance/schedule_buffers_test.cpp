@@ -671,11 +671,16 @@ TEST_F(ScheduleReports, AnnuityShowsTheAfterTaxTotalWhenTaxesMakeADifference)
 // Figures that outgrow their columns: 100,000 deposited a month at 12 %
 // a year, monthly, for 120 months. Hand (a Python decimal run of the
 // months, each month's interest 1 % of the balance rounded to the cent):
-// period 115 has earned 9,902,048.91 in all, period 116 10,116,069.40 (a
-// balance of 21,716,069.40), period 120 11,003,868.99 (23,003,868.99).
-// Right-aligned at 6.7 inches, a running interest of 14 characters would
-// reach over the losses beside it, which end at 5.6: from period 116 it
+// period 42 has earned 987,898.96 in all (a balance of 5,187,898.96),
+// period 43 1,039,777.95 (5,339,777.95), period 115 9,902,048.91, period
+// 116 10,116,069.40 (a balance of 21,716,069.40), period 120 11,003,868.99
+// (23,003,868.99). Right-aligned at 6.7 inches, a running interest of 13
+// characters or more would come within a blank of the losses beside it,
+// which end at 5.6, and read as one number with them: from period 43 it
 // shows as a run filling 5.6 + a blank to 6.7, 12 characters at 1/12 inch.
+// The balance beside it, right-aligned at 7.9, then has 6.7 + a blank to
+// 7.9, 13 characters: period 69's 9,868,944.26 prints whole, from period
+// 70's 10,067,633.70 (14 characters) on it shows as a run of 13.
 // The total interest on the running totals line, 14 characters at 2.8,
 // would reach over "Running Totals:" ending at 1.8: a run of 11. Nothing
 // prints over anything else; the copied schedule keeps every figure.
@@ -688,13 +693,21 @@ TEST_F(ScheduleReports, FutureValueFiguresTooWideForTheirColumnsShowAsRuns)
     ScopedReportRecorder recorder;
     b.PrintSchedule(false);
     const auto lines = recorder.Last().TextLines();
-    EXPECT_EQ(Count(lines, "115/10\t08/15/2013\t$210,911.38\t$100,000.00\t$0.00\t$9,902,048.91\t$21,402,048.91"), 1);
-    EXPECT_EQ(Count(lines, "116/10\t09/15/2013\t$214,020.49\t$100,000.00\t$0.00\t############\t$21,716,069.40"), 1);
-    EXPECT_EQ(Count(lines, "120/11\t01/15/2014\t$226,770.98\t$100,000.00\t$0.00\t############\t$23,003,868.99"), 1);
+    EXPECT_EQ(Count(lines, "\t$50,375.24\t$100,000.00\t$0.00\t$987,898.96\t$5,187,898.96"), 1);
+    EXPECT_EQ(Count(lines, "\t$51,878.99\t$100,000.00\t$0.00\t############\t$5,339,777.95"), 1);
+    EXPECT_EQ(Count(lines, "\t$96,722.22\t$100,000.00\t$0.00\t############\t$9,868,944.26"), 1);
+    EXPECT_EQ(Count(lines, "\t$98,689.44\t$100,000.00\t$0.00\t############\t#############"), 1);
+    EXPECT_EQ(Count(lines, "115/10\t08/15/2013\t$210,911.38\t$100,000.00\t$0.00\t############\t#############"), 1);
+    EXPECT_EQ(Count(lines, "116/10\t09/15/2013\t$214,020.49\t$100,000.00\t$0.00\t############\t#############"), 1);
+    EXPECT_EQ(Count(lines, "120/11\t01/15/2014\t$226,770.98\t$100,000.00\t$0.00\t############\t#############"), 1);
     EXPECT_EQ(Count(lines, "Running Totals:\t###########\t$12,000,000.00\t$0.00"), 1);
-    EXPECT_EQ(recorder.Last().Collisions(), std::vector<std::string>{});
+    // Each text a blank at least from the next.
+    EXPECT_EQ(recorder.Last().Collisions(1.0 / 12.0), std::vector<std::string>{});
     const std::string copied = b.ScheduleClipboardText();
+    EXPECT_NE(copied.find("$1,039,777.95"), std::string::npos);
+    EXPECT_NE(copied.find("$9,902,048.91"), std::string::npos);
     EXPECT_NE(copied.find("$10,116,069.40"), std::string::npos);
+    EXPECT_NE(copied.find("$21,716,069.40"), std::string::npos);
     EXPECT_NE(copied.find("$11,003,868.99"), std::string::npos);
     EXPECT_EQ(copied.find("##"), std::string::npos);
 }

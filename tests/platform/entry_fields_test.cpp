@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -238,9 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A figure with more digits than the picture holds (a result the engine let
-// through) shows that it does not fit: a run of '#' as wide as the picture
-// (14 for "$###,###,###.##", 7 for "##.####"), with the sign of the figure,
-// never some of its digits.
+// through), in a field not laid out (with no width of its own yet), shows
+// that it does not fit: a run of '#' as wide as the picture (14 for
+// "$###,###,###.##", 7 for "##.####"), with the sign of the figure, never
+// some of its digits.
 struct TooWideCase {
     const char* name;
     const char* mask;
@@ -271,6 +273,82 @@ INSTANTIATE_TEST_SUITE_P(
         TooWideCase{"RateTooWide", "##.####", 123.5L, "#######"},
         TooWideCase{"NegativeRateTooWide", "##.####", -123.5L, "-#######"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Laid out, the field's width with its font decides: a figure past the
+// picture shows whole where it fits, as a run of '#' with its sign where
+// not. Widths are taken from the whole figure's own advance in the field's
+// font: three times it holds the figure whatever the frame takes, half of it
+// cannot.
+struct RoomCase {
+    const char* name;
+    const char* mask;
+    long double value;
+    const char* whole; // the figure, written out by hand
+    double room;       // the field's width over the figure's advance
+    const char* shown;
+};
+class FigureInItsRoom : public ::testing::TestWithParam<RoomCase> {};
+
+int WidthFor(const TEntryField& field, const char* text, double share)
+{
+    return static_cast<int>(QFontMetrics(field.font()).horizontalAdvance(QString(text)) * share);
+}
+
+TEST_P(FigureInItsRoom, ShowsWholeWhereItFitsElseARunWithItsSign)
+{
+    const RoomCase& c = GetParam();
+    TNumericField field("oedX", FieldType::Double, c.mask);
+    field.SetReadOnlyField(true);
+    field.resize(WidthFor(field, c.whole, c.room), field.sizeHint().height());
+    field.SetValue(c.value);
+    EXPECT_EQ(field.text().toStdString(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryFields, FigureInItsRoom,
+    ::testing::Values(
+        // Steel, 2,000,000 at 5,000.00 and Copper, 300 at 12.50: a total
+        // cost of 10,000,000,000 + 3,750 = 10,000,003,750.00.
+        RoomCase{"TotalThatFits", "$###,###,###.##", 10000003750.0L, "$10,000,003,750.00", 3, "$10,000,003,750.00"},
+        RoomCase{"NegativeTotalThatFits", "$###,###,###.##", -10000003750.0L, "($10,000,003,750.00)", 3,
+                 "($10,000,003,750.00)"},
+        RoomCase{"TotalThatDoesNot", "$###,###,###.##", 10000003750.0L, "$10,000,003,750.00", 0.5, "##############"},
+        RoomCase{"NegativeTotalThatDoesNot", "$###,###,###.##", -10000003750.0L, "($10,000,003,750.00)", 0.5,
+                 "(##############)"},
+        RoomCase{"RateThatFits", "##.####", 123.5L, "123.5000", 3, "123.5000"},
+        RoomCase{"NegativeRateThatFits", "##.####", -123.5L, "-123.5000", 3, "-123.5000"},
+        RoomCase{"RateThatDoesNot", "##.####", 123.5L, "123.5000", 0.5, "#######"},
+        RoomCase{"NegativeRateThatDoesNot", "##.####", -123.5L, "-123.5000", 0.5, "-#######"},
+        // A figure the picture holds shows as it always has.
+        RoomCase{"WithinThePicture", "$###,###,###.##", 999999999.99L, "$999,999,999.99", 3, "$999,999,999.99"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The figure follows the field's width as its window lays it out; what the
+// user typed, or an editor left empty for a blank cell, stays as it is.
+TEST(EntryFields, AFigurePastThePictureFollowsTheFieldsWidth)
+{
+    const char* whole = "$10,000,003,750.00";
+    TNumericField field("oedX", FieldType::Double, "$###,###,###.##");
+    field.show();
+    field.resize(WidthFor(field, whole, 0.5), field.sizeHint().height());
+    field.SetValue(10000003750.0L);
+    EXPECT_EQ(field.text(), "##############");
+    field.resize(WidthFor(field, whole, 3), field.height());
+    EXPECT_EQ(field.text(), whole);
+    field.resize(WidthFor(field, whole, 0.5), field.height());
+    EXPECT_EQ(field.text(), "##############");
+    EXPECT_EQ(field.Value(), 10000003750.0L);
+
+    field.setText("12");
+    field.setModified(true);
+    field.resize(WidthFor(field, whole, 3), field.height());
+    EXPECT_EQ(field.text(), "12");
+
+    field.SetValue(10000003750.0L);
+    field.clear();
+    field.resize(WidthFor(field, whole, 0.5), field.height());
+    EXPECT_EQ(field.text(), "");
+}
 
 // ---- dates and the per-field epoch ------------------------------------------
 

@@ -191,6 +191,29 @@ INSTANTIATE_TEST_SUITE_P(
                     r.PrintRight("$5.00", 3.0);
                 },
                 {{"12", 1.0 - 2 * kChar10}, {std::string(11, '#'), 2.0 - 11 * kChar10}, {"$5.00", 3.0 - 5 * kChar10}}},
+        // Columns right-aligned at 1.5 and 2.8333 (16 characters apart): the
+        // second, 16 characters, would start at 1.5, against "999,999,999.99"
+        // and read with it as one number. A blank after it the room is
+        // 1.5833 to 2.8333, 15 characters.
+        FitCase{"AFigureAgainstTheOneBeforeGivesWay",
+                [](TReport& r) {
+                    r.PrintRight("999,999,999.99", 1.5);
+                    r.PrintRight("1,000,000,000.00", 1.5 + 16 * kChar10);
+                },
+                {{"999,999,999.99", 1.5 - 14 * kChar10}, {std::string(15, '#'), 1.5 + kChar10}}},
+        FitCase{"ANegativeFigureAgainstTheOneBeforeKeepsItsSign",
+                [](TReport& r) {
+                    r.PrintRight("999,999,999.99", 1.5);
+                    r.PrintRight("($1,000,000.00)", 1.5 + 15 * kChar10);
+                },
+                {{"999,999,999.99", 1.5 - 14 * kChar10}, {"(" + std::string(12, '#') + ")", 1.5 + kChar10}}},
+        // A blank apart, 15 characters in the same column, it prints whole.
+        FitCase{"AFigureABlankFromTheOneBeforePrintsWhole",
+                [](TReport& r) {
+                    r.PrintRight("999,999,999.99", 1.5);
+                    r.PrintRight("100,000,000.00%", 1.5 + 16 * kChar10);
+                },
+                {{"999,999,999.99", 1.5 - 14 * kChar10}, {"100,000,000.00%", 1.5 + kChar10}}},
         // Left-aligned at 7.0, 30 characters would end at 9.5: the room is
         // 7.0 to 8.5, 18 characters.
         FitCase{"OffTheRightEdge", [](TReport& r) { r.PrintLeft("-123,456,789,012,345,678,901.5", 7.0); },

@@ -71,10 +71,34 @@ INSTANTIATE_TEST_SUITE_P(Masks, MaskFormatTest,
                                            MaskCase{"##,###,###.##CC", 12.0L, "12.00$"},
                                            MaskCase{"#,###.###########", 5.25L, "5.25000000000"}));
 
+// Past its picture a figure keeps the picture's decimals, separators and
+// symbols with every digit before the point it needs; within it, it reads
+// as through the picture. Expected texts written out by hand.
+class MaskPastTest : public ::testing::TestWithParam<MaskCase> {};
+TEST_P(MaskPastTest, KeepsEveryDigitInThePicturesForm)
+{
+    const auto text = FormatPastMask(GetParam().value, GetParam().mask, "$");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, GetParam().text);
+    const auto back = ParseThroughMask(*text);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(static_cast<double>(*back), static_cast<double>(GetParam().value), 0.006);
+}
+INSTANTIATE_TEST_SUITE_P(Masks, MaskPastTest,
+                         ::testing::Values(MaskCase{"$###,###,###.##", 10000003750.0L, "$10,000,003,750.00"},
+                                           MaskCase{"$###,###,###.##", 999999999.99L, "$999,999,999.99"},
+                                           MaskCase{"$###,###,###.##", -1e12L, "$-1,000,000,000,000.00"},
+                                           MaskCase{"##.####", 123.5L, "123.5000"},
+                                           MaskCase{"999,999", 1234567L, "1,234,567"},
+                                           MaskCase{"##,###,###.##CC", 1e12L, "1,000,000,000,000.00$"},
+                                           MaskCase{"###.#%", 12345.6L, "12345.6%"},
+                                           MaskCase{".##", 12.5L, "12.50"}));
+
 TEST(Masks, TooManyDigitsAndBadText)
 {
     EXPECT_FALSE(FormatThroughMask(1e12L, "$###,###,###.##"));
     EXPECT_FALSE(FormatThroughMask(NAN, "##.####"));
+    EXPECT_FALSE(FormatPastMask(INFINITY, "$###,###,###.##"));
     EXPECT_FALSE(ParseThroughMask("abc"));
     EXPECT_FALSE(ParseThroughMask(""));
     EXPECT_FALSE(ParseThroughMask("1.2.3"));
