@@ -589,26 +589,19 @@ void TDbfFile::Key(uint32_t recNo)
 
 void TDbfFile::AwaitRowsCounted()
 {
-    const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
-    for (;;) {
-        const uint64_t size = FileSize(fd_, path_);
-        if (size <= OffsetOf(count_) + 1)
-            return;
-        // Counted meanwhile: read again (whole: a program of ours whose lock
-        // does not meet this one's may have rewritten rows as well), and what
-        // follows goes after them.
-        uint8_t head[DbfHeaderStartBytes];
-        if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
-            DecodeDbfHeaderStart({head, sizeof head}).Records > count_) {
-            ReadRecords(std::nullopt);
-            seenChanges_ = DbfCountUnseen;
-            continue;
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            throw EDbfRowsUncounted(DbfRowsPastText(path_, DbfRowsPast(size, OffsetOf(count_), recordSize_),
-                                                    count_, "Nothing was saved."));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (const uint64_t rows = AwaitCounted())
+        throw EDbfRowsUncounted(DbfRowsPastText(path_, rows, count_, "Nothing was saved."));
+}
+
+uint64_t TDbfFile::AwaitCounted()
+{
+    // Counted meanwhile: read again whole (a program of ours whose lock does
+    // not meet this one's may have rewritten rows as well).
+    return DbfAwaitCounted(fd_, path_, headerSize_, recordSize_, [this] { return count_; },
+                           [this] {
+                               ReadRecords(std::nullopt);
+                               seenChanges_ = DbfCountUnseen;
+                           });
 }
 
 uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
@@ -851,30 +844,14 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
     // Rows past the count that no record names (the folder's lock took any
     // record and dealt with it) are another program's: waited for while
     // they may be counted, never packed away while they grow.
-    uint64_t size = FileSize(fd_, path_), uncounted = 0;
-    if (size > OffsetOf(count_) + 1) {
-        const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
-        const uint64_t first = size;
-        while (size > OffsetOf(count_) + 1 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            uint8_t head[DbfHeaderStartBytes];
-            // Counted: packed with the others, all read again (rows in place
-            // may have been rewritten by the same program).
-            if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
-                DecodeDbfHeaderStart({head, sizeof head}).Records > count_) {
-                ReadRecords(std::nullopt);
-                seenChanges_ = DbfCountUnseen;
-            }
-            size = FileSize(fd_, path_);
-        }
-        if (size > OffsetOf(count_) + 1) {
-            const uint64_t rows = DbfRowsPast(size, OffsetOf(count_), recordSize_);
-            // Still growing, or not the user's to remove: left as they are.
-            if (size != first || !removeUncounted)
-                throw EDbfRowsUncounted(
-                    DbfRowsPastText(path_, rows, count_, "It was not packed; nothing was changed."));
-            uncounted = rows;
-        }
+    // Counted: packed with the others.
+    const uint64_t first = FileSize(fd_, path_);
+    uint64_t uncounted = AwaitCounted(), size = FileSize(fd_, path_);
+    if (uncounted > 0) {
+        // Still growing, or not the user's to remove: left as they are.
+        if (size != first || !removeUncounted)
+            throw EDbfRowsUncounted(
+                DbfRowsPastText(path_, uncounted, count_, "It was not packed; nothing was changed."));
     }
     // Everything inside the folder as it was opened, by names alone: a
     // path leads wherever another user of the folder has made it lead.

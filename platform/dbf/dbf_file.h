@@ -205,6 +205,9 @@ private:
     friend class TDbfChange;
     TDbfFile() = default;
     void Load(const std::string& what);
+    // Rows past the count that no record names waited for a moment
+    // (DbfAwaitCounted): those still there.
+    uint64_t AwaitCounted();
     // Reads the records listed (none: every record) and those appended
     // since, keeping the tags.
     void ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges);

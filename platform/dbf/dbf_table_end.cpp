@@ -1,11 +1,15 @@
 #include "platform/dbf/dbf_table_end.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_structure.h"
 
 namespace kelro {
@@ -49,6 +53,32 @@ void SetDbfCountingWait(std::chrono::milliseconds wait)
 std::chrono::milliseconds DbfCountingWait()
 {
     return CountingWait();
+}
+
+uint64_t DbfAwaitCounted(int fd, const std::string& path, uint64_t headerSize, uint64_t recordSize,
+                         const std::function<uint32_t()>& records, const std::function<void()>& readAgain)
+{
+    const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
+    for (;;) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            throw EDbfError("cannot read " + path + ": " + std::strerror(errno));
+        const uint64_t size = uint64_t(st.st_size);
+        const uint64_t recordsEnd = headerSize + uint64_t(records()) * recordSize;
+        if (size <= recordsEnd + 1)
+            return 0;
+        uint8_t head[DbfHeaderStartBytes];
+        const ssize_t got = dbfbytes::ReadUpTo(fd, 0, head, sizeof head);
+        if (got < 0)
+            throw EDbfError("cannot read " + path + ": " + std::strerror(errno));
+        if (size_t(got) == sizeof head && DecodeDbfHeaderStart({head, sizeof head}).Records > records()) {
+            readAgain();
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return DbfRowsPast(size, recordsEnd, recordSize);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 uint64_t DbfRowsPast(uint64_t fileSize, uint64_t end, uint64_t recordSize)

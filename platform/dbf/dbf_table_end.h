@@ -15,6 +15,7 @@
 // they are.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -114,5 +115,17 @@ uint64_t DbfRowsPast(uint64_t fileSize, uint64_t end, uint64_t recordSize);
 // last) before it refuses: 2 s unless a test sets it.
 void SetDbfCountingWait(std::chrono::milliseconds wait);
 std::chrono::milliseconds DbfCountingWait();
+
+// Under the folder's lock, before a change appends to the table open as fd
+// or a pack writes it anew: rows past its count that no record names
+// (another program writes its rows first and its count last) are waited for
+// (DbfCountingWait) to be counted. records(): how many records this program
+// has read, which end at headerSize + records() * recordSize; readAgain():
+// reads the table again whole, called where the header counts more (that
+// program counted its rows, and may have rewritten others: what follows
+// goes after them). Returns the rows still past the count when the wait is
+// over (DbfRowsPast), 0 where none is. Raises where the file cannot be read.
+uint64_t DbfAwaitCounted(int fd, const std::string& path, uint64_t headerSize, uint64_t recordSize,
+                         const std::function<uint32_t()>& records, const std::function<void()>& readAgain);
 
 } // namespace kelro
