@@ -394,7 +394,7 @@ bool TDbfNewChangeWrite::RowsAsWritten(size_t table) const
 {
     // The rows without the end mark that followed them as they were held.
     const TDbfHeldTable& h = held_[table];
-    std::vector<uint8_t> there(h.Rows.size() - 1);
+    dbfbytes::ReadBytes there(h.Rows.size() - 1);  // filled by the read, never zeroed first
     return dbfbytes::ReadAll(tables_[table].Fd, h.RowsAt, there.data(), there.size()) &&
            std::equal(there.begin(), there.end(), h.Rows.begin());
 }

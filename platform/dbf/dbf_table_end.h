@@ -99,9 +99,9 @@ bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& ro
 void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path);
 
 // Puts the end mark at `at`, after rows appended to the table open as fd
-// (name: its name in the folder open as dirFd), where the name still shows
-// that file and it ends there (dbfdisk::AppendAt); nothing where the folder
-// is not open.
+// (name: its name in the folder open as dirFd), where the file ends there,
+// by a write that appends (dbfdisk::AppendAt); nothing where the folder is
+// not open.
 void DbfAppendEndMark(int dirFd, const std::string& name, int fd, uint64_t at, const std::string& path);
 
 // Rows past a table's count that no record of this program names: what the

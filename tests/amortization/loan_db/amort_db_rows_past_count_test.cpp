@@ -366,6 +366,59 @@ void PrintTo(const PackCase& c, std::ostream* os)
 }
 
 const PackCase kPackCases[] = {
+// A save marks Loans.DBF between its last look at Trans.dbf and the count
+// that shows its new lines there. The other program, whose first row the
+// save's lines were written over, writes its next rows over them in that
+// very moment, its end mark in place of a line's deletion flag. The lines
+// are read back once more right before their count: never counted so, and
+// every table stays one that this program and python3-dbf read.
+TEST(AmortDbRowsOverBeforeTheCount, AreNeverCounted)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    static OtherProgramAppending* other;
+    static std::string table;
+    static uint64_t end;
+    static bool begun, marked, over;
+    OtherProgramAppending tool(db.Path() + "/" + TransTable, RowsFor(db.Path(), TransTable));
+    other = &tool;
+    table = db.Path() + "/" + TransTable;
+    const std::vector<uint8_t> b = ReadBytes(table);
+    const uint32_t counted = Le32(b, 4);
+    end = (size_t(b[8]) | size_t(b[9]) << 8) + counted * (size_t(b[10]) | size_t(b[11]) << 8);
+    begun = marked = over = false;
+    SetDbfDiskHook([](const TDbfDiskEvent& e) {
+        if (!begun && e.Op == TDbfDiskOp::Write && e.Path == table && e.Offset == end && !e.Appends) {
+            begun = true;
+            other->WriteRows(1);  // just before the save's lines land on it
+        }
+        if (begun && e.Op == TDbfDiskOp::Write && e.Path != table && e.Offset == DbfChangeMarkAt)
+            marked = true;  // Loans.DBF's mark: the count comes next
+        return TDbfDiskFault{};
+    });
+    SetDbfLookHook([](const std::string& path) {
+        if (marked && !over && path == table) {
+            over = true;
+            other->WriteRows(2);
+        }
+    });
+    const std::optional<std::string> refused = Refusal([&] {
+        Copy copy(db.Path());
+        kLoan1With20Lines.In(copy);
+    });
+    SetDbfDiskHook({});
+    SetDbfLookHook({});
+    ASSERT_TRUE(begun && marked && over);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("it wrote rows of its own over the rows this one wrote after the last row of Trans.dbf"),
+              std::string::npos)
+        << *refused;
+    EXPECT_EQ(Le32(ReadBytes(table), 4), counted) << "lines written over were counted";
+    EXPECT_NO_THROW(VisibleRows(db.Path()));
+    for (const std::string& d : PythonDifferences(db.Path()))
+        ADD_FAILURE() << d;
+}
+
     {"GrowingUserAsked", true, true, false},
     {"StayingUserAsked", false, true, true},
     {"StayingFirstStart", false, false, false},
