@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/dbf/dbf_redo.h"
 
@@ -115,6 +116,39 @@ uint64_t DbfRowsPast(uint64_t fileSize, uint64_t end, uint64_t recordSize);
 // last) before it refuses: 2 s unless a test sets it.
 void SetDbfCountingWait(std::chrono::milliseconds wait);
 std::chrono::milliseconds DbfCountingWait();
+
+// Rows past a table's count that no record names are removed by a pack the
+// user asked for only where they have stayed exactly as they are for this
+// long: another program adding them may pause between its rows (an import
+// going row by row, a user typing into a dBASE program), and a pack that
+// took them would leave it writing, and counting, rows of a file no longer
+// the table.
+inline constexpr std::chrono::minutes DbfRowsStillEnough{1};
+
+// The clock rows past a count are found still by: the steady clock, unless
+// a test sets one of its own (empty: the steady clock again).
+void SetDbfStillClock(std::function<std::chrono::steady_clock::time_point()> clock);
+
+// What lies past a table's records as one look found it: the file's length
+// and the time it was last written, and a check of every byte past the
+// records.
+struct TDbfRowsPastLook {
+    uint64_t Size = 0;
+    int64_t WrittenNs = 0;
+    uint64_t Check = 0;
+    bool operator==(const TDbfRowsPastLook&) const = default;
+};
+
+// Looks at the bytes past end (where the records of the table open as fd
+// end), kept in bytes where given; none where nothing but the end mark lies
+// there, or the file cannot be read.
+std::optional<TDbfRowsPastLook> DbfLookPastRecords(int fd, uint64_t end, std::vector<uint8_t>* bytes = nullptr);
+
+// How long this program has found the rows past the count of a table (key:
+// the table's path and the file it names) exactly as look finds them now,
+// which it notes: zero the first time, and wherever anything of them
+// changed since the last look.
+std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, const TDbfRowsPastLook& look);
 
 // Under the folder's lock, before a change appends to the table open as fd
 // or a pack writes it anew: rows past its count that no record names
