@@ -881,10 +881,11 @@ const ToolAfter kToolsAfter[] = {
          for (const char* t : {AccntsTable, LoansTable, XrefTable, TransTable})
              RunPython("pack", {folder + "/" + t});
      }},
-    // python3-dbf appending a link row for Brown's loan 2.
+    // python3-dbf appending a link row for Brown's loan 2, to Adams's
+    // account (a link whose account Accnts.dbf does not hold is told).
     {"LinkAppendedByPython",
      [](const std::string& folder) {
-         RunPython("append", {folder + "/" + XrefTable, R"(["2", "PYTHON001", "", "", null, ""])"});
+         RunPython("append", {folder + "/" + XrefTable, R"(["2", "ADAANN001", "", "", null, ""])"});
      }},
 };
 
