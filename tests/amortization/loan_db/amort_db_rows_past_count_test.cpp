@@ -20,11 +20,14 @@
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_table_end.h"
+#include "support/disk_faults.h"
+#include "support/other_process.h"
 
 namespace kelro {
 namespace {
 
 using namespace dbtest;
+using namespace testsupport;
 namespace fs = std::filesystem;
 
 // How long the test's copies wait for rows to be counted.
@@ -704,6 +707,84 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AmortDbPackRowsStill, ::testing::ValuesIn(kStillCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A pack that removes rows past Accnts.dbf's count, stopped (the program
+// killed) or failed (a full disk) at each of its writes: no row is lost.
+// They lie past the table's count as before, or whole in the table kept
+// beside it; a pack of it that failed leaves it as it was and no table
+// beside it; every table, and every table kept beside one, reads whole.
+TEST(AmortDbPackRemovingRowsCutShort, LosesNoRow)
+{
+    TestFolder start;
+    StartIn(start.Path());
+    OtherProgramAppending other(start.Path() + "/" + AccntsTable, RowsFor(start.Path(), AccntsTable));
+    other.WriteRows(2);
+    const std::vector<uint8_t> past = BytesPastCount(start.Path() + "/" + AccntsTable);
+    // In a child: the rows found by a pack, and a minute later packed away
+    // with the fault at the write given (0: none).
+    auto pack = [](const std::string& folder, int at, DiskFault fault) {
+        return InChild([&](const Teller& tell) {
+            SetDbfCountingWait(std::chrono::milliseconds(50));
+            auto now = std::chrono::steady_clock::now();
+            SetDbfStillClock([&] { return now; });
+            std::vector<std::string> told;
+            tell.Check(Packed(folder, told).has_value(), "the first pack removed rows found just now");
+            now += DbfRowsStillEnough;
+            DiskFaults faults(at, fault);
+            try {
+                TdmAmort dm(folder);
+                dm.PackRemovesUncounted = true;
+                dm.PackTables();
+                tell("packed yes");
+            } catch (const EDbfStopped&) {
+                tell("stopped yes");
+            } catch (const EDbfError& e) {
+                tell(std::string("refused ") + e.what());
+            }
+            tell("writes " + std::to_string(faults.Count()));
+        });
+    };
+    TestFolder counting;
+    CopyFolder(start.Path(), counting.Path());
+    const Said counted = pack(counting.Path(), 0, DiskFault::FailOne);
+    ExpectWell(counted, "the pack");
+    ASSERT_TRUE(counted.Value("packed")) << counted.All();
+    const int writes = std::stoi(counted.Value("writes").value_or("0"));
+    ASSERT_GT(writes, 3);
+    for (const DiskFault fault : {DiskFault::Stop, DiskFault::FailOne}) {
+        for (int at = 1; at <= writes; ++at) {
+            SCOPED_TRACE(std::string(DiskFaultName(fault)) + " at write " + std::to_string(at) + " of " +
+                         std::to_string(writes));
+            TestFolder db;
+            CopyFolder(start.Path(), db.Path());
+            const Said said = pack(db.Path(), at, fault);
+            for (const std::string& l : said.lines)
+                EXPECT_NE(l.compare(0, 5, "FAIL "), 0) << l;
+            const std::string table = db.Path() + "/" + AccntsTable;
+            std::vector<std::string> aside;
+            for (const auto& e : fs::directory_iterator(db.Path()))
+                if (e.path().filename().string().rfind("Accnts-uncounted", 0) == 0)
+                    aside.push_back(e.path().string());
+            const bool stillPast = BytesPastCount(table) == past;
+            bool keptBeside = false;
+            for (const std::string& a : aside) {
+                EXPECT_TRUE(dbftest::DifferencesFromPython({a}).empty()) << a;
+                const std::vector<uint8_t> b = ReadBytes(a);
+                const size_t header = size_t(b[8]) | size_t(b[9]) << 8;
+                keptBeside = keptBeside || (Le32(b, 4) == 2 && b.size() == header + past.size() &&
+                                            std::equal(past.begin(), past.end(), b.begin() + long(header)));
+            }
+            EXPECT_TRUE(stillPast || keptBeside) << "the rows past the count are lost";
+            // Accnts.dbf's pack failed (the tables after it were not packed;
+            // one failing after it leaves it packed): as it was.
+            if (said.Value("refused").value_or("").find(table + " was not packed") != std::string::npos) {
+                EXPECT_TRUE(stillPast);
+                EXPECT_TRUE(aside.empty()) << aside.front();
+            }
+            EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+        }
+    }
+}
 
 // ---------------------------------------------------------------- each refusal's advice followed
 
