@@ -326,6 +326,12 @@ private:
     // the view is closed or past its last row.
     static std::string CurrentText(TDbfTable& t, const char* field);
 
+    // The highest number after exactly prefix (in upper case, UTF-8) that a
+    // row of Accnts.dbf or a link of XREF.DBF holds, by the keys the
+    // database window finds an account's links by (its number in upper
+    // case): a link whose account row is gone (put back from an older
+    // backup, removed by another program) keeps its number from being given
+    // again, and its loans from being listed under a new account.
     uint64_t HighestNumberAfter(const std::string& prefix);
     // The first letter of an account number the links table's code page
     // cannot hold (it may differ from the accounts table's); empty when it
@@ -340,7 +346,8 @@ private:
     //
     // What an opening tells, in one place: the rest of a Delete Loan cut
     // short finished (FinishDeletesCutShort), then lines and links without
-    // their loan (TellOrphans), then changes cut short (TellCutShort).
+    // their loan (TellOrphans), links without their account
+    // (TellLinksWithoutAccount), then changes cut short (TellCutShort).
     void TellWhatTheTablesHold();
     // A row of Loans.DBF, Trans.dbf or XREF.DBF holds the loan number: New
     // Loan never gives it.
@@ -363,6 +370,18 @@ private:
     // Loans.DBF does not hold, which loans and how many; where it holds no
     // loan at all, that it looks damaged. Changes nothing.
     void TellOrphans();
+    // Links of an account Accnts.dbf holds no row of.
+    struct TAccountWithoutRow {
+        std::string AccountNo;  // as the user reads it
+        size_t Links = 0;
+    };
+    std::vector<TAccountWithoutRow> AccountsWithoutRow();
+    // Tells Inform (once a run) of links whose account Accnts.dbf does not
+    // hold, which accounts and how many; where it holds no account at all,
+    // that it looks damaged. Changes nothing: New Account never gives their
+    // numbers (HighestNumberAfter), so putting the accounts' rows back
+    // brings their loans back under them.
+    void TellLinksWithoutAccount();
     // Tells the user of a change cut short whose redo record is gone, by the
     // loan (or account) it was writing, and lets go of its marks; without
     // Inform they are kept for a copy that can tell them. Run on opening and

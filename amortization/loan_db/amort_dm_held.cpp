@@ -1,8 +1,9 @@
 // What the tables hold, told in one place when the database is opened:
-// schedule lines and links whose loan Loans.DBF does not hold, the rest of a
-// Delete Loan of this program that was cut short, changes cut short whose
-// record is gone; and the loan numbers the rows of the tables hold, which
-// New Loan never gives again.
+// schedule lines and links whose loan Loans.DBF does not hold, links whose
+// account Accnts.dbf does not hold, the rest of a Delete Loan of this
+// program that was cut short, changes cut short whose record is gone; and
+// the loan numbers the rows of the tables hold, which New Loan never gives
+// again.
 #include "amortization/loan_db/amort_dm.h"
 
 #include <algorithm>
@@ -93,6 +94,7 @@ void TdmAmort::TellWhatTheTablesHold()
     // are then no loan's that another program removed.
     FinishDeletesCutShort();
     TellOrphans();
+    TellLinksWithoutAccount();
     TellCutShort();
 }
 
@@ -208,5 +210,83 @@ void TdmAmort::TellOrphans()
     Inform(text);
 }
 
+std::vector<TdmAmort::TAccountWithoutRow> TdmAmort::AccountsWithoutRow()
+{
+    const TDbfTag& accounts = TagOf(tblAccnts, "ACCOUNTNO");
+    const TDbfTag& links = TagOf(tblAccntLoans, "ACCOUNTNO");
+    // A key is the account number in upper case in its table's code page:
+    // one of another code page is looked for by its letters.
+    const TDbfCodePage& page = tblAccntLoans.Structure().CodePage();
+    const bool samePage = &page == &tblAccnts.Structure().CodePage();
+    const TDbfFile& file = tblAccntLoans.File();
+    std::vector<TAccountWithoutRow> out;
+    for (auto it = links.Items.begin(); it != links.Items.end();) {
+        const std::string key = it->Key;
+        std::optional<std::string> inAccounts = key;
+        if (!samePage) {
+            TDbfValue number;
+            number.Text = key;
+            number.Page = &page;
+            inAccounts = accounts.Expression.KeyOf(number);
+        }
+        const bool owned = inAccounts && accounts.Has(*inAccounts);
+        TAccountWithoutRow found;
+        for (; it != links.Items.end() && it->Key == key; ++it) {
+            if (owned)
+                continue;
+            if (found.Links++ == 0) {
+                const TDbfRecord row(file.Structure(), file.Record(it->RecNo));
+                found.AccountNo = TrimRight(row.GetString("ACCOUNTNO"));
+            }
+        }
+        if (found.Links > 0)
+            out.push_back(std::move(found));
+    }
+    return out;
+}
+
+void TdmAmort::TellLinksWithoutAccount()
+{
+    // Links whose account Accnts.dbf does not hold: another program may have
+    // removed the account's row, or an older Accnts.dbf been put back. They
+    // are kept as they are, as lines without their loan are: putting the
+    // account's row back lists its loans under it again.
+    const std::vector<TAccountWithoutRow> orphans = AccountsWithoutRow();
+    if (orphans.empty() || !Inform)
+        return;
+    std::vector<std::string> numbers;
+    size_t links = 0;
+    for (const TAccountWithoutRow& o : orphans) {
+        numbers.push_back(o.AccountNo.empty() ? "without a number" : o.AccountNo);
+        links += o.Links;
+    }
+    const size_t named = std::min<size_t>(numbers.size(), 12);
+    std::vector<std::string> shown(numbers.begin(), numbers.begin() + long(named));
+    if (numbers.size() > named)
+        shown.push_back(Counted(numbers.size() - named, "other", "others"));
+    const std::string which = JoinNames(shown);
+    const std::string held = Counted(links, "link", "links") + " (in " + XrefTable + ")";
+    const bool one = numbers.size() == 1;
+    std::string text;
+    if (TagOf(tblAccnts, "ACCOUNTNO").Items.empty()) {
+        // Every account gone at once is no change of this program's.
+        text = std::string(AccntsTable) + " in the loan database in " + DataPath + " holds no account, yet the "
+               "database holds " + held + " of " + Counted(numbers.size(), "account", "accounts") + " (" + which +
+               "): " + AccntsTable + " looks damaged (emptied by another program, or put back from a backup in "
+               "part). The links were left as they are. Put " + AccntsTable + " back from a backup, and its accounts "
+               "come back with their loans.";
+    } else {
+        text = "The loan database in " + DataPath + " holds " + held + " of " + (one ? "account " : "accounts ") +
+               which + ", which " + AccntsTable + " does not hold (another program may have removed " +
+               (one ? "its row" : "their rows") + ", or put back an older " + AccntsTable +
+               "). They were left as they are, and no new account is given " + (one ? "that number" : "those numbers") +
+               ": put " + (one ? "the account's row" : "the accounts' rows") + " back into " + AccntsTable +
+               " (from a backup), and " + (one ? "its loans are" : "their loans are") + " listed under " +
+               (one ? "it" : "them") + " again.";
+    }
+    if (!OrphansTold().insert(DataPath + "\n" + text).second)
+        return;
+    Inform(text);
+}
 
 } // namespace kelro

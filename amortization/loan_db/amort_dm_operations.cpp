@@ -73,35 +73,35 @@ void TdmAmort::tblAccntsNewRecord(TDbfTable& t)
     t.SetString("STATE", a.State);
 }
 
-uint64_t TdmAmort::HighestNumberAfter(const std::string& prefix)
+namespace {
+
+// The highest number after exactly prefix among a tag's keys (numbers in
+// upper case, in their table's code page). Found without reading every
+// key of the prefix: numbers of one length sort as their values, and a
+// longer one without a leading zero is the larger. So from the longest
+// length down, the last key of that length is the highest. Numbers with a
+// leading zero (the 001 to 099 made first, and typed ones) are read one by
+// one; there are few.
+uint64_t HighestKeyNumberAfter(const TDbfTag& tag, const std::string& prefix)
 {
-    // prefix: bytes in the code page of the accounts table.
-    // Found through the ACCOUNTNO tag, whose keys are the numbers in upper
-    // case, without reading every account of the prefix: numbers of one
-    // length sort as their values, and a longer one without a leading zero
-    // is the larger. So from the longest length down, the last key of that
-    // length is the highest. Numbers with a leading zero (the 001 to 099
-    // made first, and typed ones) are read one by one; there are few.
-    TDbfTag& tag = TagOf(tblAccnts, "ACCOUNTNO");
-    const TDbfFile& file = tblAccnts.File();
-    const size_t field = file.Structure()->FieldIndex("ACCOUNTNO");
-    const size_t offset = file.Structure()->Offset(field);
-    // The key's number after the prefix, when the account's number is
-    // exactly the prefix (as stored, in its case) and digits.
-    auto numberOf = [&](const TDbfTag::Entry& e) -> std::optional<uint64_t> {
-        if (e.Key.size() <= prefix.size() || e.Key.size() - prefix.size() > 18 ||
-            e.Key.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+    auto numberOf = [&](const std::string& key) -> std::optional<uint64_t> {
+        if (key.size() <= prefix.size() || key.size() - prefix.size() > 18 ||
+            key.compare(0, prefix.size(), prefix) != 0 ||
+            key.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
             return std::nullopt;
-        const auto rec = file.Record(e.RecNo);
-        if (std::memcmp(rec.data() + offset, prefix.data(), prefix.size()) != 0)
-            return std::nullopt;
-        return std::stoull(e.Key.substr(prefix.size()));
+        return std::stoull(key.substr(prefix.size()));
     };
-    uint64_t highest = 0;
+    // Most prefixes of a new name are held by no key (no link of it): one
+    // look says so.
     const std::string zeroLed = prefix + "0";
-    for (auto it = tag.Items.lower_bound({zeroLed, 0});
+    const auto digitLed = tag.Items.lower_bound({zeroLed, 0});
+    if (digitLed == tag.Items.end() || digitLed->Key.compare(0, prefix.size(), prefix) != 0 ||
+        static_cast<unsigned char>(digitLed->Key[prefix.size()]) > '9')
+        return 0;
+    uint64_t highest = 0;
+    for (auto it = digitLed;
          it != tag.Items.end() && it->Key.compare(0, zeroLed.size(), zeroLed) == 0; ++it)
-        highest = std::max(highest, numberOf(*it).value_or(0));
+        highest = std::max(highest, numberOf(it->Key).value_or(0));
     for (size_t digits = 18; digits >= 1; --digits) {
         const std::string lowest = prefix + "1" + std::string(digits - 1, '0');
         const std::string top = prefix + std::string(digits, '9');
@@ -111,9 +111,26 @@ uint64_t TdmAmort::HighestNumberAfter(const std::string& prefix)
                 break;
             if (it->Key.size() != prefix.size() + digits)
                 continue;  // shorter numbers and other texts sort among these
-            if (const auto n = numberOf(*it))
+            if (const auto n = numberOf(it->Key))
                 return std::max(highest, *n);
         }
+    }
+    return highest;
+}
+
+} // namespace
+
+uint64_t TdmAmort::HighestNumberAfter(const std::string& prefix)
+{
+    // Each table's key of the prefix is in its own code page; a code page
+    // that cannot hold the prefix holds no number after it.
+    uint64_t highest = 0;
+    for (TDbfTable* view : {&tblAccnts, &tblAccntLoans}) {
+        if (!view->Active())
+            continue;
+        const TDbfTag& tag = TagOf(*view, "ACCOUNTNO");
+        if (const std::optional<std::string> key = tag.Expression.KeyOf(TDbfValue::FromUtf8(prefix)))
+            highest = std::max(highest, HighestKeyNumberAfter(tag, *key));
     }
     return highest;
 }
@@ -146,8 +163,9 @@ void TdmAmort::tblAccntsBeforePost(TDbfTable& t)
     page.Encode(prefix, stored);  // the names' letters, which the table holds
     // The highest number already given after exactly this prefix, plus one:
     // counting the accounts would repeat a number once one was deleted or
-    // typed by hand.
-    const uint64_t highest = HighestNumberAfter(stored);
+    // typed by hand, and the accounts alone one whose row is gone while its
+    // links remain.
+    const uint64_t highest = HighestNumberAfter(prefix);
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%03llu", static_cast<unsigned long long>(highest + 1));
     const std::string accountNo = prefix + suffix;

@@ -631,17 +631,27 @@ void TdmAmort::PackTables()
     for (const auto& step : steps)
         names.push_back(step.first);
     const auto tables = OpenAlone(DataPath, names, "it was not packed and re-indexed; nothing was changed");
-    std::vector<std::string> removed;
+    std::vector<std::string> removed, kept;
     auto tell = [&] {
-        if (!removed.empty() && Inform)
-            Inform("Pack & Reindex removed " + JoinNames(removed) + " from the loan database in " + DataPath +
-                   ": rows another program had begun to add after a table's last row and never counted.");
+        if (removed.empty() || !Inform)
+            return;
+        std::string text = "Pack & Reindex removed " + JoinNames(removed) + " from the loan database in " +
+                           DataPath +
+                           ": rows another program had begun to add after a table's last row and never counted, "
+                           "which had stayed as they were for a minute.";
+        if (!kept.empty())
+            text += " They are kept as they were in " + JoinNames(kept) + (kept.size() == 1 ? ", a table" : ", tables") +
+                    " of their own in that folder, which a dBASE program can open to show them.";
+        Inform(text);
     };
     try {
         for (size_t i = 0; i < tables.size(); ++i) {
             ProgressBase = steps[i].second;
-            if (const uint64_t n = tables[i]->Pack([this](int p) { Report(p); }, PackRemovesUncounted))
+            std::string keptIn;
+            if (const uint64_t n = tables[i]->Pack([this](int p) { Report(p); }, PackRemovesUncounted, &keptIn))
                 removed.push_back(std::to_string(n) + (n == 1 ? " row of " : " rows of ") + tables[i]->File().Name());
+            if (!keptIn.empty())
+                kept.push_back(keptIn);
             tables[i]->Close();
         }
     } catch (...) {

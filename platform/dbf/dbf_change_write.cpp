@@ -42,39 +42,50 @@ TDbfChangeMark TDbfChangeWrite::MarkOf(size_t table) const
             t.CarriesEarlierMark ? t.Mark.NameCheck : t.FirstNameCheck};
 }
 
-void TDbfChangeWrite::MarkTables()
+void TDbfChangeWrite::MarkRewritten()
 {
     // The tables only rewritten first, the first of them right after
     // LookAgain looked at it: between that look and the write it guards no
-    // other write waits. Then the tables appended to, each taking its count
-    // with its mark: a program stopped between shows what the change was
-    // (the number a new loan took) by the first mark, before any row of it
-    // is shown. Every table is looked at again just before its write, once
-    // another was written; a table appended to, with the rows it appended:
-    // never a count of rows no longer in the file (a program that dropped
-    // this change's record meanwhile took them away).
+    // other write waits. Every table is looked at again just before its
+    // write, once another was written.
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
         const TDbfChangeMark mark = MarkOf(i);
         if (Appends(i) || t.Mark == mark)
             continue;
         if (begun_)
-            LookBefore(i, false);
+            LookBeforeWrite(i);
         if (t.Mark == mark)
             continue;
         begun_ = true;
         dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(mark, t.Head.data()), t.Path);
         t.Mark = mark;
     }
+}
+
+void TDbfChangeWrite::CountAndMarkAppended()
+{
+    // After the tables only rewritten: each table appended to takes its
+    // count with its mark, so that a program stopped between shows what the
+    // change was (the number a new loan took) by the first mark, before any
+    // row of it is shown. Each is looked at again just before its write,
+    // once another was written, with the rows it appended: never a count of
+    // rows no longer in the file (a program that dropped this change's
+    // record meanwhile took them away).
     for (size_t i = 0; i < tables_.size(); ++i) {
         TDbfChangeTable& t = tables_[i];
         if (!Appends(i) || (t.Counted && t.Mark == MarkOf(i)))
             continue;
-        if (begun_)
-            LookBefore(i, !t.Counted);
+        if (begun_) {
+            if (t.Counted)
+                LookBeforeWrite(i);
+            else
+                LookBeforeCount(i);
+        }
         if (t.Counted) {
             // Counted already (a change being finished whose count write
-            // stopped after the count): its mark alone.
+            // stopped after the count, or found so by the look): its mark
+            // alone.
             const TDbfChangeMark mark = MarkOf(i);
             if (t.Mark == mark)
                 continue;
@@ -109,7 +120,7 @@ void TDbfChangeWrite::WriteRecords()
     // comes next) is seen before its change is written over.
     for (const TDbfChangeBytes& w : writes_) {
         if (begun_)
-            LookBefore(w.Table, false);
+            LookBeforeWrite(w.Table);
         begun_ = true;
         dbfdisk::WriteAt(tables_[w.Table].Fd, w.Offset, w.Bytes, tables_[w.Table].Path);
     }
@@ -209,7 +220,8 @@ void TDbfNewChangeWrite::Write(TDbfChangeRecord& record)
     if (LookAgain(record))
         return;
     try {
-        MarkTables();
+        MarkRewritten();
+        CountAndMarkAppended();
         WriteRecords();
         FlushTables();
     } catch (const EDbfStopped&) {
@@ -246,7 +258,7 @@ void TDbfNewChangeWrite::StampAnew()
             const bool carries = t.CarriesEarlierMark;
             const TDbfChangeMark stamped{carries, TDbfLockFile::NewNumber(), carries ? DbfNoFirstRecord : 0, carries,
                                          carries ? t.Mark.WhyCutShort() : TDbfCutShortWhy::RecordGone};
-            NeedUnchanged(i, true);
+            NeedUnchanged(i, BeforeRecord(i, true));
             dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(stamped, t.Head.data()), t.Path);
             dbfdisk::Flush(t.Fd, t.Path);
             t.Mark = stamped;
@@ -266,7 +278,7 @@ void TDbfNewChangeWrite::KeepRecord(TDbfChangeRecord& record)
     // written.
     for (size_t i = 0; i < tables_.size(); ++i)
         if (Appends(i))
-            NeedUnchanged(i);
+            NeedUnchanged(i, BeforeRecord(i));
     try {
         record.Keep(redo_);
     } catch (const EDbfStopped&) {
@@ -288,7 +300,7 @@ void TDbfNewChangeWrite::AppendRows(TDbfChangeRecord& record)
                 continue;
             const TDbfHeldTable& h = held_[i];
             // Where the count still ends the records, nothing after it.
-            NeedUnchanged(i);
+            NeedUnchanged(i, BeforeRecord(i));
             rowsOut_[i] = true;
             // Whole rows, then the end mark where the file ends as it lands:
             // a copy whose lock does not meet ours that appended its own
@@ -322,7 +334,7 @@ size_t TDbfNewChangeWrite::FirstWritten() const
 
 bool TDbfNewChangeWrite::LookAgain(TDbfChangeRecord& record)
 {
-    // The table MarkTables writes first is looked at last: its write
+    // The table written first after it is looked at last: its write
     // follows this look with no other write between.
     const size_t first = FirstWritten();
     std::vector<size_t> order;
@@ -332,7 +344,7 @@ bool TDbfNewChangeWrite::LookAgain(TDbfChangeRecord& record)
     order.push_back(first);
     try {
         for (size_t i : order)
-            NeedUnchanged(i, true, Appends(i));
+            NeedUnchanged(i, AfterRows(i));
     } catch (const EDbfStopped&) {
         throw;
     } catch (const EDbfError& e) {
@@ -403,7 +415,7 @@ bool TDbfNewChangeWrite::RowsAsWritten(size_t table) const
 {
     // The rows without the end mark that followed them as they were held.
     const TDbfHeldTable& h = held_[table];
-    std::vector<uint8_t> there(h.Rows.size() - 1);
+    dbfbytes::ReadBytes there(h.Rows.size() - 1);  // filled by the read, never zeroed first
     return dbfbytes::ReadAll(tables_[table].Fd, h.RowsAt, there.data(), there.size()) &&
            std::equal(there.begin(), there.end(), h.Rows.begin());
 }
@@ -475,18 +487,64 @@ bool TDbfNewChangeWrite::BorneAlready(size_t table, const uint8_t* raw)
     return true;
 }
 
-void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThere)
+uint32_t TDbfNewChangeWrite::CountNow(size_t table) const
+{
+    return tables_[table].Counted ? redo_.Tables[table].Records : held_[table].Records;
+}
+
+uint64_t TDbfNewChangeWrite::MostBytes(size_t table) const
+{
+    // Past the records: the end mark, or the rows this change wrote there
+    // and theirs.
+    const TDbfHeldTable& h = held_[table];
+    return !Appends(table) ? 0 : rowsOut_[table] ? h.RowsAt + h.Rows.size() : h.RowsAt + 1;
+}
+
+uint64_t TDbfNewChangeWrite::RowsEnd(size_t table) const
+{
+    const TDbfHeldTable& h = held_[table];
+    return Appends(table) && !tables_[table].Counted ? h.RowsAt + h.Rows.size() - 1 : 0;
+}
+
+TDbfNewChangeWrite::TLook TDbfNewChangeWrite::BeforeRecord(size_t table, bool name) const
+{
+    // The count the change was made on, and nothing past the records of a
+    // table it appends to but the end mark.
+    return {{CountNow(table), tables_[table].Mark, 0, MostBytes(table)}, name, false};
+}
+
+TDbfNewChangeWrite::TLook TDbfNewChangeWrite::AfterRows(size_t table) const
+{
+    // As before the record, and the rows appended there, as written; the
+    // file its name shows looked at too.
+    const uint64_t rowsEnd = RowsEnd(table);
+    return {{CountNow(table), tables_[table].Mark, rowsEnd, MostBytes(table)}, true, rowsEnd != 0};
+}
+
+TDbfNewChangeWrite::TLook TDbfNewChangeWrite::BeforeCount(size_t table) const
+{
+    // The rows appended there, as written: never counted once another
+    // program wrote over them.
+    const uint64_t rowsEnd = RowsEnd(table);
+    return {{CountNow(table), tables_[table].Mark, rowsEnd, MostBytes(table)}, false, rowsEnd != 0};
+}
+
+TDbfNewChangeWrite::TLook TDbfNewChangeWrite::BeforeWriteInPlace(size_t table) const
+{
+    // The count and the mark as the change last left them.
+    return {{CountNow(table), tables_[table].Mark, 0, MostBytes(table)}, false, false};
+}
+
+void TDbfNewChangeWrite::NeedUnchanged(size_t table, const TLook& look)
 {
     TDbfChangeTable& t = tables_[table];
     const TDbfHeldTable& h = held_[table];
-    const uint64_t rowsEnd = rowsThere && !t.Counted ? h.RowsAt + h.Rows.size() - 1 : 0;
-    // Past the records: the end mark, or the rows this change wrote there
-    // and theirs. Looked for in the file's length: given by the look at its
-    // name below where there is one, else by this look.
-    const uint64_t most = !Appends(table) ? 0 : rowsOut_[table] ? h.RowsAt + h.Rows.size() : h.RowsAt + 1;
-    const TDbfHeaderSeen seen{t.Counted ? redo_.Tables[table].Records : h.Records, t.Mark, sameFile ? 0 : rowsEnd,
-                              sameFile ? 0 : most};
-    if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, t.Path, seen, t.Head.data())) {
+    // The file's length is looked for in the look at its name where there
+    // is one, else in the look at the header.
+    TDbfHeaderSeen header = look.Header;
+    if (look.Name)
+        header.RowsEnd = header.MostBytes = 0;
+    if (const std::optional<TDbfTableChange> what = DbfLookAgain(t.Fd, t.Path, header, t.Head.data())) {
         // Another program of ours that found the record through a mount
         // whose locks do not meet ours writes what this one writes: the
         // change goes on, and is whole either way.
@@ -502,14 +560,15 @@ void TDbfNewChangeWrite::NeedUnchanged(size_t table, bool sameFile, bool rowsThe
     // between the look and their write writes its rows, and its end mark in
     // place of a row's deletion flag, over them; counted, no reader would
     // read the table past that row.
-    if (rowsEnd != 0 && !RowsAsWritten(table))
+    if (look.ReadBack && !RowsAsWritten(table))
         h.Holder->ChangedMeanwhile(TDbfTableChange::RowsOver, begun_);
-    if (!sameFile)
+    if (!look.Name)
         return;
     // The file its name shows is looked at until the record is on the disk
     // and the tables found as it binds them: a program of ours that packs a
     // table after that finds the record, and finishes the change first.
-    if (const std::optional<TDbfTableChange> what = h.Holder->NamedFileChange(rowsEnd, most))
+    if (const std::optional<TDbfTableChange> what =
+            h.Holder->NamedFileChange(look.Header.RowsEnd, look.Header.MostBytes))
         h.Holder->ChangedMeanwhile(*what, begun_);
 }
 
@@ -593,7 +652,8 @@ TDbfFinishingWrite::TDbfFinishingWrite(TDbfRedo redo, std::vector<TDbfChangeTabl
 
 void TDbfFinishingWrite::Finish(TDbfChangeRecord& record)
 {
-    MarkTables();
+    MarkRewritten();
+    CountAndMarkAppended();
     WriteRecords();
     EndMarks();
     FlushTables();

@@ -43,15 +43,17 @@
 //                 table found as this change leaves it is being finished by
 //                 such a program: the change goes on, writing what that one
 //                 writes.
-//   MarkTables    Each table's header marked with the change, those only
-//                 rewritten first; a table appended to takes its new count
-//                 with its mark, in one write, after them (the rows read
-//                 back just before: a program that takes no lock and began
-//                 adding its own rows in the moment between the look and
-//                 their write has written over them, its end mark in place
-//                 of a row's deletion flag, and they are never counted so).
-//                 A change that only appends takes its count with the
-//                 mark's flag let go: nothing of it is left to let go after.
+//   MarkRewritten Each table only rewritten has its header marked with
+//                 the change.
+//   CountAndMarkAppended
+//                 Then each table appended to takes its new count with its
+//                 mark, in one write (the rows read back just before: a
+//                 program that takes no lock and began adding its own rows
+//                 in the moment between the look and their write has
+//                 written over them, its end mark in place of a row's
+//                 deletion flag, and they are never counted so). A change
+//                 that only appends takes its count with the mark's flag
+//                 let go: nothing of it is left to let go after.
 //   WriteRecords  The records in place.
 //   FlushTables   The change is whole on the disk.
 //   LetGo         Where the journal still holds the record: the marks let
@@ -64,7 +66,7 @@
 //                 comes back to undo what another program wrote after the
 //                 change.
 //
-// Every write to a table from MarkTables on has a look at that table's
+// Every write to a table from MarkRewritten on has a look at that table's
 // header right before it, with no other call between (the first one,
 // LookAgain's last): another program whose lock does not meet ours that
 // wrote the table since the write before (its mark, a count) is seen, and
@@ -80,7 +82,7 @@
 // record): every step, each write after a look. TDbfFinishingWrite is a
 // change a program found in the journal, not finished
 // (TDbfJournal::Recover), its tables as the record was weighed: from
-// MarkTables on, writing only what the disk does not bear yet (Finish), or
+// MarkRewritten on, writing only what the disk does not bear yet (Finish), or
 // only LetGo where the records are all written (Release); both put back an
 // end mark the rows appended lack (EndMarks).
 #include <array>
@@ -192,7 +194,7 @@ public:
     virtual bool Holds(uint64_t stamp) = 0;
 };
 
-// The steps both kinds of writer take, from MarkTables on.
+// The steps both kinds of writer take, from MarkRewritten on.
 class TDbfChangeWrite {
 public:
     virtual ~TDbfChangeWrite() = default;
@@ -208,9 +210,12 @@ protected:
     TDbfChangeWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables, std::vector<TDbfChangeBytes> writes);
 
     // The look at the table right before a write to it, once another was
-    // written (rowsThere: the rows this change appended to it must be in
-    // the file): none for a change being finished.
-    virtual void LookBefore(size_t table, bool rowsThere) = 0;
+    // written: before the count that shows the rows this change appended
+    // to it (they must be in the file as written), or before any other
+    // write (its mark, records in place). None for a change being
+    // finished.
+    virtual void LookBeforeCount(size_t table) = 0;
+    virtual void LookBeforeWrite(size_t table) = 0;
     // The folder's name for the table still shows the file written.
     virtual bool NameShowsFile(size_t table) const = 0;
 
@@ -218,8 +223,9 @@ protected:
     // Nothing in place: the change only appends.
     bool AppendsOnly() const { return redo_.Patches.empty(); }
     TDbfChangeMark MarkOf(size_t table) const;
-    // The steps from MarkTables on, in their order.
-    void MarkTables();
+    // The steps from MarkRewritten on, in their order.
+    void MarkRewritten();
+    void CountAndMarkAppended();
     void WriteRecords();
     void FlushTables();
     void LetGo(TDbfChangeRecord& record);
@@ -256,10 +262,11 @@ public:
     void Write(TDbfChangeRecord& record);
 
 private:
-    void LookBefore(size_t table, bool rowsThere) override { NeedUnchanged(table, false, rowsThere); }
+    void LookBeforeCount(size_t table) override { NeedUnchanged(table, BeforeCount(table)); }
+    void LookBeforeWrite(size_t table) override { NeedUnchanged(table, BeforeWriteInPlace(table)); }
     bool NameShowsFile(size_t table) const override { return held_[table].Holder->NameShowsFile(); }
 
-    // The steps before MarkTables, in their order.
+    // The steps before MarkRewritten, in their order.
     void StampAnew();
     void KeepRecord(TDbfChangeRecord& record);
     void AppendRows(TDbfChangeRecord& record);
@@ -283,16 +290,37 @@ private:
     // cut), not that nothing was saved, but which table they are in and
     // what removes them; and the rows another program wrote over in part.
     std::string Refusal(std::string what) const;
-    // Reads the table's header again: raises through its holder unless its
-    // count and its mark (and, with sameFile, the file its name shows; with
-    // rowsThere, the rows it appended) are as the change last left them, or
-    // as it leaves them (another program of ours finishing it). Nothing may
-    // lie past the records but those this change wrote there. With
-    // rowsThere (LookAgain's look, and the one right before the count that
-    // shows them is written), the rows appended not yet counted are read
-    // back too and must be byte for byte as written. Keeps the header read
-    // (Head).
-    void NeedUnchanged(size_t table, bool sameFile = false, bool rowsThere = false);
+    // What one look at a table expects to find: its header (the count and
+    // the mark as the change last left them, or as it leaves them: another
+    // program of ours finishing it) and the file's length (Header.RowsEnd,
+    // Header.MostBytes: nothing past the records but the rows this change
+    // wrote there and the end mark); with Name, the file the folder's name
+    // shows looked at too, its length by that look; with ReadBack, the rows
+    // appended and not yet counted read back, byte for byte as written.
+    struct TLook {
+        TDbfHeaderSeen Header;
+        bool Name = false;
+        bool ReadBack = false;
+    };
+    // One function per look, in the order the steps take them: before the
+    // record is kept and before the rows are written after it (name: the
+    // file its name shows too, as StampAnew looks); after the rows, at the
+    // last look (LookAgain); before the count that shows them; before a
+    // write in place (a mark, records).
+    TLook BeforeRecord(size_t table, bool name = false) const;
+    TLook AfterRows(size_t table) const;
+    TLook BeforeCount(size_t table) const;
+    TLook BeforeWriteInPlace(size_t table) const;
+    // The record count the table's header bears as the change last left it.
+    uint32_t CountNow(size_t table) const;
+    // The most the file may hold (0: not looked at, nothing appended).
+    uint64_t MostBytes(size_t table) const;
+    // Where the rows appended and not yet counted end (0: none).
+    uint64_t RowsEnd(size_t table) const;
+    // Reads the table's header again (kept in Head), and what look asks
+    // besides: raises through its holder where anything differs, unless
+    // another program of ours is finishing the change (BorneAlready).
+    void NeedUnchanged(size_t table, const TLook& look);
     // The file holds the rows the change appended to the table byte for
     // byte as written.
     bool RowsAsWritten(size_t table) const;
@@ -300,7 +328,7 @@ private:
     // another program of ours is finishing the change, or has; the table
     // is taken as written.
     bool BorneAlready(size_t table, const uint8_t* raw);
-    // The table MarkTables writes first.
+    // The table written first after LookAgain.
     size_t FirstWritten() const;
     // A table changed while the change held it (e), found where the
     // journal no longer holds the record: another program found it, and
@@ -328,7 +356,7 @@ public:
     TDbfFinishingWrite(TDbfRedo redo, std::vector<TDbfChangeTable> tables, std::vector<TDbfChangeBytes> writes,
                        int dirFd);
 
-    // From MarkTables on. Raises EDbfError when a step up to FlushTables
+    // From MarkRewritten on. Raises EDbfError when a step up to FlushTables
     // fails (the record stays).
     void Finish(TDbfChangeRecord& record);
     // A change whole on the disk whose marks are left: LetGo.
@@ -336,7 +364,8 @@ public:
 
 private:
     // The tables were read as the record was weighed, under the lock.
-    void LookBefore(size_t, bool) override {}
+    void LookBeforeCount(size_t) override {}
+    void LookBeforeWrite(size_t) override {}
     bool NameShowsFile(size_t table) const override;
     // The end mark after the records of a table the change appended to,
     // where its header counts them and its file ends with them (a program

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform/dbf/dbf_path.h"
@@ -143,35 +144,54 @@ bool AppendAt(int dirFd, const std::string& name, int fd, uint64_t at, std::span
 {
     if (State().stopped)
         throw EDbfStopped();
-    const int out = ::openat(dirFd, name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (out < 0)
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || uint64_t(held.st_size) != at)
         return false;
-    struct stat named {}, held {};
-    if (::fstat(out, &named) != 0 || ::fstat(fd, &held) != 0 || !S_ISREG(named.st_mode) ||
-        named.st_dev != held.st_dev || named.st_ino != held.st_ino || uint64_t(named.st_size) != at) {
-        ::close(out);
-        return false;
-    }
-    try {
-        const Verdict v = Ask({TDbfDiskOp::Write, path, at, bytes.size(), bytes, true});
-        const size_t size = v.proceed ? bytes.size() : v.keep;
-        for (size_t done = 0; done < size;) {
-            const ssize_t n = ::write(out, bytes.data() + done, size - done);
-            if (n < 0 && errno == EINTR)
+    const Verdict v = Ask({TDbfDiskOp::Write, path, at, bytes.size(), bytes, true});
+    const size_t size = v.proceed ? bytes.size() : v.keep;
+    // Through the table's own descriptor, each write appending on its own
+    // (as O_APPEND makes every write of a descriptor): the rows' writer
+    // needs no second descriptor. Where the system has no such write, one
+    // of its own opened for appending, where the name still shows the file
+    // and it still ends there.
+    int out = -1;
+    bool own = false;
+    for (size_t done = 0; done < size;) {
+        ssize_t n = -1;
+        if (!own) {
+            iovec part{const_cast<uint8_t*>(bytes.data() + done), size - done};
+            n = ::pwritev2(fd, &part, 1, off_t(at + done), RWF_APPEND);
+            if (n < 0 && done == 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
+                out = ::openat(dirFd, name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                struct stat named {};
+                if (out < 0 || ::fstat(out, &named) != 0 || !S_ISREG(named.st_mode) || named.st_dev != held.st_dev ||
+                    named.st_ino != held.st_ino || uint64_t(named.st_size) != at) {
+                    if (out >= 0)
+                        ::close(out);
+                    return false;
+                }
+                own = true;
                 continue;
-            if (n <= 0)
-                Fail("write", path, n < 0 ? errno : EIO);
-            done += size_t(n);
+            }
+        } else {
+            n = ::write(out, bytes.data() + done, size - done);
         }
-        if (v.stop)
-            Stop();
-        if (!v.proceed)
-            Fail("write", path, v.error);
-    } catch (...) {
-        ::close(out);
-        throw;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            if (own)
+                ::close(out);
+            Fail("write", path, error);
+        }
+        done += size_t(n);
     }
-    ::close(out);
+    if (own)
+        ::close(out);
+    if (v.stop)
+        Stop();
+    if (!v.proceed)
+        Fail("write", path, v.error);
     return true;
 }
 

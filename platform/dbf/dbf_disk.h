@@ -84,13 +84,14 @@ public:
 
 namespace dbfdisk {
 void WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes, const std::string& path);
-// Writes bytes at the end of the folder's file name (dirFd: the folder
-// open), through a descriptor of its own opened for appending, so that the
-// system puts them at the end as it is when they land, also through a FUSE
-// view whose other side another mount is extending: never over bytes
+// Writes bytes at the end of the file open as fd, by a write that appends
+// (the system puts them at the end as it is when they land, also through a
+// FUSE view whose other side another mount is extending): never over bytes
 // another program wrote there in the moment after this one looked. Only
-// where the name shows the file open here as fd, and that file ends at
-// `at`; false (nothing written) where not.
+// where the file ends at `at`; false (nothing written) where not. Where the
+// system has no write that appends on its own, through a descriptor of its
+// own opened for appending by the folder's file name (dirFd: the folder
+// open), where that name still shows the file.
 bool AppendAt(int dirFd, const std::string& name, int fd, uint64_t at, std::span<const uint8_t> bytes,
               const std::string& path);
 // Data (and the length that goes with it) on the disk before the call returns.

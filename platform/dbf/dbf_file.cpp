@@ -89,6 +89,43 @@ TDbfChangeMark PutNewStamp(std::vector<uint8_t>& header, std::optional<uint32_t>
     return mark;
 }
 
+// Rows a pack removes from past a table's count, kept as they were in a
+// table of their own beside it, in its layout and code page: the table
+// named stem-uncounted.dbf ("Accnts-uncounted.dbf"), or with a number after
+// it where that name is taken, which a dBASE program can open to show them
+// or take them back. Whole rows only (a part of one that no program
+// finished is no row); a row whose first byte is no deletion flag is kept
+// flagged deleted, so that the table can be read. Its name; empty where no
+// whole row was there.
+std::string KeepRowsAside(int dir, const std::string& folder, const std::string& name,
+                          const TDbfStructure& structure, std::span<const uint8_t> past, size_t recordSize)
+{
+    const size_t whole = recordSize == 0 ? 0 : past.size() / recordSize;
+    if (whole == 0)
+        return {};
+    std::vector<uint8_t> file = structure.EncodeHeader(uint32_t(whole), Today());
+    PutNewStamp(file, std::nullopt);
+    const size_t rowsAt = file.size();
+    file.insert(file.end(), past.begin(), past.begin() + long(whole * recordSize));
+    for (size_t r = 0; r < whole; ++r)
+        if (uint8_t& flag = file[rowsAt + r * recordSize]; flag != ' ' && flag != '*')
+            flag = '*';
+    file.push_back(DbfEndOfFile);
+    const std::string stem = name.substr(0, name.find_last_of('.'));
+    for (int n = 1; n <= 99; ++n) {
+        const std::string candidate = stem + "-uncounted" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".dbf";
+        if (FindFileNoCaseAt(dir, candidate))
+            continue;
+        if (PutNewFile(dir, folder, candidate, [&](int fd, const std::string& path) {
+                dbfdisk::WriteAt(fd, 0, file, path);
+                dbfdisk::Flush(fd, path);
+            }, false))
+            return candidate;
+    }
+    throw EDbfError("the rows after its last one could not be kept beside it: every name " + stem +
+                    "-uncounted.dbf to " + stem + "-uncounted-99.dbf is taken");
+}
+
 } // namespace
 
 std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare share)
@@ -589,26 +626,24 @@ void TDbfFile::Key(uint32_t recNo)
 
 void TDbfFile::AwaitRowsCounted()
 {
-    const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
-    for (;;) {
-        const uint64_t size = FileSize(fd_, path_);
-        if (size <= OffsetOf(count_) + 1)
-            return;
-        // Counted meanwhile: read again (whole: a program of ours whose lock
-        // does not meet this one's may have rewritten rows as well), and what
-        // follows goes after them.
-        uint8_t head[DbfHeaderStartBytes];
-        if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
-            DecodeDbfHeaderStart({head, sizeof head}).Records > count_) {
-            ReadRecords(std::nullopt);
-            seenChanges_ = DbfCountUnseen;
-            continue;
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            throw EDbfRowsUncounted(DbfRowsPastText(path_, DbfRowsPast(size, OffsetOf(count_), recordSize_),
-                                                    count_, "Nothing was saved."));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (const uint64_t rows = AwaitCounted()) {
+        // Found from now on: a pack the user asks for removes them once they
+        // have stayed as they are for a minute since.
+        if (const std::optional<TDbfRowsPastLook> look = DbfLookPastRecords(fd_, OffsetOf(count_)))
+            DbfRowsStillFor(StillKey(), *look);
+        throw EDbfRowsUncounted(DbfRowsPastText(path_, rows, count_, "Nothing was saved."));
     }
+}
+
+uint64_t TDbfFile::AwaitCounted()
+{
+    // Counted meanwhile: read again whole (a program of ours whose lock does
+    // not meet this one's may have rewritten rows as well).
+    return DbfAwaitCounted(fd_, path_, headerSize_, recordSize_, [this] { return count_; },
+                           [this] {
+                               ReadRecords(std::nullopt);
+                               seenChanges_ = DbfCountUnseen;
+                           });
 }
 
 uint32_t TDbfFile::Append(std::span<const TDbfRecord> records)
@@ -841,40 +876,33 @@ void TDbfFile::TakeRecords(uint32_t first, std::span<const uint8_t> records,
     ++version_;
 }
 
-uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
+uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted, std::string* keptIn)
 {
     if (share_ != TDbfShare::Exclusive)
         throw EDbfError("The table " + path_ + " must be opened exclusively to be packed.");
+    if (keptIn)
+        keptIn->clear();
     TDbfTransaction lock(folder_);
     BeforeWrite();
     folder_->TouchedWhole(this);
     // Rows past the count that no record names (the folder's lock took any
     // record and dealt with it) are another program's: waited for while
-    // they may be counted, never packed away while they grow.
-    uint64_t size = FileSize(fd_, path_), uncounted = 0;
-    if (size > OffsetOf(count_) + 1) {
-        const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
-        const uint64_t first = size;
-        while (size > OffsetOf(count_) + 1 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            uint8_t head[DbfHeaderStartBytes];
-            // Counted: packed with the others, all read again (rows in place
-            // may have been rewritten by the same program).
-            if (ReadAt(fd_, 0, head, sizeof head, path_) == sizeof head &&
-                DecodeDbfHeaderStart({head, sizeof head}).Records > count_) {
-                ReadRecords(std::nullopt);
-                seenChanges_ = DbfCountUnseen;
-            }
-            size = FileSize(fd_, path_);
-        }
-        if (size > OffsetOf(count_) + 1) {
-            const uint64_t rows = DbfRowsPast(size, OffsetOf(count_), recordSize_);
-            // Still growing, or not the user's to remove: left as they are.
-            if (size != first || !removeUncounted)
-                throw EDbfRowsUncounted(
-                    DbfRowsPastText(path_, rows, count_, "It was not packed; nothing was changed."));
-            uncounted = rows;
-        }
+    // they may be counted (counted, they are packed with the others), never
+    // packed away while that program may still be adding them. Only rows
+    // that have stayed exactly as they are for a minute are removed, by a
+    // pack the user asked for; they are kept in a table of their own beside
+    // this one, so that rows a damaged count left out are not lost.
+    uint64_t size = 0, uncounted = 0;
+    std::vector<uint8_t> past;
+    if (const uint64_t rows = AwaitCounted()) {
+        const std::optional<TDbfRowsPastLook> look = DbfLookPastRecords(fd_, OffsetOf(count_), &past);
+        const bool still = look && DbfRowsStillFor(StillKey(), *look) >= DbfRowsStillEnough;
+        if (!removeUncounted)
+            throw EDbfRowsUncounted(DbfRowsPastText(path_, rows, count_, "It was not packed; nothing was changed."));
+        if (!still)
+            throw EDbfRowsUncounted(DbfRowsNotStillText(path_, rows, count_));
+        size = look->Size;
+        uncounted = rows;
     }
     // Everything inside the folder as it was opened, by names alone: a
     // path leads wherever another user of the folder has made it lead.
@@ -921,6 +949,9 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
     file.insert(file.end(), kept.begin(), kept.end());
     file.push_back(DbfEndOfFile);
 
+    // Rows past the count go to a table of their own before the table that
+    // no longer holds them takes its place.
+    std::string aside;
     // The temporary file is locked from its making: after the rename it is
     // the table, held exclusively as the old one was.
     std::string tempName;
@@ -937,6 +968,8 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
             ::fchmod(fd, st.st_mode & 07777);
         if (::fstat(fd, &st) != 0)
             throw EDbfError(Why());
+        if (uncounted > 0)
+            aside = KeepRowsAside(dir, folderPath, name_, *structure_, past, recordSize_);
         // What the pack read is still the table: a program whose lock does
         // not meet ours (another mount of the folder) that changed it
         // meanwhile has the pack refused, never its change packed away.
@@ -954,6 +987,9 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
     } catch (const EDbfError& e) {
         ::close(fd);
         ::unlinkat(dir, tempName.c_str(), 0);
+        // The rows stay in the table: no second copy of them is left.
+        if (!aside.empty())
+            ::unlinkat(dir, aside.c_str(), 0);
         throw EDbfError("The table " + path_ + " was not packed: " + e.what());
     }
     ::close(fd_);
@@ -978,7 +1014,14 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
         Fill(*tag, {});
     // Last: a stop here finds what is in memory the packed file's.
     dbfdisk::FlushFolderAt(dir, folderPath);
+    if (keptIn)
+        *keptIn = aside;
     return uncounted;
+}
+
+std::string TDbfFile::StillKey() const
+{
+    return path_ + "\n" + std::to_string(device_) + ":" + std::to_string(inode_);
 }
 
 // ------------------------------------------------------------------ changes in place

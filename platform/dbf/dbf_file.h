@@ -144,11 +144,14 @@ public:
     // Writes the undeleted records to a new file and renames it over this
     // one. Only for a table opened exclusively. Rows past the count that no
     // record names (another program's, not counted) are waited for a moment
-    // (AwaitRowsCounted): counted, they are packed with the others; still
-    // growing, the pack is refused; where they stay as they are, the pack
-    // removes them where removeUncounted (the user asked for the pack),
-    // else it is refused. Returns how many such rows it removed.
-    uint64_t Pack(const TDbfProgress& progress = {}, bool removeUncounted = false);
+    // (AwaitRowsCounted): counted, they are packed with the others. Where
+    // they stay uncounted, the pack is refused, unless removeUncounted (the
+    // user asked for the pack) and this program has found them exactly as
+    // they are for a minute (DbfRowsStillEnough, since a pack or a change
+    // first found them so): then the pack removes them, keeping their whole
+    // rows in a table of their own beside this one (its name in keptIn).
+    // Returns how many such rows it removed (a part of one counting as one).
+    uint64_t Pack(const TDbfProgress& progress = {}, bool removeUncounted = false, std::string* keptIn = nullptr);
     // Under the folder's exclusive lock, before records are appended: rows
     // past the count that no record names (another program writes its rows
     // first and counts them last) are waited for a moment; counted, they are
@@ -205,6 +208,11 @@ private:
     friend class TDbfChange;
     TDbfFile() = default;
     void Load(const std::string& what);
+    // Rows past the count that no record names waited for a moment
+    // (DbfAwaitCounted): those still there.
+    uint64_t AwaitCounted();
+    // What names this file for DbfRowsStillFor: its path and the file.
+    std::string StillKey() const;
     // Reads the records listed (none: every record) and those appended
     // since, keeping the tags.
     void ReadRecords(const std::optional<std::vector<TDbfRecordRange>>& ranges);

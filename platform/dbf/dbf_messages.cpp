@@ -25,6 +25,21 @@ constexpr const char* kAppendOnlyAlone =
     "a program adding rows to the loan database's tables should do so only while no copy of this program has the "
     "database open";
 
+// What to do with rows past a count that no program is adding any more:
+// the one thing that neither breaks a table nor shows rows no program
+// finished. A pack keeps what it removes in a table of its own, so rows a
+// damaged count left out are not lost either.
+constexpr const char* kNoOneAdding =
+    "Where no program is adding rows to it any more (one stopped part way, or a change of this program cut short "
+    "whose journal was lost), Pack & Reindex database... in the amortization schedule's File menu removes those "
+    "rows once they have stayed as they are for a minute, keeps them in a table of their own beside it, and says "
+    "how many.";
+
+std::string RowsText(uint64_t rows)
+{
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
 std::string Outcome(bool refused)
 {
     return refused ? ". Nothing was saved or changed; loans can still be got from it. "
@@ -96,15 +111,22 @@ std::string DbfNoRoomFor(const std::string& path)
 
 std::string DbfRowsPastText(const std::string& path, uint64_t rows, uint64_t counted, const std::string& notDone)
 {
-    return "Another program is adding rows to " + path + ": the file holds " + std::to_string(rows) +
-           (rows == 1 ? " row" : " rows") + " after the " + std::to_string(counted) +
-           " its header counts, which that program has not counted yet. " + notDone +
-           " Try again when it has finished (" + kAppendOnlyAlone +
-           "). Rows that stay there uncounted, from a program "
-           "that stopped part way, keep the table from being changed: Pack & Reindex database... removes them and "
-           "says how many; where they belong in the table (its count was damaged), put the table back from a "
-           "backup, or have a dBASE program set its count of rows to " +
-           std::to_string(counted + rows) + ".";
+    // Never a count to set: rows past a count may be part of a row, or rows
+    // of a change no program will finish (an earlier build killed before
+    // its record, a journal lost), which a count would show as the table's.
+    return "Another program is adding rows to " + path + ": the file holds " + RowsText(rows) + " after the " +
+           std::to_string(counted) + " its header counts, which that program has not counted yet. " + notDone +
+           " Try again when it has finished (" + kAppendOnlyAlone + "). " + kNoOneAdding;
+}
+
+std::string DbfRowsNotStillText(const std::string& path, uint64_t rows, uint64_t counted)
+{
+    return "Another program may still be adding rows to " + path + ": the file holds " + RowsText(rows) +
+           " after the " + std::to_string(counted) +
+           " its header counts, which no program has counted, and they have not stayed as they are for a minute "
+           "yet. It was not packed; nothing was changed. Choose Pack & Reindex database... again in a minute, once "
+           "no program is adding rows to it: rows that have stayed as they are for a minute are removed then, and "
+           "kept in a table of their own beside it.";
 }
 
 } // namespace kelro

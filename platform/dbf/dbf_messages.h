@@ -46,7 +46,13 @@ std::string DbfRowsBeingAddedAdvice();
 // this program names (rows: how many, a part of one counting as one;
 // counted: how many the header counts): another program is adding them, or
 // stopped before it counted them. What was not done (a sentence), and what
-// to do.
+// to do: only what can neither break the table nor lose a row (wait for
+// that program; where none is adding rows, Pack & Reindex).
 std::string DbfRowsPastText(const std::string& path, uint64_t rows, uint64_t counted, const std::string& notDone);
+
+// Such rows, found by a pack the user asked for before they had stayed as
+// they are for a minute (DbfRowsStillEnough): the table was not packed, and
+// when to try again.
+std::string DbfRowsNotStillText(const std::string& path, uint64_t rows, uint64_t counted);
 
 } // namespace kelro

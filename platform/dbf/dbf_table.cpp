@@ -808,11 +808,11 @@ void TDbfTable::SetMaster(TDbfTable* master, std::string masterField, std::strin
 
 // ------------------------------------------------------------------ maintenance
 
-uint64_t TDbfTable::Pack(const TDbfProgress& progress, bool removeUncounted)
+uint64_t TDbfTable::Pack(const TDbfProgress& progress, bool removeUncounted, std::string* keptIn)
 {
     NeedActive();
     Cancel();
-    const uint64_t removed = file_->Pack(progress, removeUncounted);
+    const uint64_t removed = file_->Pack(progress, removeUncounted, keptIn);
     seenVersion_ = file_->Version();
     pos_ = {};
     eof_ = bof_ = !FirstRow();

@@ -177,9 +177,9 @@ public:
 
     // Maintenance on a view opened exclusively: removes deleted rows for
     // good (and, with removeUncounted, rows another program left past the
-    // count: TDbfFile::Pack, which says how many); builds one tag again
-    // from the rows (or first, when new).
-    uint64_t Pack(const TDbfProgress& progress = {}, bool removeUncounted = false);
+    // count: TDbfFile::Pack, which says how many and where it kept them);
+    // builds one tag again from the rows (or first, when new).
+    uint64_t Pack(const TDbfProgress& progress = {}, bool removeUncounted = false, std::string* keptIn = nullptr);
     void BuildTag(const TDbfTagDef& tag, const TDbfProgress& progress = {});
 
 private:

@@ -614,9 +614,16 @@ TEST_P(AmortDbMissingTable, IsMadeInTheCodePageItShares)
     TAmortLoanRec loan;
     TFlexAmortRows lines;
     dm->Attach(&account, &loan, amSave, &lines);
-    EXPECT_EQ(told, std::vector<std::string>{"The loan database in " + db.Folder() + " was missing " + c.missing +
-                                             ". It has been made again, empty; the other tables were kept as they "
-                                             "were."});
+    std::vector<std::string> expected{"The loan database in " + db.Folder() + " was missing " + c.missing +
+                                      ". It has been made again, empty; the other tables were kept as they were."};
+    // The link whose account went with the table is told as well.
+    if (std::string(c.missing) == AccntsTable)
+        expected.push_back(std::string(AccntsTable) + " in the loan database in " + db.Folder() +
+                           " holds no account, yet the database holds 1 link (in XREF.DBF) of 1 account (SMIANN001): "
+                           "Accnts.dbf looks damaged (emptied by another program, or put back from a backup in "
+                           "part). The links were left as they are. Put Accnts.dbf back from a backup, and its "
+                           "accounts come back with their loans.");
+    EXPECT_EQ(told, expected);
     EXPECT_EQ(CodePages(db.Folder(), {c.missing})[c.missing], c.mark);
     if (c.greekAccount) {
         dm->NewAccount();

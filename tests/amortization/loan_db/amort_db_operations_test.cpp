@@ -74,6 +74,7 @@ struct NumberingCase {
     const char* name;
     std::vector<std::string> numbers;  // accounts already there
     const char* next;
+    std::vector<std::string> links = {};  // links of accounts whose row is gone
 };
 
 void PrintTo(const NumberingCase& c, std::ostream* os)
@@ -111,6 +112,13 @@ TEST_P(AmortDbNumbering, TakesTheHighestNumberAfterThePrefixPlusOne)
         rows.back().SetString("LASTNAME", "Smith");
     }
     db.dm->tblAccnts.AppendRecords(rows);
+    std::vector<TDbfRecord> links;
+    for (const std::string& n : GetParam().links) {
+        links.push_back(db.dm->tblLoanAccnts.NewRecord());
+        links.back().SetString("ACCOUNTNO", n);
+        links.back().SetString("LOANNO", "7");
+    }
+    db.dm->tblLoanAccnts.AppendRecords(links);
     db.AddAccount("Smith", "John");
     EXPECT_EQ(Trim(db.dm->tblAccnts.GetString("ACCOUNTNO")), GetParam().next);
 }
@@ -125,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberingCase{"PastAThousand", Numbered("SMIJOH", 1, 1001, "%03d"), "SMIJOH1002"},
         NumberingCase{"ALongerNumberWithALeadingZero", {"SMIJOH0150", "SMIJOH099"}, "SMIJOH151"},
         NumberingCase{"OnlyLeadingZeros", {"SMIJOH0005", "SMIJOH00012"}, "SMIJOH013"},
-        NumberingCase{"TypedInSmallLettersIsAnotherPrefix", {"smijoh500", "SMIJOH010"}, "SMIJOH011"},
+        // The database window finds an account's links by its number in
+        // capitals: smijoh500's loans would be listed under SMIJOH500.
+        NumberingCase{"TypedInSmallLettersHoldsItsNumberAsWell", {"smijoh500", "SMIJOH010"}, "SMIJOH501"},
+        // A link whose account row is gone (put back from an older backup)
+        // holds its number: a new account of it would take its loan.
+        NumberingCase{"ALinkWhoseAccountIsGone", {"SMIJOH002"}, "SMIJOH005", {"SMIJOH004"}},
+        NumberingCase{"ALinkInSmallLetters", {}, "SMIJOH013", {"SmiJoh012", "SMIJOHN020"}},
         NumberingCase{"ShorterNumbersAndTextsAmongThem", {"SMIJOH150X", "SMIJOH15", "SMIJOH149", "SMIJOH1X"},
                       "SMIJOH150"},
         NumberingCase{"OneDigitAfterTwo", {"SMIJOH9", "SMIJOH10"}, "SMIJOH011"},

@@ -234,12 +234,24 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
         fs::remove(db.Path() + "/" + DbfJournalFileName);
         const Said packed = InChild([&](const Teller& tell) {
             // Pack & Reindex as the user chooses it: rows the save left past
-            // a count, named by no record now, are its to remove.
+            // a count, named by no record now, are its to remove once they
+            // have stayed as they are for a minute (the first pack found
+            // them; a minute passes).
             SetDbfCountingWait(std::chrono::milliseconds(50));
-            TdmAmort dm(db.Path());
-            dm.PackRemovesUncounted = true;
-            dm.Inform = [&](const std::string& text) { tell("told " + text); };
-            dm.PackTables();
+            auto now = std::chrono::steady_clock::now();
+            SetDbfStillClock([&] { return now; });
+            auto pack = [&] {
+                TdmAmort dm(db.Path());
+                dm.PackRemovesUncounted = true;
+                dm.Inform = [&](const std::string& text) { tell("told " + text); };
+                dm.PackTables();
+            };
+            try {
+                pack();
+            } catch (const EDbfRowsUncounted&) {
+                now += DbfRowsStillEnough;
+                pack();
+            }
         });
         ExpectWell(packed, "the pack");
         EXPECT_NE(packed.Value("told").value_or("").find("Loan 1 may be half saved"), std::string::npos)
@@ -869,10 +881,11 @@ const ToolAfter kToolsAfter[] = {
          for (const char* t : {AccntsTable, LoansTable, XrefTable, TransTable})
              RunPython("pack", {folder + "/" + t});
      }},
-    // python3-dbf appending a link row for Brown's loan 2.
+    // python3-dbf appending a link row for Brown's loan 2, to Adams's
+    // account (a link whose account Accnts.dbf does not hold is told).
     {"LinkAppendedByPython",
      [](const std::string& folder) {
-         RunPython("append", {folder + "/" + XrefTable, R"(["2", "PYTHON001", "", "", null, ""])"});
+         RunPython("append", {folder + "/" + XrefTable, R"(["2", "ADAANN001", "", "", null, ""])"});
      }},
 };
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -19,11 +20,14 @@
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_table_end.h"
+#include "support/disk_faults.h"
+#include "support/other_process.h"
 
 namespace kelro {
 namespace {
 
 using namespace dbtest;
+using namespace testsupport;
 namespace fs = std::filesystem;
 
 // How long the test's copies wait for rows to be counted.
@@ -34,6 +38,18 @@ public:
 
 private:
     std::chrono::milliseconds old_;
+};
+
+// The clock by which a pack finds rows still, moved on by the test: a
+// minute passes without a wait.
+class StillClock {
+public:
+    StillClock() { SetDbfStillClock([this] { return now_; }); }
+    ~StillClock() { SetDbfStillClock({}); }
+    void Pass(std::chrono::seconds s) { now_ += s; }
+
+private:
+    std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
 };
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
@@ -85,14 +101,15 @@ private:
 };
 
 // Rows of the table another program appends: three accounts, three loans,
-// three schedule lines (of a loan 999 no loan row holds).
-std::vector<TDbfRecord> RowsFor(const std::string& folder, const char* table)
+// three schedule lines (of a loan 999 no loan row holds); or as many as
+// asked.
+std::vector<TDbfRecord> RowsFor(const std::string& folder, const char* table, int count = 3)
 {
     TDbfTable t(table);
     t.DatabaseFolder = folder;
     t.Open();
     std::vector<TDbfRecord> rows;
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= count; ++i) {
         TDbfRecord r = t.NewRecord();
         if (std::string(table) == AccntsTable) {
             r.SetString("ACCOUNTNO", "TOOL00" + std::to_string(i));
@@ -331,10 +348,13 @@ TEST_P(AmortDbRowsPastCount, BegunUnderTheChangesOwnRowsLeaveNoneOfTheChangeShow
         // The save's 20 lines outnumber the other program's 3 rows: those
         // past its count (flagged deleted, and the one its end mark lies
         // on) stay uncounted, and keep the table from being changed until
-        // the pack the user asks for removes them.
+        // the pack the user asks for removes them, once they have stayed so
+        // for a minute since the refusal found them.
+        StillClock clock;
         const std::optional<std::string> again = Refusal([&] { op.run(db.Path(), told); });
         ASSERT_TRUE(again);
         EXPECT_NE(again->find("Another program is adding rows to " + table), std::string::npos) << *again;
+        clock.Pass(std::chrono::seconds(60));
         TdmAmort dm(db.Path());
         dm.PackRemovesUncounted = true;
         dm.Inform = [&](const std::string& text) { told.push_back(text); };
@@ -349,15 +369,81 @@ TEST_P(AmortDbRowsPastCount, BegunUnderTheChangesOwnRowsLeaveNoneOfTheChangeShow
 INSTANTIATE_TEST_SUITE_P(Operations, AmortDbRowsPastCount, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A save marks Loans.DBF between its last look at Trans.dbf and the count
+// that shows its new lines there. The other program, whose first row the
+// save's lines were written over, writes its next rows over them in that
+// very moment, its end mark in place of a line's deletion flag. The lines
+// are read back once more right before their count: never counted so, and
+// every table stays one that this program and python3-dbf read.
+TEST(AmortDbRowsOverBeforeTheCount, AreNeverCounted)
+{
+    TestFolder db;
+    StartIn(db.Path());
+    static OtherProgramAppending* other;
+    static std::string table;
+    static uint64_t end;
+    static bool begun, marked, over;
+    OtherProgramAppending tool(db.Path() + "/" + TransTable, RowsFor(db.Path(), TransTable));
+    other = &tool;
+    table = db.Path() + "/" + TransTable;
+    const std::vector<uint8_t> b = ReadBytes(table);
+    const uint32_t counted = Le32(b, 4);
+    end = (size_t(b[8]) | size_t(b[9]) << 8) + counted * (size_t(b[10]) | size_t(b[11]) << 8);
+    begun = marked = over = false;
+    SetDbfDiskHook([](const TDbfDiskEvent& e) {
+        if (!begun && e.Op == TDbfDiskOp::Write && e.Path == table && e.Offset == end && !e.Appends) {
+            begun = true;
+            other->WriteRows(1);  // just before the save's lines land on it
+        }
+        if (begun && e.Op == TDbfDiskOp::Write && e.Path != table && e.Offset == DbfChangeMarkAt)
+            marked = true;  // Loans.DBF's mark: the count comes next
+        return TDbfDiskFault{};
+    });
+    SetDbfLookHook([](const std::string& path) {
+        if (marked && !over && path == table) {
+            over = true;
+            other->WriteRows(2);
+        }
+    });
+    const std::optional<std::string> refused = Refusal([&] {
+        Copy copy(db.Path());
+        kLoan1With20Lines.In(copy);
+    });
+    SetDbfDiskHook({});
+    SetDbfLookHook({});
+    ASSERT_TRUE(begun && marked && over);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("it wrote rows of its own over the rows this one wrote after the last row of Trans.dbf"),
+              std::string::npos)
+        << *refused;
+    EXPECT_EQ(Le32(ReadBytes(table), 4), counted) << "lines written over were counted";
+    EXPECT_NO_THROW(VisibleRows(db.Path()));
+    for (const std::string& d : PythonDifferences(db.Path()))
+        ADD_FAILURE() << d;
+}
+
 // ---------------------------------------------------------------- a pack and rows that stay uncounted
+
+// Pack & Reindex of the folder, chosen by the user (or the first start's);
+// what it tells is kept in told.
+std::optional<std::string> Packed(const std::string& folder, std::vector<std::string>& told, bool userAsked = true)
+{
+    return Refusal([&] {
+        TdmAmort dm(folder);
+        dm.PackRemovesUncounted = userAsked;
+        dm.Inform = [&](const std::string& text) { told.push_back(text); };
+        dm.PackTables();
+    });
+}
 
 // What the other program does while the pack waits, and what the pack
 // does then.
 struct PackCase {
     const char* name;
-    bool grows;      // it writes one more row while the pack waits
-    bool userAsked;  // Pack & Reindex chosen by the user (not the first start's)
-    bool removes;    // the pack removes the rows, and says how many
+    bool grows;         // it writes one more row while the pack waits
+    bool userAsked;     // Pack & Reindex chosen by the user (not the first start's)
+    bool aMinuteLater;  // the rows stayed as they were for a minute since a pack first found them
+    bool removes;       // the pack removes the rows, and says how many
 };
 
 void PrintTo(const PackCase& c, std::ostream* os)
@@ -366,9 +452,11 @@ void PrintTo(const PackCase& c, std::ostream* os)
 }
 
 const PackCase kPackCases[] = {
-    {"GrowingUserAsked", true, true, false},
-    {"StayingUserAsked", false, true, true},
-    {"StayingFirstStart", false, false, false},
+    {"GrowingUserAsked", true, true, false, false},
+    // Found for the first time: the program adding them may only be pausing.
+    {"StayingUserAsked", false, true, false, false},
+    {"StayingUserAskedAMinuteAfterTheFirstPack", false, true, true, true},
+    {"StayingFirstStart", false, false, true, false},
 };
 
 class AmortDbPackRowsPastCount : public ::testing::TestWithParam<PackCase> {};
@@ -377,12 +465,18 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
 {
     const PackCase& c = GetParam();
     CountingWait wait(std::chrono::milliseconds(400));
+    StillClock clock;
     TestFolder db;
     StartIn(db.Path());
     AccountsWithOneDeleted(db.Path());
     const size_t accounts = RowsOf(db.Path(), AccntsTable);
     OtherProgramAppending other(db.Path() + "/" + AccntsTable, RowsFor(db.Path(), AccntsTable));
     other.WriteRows(2);
+    std::vector<std::string> told;
+    if (c.aMinuteLater) {
+        ASSERT_TRUE(Packed(db.Path(), told, c.userAsked));
+        clock.Pass(std::chrono::seconds(60));
+    }
     const TableBytes paused = BytesOf(db.Path());
     std::thread grows([&] {
         if (!c.grows)
@@ -390,13 +484,7 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         other.WriteRows(1);
     });
-    std::vector<std::string> told;
-    const std::optional<std::string> refused = Refusal([&] {
-        TdmAmort dm(db.Path());
-        dm.PackRemovesUncounted = c.userAsked;
-        dm.Inform = [&](const std::string& text) { told.push_back(text); };
-        dm.PackTables();
-    });
+    const std::optional<std::string> refused = Packed(db.Path(), told, c.userAsked);
     grows.join();
     if (c.removes) {
         EXPECT_FALSE(refused) << *refused;
@@ -409,7 +497,9 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
         EXPECT_EQ(b.size(), header + Le32(b, 4) * size + 1) << "rows left after the last one";
     } else {
         ASSERT_TRUE(refused);
-        EXPECT_NE(refused->find("Another program is adding rows to " + db.Path() + "/" + AccntsTable),
+        EXPECT_NE(refused->find(std::string(c.userAsked ? "Another program may still be adding rows to "
+                                                        : "Another program is adding rows to ") +
+                                db.Path() + "/" + AccntsTable),
                   std::string::npos)
             << *refused;
         if (!c.grows) {
@@ -422,6 +512,457 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AmortDbPackRowsPastCount, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a pack beside a program still adding rows
+
+// The rows past a table's count as they lie in its file (after the records
+// its header counts, the end mark included).
+std::vector<uint8_t> BytesPastCount(const std::string& path)
+{
+    const std::vector<uint8_t> b = ReadBytes(path);
+    const size_t end = (size_t(b[8]) | size_t(b[9]) << 8) + Le32(b, 4) * (size_t(b[10]) | size_t(b[11]) << 8);
+    return {b.begin() + long(std::min(end, b.size())), b.end()};
+}
+
+// The time a file was last written, set as a program that writes it sets it.
+void SetWritten(const std::string& path, const timespec& when)
+{
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+timespec WrittenAt(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mtim;
+}
+
+// Another program imports five accounts into Accnts.dbf a row at a time,
+// pausing between its rows (an import that asks for each, a user typing
+// into a dBASE program), and counts them at the end. The user packs in its
+// pauses, as the refusal of a change advises: no pack takes its rows away,
+// each says which table, how many rows, that another program may still be
+// adding them and to try again in a minute, and changes nothing; the
+// program's count then lands on its rows, and every one of them is there.
+TEST(AmortDbPackBesideASlowWriter, LeavesItsRowsAndSaysWhy)
+{
+    using std::chrono::seconds;
+    CountingWait wait(std::chrono::milliseconds(100));
+    StillClock clock;
+    TestFolder db;
+    StartIn(db.Path());
+    AccountsWithOneDeleted(db.Path());
+    const std::string table = db.Path() + "/" + AccntsTable;
+    const size_t before = RowsOf(db.Path(), AccntsTable);
+    OtherProgramAppending other(table, RowsFor(db.Path(), AccntsTable, 5));
+    // Rows it writes, then how long it pauses before the user packs; its
+    // rows past the count by then.
+    const struct {
+        size_t rows;
+        seconds pause;
+        size_t past;
+    } steps[] = {{2, seconds(0), 2}, {1, seconds(40), 3}, {1, seconds(50), 4}, {0, seconds(59), 4}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.past) + " rows written");
+        other.WriteRows(step.rows);
+        clock.Pass(step.pause);
+        const TableBytes paused = BytesOf(db.Path());
+        std::vector<std::string> told;
+        const std::optional<std::string> refused = Packed(db.Path(), told);
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find("Another program may still be adding rows to " + table + ": the file holds " +
+                                std::to_string(step.past) + " rows after the "),
+                  std::string::npos)
+            << *refused;
+        EXPECT_NE(refused->find("It was not packed; nothing was changed."), std::string::npos) << *refused;
+        EXPECT_NE(refused->find("again in a minute"), std::string::npos) << *refused;
+        EXPECT_TRUE(told.empty()) << told.front();
+        EXPECT_EQ(Differing(BytesOf(db.Path()), paused), "");
+    }
+    other.WriteRows(1);
+    other.Count();
+    std::vector<std::string> told;
+    EXPECT_FALSE(Packed(db.Path(), told));
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_EQ(RowsOf(db.Path(), AccntsTable), before + 5);
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    std::string error;
+    const auto dbfread = dbftest::RowsAsDbfreadReadsThem({table}, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(dbfread.at(0).size(), before + 5);
+}
+
+// Rows another program began and left uncounted, first found by a pack or
+// by a change it refused; what becomes of them before the user packs
+// again; and whether that pack removes them: only where they stayed
+// exactly as they were (the file's length, the time it was last written,
+// every byte of them) for a minute.
+struct StillCase {
+    const char* name;
+    bool foundByANewAccount;  // first found by a New Account it refused, not by a pack
+    std::chrono::seconds apart;
+    // What the other program does to its rows meanwhile.
+    void (*meanwhile)(OtherProgramAppending& other, const std::string& table);
+    bool removes;
+};
+
+void PrintTo(const StillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void Nothing(OtherProgramAppending&, const std::string&) {}
+
+const StillCase kStillCases[] = {
+    {"StillForAMinute", false, std::chrono::seconds(60), Nothing, true},
+    {"StillForAMinuteSinceANewAccountWasRefused", true, std::chrono::seconds(60), Nothing, true},
+    {"StillForLessThanAMinute", false, std::chrono::seconds(59), Nothing, false},
+    {"ARowMoreMeanwhile", false, std::chrono::seconds(60),
+     [](OtherProgramAppending& other, const std::string&) { other.WriteRows(1); }, false},
+    // A byte of its second row changed, the file as long and with the time
+    // it had.
+    {"ARowRewrittenMeanwhile", false, std::chrono::seconds(60),
+     [](OtherProgramAppending&, const std::string& table) {
+         const timespec when = WrittenAt(table);
+         const std::vector<uint8_t> b = ReadBytes(table);
+         const size_t at = b.size() - 1 - (size_t(b[10]) | size_t(b[11]) << 8) + 1;  // past its deletion flag
+         const int fd = ::open(table.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         const uint8_t other = b[at] == 'X' ? 'Y' : 'X';
+         ASSERT_EQ(::pwrite(fd, &other, 1, off_t(at)), 1);
+         ::close(fd);
+         SetWritten(table, when);
+     },
+     false},
+    // Written again as they were: only the time it was last written moves.
+    {"WrittenAgainAsTheyWere", false, std::chrono::seconds(60),
+     [](OtherProgramAppending&, const std::string& table) {
+         timespec when = WrittenAt(table);
+         when.tv_sec += 1;
+         SetWritten(table, when);
+     },
+     false},
+};
+
+class AmortDbPackRowsStill : public ::testing::TestWithParam<StillCase> {};
+
+TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
+{
+    const StillCase& c = GetParam();
+    CountingWait wait(std::chrono::milliseconds(100));
+    StillClock clock;
+    TestFolder db;
+    StartIn(db.Path());
+    const std::string table = db.Path() + "/" + AccntsTable;
+    const size_t accounts = RowsOf(db.Path(), AccntsTable);
+    const std::vector<TDbfRecord> rows = RowsFor(db.Path(), AccntsTable);
+    OtherProgramAppending other(table, rows);
+    other.WriteRows(2);
+    std::vector<std::string> told;
+    if (c.foundByANewAccount) {
+        ASSERT_TRUE(Refusal([&] {
+            Copy copy(db.Path());
+            AddAccount(copy, "Clark", "Cara");
+        }));
+    } else {
+        ASSERT_TRUE(Packed(db.Path(), told));
+    }
+    c.meanwhile(other, table);
+    clock.Pass(c.apart);
+    const TableBytes before = BytesOf(db.Path());
+    const std::vector<uint8_t> past = BytesPastCount(table);
+    const std::optional<std::string> refused = Packed(db.Path(), told);
+    if (!c.removes) {
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find("Another program may still be adding rows to " + table), std::string::npos)
+            << *refused;
+        EXPECT_EQ(Differing(BytesOf(db.Path()), before), "");
+        EXPECT_FALSE(fs::exists(db.Path() + "/Accnts-uncounted.dbf"));
+        return;
+    }
+    ASSERT_FALSE(refused) << *refused;
+    // Two rows of Accnts.dbf were written and never counted: removed, and
+    // kept as they were, whole, in a table of their own beside it.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Pack & Reindex removed 2 rows of Accnts.dbf from the loan database in " + db.Path()),
+              std::string::npos)
+        << told[0];
+    EXPECT_NE(told[0].find("They are kept as they were in Accnts-uncounted.dbf"), std::string::npos) << told[0];
+    EXPECT_EQ(RowsOf(db.Path(), AccntsTable), accounts);
+    EXPECT_EQ(BytesPastCount(table), std::vector<uint8_t>{0x1A});
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    const std::string aside = db.Path() + "/Accnts-uncounted.dbf";
+    EXPECT_TRUE(dbftest::DifferencesFromPython({aside}).empty());
+    TDbfTable kept("Accnts-uncounted.dbf");
+    kept.DatabaseFolder = db.Path();
+    kept.Open();
+    ASSERT_EQ(kept.RecordCount(), 2u);
+    EXPECT_EQ(BytesPastCount(aside), std::vector<uint8_t>{0x1A});
+    const std::vector<uint8_t> b = ReadBytes(aside);
+    const size_t header = size_t(b[8]) | size_t(b[9]) << 8;
+    EXPECT_TRUE(std::equal(past.begin(), past.end() - 1, b.begin() + long(header)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AmortDbPackRowsStill, ::testing::ValuesIn(kStillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pack that removes rows past Accnts.dbf's count, stopped (the program
+// killed) or failed (a full disk) at each of its writes: no row is lost.
+// They lie past the table's count as before, or whole in the table kept
+// beside it; a pack of it that failed leaves it as it was and no table
+// beside it; every table, and every table kept beside one, reads whole.
+TEST(AmortDbPackRemovingRowsCutShort, LosesNoRow)
+{
+    TestFolder start;
+    StartIn(start.Path());
+    OtherProgramAppending other(start.Path() + "/" + AccntsTable, RowsFor(start.Path(), AccntsTable));
+    other.WriteRows(2);
+    const std::vector<uint8_t> past = BytesPastCount(start.Path() + "/" + AccntsTable);
+    // In a child: the rows found by a pack, and a minute later packed away
+    // with the fault at the write given (0: none).
+    auto pack = [](const std::string& folder, int at, DiskFault fault) {
+        return InChild([&](const Teller& tell) {
+            SetDbfCountingWait(std::chrono::milliseconds(50));
+            auto now = std::chrono::steady_clock::now();
+            SetDbfStillClock([&] { return now; });
+            std::vector<std::string> told;
+            tell.Check(Packed(folder, told).has_value(), "the first pack removed rows found just now");
+            now += DbfRowsStillEnough;
+            DiskFaults faults(at, fault);
+            try {
+                TdmAmort dm(folder);
+                dm.PackRemovesUncounted = true;
+                dm.PackTables();
+                tell("packed yes");
+            } catch (const EDbfStopped&) {
+                tell("stopped yes");
+            } catch (const EDbfError& e) {
+                tell(std::string("refused ") + e.what());
+            }
+            tell("writes " + std::to_string(faults.Count()));
+        });
+    };
+    TestFolder counting;
+    CopyFolder(start.Path(), counting.Path());
+    const Said counted = pack(counting.Path(), 0, DiskFault::FailOne);
+    ExpectWell(counted, "the pack");
+    ASSERT_TRUE(counted.Value("packed")) << counted.All();
+    const int writes = std::stoi(counted.Value("writes").value_or("0"));
+    ASSERT_GT(writes, 3);
+    for (const DiskFault fault : {DiskFault::Stop, DiskFault::FailOne}) {
+        for (int at = 1; at <= writes; ++at) {
+            SCOPED_TRACE(std::string(DiskFaultName(fault)) + " at write " + std::to_string(at) + " of " +
+                         std::to_string(writes));
+            TestFolder db;
+            CopyFolder(start.Path(), db.Path());
+            const Said said = pack(db.Path(), at, fault);
+            for (const std::string& l : said.lines)
+                EXPECT_NE(l.compare(0, 5, "FAIL "), 0) << l;
+            const std::string table = db.Path() + "/" + AccntsTable;
+            std::vector<std::string> aside;
+            for (const auto& e : fs::directory_iterator(db.Path()))
+                if (e.path().filename().string().rfind("Accnts-uncounted", 0) == 0)
+                    aside.push_back(e.path().string());
+            const bool stillPast = BytesPastCount(table) == past;
+            bool keptBeside = false;
+            for (const std::string& a : aside) {
+                EXPECT_TRUE(dbftest::DifferencesFromPython({a}).empty()) << a;
+                const std::vector<uint8_t> b = ReadBytes(a);
+                const size_t header = size_t(b[8]) | size_t(b[9]) << 8;
+                keptBeside = keptBeside || (Le32(b, 4) == 2 && b.size() == header + past.size() &&
+                                            std::equal(past.begin(), past.end(), b.begin() + long(header)));
+            }
+            EXPECT_TRUE(stillPast || keptBeside) << "the rows past the count are lost";
+            // Accnts.dbf's pack failed (the tables after it were not packed;
+            // one failing after it leaves it packed): as it was.
+            if (said.Value("refused").value_or("").find(table + " was not packed") != std::string::npos) {
+                EXPECT_TRUE(stillPast);
+                EXPECT_TRUE(aside.empty()) << aside.front();
+            }
+            EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- each refusal's advice followed
+
+// Rows past a table's count that no record names, as each way the folder
+// comes to hold them leaves them; what the change refused for them is; and
+// whether a program is still adding them (it finishes, and counts them).
+struct LeftRows {
+    const char* name;
+    const char* table;
+    // Leaves the rows in folder (template: the start of the database, made
+    // once); the other program when one is still adding them.
+    std::unique_ptr<OtherProgramAppending> (*leave)(const std::string& folder);
+    Operation change;
+    bool writerFinishes;
+};
+
+void PrintTo(const LeftRows& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Writes bytes after the last record the table at path counts, with the end
+// mark after them, as a program that writes its rows first and stops before
+// it counts them leaves them.
+void WritePastCount(const std::string& path, std::vector<uint8_t> bytes)
+{
+    const std::vector<uint8_t> b = ReadBytes(path);
+    const size_t end = (size_t(b[8]) | size_t(b[9]) << 8) + Le32(b, 4) * (size_t(b[10]) | size_t(b[11]) << 8);
+    bytes.push_back(0x1A);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t(end)), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// The last n records of a table as its file holds them.
+std::vector<uint8_t> LastRecords(const std::string& path, size_t n)
+{
+    const std::vector<uint8_t> b = ReadBytes(path);
+    const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+    const size_t end = header + Le32(b, 4) * size;
+    return {b.begin() + long(end - n * size), b.begin() + long(end)};
+}
+
+const LeftRows kLeftRows[] = {
+    // A program stopped in the middle of its second row of schedule lines.
+    {"StoppedInTheMiddleOfARow", TransTable,
+     [](const std::string& folder) {
+         std::vector<uint8_t> bytes;
+         for (const TDbfRecord& r : RowsFor(folder, TransTable, 2))
+             bytes.insert(bytes.end(), r.Bytes().begin(), r.Bytes().end());
+         bytes.resize(bytes.size() - bytes.size() / 4);
+         WritePastCount(folder + "/" + TransTable, bytes);
+         return std::unique_ptr<OtherProgramAppending>();
+     },
+     kSaveLoan1, false},
+    // The 40 new lines of a save of loan 1 that never happened (an earlier
+    // build killed before its record, or its journal lost), as that save
+    // wrote them.
+    {"ASaveThatNeverHappened", TransTable,
+     [](const std::string& folder) {
+         QTemporaryDir scratch{MemoryFolderTemplate()};
+         const std::string made = scratch.path().toStdString();
+         StartIn(made);
+         {
+             Copy c(made);
+             kLoan1With40Lines.In(c);
+         }
+         WritePastCount(folder + "/" + TransTable, LastRecords(made + "/" + TransTable, 40));
+         return std::unique_ptr<OtherProgramAppending>();
+     },
+     kSaveLoan1, false},
+    // A program importing five accounts, two of them written so far.
+    {"AProgramStillAddingThem", AccntsTable,
+     [](const std::string& folder) {
+         auto other =
+             std::make_unique<OtherProgramAppending>(folder + "/" + AccntsTable, RowsFor(folder, AccntsTable, 5));
+         other->WriteRows(2);
+         return other;
+     },
+     kNewAccount, true},
+    // Two accounts of the table that a damaged count no longer counts.
+    {"RowsOfTheTableItsCountLeftOut", AccntsTable,
+     [](const std::string& folder) {
+         {
+             Copy c(folder);
+             AddAccount(c, "Clark", "Ann");
+             AddAccount(c, "Clark", "Bea");
+         }
+         const std::string path = folder + "/" + AccntsTable;
+         const uint32_t count = Le32(ReadBytes(path), 4) - 2;
+         const uint8_t bytes[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         EXPECT_GE(fd, 0);
+         EXPECT_EQ(::pwrite(fd, bytes, 4, 4), 4);
+         ::close(fd);
+         return std::unique_ptr<OtherProgramAppending>();
+     },
+     kNewAccount, false},
+};
+
+class AmortDbRowsPastCountAdvice : public ::testing::TestWithParam<LeftRows> {};
+
+// The refusal advises only what can neither break a table nor show rows no
+// program finished: waiting for the program adding them; where none is,
+// Pack & Reindex, which removes them once they have stayed as they are for
+// a minute and keeps them in a table of their own. Never a count to set.
+// Followed, every table reads whole (python3-dbf, dbfread), loan 1 is as
+// saved, nothing is lost, and the change made again is made.
+TEST_P(AmortDbRowsPastCountAdvice, FollowedBreaksNothingAndLosesNothing)
+{
+    const LeftRows& c = GetParam();
+    CountingWait wait(std::chrono::milliseconds(100));
+    StillClock clock;
+    TestFolder db;
+    StartIn(db.Path());
+    const std::string table = db.Path() + "/" + c.table;
+    std::unique_ptr<OtherProgramAppending> other = c.leave(db.Path());
+    const size_t counted = VisibleRows(db.Path()).at(c.table).size();
+    const std::vector<uint8_t> past = BytesPastCount(table);
+    const std::string loan1 = Loan1AsGot(db.Path());
+
+    const std::optional<std::string> refused = Refusal([&] {
+        Copy copy(db.Path());
+        c.change.run(copy);
+    });
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("Another program is adding rows to " + table), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("Try again when it has finished"), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("Pack & Reindex database... in the amortization schedule's File menu removes those rows "
+                            "once they have stayed as they are for a minute, keeps them in a table of their own"),
+              std::string::npos)
+        << *refused;
+    EXPECT_EQ(refused->find("count of rows to"), std::string::npos) << *refused;
+    EXPECT_EQ(refused->find("set its count"), std::string::npos) << *refused;
+    EXPECT_EQ(refused->find("from a backup"), std::string::npos) << *refused;
+
+    std::vector<std::string> told;
+    if (c.writerFinishes) {
+        // Waited for: the program writes its last rows and counts them.
+        other->WriteRows(3);
+        other->Count();
+    } else {
+        // No program is adding them: the pack, a minute after the refusal.
+        clock.Pass(std::chrono::seconds(60));
+        ASSERT_FALSE(Packed(db.Path(), told)) << "the pack was refused";
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(std::string("rows of ") + c.table), std::string::npos) << told[0];
+    }
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    ExpectDbfreadReadsAsMany(db.Path(), VisibleRows(db.Path()));
+    // Loan 1 as it was saved: the lines of a save that never happened never
+    // live beside its own.
+    EXPECT_EQ(Loan1AsGot(db.Path()), loan1);
+    EXPECT_EQ(Loan1AsPythonReadsIt(db.Path()), loan1);
+    if (c.writerFinishes) {
+        EXPECT_EQ(VisibleRows(db.Path()).at(c.table).size(), counted + 5);
+    } else {
+        // The whole rows removed are kept, as they were, beside the table.
+        EXPECT_EQ(VisibleRows(db.Path()).at(c.table).size(), counted);
+        const std::string aside = db.Path() + "/" + fs::path(c.table).stem().string() + "-uncounted.dbf";
+        ASSERT_TRUE(fs::exists(aside));
+        EXPECT_TRUE(dbftest::DifferencesFromPython({aside}).empty());
+        const std::vector<uint8_t> b = ReadBytes(aside);
+        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+        const size_t whole = (past.size() - 1) / size;
+        ASSERT_EQ(Le32(b, 4), whole);
+        EXPECT_TRUE(std::equal(past.begin(), past.begin() + long(whole * size), b.begin() + long(header)));
+    }
+    // The change made again is made.
+    EXPECT_FALSE(Refusal([&] {
+        Copy copy(db.Path());
+        c.change.run(copy);
+    }));
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbRowsPastCountAdvice, ::testing::ValuesIn(kLeftRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
