@@ -10,13 +10,13 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 
 #include "engine/dates/clock.h"
 #include "platform/atomic_file.h"
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_change_write.h"
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
@@ -589,7 +589,7 @@ void TDbfFile::Key(uint32_t recNo)
 
 void TDbfFile::AwaitRowsCounted()
 {
-    const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
+    const auto end = DbfNow() + DbfCountingWait();
     for (;;) {
         const uint64_t size = FileSize(fd_, path_);
         if (size <= OffsetOf(count_) + 1)
@@ -604,10 +604,10 @@ void TDbfFile::AwaitRowsCounted()
             seenChanges_ = DbfCountUnseen;
             continue;
         }
-        if (std::chrono::steady_clock::now() >= end)
+        if (DbfNow() >= end)
             throw EDbfRowsUncounted(DbfRowsPastText(path_, DbfRowsPast(size, OffsetOf(count_), recordSize_),
                                                     count_, "Nothing was saved."));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        DbfSleep(std::chrono::milliseconds(20));
     }
 }
 
@@ -853,10 +853,10 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted)
     // they may be counted, never packed away while they grow.
     uint64_t size = FileSize(fd_, path_), uncounted = 0;
     if (size > OffsetOf(count_) + 1) {
-        const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
+        const auto end = DbfNow() + DbfCountingWait();
         const uint64_t first = size;
-        while (size > OffsetOf(count_) + 1 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (size > OffsetOf(count_) + 1 && DbfNow() < end) {
+            DbfSleep(std::chrono::milliseconds(20));
             uint8_t head[DbfHeaderStartBytes];
             // Counted: packed with the others, all read again (rows in place
             // may have been rewritten by the same program).
