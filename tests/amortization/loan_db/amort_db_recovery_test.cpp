@@ -23,6 +23,7 @@
 #include "support/disk_faults.h"
 #include "support/other_process.h"
 #include "support/redo_record.h"
+#include "support/test_clock.h"
 
 namespace kelro {
 namespace {
@@ -235,7 +236,7 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
         const Said packed = InChild([&](const Teller& tell) {
             // Pack & Reindex as the user chooses it: rows the save left past
             // a count, named by no record now, are its to remove.
-            SetDbfCountingWait(std::chrono::milliseconds(50));
+            TestClock clock;
             TdmAmort dm(db.Path());
             dm.PackRemovesUncounted = true;
             dm.Inform = [&](const std::string& text) { tell("told " + text); };

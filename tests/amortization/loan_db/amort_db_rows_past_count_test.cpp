@@ -12,29 +12,20 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
-#include <thread>
 #include <unistd.h>
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_table_end.h"
+#include "support/test_clock.h"
 
 namespace kelro {
 namespace {
 
 using namespace dbtest;
+using testsupport::TestClock;
 namespace fs = std::filesystem;
-
-// How long the test's copies wait for rows to be counted.
-class CountingWait {
-public:
-    explicit CountingWait(std::chrono::milliseconds wait) : old_(DbfCountingWait()) { SetDbfCountingWait(wait); }
-    ~CountingWait() { SetDbfCountingWait(old_); }
-
-private:
-    std::chrono::milliseconds old_;
-};
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
 {
@@ -166,19 +157,15 @@ class AmortDbRowsPastCount : public ::testing::TestWithParam<PausedOperation> {}
 TEST_P(AmortDbRowsPastCount, CountedWithinTheMomentTheOperationGoesAfterThem)
 {
     const PausedOperation& op = GetParam();
-    CountingWait wait(std::chrono::milliseconds(3000));
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const size_t before = RowsOf(db.Path(), op.table);
     OtherProgramAppending other(db.Path() + "/" + op.table, RowsFor(db.Path(), op.table));
     other.WriteRows(3);
-    std::thread counts([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other.Count();
-    });
+    clock.At(std::chrono::milliseconds(300), [&] { other.Count(); });
     std::vector<std::string> told;
     const std::optional<std::string> refused = Refusal([&] { op.run(db.Path(), told); });
-    counts.join();
     EXPECT_FALSE(refused) << *refused;
     // Its three rows and the operation's (a save hides the loan's old lines
     // and adds the new ones after them; a pack takes the deleted ones away).
@@ -199,7 +186,7 @@ TEST_P(AmortDbRowsPastCount, NotCountedInTheMomentAChangeIsRefusedAndWritesNothi
     const PausedOperation& op = GetParam();
     if (std::string(op.name) == "Pack")
         GTEST_SKIP() << "a pack is tried below, the rows growing and staying";
-    CountingWait wait(std::chrono::milliseconds(200));
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const TableRows start = VisibleRows(db.Path());
@@ -282,7 +269,7 @@ TEST_P(AmortDbRowsPastCount, BegunUnderTheChangesOwnRowsLeaveNoneOfTheChangeShow
     const PausedOperation& op = GetParam();
     if (std::string(op.name) == "Pack")
         GTEST_SKIP() << "a pack writes no rows past a count";
-    CountingWait wait(std::chrono::milliseconds(200));
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const size_t before = RowsOf(db.Path(), op.table);
@@ -376,7 +363,7 @@ class AmortDbPackRowsPastCount : public ::testing::TestWithParam<PackCase> {};
 TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsked)
 {
     const PackCase& c = GetParam();
-    CountingWait wait(std::chrono::milliseconds(400));
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     AccountsWithOneDeleted(db.Path());
@@ -384,12 +371,8 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
     OtherProgramAppending other(db.Path() + "/" + AccntsTable, RowsFor(db.Path(), AccntsTable));
     other.WriteRows(2);
     const TableBytes paused = BytesOf(db.Path());
-    std::thread grows([&] {
-        if (!c.grows)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        other.WriteRows(1);
-    });
+    if (c.grows)
+        clock.At(std::chrono::milliseconds(150), [&] { other.WriteRows(1); });
     std::vector<std::string> told;
     const std::optional<std::string> refused = Refusal([&] {
         TdmAmort dm(db.Path());
@@ -397,7 +380,6 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
         dm.Inform = [&](const std::string& text) { told.push_back(text); };
         dm.PackTables();
     });
-    grows.join();
     if (c.removes) {
         EXPECT_FALSE(refused) << *refused;
         ASSERT_EQ(told.size(), 1u);
