@@ -744,6 +744,25 @@ bool Within(const std::function<bool()>& done, int ms = 5000)
     return done();
 }
 
+// Lets the window's timer look for other copies' changes `looks` times, each
+// look right after the one before (what as many of its intervals bring).
+// False when the timer does not run.
+bool TimerLooks(TfrmAmortDb& f, int looks)
+{
+    int looked = 0;
+    const QMetaObject::Connection counting = QObject::connect(f.tmrFollow, &QTimer::timeout, [&] { ++looked; });
+    const int interval = f.tmrFollow->interval();
+    f.tmrFollow->setInterval(0);
+    // A guard against a test that would hang, not a measure.
+    QElapsedTimer guard;
+    guard.start();
+    while (looked < looks && f.tmrFollow->isActive() && guard.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    f.tmrFollow->setInterval(interval);
+    QObject::disconnect(counting);
+    return looked >= looks;
+}
+
 class AmortDataFormElsewhere : public AmortDataForm {
 protected:
     // Smith John's loan 1: 200,000.00 at 6.5 % (1,264.14), the window open
@@ -970,8 +989,7 @@ TEST_F(AmortDataFormElsewhere, AnEditInProgressIsKeptAndSoIsTheOtherCopysSave)
     collateral->setCursorPosition(2);
     ASSERT_EQ(Elsewhere(Folder(), "1", SaveAt95), 0);
     // Several looks of the timer later the edit is as the user left it.
-    const int looks = 4;
-    EXPECT_FALSE(Within([] { return false; }, looks * TfrmAmortDb::FollowInterval));
+    EXPECT_TRUE(TimerLooks(*f, 4));
     EXPECT_EQ(collateral->text(), "Barn");
     EXPECT_EQ(collateral->cursorPosition(), 2);
     EXPECT_EQ(f->DataModule().tblLoans.State(), TDbfState::Edit);
@@ -1058,7 +1076,7 @@ TEST_P(AmortDataFormSelection, AFieldWhoseTextStaysKeepsItsCaretAndSelection)
         EXPECT_TRUE(Within([&] { return GetParam().followed(*f); }));
     } else {
         // A few looks of the timer: nothing shown changed.
-        EXPECT_FALSE(Within([] { return false; }, 4 * TfrmAmortDb::FollowInterval));
+        EXPECT_TRUE(TimerLooks(*f, 4));
     }
     EXPECT_EQ(drawn > 0, GetParam().accountDrawn) << drawn;
     EXPECT_EQ(city->text(), "Springfield");
