@@ -23,7 +23,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
@@ -732,15 +733,25 @@ void SaveAt95(TdmAmort& dm)
     dm.SaveAccountAndLoan();
 }
 
-// Lets the window's timer run until done() holds, or a few seconds pass.
-bool Within(const std::function<bool()>& done, int ms = 5000)
+// Lets the timers of the open database windows look for other copies'
+// changes until done() holds, each look right after the one before (what
+// their intervals would bring, without waiting for them). False when it
+// never holds.
+bool Within(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
+    std::vector<std::pair<QTimer*, int>> timers;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<TfrmAmortDb*>(w)) {
+            timers.emplace_back(form->tmrFollow, form->tmrFollow->interval());
+            form->tmrFollow->setInterval(0);
+        }
+    // A guard against a test that would hang, not a measure.
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    for (const auto& [timer, interval] : timers)
+        timer->setInterval(interval);
     return done();
 }
 
