@@ -45,12 +45,6 @@ public:
         acts_.push_back({start_ + after, std::move(act)});
     }
 
-    // How far the waits have moved the clock.
-    std::chrono::milliseconds Passed() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_);
-    }
-
 private:
     struct Act {
         TDbfClockTime at;
