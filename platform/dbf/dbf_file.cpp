@@ -10,13 +10,13 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 
 #include "engine/dates/clock.h"
 #include "platform/atomic_file.h"
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_change_write.h"
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"

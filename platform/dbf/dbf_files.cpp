@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_structure.h"
@@ -81,9 +81,9 @@ TFlockResult FlockUntil(int fd, int operation, std::chrono::steady_clock::time_p
             continue;
         if (errno != EWOULDBLOCK)
             return TFlockResult::Unsupported;
-        if (std::chrono::steady_clock::now() >= end)
+        if (DbfNow() >= end)
             return TFlockResult::Busy;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DbfSleep(std::chrono::milliseconds(1));
     }
     return TFlockResult::Locked;
 }
@@ -196,7 +196,7 @@ public:
         : fd_(held ? -1 : ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (fd_ >= 0)
-            FlockUntil(fd_, LOCK_EX, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+            FlockUntil(fd_, LOCK_EX, DbfNow() + std::chrono::seconds(2));
     }
     ~FolderLock()
     {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_files.h"
 #include "platform/dbf/dbf_messages.h"
@@ -338,7 +339,7 @@ bool TDbfFolder::Take(bool exclusive, bool wait)
             // in the middle of our change) waits for our change's end all
             // the same. Held for a moment at most by a copy of ours that is
             // mending a file of the folder, or still on a lock file replaced.
-            if (LockFolder(exclusive, wait ? DbfWaitEnd() : std::chrono::steady_clock::now()))
+            if (LockFolder(exclusive, wait ? DbfWaitEnd() : DbfNow()))
                 return true;
             LetGo();
             return false;
@@ -364,7 +365,7 @@ bool TDbfFolder::Convert(bool toExclusive, bool wait)
 {
     bool had = TryLock(toExclusive);
     if (had && dirFd_ >= 0 && folderLocks_)
-        had = LockFolder(toExclusive, std::chrono::steady_clock::now());
+        had = LockFolder(toExclusive, DbfNow());
     if (had && lockFile_.NameShowsIt() && ReadHeader())
         return true;
     // The system changes a flock by letting go of it first: a change that

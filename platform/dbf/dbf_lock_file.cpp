@@ -6,10 +6,10 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
@@ -174,8 +174,8 @@ bool TDbfLockFile::Open(std::optional<std::chrono::steady_clock::time_point> wai
         ::close(fd);
         if (r == Replacement::Replaced || r == Replacement::Moved)
             continue;
-        if (r == Replacement::Held && waitEnd && std::chrono::steady_clock::now() < *waitEnd) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (r == Replacement::Held && waitEnd && DbfNow() < *waitEnd) {
+            DbfSleep(std::chrono::milliseconds(1));
             --made;
             continue;
         }

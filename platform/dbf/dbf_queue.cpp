@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_files.h"
 
 namespace kelro {
@@ -83,9 +83,9 @@ TDbfQueue::Ticket TDbfQueue::Join(std::chrono::steady_clock::time_point deadline
         return {};
     // The counter's own lock is held for a read and a write of 8 bytes.
     while (!SetLock(fd_, F_WRLCK, 0, kCounterLength)) {
-        if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() >= deadline)
+        if ((errno != EAGAIN && errno != EACCES) || DbfNow() >= deadline)
             return {};
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        DbfSleep(std::chrono::microseconds(100));
     }
     uint8_t bytes[8] = {};
     uint64_t last = 0;

@@ -6,10 +6,10 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 #include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_structure.h"
@@ -99,7 +99,7 @@ std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, cons
 {
     StillState& s = Still();
     std::lock_guard<std::mutex> hold(s.lock);
-    const auto now = s.clock ? s.clock() : std::chrono::steady_clock::now();
+    const auto now = s.clock ? s.clock() : DbfNow();
     const auto [at, made] = s.seen.try_emplace(key, look, now);
     if (made || !(at->second.first == look)) {
         at->second = {look, now};
@@ -111,7 +111,7 @@ std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, cons
 uint64_t DbfAwaitCounted(int fd, const std::string& path, uint64_t headerSize, uint64_t recordSize,
                          const std::function<uint32_t()>& records, const std::function<void()>& readAgain)
 {
-    const auto end = std::chrono::steady_clock::now() + DbfCountingWait();
+    const auto end = DbfNow() + DbfCountingWait();
     for (;;) {
         struct stat st {};
         if (::fstat(fd, &st) != 0)
@@ -128,9 +128,9 @@ uint64_t DbfAwaitCounted(int fd, const std::string& path, uint64_t headerSize, u
             readAgain();
             continue;
         }
-        if (std::chrono::steady_clock::now() >= end)
+        if (DbfNow() >= end)
             return DbfRowsPast(size, recordsEnd, recordSize);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        DbfSleep(std::chrono::milliseconds(20));
     }
 }
 

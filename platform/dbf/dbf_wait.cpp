@@ -1,8 +1,8 @@
 #include "platform/dbf/dbf_wait.h"
 
 #include <optional>
-#include <thread>
 
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_queue.h"
 
@@ -54,7 +54,7 @@ TDbfWaitBudget::~TDbfWaitBudget()
 
 std::chrono::steady_clock::time_point DbfWaitEnd()
 {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = DbfNow();
     if (budget.depth == 0)
         return now + LockWait();
     if (!budget.started) {
@@ -73,7 +73,7 @@ bool DbfWaitInLine(TDbfQueue& queue, const std::function<bool()>& tryLock, const
     if ((heldUp || !queue.AnyWaiting()) && tryLock())
         return true;
     const auto end = DbfWaitEnd();
-    if (std::chrono::steady_clock::now() >= end)
+    if (DbfNow() >= end)
         return false;
     std::optional<TDbfQueue::Ticket> ticket;
     ticket.emplace(queue.Join(end));
@@ -88,9 +88,9 @@ bool DbfWaitInLine(TDbfQueue& queue, const std::function<bool()>& tryLock, const
     const auto every = grace / 8;
     bool free = false;  // at every look since freeSince
     std::chrono::steady_clock::time_point freeSince{};
-    auto nextLook = std::chrono::steady_clock::now() + every;
+    auto nextLook = DbfNow() + every;
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = DbfNow();
         if (ticket->First()) {
             if (tryLock())
                 return true;  // the ticket's end leaves the line
@@ -112,7 +112,7 @@ bool DbfWaitInLine(TDbfQueue& queue, const std::function<bool()>& tryLock, const
         }
         if (now >= end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DbfSleep(std::chrono::milliseconds(1));
     }
 }
 

@@ -40,7 +40,8 @@ public:
     TDbfWaitBudget& operator=(const TDbfWaitBudget&) = delete;
 };
 
-// When a wait that begins now must end: with the action's first wait.
+// When a wait that begins now must end: with the action's first wait. Now,
+// and every time a wait compares with this, is DbfNow() (dbf_clock.h).
 std::chrono::steady_clock::time_point DbfWaitEnd();
 
 // Waits in the folder's line for its lock. tryLock tries it once, without

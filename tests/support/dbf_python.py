@@ -42,6 +42,12 @@ implementation independent of ours, and prints what it finds as JSON.
                               byte is unassigned) and its upper case within
                               it ("upper": the byte of each byte's capital,
                               the byte itself where the code page has none)
+  dbf_python.py serve         answers requests, one a line on its input: a
+                              JSON list of a mode above and its arguments;
+                              each answered with one line of JSON, {"out":
+                              what the mode prints} or {"error": why it
+                              failed}, until its input ends. A test program
+                              loads python3-dbf once so, not at every look.
 """
 import datetime
 import json
@@ -227,7 +233,34 @@ def codec(codepage):
     print(json.dumps({"decode": decode, "upper": upper}))
 
 
+MODES = {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
+         "setall": setall, "pack": pack, "packs": packs, "append": append, "recall": recall,
+         "dbfread": dbfread_tables, "codec": codec, "delete": delete, "zap": zap}
+
+
+def serve():
+    import contextlib
+    import io
+    import traceback
+    answers = sys.stdout
+    while True:
+        line = sys.stdin.buffer.readline()
+        if not line:
+            return
+        printed, said = io.StringIO(), io.StringIO()
+        try:
+            request = json.loads(line.decode("utf-8", "surrogateescape"))
+            with contextlib.redirect_stdout(printed), contextlib.redirect_stderr(said):
+                MODES[request[0]](*request[1:])
+            answer = {"out": printed.getvalue()}
+        except BaseException:  # what a run of its own would have ended with
+            answer = {"error": said.getvalue() + traceback.format_exc()}
+        answers.write(json.dumps(answer) + "\n")
+        answers.flush()
+
+
 if __name__ == "__main__":
-    {"dump": dump, "dumps": dumps, "write": write, "recode": recode,
-     "setall": setall, "pack": pack, "packs": packs, "append": append, "recall": recall,
-     "dbfread": dbfread_tables, "codec": codec, "delete": delete, "zap": zap}[sys.argv[1]](*sys.argv[2:])
+    if sys.argv[1] == "serve":
+        serve()
+    else:
+        MODES[sys.argv[1]](*sys.argv[2:])

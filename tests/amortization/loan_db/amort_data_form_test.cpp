@@ -23,7 +23,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
@@ -732,16 +733,45 @@ void SaveAt95(TdmAmort& dm)
     dm.SaveAccountAndLoan();
 }
 
-// Lets the window's timer run until done() holds, or a few seconds pass.
-bool Within(const std::function<bool()>& done, int ms = 5000)
+// Lets the timers of the open database windows look for other copies'
+// changes until done() holds, each look right after the one before (what
+// their intervals would bring, without waiting for them). False when it
+// never holds.
+bool Within(const std::function<bool()>& done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
+    std::vector<std::pair<QTimer*, int>> timers;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<TfrmAmortDb*>(w)) {
+            timers.emplace_back(form->tmrFollow, form->tmrFollow->interval());
+            form->tmrFollow->setInterval(0);
+        }
+    // A guard against a test that would hang, not a measure.
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    for (const auto& [timer, interval] : timers)
+        timer->setInterval(interval);
     return done();
+}
+
+// Lets the window's timer look for other copies' changes `looks` times, each
+// look right after the one before (what as many of its intervals bring).
+// False when the timer does not run.
+bool TimerLooks(TfrmAmortDb& f, int looks)
+{
+    int looked = 0;
+    const QMetaObject::Connection counting = QObject::connect(f.tmrFollow, &QTimer::timeout, [&] { ++looked; });
+    const int interval = f.tmrFollow->interval();
+    f.tmrFollow->setInterval(0);
+    // A guard against a test that would hang, not a measure.
+    QElapsedTimer guard;
+    guard.start();
+    while (looked < looks && f.tmrFollow->isActive() && guard.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    f.tmrFollow->setInterval(interval);
+    QObject::disconnect(counting);
+    return looked >= looks;
 }
 
 class AmortDataFormElsewhere : public AmortDataForm {
@@ -970,8 +1000,7 @@ TEST_F(AmortDataFormElsewhere, AnEditInProgressIsKeptAndSoIsTheOtherCopysSave)
     collateral->setCursorPosition(2);
     ASSERT_EQ(Elsewhere(Folder(), "1", SaveAt95), 0);
     // Several looks of the timer later the edit is as the user left it.
-    const int looks = 4;
-    EXPECT_FALSE(Within([] { return false; }, looks * TfrmAmortDb::FollowInterval));
+    EXPECT_TRUE(TimerLooks(*f, 4));
     EXPECT_EQ(collateral->text(), "Barn");
     EXPECT_EQ(collateral->cursorPosition(), 2);
     EXPECT_EQ(f->DataModule().tblLoans.State(), TDbfState::Edit);
@@ -1058,7 +1087,7 @@ TEST_P(AmortDataFormSelection, AFieldWhoseTextStaysKeepsItsCaretAndSelection)
         EXPECT_TRUE(Within([&] { return GetParam().followed(*f); }));
     } else {
         // A few looks of the timer: nothing shown changed.
-        EXPECT_FALSE(Within([] { return false; }, 4 * TfrmAmortDb::FollowInterval));
+        EXPECT_TRUE(TimerLooks(*f, 4));
     }
     EXPECT_EQ(drawn > 0, GetParam().accountDrawn) << drawn;
     EXPECT_EQ(city->text(), "Springfield");

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <thread>
 #include <unistd.h>
 
 #include "amort_db_test_support.h"
@@ -23,6 +22,7 @@
 #include "support/disk_faults.h"
 #include "support/lock_file_tampering.h"
 #include "support/other_process.h"
+#include "support/test_clock.h"
 
 namespace kelro {
 namespace {
@@ -600,7 +600,7 @@ TEST_P(AmortDbLockFileTampered, ASaveReportedDoneIsNeverOverwritten)
     db.Attach();
     ShowLoan(*db.dm, "ADAANN001", "1");
     ASSERT_TRUE(GetParam().apply(LockFileOf(db.Folder())));
-    Signal holding;
+    Signal holding, waiting;
     OtherProcess other([&] {
         TdmAmort dm(db.Folder());
         dm.TimeOfDay = [] { return std::string("10:11:12"); };
@@ -614,14 +614,18 @@ TEST_P(AmortDbLockFileTampered, ASaveReportedDoneIsNeverOverwritten)
         dm.tblAccnts.SetString("FIRSTNAME", "Cora");
         dm.tblAccnts.Post();
         holding.Send();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // It holds the tables until this copy waits for them.
+        (void)waiting.Received();
         dm.NewLoan();
         lines = ScheduleLines(7, 321.0);
         dm.SaveAccountAndLoan();
     });
     ASSERT_TRUE(holding.Received());
     db.lines = ScheduleLines(400, 888.88);
-    EXPECT_NO_THROW(db.dm->SaveAccountAndLoan());
+    {
+        AtFirstWait waits([&] { waiting.Send(); });
+        EXPECT_NO_THROW(db.dm->SaveAccountAndLoan());
+    }
     EXPECT_EQ(other.Wait(), 0);
     db.dm.reset();
     EXPECT_EQ(db.TransRows("1"), 400u);
@@ -756,6 +760,7 @@ class AmortDbLockFileInTheWay : public ::testing::TestWithParam<LockFileObstacle
 TEST_P(AmortDbLockFileInTheWay, TheSaveSaysWhatIsInTheWayAndChangesNothingUntilItIsGone)
 {
     ShortLockWait wait;
+    TestClock clock;
     Database db;
     BuildStart(db);
     db.dm.reset();
@@ -831,6 +836,7 @@ const UserAction kUserActions[] = {
 
 class AmortDbHolderStopped : public ::testing::TestWithParam<UserAction> {
 protected:
+    TestClock clock;
     ShortLockWait wait{std::chrono::milliseconds(300)};
     Database db;
 

@@ -23,6 +23,7 @@
 #include "support/disk_faults.h"
 #include "support/other_process.h"
 #include "support/redo_record.h"
+#include "support/test_clock.h"
 
 namespace kelro {
 namespace {
@@ -237,7 +238,7 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
             // a count, named by no record now, are its to remove once they
             // have stayed as they are for a minute (the first pack found
             // them; a minute passes).
-            SetDbfCountingWait(std::chrono::milliseconds(50));
+            TestClock clock;
             auto now = std::chrono::steady_clock::now();
             SetDbfStillClock([&] { return now; });
             auto pack = [&] {

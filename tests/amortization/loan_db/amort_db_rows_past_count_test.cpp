@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <functional>
-#include <thread>
 #include <unistd.h>
 
 #include "amort_db_copies.h"
@@ -22,6 +21,7 @@
 #include "platform/dbf/dbf_table_end.h"
 #include "support/disk_faults.h"
 #include "support/other_process.h"
+#include "support/test_clock.h"
 
 namespace kelro {
 namespace {
@@ -183,19 +183,15 @@ class AmortDbRowsPastCount : public ::testing::TestWithParam<PausedOperation> {}
 TEST_P(AmortDbRowsPastCount, CountedWithinTheMomentTheOperationGoesAfterThem)
 {
     const PausedOperation& op = GetParam();
-    CountingWait wait(std::chrono::milliseconds(3000));
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const size_t before = RowsOf(db.Path(), op.table);
     OtherProgramAppending other(db.Path() + "/" + op.table, RowsFor(db.Path(), op.table));
     other.WriteRows(3);
-    std::thread counts([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other.Count();
-    });
+    clock.At(std::chrono::milliseconds(300), [&] { other.Count(); });
     std::vector<std::string> told;
     const std::optional<std::string> refused = Refusal([&] { op.run(db.Path(), told); });
-    counts.join();
     EXPECT_FALSE(refused) << *refused;
     // Its three rows and the operation's (a save hides the loan's old lines
     // and adds the new ones after them; a pack takes the deleted ones away).
@@ -216,7 +212,7 @@ TEST_P(AmortDbRowsPastCount, NotCountedInTheMomentAChangeIsRefusedAndWritesNothi
     const PausedOperation& op = GetParam();
     if (std::string(op.name) == "Pack")
         GTEST_SKIP() << "a pack is tried below, the rows growing and staying";
-    CountingWait wait(std::chrono::milliseconds(200));
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const TableRows start = VisibleRows(db.Path());
@@ -299,7 +295,7 @@ TEST_P(AmortDbRowsPastCount, BegunUnderTheChangesOwnRowsLeaveNoneOfTheChangeShow
     const PausedOperation& op = GetParam();
     if (std::string(op.name) == "Pack")
         GTEST_SKIP() << "a pack writes no rows past a count";
-    CountingWait wait(std::chrono::milliseconds(200));
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const size_t before = RowsOf(db.Path(), op.table);
@@ -464,7 +460,7 @@ class AmortDbPackRowsPastCount : public ::testing::TestWithParam<PackCase> {};
 TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsked)
 {
     const PackCase& c = GetParam();
-    CountingWait wait(std::chrono::milliseconds(400));
+    TestClock wait;
     StillClock clock;
     TestFolder db;
     StartIn(db.Path());
@@ -478,14 +474,9 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
         clock.Pass(std::chrono::seconds(60));
     }
     const TableBytes paused = BytesOf(db.Path());
-    std::thread grows([&] {
-        if (!c.grows)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        other.WriteRows(1);
-    });
+    if (c.grows)
+        wait.At(std::chrono::milliseconds(150), [&] { other.WriteRows(1); });
     const std::optional<std::string> refused = Packed(db.Path(), told, c.userAsked);
-    grows.join();
     if (c.removes) {
         EXPECT_FALSE(refused) << *refused;
         ASSERT_EQ(told.size(), 1u);

@@ -2,9 +2,12 @@
 // implementation), and tables it writes read the same here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/dbf_python.h"
 #include "dbf_test_support.h"
 #include "platform/dbf/dbf_table.h"
+#include "support/other_process.h"
 
 namespace kelro {
 namespace {
@@ -177,6 +180,47 @@ INSTANTIATE_TEST_SUITE_P(CodePages, DbfInteropDos,
                          ::testing::Values(DosCase{"Dos437", "cp437", 0x01, "Σφ Ñandú"},
                                            DosCase{"Dos850", "cp850", 0x02, "Øre ıÞ Ñandú"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The python3-dbf the tests share (loaded once for a test program, once more
+// for each forked child that asks): a table it refuses is told as an error,
+// never as a table read, and the same reader then reads a whole table as a
+// run of its own would; a child's looks never take the answers meant for its
+// parent. python3-dbf refuses a table whose file ends inside its last row.
+class DbfInteropReader : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DbfInteropReader, RefusesATableCutShortThenReadsAWholeOne)
+{
+    const bool inChild = GetParam();
+    TempFolder dir;
+    const std::string whole = dir.File("WHOLE.DBF"), cut = dir.File("CUT.DBF");
+    std::string error;
+    // Six rows of 80 bytes after a header of 257, and the end mark: 738.
+    ASSERT_EQ(RunPythonDbf("write", whole, error)["records"].toArray().size(), 6) << error;
+    ASSERT_EQ(std::filesystem::file_size(whole), 738u);
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, 738 - 41);  // half of the last row, and the end mark
+    auto look = [&](const std::function<void(const std::string&)>& say) {
+        std::string refusal, failure;
+        const QJsonObject refused = RunPythonDbf("dump", cut, refusal);
+        say(refused.isEmpty() && !refusal.empty() ? "refused" : "read the table cut short");
+        const QJsonObject read = RunPythonDbf("dump", whole, failure);
+        say(failure.empty() ? "read " + std::to_string(read["records"].toArray().size()) : "failed " + failure);
+    };
+    std::vector<std::string> said;
+    if (inChild) {
+        const testsupport::Said child = testsupport::InChild([&](const testsupport::Teller& tell) { look(tell); });
+        EXPECT_EQ(child.code, 0);
+        said = child.lines;
+    } else {
+        look([&](const std::string& line) { said.push_back(line); });
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"refused", "read 6"}));
+    // And the parent's reader still answers its own looks.
+    EXPECT_EQ(RunPythonDbf("dump", whole, error)["records"].toArray().size(), 6) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, DbfInteropReader, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "InAChild" : "InTheTest"); });
 
 } // namespace
 } // namespace kelro
