@@ -101,7 +101,7 @@ struct TDbfRedoTable {
     // record, they share the flush of the count that shows them, and a
     // program that finds the count on the disk without them writes them
     // from here (dbf_change_write.h).
-    bool RowsHeld = false;
+    bool RowsInRecord = false;
     std::vector<uint8_t> Rows;
 };
 
