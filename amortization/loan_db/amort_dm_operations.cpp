@@ -91,7 +91,7 @@ uint64_t HighestKeyNumberAfter(const TDbfTag& tag, const std::string& prefix)
             return std::nullopt;
         return std::stoull(key.substr(prefix.size()));
     };
-    // Most prefixes of a new name are held by no key (no link of it): one
+    // Most prefixes of a new name are in no key (no link of it): one
     // look says so.
     const std::string zeroLed = prefix + "0";
     const auto digitLed = tag.Items.lower_bound({zeroLed, 0});
