@@ -139,7 +139,7 @@ std::string TdmAmort::LinksCannotHold(const std::string& accountNo) const
 {
     if (!tblLoanAccnts.Active())
         return {};
-    return tblLoanAccnts.Structure().CodePage().FirstUnheld(accountNo);
+    return tblLoanAccnts.Structure().CodePage().FirstOutside(accountNo);
 }
 
 std::string TdmAmort::LinksLackText(const std::string& letter) const
@@ -244,7 +244,7 @@ void TdmAmort::NewLoan()
     WriteLoanFigures(row, *Loan);
     try {
         WriteLoanTexts(row, *Loan);
-    } catch (const EDbfUnheldText& e) {
+    } catch (const EDbfTextOutsideCodePage& e) {
         throw e.WithTable(tblLoans.File().Name());
     }
     if (const std::string letter = LinksCannotHold(accountNo); !letter.empty())
@@ -474,7 +474,7 @@ void TdmAmort::SaveAccountAndLoan()
     for (size_t i = 0; i < Lines->size(); ++i) {
         try {
             rows.push_back(LineRow(trans.Structure(), columns, (*Lines)[i], loanNo, today, now));
-        } catch (const EDbfUnheldText& e) {
+        } catch (const EDbfTextOutsideCodePage& e) {
             throw EDbfError(LineRefusedText((*Lines)[i], i, e.WithTable(trans.Name())));
         } catch (const EDbfError& e) {
             throw EDbfError("Schedule line " + LineName((*Lines)[i], i) + " cannot be saved: " + e.what());

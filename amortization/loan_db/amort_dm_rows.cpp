@@ -241,7 +241,7 @@ std::string LineName(const TFlexAmortRow& line, size_t index)
     return date.empty() ? label : label + " (" + date + ")";
 }
 
-std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfUnheldText& e)
+std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfTextOutsideCodePage& e)
 {
     const std::string what = e.Field == "COMMENT"   ? "comment"
                              : e.Field == "CLIENTREF" ? "client reference"
