@@ -163,7 +163,7 @@ void TDbfRecordWeighing::WeighRowsInRecord(size_t i)
         if (std::equal(now, now + size, inRecord))
             continue;
         // Bytes the disk never got read back as zeros (or as what the file
-        // held there before it grew: the end mark, then zeros): no dBASE
+        // had there before it grew: the end mark, then zeros): no dBASE
         // writer leaves a row so.
         bool lost = now[0] != ' ' && now[0] != '*';
         for (uint64_t b = 1; b < size && !lost; ++b)
@@ -400,7 +400,7 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
             continue;  // not read through a link either
         const uint64_t headerSize = t.Head.HeaderSize, recordSize = t.Head.RecordSize;
         const uint64_t records = uint64_t(Redo.Tables[p.Table].Records) - Redo.Tables[p.Table].Appended;
-        // Inside records of the table it held before the change, its
+        // Inside records of the table it had before the change, its
         // deletion mark left one, never over another patch.
         if (recordSize == 0 || p.Offset < headerSize || p.Repeat == 0)
             return Refused(TStage::Patches);
@@ -434,16 +434,16 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
         // the read ending where the file does; a longer one is first
         // weighed against the file's length.)
         const uint64_t named = (run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset;
-        uint64_t held = named;
+        uint64_t inFile = named;
         if (named > kMostRunUnweighed) {
             struct stat file {};
             if (::fstat(target.Fd, &file) != 0) {
                 facts_.Unreadable = true;
                 return std::nullopt;
             }
-            held = uint64_t(file.st_size) > run.Offset ? uint64_t(file.st_size) - run.Offset : 0;
+            inFile = uint64_t(file.st_size) > run.Offset ? uint64_t(file.st_size) - run.Offset : 0;
         }
-        run.Bytes.resize(size_t(std::min(named, held)));
+        run.Bytes.resize(size_t(std::min(named, inFile)));
         const ssize_t got = ReadUpTo(target.Fd, run.Offset, run.Bytes.data(), run.Bytes.size());
         if (got < 0) {
             facts_.Unreadable = true;
@@ -752,7 +752,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     const size_t patchFixed = form_ == 2 ? kPatchBytesForm2 : kPatchBytes;
     const uint64_t checkBytes = form_ >= 4 ? 8 : 0;
     uint64_t mostPatches = 0, mostBytes = tableBytes + finished * (kFinishedBytes + kMostName);
-    // The records each table holds now, or held as the change found it
+    // The records each table holds now, or had as the change found it
     // (another program may have packed it since): the file's own length
     // bounds what is read in any case.
     for (size_t i = 0; i < Weighed.size(); ++i) {
