@@ -205,7 +205,7 @@ public:
     void TakeLoadedLines(TFlexAmortRows lines);
     // Lines the user's edit changed (their date, payment or its mark, extra
     // payment, advance or rates differ from `before`, the lines as they
-    // were) are worked out at the next Recalc, also where they held their
+    // were) are worked out at the next Recalc, also where they had their
     // own figures.
     void TakeEdits(const TFlexAmortRows& before);
     bool HasSchedule() const { return !Lines.empty(); }

@@ -68,7 +68,7 @@ TLoanSession::TShown TLoanSession::Edited(TFlexAmortRows before, bool optionBefo
     step.Plain = plain_;
     Push(std::move(step));
     // Edited back to what was last calculated: nothing waits (and lines that
-    // held their own figures hold them again).
+    // had their own figures have them again).
     for (auto s = steps_.rbegin(); s != steps_.rend(); ++s) {
         if (s->Kind != TUndo::Lines || s->Was != TShown::Calculated)
             continue;

@@ -120,7 +120,7 @@ public:
     // saved so (unless the user let them go at Reset).
     bool Unsaved() const;
     // The loan of the database this window last got or saved, as the tables
-    // held it then.
+    // had it then.
     const std::optional<TLoanStamp>& LoanGot() const { return got_; }
     // The account that loan was saved under or got from.
     const std::string& AccountGot() const { return account_; }

@@ -156,7 +156,7 @@ void TDbEdit::UserEdited(const QString& text)
                 t.Edit();
             try {
                 t.SetString(field_, text.toStdString());
-            } catch (const EDbfUnheldText& e) {
+            } catch (const EDbfTextOutsideCodePage& e) {
                 // A letter the table's code page has no byte for is refused
                 // as it is typed, named with the field as the window labels
                 // it, and with the table that cannot hold it (not always this

@@ -43,7 +43,7 @@ TRecordTextValidator::TRecordTextValidator(const QString& picture, int maxLength
 {
 }
 
-QString TRecordTextValidator::Unheld(const QString& text, const QWidget* field)
+QString TRecordTextValidator::CodePageRefusal(const QString& text, const QWidget* field)
 {
     const TDbfCodePage& page = TDbfCodePage::Windows1252();
     for (const char32_t c : text.toUcs4())
@@ -66,7 +66,7 @@ QValidator::State TRecordTextValidator::validate(QString& input, int& pos) const
             why_ = ControlLetterRefusal(BuddyCaption(field_), *c);
             return Invalid;
         }
-    why_ = Unheld(input, field_);
+    why_ = CodePageRefusal(input, field_);
     if (!why_.isEmpty())
         return Invalid;
     return TTextPictureValidator::validate(input, pos);
@@ -334,7 +334,7 @@ bool TfrmAccountInfo::Validate(QString& message, QWidget*& focus)
     // Also text the user did not type here (the contact stored last).
     for (TEntryField* f : findChildren<TEntryField*>())
         if (dynamic_cast<const TRecordTextValidator*>(f->validator()))
-            if (const QString why = TRecordTextValidator::Unheld(f->text(), f); !why.isEmpty()) {
+            if (const QString why = TRecordTextValidator::CodePageRefusal(f->text(), f); !why.isEmpty()) {
                 message = why;
                 focus = f;
                 return false;

@@ -49,7 +49,7 @@ public:
     QString Why() const override { return why_; }
     // Why text cannot be kept in field (named by its label), empty when it
     // can.
-    static QString Unheld(const QString& text, const QWidget* field);
+    static QString CodePageRefusal(const QString& text, const QWidget* field);
 
 private:
     QWidget* field_;

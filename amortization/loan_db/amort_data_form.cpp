@@ -801,7 +801,7 @@ void TfrmAmortDb::btnCloseClick()
             if (!meanwhile.isEmpty())
                 return;
             dm_->Finish();
-            // What the tables held of the loan got, read under the same lock:
+            // What the tables had of the loan got, read under the same lock:
             // a save of it later is checked against it.
             if (dm_->Loan)
                 stamp_ = ReadLoanStamp(*dm_, dm_->Loan->LoanNumber);

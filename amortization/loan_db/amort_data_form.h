@@ -126,7 +126,7 @@ public:
     bool ShownLoanReplaced() const { return replaced_; }
 
     // Save mode: the loan the amortization window got its loan as, or last
-    // saved it as, with what the tables held of it then. A save onto that
+    // saved it as, with what the tables had of it then. A save onto that
     // loan after another window or program saved it meanwhile asks first:
     // Yes gets the loan as it was saved meanwhile into account, loan and
     // lines (the window then ends with GotMeanwhile), No saves the window's
@@ -134,7 +134,7 @@ public:
     void SetLoanGot(const std::optional<TLoanStamp>& got, TAmortAccountRec* account, TAmortLoanRec* loan,
                     TFlexAmortRows* lines);
     static constexpr int GotMeanwhile = 2;
-    // After Save, Get or GotMeanwhile: the loan as the tables held it then,
+    // After Save, Get or GotMeanwhile: the loan as the tables had it then,
     // and the account it was saved under or got from.
     const std::optional<TLoanStamp>& LoanStamp() const { return stamp_; }
     const std::string& LoanAccount() const { return account_; }

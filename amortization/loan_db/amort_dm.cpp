@@ -186,8 +186,8 @@ TdmAmort::TdmAmort(std::string dataPath)
         if (!EqualsNoCase(field, "ACCOUNTNO"))
             return;
         if (const std::string letter = LinksCannotHold(std::string(text)); !letter.empty())
-            throw EDbfUnheldText(tblLoanAccnts.File().Name(), "ACCOUNTNO", letter,
-                                 tblLoanAccnts.Structure().CodePage().Number());
+            throw EDbfTextOutsideCodePage(tblLoanAccnts.File().Name(), "ACCOUNTNO", letter,
+                                          tblLoanAccnts.Structure().CodePage().Number());
     };
 
     tblAccntLoans.TableName = XrefTable;

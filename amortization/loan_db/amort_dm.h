@@ -342,7 +342,7 @@ private:
     std::string LinksLackText(const std::string& letter) const;
     bool SysinfoLacksItsRow();
 
-    // ---- what the tables hold (amort_dm_held.cpp)
+    // ---- what an opening finds the tables hold (amort_dm_findings.cpp)
     //
     // What an opening tells, in one place: the rest of a Delete Loan cut
     // short finished (FinishDeletesCutShort), then lines and links without

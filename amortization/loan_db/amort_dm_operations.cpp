@@ -91,7 +91,7 @@ uint64_t HighestKeyNumberAfter(const TDbfTag& tag, const std::string& prefix)
             return std::nullopt;
         return std::stoull(key.substr(prefix.size()));
     };
-    // Most prefixes of a new name are held by no key (no link of it): one
+    // Most prefixes of a new name are in no key (no link of it): one
     // look says so.
     const std::string zeroLed = prefix + "0";
     const auto digitLed = tag.Items.lower_bound({zeroLed, 0});
@@ -139,7 +139,7 @@ std::string TdmAmort::LinksCannotHold(const std::string& accountNo) const
 {
     if (!tblLoanAccnts.Active())
         return {};
-    return tblLoanAccnts.Structure().CodePage().FirstUnheld(accountNo);
+    return tblLoanAccnts.Structure().CodePage().FirstOutside(accountNo);
 }
 
 std::string TdmAmort::LinksLackText(const std::string& letter) const
@@ -244,7 +244,7 @@ void TdmAmort::NewLoan()
     WriteLoanFigures(row, *Loan);
     try {
         WriteLoanTexts(row, *Loan);
-    } catch (const EDbfUnheldText& e) {
+    } catch (const EDbfTextOutsideCodePage& e) {
         throw e.WithTable(tblLoans.File().Name());
     }
     if (const std::string letter = LinksCannotHold(accountNo); !letter.empty())
@@ -474,7 +474,7 @@ void TdmAmort::SaveAccountAndLoan()
     for (size_t i = 0; i < Lines->size(); ++i) {
         try {
             rows.push_back(LineRow(trans.Structure(), columns, (*Lines)[i], loanNo, today, now));
-        } catch (const EDbfUnheldText& e) {
+        } catch (const EDbfTextOutsideCodePage& e) {
             throw EDbfError(LineRefusedText((*Lines)[i], i, e.WithTable(trans.Name())));
         } catch (const EDbfError& e) {
             throw EDbfError("Schedule line " + LineName((*Lines)[i], i) + " cannot be saved: " + e.what());

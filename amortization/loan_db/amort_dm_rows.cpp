@@ -241,7 +241,7 @@ std::string LineName(const TFlexAmortRow& line, size_t index)
     return date.empty() ? label : label + " (" + date + ")";
 }
 
-std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfUnheldText& e)
+std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfTextOutsideCodePage& e)
 {
     const std::string what = e.Field == "COMMENT"   ? "comment"
                              : e.Field == "CLIENTREF" ? "client reference"
@@ -435,12 +435,12 @@ std::string WholeScheduleProblem(const TFlexAmortRows& lines, size_t from, size_
                    " still owed, before its last payment" +
                    (term > 0 ? ", number " + std::to_string(term) : std::string());
     }
-    // Lines that hold their own figures (an older version's) show the
+    // Lines that have their own figures (an older version's) show the
     // points the loan finances only where they carry them: the balance the
     // first line opens with.
     const TFlexAmortRow& first = lines[from];
     const double points = double(RoundTo(2, double(loan.Points) / 100 * loan.Amount));
-    if (HoldsOwnFigures(first) && loan.PointsPaidHow == 3 && points >= 0.005 &&
+    if (HasOwnFigures(first) && loan.PointsPaidHow == 3 && points >= 0.005 &&
         std::fabs(first.PrinBal - first.Advance - points) >= 0.005)
         return "schedule does not carry the points it finances (" + FormatMoney(points, 2) + ") in its balance";
     return {};

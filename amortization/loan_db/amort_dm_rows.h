@@ -84,7 +84,7 @@ std::string LineName(const TFlexAmortRow& line, size_t index);
 // Why a line whose text the table's code page cannot hold is not saved,
 // and what to do: a letter of its comment (or client reference, user
 // field), which only another program put there.
-std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfUnheldText& e);
+std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfTextOutsideCodePage& e);
 
 // Keeps of a loan's lines (in the order their rows were written) the one
 // schedule they make, and says in words what it found where that is not

@@ -501,7 +501,7 @@ int TdmAmort::RepairTables()
         // row that holds the version: without it every start would offer an
         // upgrade that cannot convert tables already of this version.
         rowMissing = !sysinfoMade && SysinfoLacksItsRow();
-        // Each in the code page of the tables the folder held, before any
+        // Each in the code page of the tables the folder had, before any
         // was made.
         std::vector<TDbfStructure> structures;
         for (const std::string& name : made)

@@ -90,7 +90,7 @@ void TschNormalAmort::LoadEditedRows(const TFlexAmortRows* rows)
     BeginLoad(rows);
     if (rows_.size() < 2)
         return;
-    const size_t from = KeepHeldRows();
+    const size_t from = KeepOwnFigureRows();
     const double firstCharges = FirstRowCharges(rows_[0]);
     TFlexAmortRow& lastRow = rows_.back();
     // The balloon the schedule keeps when a payment is solved again: the one
@@ -106,7 +106,7 @@ void TschNormalAmort::LoadEditedRows(const TFlexAmortRows* rows)
     // the adjustment (which only shrinks an early last payment): it is a
     // payment the user changed to pay the loan off, and it stays.
     if (rows_.size() - 1 < from) {
-        // The last row holds its own figures.
+        // The last row has its own figures.
     } else if (rows_.size() <= 2) {
         lastRow.Pmt = Payment.ToDouble();
     } else {
@@ -213,7 +213,7 @@ void TschIntOnlyAmort::FillRow(TFlexAmortRow& prev, TFlexAmortRow& row)
 
 void TschIntOnlyAmort::RepayOnLastRow()
 {
-    if (rows_.size() < 2 || HoldsOwnFigures(rows_.back()))
+    if (rows_.size() < 2 || HasOwnFigures(rows_.back()))
         return;
     TFlexAmortRow& l = rows_.back();
     const TFlexAmortRow& p = rows_[rows_.size() - 2];
@@ -233,7 +233,7 @@ void TschIntOnlyAmort::LoadEditedRows(const TFlexAmortRows* rows)
     BeginLoad(rows);
     if (rows_.size() < 2)
         return;
-    const size_t from = KeepHeldRows();
+    const size_t from = KeepOwnFigureRows();
     const double firstCharges = FirstRowCharges(rows_[0]);
     RecalculateRows(
         [&](size_t i, const TFlexAmortRow* next) {
@@ -313,7 +313,7 @@ void TschFixPrinAmort::LoadEditedRows(const TFlexAmortRows* rows)
     if (rows_.size() < 2)
         return;
     SetFixedPrincipal();
-    const size_t from = KeepHeldRows();
+    const size_t from = KeepOwnFigureRows();
     const double firstCharges = FirstRowCharges(rows_[0]);
     RecalculateRows(
         [&](size_t i, const TFlexAmortRow* next) {
@@ -399,7 +399,7 @@ void TschNoIntAmort::LoadEditedRows(const TFlexAmortRows* rows)
         return;
     SetFixedPrincipal();
     Rate = 0;
-    const size_t from = KeepHeldRows();
+    const size_t from = KeepOwnFigureRows();
     const double points = PointsAmount > Currency() && PointsPaidHow == ppWithFirst ? PointsAmount.ToDouble() : 0;
     RecalculateRows(
         [&](size_t i, const TFlexAmortRow* next) {
@@ -511,8 +511,8 @@ void TschRules78Amort::LoadEditedRows(const TFlexAmortRows* rows)
     BeginLoad(rows);
     if (rows_.size() < 2)
         return;
-    // Rows that hold their own figures are the schedule as it is.
-    if (KeepHeldRows() >= rows_.size()) {
+    // Rows that have their own figures are the schedule as it is.
+    if (KeepOwnFigureRows() >= rows_.size()) {
         FirstPayment = Money(rows_[1].Pmt);
         FinishSchedule();
         LastYear = rows_.back().NumYears;

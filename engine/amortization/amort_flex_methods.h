@@ -129,8 +129,8 @@ protected:
     // the loan has no room for rate changes, extra payments or changed
     // payments: rows without any are the loan's own schedule, built again
     // from its figures (as Calculate builds it, the payment given); a row
-    // with one raises 237, the rows taken. Rows that all hold their own
-    // figures (HoldsOwnFigures) are kept as they are. Also 229 for null
+    // with one raises 237, the rows taken. Rows that all have their own
+    // figures (HasOwnFigures) are kept as they are. Also 229 for null
     // rows.
     void LoadEditedRows(const TFlexAmortRows* rows) override;
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;

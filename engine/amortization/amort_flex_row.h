@@ -241,7 +241,7 @@ using TFlexAmortRows = std::vector<TFlexAmortRow>;
 // interest as transactions (PmtTrans, IntTrans), where every line this
 // program builds marks both. Its interest, principal and balance are never
 // worked out again while nothing of it is edited.
-inline bool HoldsOwnFigures(const TFlexAmortRow& line) { return !line.PmtTrans && !line.IntTrans; }
+inline bool HasOwnFigures(const TFlexAmortRow& line) { return !line.PmtTrans && !line.IntTrans; }
 // The line's figures from now on this program's to work out (an edit of it).
 inline void WorkedOutHere(TFlexAmortRow& line)
 {

@@ -992,8 +992,8 @@ void TschFlexAmort::FinishSchedule()
         return;
     FinalBalance = Money(GetFinalBalance());
     TFlexAmortRow& l = rows_.back();
-    // A last row that holds its own figures closes the schedule as it is.
-    if (HoldsOwnFigures(l)) {
+    // A last row that has its own figures closes the schedule as it is.
+    if (HasOwnFigures(l)) {
         TakeResults();
         return;
     }

@@ -319,7 +319,7 @@ protected:
     // defaults they were made with.
     void KeepNotesOf(const TFlexAmortRows& given);
     // Recomputes the rows from row `from` (1, the first payment, unless rows
-    // before it hold their own figures) on with `recompute`(index, next
+    // before it have their own figures) on with `recompute`(index, next
     // incoming row or null), appending rows after the last while the loan is
     // unpaid (and, with stopAtTerm, until the row numbered Term), and drops
     // the rows after the one where it stopped. Rows recomputed are this
@@ -327,15 +327,15 @@ protected:
     // and only appends.
     void RecalculateRows(const std::function<void(size_t, const TFlexAmortRow*)>& recompute, bool stopAtTerm,
                          size_t from = 1);
-    // The rows at the start that hold their own figures (HoldsOwnFigures)
+    // The rows at the start that have their own figures (HasOwnFigures)
     // stay as they are; returns the index of the first row to recompute: 1
-    // when the first payment row holds none, the row count when every row
+    // when the first payment row has none, the row count when every row
     // does. Classifies the first period (SetFirstPeriod), on the origination
     // row itself only when the first payment row is recomputed. Rows kept
     // get running totals of their figures (nothing deferred), and points
     // their loan charges at closing or with the first payment that the rows
     // kept do not show are charged on them, as a schedule built here would.
-    size_t KeepHeldRows();
+    size_t KeepOwnFigureRows();
     // Charges that go on the first payment row besides the period's interest:
     // points paid with the first payment and odd-days interest paid with it.
     // `origination` must describe the first period (SetFirstPeriod).

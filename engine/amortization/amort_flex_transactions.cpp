@@ -122,10 +122,10 @@ double TschFlexAmort::FirstRowCharges(const TFlexAmortRow& o)
     return charges;
 }
 
-size_t TschFlexAmort::KeepHeldRows()
+size_t TschFlexAmort::KeepOwnFigureRows()
 {
     size_t from = 1;
-    while (from < rows_.size() && HoldsOwnFigures(rows_[from]) && HoldsOwnFigures(rows_[from - 1]))
+    while (from < rows_.size() && HasOwnFigures(rows_[from]) && HasOwnFigures(rows_[from - 1]))
         ++from;
     if (from == 1 || rows_.size() < 2) {
         SetFirstPeriod(rows_[0]);

@@ -311,7 +311,7 @@ void TDbfNewChangeWrite::AppendRows(TDbfChangeRecord& record)
             dbfdisk::WriteAt(tables_[i].Fd, h.RowsAt, h.Rows.first(rows), tables_[i].Path);
             h.Holder->AppendEndMark(h.RowsAt + rows);
             // Rows the record holds share the flush of their count.
-            if (!redo_.Tables[i].RowsHeld)
+            if (!redo_.Tables[i].RowsInRecord)
                 dbfdisk::Flush(tables_[i].Fd, tables_[i].Path);
         }
     } catch (const EDbfStopped&) {
@@ -413,7 +413,7 @@ void TDbfNewChangeWrite::TakenOver(const EDbfError& e)
 
 bool TDbfNewChangeWrite::RowsAsWritten(size_t table) const
 {
-    // The rows without the end mark that followed them as they were held.
+    // The rows as they were written, without the end mark after them.
     const TDbfHeldTable& h = held_[table];
     dbfbytes::ReadBytes there(h.Rows.size() - 1);  // filled by the read, never zeroed first
     return dbfbytes::ReadAll(tables_[table].Fd, h.RowsAt, there.data(), there.size()) &&

@@ -293,7 +293,7 @@ bool TDbfCodePage::Holds(char32_t c) const
     return ByteOf(c) >= 0;
 }
 
-bool TDbfCodePage::Encode(std::string_view utf8, std::string& out, std::string* unheld) const
+bool TDbfCodePage::Encode(std::string_view utf8, std::string& out, std::string* outside) const
 {
     out.reserve(out.size() + utf8.size());
     for (size_t at = 0; at < utf8.size();) {
@@ -315,18 +315,18 @@ bool TDbfCodePage::Encode(std::string_view utf8, std::string& out, std::string* 
             out += char(byte);
             continue;
         }
-        if (unheld)
-            *unheld = std::string(utf8.substr(from, at - from));
+        if (outside)
+            *outside = std::string(utf8.substr(from, at - from));
         return false;
     }
     return true;
 }
 
-std::string TDbfCodePage::FirstUnheld(std::string_view utf8) const
+std::string TDbfCodePage::FirstOutside(std::string_view utf8) const
 {
-    std::string bytes, unheld;
-    Encode(utf8, bytes, &unheld);
-    return unheld;
+    std::string bytes, outside;
+    Encode(utf8, bytes, &outside);
+    return outside;
 }
 
 void TDbfCodePage::Upper(std::string& bytes) const

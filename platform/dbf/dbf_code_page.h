@@ -49,13 +49,13 @@ public:
     std::string Decode(std::string_view bytes) const;
     // UTF-8 text in this code page, appended to out. False at the first
     // character the code page has no byte for (out then holds what came
-    // before it), which goes to *unheld as UTF-8. Malformed UTF-8 is
+    // before it), which goes to *outside as UTF-8. Malformed UTF-8 is
     // written as '?'.
-    bool Encode(std::string_view utf8, std::string& out, std::string* unheld = nullptr) const;
+    bool Encode(std::string_view utf8, std::string& out, std::string* outside = nullptr) const;
     bool Holds(char32_t c) const;
     // The first character of utf8 this code page has no byte for; empty
     // when it holds them all.
-    std::string FirstUnheld(std::string_view utf8) const;
+    std::string FirstOutside(std::string_view utf8) const;
 
     // Upper case within the code page: a letter whose capital it has no
     // byte for stays as it is (è in code page 437, which has no È).

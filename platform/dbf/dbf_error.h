@@ -20,15 +20,15 @@ class EDbfDeletedMeanwhile : public EDbfError {
 
 // Text a field cannot take because its table's code page has no byte for
 // one of its letters: refused whole, never stored with a stand-in.
-class EDbfUnheldText : public EDbfError {
+class EDbfTextOutsideCodePage : public EDbfError {
 public:
     // table: the table's file name, empty when not known here.
-    EDbfUnheldText(std::string table, std::string field, std::string letter, int codePage)
+    EDbfTextOutsideCodePage(std::string table, std::string field, std::string letter, int codePage)
         : EDbfError(Text(table, field, letter, codePage)), Table(std::move(table)), Field(std::move(field)),
           Letter(std::move(letter)), CodePage(codePage)
     {
     }
-    EDbfUnheldText WithTable(const std::string& table) const { return {table, Field, Letter, CodePage}; }
+    EDbfTextOutsideCodePage WithTable(const std::string& table) const { return {table, Field, Letter, CodePage}; }
 
     std::string Table;   // "Accnts.dbf"
     std::string Field;   // "LASTNAME"

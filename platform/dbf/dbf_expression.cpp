@@ -81,7 +81,7 @@ TDbfValue FieldValue(const Node& n, std::span<const uint8_t> record, const TDbfV
 bool ValuesEqual(const TDbfValue& a, const TDbfValue& b)
 {
     switch (a.Type) {
-    case Kind::Text: return !a.Unheld && !b.Unheld && a.Text == b.Text;  // both without trailing blanks
+    case Kind::Text: return !a.OutsidePage && !b.OutsidePage && a.Text == b.Text;  // both without trailing blanks
     case Kind::Number: return a.Number == b.Number;
     default: return a.Logical == b.Logical;
     }
@@ -355,8 +355,9 @@ bool SameNode(const Node& a, const Node& b)
     switch (a.Operation) {
     case Node::Op::Field: return a.Offset == b.Offset && a.FieldDef == b.FieldDef;
     case Node::Op::Const:
-        return a.Value.Type == b.Value.Type && a.Value.Text == b.Value.Text && a.Value.Unheld == b.Value.Unheld &&
-               a.Value.Number == b.Value.Number && a.Value.Logical == b.Value.Logical;
+        return a.Value.Type == b.Value.Type && a.Value.Text == b.Value.Text &&
+               a.Value.OutsidePage == b.Value.OutsidePage && a.Value.Number == b.Value.Number &&
+               a.Value.Logical == b.Value.Logical;
     default:
         if (a.Count != b.Count || !SameNode(*a.A, *b.A))
             return false;
@@ -381,7 +382,7 @@ void FindSeek(const Node& n, const Node& key, TDbfExpression::Seek& out)
     const Node& side = constRight ? *n.A : *n.B;
     const TDbfValue& value = constRight ? n.B->Value : n.A->Value;
     const bool prefix = side.Operation == Node::Op::Left && key.Type == Kind::Text && SameNode(*side.A, key);
-    if (value.Unheld && (prefix || SameNode(side, key)))
+    if (value.OutsidePage && (prefix || SameNode(side, key)))
         out = {SeekKind::Nothing, {}};
     else if (SameNode(side, key))
         out = {SeekKind::Key, DbfKeyOf(value)};
@@ -405,12 +406,12 @@ TDbfValue DbfValueIn(const TDbfValue& value, const TDbfCodePage& page)
     TDbfValue v = value;
     v.Page = &page;
     v.Text.clear();
-    if (value.Unheld)
+    if (value.OutsidePage)
         return v;
     // Bytes of another code page go through their letters.
     const std::string utf8 = value.Page ? value.Page->Decode(value.Text) : std::string();
-    v.Unheld = !page.Encode(value.Page ? utf8 : value.Text, v.Text);
-    if (v.Unheld)
+    v.OutsidePage = !page.Encode(value.Page ? utf8 : value.Text, v.Text);
+    if (v.OutsidePage)
         v.Text.clear();
     return v;
 }
@@ -504,7 +505,7 @@ std::optional<std::string> TDbfExpression::KeyOf(const TDbfValue& fieldValue) co
     if (!root_)
         throw EDbfError("an empty expression has no value");
     const TDbfValue value = DbfValueIn(fieldValue, *page_);
-    if (value.Unheld)
+    if (value.OutsidePage)
         return std::nullopt;
     return DbfKeyOf(Eval(*root_, {}, &value));
 }

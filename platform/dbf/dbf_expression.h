@@ -32,7 +32,7 @@ struct TDbfValue {
     std::string Text;
     const TDbfCodePage* Page = nullptr;
     // Text with a letter the code page it was brought into has no byte for.
-    bool Unheld = false;
+    bool OutsidePage = false;
     double Number = 0;
     bool Logical = false;
 
@@ -88,8 +88,8 @@ private:
 
 // The sort key of a single value (see TDbfExpression::Key).
 std::string DbfKeyOf(const TDbfValue& value);
-// A text value as bytes of page (Unheld when page lacks one of its letters);
-// other values as they are.
+// A text value as bytes of page (OutsidePage when page lacks one of its
+// letters); other values as they are.
 TDbfValue DbfValueIn(const TDbfValue& value, const TDbfCodePage& page);
 
 } // namespace kelro

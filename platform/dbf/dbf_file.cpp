@@ -1342,11 +1342,11 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
     // them in its record: they need no flush of their own before their count
     // (dbf_change_write.h). Many rows (an import) are flushed before it
     // instead, rather than written twice.
-    constexpr size_t kMostRowsHeld = 64 * 1024;
+    constexpr size_t kMostRowsInRecord = 64 * 1024;
     size_t appendedBytes = 0;
     for (const Added& a : added_)
         appendedBytes += a.Bytes.size();
-    const bool holdRows = redo.Patches.empty() && appendedBytes <= kMostRowsHeld;
+    const bool rowsInRecord = redo.Patches.empty() && appendedBytes <= kMostRowsInRecord;
     for (Added& a : added_) {
         TDbfFile& f = *a.File;
         const size_t i = TableOf(&f);
@@ -1360,12 +1360,12 @@ void TDbfChange::HandOver(TDbfFolder& folder, TDbfRedo redo, std::vector<Run>& r
             t.First = a.First;  // the first record the change shows names it
             tables[i].FirstNameCheck = f.NameCheckOf({a.Bytes.data(), f.recordSize_});
         }
-        if (holdRows) {
-            t.RowsHeld = true;
+        if (rowsInRecord) {
+            t.RowsInRecord = true;
             t.Rows = a.Bytes;
         }
-        // Held with the end-of-file byte that follows them, which is
-        // written apart, where the file ends as it lands.
+        // To be written with the end-of-file byte that follows them, which
+        // goes apart, where the file ends as it lands.
         a.Bytes.push_back(DbfEndOfFile);
         held[i].Rows = a.Bytes;
         held[i].RowsAt = f.OffsetOf(a.First);

@@ -93,17 +93,17 @@ std::vector<uint8_t> Framed(uint32_t first, uint32_t second, uint32_t third, uin
 std::vector<uint8_t> Encode(const TDbfRedo& redo)
 {
     size_t size = 8 + FinishedSize(redo.Finished);
-    bool holdsRows = false;
+    bool anyRowsInRecord = false;
     for (const TDbfRedoTable& t : redo.Tables) {
         size += kTableBytes + t.Name.size();
-        if (t.RowsHeld) {
-            holdsRows = true;
+        if (t.RowsInRecord) {
+            anyRowsInRecord = true;
             size += 4 + t.Rows.size();
         }
     }
     for (const TDbfRedoPatch& p : redo.Patches)
         size += kPatchBytes + p.Before.size() + p.After.size() + 8 * size_t(p.Repeat);
-    return Framed(holdsRows ? kRedoMark6 : kRedoMark, uint32_t(redo.Tables.size()), uint32_t(redo.Patches.size()),
+    return Framed(anyRowsInRecord ? kRedoMark6 : kRedoMark, uint32_t(redo.Tables.size()), uint32_t(redo.Patches.size()),
                   uint32_t(redo.Finished.size()), size, size, [&](Bytes& out) {
                       out.Le(redo.Stamp, 8);
                       for (const TDbfRedoTable& t : redo.Tables) {
@@ -112,7 +112,7 @@ std::vector<uint8_t> Encode(const TDbfRedo& redo)
                           out.Le(t.StampBefore, 8);
                           out.Le(t.Appended, 4);
                           out.Le(t.AppendedCheck, 8);
-                          out.Le((t.CarriesEarlierMark ? 1 : 0) | (t.RowsHeld ? kRowsHeldFlag : 0), 1);
+                          out.Le((t.CarriesEarlierMark ? 1 : 0) | (t.RowsInRecord ? kRowsInRecordFlag : 0), 1);
                           out.Le(t.Name.size(), 2);
                           out.Put(t.Name);
                       }
@@ -128,7 +128,7 @@ std::vector<uint8_t> Encode(const TDbfRedo& redo)
                       }
                       PutFinished(out, redo.Finished);
                       for (const TDbfRedoTable& t : redo.Tables)
-                          if (t.RowsHeld) {
+                          if (t.RowsInRecord) {
                               out.Le(t.Rows.size(), 4);
                               out.Put(t.Rows);
                           }

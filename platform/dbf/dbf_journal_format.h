@@ -79,7 +79,7 @@ inline constexpr size_t kPatchBytes = kPatchBytesForm2 + 4;
 inline constexpr size_t kFinishedBytes = 8 + 2;
 // The byte of a table (form 6) that says the record holds its records
 // appended; 1 in it says the table carries an earlier change's mark.
-inline constexpr uint8_t kRowsHeldFlag = 2;
+inline constexpr uint8_t kRowsInRecordFlag = 2;
 
 // The form of a record by its first word: 6, 5, 4, 3 or 2; 0 for none of
 // ours.

@@ -255,9 +255,9 @@ void TDbfRecord::SetString(size_t field, std::string_view utf8)
     }
     // Refused whole when the table's code page lacks a letter of it: a
     // stand-in would change the text for every reader of the table.
-    std::string bytes, unheld;
-    if (!structure_->CodePage().Encode(utf8, bytes, &unheld))
-        throw EDbfUnheldText({}, f.Name, unheld, structure_->CodePage().Number());
+    std::string bytes, outside;
+    if (!structure_->CodePage().Encode(utf8, bytes, &outside))
+        throw EDbfTextOutsideCodePage({}, f.Name, outside, structure_->CodePage().Number());
     auto raw = Raw(field);
     const size_t n = std::min(bytes.size(), raw.size());
     std::memcpy(raw.data(), bytes.data(), n);

@@ -3,7 +3,7 @@
 // blank-padded text. Values are read and written by type:
 //   C  text in the table's code page (UTF-8 in memory), cut to the width,
 //      blank padded; read without its trailing blanks. Text with a letter
-//      the code page has no byte for is refused (EDbfUnheldText).
+//      the code page has no byte for is refused (EDbfTextOutsideCodePage).
 //   N  right-aligned decimal text with the field's decimals; a number too
 //      wide is written with fewer decimals, and only an integer part that
 //      does not fit is an error

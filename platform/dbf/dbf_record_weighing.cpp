@@ -102,7 +102,7 @@ bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
         if (form_ >= 6) {
             const uint8_t flags = payload_[at + 28];
             t.CarriesEarlierMark = (flags & 1) != 0;
-            t.RowsHeld = (flags & kRowsHeldFlag) != 0;
+            t.RowsInRecord = (flags & kRowsInRecordFlag) != 0;
         } else if (form_ >= 4) {
             t.CarriesEarlierMark = payload_[at + 28] != 0;
         }
@@ -118,11 +118,11 @@ bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
     return true;
 }
 
-bool TDbfRecordWeighing::ReadHeldRows(size_t& at)
+bool TDbfRecordWeighing::ReadRowsInRecord(size_t& at)
 {
     for (size_t i = 0; i < Redo.Tables.size(); ++i) {
         TDbfRedoTable& t = Redo.Tables[i];
-        if (!t.RowsHeld)
+        if (!t.RowsInRecord)
             continue;
         const TDbfWeighedTable& target = Weighed[i];
         const uint64_t size = target.Head.RecordSize;
@@ -140,15 +140,15 @@ bool TDbfRecordWeighing::ReadHeldRows(size_t& at)
             return false;
         t.Rows.assign(rows.begin(), rows.end());
         at += size_t(len);
-        if (target.HeldToCompare)
-            WeighHeldRows(i);
+        if (target.RowsToCompare)
+            WeighRowsInRecord(i);
         if (Weighed[i].RowsLost && target.NameWidth != 0 && 1u + target.NameWidth <= size)
             Weighed[i].FirstNameCheck = DbfNameCheck(rows.subspan(1, target.NameWidth));
     }
     return true;
 }
 
-void TDbfRecordWeighing::WeighHeldRows(size_t i)
+void TDbfRecordWeighing::WeighRowsInRecord(size_t i)
 {
     TDbfWeighedTable& target = Weighed[i];
     const TDbfRedoTable& t = Redo.Tables[i];
@@ -159,15 +159,15 @@ void TDbfRecordWeighing::WeighHeldRows(size_t i)
         return;
     for (uint64_t r = 0; r < len / size; ++r) {
         const uint8_t* now = disk.data() + r * size;
-        const uint8_t* held = t.Rows.data() + r * size;
-        if (std::equal(now, now + size, held))
+        const uint8_t* inRecord = t.Rows.data() + r * size;
+        if (std::equal(now, now + size, inRecord))
             continue;
         // Bytes the disk never got read back as zeros (or as what the file
-        // held there before it grew: the end mark, then zeros): no dBASE
+        // had there before it grew: the end mark, then zeros): no dBASE
         // writer leaves a row so.
         bool lost = now[0] != ' ' && now[0] != '*';
         for (uint64_t b = 1; b < size && !lost; ++b)
-            lost = now[b] == 0 && held[b] != 0;
+            lost = now[b] == 0 && inRecord[b] != 0;
         if (lost)
             target.LostRows.push_back(uint32_t(r));
     }
@@ -234,7 +234,7 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
     // records it does not hold, which no other program's change leaves
     // (its rows come after the ones it counts): they are written from the
     // record.
-    if (t.RowsHeld && head.RecordSize != 0) {
+    if (t.RowsInRecord && head.RecordSize != 0) {
         const uint32_t from = t.Records - t.Appended;
         const bool counting = head.Records == t.Records || DbfPrefixOf(head.Records, t.Records, from, 4);
         struct stat file {};
@@ -249,7 +249,7 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
             // Long enough, which a file system that keeps a file's new
             // length and loses its data leaves as well: the rows are
             // compared with the record's once it is read.
-            target.HeldToCompare = true;
+            target.RowsToCompare = true;
         }
     }
     // Let go: the change was whole on the disk before any of its marks was
@@ -400,7 +400,7 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
             continue;  // not read through a link either
         const uint64_t headerSize = t.Head.HeaderSize, recordSize = t.Head.RecordSize;
         const uint64_t records = uint64_t(Redo.Tables[p.Table].Records) - Redo.Tables[p.Table].Appended;
-        // Inside records of the table it held before the change, its
+        // Inside records of the table it had before the change, its
         // deletion mark left one, never over another patch.
         if (recordSize == 0 || p.Offset < headerSize || p.Repeat == 0)
             return Refused(TStage::Patches);
@@ -434,16 +434,16 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::WeighPatches()
         // the read ending where the file does; a longer one is first
         // weighed against the file's length.)
         const uint64_t named = (run.LastRecord + 1) * size + target.Head.HeaderSize - run.Offset;
-        uint64_t held = named;
+        uint64_t inFile = named;
         if (named > kMostRunUnweighed) {
             struct stat file {};
             if (::fstat(target.Fd, &file) != 0) {
                 facts_.Unreadable = true;
                 return std::nullopt;
             }
-            held = uint64_t(file.st_size) > run.Offset ? uint64_t(file.st_size) - run.Offset : 0;
+            inFile = uint64_t(file.st_size) > run.Offset ? uint64_t(file.st_size) - run.Offset : 0;
         }
-        run.Bytes.resize(size_t(std::min(named, held)));
+        run.Bytes.resize(size_t(std::min(named, inFile)));
         const ssize_t got = ReadUpTo(target.Fd, run.Offset, run.Bytes.data(), run.Bytes.size());
         if (got < 0) {
             facts_.Unreadable = true;
@@ -752,7 +752,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     const size_t patchFixed = form_ == 2 ? kPatchBytesForm2 : kPatchBytes;
     const uint64_t checkBytes = form_ >= 4 ? 8 : 0;
     uint64_t mostPatches = 0, mostBytes = tableBytes + finished * (kFinishedBytes + kMostName);
-    // The records each table holds now, or held as the change found it
+    // The records each table holds now, or had as the change found it
     // (another program may have packed it since): the file's own length
     // bounds what is read in any case.
     for (size_t i = 0; i < Weighed.size(); ++i) {
@@ -761,7 +761,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
             std::max<uint64_t>(t.Head.Records, Redo.Tables[i].Records - Redo.Tables[i].Appended);
         mostPatches += records;
         mostBytes += records * (patchFixed + checkBytes + 2 * uint64_t(t.Head.RecordSize));
-        if (Redo.Tables[i].RowsHeld)
+        if (Redo.Tables[i].RowsInRecord)
             mostBytes += 4 + uint64_t(Redo.Tables[i].Appended) * t.Head.RecordSize;
     }
     // (What a later form adds is its own: its length is bounded by the
@@ -798,7 +798,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
                 p.Checks.push_back(GetLE(&payload_[at], 8));
         Redo.Patches.push_back(std::move(p));
     }
-    if (!ReadFinished(payload_, at, finished, Redo.Finished) || !ReadHeldRows(at) ||
+    if (!ReadFinished(payload_, at, finished, Redo.Finished) || !ReadRowsInRecord(at) ||
         (at != payload_.size() && !later_))
         return *Refused(TStage::Patches);
     Parsed = true;

@@ -54,12 +54,12 @@ struct TDbfWeighedTable {
     bool RowsLost = false;
     // Its header counts the records the record holds and its file is long
     // enough for them: whether they are there as written is weighed once the
-    // record's copy of them is read (ReadHeldRows). A power cut on a file
+    // record's copy of them is read (ReadRowsInRecord). A power cut on a file
     // system that keeps a file's new length and loses its data (ext4 with
     // data=writeback, some network shares) leaves them zeroed in part or
     // whole: those rows (LostRows, by their place among the records
     // appended) are lost as well (RowsLost), and written from the record.
-    bool HeldToCompare = false;
+    bool RowsToCompare = false;
     std::vector<uint32_t> LostRows;
     // Its header bears the change's mark let go (TDbfRecordFit::LetGo).
     bool LetGoByHead = false;
@@ -80,7 +80,7 @@ struct TDbfWeighedTable {
     TDbfWeighedTable() = default;
     TDbfWeighedTable(TDbfWeighedTable&& o) noexcept
         : Fd(o.Fd), Writable(o.Writable), Error(o.Error), Head(o.Head), Raw(o.Raw), Counted(o.Counted),
-          RowsLost(o.RowsLost), HeldToCompare(o.HeldToCompare), LostRows(std::move(o.LostRows)),
+          RowsLost(o.RowsLost), RowsToCompare(o.RowsToCompare), LostRows(std::move(o.LostRows)),
           LetGoByHead(o.LetGoByHead), Rewritten(o.Rewritten), Misfit(o.Misfit), FirstKnown(o.FirstKnown),
           FirstNameCheck(o.FirstNameCheck), NameWidth(o.NameWidth), Blocked(std::move(o.Blocked))
     {
@@ -196,14 +196,14 @@ private:
     // The records appended that the record holds (form 6), from at: each a
     // whole record of its table, with its deletion flag, as its check has
     // them.
-    bool ReadHeldRows(size_t& at);
+    bool ReadRowsInRecord(size_t& at);
     // Table i counts the records its record holds (t.Rows, read) and its
     // file is long enough for them: those the file holds zeroed in part or
     // whole, or without a deletion flag, are lost (LostRows); a row another
     // program wrote whole in their place since (deleted, or changed) is
     // that program's change, never undone.
-    void WeighHeldRows(size_t i);
-    // The tables' fit as OpenTables weighed them, held rows weighed since.
+    void WeighRowsInRecord(size_t i);
+    // The tables' fit as OpenTables weighed them, rows in the record weighed since.
     TDbfRecordFit TablesFit() const;
     TDbfRecordFit OpenTables();
     TDbfRecordFit WeighTable(const TDbfRedoTable& t, TDbfWeighedTable& target);

@@ -51,7 +51,7 @@ inline constexpr uint32_t DbfNoFirstRecord = ~0u;
 // 23) and first record (24 to 27), and the check of that record's name (30
 // and 31, which dBASE keeps reserved as well, and which the tools that keep
 // bytes 14 to 27 keep too). Bytes 15, 28 and 29 (the code page) lie
-// between and are written as the header held them.
+// between and are written as the header had them.
 inline constexpr uint64_t DbfChangeMarkAt = 14;
 inline constexpr size_t DbfChangeMarkBytes = 18;
 // The header bytes from DbfChangeMarkAt for a mark; head: the header's
@@ -101,7 +101,7 @@ struct TDbfRedoTable {
     // record, they share the flush of the count that shows them, and a
     // program that finds the count on the disk without them writes them
     // from here (dbf_change_write.h).
-    bool RowsHeld = false;
+    bool RowsInRecord = false;
     std::vector<uint8_t> Rows;
 };
 

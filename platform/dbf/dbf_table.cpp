@@ -641,7 +641,7 @@ template <class F> auto TDbfTable::Named(F&& f) -> decltype(f())
 {
     try {
         return f();
-    } catch (const EDbfUnheldText& e) {
+    } catch (const EDbfTextOutsideCodePage& e) {
         throw e.WithTable(FileNameOf(FilePath()));
     } catch (const EDbfError& e) {
         throw EDbfError(FileNameOf(FilePath()) + ": " + e.what());

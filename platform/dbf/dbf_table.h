@@ -54,7 +54,7 @@ public:
     std::function<void(TDbfTable&)> BeforePost;
     std::function<void(TDbfTable&, const TDbfRecord& row)> BeforeDelete;
     // BeforeSetText sees a text about to be set in a field (SetString) and
-    // may raise to refuse it: the row keeps what the field held.
+    // may raise to refuse it: the row keeps what the field had.
     std::function<void(TDbfTable&, std::string_view field, std::string_view utf8)> BeforeSetText;
 
     void Open();

@@ -20,9 +20,9 @@ struct Budget {
     int depth = 0;
     bool started = false;
     std::chrono::steady_clock::time_point end;
-    // The action found the line held up by a program that does not take its
+    // The action found the line stalled by a program that does not take its
     // turn (stopped): it has waited that out once, and does not again.
-    bool lineHeldUp = false;
+    bool lineStalled = false;
 };
 
 thread_local Budget budget;
@@ -43,7 +43,7 @@ TDbfWaitBudget::TDbfWaitBudget()
 {
     if (budget.depth++ == 0) {
         budget.started = false;
-        budget.lineHeldUp = false;
+        budget.lineStalled = false;
     }
 }
 
@@ -68,9 +68,9 @@ bool DbfWaitInLine(TDbfQueue& queue, const std::function<bool()>& tryLock, const
                    const std::string& lockPath)
 {
     // Not ahead of programs already waiting in line; but an action that
-    // found the line held up has waited that out once already.
-    const bool heldUp = budget.depth > 0 && budget.lineHeldUp;
-    if ((heldUp || !queue.AnyWaiting()) && tryLock())
+    // found the line stalled has waited that out once already.
+    const bool stalled = budget.depth > 0 && budget.lineStalled;
+    if ((stalled || !queue.AnyWaiting()) && tryLock())
         return true;
     const auto end = DbfWaitEnd();
     if (DbfNow() >= end)
@@ -83,8 +83,8 @@ bool DbfWaitInLine(TDbfQueue& queue, const std::function<bool()>& tryLock, const
     // are free: free for a moment is another's turn, but free all through
     // the grace means the ones before it are not taking their turn (stopped,
     // or frozen), and it takes the lock itself.
-    const auto grace = heldUp ? std::chrono::steady_clock::duration::zero()
-                              : std::min<std::chrono::steady_clock::duration>(kDbfLineGrace, LockWait() / 4);
+    const auto grace = stalled ? std::chrono::steady_clock::duration::zero()
+                               : std::min<std::chrono::steady_clock::duration>(kDbfLineGrace, LockWait() / 4);
     const auto every = grace / 8;
     bool free = false;  // at every look since freeSince
     std::chrono::steady_clock::time_point freeSince{};
@@ -104,7 +104,7 @@ bool DbfWaitInLine(TDbfQueue& queue, const std::function<bool()>& tryLock, const
                 free = true;
                 if (now - freeSince >= grace) {
                     if (budget.depth > 0)
-                        budget.lineHeldUp = true;
+                        budget.lineStalled = true;
                     return true;
                 }
                 release();  // a look only

@@ -118,10 +118,10 @@ TEST_P(AmortDbAccountNumbersAfterARestore, NeverGivesANumberARowHolds)
         if (putBack[i])
             fs::copy_file(made.backup.path().toStdString() + "/" + kTables[i], db.Path() + "/" + kTables[i],
                           fs::copy_options::overwrite_existing);
-    std::set<std::string> held;
+    std::set<std::string> inUse;
     for (const char* table : {AccntsTable, XrefTable})
         for (const std::string& n : AccountNumbersIn(db.Path(), table))
-            held.insert(Upper(n));
+            inUse.insert(Upper(n));
 
     std::vector<std::string> told, toldAgain;
     std::string given;
@@ -132,11 +132,11 @@ TEST_P(AmortDbAccountNumbersAfterARestore, NeverGivesANumberARowHolds)
     }
     { Copy c(db.Path(), amGet, [&](const std::string& text) { toldAgain.push_back(text); }); }
 
-    // By hand: NEWANN001 and NEWANN002 are held by the accounts made after
+    // By hand: NEWANN001 and NEWANN002 are in use by the accounts made after
     // the backup, or by their links, unless both tables were put back.
     const bool accounts = putBack[0], links = putBack[3];
     EXPECT_EQ(given, accounts && links ? "NEWANN001" : "NEWANN003");
-    EXPECT_EQ(held.count(Upper(given)), 0u) << given << " is held by a row";
+    EXPECT_EQ(inUse.count(Upper(given)), 0u) << given << " is in use by a row";
 
     // Each account lists the loans linked to its own number, and Newell none.
     const std::map<std::string, std::set<std::string>> listed = LoansListed(db.Path());

@@ -65,7 +65,7 @@ struct DosDatabaseCase {
     const char* codec;
     int mark;
     const char* newAccountNo;  // of "Núñez", "José": upper case as the code page has it
-    const char* unheld;        // a letter Windows-1252 has and the code page lacks
+    const char* outside;       // a letter Windows-1252 has and the code page lacks
 };
 
 void PrintTo(const DosDatabaseCase& c, std::ostream* os)
@@ -143,11 +143,11 @@ TEST_P(AmortDbDosCodePage, AccountsLinksLoansAndPackKeepTheirLetters)
     const size_t accounts = db.Rows(AccntsTable);
     dm->NewAccount();
     try {
-        dm->tblAccnts.SetString("LASTNAME", std::string(c.unheld) + "uvre");
+        dm->tblAccnts.SetString("LASTNAME", std::string(c.outside) + "uvre");
         FAIL() << "a letter code page " << c.mark << " lacks was taken";
-    } catch (const EDbfUnheldText& e) {
+    } catch (const EDbfTextOutsideCodePage& e) {
         EXPECT_EQ(e.Field, "LASTNAME");
-        EXPECT_EQ(e.Letter, c.unheld);
+        EXPECT_EQ(e.Letter, c.outside);
     }
     dm->tblAccnts.Cancel();
     EXPECT_EQ(db.Rows(AccntsTable), accounts);
@@ -686,7 +686,7 @@ TEST(AmortDbCodePage, AnAccountNumberTheLinksCannotHoldIsRefusedNamingThem)
     try {
         dm->tblAccnts.SetString("ACCOUNTNO", "ΣM1");
         ADD_FAILURE() << "a number the links cannot hold was taken";
-    } catch (const EDbfUnheldText& e) {
+    } catch (const EDbfTextOutsideCodePage& e) {
         EXPECT_EQ(e.Table, "XREF.DBF");
         EXPECT_EQ(e.Field, "ACCOUNTNO");
         EXPECT_EQ(e.Letter, "Σ");

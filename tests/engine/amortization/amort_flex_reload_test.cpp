@@ -5,7 +5,7 @@
 // Rule of 78's (its lines in whole cents that add up to its finance charge),
 // for a balloon after a rate change (the payment solved again to leave the
 // balloon), for Half Monthly acceleration (the half payment's cent), and for
-// rows that hold figures another program worked out.
+// rows with figures another program worked out.
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         HalfMonthlyCase{"Balloon", HalfMonthly(100000, 8, 30000), 1227.04, 73, 27226.51}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- rows that hold their own figures ----------------------------------------
+// --- rows that have their own figures ----------------------------------------
 
 namespace {
 
@@ -393,7 +393,7 @@ namespace {
 // 123.33, then each month's the balance x 0.005, payments of 304.22 and a
 // last one of 391.51 that pays what is left; neither payments nor interest
 // marked as transactions.
-TFlexAmortRows HeldRows()
+TFlexAmortRows OwnFigureRows()
 {
     TFlexAmortRows rows;
     TFlexAmortRow o;
@@ -425,7 +425,7 @@ TFlexAmortRows HeldRows()
 }
 
 // Their loan, its payment given, as it reaches the schedule.
-Loan HeldRowsLoan()
+Loan OwnFigureRowsLoan()
 {
     Loan l = ThreeYearLoan();
     l.first = D(2024, 3, 15);
@@ -438,19 +438,19 @@ Loan HeldRowsLoan()
 
 } // namespace
 
-TEST(FlexAmortReload, RowsHoldingTheirOwnFiguresAreKeptAsTheyAre)
+TEST(FlexAmortReload, RowsWithTheirOwnFiguresAreKeptAsTheyAre)
 {
-    const Loan l = HeldRowsLoan();
-    const TFlexAmortRows held = HeldRows();
-    ASSERT_DOUBLE_EQ(held[36].Pmt, 391.51);
-    auto s = Reloaded(l, held);
+    const Loan l = OwnFigureRowsLoan();
+    const TFlexAmortRows own = OwnFigureRows();
+    ASSERT_DOUBLE_EQ(own[36].Pmt, 391.51);
+    auto s = Reloaded(l, own);
     const TFlexAmortRows shown = RowsOf(*s);
     ASSERT_EQ(shown.size(), 37u);
     for (size_t k = 0; k < shown.size(); ++k) {
         SCOPED_TRACE(testing::Message() << "row " << k);
-        EXPECT_DOUBLE_EQ(shown[k].Pmt, held[k].Pmt);
-        EXPECT_DOUBLE_EQ(shown[k].Interest, held[k].Interest);
-        EXPECT_DOUBLE_EQ(shown[k].PrinBal, held[k].PrinBal);
+        EXPECT_DOUBLE_EQ(shown[k].Pmt, own[k].Pmt);
+        EXPECT_DOUBLE_EQ(shown[k].Interest, own[k].Interest);
+        EXPECT_DOUBLE_EQ(shown[k].PrinBal, own[k].PrinBal);
     }
     // The totals are the rows' sums: 35 x 304.22 + 391.51 = 11,039.21, of
     // which 1,039.21 interest.
@@ -467,8 +467,8 @@ TEST(FlexAmortReload, RowsHoldingTheirOwnFiguresAreKeptAsTheyAre)
 // each later month's interest the balance x 0.005.
 TEST(FlexAmortReload, AnEditedRowAndTheRowsAfterItAreWorkedOutAgain)
 {
-    const Loan l = HeldRowsLoan();
-    TFlexAmortRows rows = HeldRows();
+    const Loan l = OwnFigureRowsLoan();
+    TFlexAmortRows rows = OwnFigureRows();
     rows[20].ExtraPmt = 2000;
     WorkedOutHere(rows[20]);
     auto s = Reloaded(l, rows);
@@ -488,7 +488,7 @@ TEST(FlexAmortReload, AnEditedRowAndTheRowsAfterItAreWorkedOutAgain)
         EXPECT_NEAR(shown[k].Interest, interest, 1e-9);
         balance = Cents(balance + interest - 304.22);
         EXPECT_NEAR(shown[k].PrinBal, balance, 1e-9);
-        EXPECT_FALSE(HoldsOwnFigures(shown[k]));
+        EXPECT_FALSE(HasOwnFigures(shown[k]));
     }
     EXPECT_LT(shown.size(), 37u);
     EXPECT_NEAR(shown.back().PrinBal, 0, 1e-9);

@@ -547,24 +547,24 @@ TEST_P(DbfForgedRecordOfTheNewForm, IsAppliedOnlyWhereAChangeOfOursWrites)
 INSTANTIATE_TEST_SUITE_P(Records, DbfForgedRecordOfTheNewForm, ::testing::ValuesIn(kForged3),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- rows a record holds
+// ---------------------------------------------------------------- rows in a record
 
 // A change that only appends (the fifth name) whose count reached the disk
 // and its row did not (a power cut, the two sharing one flush): the table
 // counts five rows, its file holds four. The journal holds the change's
 // record, which holds the row, or a record forged after it.
-struct HeldRows {
+struct RowsInRecordCase {
     const char* name;
     void (*forge)(TDbfRedo& redo, uint64_t recordSize);
     bool applied;  // else the record is cleared and the table left as it is
 };
 
-void PrintTo(const HeldRows& h, std::ostream* os)
+void PrintTo(const RowsInRecordCase& h, std::ostream* os)
 {
     *os << h.name;
 }
 
-const HeldRows kHeldRows[] = {
+const RowsInRecordCase kRowsInRecordCases[] = {
     {"AsTheChangeWroteThem", [](TDbfRedo&, uint64_t) {}, true},
     {"OtherBytesThanTheirCheck", [](TDbfRedo& r, uint64_t) { r.Tables[0].Rows[3] ^= 1; }, false},
     {"ARowWithoutItsDeletionFlag",
@@ -580,7 +580,7 @@ const HeldRows kHeldRows[] = {
          r.Tables[0].AppendedCheck = DbfBytesCheck(rows);
      },
      false},
-    {"HeldForATableItAppendsNothingTo",
+    {"InRecordForATableItAppendsNothingTo",
      [](TDbfRedo& r, uint64_t) {
          r.Tables[0].Appended = 0;
          r.Tables[0].AppendedCheck = 0;
@@ -588,9 +588,9 @@ const HeldRows kHeldRows[] = {
      false},
 };
 
-class DbfRecordHoldingItsRows : public ::testing::TestWithParam<HeldRows> {};
+class DbfRowsInRecord : public ::testing::TestWithParam<RowsInRecordCase> {};
 
-TEST_P(DbfRecordHoldingItsRows, WritesThemOnlyAsTheChangeWroteThem)
+TEST_P(DbfRowsInRecord, WritesThemOnlyAsTheChangeWroteThem)
 {
     Names n({"Adams", "Brown", "Clark", "Dixon", "Evans"});
     const std::string table = n.dir.File("NAMES.DBF");
@@ -613,7 +613,7 @@ TEST_P(DbfRecordHoldingItsRows, WritesThemOnlyAsTheChangeWroteThem)
     t.Appended = 1;
     t.Rows = RowBytes(l, whole, 4, 0, l.size);
     t.AppendedCheck = DbfBytesCheck(t.Rows);
-    t.RowsHeld = true;
+    t.RowsInRecord = true;
     redo.Tables.push_back(t);
     GetParam().forge(redo, l.size);
     WriteBytes(JournalOf(n.dir.Path()), dbfjournal::Encode(redo));
@@ -639,7 +639,7 @@ TEST_P(DbfRecordHoldingItsRows, WritesThemOnlyAsTheChangeWroteThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, DbfRecordHoldingItsRows, ::testing::ValuesIn(kHeldRows),
+INSTANTIATE_TEST_SUITE_P(Records, DbfRowsInRecord, ::testing::ValuesIn(kRowsInRecordCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- each defence, and the state it decides

@@ -164,7 +164,7 @@ TEST(DbfCodePageTable, ALetterTheCodePageLacksIsRefusedNamingFieldAndLetter)
     try {
         t.SetString("NAME", "Œuvre");  // Windows-1252 has Œ, code page 850 has not
         FAIL() << "Œ was taken";
-    } catch (const EDbfUnheldText& e) {
+    } catch (const EDbfTextOutsideCodePage& e) {
         EXPECT_EQ(e.Table, "NAMES.DBF");
         EXPECT_EQ(e.Field, "NAME");
         EXPECT_EQ(e.Letter, "Œ");

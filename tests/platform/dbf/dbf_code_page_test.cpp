@@ -167,14 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DbfCodePage, ALetterTheCodePageLacksIsNamedNotReplaced)
 {
-    std::string bytes, unheld;
-    EXPECT_FALSE(TDbfCodePage::Windows1252().Encode("Łukasz", bytes, &unheld));
-    EXPECT_EQ(unheld, "Ł");
-    EXPECT_EQ(TDbfCodePage::Windows1252().FirstUnheld("Łódź"), "Ł");
-    EXPECT_EQ(TDbfCodePage::Windows1252().FirstUnheld("Lodź"), "ź");
-    EXPECT_EQ(TDbfCodePage::Dos850().FirstUnheld("5 € – Œuvre"), "€");
-    EXPECT_EQ(TDbfCodePage::Dos437().FirstUnheld("Øre"), "Ø");
-    EXPECT_EQ(TDbfCodePage::Dos850().FirstUnheld("Øre Müller ë"), "");
+    std::string bytes, outside;
+    EXPECT_FALSE(TDbfCodePage::Windows1252().Encode("Łukasz", bytes, &outside));
+    EXPECT_EQ(outside, "Ł");
+    EXPECT_EQ(TDbfCodePage::Windows1252().FirstOutside("Łódź"), "Ł");
+    EXPECT_EQ(TDbfCodePage::Windows1252().FirstOutside("Lodź"), "ź");
+    EXPECT_EQ(TDbfCodePage::Dos850().FirstOutside("5 € – Œuvre"), "€");
+    EXPECT_EQ(TDbfCodePage::Dos437().FirstOutside("Øre"), "Ø");
+    EXPECT_EQ(TDbfCodePage::Dos850().FirstOutside("Øre Müller ë"), "");
     // Broken UTF-8 is no letter to refuse: written as '?'.
     bytes.clear();
     EXPECT_TRUE(TDbfCodePage::Dos850().Encode("a\xC3", bytes));

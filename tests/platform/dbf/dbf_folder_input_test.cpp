@@ -907,7 +907,7 @@ struct StoppedInLine {
 
 // One action of ours of several changes waits for the stopped program once,
 // not at every change.
-TEST(DbfLineHeldUp, AnActionWaitsOutAStoppedProgramOnce)
+TEST(DbfLineStalled, AnActionWaitsOutAStoppedProgramOnce)
 {
     Names n({"Start"});
     TDbfTable t;
@@ -938,7 +938,7 @@ TEST(DbfLineHeldUp, AnActionWaitsOutAStoppedProgramOnce)
 // What a window shows follows another program's change while a stopped
 // program is in line: a refresh, which waits for no one, reads whenever the
 // tables are free.
-TEST(DbfLineHeldUp, ARefreshStillReadsAnotherProgramsChange)
+TEST(DbfLineStalled, ARefreshStillReadsAnotherProgramsChange)
 {
     Names n({"Start"});
     TDbfTable t;

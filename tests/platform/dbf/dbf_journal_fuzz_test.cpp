@@ -87,7 +87,7 @@ const CutShort kCutShort[] = {
          });
      },
      {2, 3, 4, 5, -1}},
-    {"RowAppendedHeldByItsRecord",
+    {"RowAppendedInItsRecord",
      [](const Names& n, int stop) {
          // The row, its end mark, the count; the record's clearing.
          StoppedAfterTheRecord(n, stop, [](TDbfTable& t) {

@@ -64,15 +64,15 @@ const Loss kLosses[] = {
 };
 
 // The row a change appends, by its operation: its table.
-struct HeldChange {
+struct RowInRecordChange {
     Operation op;
     const char* table;
 };
 
-const HeldChange kHeldChanges[] = {{kNewAccount, AccntsTable}, {kLinkLoan2ToAdams, XrefTable}};
+const RowInRecordChange kRowInRecordChanges[] = {{kNewAccount, AccntsTable}, {kLinkLoan2ToAdams, XrefTable}};
 
 struct LostCase {
-    HeldChange change;
+    RowInRecordChange change;
     Loss loss;
 };
 
@@ -84,7 +84,7 @@ void PrintTo(const LostCase& c, std::ostream* os)
 std::vector<LostCase> Cases()
 {
     std::vector<LostCase> out;
-    for (const HeldChange& c : kHeldChanges)
+    for (const RowInRecordChange& c : kRowInRecordChanges)
         for (const Loss& l : kLosses)
             out.push_back({c, l});
     return out;
@@ -95,9 +95,9 @@ bool IsJournal(const DiskRecording::Step& s)
     return s.File == DbfJournalFileName;
 }
 
-class AmortDbHeldRowsLost : public ::testing::TestWithParam<LostCase> {};
+class AmortDbRowsInRecordLost : public ::testing::TestWithParam<LostCase> {};
 
-TEST_P(AmortDbHeldRowsLost, AreWrittenAgainFromTheRecord)
+TEST_P(AmortDbRowsInRecordLost, AreWrittenAgainFromTheRecord)
 {
     const LostCase& c = GetParam();
     TestFolder start;
@@ -171,7 +171,7 @@ TEST_P(AmortDbHeldRowsLost, AreWrittenAgainFromTheRecord)
     ExpectDbfreadReadsAsMany(path, VisibleRows(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AmortDbHeldRowsLost, ::testing::ValuesIn(Cases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, AmortDbRowsInRecordLost, ::testing::ValuesIn(Cases()), [](const auto& info) {
     return std::string(info.param.change.op.name) + "_" + info.param.loss.name;
 });
 

@@ -68,9 +68,9 @@ const Loss kLosses[] = {
     {"SysinfoRemoved", [](const std::string& folder, const std::string&) { fs::remove(folder + "/" + SysinfoTable); }},
 };
 
-class AmortDbNumbersHeld : public ::testing::TestWithParam<Loss> {};
+class AmortDbNumbersInUse : public ::testing::TestWithParam<Loss> {};
 
-TEST_P(AmortDbNumbersHeld, NewLoanNeverTakesANumberARowHolds)
+TEST_P(AmortDbNumbersInUse, NewLoanNeverTakesANumberARowHolds)
 {
     TestFolder db, backup;
     StartIn(db.Path());
@@ -101,7 +101,7 @@ TEST_P(AmortDbNumbersHeld, NewLoanNeverTakesANumberARowHolds)
     EXPECT_EQ(sys.GetInteger("LASTLOANNO"), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, AmortDbNumbersHeld, ::testing::ValuesIn(kLosses),
+INSTANTIATE_TEST_SUITE_P(Losses, AmortDbNumbersInUse, ::testing::ValuesIn(kLosses),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A Sysinfo.dbf made again counts from the highest number the loans, their

@@ -185,20 +185,20 @@ void TdmAmort::TellOrphans()
     const std::string which = JoinNames(shown);
     const std::string inTrans = Counted(lines, "schedule line", "schedule lines") + " (in " + TransTable + ")";
     const std::string inXref = Counted(links, "link", "links") + " (in " + XrefTable + ")";
-    const std::string held = lines == 0 ? inXref : links == 0 ? inTrans : inTrans + " and " + inXref;
+    const std::string found = lines == 0 ? inXref : links == 0 ? inTrans : inTrans + " and " + inXref;
     std::string text;
     if (loans.Items.empty()) {
         // Every loan gone at once is no change of this program's: the table
         // was emptied or damaged by another, or put back from a backup only
         // in part.
         text = std::string(LoansTable) + " in the loan database in " + DataPath + " holds no loan, yet the database "
-               "holds " + held + " of " + Counted(numbers.size(), "loan", "loans") + " (" + which + "): " +
+               "holds " + found + " of " + Counted(numbers.size(), "loan", "loans") + " (" + which + "): " +
                LoansTable + " looks damaged (emptied by another program, or put back from a backup in part). "
                "Nothing was changed. Put " + LoansTable + " back from a backup, and its loans come back with their "
                "schedule lines and links.";
     } else {
         const bool one = numbers.size() == 1;
-        text = "The loan database in " + DataPath + " holds " + held + " of " + (one ? "loan " : "loans ") + which +
+        text = "The loan database in " + DataPath + " holds " + found + " of " + (one ? "loan " : "loans ") + which +
                ", which " + LoansTable + " does not hold (another program may have removed " +
                (one ? "its row" : "their rows") + ", or put back an older " + LoansTable +
                "). They were left as they are, and no loan uses them: put " +
@@ -265,18 +265,18 @@ void TdmAmort::TellLinksWithoutAccount()
     if (numbers.size() > named)
         shown.push_back(Counted(numbers.size() - named, "other", "others"));
     const std::string which = JoinNames(shown);
-    const std::string held = Counted(links, "link", "links") + " (in " + XrefTable + ")";
+    const std::string found = Counted(links, "link", "links") + " (in " + XrefTable + ")";
     const bool one = numbers.size() == 1;
     std::string text;
     if (TagOf(tblAccnts, "ACCOUNTNO").Items.empty()) {
         // Every account gone at once is no change of this program's.
         text = std::string(AccntsTable) + " in the loan database in " + DataPath + " holds no account, yet the "
-               "database holds " + held + " of " + Counted(numbers.size(), "account", "accounts") + " (" + which +
+               "database holds " + found + " of " + Counted(numbers.size(), "account", "accounts") + " (" + which +
                "): " + AccntsTable + " looks damaged (emptied by another program, or put back from a backup in "
                "part). The links were left as they are. Put " + AccntsTable + " back from a backup, and its accounts "
                "come back with their loans.";
     } else {
-        text = "The loan database in " + DataPath + " holds " + held + " of " + (one ? "account " : "accounts ") +
+        text = "The loan database in " + DataPath + " holds " + found + " of " + (one ? "account " : "accounts ") +
                which + ", which " + AccntsTable + " does not hold (another program may have removed " +
                (one ? "its row" : "their rows") + ", or put back an older " + AccntsTable +
                "). They were left as they are, and no new account is given " + (one ? "that number" : "those numbers") +
