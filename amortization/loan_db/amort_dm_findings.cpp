@@ -22,6 +22,17 @@ std::string Counted(size_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Up to a dozen names, the rest counted: a message stays readable however
+// many rows another program left.
+std::string FirstNames(const std::vector<std::string>& names)
+{
+    const size_t named = std::min<size_t>(names.size(), 12);
+    std::vector<std::string> shown(names.begin(), names.begin() + long(named));
+    if (names.size() > named)
+        shown.push_back(Counted(names.size() - named, "other", "others"));
+    return TdmAmort::JoinNames(shown);
+}
+
 // What has been told in this run of the program: each finding once, not at
 // every opening of the database window.
 std::set<std::string>& OrphansTold()
@@ -178,11 +189,7 @@ void TdmAmort::TellOrphans()
         lines += o.Lines;
         links += o.Links;
     }
-    const size_t named = std::min<size_t>(numbers.size(), 12);
-    std::vector<std::string> shown(numbers.begin(), numbers.begin() + long(named));
-    if (numbers.size() > named)
-        shown.push_back(Counted(numbers.size() - named, "other", "others"));
-    const std::string which = JoinNames(shown);
+    const std::string which = FirstNames(numbers);
     const std::string inTrans = Counted(lines, "schedule line", "schedule lines") + " (in " + TransTable + ")";
     const std::string inXref = Counted(links, "link", "links") + " (in " + XrefTable + ")";
     const std::string found = lines == 0 ? inXref : links == 0 ? inTrans : inTrans + " and " + inXref;
@@ -260,11 +267,7 @@ void TdmAmort::TellLinksWithoutAccount()
         numbers.push_back(o.AccountNo.empty() ? "without a number" : o.AccountNo);
         links += o.Links;
     }
-    const size_t named = std::min<size_t>(numbers.size(), 12);
-    std::vector<std::string> shown(numbers.begin(), numbers.begin() + long(named));
-    if (numbers.size() > named)
-        shown.push_back(Counted(numbers.size() - named, "other", "others"));
-    const std::string which = JoinNames(shown);
+    const std::string which = FirstNames(numbers);
     const std::string found = Counted(links, "link", "links") + " (in " + XrefTable + ")";
     const bool one = numbers.size() == 1;
     std::string text;
