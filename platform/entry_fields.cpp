@@ -783,6 +783,24 @@ void TEntryField::keyPressEvent(QKeyEvent* event)
         }
         return;
     }
+    if (type_ == FieldType::YesNo && !isReadOnly() && event->text().size() == 1 && event->text()[0].isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        // A yes/no field holds one letter and a key types over it, wherever
+        // the cursor stands: "N" with a "Y" typed after it would still read
+        // as No.
+        const QChar c = event->text()[0].toUpper();
+        const bool yes = c == 'Y' || c == 'T' || c == '1';
+        const bool no = c == 'N' || c == 'F' || c == '0';
+        event->accept();
+        if (!yes && !no) {
+            Refuse(QString("\"%1\" is not Y or N.").arg(event->text()));
+            return;
+        }
+        selectAll();
+        QKeyEvent typed(QEvent::KeyPress, yes ? Qt::Key_Y : Qt::Key_N, Qt::NoModifier, yes ? "Y" : "N");
+        QLineEdit::keyPressEvent(&typed);
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !Commit()) {
         // Refused: the window must not act on the Enter (a dialog's OK would
         // close it with the value the field went back to, and the reason

@@ -131,6 +131,49 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"x\" cannot be part of a date"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a yes/no field --------------------------------------------------------------
+
+// The key typed is the answer, wherever the cursor stood (a click after the
+// letter leaves it at the end).
+struct YesNoCase {
+    const char* name;
+    bool before;
+    bool cursorAtEnd;
+    const char* keys;
+    bool after;
+    const char* shown;
+    bool refused;
+};
+class YesNoKeys : public ::testing::TestWithParam<YesNoCase> {};
+
+TEST_P(YesNoKeys, KeyTypesTheAnswerOverTheLetterShown)
+{
+    const YesNoCase& c = GetParam();
+    TPictureField field("oedX", FieldType::YesNo, {});
+    field.SetYesNoValue(c.before);
+    field.show();
+    int refused = 0;
+    QObject::connect(&field, &TEntryField::invalidEntry, [&refused] { ++refused; });
+    field.deselect();
+    field.setCursorPosition(c.cursorAtEnd ? int(field.text().size()) : 0);
+    QTest::keyClicks(&field, c.keys);
+    EXPECT_EQ(field.text(), c.shown);
+    EXPECT_EQ(refused > 0, c.refused);
+    EXPECT_TRUE(field.Commit());
+    EXPECT_EQ(field.YesNoValue(), c.after);
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryFields, YesNoKeys,
+    ::testing::Values(YesNoCase{"YesAfterTheNo", false, true, "y", true, "Y", false},
+                      YesNoCase{"NoBeforeTheYes", true, false, "n", false, "N", false},
+                      YesNoCase{"TrueIsYes", false, true, "t", true, "Y", false},
+                      YesNoCase{"ZeroIsNo", true, true, "0", false, "N", false},
+                      YesNoCase{"LastKeyCounts", false, true, "yn", false, "N", false},
+                      YesNoCase{"OtherLetterRefused", true, true, "x", true, "Y", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EntryFields, ValueBeyondThePictureIsRefusedWhenTakenOver)
 {
     // Text that did not come from the keyboard is held to the picture too.
