@@ -6,7 +6,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
 #include "platform/message_box.h"
+#include "support/unanswered_dialogs.h"
 
 namespace kelro {
 namespace {
@@ -49,6 +52,24 @@ TEST(UnexpectedBoxes, GiveWayToATestsOwnAnswers)
         ASSERT_EQ(answers.Messages().size(), 1u);
     }
     EXPECT_NONFATAL_FAILURE(ShowMessage(nullptr, "", "Saved."), "\"Saved.\"");
+}
+
+// A dialog (no message box) that no test answers fails the test that
+// opened it, naming it, and is closed, so the run goes on.
+QDialog* unanswered = nullptr;
+int unansweredResult = -1;
+
+TEST(UnansweredDialogs, FailTheTestNamingTheDialogAndAreClosed)
+{
+    const auto before = testsupport::SetUnansweredDialogLimit(std::chrono::milliseconds(200));
+    QDialog dialog;
+    dialog.setWindowTitle("Loan Settings");
+    unanswered = &dialog;
+    EXPECT_NONFATAL_FAILURE(unansweredResult = unanswered->exec(),
+                            "QDialog (\"Loan Settings\") stayed open");
+    testsupport::SetUnansweredDialogLimit(before);
+    EXPECT_EQ(unansweredResult, QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "support/unanswered_dialogs.h"
+
 // Every test program runs with a QApplication so GUI tests can make widgets;
 // without a display they run on the offscreen platform.
 //
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kelro::testsupport::WatchForUnansweredDialogs();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
