@@ -112,6 +112,16 @@ void SayOpenerFailed(const QUrl& url, int status, QWidget* parent)
     ShowMessage(parent, ApplicationCaption(), OpenerExitText(url, status), MsgIcon::Warning);
 }
 
+void SayOpenerStopped(const QUrl& url, QWidget* parent)
+{
+    const QString what =
+        IsMail(url) ? QString("started an e-mail to %1").arg(url.path()) : QString("opened %1").arg(url.toString());
+    ShowMessage(parent, ApplicationCaption(),
+                "The desktop's opener (xdg-open) was stopped before it ended and may not have " + what + ". " +
+                    Advice(url),
+                MsgIcon::Warning);
+}
+
 // Hands url to the desktop. Where the desktop has xdg-open it is run here
 // rather than through Qt, which counts it as opened once started: xdg-open
 // looks for a browser or mail program only then and says by its exit status
@@ -134,6 +144,10 @@ bool HandToDesktop(const QUrl& url, QWidget* parent)
                          process->deleteLater();
                          if (status == QProcess::NormalExit && code != 0)
                              SayOpenerFailed(url, code, owner);
+                         // Stopped from outside while it looked for a
+                         // program; not when the program's own end stops it.
+                         else if (status == QProcess::CrashExit && !QCoreApplication::closingDown())
+                             SayOpenerStopped(url, owner);
                      });
     process->start();
     if (!process->waitForStarted()) {

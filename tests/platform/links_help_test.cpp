@@ -121,9 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
 // or mail program, and tells by its exit status how it went: 0 done, 1 an
 // error in its command line, 2 a file it was given does not exist, 3 a tool
 // it needs could not be found (no browser or mail program), 4 the action
-// failed. A stand-in first on PATH writes the address it was given and
-// exits as told: the user hears when it ends what its status means, that no
-// program could be started only for 3, and nothing where it opened the link.
+// failed; stopped by a signal, it has no status to tell. A stand-in first
+// on PATH writes the address it was given and exits (or is killed) as told:
+// the user hears when it ends what its end means, that no program could be
+// started only for 3, and nothing where it opened the link.
 struct OpenerExit {
     const char* name;
     int status;
@@ -141,9 +142,11 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         QFile script(dir_.filePath("xdg-open"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+        // A status below 0 is a signal the stand-in ends by.
+        const int status = GetParam().status;
+        script.write(QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2\n")
                          .arg(dir_.filePath("given"))
-                         .arg(GetParam().status)
+                         .arg(status < 0 ? QString("kill -%1 $$").arg(-status) : QString("exit %1").arg(status))
                          .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -207,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "https://www.wendmoor.example/kelvaro/. Open that address in your web browser."},
         OpenerExit{"ShellCouldNotRunIt", 127, "mailto:support@wendmoor.example?Subject=Hello",
                    "The desktop's opener (xdg-open) ended with status 127 and may not have started an e-mail to "
-                   "support@wendmoor.example. Write to that address from your e-mail program."}),
+                   "support@wendmoor.example. Write to that address from your e-mail program."},
+        OpenerExit{"StoppedFromOutside", -9, "https://www.wendmoor.example/kelvaro/",
+                   "The desktop's opener (xdg-open) was stopped before it ended and may not have opened "
+                   "https://www.wendmoor.example/kelvaro/. Open that address in your web browser."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkSettings, DefaultsAndStoredValues)
