@@ -251,9 +251,7 @@ std::vector<TDbfFinishedMark> FinishedAfter(const TDbfRedo& redo, const std::vec
     }
     return out;
 }
-// The check of the name of the first record the record's change rewrites
-// (its table i), as its mark keeps it: the header's where it bears that
-// mark, else as the weighing found the record.
+
 // Why a record of a later build's form keeps the tables from being used
 // here, and what to do (a clause).
 std::string LaterFormWhy(const std::string& journal)
@@ -264,6 +262,9 @@ std::string LaterFormWhy(const std::string& journal)
            "that newer version first: it finishes the change, and the database can then be used here again";
 }
 
+// The check of the name of the first record the record's change rewrites
+// (its table i), as its mark keeps it: the header's where it bears that
+// mark, else as the weighing found the record.
 uint16_t FirstNameCheck(const TDbfRecordWeighing& r, size_t i)
 {
     const TDbfHeaderStart& h = r.Weighed[i].Head;

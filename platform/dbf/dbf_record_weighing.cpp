@@ -337,8 +337,7 @@ TDbfRecordFit TDbfRecordWeighing::OpenTables()
             return TDbfRecordFit::NeverToApply;
         std::copy(head, head + DbfHeaderStartBytes, target.Raw.begin());
         target.Head = DecodeDbfHeaderStart(target.Raw);
-        if (got >= ssize_t(DbfHeaderStartBytes + 17) && head[DbfHeaderStartBytes] != DbfHeaderEnd)
-            target.NameWidth = head[DbfHeaderStartBytes + 16];
+        target.NameWidth = DbfFirstFieldWidth({head, size_t(got)});
         const TDbfRecordFit fit = WeighTable(t, target);
         if (fit == TDbfRecordFit::NeverToApply)
             return TDbfRecordFit::NeverToApply;

@@ -219,6 +219,14 @@ TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes)
     return h;
 }
 
+uint8_t DbfFirstFieldWidth(std::span<const uint8_t> start)
+{
+    // A field's descriptor holds its width at byte 16.
+    if (start.size() < DbfHeaderStartBytes + 17 || start[DbfHeaderStartBytes] == DbfHeaderEnd)
+        return 0;
+    return start[DbfHeaderStartBytes + 16];
+}
+
 std::optional<TDbfHeaderStart> ReadDbfHeaderStart(int fd, uint8_t* raw)
 {
     uint8_t head[DbfHeaderStartBytes];

@@ -123,6 +123,11 @@ TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes);
 // The first bytes of the header of the table open as fd, read now (kept in
 // raw when given); none when the file is shorter or cannot be read.
 std::optional<TDbfHeaderStart> ReadDbfHeaderStart(int fd, uint8_t* raw = nullptr);
+// The width of a table's first field (the name a row goes by) from the
+// header's first bytes as read (start: the fixed bytes and as much of the
+// first field's descriptor as was read); 0 where none is read, or where the
+// table has no field.
+uint8_t DbfFirstFieldWidth(std::span<const uint8_t> start);
 // The header's date of the last update (bytes 1 to 3) at `at`; 1 January
 // 1980 for a date that is none.
 void PutDbfUpdateDate(uint8_t* at, TStDate date);

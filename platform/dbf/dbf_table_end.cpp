@@ -255,11 +255,8 @@ bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& ro
         return false;
     }
     // The width of the first field, the row's name (0: none known).
-    const size_t nameWidth =
-        got >= ssize_t(DbfHeaderStartBytes + 17) && start[DbfHeaderStartBytes] != DbfHeaderEnd &&
-                1u + start[DbfHeaderStartBytes + 16] <= head->RecordSize
-            ? start[DbfHeaderStartBytes + 16]
-            : 0;
+    const size_t width = DbfFirstFieldWidth({start, size_t(got)});
+    const size_t nameWidth = 1 + width <= head->RecordSize ? width : 0;
     // Row by row: a row another program wrote over ours is its own, and a
     // row it has not reached yet is still ours to hide; a row it wrote over
     // in part is neither's. One byte each, the flag alone, so that nothing
