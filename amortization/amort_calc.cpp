@@ -1140,16 +1140,16 @@ bool TcalcAmort::SaveToDatabase()
         if (!db->Open(&b.AccountRecord(), &b.LoanRecord(), amSave, &b.Lines))
             db.reset();
     });
-    if (opened && !db)
+    if (!opened) {
+        session_.SaveFailed();
+        ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
+        return false;
+    }
+    if (!db)
         return false;
     bool saved = false;
-    if (!opened || !SaveLoanGone(*db, &saved)) {
-        if (!saved && !opened) {
-            session_.SaveFailed();
-            ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
-        }
+    if (!SaveLoanGone(*db, &saved))
         return saved;
-    }
     // Where the loan as another user saved it meanwhile is read, when the
     // user takes it in place of this window's.
     TAmortAccountRec account = b.AccountRecord();

@@ -251,16 +251,19 @@ void TLoanSession::GoneFromDatabase() { gone_ = true; }
 
 bool TLoanSession::Unsaved() const
 {
+    // Lines that wait, a loan saved nowhere, or one not as it was saved.
+    auto unsaved = [this](TShown was, const std::vector<uint8_t>& terms, const TFlexAmortRows& lines) {
+        return was == TShown::WaitingForRecalc || gone_ || saveFailed_ || !savedImage_ ||
+               *savedImage_ != LoanImage(terms, lines);
+    };
     if (b_.HasSchedule())
-        return shown_ == TShown::WaitingForRecalc || gone_ || saveFailed_ || !savedImage_ ||
-               *savedImage_ != LoanImage(TermsImage(), b_.Lines);
+        return unsaved(shown_, TermsImage(), b_.Lines);
     // A change set the schedule aside: edits of its lines that Calc will not
     // make again go with the window, where only Undo brings them back.
     const TSetAsideLoan* a = TopAside();
     if (!a || a->Edits.empty() || a->LetGo)
         return false;
-    return a->Was == TShown::WaitingForRecalc || gone_ || saveFailed_ || !savedImage_ ||
-           *savedImage_ != LoanImage(a->Terms, a->Lines);
+    return unsaved(a->Was, a->Terms, a->Lines);
 }
 
 bool TLoanSession::HasSetAside() const { return TopAside() != nullptr; }
