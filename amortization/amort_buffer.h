@@ -284,8 +284,8 @@ public:
     // Before a database save: the loan record packed; refuses a loan that
     // would not be got again (WhyNotOpenedAgain).
     void PrepareLoanRecord();
-    // Why the loan, saved as it stands (its loan record and lines), would
-    // not open again: Open and Get recalculate what they read, and that
+    // Why the loan, saved as it stands (its loan record, packed here, and
+    // its lines), would not open again: Open and Get recalculate what they read, and that
     // calculation's refusal is the reason. Empty where it opens.
     std::string WhyNotOpenedAgain();
     // The inputs, settings and figures the loan record holds, written into r

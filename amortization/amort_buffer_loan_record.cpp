@@ -30,7 +30,7 @@ void TbufFlexAmort::PackLoanRecord() { FillLoanTerms(LoanRecord()); }
 
 void TbufFlexAmort::PrepareLoanRecord()
 {
-    PackLoanRecord();
+    // The weighing packs the loan record it weighs.
     RefuseUnopenedSave();
 }
 
