@@ -146,15 +146,10 @@ void TcalcAmort::mnuAdjustClick(uint8_t kind, bool byPeriod)
         return;
     }
     // What the loan's method makes itself is not adjusted: Recalc would drop it.
-    const TEditsTaken taken = EditsTakenBy(b.MethodCode, b.Acceleration);
-    const bool refused = kind == TbufAmortAdjust::KindPayment        ? !taken.Payment
-                         : kind == TbufAmortAdjust::KindExtraPayment ? !taken.ExtraPayment
-                                                                     : !taken.Rate;
-    if (refused) {
-        ShowMessage(this, windowTitle(),
-                    QString::fromStdString(EditRefusedText(b.MethodCode, b.Acceleration,
-                                                           kind == TbufAmortAdjust::KindExtraPayment)),
-                    MsgIcon::Error);
+    const bool payment = kind == TbufAmortAdjust::KindPayment, extra = kind == TbufAmortAdjust::KindExtraPayment;
+    if (const std::string why = EditRefusal(b.MethodCode, b.Acceleration, payment, extra, !payment && !extra);
+        !why.empty()) {
+        ShowMessage(this, windowTitle(), QString::fromStdString(why), MsgIcon::Error);
         return;
     }
     const int index = std::clamp(grdTrans->ActiveRow() + shownFirstPeriod_ - 1, 0,

@@ -9,11 +9,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include "engine/amortization/amort_line_edits.h"
 #include <cmath>
 
 #include "amortization/amort_form_support.h"
+#include "engine/amortization/amort_line_edits.h"
 #include "engine/amortization/schedule_errors.h"
 #include "engine/core/round_to.h"
 #include "platform/entry_fields.h"
@@ -538,7 +537,6 @@ bool TfrmAmortDetail::oedDateExit()
 
 bool TfrmAmortDetail::MethodAllows()
 {
-    const TEditsTaken taken = EditsTakenBy(method_, acceleration_);
     if (checkingMethod_ || loading_)
         return true;
     const TFlexAmortRow& line = buffer_.WorkLines[static_cast<size_t>(buffer_.Current)];
@@ -550,14 +548,11 @@ bool TfrmAmortDetail::MethodAllows()
                       std::fabs(Field("oedAccruedRate")->Value() - static_cast<float>(line.AccrualRt)) >=
                           kSameShownRate ||
                       cbxAccruedEqualRate->isChecked() != accrualFollows;
-    const bool paymentRefused = payment && !taken.Payment, rateRefused = rate && !taken.Rate;
-    const bool extraRefused = extra && !taken.ExtraPayment;
-    if (!paymentRefused && !extraRefused && !rateRefused)
+    const std::string why = EditRefusal(method_, acceleration_, payment, extra, rate);
+    if (why.empty())
         return true;
     checkingMethod_ = true;
-    const bool extraOnly = !paymentRefused && !rateRefused;
-    ShowMessage(this, windowTitle(), QString::fromStdString(EditRefusedText(method_, acceleration_, extraOnly)),
-                MsgIcon::Error);
+    ShowMessage(this, windowTitle(), QString::fromStdString(why), MsgIcon::Error);
     buffer_.ShowLine();
     LoadToForm();
     checkingMethod_ = false;
@@ -607,15 +602,11 @@ void TfrmAmortDetail::btnHelpClick() { ShowHelpContext(FieldHelp, this); }
 
 void TfrmAmortDetail::RunCopy(CopyKind kind)
 {
-    const TEditsTaken taken = EditsTakenBy(method_, acceleration_);
-    const bool refused = kind == CopyKind::Payment        ? !taken.Payment
-                         : kind == CopyKind::ExtraPayment ? !taken.ExtraPayment
-                         : kind == CopyKind::Advance      ? false
-                                                          : !taken.Rate;
-    if (refused) {
-        ShowMessage(this, windowTitle(),
-                    QString::fromStdString(EditRefusedText(method_, acceleration_, kind == CopyKind::ExtraPayment)),
-                    MsgIcon::Error);
+    const bool rate = kind == CopyKind::Rate || kind == CopyKind::AccrualRate;
+    if (const std::string why =
+            EditRefusal(method_, acceleration_, kind == CopyKind::Payment, kind == CopyKind::ExtraPayment, rate);
+        !why.empty()) {
+        ShowMessage(this, windowTitle(), QString::fromStdString(why), MsgIcon::Error);
         return;
     }
     if (!MethodAllows())

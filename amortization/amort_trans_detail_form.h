@@ -108,11 +108,11 @@ public:
     // when dateEditable. Raises 220 / 219 / 214 before anything shows.
     void Setup(TFlexAmortRows* lines, int32_t index, int32_t periodsPerYear, bool dateEditable);
     // The loan's amortizing method and acceleration: an edit its
-    // recalculation would drop (EditsTakenBy: a payment or its calculation
-    // mark of a loan whose method makes every payment, a rate of a No
-    // Interest loan, any but an advance of a Rule of 78's loan, an extra
-    // payment Prepaid Principal makes), typed, ticked or copied, is refused
-    // where it is made (EditRefusedText), and the line shows as it was.
+    // recalculation would drop (a payment or its calculation mark of a loan
+    // whose method makes every payment, a rate of a No Interest loan, any
+    // but an advance of a Rule of 78's loan, an extra payment Prepaid
+    // Principal makes), typed, ticked or copied, is refused where it is
+    // made (EditRefusal), and the line shows as it was.
     void SetMethod(uint8_t method, uint8_t acceleration)
     {
         method_ = method;

@@ -144,7 +144,10 @@ bool MakesExtraPayments(uint8_t method, uint8_t acceleration)
            (method == amInterestOnly || method == amFixedPrincipal || method == amNoInterest);
 }
 
-} // namespace
+// The edits of a line the method's recalculation takes.
+struct TEditsTaken {
+    bool Payment = true, ExtraPayment = true, Rate = true;
+};
 
 TEditsTaken EditsTakenBy(uint8_t method, uint8_t acceleration)
 {
@@ -175,6 +178,18 @@ std::string EditRefusedText(uint8_t method, uint8_t acceleration, bool extraPaym
                "fixed principal.";
     default: return "Payments and rates cannot be adjusted\r\rwhen Rule-of-78s is selected";
     }
+}
+
+} // namespace
+
+std::string EditRefusal(uint8_t method, uint8_t acceleration, bool payment, bool extraPayment, bool rate)
+{
+    const TEditsTaken taken = EditsTakenBy(method, acceleration);
+    const bool paymentRefused = payment && !taken.Payment, rateRefused = rate && !taken.Rate;
+    const bool extraRefused = extraPayment && !taken.ExtraPayment;
+    if (!paymentRefused && !extraRefused && !rateRefused)
+        return {};
+    return EditRefusedText(method, acceleration, !paymentRefused && !rateRefused);
 }
 
 std::string JoinEdits(const std::vector<std::string>& items, size_t most)

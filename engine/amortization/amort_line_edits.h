@@ -64,22 +64,18 @@ struct TNamedEdit {
 std::vector<TNamedEdit> EditsOfLines(const TFlexAmortRows& lines, const TLoanOfTheLines& loan,
                                      const std::function<std::string(const TFlexAmortRow&, size_t)>& nameOf);
 
-// The edits of a line a method's recalculation takes; the rest it makes
-// itself, so that an edit of them would be dropped at Recalc: Interest
-// Only, Fixed Principal and No Interest make every payment, No Interest
-// charges no rate, and the Rule of 78's fixes every payment and its
-// interest. Under Prepaid Principal, Interest Only, Fixed Principal and No
-// Interest make every extra payment too (the next period's principal);
-// the level payment methods keep one the user gave. (An advance, a date
-// and the notes every method keeps.)
-struct TEditsTaken {
-    bool Payment = true, ExtraPayment = true, Rate = true;
-};
-TEditsTaken EditsTakenBy(uint8_t method, uint8_t acceleration);
-// The words that refuse an edit the method does not take, where it is
-// made: the Rule of 78's those of the adjust dialogs; an extra payment
-// (extraPayment: that was the edit refused) those of Prepaid Principal.
-std::string EditRefusedText(uint8_t method, uint8_t acceleration, bool extraPayment);
+// The words refusing, where it is made, an edit of a line (of its payment
+// or its calculation mark, its extra payment, its rate or accrual rate: as
+// given) that the method's recalculation would drop, making it itself:
+// Interest Only, Fixed Principal and No Interest make every payment, No
+// Interest charges no rate, and the Rule of 78's fixes every payment and
+// its interest; under Prepaid Principal, Interest Only, Fixed Principal and
+// No Interest make every extra payment too (the next period's principal),
+// while the level payment methods keep one the user gave. (An advance, a
+// date and the notes every method keeps.) The Rule of 78's has the adjust
+// dialogs' words; an extra payment alone refused, Prepaid Principal's.
+// Empty where the method takes every edit given.
+std::string EditRefusal(uint8_t method, uint8_t acceleration, bool payment, bool extraPayment, bool rate);
 
 // "a, b and c", at most `most` of them, then "and n more".
 std::string JoinEdits(const std::vector<std::string>& items, size_t most = 8);
