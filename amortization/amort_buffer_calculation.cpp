@@ -242,11 +242,9 @@ void TbufFlexAmort::BuildBaseLines()
 void TbufFlexAmort::TakeLoadedLines(TFlexAmortRows lines)
 {
     Lines = std::move(lines);
-    // The lines tell whether the loan's payment was solved: Calc marks each
-    // payment it works out as calculated, and none where the user gave it.
-    // (The loan record keeps no unknown; which other input was solved is
-    // not told.)
-    if (std::any_of(Lines.begin(), Lines.end(), [](const TFlexAmortRow& l) { return l.TransNo > 0 && l.CalcPmt; }))
+    // The lines tell whether the loan's payment was solved. (The loan
+    // record keeps no unknown; which other input was solved is not told.)
+    if (PaymentSolvedIn(Lines))
         SolvedUnknown = suPayment;
     // A line whose rate differs from the line before it is a rate change, as
     // every Recalc marks it; lines an older version worked out keep their

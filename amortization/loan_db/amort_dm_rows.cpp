@@ -595,9 +595,7 @@ std::string KeepOneSchedule(TFlexAmortRows& lines, const TAmortLoanRec& loan)
 
 double BalloonOfLines(const TFlexAmortRows& lines, const TAmortLoanRec& loan)
 {
-    const bool paymentSolved =
-        std::any_of(lines.begin(), lines.end(), [](const TFlexAmortRow& l) { return l.TransNo > 0 && l.CalcPmt; });
-    if (loan.BalloonPeriod <= 0 || !paymentSolved)
+    if (loan.BalloonPeriod <= 0 || !PaymentSolvedIn(lines))
         return 0;
     const int64_t number = int64_t(loan.BalloonPeriod) * (loan.Acceleration == laHalfMonthly ? 2 : 1);
     // Lines of two saves: the later one's.

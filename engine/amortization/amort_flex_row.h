@@ -242,6 +242,13 @@ using TFlexAmortRows = std::vector<TFlexAmortRow>;
 // program builds marks both. Its interest, principal and balance are never
 // worked out again while nothing of it is edited.
 inline bool HasOwnFigures(const TFlexAmortRow& line) { return !line.PmtTrans && !line.IntTrans; }
+// The loan's payment was solved by the calculation that made the lines:
+// Calc marks each payment it works out as calculated, and none where the
+// user gave the payment.
+inline bool PaymentSolvedIn(const TFlexAmortRows& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const TFlexAmortRow& l) { return l.TransNo > 0 && l.CalcPmt; });
+}
 // The line's figures from now on this program's to work out (an edit of it).
 inline void WorkedOutHere(TFlexAmortRow& line)
 {

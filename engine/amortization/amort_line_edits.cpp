@@ -77,8 +77,7 @@ std::vector<TLineEditKind> AgainstTheLoan(const TFlexAmortRows& lines, size_t k,
     if (skipped(l)) {
         edits.push_back(TLineEditKind::SkippedPayment);
     } else if (level && paymentLine && !last && l.PmtNo > interestOnly) {
-        const bool solved = std::any_of(lines.begin(), lines.end(),
-                                        [](const TFlexAmortRow& x) { return x.TransNo > 0 && x.CalcPmt; });
+        const bool solved = PaymentSolvedIn(lines);
         const double payment = loan.Payment.ToDouble();
         const bool loanPayment = !Differ(l.Pmt, payment) ||
                                  (halfMonthly && !Differ(l.Pmt, HalfOfMonthlyPayment(loan.Payment).ToDouble()));
