@@ -33,6 +33,17 @@ std::string FirstNames(const std::vector<std::string>& names)
     return TdmAmort::JoinNames(shown);
 }
 
+// A key of a tag of a table in another code page (page), as the key of
+// the same letters in `tag`; none where tag's code page has no byte for one
+// of them.
+std::optional<std::string> KeyInTag(const TDbfTag& tag, const std::string& key, const TDbfCodePage& page)
+{
+    TDbfValue text;
+    text.Text = key;
+    text.Page = &page;
+    return tag.Expression.KeyOf(text);
+}
+
 // What has been told in this run of the program: each finding once, not at
 // every opening of the database window.
 std::set<std::string>& OrphansTold()
@@ -68,13 +79,7 @@ std::vector<TdmAmort::TLoanWithoutRow> TdmAmort::LoansWithoutRow()
         const TDbfFile& file = view.File();
         for (auto it = tag.Items.begin(); it != tag.Items.end();) {
             const std::string key = it->Key;
-            std::string inLoans = key;
-            if (!samePage) {
-                TDbfValue number;
-                number.Text = key;
-                number.Page = &page;
-                inLoans = loans.Expression.KeyOf(number).value_or(key);
-            }
+            const std::string inLoans = samePage ? key : KeyInTag(loans, key, page).value_or(key);
             const bool owned = loans.Has(inLoans);
             TLoanWithoutRow* found = nullptr;
             for (; it != tag.Items.end() && it->Key == key; ++it) {
@@ -229,13 +234,7 @@ std::vector<TdmAmort::TAccountWithoutRow> TdmAmort::AccountsWithoutRow()
     std::vector<TAccountWithoutRow> out;
     for (auto it = links.Items.begin(); it != links.Items.end();) {
         const std::string key = it->Key;
-        std::optional<std::string> inAccounts = key;
-        if (!samePage) {
-            TDbfValue number;
-            number.Text = key;
-            number.Page = &page;
-            inAccounts = accounts.Expression.KeyOf(number);
-        }
+        const std::optional<std::string> inAccounts = samePage ? key : KeyInTag(accounts, key, page);
         const bool owned = inAccounts && accounts.Has(*inAccounts);
         TAccountWithoutRow found;
         for (; it != links.Items.end() && it->Key == key; ++it) {
