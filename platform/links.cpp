@@ -70,6 +70,12 @@ QString Advice(const QUrl& url)
                        : QString("Open that address in your web browser.");
 }
 
+// What the opener was to have done, after "may not have".
+QString OpenedWhat(const QUrl& url)
+{
+    return IsMail(url) ? QString("started an e-mail to %1").arg(url.path()) : QString("opened %1").arg(url.toString());
+}
+
 // The desktop has no browser or mail program it can start: say so, with
 // the address, so the user can take it elsewhere.
 void SayNotOpened(const QUrl& url, QWidget* parent)
@@ -85,9 +91,8 @@ void SayNotOpened(const QUrl& url, QWidget* parent)
 // browser or mail program) could not be found, 4 the action failed.
 QString OpenerExitText(const QUrl& url, int status)
 {
-    const bool mail = IsMail(url);
     const QString what =
-        mail ? QString("start an e-mail to %1").arg(url.path()) : QString("open %1").arg(url.toString());
+        IsMail(url) ? QString("start an e-mail to %1").arg(url.path()) : QString("open %1").arg(url.toString());
     const QString lead = "The desktop's opener (xdg-open) did not " + what + ": ";
     switch (status) {
     case 1: return lead + "it reports an error in its command line. " + Advice(url);
@@ -96,8 +101,7 @@ QString OpenerExitText(const QUrl& url, int status)
     default:
         return QString("The desktop's opener (xdg-open) ended with status %1 and may not have %2. ")
                    .arg(status)
-                   .arg(mail ? QString("started an e-mail to %1").arg(url.path())
-                             : QString("opened %1").arg(url.toString())) +
+                   .arg(OpenedWhat(url)) +
                Advice(url);
     }
 }
@@ -112,13 +116,12 @@ void SayOpenerFailed(const QUrl& url, int status, QWidget* parent)
     ShowMessage(parent, ApplicationCaption(), OpenerExitText(url, status), MsgIcon::Warning);
 }
 
+// The desktop's opener was stopped by a signal: it has no status to tell.
 void SayOpenerStopped(const QUrl& url, QWidget* parent)
 {
-    const QString what =
-        IsMail(url) ? QString("started an e-mail to %1").arg(url.path()) : QString("opened %1").arg(url.toString());
     ShowMessage(parent, ApplicationCaption(),
-                "The desktop's opener (xdg-open) was stopped before it ended and may not have " + what + ". " +
-                    Advice(url),
+                "The desktop's opener (xdg-open) was stopped before it ended and may not have " + OpenedWhat(url) +
+                    ". " + Advice(url),
                 MsgIcon::Warning);
 }
 
