@@ -588,15 +588,10 @@ bool TEntryField::ParseDate(const QString& text, TStDate& out, QString& why) con
         why = QString("\"%1\" is not a valid date.").arg(typed);
         return false;
     }
-    if (beyondCalendar) {
+    if (beyondCalendar || date < low_ || date > high_) {
         why = QString("The date must be between %1 and %2.")
                   .arg(TextForDate(static_cast<TStDate>(std::max<long double>(low_, 0))),
                        TextForDate(static_cast<TStDate>(std::min<long double>(high_, LastDate()))));
-        return false;
-    }
-    if (date < low_ || date > high_) {
-        why = QString("The date must be between %1 and %2.")
-                  .arg(TextForDate(static_cast<TStDate>(low_)), TextForDate(static_cast<TStDate>(high_)));
         return false;
     }
     out = date;
