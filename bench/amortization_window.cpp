@@ -25,6 +25,7 @@
 #include "platform/message_box.h"
 #include "platform/table_grid.h"
 #include "shell/settings_store.h"
+#include "tests/amortization/amort_test_loan.h"
 
 using namespace kelro;
 
@@ -141,18 +142,7 @@ struct MonthlyLoan {
 
     MonthlyLoan()
     {
-        b.Rec.Amount = 200000;
-        b.Rec.Periods = 360;
-        b.Rec.Rate = 6.5f;
-        b.Rec.Payment = 0;
-        b.Rec.OriginationDate = DMYtoStDate(1, 1, 2024);
-        b.Rec.FirstPaymentDate = DMYtoStDate(1, 2, 2024);
-        b.PointsPaidHow = 2;
-        b.OddDaysPaidWhen = 1;
-        b.OddDaysCalc = 2;
-        b.ShortPeriodPaidHow = 1;
-        b.ShortPeriodCalc = 3;
-        b.LastPeriodAdjust = 1;
+        amort_test::MonthlyLoan(b, 200000, 6.5f, 360);
         b.LastDayOfMonth = 1;
         b.Calculate();
     }

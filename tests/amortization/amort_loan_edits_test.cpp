@@ -18,6 +18,7 @@
 
 #include "amortization/amort_buffer.h"
 #include "amortization/amort_loan_edits.h"
+#include "tests/amortization/amort_test_loan.h"
 #include "engine/dates/clock.h"
 #include "shell/settings_store.h"
 
@@ -44,19 +45,8 @@ protected:
     // solves it, another is the user's (Force Payment Calculation off).
     static void Loan(TbufFlexAmort& b, double payment = 0)
     {
-        b.Rec.Amount = 10000;
-        b.Rec.Periods = 36;
-        b.Rec.Rate = 6;
-        b.Rec.Payment = payment;
+        amort_test::MonthlyLoan(b, 10000, 6, 36, payment);
         b.ForcePayment = payment == 0;
-        b.Rec.OriginationDate = D(1, 1, 2024);
-        b.Rec.FirstPaymentDate = D(1, 2, 2024);
-        b.PointsPaidHow = 2;
-        b.OddDaysPaidWhen = 1;
-        b.OddDaysCalc = 2;
-        b.ShortPeriodPaidHow = 1;
-        b.ShortPeriodCalc = 3;
-        b.LastPeriodAdjust = 1;
         b.LastDayOfMonth = 1;
     }
 

@@ -19,6 +19,7 @@
 #include "amortization/amort_buffer.h"
 #include "amortization/amort_loan_edits.h"
 #include "amortization/amort_loan_session.h"
+#include "tests/amortization/amort_test_loan.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/st_date.h"
 
@@ -61,21 +62,7 @@ void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.Name; }
 
 class LoanSession : public ::testing::TestWithParam<SessionCase> {
 protected:
-    void SetUp() override
-    {
-        b.Rec.Amount = 10000;
-        b.Rec.Periods = 36;
-        b.Rec.Rate = 6;
-        b.Rec.Payment = 0;
-        b.Rec.OriginationDate = DMYtoStDate(1, 1, 2024);
-        b.Rec.FirstPaymentDate = DMYtoStDate(1, 2, 2024);
-        b.PointsPaidHow = 2;
-        b.OddDaysPaidWhen = 1;
-        b.OddDaysCalc = 2;
-        b.ShortPeriodPaidHow = 1;
-        b.ShortPeriodCalc = 3;
-        b.LastPeriodAdjust = 1;
-    }
+    void SetUp() override { amort_test::MonthlyLoan(b, 10000, 6, 36); }
 
     TLoanStamp Stamp(const char* loanNo) const { return {"/db", loanNo, true, 7, 37}; }
 

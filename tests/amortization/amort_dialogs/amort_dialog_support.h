@@ -32,6 +32,7 @@
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 #include "support/window_test.h"
+#include "tests/amortization/amort_test_loan.h"
 
 namespace kelro::amort_dialogs_test {
 
@@ -126,19 +127,7 @@ protected:
     // solved; the last payment takes what is left.
     static void Loan(TbufFlexAmort& b, double amount, float rate, uint16_t periods)
     {
-        b.Rec.Amount = amount;
-        b.Rec.Periods = periods;
-        b.Rec.Rate = rate;
-        b.Rec.Payment = 0;
-        b.Rec.OriginationDate = D(1, 1, 2024);
-        b.Rec.FirstPaymentDate = D(1, 2, 2024);
-        // The loan settings' usual choices.
-        b.PointsPaidHow = 2;
-        b.OddDaysPaidWhen = 1;
-        b.OddDaysCalc = 2;
-        b.ShortPeriodPaidHow = 1;
-        b.ShortPeriodCalc = 3;
-        b.LastPeriodAdjust = 1;
+        amort_test::MonthlyLoan(b, amount, rate, periods);
         b.Calculate();
     }
 
