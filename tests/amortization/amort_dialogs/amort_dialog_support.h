@@ -245,6 +245,10 @@ protected:
     }
 
     QString Folder() const { return dir_.filePath("Database"); }
+    // The loan calculated in a window that saves to the database (10,000.00
+    // at 6 % over 36 months, the payment solved), saved as John Smith's
+    // loan 1.
+    TcalcAmort* OpenSavedLoan();
 };
 
 // ---- the loan database window, as a user answers it
@@ -261,6 +265,25 @@ inline void AnswerSaveAsNewLoan(bool* seen = nullptr)
             db->btnClose->click();
         },
         seen, 500);
+}
+
+inline TcalcAmort* AmortFromMainWindow::OpenSavedLoan()
+{
+    TcalcAmort* w = Open();
+    if (!w)
+        return nullptr;
+    Tick(w, "mnuQuickSaveLoad", false);  // OK to the warning
+    TypeLoan(w, "10000", "36", "6", "0");
+    Calc(w);
+    DefaultAccount() = {};
+    DefaultAccount().FirstName = "John";
+    DefaultAccount().LastName = "Smith";
+    bool saved = false;
+    AnswerSaveAsNewLoan(&saved);
+    w->btnSave->click();
+    Settle();
+    EXPECT_TRUE(saved);
+    return w;
 }
 
 // Save or Get: the first account whose last name begins with the text, its

@@ -72,20 +72,9 @@ protected:
     // John Smith's loan 1 saved from a window, reset, and got back into it.
     TcalcAmort* OpenGotLoan()
     {
-        TcalcAmort* w = Open();
+        TcalcAmort* w = OpenSavedLoan();
         if (!w)
             return nullptr;
-        Tick(w, "mnuQuickSaveLoad", false);  // OK to the warning
-        TypeLoan(w, "10000", "36", "6", "0");
-        Calc(w);
-        DefaultAccount() = {};
-        DefaultAccount().FirstName = "John";
-        DefaultAccount().LastName = "Smith";
-        bool saved = false;
-        AnswerSaveAsNewLoan(&saved);
-        w->btnSave->click();
-        Settle();
-        EXPECT_TRUE(saved);
         w->btnReset->click();
         // Reset brought the options' defaults back.
         TickBefore(w, "mnuQuickSaveLoad", false);

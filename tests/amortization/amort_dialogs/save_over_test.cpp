@@ -46,27 +46,6 @@ const std::vector<Shown> kOurs{{5, "304.22", "1,259.34", "44.88", "7,716.13"},
 
 class SaveOver : public AmortFromMainWindow {
 protected:
-    // The loan calculated in a window that saves to the database, as John
-    // Smith's loan 1.
-    TcalcAmort* OpenSavedLoan()
-    {
-        TcalcAmort* w = Open();
-        if (!w)
-            return nullptr;
-        Tick(w, "mnuQuickSaveLoad", false);  // OK to the warning
-        TypeLoan(w, "10000", "36", "6", "0");
-        Calc(w);
-        DefaultAccount() = {};
-        DefaultAccount().FirstName = "John";
-        DefaultAccount().LastName = "Smith";
-        bool saved = false;
-        AnswerSaveAsNewLoan(&saved);
-        w->btnSave->click();
-        Settle();
-        EXPECT_TRUE(saved);
-        return w;
-    }
-
     std::map<int, double> ExtraPaymentsSaved() const { return amort_dialogs_test::ExtraPaymentsSaved(Folder(), "1"); }
 
     std::vector<uint8_t> Bytes(const char* table) const
