@@ -93,6 +93,20 @@ void StopHalfway(const Operation& op, const std::string& start, const std::strin
     ASSERT_EQ(stopped.Value("stopped").value_or(stopped.All()), "yes");
 }
 
+// The accounts and loans of a copy of the folder at start once op, made in
+// another process, is whole there.
+std::string MadeWhole(const Operation& op, const std::string& start)
+{
+    TestFolder whole;
+    CopyFolder(start, whole.Path());
+    const Said made = InChild([&](const Teller&) {
+        Copy c(whole.Path());
+        op.run(c);
+    });
+    ExpectWell(made, "the change made whole");
+    return AccountsAndLoans(whole.Path());
+}
+
 class AmortDbJournalOfALaterForm : public ::testing::TestWithParam<Operation> {};
 
 TEST_P(AmortDbJournalOfALaterForm, RefusesTheDatabaseAndWritesNothingUntilTheNewerVersionFinishesIt)
@@ -100,16 +114,7 @@ TEST_P(AmortDbJournalOfALaterForm, RefusesTheDatabaseAndWritesNothingUntilTheNew
     const Operation& op = GetParam();
     TestFolder start;
     StartIn(start.Path());
-    TestFolder whole;
-    CopyFolder(start.Path(), whole.Path());
-    {
-        const Said made = InChild([&](const Teller&) {
-            Copy c(whole.Path());
-            op.run(c);
-        });
-        ExpectWell(made, "the change made whole");
-    }
-    const std::string after = AccountsAndLoans(whole.Path());
+    const std::string after = MadeWhole(op, start.Path());
     TestFolder db;
     CopyFolder(start.Path(), db.Path());
     StopHalfway(op, start.Path(), db.Path());
@@ -158,22 +163,14 @@ TEST_P(AmortDbJournalOfALaterForm, OfAFormThatOnlyAddsIsFinishedHere)
     const Operation& op = GetParam();
     TestFolder start;
     StartIn(start.Path());
-    TestFolder whole;
-    CopyFolder(start.Path(), whole.Path());
-    {
-        const Said made = InChild([&](const Teller&) {
-            Copy c(whole.Path());
-            op.run(c);
-        });
-        ExpectWell(made, "the change made whole");
-    }
+    const std::string after = MadeWhole(op, start.Path());
     TestFolder db;
     CopyFolder(start.Path(), db.Path());
     StopHalfway(op, start.Path(), db.Path());
     const std::string journal = db.Path() + "/" + DbfJournalFileName;
     const std::vector<uint8_t> record = ReadBytes(journal);
     WriteFile(journal, AsLaterForm(record, 7, FormOfRecord(record), std::vector<uint8_t>(40, 0x5A)));
-    EXPECT_EQ(AccountsAndLoans(db.Path()), AccountsAndLoans(whole.Path()));
+    EXPECT_EQ(AccountsAndLoans(db.Path()), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, AmortDbJournalOfALaterForm, ::testing::ValuesIn(kChanges),
