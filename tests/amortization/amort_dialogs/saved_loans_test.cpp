@@ -32,13 +32,15 @@ class AmortSavedLoans : public AmortWithMainWindow {
 protected:
     // 10,000.00 at 6 % over 36 months from 1 February 2024, the payment
     // solved: PMT(0.5 %; 36; -10000) = 304.2194 (LibreOffice Calc), 304.22.
-    TcalcAmort* Calculated(int method = 0)
+    // With the method's index in its list, and the acceleration.
+    TcalcAmort* Calculated(int method = 0, uint8_t acceleration = laNone)
     {
         TcalcAmort* w = Open();
         if (!w)
             return nullptr;
         TypeLoan(w, "10000", "36", "6", "0");
         w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(method);
+        w->Buf().Acceleration = acceleration;
         Calc(w);
         return w;
     }
@@ -82,6 +84,34 @@ protected:
         emit w->grdTrans->cellDoubleClicked(line + 1, 0);
         Settle();
         EXPECT_TRUE(seen);
+    }
+    // Period Details of line 10: `make` gives it an edit, then OK. Where
+    // the method refuses it (refused: the words), the box says so, the lines
+    // stay as they were and nothing waits; else it waits for Recalc, whose
+    // line 10 `kept` looks at.
+    void EditLine10(TcalcAmort* w, void (*make)(TfrmAmortDetail*), const char* refused,
+                    const std::function<void(const TFlexAmortRow&)>& kept)
+    {
+        const TFlexAmortRows before = w->Buf().Lines;
+        Details(w, 10, [make](TfrmAmortDetail* d) {
+            make(d);
+            d->btnOK->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        if (refused) {
+            ASSERT_FALSE(boxes_.Messages().empty());
+            EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), refused);
+            EXPECT_EQ(w->Buf().Lines, before);
+            EXPECT_FALSE(w->WaitingForRecalc());
+            return;
+        }
+        EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+        ASSERT_TRUE(w->WaitingForRecalc());
+        w->MenuItem("mnuRecalc")->trigger();
+        Settle();
+        ASSERT_TRUE(w->Calculated());
+        kept(w->Buf().Lines[10]);
     }
 };
 
@@ -283,26 +313,7 @@ TEST_P(AmortMethodDetails, RefuseWhatRecalcWouldDropAndKeepTheRest)
     const MethodEdit& c = GetParam();
     TcalcAmort* w = Calculated(c.method);
     ASSERT_NE(w, nullptr);
-    const TFlexAmortRows before = w->Buf().Lines;
-    Details(w, 10, [](TfrmAmortDetail* d) {
-        GetParam().make(d);
-        d->btnOK->click();
-        if (d->isVisible())
-            d->reject();
-    });
-    if (c.refused) {
-        ASSERT_FALSE(boxes_.Messages().empty());
-        EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), c.refused);
-        EXPECT_EQ(w->Buf().Lines, before);
-        EXPECT_FALSE(w->WaitingForRecalc());
-        return;
-    }
-    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
-    ASSERT_TRUE(w->WaitingForRecalc());
-    w->MenuItem("mnuRecalc")->trigger();
-    Settle();
-    ASSERT_TRUE(w->Calculated());
-    c.kept(w->Buf().Lines[10]);
+    EditLine10(w, c.make, c.refused, c.kept);
 }
 
 const char* const kInterestOnlyRefused =
@@ -384,17 +395,7 @@ const char* const kPrepaidExtraRefused = "Extra payments cannot be adjusted\r\rw
 
 class AmortPrepaidPrincipalExtra : public AmortSavedLoans, public ::testing::WithParamInterface<PrepaidExtra> {
 protected:
-    TcalcAmort* CalculatedPrepaid()
-    {
-        TcalcAmort* w = Open();
-        if (!w)
-            return nullptr;
-        TypeLoan(w, "10000", "36", "6", "0");
-        w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(GetParam().method);
-        w->Buf().Acceleration = laPrepaidPrincipal;
-        Calc(w);
-        return w;
-    }
+    TcalcAmort* CalculatedPrepaid() { return Calculated(GetParam().method, laPrepaidPrincipal); }
 };
 
 TEST_P(AmortPrepaidPrincipalExtra, InPeriodDetails)
@@ -402,26 +403,7 @@ TEST_P(AmortPrepaidPrincipalExtra, InPeriodDetails)
     TcalcAmort* w = CalculatedPrepaid();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->Calculated());
-    const TFlexAmortRows before = w->Buf().Lines;
-    Details(w, 10, [](TfrmAmortDetail* d) {
-        TypeExtra(d);
-        d->btnOK->click();
-        if (d->isVisible())
-            d->reject();
-    });
-    if (GetParam().refused) {
-        ASSERT_FALSE(boxes_.Messages().empty());
-        EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), kPrepaidExtraRefused);
-        EXPECT_EQ(w->Buf().Lines, before);
-        EXPECT_FALSE(w->WaitingForRecalc());
-        return;
-    }
-    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
-    ASSERT_TRUE(w->WaitingForRecalc());
-    w->MenuItem("mnuRecalc")->trigger();
-    Settle();
-    ASSERT_TRUE(w->Calculated());
-    ExtraKept(w->Buf().Lines[10]);
+    EditLine10(w, TypeExtra, GetParam().refused ? kPrepaidExtraRefused : nullptr, ExtraKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, AmortPrepaidPrincipalExtra,
