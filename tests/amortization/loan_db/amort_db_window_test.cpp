@@ -87,6 +87,18 @@ void InModal(QObject* owner, std::function<void(Form*)> user, bool* seen, int tr
     });
 }
 
+// In the database window: the loan page of the first account, at loan
+// loanNo, then Get or Save.
+void ChooseLoan(TfrmAmortDb* db, const QString& loanNo)
+{
+    db->btnLoans->click();
+    QToolButton* next = db->navLoanTable->Button(TNavigateBtn::Next);
+    for (int i = 0; i < 10 && db->Field("dbeLoanNo")->text() != loanNo && next->isEnabled(); ++i)
+        next->click();
+    EXPECT_EQ(db->Field("dbeLoanNo")->text(), loanNo);
+    db->btnClose->click();
+}
+
 class AmortDatabaseCommands : public ::testing::Test {
 protected:
     void SetUp() override
@@ -178,6 +190,18 @@ protected:
         quick->trigger();  // the warning is answered OK
         EXPECT_FALSE(w->Buf().QuickSaveLoad);
         boxes_.clear();
+    }
+
+    // Reset, then loan 1 got from the database by Open.
+    void GetLoan1(TcalcAmort* w)
+    {
+        w->btnReset->click();
+        UseDatabase(w);
+        bool seen = false;
+        InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
+        w->btnOpen->click();
+        Settle();
+        ASSERT_TRUE(seen);
     }
 
     // 200,000.00 at 6.5 % over 360 months from 1 February 2024; the payment
@@ -1088,18 +1112,6 @@ QString LabelText(TcalcAmort* w, const char* name)
     return w->findChild<QLabel*>(name)->text();
 }
 
-// In the database window: the loan page of the first account, at loan
-// loanNo, then Get or Save.
-void ChooseLoan(TfrmAmortDb* db, const QString& loanNo)
-{
-    db->btnLoans->click();
-    QToolButton* next = db->navLoanTable->Button(TNavigateBtn::Next);
-    for (int i = 0; i < 10 && db->Field("dbeLoanNo")->text() != loanNo && next->isEnabled(); ++i)
-        next->click();
-    EXPECT_EQ(db->Field("dbeLoanNo")->text(), loanNo);
-    db->btnClose->click();
-}
-
 // ---- loans of a version 1 database
 
 // V1Database::WriteWholeSchedules's loans, the database upgraded by this
@@ -1515,16 +1527,6 @@ protected:
         SaveUnderNewAccount(w);
         boxes_.clear();
     }
-    void GetLoan1(TcalcAmort* w)
-    {
-        w->btnReset->click();
-        UseDatabase(w);
-        bool seen = false;
-        InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
-        w->btnOpen->click();
-        Settle();
-        ASSERT_TRUE(seen);
-    }
     void DeleteRecords(uint32_t from, uint32_t to)
     {
         TDbfTable t(TransTable);
@@ -1838,13 +1840,9 @@ TEST_F(AmortDatabaseCommands, ARuleOf78sLoansLineNotesComeBackAndAreSavedAgain)
             t.Post();
         }
     }
-    w->btnReset->click();
-    UseDatabase(w);
-    bool seen = false;
-    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
-    w->btnOpen->click();
-    Settle();
-    ASSERT_TRUE(seen);
+    GetLoan1(w);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
     ASSERT_TRUE(w->Calculated());
     auto expectNotes = [&](const char* when) {
@@ -1863,7 +1861,7 @@ TEST_F(AmortDatabaseCommands, ARuleOf78sLoansLineNotesComeBackAndAreSavedAgain)
     expectNotes("Recalc");
     EXPECT_FALSE(w->UnsavedLoan());
 
-    seen = false;
+    bool seen = false;
     InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
     w->btnSave->click();
     Settle();
@@ -1894,13 +1892,9 @@ TEST_F(AmortDatabaseCommands, AnInterestOnlyLoanWithoutForcedPaymentsIsGotAgain)
     SaveUnderNewAccount(w);
     EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
 
-    w->btnReset->click();
-    UseDatabase(w);
-    bool seen = false;
-    InModal<TfrmAmortDb>(waits_, [](TfrmAmortDb* db) { ChooseLoan(db, "1"); }, &seen);
-    w->btnOpen->click();
-    Settle();
-    ASSERT_TRUE(seen);
+    GetLoan1(w);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(boxes_.empty()) << Texts().join("|").toStdString();
     ASSERT_TRUE(w->Calculated());
     EXPECT_FALSE(w->Buf().ForcePayment);
