@@ -55,7 +55,7 @@ TEST_P(AmortDbDeletedLoanRowUnderAMark, IsFinishedOnlyWhereTheMarkIsThisPrograms
     dbftest::RunPythonDbf("delete", std::vector<std::string>{loans, "1"}, error);  // loan 2's row: the second
     ASSERT_TRUE(error.empty()) << error;
     std::vector<uint8_t> b = ReadBytes(loans);
-    const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+    const size_t header = HeadOf(b).HeaderSize, size = HeadOf(b).RecordSize;
     ASSERT_EQ(Trim(std::string(b.begin() + long(header + size + 1), b.begin() + long(header + size + 10))), "2");
     if (!c.ours)
         std::fill(b.begin() + 15, b.begin() + 28, uint8_t(0));  // no stamp of ours

@@ -26,11 +26,6 @@ using namespace dbtest;
 
 constexpr uint64_t kBlock = 4096;
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 void WriteAt(const std::string& path, uint64_t at, const uint8_t* bytes, size_t n)
 {
     const int fd = ::open(path.c_str(), O_WRONLY);
@@ -47,9 +42,10 @@ public:
     SplitWriter(std::string path, const std::string& folder) : path_(std::move(path))
     {
         const std::vector<uint8_t> b = ReadBytes(path_);
-        count_ = Le32(b, 4);
-        header_ = size_t(b[8]) | size_t(b[9]) << 8;
-        size_ = size_t(b[10]) | size_t(b[11]) << 8;
+        const TTableHead head = HeadOf(b);
+        count_ = head.Count;
+        header_ = head.HeaderSize;
+        size_ = head.RecordSize;
         TDbfTable t(AccntsTable);
         t.DatabaseFolder = folder;
         t.Open();

@@ -138,7 +138,7 @@ TEST_P(AmortDbRowsInRecordLost, AreWrittenAgainFromTheRecord)
     }
     ASSERT_TRUE(recordKept);
     std::vector<uint8_t>& table = state[c.change.table];
-    const size_t header = size_t(table[8]) | size_t(table[9]) << 8, size = size_t(table[10]) | size_t(table[11]) << 8;
+    const size_t header = HeadOf(table).HeaderSize, size = HeadOf(table).RecordSize;
     const uint32_t count = uint32_t(table[4]) | uint32_t(table[5]) << 8;
     const size_t at = header + (count - 1) * size;
     ASSERT_EQ(table.size(), at + size + 1) << "the row and its end mark";

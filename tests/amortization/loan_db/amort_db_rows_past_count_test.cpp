@@ -52,11 +52,6 @@ private:
     std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
 };
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 // Another program appending rows to one table, by plain writes to its file
 // (no lock of ours): rows first, after the last counted one, with the end
 // mark after them; the count later.
@@ -65,9 +60,10 @@ public:
     OtherProgramAppending(std::string path, std::vector<TDbfRecord> rows) : path_(std::move(path)), rows_(std::move(rows))
     {
         const std::vector<uint8_t> b = ReadBytes(path_);
-        count_ = Le32(b, 4);
-        header_ = size_t(b[8]) | size_t(b[9]) << 8;
-        size_ = size_t(b[10]) | size_t(b[11]) << 8;
+        const TTableHead head = HeadOf(b);
+        count_ = head.Count;
+        header_ = head.HeaderSize;
+        size_ = head.RecordSize;
     }
     // Its rows written, not counted.
     void WriteRows(size_t n)
@@ -307,7 +303,7 @@ TEST_P(AmortDbRowsPastCount, BegunUnderTheChangesOwnRowsLeaveNoneOfTheChangeShow
     other = &tool;
     table = db.Path() + "/" + op.table;
     const std::vector<uint8_t> b = ReadBytes(table);
-    end = (size_t(b[8]) | size_t(b[9]) << 8) + Le32(b, 4) * (size_t(b[10]) | size_t(b[11]) << 8);
+    end = HeadOf(b).RecordsEnd();
     begun = more = false;
     SetDbfDiskHook([](const TDbfDiskEvent& e) {
         if (!begun && e.Op == TDbfDiskOp::Write && e.Path == table && e.Offset == end && !e.Appends) {
@@ -383,8 +379,8 @@ TEST(AmortDbRowsOverBeforeTheCount, AreNeverCounted)
     other = &tool;
     table = db.Path() + "/" + TransTable;
     const std::vector<uint8_t> b = ReadBytes(table);
-    const uint32_t counted = Le32(b, 4);
-    end = (size_t(b[8]) | size_t(b[9]) << 8) + counted * (size_t(b[10]) | size_t(b[11]) << 8);
+    const uint32_t counted = HeadOf(b).Count;
+    end = HeadOf(b).RecordsEnd();
     begun = marked = over = false;
     SetDbfDiskHook([](const TDbfDiskEvent& e) {
         if (!begun && e.Op == TDbfDiskOp::Write && e.Path == table && e.Offset == end && !e.Appends) {
@@ -412,7 +408,7 @@ TEST(AmortDbRowsOverBeforeTheCount, AreNeverCounted)
     EXPECT_NE(refused->find("it wrote rows of its own over the rows this one wrote after the last row of Trans.dbf"),
               std::string::npos)
         << *refused;
-    EXPECT_EQ(Le32(ReadBytes(table), 4), counted) << "lines written over were counted";
+    EXPECT_EQ(HeadOf(ReadBytes(table)).Count, counted) << "lines written over were counted";
     EXPECT_NO_THROW(VisibleRows(db.Path()));
     for (const std::string& d : PythonDifferences(db.Path()))
         ADD_FAILURE() << d;
@@ -484,8 +480,7 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
         EXPECT_NE(told[0].find("2 rows of Accnts.dbf"), std::string::npos) << told[0];
         EXPECT_EQ(RowsOf(db.Path(), AccntsTable), accounts);
         const std::vector<uint8_t> b = ReadBytes(db.Path() + "/" + AccntsTable);
-        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
-        EXPECT_EQ(b.size(), header + Le32(b, 4) * size + 1) << "rows left after the last one";
+        EXPECT_EQ(b.size(), HeadOf(b).RecordsEnd() + 1) << "rows left after the last one";
     } else {
         ASSERT_TRUE(refused);
         EXPECT_NE(refused->find(std::string(c.userAsked ? "Another program may still be adding rows to "
@@ -512,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AmortDbPackRowsPastCount, ::testing::ValuesIn(kP
 std::vector<uint8_t> BytesPastCount(const std::string& path)
 {
     const std::vector<uint8_t> b = ReadBytes(path);
-    const size_t end = (size_t(b[8]) | size_t(b[9]) << 8) + Le32(b, 4) * (size_t(b[10]) | size_t(b[11]) << 8);
+    const size_t end = HeadOf(b).RecordsEnd();
     return {b.begin() + long(std::min(end, b.size())), b.end()};
 }
 
@@ -618,7 +613,7 @@ const StillCase kStillCases[] = {
      [](OtherProgramAppending&, const std::string& table) {
          const timespec when = WrittenAt(table);
          const std::vector<uint8_t> b = ReadBytes(table);
-         const size_t at = b.size() - 1 - (size_t(b[10]) | size_t(b[11]) << 8) + 1;  // past its deletion flag
+         const size_t at = b.size() - 1 - HeadOf(b).RecordSize + 1;  // past its deletion flag
          const int fd = ::open(table.c_str(), O_WRONLY);
          ASSERT_GE(fd, 0);
          const uint8_t other = b[at] == 'X' ? 'Y' : 'X';
@@ -692,7 +687,7 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
     ASSERT_EQ(kept.RecordCount(), 2u);
     EXPECT_EQ(BytesPastCount(aside), std::vector<uint8_t>{0x1A});
     const std::vector<uint8_t> b = ReadBytes(aside);
-    const size_t header = size_t(b[8]) | size_t(b[9]) << 8;
+    const size_t header = HeadOf(b).HeaderSize;
     EXPECT_TRUE(std::equal(past.begin(), past.end() - 1, b.begin() + long(header)));
 }
 
@@ -761,8 +756,8 @@ TEST(AmortDbPackRemovingRowsCutShort, LosesNoRow)
             for (const std::string& a : aside) {
                 EXPECT_TRUE(dbftest::DifferencesFromPython({a}).empty()) << a;
                 const std::vector<uint8_t> b = ReadBytes(a);
-                const size_t header = size_t(b[8]) | size_t(b[9]) << 8;
-                keptBeside = keptBeside || (Le32(b, 4) == 2 && b.size() == header + past.size() &&
+                const size_t header = HeadOf(b).HeaderSize;
+                keptBeside = keptBeside || (HeadOf(b).Count == 2 && b.size() == header + past.size() &&
                                             std::equal(past.begin(), past.end(), b.begin() + long(header)));
             }
             EXPECT_TRUE(stillPast || keptBeside) << "the rows past the count are lost";
@@ -803,7 +798,7 @@ void PrintTo(const LeftRows& c, std::ostream* os)
 void WritePastCount(const std::string& path, std::vector<uint8_t> bytes)
 {
     const std::vector<uint8_t> b = ReadBytes(path);
-    const size_t end = (size_t(b[8]) | size_t(b[9]) << 8) + Le32(b, 4) * (size_t(b[10]) | size_t(b[11]) << 8);
+    const size_t end = HeadOf(b).RecordsEnd();
     bytes.push_back(0x1A);
     const int fd = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
@@ -815,9 +810,9 @@ void WritePastCount(const std::string& path, std::vector<uint8_t> bytes)
 std::vector<uint8_t> LastRecords(const std::string& path, size_t n)
 {
     const std::vector<uint8_t> b = ReadBytes(path);
-    const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
-    const size_t end = header + Le32(b, 4) * size;
-    return {b.begin() + long(end - n * size), b.begin() + long(end)};
+    const TTableHead head = HeadOf(b);
+    const size_t end = head.RecordsEnd();
+    return {b.begin() + long(end - n * head.RecordSize), b.begin() + long(end)};
 }
 
 const LeftRows kLeftRows[] = {
@@ -866,7 +861,7 @@ const LeftRows kLeftRows[] = {
              AddAccount(c, "Clark", "Bea");
          }
          const std::string path = folder + "/" + AccntsTable;
-         const uint32_t count = Le32(ReadBytes(path), 4) - 2;
+         const uint32_t count = HeadOf(ReadBytes(path)).Count - 2;
          const uint8_t bytes[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
          const int fd = ::open(path.c_str(), O_WRONLY);
          EXPECT_GE(fd, 0);
@@ -940,9 +935,9 @@ TEST_P(AmortDbRowsPastCountAdvice, FollowedBreaksNothingAndLosesNothing)
         ASSERT_TRUE(fs::exists(aside));
         EXPECT_TRUE(dbftest::DifferencesFromPython({aside}).empty());
         const std::vector<uint8_t> b = ReadBytes(aside);
-        const size_t header = size_t(b[8]) | size_t(b[9]) << 8, size = size_t(b[10]) | size_t(b[11]) << 8;
+        const size_t header = HeadOf(b).HeaderSize, size = HeadOf(b).RecordSize;
         const size_t whole = (past.size() - 1) / size;
-        ASSERT_EQ(Le32(b, 4), whole);
+        ASSERT_EQ(HeadOf(b).Count, whole);
         EXPECT_TRUE(std::equal(past.begin(), past.begin() + long(whole * size), b.begin() + long(header)));
     }
     // The change made again is made.

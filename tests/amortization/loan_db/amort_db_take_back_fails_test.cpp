@@ -119,7 +119,7 @@ TEST(AmortDbTakeBackFailsUnderAnotherProgramsRows, IsToldNotAsNothingSaved)
     static bool added;
     table = accounts;
     end = start.size() - 1;
-    size = size_t(start[10]) | size_t(start[11]) << 8;
+    size = HeadOf(start).RecordSize;
     added = false;
     SetDbfLookHook([](const std::string& path) {
         if (added || path != table)

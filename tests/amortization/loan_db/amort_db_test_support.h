@@ -159,6 +159,22 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path)
 
 // What python3-dbf reads differently from us in the five tables of folder.
 // The five tables of a database.
+// A table file's header as its bytes give it (a whole file, or at least
+// its first 12 bytes): the records it counts, the header's and a record's
+// size.
+struct TTableHead {
+    uint32_t Count = 0;
+    size_t HeaderSize = 0, RecordSize = 0;
+    // Where the counted records end: the end mark, or rows not counted yet,
+    // follow.
+    uint64_t RecordsEnd() const { return HeaderSize + uint64_t(Count) * RecordSize; }
+};
+inline TTableHead HeadOf(const std::vector<uint8_t>& b)
+{
+    return {uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24,
+            size_t(b[8]) | size_t(b[9]) << 8, size_t(b[10]) | size_t(b[11]) << 8};
+}
+
 inline const char* const kTables[] = {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable};
 
 using TableRows = std::map<std::string, std::vector<std::string>>;
