@@ -10,7 +10,7 @@ const TBookDepreciationKind kDecliningBalance = {
     DecBalTitle, &DecBalCalcRec, "Declining Balance (*.dec)", "oedAccelPct", "lAccelPct", "oedDefaultAccelPct",
     "lDefaultAccelPct", "&Asset?:", "&Book Value?:", "Salvage &Value?:", "&Recovery Period? (Yrs.):",
     "Acceleration Percen&tage? (%):", "Placed &Into Service?:", 15, " ", true, true, 30, 10, 2,
-    -MaxAccelerationPct, MaxAccelerationPct};
+    -MaxAccelerationPct, MaxAccelerationPct, false};
 } // namespace
 
 TbufDecBal::TbufDecBal() : TBookDepreciationBuffer(kDecliningBalance) {}

@@ -10,6 +10,7 @@
 #include "engine/core/globals.h"
 #include "engine/core/round_to.h"
 #include "engine/depreciation/depreciation_errors.h"
+#include "engine/depreciation/schedule_in_cents.h"
 #include "engine/dates/clock.h"
 #include "shell/case_file.h"
 #include "shell/settings_store.h"
@@ -289,7 +290,9 @@ void TBookDepreciationBuffer::Calculate()
 {
     TDepreciationRows rows;
     RunEngine(Rec, rows);
-    KeepSchedule(std::move(rows));
+    // Shown, copied and printed as money: the cents of each year add up.
+    const int shownPercent = kind_.PercentIsBusinessUse ? Rec.oedPercent : 100;
+    KeepSchedule(ScheduleInCents(rows, DepreciationMoney(Rec.oedBookValue).ToExtended(), shownPercent));
     calculated_ = Rec;
 }
 

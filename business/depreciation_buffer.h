@@ -144,6 +144,9 @@ struct TBookDepreciationKind {
     int DateCaptionWidth;   // of the report's date line: 24, or 10
     int BlankLinesAfterInputs; // on the clipboard: 1, or 2
     double PercentLow, PercentHigh; // the percentage's range
+    // The percentage is a business use: the rows show that share of each
+    // year while the book value falls by the whole (not acceleration).
+    bool PercentIsBusinessUse;
 };
 
 class TBookDepreciationBuffer : public TDepreciationBuffer {

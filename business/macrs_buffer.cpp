@@ -8,6 +8,7 @@
 #include "engine/core/round_to.h"
 #include "engine/core/word_wrap.h"
 #include "engine/dates/clock.h"
+#include "engine/depreciation/schedule_in_cents.h"
 #include "shell/case_file.h"
 #include "shell/settings_store.h"
 
@@ -174,7 +175,12 @@ void TbufMACRS::Calculate()
     Rec.lQualifiedAmount = r.cbQualified ? AllowanceNote(SpecialAllowance) : std::string();
     const int laterYear = engine_.LaterYearLimits();
     Rec.lLimitsNote = laterYear != 0 ? LaterYearLimitsNote(laterYear) : std::string();
-    KeepSchedule(std::move(rows));
+    // Shown, copied and printed as money: the cents of each year add up to
+    // the depreciable basis, which the first row's depreciation and book
+    // value make up between them.
+    const long double basis = rows.empty() ? 0.0L
+                                           : static_cast<long double>(rows.front().Depreciation) + rows.front().BookValue;
+    KeepSchedule(ScheduleInCents(rows, basis));
     calculated_ = Rec;
 }
 

@@ -10,7 +10,7 @@ const TBookDepreciationKind kStraightLine = {
     SLDepTitle, &SLDepCalcRec, "SL Depreciation (*.sld)", "oedBusinessUsePct", "lBusinessUsePct",
     "oedDefaultBusinessUsePct", "lDefaultBusinessUsePct", "&Asset?:", "Boo&k Value?:", "Sal&vage Value?:",
     "&Recovery Period? (Yrs.):", "&Business Use? (%):", "Placed &Into Service?:", 40, "", false, false, 24, 24, 1,
-    0, MaxBusinessUsePct};
+    0, MaxBusinessUsePct, true};
 } // namespace
 
 TbufSLDep::TbufSLDep() : TBookDepreciationBuffer(kStraightLine) {}

@@ -10,7 +10,7 @@ const TBookDepreciationKind kSumOfYears = {
     SumOfYearsTitle, &SumOfYearsCalcRec, "Sum of Years (*.sum)", "oedBusinessUsePct", "lBusinessUsePct",
     "oedDefaultBusinessUsePct", "lDefaultBusinessUsePct", "&Asset?:", "Book &Value?:", "Salva&ge Value?:",
     "&Recovery Period? (Yrs):", "&Business Use? (%):", "Placed &Into Service?:", 40, "", false, false, 24, 24, 1,
-    0, MaxBusinessUsePct};
+    0, MaxBusinessUsePct, true};
 } // namespace
 
 TbufSumofYears::TbufSumofYears() : TBookDepreciationBuffer(kSumOfYears) {}

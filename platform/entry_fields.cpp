@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -188,6 +189,64 @@ private:
     mutable QString why_;
 };
 
+// A yes/no field holds one letter. Whatever the user puts in (a key, a
+// paste by keys or by the context menu, a drop, a composed text) is an
+// answer that replaces the letter, or is refused whole: "N" with a "Y"
+// pasted beside it would otherwise read as No. Text the program puts in is
+// the field's own and passes.
+class TYesNoValidator : public QValidator, public TRefusalReason {
+public:
+    explicit TYesNoValidator(TEntryField* field) : QValidator(field), field_(field), before_(field->text())
+    {
+        // The text before an edit, to tell what the edit brought in.
+        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+    }
+    State validate(QString& input, int& pos) const override
+    {
+        why_.clear();
+        if (!field_->UserEditing())
+            return Acceptable;
+        // What came in: the text less what it shares with the text before
+        // at its start and its end.
+        const qsizetype shorter = std::min(input.size(), before_.size());
+        qsizetype head = 0;
+        while (head < shorter && input[head] == before_[head])
+            ++head;
+        qsizetype tail = 0;
+        while (head + tail < shorter && input[input.size() - 1 - tail] == before_[before_.size() - 1 - tail])
+            ++tail;
+        const QString added = input.mid(head, input.size() - head - tail);
+        // Only taken away (a delete): an empty field reads No.
+        if (added.isEmpty())
+            return Acceptable;
+        const QString answer = added.trimmed().toUpper();
+        if (answer == "Y" || answer == "T" || answer == "1" || answer == "YES" || answer == "TRUE")
+            input = "Y";
+        else if (answer == "N" || answer == "F" || answer == "0" || answer == "NO" || answer == "FALSE")
+            input = "N";
+        else {
+            why_ = QString("\"%1\" is not Y or N.").arg(Shortened(added.trimmed().isEmpty() ? added : added.trimmed()));
+            return Invalid;
+        }
+        pos = 1;
+        return Acceptable;
+    }
+    QString Why() const override { return why_; }
+
+private:
+    // A long paste is named by its start, on one line.
+    static QString Shortened(QString text)
+    {
+        text.replace(QRegularExpression("[\\r\\n\\t]+"), " ");
+        constexpr qsizetype kShown = 20;
+        return text.size() > kShown ? text.left(kShown) + "..." : text;
+    }
+
+    TEntryField* field_;
+    QString before_;
+    mutable QString why_;
+};
+
 } // namespace
 
 QString BuddyCaption(const QWidget* field)
@@ -266,6 +325,8 @@ TEntryField::TEntryField(const QString& name, FieldType type, QWidget* parent) :
         setValidator(new TNumberValidator(this));
     else if (type == FieldType::Date)
         setValidator(new TDateValidator(this));
+    else if (type == FieldType::YesNo)
+        setValidator(new TYesNoValidator(this));
     // What the program shows is the start of the user's edits: letters it
     // held (a row read) are the user's to keep, not to add.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -754,8 +815,17 @@ void TEntryField::inputMethodEvent(QInputMethodEvent* event)
 
 void TEntryField::contextMenuEvent(QContextMenuEvent* event)
 {
-    TUserEdit edit(userEditing_);
-    QLineEdit::contextMenuEvent(event);
+    // The menu is left open on its own: what the user picks in it (Paste)
+    // runs after this handler has returned. The menu names the item picked
+    // before the field carries it out, so the edit is the user's from then
+    // until the events it set off have run.
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::triggered, this, [this] {
+        ++userEditing_;
+        QTimer::singleShot(0, this, [this] { --userEditing_; });
+    });
+    menu->popup(event->globalPos());
 }
 
 void TEntryField::dropEvent(QDropEvent* event)

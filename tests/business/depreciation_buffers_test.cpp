@@ -7,12 +7,15 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "business/declining_balance_buffer.h"
 #include "business/macrs_buffer.h"
@@ -202,6 +205,267 @@ TEST_F(Depreciation, BuiltInPercentagesAreRefused)
     // An amount the engine cannot hold.
     Book(sl, 1e16, 1000, 5, 100, D(2026, 1, 10));
     EXPECT_EQ(CodeOf([&] { sl.Calculate(); }), 312);
+}
+
+// ---- the schedule in cents ------------------------------------------------------------
+
+// A money figure as the schedule writes it ("$1,285.71", "($0.01)") in cents.
+int64_t MoneyCents(std::string text)
+{
+    const bool negative = text.find('(') != std::string::npos;
+    std::string digits;
+    for (char ch : text)
+        if (std::isdigit(static_cast<unsigned char>(ch)))
+            digits += ch;
+    EXPECT_FALSE(digits.empty()) << text;
+    const int64_t cents = digits.empty() ? 0 : std::stoll(digits);
+    return negative ? -cents : cents;
+}
+
+// A year, its depreciation and the book value after it, in cents.
+struct CentsRow {
+    std::string year;
+    int64_t depreciation, bookValue;
+};
+
+std::vector<CentsRow> FromSchedule(const TDepreciationRows& rows)
+{
+    std::vector<CentsRow> out;
+    for (const TDepreciationRow& r : rows)
+        out.push_back({r.YearLabel, std::llround(r.Depreciation * 100), std::llround(r.BookValue * 100)});
+    return out;
+}
+
+// The rows of the clipboard text: the lines after the schedule's headings.
+std::vector<CentsRow> FromClipboard(const std::string& text)
+{
+    std::vector<CentsRow> out;
+    const std::string headings = "Adjusted Basis\r\n\r\n";
+    size_t at = text.find(headings);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (at == std::string::npos)
+        return out;
+    at += headings.size();
+    for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::istringstream line(text.substr(at, end - at));
+        std::string year, depreciation, basis;
+        if (!(line >> year >> depreciation >> basis) || !std::isdigit(static_cast<unsigned char>(year[0])))
+            break;
+        out.push_back({year, MoneyCents(depreciation), MoneyCents(basis)});
+    }
+    return out;
+}
+
+// The rows of a printed report: each table line holds a row per column
+// group, year, depreciation and adjusted basis apart by tabs; across the
+// groups before down, so they are read back in year order.
+std::vector<CentsRow> FromReport(const TReportRecorder& report)
+{
+    std::vector<CentsRow> out;
+    for (const std::string& line : report.TextLines()) {
+        std::vector<std::string> cells;
+        std::istringstream in(line);
+        for (std::string cell; std::getline(in, cell, '\t');)
+            cells.push_back(cell);
+        if (cells.size() % 3 != 0 || cells.empty() || cells[0].size() != 4 ||
+            !std::all_of(cells[0].begin(), cells[0].end(), [](char ch) { return std::isdigit(ch); }))
+            continue;
+        for (size_t k = 0; k < cells.size(); k += 3)
+            out.push_back({cells[k], MoneyCents(cells[k + 1]), MoneyCents(cells[k + 2])});
+    }
+    return out;
+}
+
+enum class Method { StraightLine, SumOfYears, DecliningBalance, Macrs };
+
+struct CentsCase {
+    const char* name;
+    Method method;
+    double cost, salvage;
+    float life;
+    int16_t percent; // business use, or acceleration
+    TStDate inService;
+    int32_t macrsMethod, convention;
+    double section179;
+    bool qualified, automobile;
+    int64_t opening;   // the book value before the first row, by hand (cents)
+    int64_t shown;     // what the depreciation column adds to, by hand (cents)
+    int64_t closing;   // the last book value: the salvage value, or nothing
+};
+void PrintTo(const CentsCase& c, std::ostream* os) { *os << c.name; }
+
+class ScheduleColumns : public Depreciation, public ::testing::WithParamInterface<CentsCase> {
+protected:
+    // The schedule of the case, or nullptr when the engine refused it.
+    std::unique_ptr<TDepreciationBuffer> Calculated(const CentsCase& c)
+    {
+        std::unique_ptr<TDepreciationBuffer> b;
+        if (c.method == Method::Macrs) {
+            auto m = std::make_unique<TbufMACRS>(AutoTablesFolder());
+            Macrs(*m, c.cost, c.life, c.macrsMethod, c.convention, c.inService);
+            m->Rec.oedBusinessUsePct = c.percent;
+            m->Rec.oed179Deduction = c.section179;
+            m->Rec.cbQualified = c.qualified;
+            m->Rec.cbAuto = c.automobile;
+            b = std::move(m);
+        } else {
+            std::unique_ptr<TBookDepreciationBuffer> book;
+            if (c.method == Method::StraightLine)
+                book = std::make_unique<TbufSLDep>();
+            else if (c.method == Method::SumOfYears)
+                book = std::make_unique<TbufSumofYears>();
+            else
+                book = std::make_unique<TbufDecBal>();
+            Book(*book, c.cost, c.salvage, c.life, c.percent, c.inService);
+            b = std::move(book);
+        }
+        b->SetTitle("Depreciation");
+        b->Calculate();
+        return b;
+    }
+    // The column adds to the depreciable amount; the book value falls by
+    // the figure shown, row by row, and ends at the salvage value. A
+    // business share below 100 % shows that share of each year while the
+    // book value falls by the whole year: the shown column then adds to the
+    // share, and the rows' book values to the whole.
+    static void ExpectAddsUp(const CentsCase& c, const std::vector<CentsRow>& rows, const char* where)
+    {
+        SCOPED_TRACE(where);
+        ASSERT_FALSE(rows.empty());
+        const bool share = c.method != Method::Macrs && c.method != Method::DecliningBalance && c.percent < 100;
+        int64_t total = 0;
+        int64_t before = c.opening;
+        for (const CentsRow& r : rows) {
+            total += r.depreciation;
+            EXPECT_GE(r.depreciation, 0) << r.year;
+            if (!share) {
+                EXPECT_EQ(r.bookValue, before - r.depreciation) << r.year;
+            }
+            EXPECT_LE(r.bookValue, before) << r.year;
+            before = r.bookValue;
+        }
+        EXPECT_EQ(total, c.shown);
+        EXPECT_EQ(rows.back().bookValue, c.closing);
+    }
+};
+
+TEST_P(ScheduleColumns, EachColumnAddsUpOnTheScheduleTheClipboardAndThePrint)
+{
+    const CentsCase& c = GetParam();
+    const std::unique_ptr<TDepreciationBuffer> b = Calculated(c);
+    const std::vector<CentsRow> rows = FromSchedule(b->Schedule());
+    ExpectAddsUp(c, rows, "schedule");
+    // Every figure is a whole cent.
+    for (const TDepreciationRow& r : b->Schedule()) {
+        EXPECT_DOUBLE_EQ(r.Depreciation * 100, static_cast<double>(std::llround(r.Depreciation * 100))) << r.YearLabel;
+        EXPECT_DOUBLE_EQ(r.BookValue * 100, static_cast<double>(std::llround(r.BookValue * 100))) << r.YearLabel;
+    }
+    const std::vector<CentsRow> copied = FromClipboard(b->ClipboardText());
+    ExpectAddsUp(c, copied, "clipboard");
+    ScopedReportRecorder reports;
+    b->PrintSchedule();
+    const std::vector<CentsRow> printed = FromReport(reports.Last());
+    ExpectAddsUp(c, printed, "report");
+    // The same figures everywhere.
+    ASSERT_EQ(copied.size(), rows.size());
+    ASSERT_EQ(printed.size(), rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(copied[k].year, rows[k].year);
+        EXPECT_EQ(printed[k].year, rows[k].year);
+        EXPECT_EQ(copied[k].depreciation, rows[k].depreciation) << rows[k].year;
+        EXPECT_EQ(printed[k].depreciation, rows[k].depreciation) << rows[k].year;
+        EXPECT_EQ(copied[k].bookValue, rows[k].bookValue) << rows[k].year;
+        EXPECT_EQ(printed[k].bookValue, rows[k].bookValue) << rows[k].year;
+    }
+}
+
+// The depreciable amounts, by hand: cost less salvage for the book methods
+// (10,000 - 1,000; 23,750 - 1,500), cost times business use less the section
+// 179 deduction for MACRS, whose rows go on to nothing. December 17 leaves a
+// first year of one month (book methods) or a mid-quarter or half year
+// (MACRS); January a whole year.
+INSTANTIATE_TEST_SUITE_P(
+    EveryMethod, ScheduleColumns,
+    ::testing::Values(
+        // Rounded one by one: 8,999.97.
+        CentsCase{"StraightLinePartFirstYear", Method::StraightLine, 10000, 1000, 7, 100, D(2026, 12, 17), 0, 0, 0,
+                  false, false, 1000000, 900000, 100000},
+        CentsCase{"StraightLineWholeFirstYear", Method::StraightLine, 10000, 1000, 7, 100, D(2026, 1, 10), 0, 0, 0,
+                  false, false, 1000000, 900000, 100000},
+        // Half of 9,000 shown; the book value falls by the whole 9,000.
+        CentsCase{"StraightLineHalfBusinessUse", Method::StraightLine, 10000, 1000, 7, 50, D(2026, 12, 17), 0, 0, 0,
+                  false, false, 1000000, 450000, 100000},
+        CentsCase{"SumOfYearsPartFirstYear", Method::SumOfYears, 10000, 1000, 7, 100, D(2026, 12, 17), 0, 0, 0, false,
+                  false, 1000000, 900000, 100000},
+        CentsCase{"SumOfYearsWholeFirstYear", Method::SumOfYears, 10000, 1000, 7, 100, D(2026, 1, 10), 0, 0, 0, false,
+                  false, 1000000, 900000, 100000},
+        // A third of 9,000 is 3,000 exactly; the years are not.
+        CentsCase{"SumOfYearsThirdBusinessUse", Method::SumOfYears, 10000, 1000, 7, 33, D(2026, 5, 3), 0, 0, 0, false,
+                  false, 1000000, 297000, 100000},
+        CentsCase{"DecliningBalancePartFirstYear", Method::DecliningBalance, 23750, 1500, 7, 200, D(2026, 12, 17), 0, 0,
+                  0, false, false, 2375000, 2225000, 150000},
+        CentsCase{"DecliningBalanceWholeFirstYear", Method::DecliningBalance, 23750, 1500, 7, 200, D(2026, 1, 10), 0,
+                  0, 0, false, false, 2375000, 2225000, 150000},
+        CentsCase{"DecliningBalanceHalfYearLife", Method::DecliningBalance, 23750, 1500, 5.5f, 150, D(2026, 7, 1), 0,
+                  0, 0, false, false, 2375000, 2225000, 150000},
+        // IRS Publication 946 Table A-1 rounded one by one: 18,500.01.
+        CentsCase{"Macrs7Year200HalfYear", Method::Macrs, 18500, 0, 7, 100, D(2026, 12, 17), 1, 0, 0, false, false,
+                  1850000, 1850000, 0},
+        CentsCase{"Macrs5Year150MidQuarter", Method::Macrs, 18500, 0, 5, 100, D(2026, 12, 17), 0, 1, 0, false, false,
+                  1850000, 1850000, 0},
+        CentsCase{"Macrs27HalfStraightLineMidMonth", Method::Macrs, 123456.78, 0, 27.5f, 100, D(2026, 3, 15), 2, 2, 0,
+                  false, false, 12345678, 12345678, 0},
+        // 33,333.33 x 73 % - 2,000 = 22,333.3309 -> 22,333.33.
+        CentsCase{"MacrsBusinessUseAnd179", Method::Macrs, 33333.33, 0, 7, 73, D(2026, 1, 10), 1, 0, 2000, false,
+                  false, 2233333, 2233333, 0},
+        // A qualified car of 2004: the allowance in the first year, the
+        // yearly limits, rows past the recovery period until nothing is left.
+        CentsCase{"MacrsQualifiedCarPastItsRecovery", Method::Macrs, 40000, 0, 5, 100, D(2004, 6, 15), 1, 0, 0, true,
+                  true, 4000000, 4000000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The cases of the complaint, by hand. Straight line, 10,000 less 1,000 over
+// 7 years from 12/17/2026: 9,000 / 7 / 12 = 107.14 for December, then
+// 9,000 / 7 = 1,285.71 a year, and 2033 takes the rest, 1,178.60; each
+// book value the one before less the year. MACRS 18,500, 7-year 200 % DB,
+// half year: within a unit of the last digit of the percentages of IRS
+// Publication 946 Table A-1 (14.29, 24.49, 17.49, 12.49, 8.93, 8.92, 8.93,
+// 4.46), 1.85, each year a cent from its exact share, the eighth taking
+// the rest.
+TEST_F(Depreciation, TheSchedulesOfTheComplaintByHand)
+{
+    TbufSLDep sl;
+    sl.SetTitle("Straight Line Depreciation Calculator 1");
+    Book(sl, 10000, 1000, 7, 100, D(2026, 12, 17));
+    sl.Calculate();
+    const std::string text = sl.ClipboardText();
+    EXPECT_NE(text.find("2026                $107.14        $9,892.86\r\n"
+                        "2027              $1,285.71        $8,607.15\r\n"
+                        "2028              $1,285.71        $7,321.44\r\n"
+                        "2029              $1,285.71        $6,035.73\r\n"
+                        "2030              $1,285.71        $4,750.02\r\n"
+                        "2031              $1,285.71        $3,464.31\r\n"
+                        "2032              $1,285.71        $2,178.60\r\n"
+                        "2033              $1,178.60        $1,000.00\r\n"),
+              std::string::npos)
+        << text;
+
+    TbufMACRS m(AutoTablesFolder());
+    Macrs(m, 18500, 7, 1, 0, D(2026, 1, 10));
+    m.Calculate();
+    const std::vector<double> table{14.29, 24.49, 17.49, 12.49, 8.93, 8.92, 8.93, 4.46};
+    const std::vector<CentsRow> rows = FromSchedule(m.Schedule());
+    ASSERT_EQ(rows.size(), table.size());
+    int64_t total = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_NEAR(rows[k].depreciation / 100.0, 18500 * table[k] / 100, 1.85 + 0.005) << rows[k].year;
+        total += rows[k].depreciation;
+    }
+    EXPECT_EQ(total, 1850000);
+    // 200 % of 1/7 on the balance, half a year first (by hand): 2,642.86,
+    // 4,530.61, 3,236.15, 2,311.54, then straight line 1,651.10 three times;
+    // rounded one by one the eighth year, 825.5489, would make 18,500.01.
+    EXPECT_EQ(rows.back().depreciation, 1850000 - (264286 + 453061 + 323615 + 231154 + 3 * 165110));
 }
 
 // ---- what Print and Copy show ------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -535,6 +536,43 @@ TEST_F(DepreciationWindows, TheDecliningBalanceAssetTakesFifteenCharacters)
     TDepreciationWindow* sl = Open(TCalculatorId::SLDep);
     ASSERT_NE(sl, nullptr);
     EXPECT_EQ(sl->findChild<TEntryField*>("oedAsset")->maxLength(), 40);
+}
+
+// On screen as in print: straight line, 10,000 less 1,000 over 7 years
+// from 12/17/2026 shows 107.14 for December, 1,285.71 a year and 1,178.60
+// for the last (by hand), each book value the one above less the year, the
+// column adding to 9,000.00.
+TEST_F(DepreciationWindows, TheScheduleShownAddsUpToTheCent)
+{
+    TDepreciationWindow* w = Open(TCalculatorId::SLDep);
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedBookValue", "10000");
+    Type(w, "oedSalvageValue", "1000");
+    Type(w, "oedRecoveryPeriod", "7");
+    Type(w, "oedDateInService", "12/17/2026");
+    Type(w, "oedBusinessUsePct", "100");
+    w->btnCalc->click();
+    ASSERT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+    const auto cents = [](const QLabel* l) {
+        QString digits = l->text();
+        digits.remove(QRegularExpression("[^0-9]"));
+        return digits.toLongLong();
+    };
+    const auto& rows = w->ScheduleLabels();
+    ASSERT_EQ(rows.size(), 8u);
+    QStringList shown;
+    long long total = 0, before = 1000000;
+    for (const auto& row : rows) {
+        shown << row[1]->text();
+        total += cents(row[1]);
+        EXPECT_EQ(cents(row[2]), before - cents(row[1])) << row[0]->text().toStdString();
+        before = cents(row[2]);
+    }
+    EXPECT_EQ(shown.join(' ').toStdString(),
+              "$107.14 $1,285.71 $1,285.71 $1,285.71 $1,285.71 $1,285.71 $1,285.71 $1,178.60");
+    EXPECT_EQ(total, 900000);
+    EXPECT_EQ(rows[1][2]->text(), "$8,607.15");
+    EXPECT_EQ(rows.back()[2]->text(), "$1,000.00");
 }
 
 } // namespace

@@ -3,10 +3,15 @@
 #include <memory>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -173,6 +178,130 @@ INSTANTIATE_TEST_SUITE_P(
                       YesNoCase{"LastKeyCounts", false, true, "yn", false, "N", false},
                       YesNoCase{"OtherLetterRefused", true, true, "x", true, "Y", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A pasted or dropped answer is taken as a typed one: it replaces the
+// letter, or is refused whole with a word and the field keeps its letter.
+// Never two letters, which would read as the first.
+enum class PasteHow { CtrlV, ShiftInsert, ContextMenu, Drop };
+
+const char* PasteHowName(PasteHow how)
+{
+    static const char* const names[] = {"CtrlV", "ShiftInsert", "ContextMenu", "Drop"};
+    return names[int(how)];
+}
+
+void PrintTo(PasteHow how, std::ostream* os) { *os << PasteHowName(how); }
+
+// The text put in as the user would, the cursor after the letter shown.
+void PasteInto(TEntryField& field, PasteHow how, const QString& text)
+{
+    field.setFocus();
+    field.deselect();
+    field.setCursorPosition(int(field.text().size()));
+    switch (how) {
+    case PasteHow::CtrlV:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case PasteHow::ShiftInsert:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&field, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case PasteHow::ContextMenu: {
+        QApplication::clipboard()->setText(text);
+        const QPoint at = field.rect().center();
+        QContextMenuEvent opened(QContextMenuEvent::Mouse, at, field.mapToGlobal(at));
+        QApplication::sendEvent(&field, &opened);
+        QApplication::processEvents();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no context menu";
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().remove('&').startsWith("Paste"))
+                paste = a;
+        ASSERT_NE(paste, nullptr) << "the context menu has no Paste";
+        // Picked with the mouse: the menu closes, then the field pastes.
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(paste).center());
+        QApplication::processEvents();
+        break;
+    }
+    case PasteHow::Drop: {
+        QMimeData data;
+        data.setText(text);
+        // Dragged in and dropped past the letter.
+        const QPoint at(field.width() - 4, field.height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &drop);
+        break;
+    }
+    }
+}
+
+struct YesNoPasteCase {
+    const char* name;
+    bool before;
+    const char* pasted;
+    const char* shown;  // the field's text after the paste
+    bool after;         // the answer read
+    const char* refusal; // nullptr: taken
+};
+
+void PrintTo(const YesNoPasteCase& c, std::ostream* os) { *os << c.name; }
+
+std::string YesNoPasteName(const ::testing::TestParamInfo<std::tuple<PasteHow, YesNoPasteCase>>& info)
+{
+    return std::string(PasteHowName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+}
+
+class YesNoPaste : public ::testing::TestWithParam<std::tuple<PasteHow, YesNoPasteCase>> {};
+
+TEST_P(YesNoPaste, ReplacesTheLetterOrIsRefusedWithAWord)
+{
+    const auto& [how, c] = GetParam();
+    QWidget window;
+    auto* field = new TPictureField("oedX", FieldType::YesNo, {}, &window);
+    field->setGeometry(0, 0, 60, 24);
+    window.show();
+    field->SetYesNoValue(c.before);
+    QStringList reasons;
+    QObject::connect(field, &TEntryField::invalidEntry, [&](const QString& why) { reasons << why; });
+    PasteInto(*field, how, c.pasted);
+    EXPECT_EQ(field->text().toStdString(), c.shown);
+    if (c.refusal) {
+        EXPECT_EQ(reasons.join(" | ").toStdString(), c.refusal);
+        const QLabel* note = ShownRefusal(&window);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text().toStdString(), c.refusal);
+    } else {
+        EXPECT_TRUE(reasons.isEmpty()) << reasons.join(" | ").toStdString();
+    }
+    EXPECT_EQ(field->YesNoValue(), c.after);
+    EXPECT_EQ(field->text().toStdString(), c.after ? "Y" : "N");
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryFields, YesNoPaste,
+    ::testing::Combine(
+        ::testing::Values(PasteHow::CtrlV, PasteHow::ShiftInsert, PasteHow::ContextMenu, PasteHow::Drop),
+        ::testing::Values(YesNoPasteCase{"YesOverNo", false, "Y", "Y", true, nullptr},
+                          YesNoPasteCase{"NoOverYes", true, "n", "N", false, nullptr},
+                          YesNoPasteCase{"TrueIsYes", false, "t", "Y", true, nullptr},
+                          YesNoPasteCase{"OneIsYes", false, "1", "Y", true, nullptr},
+                          YesNoPasteCase{"FalseIsNo", true, "F", "N", false, nullptr},
+                          YesNoPasteCase{"ZeroIsNo", true, "0", "N", false, nullptr},
+                          // The answer as reports and the clipboard write it, copied with its line end.
+                          YesNoPasteCase{"YesCopiedFromAReport", false, "Yes\n", "Y", true, nullptr},
+                          YesNoPasteCase{"NoCopiedFromAReport", true, " No ", "N", false, nullptr},
+                          YesNoPasteCase{"TwoLettersRefused", false, "NY", "N", false, "\"NY\" is not Y or N."},
+                          YesNoPasteCase{"OtherLetterRefused", true, "x", "Y", true, "\"x\" is not Y or N."},
+                          YesNoPasteCase{"SentenceRefused", false, "Yes, it is leased", "N", false,
+                                         "\"Yes, it is leased\" is not Y or N."})),
+    YesNoPasteName);
 
 TEST(EntryFields, ValueBeyondThePictureIsRefusedWhenTakenOver)
 {
