@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "advisors/advisor_report.h"
 #include "engine/core/globals.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
@@ -180,25 +181,15 @@ ReportPageSetup TbufLoanCompare::PageSetup() const
 
 void TbufLoanCompare::OnPrint(TReport& report)
 {
-    PrintOpening(report, 4.25);
-    report.PrintRight(Rec.lLoan1, 5.5);
-    report.PrintRight(Rec.lLoan2, 7.5);
-    report.NewLine();
-    report.NewLine();
-    for (const CompareRow& row : CompareRows()) {
-        report.PrintLeft(row.Label, 0.5);
-        report.PrintRight(row.Report1, 5.5);
-        report.PrintRight(row.Report2, 7.5);
-        report.NewLine();
-    }
-    report.PrintLeft(Caption(Rec.lSldAfter), 0.5);
-    report.PrintRight(Format("%d", {Rec.oedSoldAfter}), 5.5);
-    report.NewLine();
-    report.NewLine();
-    for (const std::string& line : Rec.Memo1) {
-        report.PrintLeft(line, 0.5);
-        report.NewLine();
-    }
+    TReportFlow flow(report);
+    PrintAdvisorOpening(flow, Title(), 4.25);
+    std::vector<TTableLine> lines;
+    for (const CompareRow& row : CompareRows())
+        lines.push_back({row.Label, {row.Report1, row.Report2}});
+    lines.push_back({Caption(Rec.lSldAfter), {Format("%d", {Rec.oedSoldAfter})}});
+    PrintTable(flow, {Rec.lLoan1, Rec.lLoan2}, lines, 0.5, {5.5, 7.5});
+    flow.NewLine();
+    flow.Paragraphs(Rec.Memo1, 0.5);
 }
 
 void TbufLoanCompare::RefuseFile(const std::string&) { RaiseAdvisorError(124); }
