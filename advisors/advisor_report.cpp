@@ -59,7 +59,7 @@ double TReportFlow::Step() const
 
 double TReportFlow::LastBaseline() const
 {
-    return std::min(report_.LastLineY(), report_.PageHeight() - PrintableInset - Descent());
+    return std::min(report_.LastLineY(), report_.PageHeight() - PrintableInset - PaperRounding - Descent());
 }
 
 void TReportFlow::NewLine(int lines)

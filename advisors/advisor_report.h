@@ -17,6 +17,10 @@ namespace kelro {
 
 // The printable area: a quarter inch inside each edge of the paper.
 constexpr double PrintableInset = 0.25;
+// The paper's size as a canvas gives it may be rounded to a hundredth of an
+// inch (A4 is 8.27 inches wide, its page 595 points): the right and bottom
+// ends keep that much more room.
+constexpr double PaperRounding = 0.01;
 
 class TReportFlow {
 public:
@@ -27,7 +31,7 @@ public:
 
     // The printable area's left and right ends, inches from the left edge.
     double Left() const { return PrintableInset; }
-    double Right() const { return report_.PageWidth() - PrintableInset; }
+    double Right() const { return report_.PageWidth() - PrintableInset - PaperRounding; }
     double Width(const std::string& text) const { return report_.TextWidth(text); }
     double Blank() const { return report_.TextWidth(" "); }
 

@@ -94,11 +94,13 @@ public:
     ~FixedClock() { SetTodayProvider({}); }
 };
 
-// Where a report is printed and in which printer font.
+// Where a report is printed, in which printer font and on the paper of
+// which locale.
 struct PdfTarget {
     std::string path;
     std::string face;
     int size;
+    const char* paper;
 };
 
 // Runs print, which sends one report job, and writes that job to the PDF
@@ -110,7 +112,7 @@ void PrintPdf(const PdfTarget& target, const std::function<void()>& print)
         TReportJob sized = job;
         sized.Font.Name = target.face;
         sized.Font.Size = target.size;
-        PrintReportToPdf(sized, target.path, "C");
+        PrintReportToPdf(sized, target.path, target.paper);
         ++jobs;
     });
     print();
@@ -255,8 +257,9 @@ void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 struct PrinterFontCase {
     const char* face;
     int size;
+    const char* paper = "C"; // US Letter; "de_DE.UTF-8" prints on A4
 };
-void PrintTo(const PrinterFontCase& c, std::ostream* os) { *os << c.face << " " << c.size; }
+void PrintTo(const PrinterFontCase& c, std::ostream* os) { *os << c.face << " " << c.size << " " << c.paper; }
 
 // Every size the printer font dialog offers for the report face, and the
 // sizes between that a user types; the faces a user may pick instead at a
@@ -274,6 +277,9 @@ std::vector<PrinterFontCase> PrinterFonts()
         fonts.push_back({"Times New Roman", size});
         fonts.push_back({"Arial", size});
     }
+    // A4 is narrower than Letter.
+    for (int size : {10, 12, 16})
+        fonts.push_back({"Courier New", size, "de_DE.UTF-8"});
     return fonts;
 }
 
@@ -295,9 +301,12 @@ TEST_P(AdvisorReportAtFont, EveryFigureWholeInsideThePrintableArea)
 {
     const auto& [report, font] = GetParam();
     const QString path = dir_.filePath("report.pdf");
-    const std::vector<std::string> figures = report.print({path.toStdString(), font.face, font.size});
+    const std::vector<std::string> figures = report.print({path.toStdString(), font.face, font.size, font.paper});
     if (const char* keep = std::getenv("KELRO_KEEP_REPORTS"))
-        QFile::copy(path, QString("%1/%2-%3-%4.pdf").arg(keep, report.name, QString(font.face).remove(' ')).arg(font.size));
+        QFile::copy(path, QString("%1/%2-%3-%4-%5.pdf")
+                              .arg(keep, report.name, QString(font.face).remove(' '))
+                              .arg(font.size)
+                              .arg(QString(font.paper).left(2)));
     const PdfText text = ReadPdf(path);
     ASSERT_FALSE(text.pages.empty());
 
@@ -349,7 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
         const PrinterFontCase& font = std::get<1>(info.param);
         std::string face = font.face;
         face.erase(std::remove(face.begin(), face.end(), ' '), face.end());
-        return std::string(std::get<0>(info.param).name) + "_" + face + "_" + std::to_string(font.size) + "pt";
+        return std::string(std::get<0>(info.param).name) + "_" + face + "_" + std::to_string(font.size) + "pt" +
+               (std::string(font.paper) == "C" ? "" : "_A4");
     });
 
 } // namespace
