@@ -247,6 +247,28 @@ std::vector<std::string> BreakEvenPrinted(const PdfTarget& target)
     return figures;
 }
 
+// Lists long enough to run over pages: 45 fixed costs of 1,000.01 to
+// 1,045.01 and 30 variable costs of 200.50 to 229.50, against a price of
+// 99.95 with 40.00 of components.
+std::vector<std::string> BreakEvenPagesPrinted(const PdfTarget& target)
+{
+    TbufBreakEven b;
+    b.Rec.oedPrice = 99.95;
+    std::vector<std::string> figures;
+    for (int i = 0; i < 45; ++i) {
+        b.FixedCosts[static_cast<size_t>(i)] = {"Fixed cost number " + std::to_string(i + 1), 1000.01 + i};
+        figures.push_back(Format("%.2m", {1000.01 + i}));
+    }
+    for (int i = 0; i < 30; ++i) {
+        b.VariableCosts[static_cast<size_t>(i)] = {"Variable cost number " + std::to_string(i + 1), 200.50 + i};
+        figures.push_back(Format("%.2m", {200.50 + i}));
+    }
+    b.ComponentCosts[0] = {"Parts", 40};
+    b.Calculate();
+    PrintPdf(target, [&] { b.Print(); });
+    return figures;
+}
+
 struct ReportCase {
     const char* name;
     std::function<std::vector<std::string>(const PdfTarget&)> print;
@@ -352,7 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          ReportCase{"LeaseBuyCashFlows", [](const PdfTarget& t) { return LeaseBuyPrinted(t, false); }},
                                          ReportCase{"LoanComparison", LoanComparisonPrinted},
                                          ReportCase{"Refinance", RefinancePrinted},
-                                         ReportCase{"BreakEven", BreakEvenPrinted}),
+                                         ReportCase{"BreakEven", BreakEvenPrinted},
+                                         ReportCase{"BreakEvenPages", BreakEvenPagesPrinted}),
                        ::testing::ValuesIn(PrinterFonts())),
     [](const auto& info) {
         const PrinterFontCase& font = std::get<1>(info.param);
