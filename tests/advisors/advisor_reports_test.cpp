@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <set>
 
 #include "advisors/break_even_buffer.h"
@@ -24,7 +23,7 @@
 #include "advisors/refinance_buffer.h"
 #include "engine/core/text_format.h"
 #include "engine/dates/clock.h"
-#include "engine/dates/date_math.h"
+#include "engine/dates/st_date.h"
 #include "platform/report_qt.h"
 #include "shell/settings_store.h"
 
