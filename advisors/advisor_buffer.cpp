@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "advisors/advisor_report.h"
+#include "engine/core/text_format.h"
+
 namespace kelro {
 
 std::string NarrativeParagraphs(const std::vector<std::string>& lines)
@@ -12,17 +15,40 @@ std::string NarrativeParagraphs(const std::vector<std::string>& lines)
     return text;
 }
 
-void PrintSections(TReport& report, const std::vector<TInputSection>& sections, double headingX, double centre)
+void TInputSection::Line(std::string_view reportFormat, std::string_view clipboardFormat, const std::string& caption,
+                         const FormatArg& value)
 {
+    Rows.Line(reportFormat, clipboardFormat, {caption, value});
+    // The value alone: the line with an empty caption, its padding trimmed.
+    std::string shown = Format(reportFormat, {std::string(), value});
+    const size_t first = shown.find_first_not_of(' ');
+    shown = first == std::string::npos ? std::string() : shown.substr(first, shown.find_last_not_of(' ') + 1 - first);
+    Captions.emplace_back(caption, shown);
+}
+
+void PrintSections(TReportFlow& flow, const std::vector<TInputSection>& sections, double headingX, double centre,
+                   double captionX)
+{
+    bool asDrawn = true;
+    for (const TInputSection& section : sections)
+        for (const std::string& line : section.Rows.ReportLines())
+            asDrawn = asDrawn && flow.FitsCentred(line, centre);
     for (const TInputSection& section : sections) {
-        report.PrintLeft(section.Heading, headingX);
-        report.NewLine();
-        report.NewLine();
-        for (const std::string& line : section.Rows.ReportLines()) {
-            report.PrintCenter(line, centre);
-            report.NewLine();
+        flow.Wrapped(section.Heading, headingX);
+        flow.NewLine(2);
+        if (asDrawn) {
+            for (const std::string& line : section.Rows.ReportLines()) {
+                flow.Room();
+                flow.Report().PrintCenter(line, centre);
+                flow.NewLine();
+            }
+        } else {
+            for (const auto& [caption, value] : section.Captions) {
+                flow.CaptionValue(caption, value, captionX, flow.Right());
+                flow.NewLine();
+            }
         }
-        report.NewLine();
+        flow.NewLine();
     }
 }
 

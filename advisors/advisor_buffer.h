@@ -5,6 +5,8 @@
 // and the titled groups of input lines their reports print centred and
 // their clipboard texts copy.
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/report.h"
@@ -24,16 +26,27 @@ public:
 // line turned into "\r\n\r\n", so each paragraph becomes one line.
 std::string NarrativeParagraphs(const std::vector<std::string>& lines);
 
-// A heading over input lines, each described once by a report format and a
-// clipboard format (TResultRows::Line, the clipboard side ending in CR LF).
+class TReportFlow;
+
+// A heading over input lines, each a caption and its value described once
+// by a report format and a clipboard format ("%-45s %16.2m"; the clipboard
+// side ending in CR LF).
 struct TInputSection {
     std::string Heading;
     TResultRows Rows;
+    // Each line's caption and its value as the report formats it.
+    std::vector<std::pair<std::string, std::string>> Captions;
+
+    void Line(std::string_view reportFormat, std::string_view clipboardFormat, const std::string& caption,
+              const FormatArg& value);
 };
 
 // The heading left at headingX, two new lines, each report line centred at
-// centre on a line of its own, then one new line.
-void PrintSections(TReport& report, const std::vector<TInputSection>& sections, double headingX, double centre);
+// centre on a line of its own, then one new line. Where a centred line does
+// not fit the paper at the printer font, every line's caption prints from
+// captionX and its value at the printable area's right end instead.
+void PrintSections(TReportFlow& flow, const std::vector<TInputSection>& sections, double headingX, double centre,
+                   double captionX);
 // The heading, "\r\n\r\n", the clipboard lines, then "\r\n".
 std::string ClipboardSections(const std::vector<TInputSection>& sections);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "advisors/advisor_report.h"
 #include "engine/advisors/cost_row_codec.h"
 #include "engine/core/binary_io.h"
 #include "engine/core/coded_error.h"
@@ -239,18 +240,27 @@ void TbufBreakEven::TotalsFromRows()
 
 // ---- clipboard and report --------------------------------------------------------
 
-std::vector<std::pair<std::string, std::string>> TbufBreakEven::ResultLines() const
+TbufBreakEven::PrintedLine TbufBreakEven::Printed(const std::string& format, const std::string& caption,
+                                                  const FormatArg& value)
+{
+    std::string shown = Format(format, {std::string(), value});
+    const size_t first = shown.find_first_not_of(' ');
+    shown = first == std::string::npos ? std::string() : shown.substr(first);
+    return {caption, shown, Format(format, {caption, value})};
+}
+
+std::vector<TbufBreakEven::PrintedLine> TbufBreakEven::ResultLines() const
 {
     // Each result once: its directive serves the report and the clipboard.
-    std::vector<std::pair<std::string, std::string>> lines = {
-        {Rec.lUnitBrkEven, Format("%-45s %16.1n", {Rec.lUnitBrkEven, Rec.oedUnitBrkEven})},
-        {Rec.lSaleBrkEven, Format("%-45s %16.2m", {Rec.lSaleBrkEven, Rec.oedSaleBrkEven})},
-        {Rec.lFixCostSal, Format("%-45s %16.1n", {Rec.lFixCostSal, Rec.oedFixCostSal})},
-        {Rec.lVarCostSal, Format("%-45s %16.1n", {Rec.lVarCostSal, Rec.oedVarCostSal})},
-        {Rec.lMatCostSal, Format("%-45s %16.1n", {Rec.lMatCostSal, Rec.oedMatCostSal})},
+    std::vector<PrintedLine> lines = {
+        Printed("%-45s %16.1n", Rec.lUnitBrkEven, Rec.oedUnitBrkEven),
+        Printed("%-45s %16.2m", Rec.lSaleBrkEven, Rec.oedSaleBrkEven),
+        Printed("%-45s %16.1n", Rec.lFixCostSal, Rec.oedFixCostSal),
+        Printed("%-45s %16.1n", Rec.lVarCostSal, Rec.oedVarCostSal),
+        Printed("%-45s %16.1n", Rec.lMatCostSal, Rec.oedMatCostSal),
     };
     if (noBreakEven_)
-        lines.push_back({"", kNoBreakEven});
+        lines.push_back({"", kNoBreakEven, kNoBreakEven});
     return lines;
 }
 
@@ -268,8 +278,8 @@ std::string TbufBreakEven::ClipboardText()
         text += "\r\n\r\n";
     }
     text += "Results\r\n";
-    for (const auto& line : ResultLines())
-        text += line.second + "\r\n";
+    for (const PrintedLine& line : ResultLines())
+        text += line.Line + "\r\n";
     return text;
 }
 
@@ -281,72 +291,101 @@ ReportPageSetup TbufBreakEven::PageSetup() const
     return s;
 }
 
-void TbufBreakEven::PrintHeading(TReport& report) const
+void TbufBreakEven::PrintHeading(TReportFlow& flow) const
 {
-    report.NewLine();
-    report.NewLine();
-    report.PrintRight(Format("Page: %d", {report.CurrentPage()}), 8.0);
-    for (int i = 0; i < 3; ++i)
-        report.NewLine();
+    TReport& report = flow.Report();
+    flow.NewLine(2);
+    flow.Right(Format("Page: %d", {report.CurrentPage()}), 8.0);
+    flow.NewLine(3);
     report.SetBold(true);
-    report.PrintCenter(Title(), 4.25);
+    flow.Centred(Title(), 4.25);
     report.SetBold(false);
-    report.NewLine();
+    flow.NewLine();
 }
 
-void TbufBreakEven::PrintCostList(TReport& report, const char* heading, const std::vector<TCostRow>& rows,
-                                  const std::string& totalLine) const
+void TbufBreakEven::PrintLine(TReportFlow& flow, const PrintedLine& line, double x, bool asDrawn)
+{
+    if (asDrawn)
+        flow.Left(line.Line, x);
+    else
+        flow.CaptionValue(line.Caption, line.Value, x, flow.Right());
+}
+
+void TbufBreakEven::PrintCostList(TReportFlow& flow, const char* heading, const std::vector<TCostRow>& rows,
+                                  const PrintedLine& total, bool asDrawn) const
 {
     constexpr int kKeepLines = 7;
+    TReport& report = flow.Report();
     report.SetBold(true);
-    report.PrintLeft(heading, 0.5);
+    flow.Wrapped(heading, 0.5);
     report.SetBold(false);
-    report.NewLine();
+    flow.NewLine();
     for (const TCostRow& row : Counted(rows)) {
-        report.PrintLeft(Format("%-45s %16.2m", {row.Description, row.Amount}), 1.0);
-        report.NewLine();
-        if (report.LinesLeft() < kKeepLines)
-            report.NewPage();
+        PrintLine(flow, Printed("%-45s %16.2m", row.Description, row.Amount), 1.0, asDrawn);
+        flow.NewLine();
+        if (flow.LinesLeft() < kKeepLines)
+            flow.NewPage();
     }
-    report.PrintLeft(totalLine, 1.0);
-    report.NewLine();
-    if (report.LinesLeft() < kKeepLines) {
+    PrintLine(flow, total, 1.0, asDrawn);
+    flow.NewLine();
+    if (flow.LinesLeft() < kKeepLines) {
         report.NewPage();
-        PrintHeading(report);
+        PrintHeading(flow);
     }
 }
 
 void TbufBreakEven::OnPrint(TReport& report)
 {
-    PrintHeading(report);
-    report.NewLine();
-    report.NewLine();
+    TReportFlow flow(report);
+    const std::string priceCaption = Format("%-45s", {"Selling price per unit: "});
+    const std::string price = Format("%62.2m", {Rec.oedPrice});
+    const PrintedLine totals[] = {
+        Printed("%-45s %16s", "Total Fixed Costs", Rec.strTotalFixedCosts),
+        Printed("%-45s %16s", "Total Variable Costs", Rec.strTotalVariableCosts),
+        Printed("%-45s %16.2m", "Total Component Costs", Sum(Counted(ComponentCosts)).ToExtended()),
+    };
+    const std::vector<TCostRow>* lists[] = {&FixedCosts, &VariableCosts, &ComponentCosts};
+
+    // Drawn for a 10-point font: the price's figure ends where the cost
+    // lines' figures end, 62 characters from an inch. Kept where every line
+    // fits the paper at the printer font.
     report.SetBold(true);
-    report.PrintLeft(Format("%-45s", {"Selling price per unit: "}), 0.5);
+    const double captionEnd = 0.5 + flow.Width(priceCaption.substr(0, priceCaption.find_last_not_of(' ') + 1));
     report.SetBold(false);
-    report.PrintLeft(Format("%62.2m", {Rec.oedPrice}), 1.0);
-    report.NewLine();
-    report.NewLine();
-    PrintCostList(report, "Fixed Costs", FixedCosts,
-                  Format("%-45s %16s", {"Total Fixed Costs", Rec.strTotalFixedCosts}));
-    report.NewLine();
-    report.NewLine();
-    PrintCostList(report, "Variable Costs", VariableCosts,
-                  Format("%-45s %16s", {"Total Variable Costs", Rec.strTotalVariableCosts}));
-    report.NewLine();
-    report.NewLine();
-    PrintCostList(report, "Component Costs", ComponentCosts,
-                  Format("%-45s %16.2m", {"Total Component Costs", Sum(Counted(ComponentCosts)).ToExtended()}));
-    report.NewLine();
-    report.NewLine();
+    const size_t priceFirst = price.find_first_not_of(' ');
+    bool asDrawn = flow.FitsLeft(price, 1.0) &&
+                   1.0 + flow.Width(price.substr(0, priceFirst)) >= captionEnd + flow.Blank();
+    for (const auto* rows : lists)
+        for (const TCostRow& row : Counted(*rows))
+            asDrawn = asDrawn && flow.FitsLeft(Printed("%-45s %16.2m", row.Description, row.Amount).Line, 1.0);
+    for (const PrintedLine& line : totals)
+        asDrawn = asDrawn && flow.FitsLeft(line.Line, 1.0);
+    for (const PrintedLine& line : ResultLines())
+        asDrawn = asDrawn && flow.FitsLeft(line.Line, 1.0);
+
+    PrintHeading(flow);
+    flow.NewLine(2);
+    if (asDrawn) {
+        report.SetBold(true);
+        flow.Left(priceCaption, 0.5);
+        report.SetBold(false);
+        flow.Left(price, 1.0);
+    } else {
+        flow.CaptionValue("Selling price per unit: ", Format("%.2m", {Rec.oedPrice}), 0.5, flow.Right(), true);
+    }
+    flow.NewLine(2);
+    const char* headings[] = {"Fixed Costs", "Variable Costs", "Component Costs"};
+    for (size_t i = 0; i < 3; ++i) {
+        PrintCostList(flow, headings[i], *lists[i], totals[i], asDrawn);
+        flow.NewLine(2);
+    }
     report.SetBold(true);
-    report.PrintLeft("Results", 0.5);
+    flow.Wrapped("Results", 0.5);
     report.SetBold(false);
-    report.NewLine();
-    report.NewLine();
-    for (const auto& line : ResultLines()) {
-        report.PrintLeft(line.second, 1.0);
-        report.NewLine();
+    flow.NewLine(2);
+    for (const PrintedLine& line : ResultLines()) {
+        PrintLine(flow, line, 1.0, asDrawn);
+        flow.NewLine();
     }
 }
 

@@ -13,6 +13,8 @@
 
 namespace kelro {
 
+class TReportFlow;
+
 class TbufBreakEven : public TAdvisorBuffer {
 public:
     static constexpr const char* kTitle = "Break Even Point Calculator";
@@ -101,10 +103,22 @@ private:
     static TTransferList RecordList(Record& record);
     TadvBreakEven Run();
     double ListTotal(const std::vector<TCostRow>& rows, std::string& text);
-    void PrintHeading(TReport& report) const;
-    void PrintCostList(TReport& report, const char* heading, const std::vector<TCostRow>& rows,
-                       const std::string& totalLine) const;
-    std::vector<std::pair<std::string, std::string>> ResultLines() const;
+    // A line of the report and the clipboard: its caption, its value and
+    // the whole line as the report format makes it ("%-45s %16.2m").
+    struct PrintedLine {
+        std::string Caption;
+        std::string Value;
+        std::string Line;
+    };
+    static PrintedLine Printed(const std::string& format, const std::string& caption, const FormatArg& value);
+    void PrintHeading(TReportFlow& flow) const;
+    // A line at x as the report draws it, or where it does not fit the
+    // paper at the printer font (asDrawn false), its caption from x and its
+    // value at the right end of the printable area.
+    static void PrintLine(TReportFlow& flow, const PrintedLine& line, double x, bool asDrawn);
+    void PrintCostList(TReportFlow& flow, const char* heading, const std::vector<TCostRow>& rows,
+                       const PrintedLine& total, bool asDrawn) const;
+    std::vector<PrintedLine> ResultLines() const;
 
     bool noBreakEven_ = false;
 };

@@ -16,6 +16,8 @@
 
 namespace kelro {
 
+class TReportFlow;
+
 // One row of the cash-flow table: its label, and the text of cell 0
 // (origination) to cell 31 (year 31). Row 1 also carries the column
 // headings: heading 0 "Year:", heading 1 "Origination", heading k + 1 year k.
@@ -144,8 +146,20 @@ private:
     std::vector<TInputSection> Sections() const;
     void BuildTable();
     void PrintNarrativeReport(TReport& report) const;
+    // Where the cash-flow report puts its labels and year columns at the
+    // printer font (LayOutCashFlows).
+    struct CashFlowLayout {
+        bool AsDrawn = true;           // the 10-point layout: labels at 0.75, columns ending at 4.5 to 7.5
+        int Columns = 4;               // year columns a page
+        double LabelX = 0.75;          // where labels start
+        double LabelRoom = 0.0;        // room the labels have before the first column; they wrap past it
+        std::vector<double> Ends;      // each column's right end
+        double CellWidth = 0.0;        // the widest figure or heading
+        bool Stacked = false;          // each label over its figure, too narrow for both on a line
+    };
+    CashFlowLayout LayOutCashFlows(TReportFlow& flow) const;
     void PrintCashFlowReport(TReport& report) const;
-    void PrintCashFlowHeading(TReport& report, int firstCell) const;
+    void PrintCashFlowHeading(TReportFlow& flow, const CashFlowLayout& layout, int firstCell) const;
 
     TadvLeaseBuy engine_;
     int finalColumn_ = -1;

@@ -1,6 +1,10 @@
 #include "advisors/loan_compare_buffer.h"
 
+#include <cmath>
+
+#include "advisors/advisor_report.h"
 #include "engine/core/globals.h"
+#include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 #include "shell/settings_store.h"
 
@@ -117,6 +121,22 @@ void TbufLoanCompare::Calculate()
 
 // ---- report and clipboard -----------------------------------------------------------
 
+namespace {
+
+// A rate or points as typed: two decimals, or as many more (up to the four
+// the fields take) as the figure has, so 6.625 % never prints as 6.63.
+std::string Percent(float value)
+{
+    const double typed = WidenSingle(value);
+    int decimals = 2;
+    while (decimals < 4 && std::fabs(typed - std::round(typed * std::pow(10.0, decimals)) / std::pow(10.0, decimals)) >
+                               1e-9)
+        ++decimals;
+    return Format("%." + std::to_string(decimals) + "n", {typed});
+}
+
+} // namespace
+
 std::vector<TbufLoanCompare::CompareRow> TbufLoanCompare::CompareRows() const
 {
     const auto caption = [](const std::string& label) { return Caption(label); };
@@ -130,11 +150,11 @@ std::vector<TbufLoanCompare::CompareRow> TbufLoanCompare::CompareRows() const
             Format("%-32s %16.2m %20.2m \r\n", {caption(Rec.lPV), Rec.oedPV1, Rec.oedPV2})),
         row(Rec.lNumPmts, Format("%d", {Rec.oedNumPmts1}), Format("%d", {Rec.oedNumPmts2}),
             Format("%-32s %16d %20d \r\n", {caption(Rec.lNumPmts), Rec.oedNumPmts1, Rec.oedNumPmts2})),
-        row(Rec.lRate, Format("%n", {Rec.oedRate1}), Format("%n", {Rec.oedRate2}),
+        row(Rec.lRate, Percent(Rec.oedRate1), Percent(Rec.oedRate2),
             Format("%-32s %16.3f %20.3f \r\n", {caption(Rec.lRate), Rec.oedRate1, Rec.oedRate2})),
         row(Rec.lPYR, pyr1, pyr2, Format("%-32s %16s", {caption(Rec.lPYR), pyr1}) + Format("%21s\r\n", {pyr2})),
         row(Rec.lCmpPYR, cmp1, cmp2, Format("%-28s %20s", {caption(Rec.lCmpPYR), cmp1}) + Format("%21s\r\n", {cmp2})),
-        row(Rec.lPoints, Format("%n", {Rec.oedPoints1}), Format("%n", {Rec.oedPoints2}),
+        row(Rec.lPoints, Percent(Rec.oedPoints1), Percent(Rec.oedPoints2),
             Format("%-32s %16.3f %20.3f \r\n", {caption(Rec.lPoints), Rec.oedPoints1, Rec.oedPoints2})),
         row(Rec.lPointsPaidMthdSimple, paid1, paid2,
             Format("%-28s %20s", {caption(Rec.lPointsPaidMthdSimple), paid1}) + Format("%21s\r\n\r\n", {paid2})),
@@ -161,25 +181,15 @@ ReportPageSetup TbufLoanCompare::PageSetup() const
 
 void TbufLoanCompare::OnPrint(TReport& report)
 {
-    PrintOpening(report, 4.25);
-    report.PrintRight(Rec.lLoan1, 5.5);
-    report.PrintRight(Rec.lLoan2, 7.5);
-    report.NewLine();
-    report.NewLine();
-    for (const CompareRow& row : CompareRows()) {
-        report.PrintLeft(row.Label, 0.5);
-        report.PrintRight(row.Report1, 5.5);
-        report.PrintRight(row.Report2, 7.5);
-        report.NewLine();
-    }
-    report.PrintLeft(Caption(Rec.lSldAfter), 0.5);
-    report.PrintRight(Format("%d", {Rec.oedSoldAfter}), 5.5);
-    report.NewLine();
-    report.NewLine();
-    for (const std::string& line : Rec.Memo1) {
-        report.PrintLeft(line, 0.5);
-        report.NewLine();
-    }
+    TReportFlow flow(report);
+    PrintAdvisorOpening(flow, Title(), 4.25);
+    std::vector<TTableLine> lines;
+    for (const CompareRow& row : CompareRows())
+        lines.push_back({row.Label, {row.Report1, row.Report2}});
+    lines.push_back({Caption(Rec.lSldAfter), {Format("%d", {Rec.oedSoldAfter})}});
+    PrintTable(flow, {Rec.lLoan1, Rec.lLoan2}, lines, 0.5, {5.5, 7.5});
+    flow.NewLine();
+    flow.Paragraphs(Rec.Memo1, 0.5);
 }
 
 void TbufLoanCompare::RefuseFile(const std::string&) { RaiseAdvisorError(124); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "advisors/advisor_report.h"
 #include "engine/core/globals.h"
 #include "engine/core/text_format.h"
 #include "shell/settings_store.h"
@@ -169,19 +170,19 @@ void TbufRefinance::Calculate()
 
 std::vector<TInputSection> TbufRefinance::Sections() const
 {
-    const auto row = [](TResultRows& rows, const char* report, const char* clipboard, const std::string& label,
-                        const FormatArg& value) { rows.Line(report, clipboard, {Caption(label), value}); };
+    const auto row = [](TInputSection& section, const char* report, const char* clipboard, const std::string& label,
+                        const FormatArg& value) { section.Line(report, clipboard, Caption(label), value); };
     std::vector<TInputSection> sections(3);
-    TResultRows& g = sections[0].Rows;
+    TInputSection& g = sections[0];
     sections[0].Heading = "General Information: ";
     row(g, "%-45s %16s", "%-31s %30s\r\n", Rec.lAsset, Rec.oedAsset);
-    g.Line("%-45s %16s", "%-45s %16s\r\n", {DeductCaption(Rec.lDeduct), Rec.cbxDeduct.Selected()});
+    g.Line("%-45s %16s", "%-45s %16s\r\n", DeductCaption(Rec.lDeduct), Rec.cbxDeduct.Selected());
     row(g, "%-45s %16s", "%-45s %16s\r\n", Rec.lPntsAre, Rec.cbxPointsAre.Selected());
     row(g, "%-45s %16d", "%-45s %16d\r\n", Rec.lSldAfter, Rec.oedSoldAfter);
     row(g, "%-45s %16.2f", "%-45s %16.2f\r\n", Rec.lProTaxBracket, Rec.oedProTaxBracket);
     row(g, "%-45s %16.2f", "%-45s %16.4f\r\n", Rec.lDiscRate, Rec.oedDiscountRate);
 
-    TResultRows& c = sections[1].Rows;
+    TInputSection& c = sections[1];
     sections[1].Heading = "Current Financing: ";
     row(c, "%-45s %16s", "%-31s %30s\r\n", Rec.lCurrentLender, Rec.oedCurrentLender);
     row(c, "%-45s %16.2m", "%-45s %16.2m\r\n", Rec.lCurrentloanbalance, Rec.oedCurrentloanbalance);
@@ -189,7 +190,7 @@ std::vector<TInputSection> TbufRefinance::Sections() const
     row(c, "%-45s %16.4f", "%-45s %16.4f\r\n", Rec.lCurrentRate, Rec.oedCurrentRate);
     row(c, "%-45s %16s", "%-45s %16s\r\n", Rec.lCurrentPYR, Rec.cbxCurrentPYR.Selected());
 
-    TResultRows& p = sections[2].Rows;
+    TInputSection& p = sections[2];
     sections[2].Heading = "Possible Financing: ";
     row(p, "%-45s %16s", "%-31s %30s\r\n", Rec.lPossibleLender, Rec.oedPossibleLender);
     row(p, "%-45s %16.2m", "%-45s %16.2m\r\n", Rec.lNewPV, Rec.oedNewPV);
@@ -217,12 +218,10 @@ ReportPageSetup TbufRefinance::PageSetup() const
 
 void TbufRefinance::OnPrint(TReport& report)
 {
-    PrintOpening(report, 4.25);
-    PrintSections(report, Sections(), 1.65, 4.25);
-    for (const std::string& line : Rec.Memo1) {
-        report.PrintLeft(line, 0.5);
-        report.NewLine();
-    }
+    TReportFlow flow(report);
+    PrintAdvisorOpening(flow, Title(), 4.25);
+    PrintSections(flow, Sections(), 1.65, 4.25, 0.5);
+    flow.Paragraphs(Rec.Memo1, 0.5);
 }
 
 void TbufRefinance::RefuseFile(const std::string&) { RaiseAdvisorError(124); }

@@ -296,9 +296,15 @@ void TadvRefinance::BuildNarrative()
 
     std::string& t2 = Texts[1];
     const std::string costs = Money(CurrentCost) + ". The possible refinancing " + "will cost you " + Money(NewCost);
+    // The costs compared are after tax: the deduction the interest saved
+    // loses (or the interest added gains) is already inside them, so it is
+    // named as part of the figures, never as a further change.
     const std::string lostDeduction =
-        ". However, the interest savings will increase your taxes by " + Money(LostDeduction) +
-        " due to the lost deduction. ";
+        LostDeduction >= 0
+            ? ". These figures are after tax and already allow for the " + Money(LostDeduction) +
+                  " by which the interest savings will increase your taxes due to the lost deduction. "
+            : ". These figures are after tax and already allow for the " + Money(-LostDeduction) +
+                  " by which the added interest will reduce your taxes due to the larger deduction. ";
     if (CurrentBalance < NewAmountEntered) {
         t2 = "     Looking at just the difference between the two loans, your current financing will cost you " +
              costs + ".";
@@ -405,11 +411,14 @@ void TadvRefinance::BuildNarrative()
               "costs.)";
     }
 
-    // Bottom line.
+    // Bottom line: the after-tax saving plus the gains. Where interest is
+    // deductible both costs are already after tax, so the tax the interest
+    // saved costs is inside CurrentCost - NewCost; taking LostDeduction off
+    // again would count it twice.
     NetSavings = CurrentCost - NewCost;
     if (PointsAmount > 0 && PointsPaidHow == PointsAmortized)
         NetSavings -= PointsAmount;
-    NetSavings += PaymentInvestment + ExtraBorrowingGain - LostDeduction;
+    NetSavings += PaymentInvestment + ExtraBorrowingGain;
     std::string& t3 = Texts[2];
     // A difference below a cent either way is no difference, whatever its sign.
     if (std::fabs(NetSavings) < 0.01)

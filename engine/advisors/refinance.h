@@ -50,6 +50,10 @@ public:
     double CurrentPayment = 0, NewPayment = 0, SameAmountPayment = 0;
     double CurrentCost = 0, NewCost = 0, SameAmountCost = 0;
     double InterestDifference = 0, SameAmountInterestDifference = 0;
+    // LostDeduction: the tax the interest saved no longer deducts. Where
+    // interest is deductible the costs are after tax, so it is already
+    // inside CurrentCost - NewCost; NetSavings (the bottom line) is that
+    // saving, less amortized points, plus the two gains.
     double PaymentInvestment = 0, ExtraBorrowingGain = 0, LostDeduction = 0;
     double CurrentPaidDown = 0, NewPaidDown = 0, NetSavings = 0;
 

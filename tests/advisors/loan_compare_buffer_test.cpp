@@ -170,6 +170,27 @@ TEST(LoanCompareBuffer, ReportKeepsOneNarrativeLinePerLine)
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.end()), narrative);
 }
 
+// A rate or points with more decimals than two print with all of them, as
+// the fields show them: 6.625 % is not 6.63 %.
+TEST(LoanCompareBuffer, ReportShowsRatesAndPointsAsTyped)
+{
+    TbufLoanCompare b;
+    TwoLoans(b, 5);
+    b.Rec.oedRate1 = 6.625f;
+    b.Rec.oedPoints2 = 1.125f;
+    b.Rec.oedRate2 = 5.4375f;
+    b.Calculate();
+    TReportRecorder canvas;
+    TReportJob job;
+    job.Setup = b.PageSetup();
+    job.Body = [&](TReport& r) { b.OnPrint(r); };
+    RenderReport(job, canvas);
+    const auto lines = canvas.TextLines();
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[4], "Annual Interest rate? (%):\t6.625\t5.4375");
+    EXPECT_EQ(lines[7], "Points? (#):\t1.00\t1.125");
+}
+
 // ---- files and registry ----------------------------------------------------------
 
 class LoanCompareFiles : public ::testing::Test {

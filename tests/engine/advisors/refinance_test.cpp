@@ -91,7 +91,9 @@ TEST(RefinanceFigures, SavingWithClosingCostsOnly)
 
 // Deductible at 28 %: costs after tax (x 0.72), points paid up front
 // deducted at once (1,000 x 0.72 = 720), and the tax lost on the interest
-// saved: 0.28 x (37,711.99 - 27,885.47) = 2,751.43.
+// saved: 0.28 x (37,711.99 - 27,885.47) = 2,751.43. The costs compared are
+// after tax, so that lost deduction is already inside the saving:
+// 0.72 x 37,711.99 - 0.72 x 27,885.47 - 720 = 6,354.90.
 TEST(RefinanceFigures, TaxedSavingWithPointsUpFront)
 {
     TadvRefinance rf;
@@ -104,15 +106,75 @@ TEST(RefinanceFigures, TaxedSavingWithPointsUpFront)
     EXPECT_NEAR(rf.CurrentCost, 0.72 * kInterest8, kTol);
     EXPECT_NEAR(rf.NewCost, 0.72 * kInterest6 + 720, kTol);
     EXPECT_NEAR(rf.LostDeduction, 2751.43, kTol);
-    EXPECT_NEAR(rf.NetSavings, 0.72 * kInterest8 - 0.72 * kInterest6 - 720 - 2751.43, 2 * kTol);
+    EXPECT_NEAR(rf.NetSavings, 0.72 * kInterest8 - 0.72 * kInterest6 - 720, 2 * kTol);
     EXPECT_NE(rf.Texts[1].find(" The cost for the possible financing includes $720.00 for points. (After tax "
                                "considerations.) So considering"),
               std::string::npos)
         << rf.Texts[1];
-    EXPECT_NE(rf.Texts[1].find(". However, the interest savings will increase your taxes by " +
-                               M(rf.LostDeduction) + " due to the lost deduction. "),
-              std::string::npos);
+    EXPECT_NE(rf.Texts[1].find(". These figures are after tax and already allow for the " + M(rf.LostDeduction) +
+                               " by which the interest savings will increase your taxes due to the lost deduction. "),
+              std::string::npos)
+        << rf.Texts[1];
 }
+
+// A home loan refinanced: interest and points deductible (points with the
+// first payment), sold after 7 years, 24 % bracket, no discount rate; the
+// current 285,000 at 7.25 % with 312 monthly payments left against a new
+// 285,000 at 6 % over 360 months, 1 point, 3,500 closing costs. By hand
+// (cent schedules: payment rounded to the cent, each month's interest
+// rounded to the cent, worked in Python's decimal module):
+//   payments 2,032.17 and 1,708.72; interest over 84 payments 136,877.25
+//   and 114,004.58;
+//   Deductible: after tax x 0.76 = 104,026.71 and 86,643.48; points
+//   2,850 x 0.76 = 2,166.00; saving 104,026.71 - 86,643.48 - 2,166.00 -
+//   3,500.00 = 11,717.23; the lost deduction (136,877.25 - 114,004.58) x
+//   0.24 = 5,489.44 is part of it, not taken off again.
+//   Not Deductible: 136,877.25 - 114,004.58 - 2,850.00 - 3,500.00 =
+//   16,522.67, no lost deduction.
+struct HomeRefinanceCase {
+    const char* name;
+    bool notDeductible;
+    double saving, lostDeduction;
+};
+void PrintTo(const HomeRefinanceCase& c, std::ostream* os) { *os << c.name; }
+class HomeRefinance : public ::testing::TestWithParam<HomeRefinanceCase> {};
+TEST_P(HomeRefinance, BottomLineIsTheSavingCountedOnce)
+{
+    const HomeRefinanceCase& c = GetParam();
+    TadvRefinance rf;
+    Question q;
+    q.notDeductible = c.notDeductible;
+    q.years = 7;
+    q.taxRate = 24;
+    q.balance = 285000;
+    q.currentTerm = 312;
+    q.currentRate = 7.25f;
+    q.newAmount = 285000;
+    q.newTerm = 360;
+    q.newRate = 6;
+    q.points = 1;
+    q.closing = 3500;
+    Ask(rf, q);
+    EXPECT_DOUBLE_EQ(rf.CurrentPayment, 2032.17);
+    EXPECT_DOUBLE_EQ(rf.NewPayment, 1708.72);
+    EXPECT_NEAR(rf.LostDeduction, c.lostDeduction, 0.005);
+    EXPECT_NEAR(rf.CurrentCost - rf.NewCost, c.saving, 0.005);
+    EXPECT_NEAR(rf.NetSavings, c.saving, 0.005);
+    const std::string saving = M(c.saving);
+    EXPECT_NE(rf.Texts[1].find("you will SAVE " + saving), std::string::npos) << rf.Texts[1];
+    EXPECT_EQ(rf.Texts[2], "     Bottom line? Your total net SAVINGS will be " + saving + ". Why are you waiting? ");
+    if (c.lostDeduction > 0)
+        EXPECT_NE(rf.Texts[1].find("already allow for the " + M(c.lostDeduction) +
+                                   " by which the interest savings will increase your taxes"),
+                  std::string::npos)
+            << rf.Texts[1];
+    else
+        EXPECT_EQ(rf.Texts[1].find("lost deduction"), std::string::npos) << rf.Texts[1];
+}
+INSTANTIATE_TEST_SUITE_P(Hand, HomeRefinance,
+                         ::testing::Values(HomeRefinanceCase{"Deductible", false, 11717.23, 5489.44},
+                                           HomeRefinanceCase{"NotDeductible", true, 16522.67, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Points amortized and not deductible: 101,000 financed, the 1,000 of points
 // reduce the saving: 37,711.99 - 28,164.27 - 1,000 = 8,547.72.
@@ -516,9 +578,12 @@ TEST(RefinanceFigures, LargerDearerLoanAmortizedPointsTaxed)
                                " more than the current financing."),
               std::string::npos)
         << rf.Texts[1];
-    EXPECT_NE(rf.Texts[1].find(". However, the interest savings will increase your taxes by " +
-                               M(rf.LostDeduction) + " due to the lost deduction. "),
-              std::string::npos);
-    // The interest difference is negative here, so is the "lost" deduction.
+    // The new loan charges more interest here: its deduction is larger and
+    // lowers the taxes, already inside the after-tax costs.
     EXPECT_LT(rf.LostDeduction, 0);
+    EXPECT_NE(rf.Texts[1].find(". These figures are after tax and already allow for the " + M(-rf.LostDeduction) +
+                               " by which the added interest will reduce your taxes due to the larger deduction. "),
+              std::string::npos)
+        << rf.Texts[1];
+    EXPECT_NEAR(rf.NetSavings, rf.CurrentCost - rf.NewCost - 216, 1e-6);
 }
