@@ -63,11 +63,8 @@ public:
     bool WaitingForRecalc() const { return actions_.Session().IsWaitingForRecalc(); }
     // The status panel's text (0..3).
     QString StatusPanel(int index) const;
-    // A schedule is on show that is not the loan as it was last saved or
-    // loaded, that waits for Recalc, whose save failed or whose loan the
-    // database no longer holds; or a change set aside one whose line edits
-    // Calc will not make again and that was not saved so: Close, Reset and
-    // Open ask first.
+    // The loan on show or set aside is not saved as it is (the session's
+    // Unsaved): Close, Reset and Open ask first.
     bool UnsavedLoan() const { return actions_.Session().Unsaved(); }
 
     // ---- handlers --------------------------------------------------------------
@@ -77,7 +74,8 @@ public:
     // Undoes the last change and keeps what was done before it (the
     // session's steps): a line edit, a loan setting, or a change that set
     // the schedule aside, which comes back when nothing but typing changed
-    // since; the inputs of the last calculation go back on the screen.
+    // since, with the inputs of the last calculation; before any Calc what
+    // was typed stays.
     void btnUndoClick() override;
     void btnPrintClick() override;
     void btnCopyClick() override;

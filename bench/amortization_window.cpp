@@ -17,7 +17,9 @@
 // And what Undo keeps: 100 edits of a 30-year monthly loan's lines (an
 // extra payment each, as Period Details gives it), the heap the window
 // holds afterwards beside before them ("undo_kb": the kilobytes the 100
-// steps added; time is the 100 edits).
+// steps added; time is the 100 edits). Undo kept a whole schedule a step
+// at first: 16.6 MB for the 100 edits on this machine; keeping only the
+// lines each edit changed (and the calculation once) it is 0.2 MB.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
