@@ -51,16 +51,6 @@ constexpr const char* kQuickSaveWarning =
     "is good for 90%\r\rplus of this program's users. See 'Help'\r\rfor more details.\r\rNote: If a loan is saved to "
     "the database\r\rit can't be retrieved using the 'Quick'\r\rmethod and visa versa.\r\rClick 'OK' to change. "
     "'Cancel' to leave unchanged";
-constexpr const char* kUnsavedLoan = "There is an active unsaved loan.\r\rDo you want to save it?\r\r";
-constexpr const char* kNotSaved = "This loan was not saved.";
-// A save of a loan another user deleted since this window got or saved it.
-constexpr const char* kLoanGone =
-    "Loan %1 was deleted meanwhile (by another user of the database): no table holds the loan in this window "
-    "now.\r\rYes: save it anew, as a new loan of account %2.\rNo: save nothing now.";
-constexpr const char* kLoanGoneNoAccount =
-    "Loan %1 was deleted meanwhile (by another user of the database): no table holds the loan in this window "
-    "now.\r\rYes: save it anew, as a new loan (choose its account).\rNo: save nothing now.";
-constexpr const char* kSavedAnew = "The loan was saved anew as loan %1 of account %2.";
 constexpr const char* kWaitingForRecalc = "Waiting for Recalc [Ctrl+F9].";
 constexpr const char* kEnterAZero = "Enter a Zero for the unknown value.";
 constexpr const char* kPackQuestion =
@@ -83,7 +73,7 @@ QPushButton* BarButton(QWidget* parent, const char* name, const QString& caption
 
 } // namespace
 
-TcalcAmort::TcalcAmort(QWidget* owner) : TLoanFrame(std::make_unique<TbufFlexAmort>(), owner), session_(Buf())
+TcalcAmort::TcalcAmort(QWidget* owner) : TLoanFrame(std::make_unique<TbufFlexAmort>(), owner), actions_(Buf(), *this)
 {
     BuildCalculatorPage();
     BuildOptionsPage();
@@ -517,7 +507,7 @@ bool TcalcAmort::eventFilter(QObject* watched, QEvent* event)
         if (auto* f = qobject_cast<QLineEdit*>(watched))
             f->selectAll();
     } else if (event->type() == QEvent::FocusOut) {
-        // The hint goes; a schedule on show has its rate basis there.
+        // The hint goes; the rate basis in force stands there again.
         panels_[0]->clear();
         ShowSettingsPanels();
     }
@@ -684,7 +674,11 @@ void TcalcAmort::UpdateSolvedMarker()
     case TbufFlexAmort::suPayment: shown = lAsteriskPmt; break;
     default: break;
     }
-    ShowMarker({lAsteriskPV, lAsteriskNumPmts, lAsteriskRate, lAsteriskPmt}, shown, session_.IsCalculated());
+    // The mark belongs to a schedule on show: green beside the calculation,
+    // red while its lines wait for Recalc; none without a schedule.
+    if (!Buf().HasSchedule())
+        shown = nullptr;
+    ShowMarker({lAsteriskPV, lAsteriskNumPmts, lAsteriskRate, lAsteriskPmt}, shown, Calculated());
 }
 
 void TcalcAmort::UpdateTermField()
@@ -710,10 +704,9 @@ int32_t TcalcAmort::TermEntered()
     return term;
 }
 
-void TcalcAmort::Invalidate()
+void TcalcAmort::ShowNoSchedule()
 {
     ShowResults(false);
-    session_.Invalidated();
     UpdateSolvedMarker();
     ShowNotCalculatedStatus();
 }
@@ -721,7 +714,7 @@ void TcalcAmort::Invalidate()
 void TcalcAmort::ShowNotCalculatedStatus()
 {
     QLabel* panel = panels_[3];
-    const std::vector<TLineEdit>& edits = session_.EditsSetAside();
+    const std::vector<TLineEdit>& edits = actions_.Session().EditsSetAside();
     if (edits.empty()) {
         panel->setText(kEnterAZero);
         panel->setToolTip({});
@@ -746,116 +739,11 @@ void TcalcAmort::ShowNotCalculatedStatus()
                                              "; Undo brings them back."));
 }
 
-void TcalcAmort::TellEditsSetAside()
-{
-    std::vector<std::string> edits;
-    for (const TLineEdit& e : session_.EditsSetAside())
-        edits.push_back(e.What);
-    if (edits.empty())
-        return;
-    ShowMessage(this, windowTitle(),
-                QString::fromStdString("Calc builds the schedule again from the loan's inputs and settings, and "
-                                       "does not keep the edits of its lines: " +
-                                       JoinEdits(edits) + ".\r\rUndo brings the schedule back with them."),
-                MsgIcon::Information);
-}
+void TcalcAmort::InputEdited() { actions_.InputTyped(); }
 
-bool TcalcAmort::SetScheduleAside()
-{
-    if (session_.Shown() == TLoanSession::TShown::Nothing || !Buf().HasSchedule())
-        return false;
-    // What Calc will not make again, weighed while the loan is still the
-    // one the lines were made for.
-    TbufFlexAmort& b = Buf();
-    std::vector<TLineEdit> edits;
-    Guarded([&] { edits = LineEditsCalcDrops(b, b.Lines); });
-    return session_.SetAside(std::move(edits));
-}
+void TcalcAmort::ScheduleChoiceChanged(const std::function<void()>& apply) { actions_.ChoiceChanged(apply); }
 
-void TcalcAmort::InputEdited()
-{
-    SetScheduleAside();
-    Invalidate();
-}
-
-void TcalcAmort::ScheduleChoiceChanged(const std::function<void()>& apply)
-{
-    // The lines on show were built on the choice as it was: shown, copied,
-    // printed or saved as calculated they would be taken for the new
-    // choice's schedule.
-    const bool setAside = SetScheduleAside();
-    apply();
-    Invalidate();
-    if (setAside)
-        TellEditsSetAside();
-}
-
-void TcalcAmort::TakeLoanSettings(const TLoanSettings& settings)
-{
-    TbufFlexAmort& b = Buf();
-    const TLoanSettings before = TLoanSettings::Of(b);
-    if (settings == before)
-        return;
-    // A setting no figure of this loan depends on (how points are paid on a
-    // loan without points) leaves its schedule, and the edits of its lines,
-    // as they are.
-    bool moves = true;
-    if (b.HasSchedule() && session_.Shown() != TLoanSession::TShown::Nothing) {
-        const TLinesOnShow shown = session_.IsWaitingForRecalc()     ? TLinesOnShow::Waiting
-                                   : session_.ShowsPlainCalculation() ? TLinesOnShow::Calculation
-                                                                      : TLinesOnShow::Recalculated;
-        Guarded([&] { moves = SettingsMoveFigures(b, before, settings, shown); });
-    }
-    if (!moves) {
-        settings.PutInto(b);
-        session_.SettingsChanged(before);
-        ShowSettingsPanels();
-        return;
-    }
-    const bool setAside = SetScheduleAside();
-    // The loan's payment is its monthly one, which Half Monthly pays in
-    // halves: the field shows the half while it is chosen and the whole
-    // again when it is not, so the loan keeps its payment.
-    // (A payment typed and not yet calculated is converted as it stands.)
-    const bool halving = (before.Acceleration == laHalfMonthly) != (settings.Acceleration == laHalfMonthly);
-    auto* field = findChild<TEntryField*>("oedPmt");
-    const bool was = transferring_;
-    transferring_ = true;
-    const double stored = b.StoredPayment();
-    const double typed = halving && field ? b.PaymentStoredFor(static_cast<double>(field->Value())) : 0;
-    settings.PutInto(b);
-    if (halving) {
-        b.TakeStoredPayment(stored);
-        if (field)
-            field->SetValue(b.ShowMonthlyPayment(typed));
-    }
-    transferring_ = was;
-    Invalidate();
-    if (setAside)
-        TellEditsSetAside();
-}
-
-void TcalcAmort::btnUndoClick()
-{
-    // The last change goes, and what was done before it stays: the frame's
-    // Undo puts the inputs of the last calculation back on the screen.
-    const TLoanSession::TUndo what = session_.UndoBrings();
-    const TLoanSession::TShown shown = session_.Undone([this] { TLoanFrame::btnUndoClick(); });
-    switch (what) {
-    case TLoanSession::TUndo::Inputs: return;
-    case TLoanSession::TUndo::Settings: ShowSettingsPanels(); return;
-    case TLoanSession::TUndo::Lines:
-    case TLoanSession::TUndo::Schedule: break;
-    }
-    if (shown == TLoanSession::TShown::Nothing) {
-        ShowNotCalculatedStatus();
-        return;
-    }
-    ShowSchedule();
-    // Lines that were waiting for Recalc wait again.
-    if (shown == TLoanSession::TShown::WaitingForRecalc)
-        ShowWaitingForRecalc();
-}
+void TcalcAmort::btnUndoClick() { actions_.Undo(); }
 
 void TcalcAmort::SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt,
                                 Currency runPrincipal, Currency runInterest)
@@ -940,10 +828,11 @@ void TcalcAmort::MoveYearTab(int to)
 
 void TcalcAmort::ShowSettingsPanels()
 {
-    const TbufFlexAmort& b = Buf();
-    // Without a schedule the first panel is the fields' hint's.
-    if (!b.HasSchedule())
+    // Before the first Calc or change of them the first panel is the
+    // fields' hint's.
+    if (!settingsNamed_)
         return;
+    const TbufFlexAmort& b = Buf();
     auto name = [](NameList names, int code) {
         return code >= 0 && static_cast<size_t>(code) < names.size() ? QString::fromUtf8(names[static_cast<size_t>(code)].data(),
                                                                                           static_cast<int>(names[static_cast<size_t>(code)].size()))
@@ -955,15 +844,10 @@ void TcalcAmort::ShowSettingsPanels()
 
 void TcalcAmort::SetStatusPanels()
 {
+    settingsNamed_ = true;
     ShowSettingsPanels();
     panels_[2]->setText(QString("Last: %1").arg(Buf().LastPaymentNumber));
     panels_[3]->setText(QString::fromUtf8("Extra Pmt: \u2020 Rate Change: \u2021"));
-}
-
-void TcalcAmort::FinishCalc(bool plain)
-{
-    session_.Calculated(plain);
-    ShowSchedule();
 }
 
 void TcalcAmort::ShowSchedule()
@@ -974,50 +858,87 @@ void TcalcAmort::ShowSchedule()
     SetStatusPanels();
 }
 
-void TcalcAmort::ShowWaitingForRecalc()
+void TcalcAmort::ShowLinesEdited(bool waiting)
 {
     UpdateSolvedMarker();
-    // The last payment's number is the calculation's, not yet the edited
-    // lines'.
-    panels_[2]->clear();
-    panels_[3]->setText(kWaitingForRecalc);
+    if (!waiting) {
+        // Back to what was calculated: nothing waits.
+        SetStatusPanels();
+    } else {
+        // The last payment's number is the calculation's, not yet the
+        // edited lines'.
+        panels_[2]->clear();
+        panels_[3]->setText(kWaitingForRecalc);
+    }
     // The marks of the edited lines show at once.
     grdTrans->Refresh();
 }
 
-void TcalcAmort::EditLines(const std::function<bool()>& edit)
+void TcalcAmort::ShowScheduleKept()
 {
-    TbufFlexAmort& b = Buf();
-    if (!b.HasSchedule())
-        return;
-    // What was there before is kept for Undo.
-    TFlexAmortRows before = b.Lines;
-    const bool optionBefore = b.RecalcAfterZeroPmt;
-    if (!edit())
-        return;
-    b.TakeEdits(before);
-    // A rate edited is a rate change from its line on, as Recalc will mark
-    // it; the origination line has none before it.
-    for (size_t i = 1; i < b.Lines.size(); ++i)
-        b.Lines[i].RateChng = b.Lines[i].Rate != b.Lines[i - 1].Rate;
-    if (session_.Edited(std::move(before), optionBefore) == TLoanSession::TShown::Calculated) {
-        // Back to what was calculated: nothing waits.
-        UpdateSolvedMarker();
-        SetStatusPanels();
-        grdTrans->Refresh();
-        return;
-    }
-    ShowWaitingForRecalc();
+    ShowResults(true);
+    UpdateSolvedMarker();
 }
 
-bool TcalcAmort::RecalcIfWaiting()
+void TcalcAmort::ShowSettings()
 {
-    if (!Buf().HasSchedule())
-        return false;
-    if (session_.IsWaitingForRecalc())
-        btnReCalcClick();
-    return !session_.IsWaitingForRecalc() && Buf().HasSchedule();
+    settingsNamed_ = true;
+    ShowSettingsPanels();
+    const TbufFlexAmort& b = Buf();
+    MenuItem("mnuForcePmtCalc")->setChecked(b.ForcePayment);
+    MenuItem("mnuRecalcPmtAfterZero")->setChecked(b.RecalcAfterZeroPmt);
+    MenuItem("mnuOptimizePmts")->setChecked(b.OptimizePayments);
+    ShowCountHints();
+    UpdateTermField();
 }
+
+void TcalcAmort::ResetInputs() { TLoanFrame::btnResetClick(); }
+
+double TcalcAmort::PaymentShown()
+{
+    auto* field = findChild<TEntryField*>("oedPmt");
+    if (!field)
+        return Buf().Rec.Payment;
+    // Taking the field's value over reshows it: no edit of the inputs.
+    const bool was = transferring_;
+    transferring_ = true;
+    const auto payment = static_cast<double>(field->Value());
+    transferring_ = was;
+    return payment;
+}
+
+void TcalcAmort::ShowPayment(double payment)
+{
+    auto* field = findChild<TEntryField*>("oedPmt");
+    if (!field)
+        return;
+    const bool was = transferring_;
+    transferring_ = true;
+    field->SetValue(payment);
+    transferring_ = was;
+}
+
+MsgResult TcalcAmort::Ask(const QString& text, MsgIcon icon, MsgButtons buttons)
+{
+    return ShowMessage(MessageRequest(this, windowTitle(), text, icon, buttons));
+}
+
+void TcalcAmort::Tell(const QString& text, MsgIcon icon) { ShowMessage(this, windowTitle(), text, icon); }
+
+QString TcalcAmort::SaveFileName()
+{
+    TStRegIniEx& store = SettingsStore();
+    const QString ext = QString::fromStdString(std::string(AmortCalcRec.Ext));
+    const QString filter = QString::fromStdString(Buf().FileFilter()) + "|*." + ext + "|All files (*.*)|*.*";
+    const QString name = SaveDataFileDialog(ext, filter, store.DataFolder(), this);
+    if (!name.isEmpty())
+        store.SetDataFolder(QFileInfo(name).absolutePath() + "/");
+    return name;
+}
+
+std::unique_ptr<TLoanDatabaseWindow> TcalcAmort::DatabaseWindow() { return MakeLoanDatabaseWindow(this); }
+
+void TcalcAmort::EditLines(const std::function<bool()>& edit) { actions_.EditLines(edit); }
 
 // ---------------------------------------------------------------------------
 // Handlers
@@ -1028,41 +949,11 @@ void TcalcAmort::btnCalcClick()
     TLoanFrame::btnCalcClick();
 }
 
-void TcalcAmort::AfterCalc() { FinishCalc(true); }
+void TcalcAmort::AfterCalc() { actions_.Calculated(true); }
 
-void TcalcAmort::btnReCalcClick()
-{
-    if (!Buf().HasSchedule())
-        return;
-    TBusyCursor busy;
-    // A failed recalculation leaves the window as it was.
-    if (!Guarded([this] {
-            TransferFromForm();
-            Buf().Recalculate();
-        }))
-        return;
-    Guarded([this] {
-        TransferToForm();
-        FinishCalc(false);
-    });
-}
+void TcalcAmort::btnReCalcClick() { actions_.Recalc(); }
 
-void TcalcAmort::btnResetClick()
-{
-    const bool unsaved = UnsavedLoan();
-    if (!MayLeaveLoan())
-        return;
-    // What Reset drops, Undo brings back: the schedule on show (or the one
-    // a change had set aside already) with the whole loan it was made for.
-    // The user who let it go here is not asked about it again.
-    SetScheduleAside();
-    session_.Reset(unsaved);
-    ShowResults(false);
-    TLoanFrame::btnResetClick();
-    Buf().SolvedUnknown = TbufFlexAmort::suNone;
-    UpdateSolvedMarker();
-    ShowNotCalculatedStatus();
-}
+void TcalcAmort::btnResetClick() { actions_.Reset(); }
 
 void TcalcAmort::btnPrintClick()
 {
@@ -1083,142 +974,7 @@ void TcalcAmort::btnCopyClick()
     TLoanFrame::btnCopyClick();
 }
 
-void TcalcAmort::btnSaveClick() { SaveLoan(); }
-
-bool TcalcAmort::SaveLoan()
-{
-    // What is saved is what a Load brings back: the edited lines as Recalc
-    // makes them.
-    if (!RecalcIfWaiting())
-        return false;
-    if (!Guarded([this] { TransferFromForm(); }))
-        return false;
-    // The schedule stays on show throughout: a save that is cancelled or
-    // fails leaves the loan as it was (and says so), unsaved.
-    const bool saved = Buf().QuickSaveLoad ? QuickSave() : SaveToDatabase();
-    if (session_.IsCalculated()) {
-        ShowResults(true);
-        UpdateSolvedMarker();
-    }
-    return saved;
-}
-
-bool TcalcAmort::QuickSave()
-{
-    EditLoanDetails();  // what it answers does not stop the save
-    TStRegIniEx& store = SettingsStore();
-    const QString ext = QString::fromStdString(std::string(AmortCalcRec.Ext));
-    const QString filter = QString::fromStdString(Buf().FileFilter()) + "|*." + ext + "|All files (*.*)|*.*";
-    const QString name = SaveDataFileDialog(ext, filter, store.DataFolder(), this);
-    // Cancelled: the user knows nothing was saved.
-    if (name.isEmpty())
-        return false;
-    store.SetDataFolder(QFileInfo(name).absolutePath() + "/");
-    bool saved = false;
-    {
-        TBusyCursor busy;
-        saved = Guarded([&] { Buf().SaveToFile(name.toStdString()); });
-    }
-    if (!saved) {
-        session_.SaveFailed();
-        ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
-        return false;
-    }
-    session_.Saved(std::nullopt);
-    return true;
-}
-
-bool TcalcAmort::SaveToDatabase()
-{
-    TbufFlexAmort& b = Buf();
-    std::unique_ptr<TfrmAmortDb> db;
-    const bool opened = Guarded([&] {
-        b.PrepareLoanRecord();
-        TBusyCursor busy;
-        db = std::make_unique<TfrmAmortDb>(this);
-        // An upgrade declined or just made has said so already.
-        if (!db->Open(&b.AccountRecord(), &b.LoanRecord(), amSave, &b.Lines))
-            db.reset();
-    });
-    if (!opened) {
-        session_.SaveFailed();
-        ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
-        return false;
-    }
-    if (!db)
-        return false;
-    bool saved = false;
-    if (!SaveLoanGone(*db, &saved))
-        return saved;
-    // Where the loan as another user saved it meanwhile is read, when the
-    // user takes it in place of this window's.
-    TAmortAccountRec account = b.AccountRecord();
-    TAmortLoanRec loan = b.LoanRecord();
-    TFlexAmortRows lines;
-    int result = QDialog::Rejected;
-    std::optional<TLoanStamp> stamp;
-    Guarded([&] {
-        db->SetLoanGot(session_.GoneFromTheDatabase() ? std::nullopt : session_.LoanGot(), &account, &loan, &lines);
-        result = db->exec();
-        stamp = db->LoanStamp();
-    });
-    if (result == QDialog::Accepted) {
-        session_.Saved(stamp, db->LoanAccount());
-        return true;
-    }
-    if (result == TfrmAmortDb::GotMeanwhile) {
-        TakeGotLoan(account, loan, lines, stamp);
-        return false;
-    }
-    if (db->SaveFailed())
-        session_.SaveFailed();
-    ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
-    return false;
-}
-
-bool TcalcAmort::SaveLoanGone(TfrmAmortDb& db, bool* saved)
-{
-    *saved = false;
-    const std::optional<TLoanStamp> got = session_.LoanGot();
-    TdmAmort& dm = db.DataModule();
-    if (!got || got->Folder != dm.DataPath)
-        return true;
-    bool there = true;
-    if (!Guarded([&] { there = ReadLoanStamp(dm, got->LoanNo).Exists; })) {
-        session_.SaveFailed();
-        ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
-        return false;
-    }
-    if (there)
-        return true;
-    // Another user deleted the loan since this window got or saved it: what
-    // the window shows is in no table now.
-    session_.GoneFromDatabase();
-    const std::string accountNo = session_.AccountGot();
-    const QString loanNo = QString::fromStdString(got->LoanNo);
-    const QString text = accountNo.empty() ? QString(kLoanGoneNoAccount).arg(loanNo)
-                                           : QString(kLoanGone).arg(loanNo, QString::fromStdString(accountNo));
-    if (ShowMessage(MessageRequest(this, windowTitle(), text, MsgIcon::Warning, MsgButtons::YesNo)) != MsgResult::Yes)
-        return false;
-    bool made = false;
-    if (!Guarded([&] { made = db.SaveAsNewLoan(accountNo); })) {
-        session_.SaveFailed();
-        ShowMessage(this, windowTitle(), Text(kNotSaved), MsgIcon::Warning);
-        return false;
-    }
-    if (!made) {
-        // The account is gone as well: the user chooses where the loan goes,
-        // in the database window, which then saves it as any new loan.
-        return true;
-    }
-    session_.Saved(db.LoanStamp(), db.LoanAccount());
-    *saved = true;
-    ShowMessage(this, windowTitle(),
-                QString(kSavedAnew).arg(QString::fromStdString(Buf().LoanRecord().LoanNumber),
-                                        QString::fromStdString(accountNo)),
-                MsgIcon::Information);
-    return false;
-}
+void TcalcAmort::btnSaveClick() { actions_.Save(); }
 
 void TcalcAmort::mnuSaveClick()
 {
@@ -1226,121 +982,20 @@ void TcalcAmort::mnuSaveClick()
         btnCalcClick();
     else
         btnReCalcClick();
-    if (session_.IsCalculated())
+    if (Calculated())
         btnSaveClick();
 }
 
-void TcalcAmort::btnLoadClick()
-{
-    // Asked as Close and Reset ask: a loan saved or loaded as it shows goes
-    // without a question. Yes and a save that did not happen keeps it.
-    if (!MayLeaveLoan(MsgButtons::YesNo))
-        return;
-    // Nothing is cleared until a loan has been chosen and read whole: a
-    // cancelled or refused open leaves the window as it was.
-    if (Buf().QuickSaveLoad)
-        TLoanFrame::btnLoadClick();
-    else
-        OpenFromDatabase();
-}
+void TcalcAmort::btnLoadClick() { actions_.Open(); }
 
-void TcalcAmort::OpenFromDatabase()
-{
-    TbufFlexAmort& b = Buf();
-    // The database window fills copies; the window's loan is replaced only
-    // by a loan that was read and checked.
-    TAmortAccountRec account = b.AccountRecord();
-    TAmortLoanRec loan = b.LoanRecord();
-    TFlexAmortRows lines;
-    std::optional<TLoanStamp> stamp;
-    bool got = false;
-    Guarded([&] {
-        std::unique_ptr<TfrmAmortDb> db;
-        {
-            TBusyCursor busy;
-            db = std::make_unique<TfrmAmortDb>(this);
-            if (!db->Open(&account, &loan, amGet, &lines))
-                return;
-        }
-        got = db->exec() == QDialog::Accepted;
-        stamp = db->LoanStamp();
-    });
-    if (got)
-        TakeGotLoan(account, loan, lines, stamp);
-}
+void TcalcAmort::OpenCaseFile() { TLoanFrame::btnLoadClick(); }
 
-bool TcalcAmort::TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines,
-                             const std::optional<TLoanStamp>& stamp)
-{
-    TbufFlexAmort& b = Buf();
-    if (!Guarded([&] {
-            loan.LineCount = static_cast<int32_t>(lines.size());
-            const std::string why = TbufFlexAmort::CheckLoanRecord(loan);
-            if (!why.empty())
-                throw EDbfError("The loan " + loan.LoanNumber + " cannot be loaded: " + why + ".");
-        }))
-        return false;
-    b.AccountRecord() = account;
-    b.LoanRecord() = loan;
-    b.UnpackLoanRecord();
-    b.TakeLoadedLines(std::move(lines));
-    Guarded([this] { TransferToForm(); });
-    loading_ = stamp;
-    AfterLoad();
-    loading_.reset();
-    return true;
-}
-
-void TcalcAmort::AfterLoad()
-{
-    // The loaded lines are recalculated as the loan's settings give them.
-    // A case file is no loan of the database; a loan got is the one the
-    // database holds as loading_ says.
-    if (Buf().HasSchedule() && Guarded([this] { Buf().Recalculate(); })) {
-        Guarded([this] {
-            TransferToForm();
-            FinishCalc(false);
-        });
-        session_.Loaded(loading_, Buf().AccountRecord().AccountNumber);
-        return;
-    }
-    session_.Loaded(loading_, Buf().AccountRecord().AccountNumber);
-    Invalidate();
-}
-
-MsgResult TcalcAmort::AskToSaveLoan(MsgButtons buttons)
-{
-    return ShowMessage(MessageRequest(this, windowTitle(), Text(kUnsavedLoan), MsgIcon::Warning, buttons));
-}
-
-bool TcalcAmort::MayLeaveLoan(MsgButtons buttons)
-{
-    // A close while the question is open waits for its answer.
-    if (asking_)
-        return false;
-    if (!UnsavedLoan())
-        return true;
-    asking_ = true;
-    const MsgResult answer = AskToSaveLoan(buttons);
-    bool leave = answer != MsgResult::Cancel;
-    if (answer == MsgResult::Yes) {
-        // What is saved is the loan with its line edits: a schedule set
-        // aside comes back, with the whole loan it was made for, to be
-        // saved. Should it not, nothing is saved and the window stays.
-        if (!Buf().HasSchedule() && session_.HasSetAside()) {
-            session_.SetAsideWholeLoan();
-            btnUndoClick();
-        }
-        // A save cancelled or failed keeps the loan where it is.
-        leave = Buf().HasSchedule() && SaveLoan();
-    }
-    asking_ = false;
-    return leave;
-}
+// A case file read and shown by the frame's Load: no loan of the database.
+void TcalcAmort::AfterLoad() { actions_.Loaded(std::nullopt); }
 
 void TcalcAmort::closeEvent(QCloseEvent* event)
 {
-    if (!closed_ && !MayLeaveLoan()) {
+    if (!closed_ && !actions_.MayLeave()) {
         event->ignore();
         return;
     }
@@ -1398,20 +1053,7 @@ void TcalcAmort::mnuForcePmtCalcClick() { TakeTick(*this, "mnuForcePmtCalc", &Tb
 void TcalcAmort::mnuOptimizePmtsClick() { TakeTick(*this, "mnuOptimizePmts", &TbufFlexAmort::OptimizePayments); }
 void TcalcAmort::mnuRecalcPmtAfterZeroClick()
 {
-    // It solves the payment again after a zero payment, which only an edit
-    // of the lines makes, and only Recalc applies it: the lines with their
-    // edits stay, waiting for Recalc.
-    const bool ticked = MenuItem("mnuRecalcPmtAfterZero")->isChecked();
-    if (Buf().RecalcAfterZeroPmt == ticked)
-        return;
-    if (!Buf().HasSchedule()) {
-        Buf().RecalcAfterZeroPmt = ticked;
-        return;
-    }
-    EditLines([&] {
-        Buf().RecalcAfterZeroPmt = ticked;
-        return true;
-    });
+    actions_.RecalcAfterZeroTicked(MenuItem("mnuRecalcPmtAfterZero")->isChecked());
 }
 
 void TcalcAmort::mnuQuickSaveLoadClick()

@@ -22,8 +22,10 @@
 // database no longer holds, goes; a save onto a loan of the database that
 // another window or program saved since this window got it asks which of
 // the two to keep, and one of a loan another user deleted says so and
-// offers to save it anew. What the window knows of its loan beyond its
-// widgets is its session (amort_loan_session.h).
+// offers to save it anew. What each command does to the loan, in its
+// order, is the loan actions' (amort_loan_actions.h), over the buffer and
+// the loan's session (amort_loan_session.h); the window shows what they
+// leave and puts up the dialogs they ask for.
 #include <QHash>
 #include <QPointer>
 #include <functional>
@@ -31,9 +33,9 @@
 #include <vector>
 
 #include "amortization/amort_buffer.h"
+#include "amortization/amort_loan_actions.h"
 #include "amortization/amort_loan_edits.h"
 #include "amortization/amort_loan_session.h"
-#include "amortization/loan_db/amort_dm_stamp.h"
 #include "platform/message_box.h"
 #include "shell/loan_frame.h"
 
@@ -48,26 +50,22 @@ class QTabBar;
 namespace kelro {
 
 class TTableGrid;
-class TfrmAmortDb;
 
-class TcalcAmort : public TLoanFrame {
+class TcalcAmort : public TLoanFrame, private TLoanWindowPort {
     Q_OBJECT
 public:
     explicit TcalcAmort(QWidget* owner = nullptr);
     TbufFlexAmort& Buf() const { return static_cast<TbufFlexAmort&>(Buffer()); }
 
-    bool Calculated() const { return session_.IsCalculated(); }
+    bool Calculated() const { return actions_.Session().IsCalculated(); }
     // The lines on show were edited (or the payment after a zero payment
     // is to be solved again) since they were calculated: Recalc applies it.
-    bool WaitingForRecalc() const { return session_.IsWaitingForRecalc(); }
+    bool WaitingForRecalc() const { return actions_.Session().IsWaitingForRecalc(); }
     // The status panel's text (0..3).
     QString StatusPanel(int index) const;
-    // A schedule is on show that is not the loan as it was last saved or
-    // loaded, that waits for Recalc, whose save failed or whose loan the
-    // database no longer holds; or a change set aside one whose line edits
-    // Calc will not make again and that was not saved so: Close, Reset and
-    // Open ask first.
-    bool UnsavedLoan() const { return session_.Unsaved(); }
+    // The loan on show or set aside is not saved as it is (the session's
+    // Unsaved): Close, Reset and Open ask first.
+    bool UnsavedLoan() const { return actions_.Session().Unsaved(); }
 
     // ---- handlers --------------------------------------------------------------
     void btnCalcClick() override;
@@ -76,7 +74,8 @@ public:
     // Undoes the last change and keeps what was done before it (the
     // session's steps): a line edit, a loan setting, or a change that set
     // the schedule aside, which comes back when nothing but typing changed
-    // since; the inputs of the last calculation go back on the screen.
+    // since, with the inputs of the last calculation; before any Calc what
+    // was typed stays.
     void btnUndoClick() override;
     void btnPrintClick() override;
     void btnCopyClick() override;
@@ -100,9 +99,8 @@ public:
     void mnuAPRDisclosureClick();
     void mnuDatabasePathClick();
     void mnuPackClick();
-    // Any change of the loan: the schedule is no longer the inputs'.
-    void Invalidate();
-    // An input typed or chosen: as Invalidate, the schedule set aside for Undo.
+    // An input typed or chosen: the schedule on show set aside for Undo,
+    // none on show.
     void InputEdited();
     // A choice the schedule is built on made outside the input fields (the
     // balloon, the interest-only periods, the forced and optimised
@@ -163,38 +161,28 @@ protected:
     // A menu item's hint shows on the status line while the item is
     // highlighted.
     bool event(QEvent* event) override;
-    // Before printing: the loan and contact details dialog; true (OK) when
-    // the report prints them.
-    virtual bool EditLoanDetails();
+    // Before printing and a Quick Save: the loan and contact details
+    // dialog; true (OK) when the report prints them.
+    bool EditLoanDetails() override;
 
 private:
-    // Open and Save by way of the loan database window, and Save to a case
-    // file.
-    void OpenFromDatabase();
-    // Each true when the loan was saved; each tells the session how the
-    // save went.
-    bool SaveToDatabase();
-    bool QuickSave();
-    // Before the database window opens for a save: a loan the database no
-    // longer holds (another user deleted it) is said to be gone, and saved
-    // anew as a new loan of its account if the user wants it. True when the
-    // save is to go on in the window, with *saved set when it was made here.
-    bool SaveLoanGone(TfrmAmortDb& db, bool* saved);
-    // Save (the button's), true when the loan was saved.
-    bool SaveLoan();
-    // A loan read from the database into copies, taken as the loan the
-    // database holds as `stamp`: false, the window unchanged, when the loan
-    // record cannot be taken.
-    bool TakeGotLoan(TAmortAccountRec& account, TAmortLoanRec& loan, TFlexAmortRows& lines,
-                     const std::optional<TLoanStamp>& stamp);
-    // "There is an active unsaved loan..." with those buttons.
-    MsgResult AskToSaveLoan(MsgButtons buttons);
-    // Before the loan on show goes (Close, Reset, Open): "There is an active
-    // unsaved loan..." with those buttons when it was not saved as it shows,
-    // or when line edits a change set aside would go with it; Yes saves it
-    // (a schedule set aside brought back first). False when the loan is to
-    // stay (Cancel, or a save that did not happen).
-    bool MayLeaveLoan(MsgButtons buttons = MsgButtons::YesNoCancel);
+    // ---- what the loan actions ask of the window (TLoanWindowPort)
+    void TakeInputs() override { TransferFromForm(); }
+    void ShowInputs() override { TransferToForm(); }
+    void ShowSchedule() override;
+    void ShowLinesEdited(bool waiting) override;
+    void ShowScheduleKept() override;
+    void ShowNoSchedule() override;
+    void ShowSettings() override;
+    void ResetInputs() override;
+    double PaymentShown() override;
+    void ShowPayment(double payment) override;
+    MsgResult Ask(const QString& text, MsgIcon icon, MsgButtons buttons) override;
+    void Tell(const QString& text, MsgIcon icon) override;
+    bool Guarded(const std::function<void()>& action) override { return TLoanFrame::Guarded(action); }
+    QString SaveFileName() override;
+    void OpenCaseFile() override;
+    std::unique_ptr<TLoanDatabaseWindow> DatabaseWindow() override;
 
     void BuildCalculatorPage();
     void BuildOptionsPage();
@@ -219,47 +207,31 @@ private:
     // The status panels of a calculated schedule: the rate basis and
     // acceleration of the loan settings, then the last payment and the marks.
     void SetStatusPanels();
+    // The rate basis and acceleration in force, once the status line names
+    // them (from the first Calc or change of them on); the rate basis not
+    // while the hint of a field stands there.
     void ShowSettingsPanels();
-    // The buffer's lines are the loan's calculation (plain: by Calc, from
-    // the inputs alone), shown as such.
-    void FinishCalc(bool plain);
-    // The schedule in the buffer on show, year tabs, totals and panels, as
-    // calculated; ShowWaitingForRecalc then marks one that waits.
-    void ShowSchedule();
-    // The schedule on show marked as waiting for Recalc.
-    void ShowWaitingForRecalc();
     // The status line of a window without a schedule: which line edits a
     // schedule set aside holds that Calc will not make (Undo brings them
     // back), else the hint for the unknown.
     void ShowNotCalculatedStatus();
-    // The box that says which line edits of the schedule just set aside the
-    // next Calc will not make, if it holds any.
-    void TellEditsSetAside();
     // Edits waiting for Recalc applied before the schedule is saved, copied,
     // printed, charted, summed up or disclosed: false when there is no
     // schedule to give (none, or Recalc failed and said why).
-    bool RecalcIfWaiting();
+    bool RecalcIfWaiting() { return actions_.RecalcIfWaiting(); }
     // The balloon's and the interest-only periods' menu hints, "Current
     // value N".
     void ShowCountHints();
     void MoveYearTab(int to);
     void EnableMenus(bool on);
 
-    // The loan settings stored, and when they move no figure of the loan,
-    // the schedule kept as it is (with its edits, waiting or not); else the
-    // schedule set aside for Undo, and its edits that Calc drops told.
-    void TakeLoanSettings(const TLoanSettings& settings);
-    // The schedule on show goes aside, for Undo, before the loan changes,
-    // with its edits that Calc will not make again; true when it did (there
-    // was one on show).
-    bool SetScheduleAside();
-
-    // The loan on show: its schedule's state, Undo, and its saves.
-    TLoanSession session_;
-    // The database loan a loan being got is, while it is taken.
-    std::optional<TLoanStamp> loading_;
-    // The question before the loan goes is open (a close meanwhile waits).
-    bool asking_ = false;
+    // What the commands do to the loan on show: its schedule's state, Undo,
+    // and its saves.
+    TLoanActions actions_;
+    // The status line names the loan settings in force.
+    bool settingsNamed_ = false;
+    // A field's hint stands in the status line's first panel.
+    bool fieldHint_ = false;
     // The window was let close: it is not asked again.
     bool closed_ = false;
     bool transferring_ = false;

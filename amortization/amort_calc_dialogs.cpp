@@ -5,7 +5,6 @@
 // Each dialog is made for the one use, given the buffer's values or lines,
 // shown modally and freed; it writes only what it edits.
 #include <QAction>
-#include <QComboBox>
 
 #include "amortization/amort_adjust_form.h"
 #include "amortization/amort_calc.h"
@@ -23,8 +22,6 @@ namespace kelro {
 namespace {
 
 constexpr const char* kNotCalculated = "Loan is not calculated.";
-constexpr const char* kRule78s = "Payments and rates cannot be adjusted\r\rwhen Rule-of-78s is selected";
-constexpr const char* kRule78sRegularAnnual = "Payments and rates cannot be adjusted\r\rwhen Rule-of-78's is selected";
 constexpr const char* kAllTabOnly = "The 'All' year tab must be selected.\r";
 
 } // namespace
@@ -89,7 +86,7 @@ void TcalcAmort::mnuLoanSettingsClick()
     chosen.ShortPeriodPaidHow = settings.GetShortPeriodPaidHow();
     chosen.ShortPeriodCalc = settings.GetShortPeriodCalc();
     chosen.USRule = settings.GetUSRule() != 0;
-    TakeLoanSettings(chosen);
+    actions_.TakeLoanSettings(chosen);
 }
 
 void TcalcAmort::mnuOneTimeFeesClick()
@@ -140,15 +137,16 @@ void TcalcAmort::mnuAdjustClick(uint8_t kind, bool byPeriod)
         ShowMessage(this, windowTitle(), kNotCalculated, MsgIcon::Error);
         return;
     }
-    if (findChild<QComboBox*>("cbxAmortMthd")->currentText() == "Rule of 78's") {
-        const bool regularAnnual = kind == TbufAmortAdjust::KindPayment && !byPeriod;
-        ShowMessage(this, windowTitle(), regularAnnual ? kRule78sRegularAnnual : kRule78s, MsgIcon::Error);
-        return;
-    }
-    // What the loan's method makes itself is not adjusted: Recalc would drop it.
+    // What the loan's method makes itself is not adjusted: Recalc would drop
+    // it (the Rule of 78's takes no adjustment at all).
     const bool payment = kind == TbufAmortAdjust::KindPayment, extra = kind == TbufAmortAdjust::KindExtraPayment;
-    if (const std::string why = EditRefusal(b.MethodCode, b.Acceleration, payment, extra, !payment && !extra);
+    if (std::string why = EditRefusal(b.MethodCode, b.Acceleration, payment, extra, !payment && !extra);
         !why.empty()) {
+        // The regular payments' annual item has always spelt the Rule of
+        // 78's with its apostrophe.
+        if (payment && !byPeriod)
+            if (const size_t at = why.find("Rule-of-78s"); at != std::string::npos)
+                why.replace(at, 11, "Rule-of-78's");
         ShowMessage(this, windowTitle(), QString::fromStdString(why), MsgIcon::Error);
         return;
     }

@@ -7,17 +7,22 @@
 // database still holds that loan.
 //
 // Undo undoes the last change and keeps what was done before it: a line
-// edit, a loan setting that moved no figure, or a change that set the
-// schedule aside (a typed input, a choice of the loan, a setting that
-// moves figures, Reset). The changes since the last calculation are kept
-// in order; Calc, Recalc, Open and Get begin anew.
+// edit, a change of the loan settings or of the loan's choices outside the
+// input fields that took no schedule away (before any Calc too), or a
+// change that set the schedule aside (a typed input, a choice of the loan,
+// a setting that moves figures, Reset) with the changes made after it. The changes since the last calculation are kept in
+// order; Calc, Recalc, Open and Get begin anew. What the user typed is taken
+// back only to the inputs of a calculation: before any, Undo leaves it.
 //
-// No widget here: the window calls the transitions as the user acts and
-// shows what they leave. Each works on the buffer given.
+// No widget here: the loan actions (amort_loan_actions.h) call the
+// transitions in the order the user's commands make them. Each works on the
+// buffer given.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "amortization/amort_buffer.h"
@@ -41,7 +46,8 @@ struct TScheduleChoices {
 
 class TLoanSession {
 public:
-    explicit TLoanSession(TbufFlexAmort& buffer) : b_(buffer) {}
+    explicit TLoanSession(TbufFlexAmort& buffer);
+    ~TLoanSession();
     TLoanSession(const TLoanSession&) = delete;
     TLoanSession& operator=(const TLoanSession&) = delete;
 
@@ -64,45 +70,61 @@ public:
     // aside, and Undo has nothing before it but the inputs typed since.
     void Calculated(bool plain);
     // The buffer's lines were edited: `before` the lines as they were,
-    // `optionBefore` Recalc Pmt After 0 Pmt as it was. They wait for
-    // Recalc, unless they hold again what was last calculated (then they
-    // are that calculation, and the result is Calculated).
-    TShown Edited(TFlexAmortRows before, bool optionBefore);
-    // Loan settings put into the buffer that move no figure of the loan:
-    // the schedule stays as it is; Undo puts `before` back.
-    void SettingsChanged(const TLoanSettings& before);
-    // A change is about to take the schedule off the screen (an input typed,
-    // a choice of the loan, a setting that moves figures, Reset): the lines
-    // on show go aside for Undo with the loan they were made for. `edits`
-    // are those of their edits that Calc does not make again. True when
-    // there was a schedule on show to set aside. The buffer then has no
-    // lines (their storage waits for the next Calc).
-    bool SetAside(std::vector<TLineEdit> edits);
+    // `optionBefore` Recalc Pmt After 0 Pmt as it was. Undo keeps only the
+    // lines the edit changed. They wait for Recalc, unless they hold again
+    // what was last calculated (then they are that calculation, and the
+    // result is Calculated).
+    TShown Edited(const TFlexAmortRows& before, bool optionBefore);
+    // Loan settings or choices put into the buffer while no schedule went
+    // aside for them (they move no figure of the schedule on show, or none
+    // is on show): the schedule stays as it is; Undo puts `before` and
+    // `choicesBefore` back. (With none on show and one set aside, the Undo
+    // of that one brings back the settings and choices it was made with.)
+    void SettingsChanged(const TLoanSettings& before, const TScheduleChoices& choicesBefore);
+    // A change is about to take the schedule off the screen (a choice of the
+    // loan, a setting that moves figures, Reset): the lines on show go aside
+    // for Undo with the loan they were made for, and the edits of them that
+    // Calc does not make again. True when there was a schedule on show to
+    // set aside. The buffer then has no lines (their storage waits for the
+    // next Calc).
+    bool SetAside();
+    // An input typed or chosen: the schedule on show, if any, set aside, and
+    // none on show (one set aside earlier stays for Undo). True when one went
+    // aside now.
+    bool InputTyped();
     // No schedule on show; one set aside stays for Undo.
     void Invalidated();
-    // Reset: the schedule set aside (if any) stands for the whole loan, which
-    // Undo brings back; `letGo` when the user was asked about it and let it go.
+    // Reset: a new loan. The schedule set aside (if any) stands for the whole
+    // loan, which Undo brings back with what was known of its saves;
+    // `letGo` when the user was asked about it and let it go.
     void Reset(bool letGo);
 
     // What Undo brings back.
     enum class TUndo {
-        Inputs,   // only what was typed since the last calculation
+        Inputs,   // what was typed since the last calculation (nothing before any)
         Lines,    // the lines before the last line edit
-        Settings, // the loan settings before the last change of them
+        Settings, // the loan settings and choices before the last change of them
         Schedule, // the schedule set aside, if the loan is still the one it was made for
     };
     TUndo UndoBrings() const;
-    // Undoes the last change into the buffer; showInputs puts the buffer's
-    // inputs on the screen (the typed ones go), at the moment the schedule
-    // set aside is weighed against them. Returns what the buffer's lines are
-    // then.
-    TShown Undone(const std::function<void()>& showInputs);
+    // What Undo asks of the screen: to show the inputs the buffer holds (the
+    // typed ones go), and to put loan settings back (the payment field
+    // following Half Monthly as it comes or goes).
+    struct TUndoScreen {
+        std::function<void()> ShowInputs;
+        std::function<void(const TLoanSettings&)> PutSettings;
+    };
+    // Undoes the last change into the buffer. The inputs go on the screen
+    // only where the change was a calculation's (the lines, the schedule set
+    // aside, the inputs of the last calculation): the schedule set aside is
+    // weighed against them there. Returns what the buffer's lines are then.
+    TShown Undone(const TUndoScreen& screen);
 
     // The loan on show was saved (stamp: as the database holds it now, for a
     // save to the database, with the account it was saved under; none for a
     // case file), or opened or got (stamp: the loan of the database it was
-    // got as, and its account). Its image is what later changes are weighed
-    // against.
+    // got as, and its account). Its image, details included, is what later
+    // changes are weighed against.
     void Saved(const std::optional<TLoanStamp>& stamp, const std::string& account = {});
     void Loaded(const std::optional<TLoanStamp>& stamp, const std::string& account = {});
     // A save that failed (a file or table refused it): the loan is not
@@ -111,22 +133,28 @@ public:
     // The database no longer holds the loan it was got as (another user
     // deleted it): nothing on the screen is saved anywhere.
     void GoneFromDatabase();
+    // The user deleted, in this window's own database window, the loan it
+    // was got as: it is in no table, and no longer a loan of the database
+    // (a save makes it a new loan).
+    void DeletedHere();
 
     // ---- questions ----------------------------------------------------------------
     // Is anything unsaved: a schedule on show that is not the loan as it was
-    // last saved, opened or got, or that waits for Recalc, or whose save
-    // failed, or whose loan the database no longer holds; or line edits a
-    // change set aside that Calc will not make again and that were not
-    // saved so (unless the user let them go at Reset).
+    // last saved, opened or got (its details typed at Print included), or
+    // that waits for Recalc; or line edits a change set aside that Calc will
+    // not make again and that were not saved so (unless the user let them go
+    // at Reset); or, whatever was typed since, a loan whose save failed or
+    // that is gone from the database, or details typed at Print and not
+    // saved.
     bool Unsaved() const;
     // The loan of the database this window last got or saved, as the tables
     // had it then.
-    const std::optional<TLoanStamp>& LoanGot() const { return got_; }
+    const std::optional<TLoanStamp>& LoanGot() const { return saved_.Got; }
     // The account that loan was saved under or got from.
-    const std::string& AccountGot() const { return account_; }
-    bool GoneFromTheDatabase() const { return gone_; }
-    // The schedule set aside (the top of Undo), if any, and its edits that
-    // Calc will not make again.
+    const std::string& AccountGot() const { return saved_.Account; }
+    bool GoneFromTheDatabase() const { return saved_.Gone; }
+    // A schedule set aside (by the last change that set one aside) is kept
+    // for Undo, and its edits that Calc will not make again.
     bool HasSetAside() const;
     const std::vector<TLineEdit>& EditsSetAside() const;
     // A save of the loan on show is to bring back the schedule set aside
@@ -135,13 +163,32 @@ public:
 
     // The loan's terms and settings as the loan record holds them.
     std::vector<uint8_t> TermsImage() const;
+    // The loan's details the record keeps (collateral and property), as
+    // the details dialog before Print and Quick Save writes them.
+    std::vector<uint8_t> DetailsImage() const;
 
     // Undo keeps the changes since the last calculation while the lines
-    // they hold come to no more than this (a daily loan's schedule is
-    // 11,000 lines); the oldest go first, the last change always stays.
+    // they hold (those an edit changed, and the schedules set aside) come to
+    // no more than this (a daily loan's schedule is 11,000 lines); the
+    // oldest go first, the last change always stays.
     static constexpr size_t MostLinesKept = 200000;
+    // The lines Undo holds now.
+    size_t LinesKept() const;
 
 private:
+    // What is known of the loan's saves: its image (terms and lines) and
+    // details as last saved, opened or got, the loan of the database it is,
+    // and whether it is in no table now.
+    struct TSavedState {
+        std::optional<std::vector<uint8_t>> Image;
+        std::vector<uint8_t> Details;
+        std::optional<TLoanStamp> Got;
+        std::string Account;
+        bool Gone = false;        // another user deleted it
+        bool DeletedHere = false; // the user deleted it in this window's database window
+        bool Failed = false;      // its last save failed
+        bool InNoTable() const { return Gone || DeletedHere || Failed; }
+    };
     // The schedule a change took off the screen, with what it was made from.
     struct TSetAsideLoan {
         TFlexAmortRows Lines;
@@ -156,44 +203,52 @@ private:
         bool Plain = false;
         std::vector<TLineEdit> Edits;
         // Reset put the whole loan away: Undo brings back its inputs, fees
-        // and year end too.
+        // and year end too, and what was known of its saves.
         bool WholeLoan = false;
+        std::optional<TSavedState> Saves;
         // The user was asked about these edits and let them go (Reset).
         bool LetGo = false;
     };
     // One change Undo takes back.
     struct TStep {
         TUndo Kind = TUndo::Lines;
-        // Lines: the lines before the edit, Recalc Pmt After 0 Pmt then and
-        // what they were.
-        TFlexAmortRows Lines;
+        // Lines: the lines the edit changed as they were (index, line), the
+        // count of lines before it, Recalc Pmt After 0 Pmt then and what the
+        // lines were.
+        std::vector<std::pair<uint32_t, TFlexAmortRow>> Rows;
+        size_t Count = 0;
         bool Option = false;
         TShown Was = TShown::Calculated;
         bool Plain = false;
-        // Settings: the settings before.
+        // Settings: the settings and choices before.
         TLoanSettings Settings;
+        TScheduleChoices Choices;
         // Schedule: the schedule set aside.
-        std::optional<TSetAsideLoan> Aside;
+        std::unique_ptr<TSetAsideLoan> Aside;
     };
 
     void Push(TStep step);
+    void Forget();
     std::vector<uint8_t> LoanImage(const std::vector<uint8_t>& terms, const TFlexAmortRows& lines) const;
-    const TSetAsideLoan* TopAside() const;
-    TSetAsideLoan* TopAside();
+    const TSetAsideLoan* LastAside() const;
+    TSetAsideLoan* LastAside();
 
     TbufFlexAmort& b_;
     TShown shown_ = TShown::Nothing;
     bool plain_ = false;
+    // The buffer's inputs are a calculation's (Calc, Recalc, Open, Get; not
+    // yet after Reset or in a new window): Undo may show them again.
+    bool inputsCalculated_ = false;
     std::vector<TStep> steps_;
+    // The lines as last calculated, once an edit was made of them: an edit
+    // that gives them back is that calculation again.
+    std::optional<TFlexAmortRows> calculation_;
+    bool calculationOption_ = false;
+    bool calculationPlain_ = false;
     // Rows no longer needed, kept for their storage: a Calc builds into
     // them rather than into megabytes newly allocated.
     TFlexAmortRows spare_;
-    // The loan as it was last saved or loaded (terms image and lines).
-    std::optional<std::vector<uint8_t>> savedImage_;
-    std::optional<TLoanStamp> got_;
-    std::string account_;
-    bool gone_ = false;
-    bool saveFailed_ = false;
+    TSavedState saved_;
 };
 
 } // namespace kelro

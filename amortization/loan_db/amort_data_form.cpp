@@ -1117,10 +1117,17 @@ bool TfrmAmortDb::navLoanBeforeAction(TNavigateBtn button)
         const QString text = QString(others > 0 ? kOtherLinksText : "") + "Delete this loan?";
         if (Ask(this, text, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes) {
             TBusyCursor busy;
-            Guarded([this] {
+            std::string deleted;
+            Guarded([&] {
                 dm_->tblLoans.Cancel();
                 dm_->tblAccntLoans.Cancel();
+                deleted = dm_->tblLoans.GetString("LOANNO");
+                deleted.erase(deleted.find_last_not_of(' ') + 1);
                 dm_->DeleteLoan();
+                // Told only where the loan is gone: a delete refused or cut
+                // short leaves the loan the window shows in the tables.
+                if (!deleted.empty() && !ReadLoanStamp(*dm_, deleted).Exists)
+                    deleted_.push_back(deleted);
             });
             RefreshControls();
         }

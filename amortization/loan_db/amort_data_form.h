@@ -141,6 +141,11 @@ public:
     // Save mode: a save was tried in the window and failed (a table refused
     // it, the loan was deleted meanwhile); Cancel alone is no failure.
     bool SaveFailed() const { return saveFailed_; }
+    // The loans the user deleted in this window (their numbers, without
+    // trailing blanks), each gone from the tables when its delete ended: the
+    // amortization window knows its own delete of the loan it shows from
+    // another user's.
+    const std::vector<std::string>& LoansDeleted() const { return deleted_; }
     // Save mode, before the window is shown: the loan saved as a new loan of
     // the account, as New Loan and then Save in the window would save it;
     // false, nothing written, when the database holds no such account.
@@ -263,6 +268,7 @@ private:
     std::optional<TLoanStamp> stamp_;
     std::string account_;
     bool saveFailed_ = false;
+    std::vector<std::string> deleted_;
     TAmortAccountRec* meanwhileAccount_ = nullptr;
     TAmortLoanRec* meanwhileLoan_ = nullptr;
     TFlexAmortRows* meanwhileLines_ = nullptr;

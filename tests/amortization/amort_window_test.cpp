@@ -180,7 +180,9 @@ TEST_F(AmortWindow, StatusPanelsShowTheirTextsWhole)
         EXPECT_TRUE(fits(i));
 }
 
-TEST_F(AmortWindow, AnInputChangeHidesTheScheduleAndTurnsTheMarkerRed)
+// The mark of the solved payment belongs to the schedule on show: it goes
+// with it (a schedule waiting for Recalc keeps it, red).
+TEST_F(AmortWindow, AnInputChangeHidesTheScheduleAndItsSolvedMark)
 {
     TcalcAmort* w = Open();
     ASSERT_NE(w, nullptr);
@@ -194,8 +196,7 @@ TEST_F(AmortWindow, AnInputChangeHidesTheScheduleAndTurnsTheMarkerRed)
     EXPECT_FALSE(Shown(w->grdTrans));
     EXPECT_TRUE(w->btnCalc->isEnabled());
     EXPECT_FALSE(w->btnPrint->isEnabled());
-    EXPECT_TRUE(Shown(w->lAsteriskPmt));
-    EXPECT_EQ(w->lAsteriskPmt->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_FALSE(Shown(w->lAsteriskPmt));
     EXPECT_FALSE(w->Buf().HasSchedule());
 }
 

@@ -40,6 +40,7 @@
 #include "platform/dbf/dbf_table.h"
 #include "platform/entry_fields.h"
 #include "platform/file_dialogs.h"
+#include "platform/report_recorder.h"
 #include "support/window_test.h"
 #include "tests/amortization/amort_dialogs/amort_dialog_support.h"
 
@@ -344,6 +345,8 @@ struct CloseCase {
     bool NoFile = false;
     // Kept, the schedule is the one Recalc made (not waiting for it).
     bool KeptRecalculated = false;
+    // Saved, the loan's collateral in the file.
+    const char* Collateral = "";
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.Name; }
@@ -399,6 +402,27 @@ void SavedThenOpened(TcalcAmort* w, const QString& folder)
     EXPECT_TRUE(w->Calculated());
 }
 
+// Saved as it shows, then printed with its collateral typed into the loan
+// details: the details go into the loan record a save keeps.
+void DetailsTypedAtPrint(TcalcAmort* w, const QString& folder)
+{
+    EditWaiting(w);
+    QuickSaveTo(w, folder + "/saved.amo");
+    ScopedReportRecorder reports;
+    bool seen = false;
+    OnModal<TfrmAmortDetails>(
+        [](TfrmAmortDetails* d) {
+            wintest::Type(d, "oedFName", "John");
+            wintest::Type(d, "oedCollateral", "1998 sedan");
+            d->OkButton()->click();
+        },
+        &seen);
+    w->btnPrint->click();
+    Settle();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(reports.Runs().size(), 1u);
+}
+
 // Reset with the edit waiting, answered No (as every question before the
 // one the test looks at): the user let the loan go (Undo would still bring
 // it back).
@@ -434,6 +458,8 @@ TEST_P(CloseWindow, AsksBeforeALoanNotSavedGoes)
     }
     EXPECT_EQ(StillOpen(w), !c.Closes);
     if (!c.Closes) {
+        // A window closed after all is gone: nothing more to look at.
+        ASSERT_TRUE(StillOpen(w));
         // Kept: the edit still waits, or as Recalc made it (Save runs Recalc
         // before it asks for the file); no file, and no word of one.
         EXPECT_EQ(w->Buf().Lines[5].ExtraPmt, 1000);
@@ -451,6 +477,7 @@ TEST_P(CloseWindow, AsksBeforeALoanNotSavedGoes)
         ASSERT_EQ(saved.Lines.size(), 34u);
         EXPECT_EQ(saved.Lines[5].ExtraPmt, 1000);
         EXPECT_NEAR(saved.Lines[33].Pmt, 57.97, 1e-9);
+        EXPECT_EQ(saved.LoanRecord().Collateral, c.Collateral);
     }
 }
 
@@ -492,7 +519,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Set aside as it was saved: nothing of it is lost.
         CloseCase{"SavedThenSetAside", SavedThenSetAside, false, MsgResult::Yes, true},
         // Reset asked already, and was answered No.
-        CloseCase{"LetGoAtReset", LetGoAtReset, false, MsgResult::Yes, true}),
+        CloseCase{"LetGoAtReset", LetGoAtReset, false, MsgResult::Yes, true},
+        // Details typed at Print are the loan's: asked, Cancel keeps them;
+        // Yes saves them.
+        CloseCase{"DetailsTypedAtPrintCancel", DetailsTypedAtPrint, true, MsgResult::Cancel, false, false, true},
+        CloseCase{"DetailsTypedAtPrintYesSaves", DetailsTypedAtPrint, true, MsgResult::Yes, true, false, false,
+                  "1998 sedan"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Open

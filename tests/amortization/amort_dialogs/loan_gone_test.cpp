@@ -5,9 +5,14 @@
 // is gone from the database and offers to save it anew, as a new loan of
 // the account; No saves nothing, and the loan counts as unsaved, so Close
 // asks. A save the disk refuses counts as unsaved as well, though the
-// loan is as it was got.
+// loan is as it was got. Either stays unsaved whatever is typed after.
+// The loan the user deletes in this window's own database window is their
+// own delete: no word of another user, unsaved, and saved (if at all) as a
+// new loan through the database window.
 // (The save said "Loan No MUST be given", then "This loan was not saved.",
-// and Close closed at once: the loan on the screen was in no table.)
+// and Close closed at once: the loan on the screen was in no table. Later a
+// key typed made Close forget such a loan, and the user's own delete was
+// taken for another user's.)
 //
 // The loan: 10,000.00 at 6 % over 36 months from 1 February 2024, payment
 // 10,000 x 0.005 / (1 - 1.005^-36) = 304.2194, 304.22; 1,000.00 extra with
@@ -25,6 +30,7 @@
 
 #include "amortization/amort_calc.h"
 #include "amortization/loan_db/amort_data_form.h"
+#include "platform/db_controls.h"
 #include "platform/dbf/dbf_table.h"
 #include "support/disk_faults.h"
 #include "support/other_process.h"
@@ -140,6 +146,51 @@ protected:
         return out;
     }
 
+    // Save, which the disk refuses (no room from the save's first write on):
+    // the database window's own words for it, then "This loan was not saved.".
+    void SaveThatFails(TcalcAmort* w)
+    {
+        bool struck = false;
+        bool seen = false;
+        OnModal<TfrmAmortDb>(
+            [&struck](TfrmAmortDb* db) {
+                db->oedSearchStr->setText("smi");
+                db->btnLoans->click();
+                {
+                    testsupport::DiskFaults full(1, testsupport::DiskFault::DiskFull);
+                    db->btnClose->click();
+                    struck = full.Struck();
+                }
+                if (db->isVisible())
+                    db->btnCancel->click();
+            },
+            &seen, 500);
+        w->btnSave->click();
+        Settle();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(struck);
+    }
+
+    // Open: in the database window, John Smith's loan shown and deleted
+    // (Yes to "Delete this loan?"), then Cancel.
+    void DeleteInTheDatabaseWindow(TcalcAmort* w)
+    {
+        bool seen = false;
+        OnModal<TfrmAmortDb>(
+            [](TfrmAmortDb* db) {
+                db->oedSearchStr->setText("smi");
+                db->btnLoans->click();
+                db->navLoanTable->BtnClick(TNavigateBtn::Delete);
+                db->btnCancel->click();
+            },
+            &seen, 500);
+        boxes_.SetAnswer(MsgResult::Yes);
+        w->btnOpen->click();
+        Settle();
+        boxes_.SetAnswer(MsgResult::Ok);
+        EXPECT_TRUE(seen);
+    }
+
     size_t mark_ = 0;
 };
 
@@ -188,11 +239,13 @@ TEST_P(LoanGoneSave, SaysSoOffersToSaveItAnewAndCountsAsUnsaved)
     EXPECT_TRUE(w->UnsavedLoan());
 
     // Close asks; Cancel keeps the window and its loan.
+    const QPointer<TcalcAmort> kept = w;
     boxes_.SetAnswer(MsgResult::Cancel);
     w->close();
     Settle();
     EXPECT_EQ(Said(), kUnsaved);
-    EXPECT_TRUE(w->isVisible());
+    ASSERT_FALSE(kept.isNull());
+    ASSERT_TRUE(w->isVisible());
     EXPECT_TRUE(w->Calculated());
 
     // Yes: saved anew as loan 2 of John Smith's account, with its lines.
@@ -236,26 +289,7 @@ TEST_F(LoanGone, ASaveThatFailedCountsAsUnsaved)
     ASSERT_NE(w, nullptr);
     const auto loans = Bytes(LoansTable);
     const auto trans = Bytes(TransTable);
-    bool struck = false;
-    bool seen = false;
-    OnModal<TfrmAmortDb>(
-        [&struck](TfrmAmortDb* db) {
-            db->oedSearchStr->setText("smi");
-            db->btnLoans->click();
-            {
-                // The disk full from the save's first write on.
-                testsupport::DiskFaults full(1, testsupport::DiskFault::DiskFull);
-                db->btnClose->click();
-                struck = full.Struck();
-            }
-            if (db->isVisible())
-                db->btnCancel->click();
-        },
-        &seen, 500);
-    w->btnSave->click();
-    Settle();
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(struck);
+    SaveThatFails(w);
     const std::string said = Said();
     // The table layer's own words for the full disk, then the window's.
     EXPECT_NE(said.find("\n" + kNotSaved), std::string::npos) << said;
@@ -265,11 +299,13 @@ TEST_F(LoanGone, ASaveThatFailedCountsAsUnsaved)
     EXPECT_TRUE(w->Calculated());
     EXPECT_TRUE(w->UnsavedLoan());
 
+    const QPointer<TcalcAmort> kept = w;
     boxes_.SetAnswer(MsgResult::Cancel);
     w->close();
     Settle();
     EXPECT_EQ(Said(), kUnsaved);
-    EXPECT_TRUE(w->isVisible());
+    ASSERT_FALSE(kept.isNull());
+    ASSERT_TRUE(w->isVisible());
 
     // Cancel in the database window is no failure: the loan stays unsaved
     // only because the failed save is still the last one.
@@ -283,6 +319,135 @@ TEST_F(LoanGone, ASaveThatFailedCountsAsUnsaved)
     w->close();
     Settle();
     EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+// A loan whose save failed, or that another user deleted (No to saving it
+// anew), stays unsaved whatever is typed after: a rate typed sets its
+// schedule aside, and Close still asks (Cancel keeps the window; No lets
+// the loan go).
+struct InNoTableCase {
+    const char* Name;
+    bool SaveFails; // else another user deletes the loan
+};
+
+void PrintTo(const InNoTableCase& c, std::ostream* os) { *os << c.Name; }
+
+class LoanInNoTable : public LoanGone, public ::testing::WithParamInterface<InNoTableCase> {};
+
+TEST_P(LoanInNoTable, StaysUnsavedWhateverIsTypedAfter)
+{
+    TcalcAmort* w = OpenGotLoan();
+    ASSERT_NE(w, nullptr);
+    if (GetParam().SaveFails) {
+        SaveThatFails(w);
+    } else {
+        AnotherProgramDeletesLoan1();
+        NoDatabaseWindow none;
+        boxes_.SetAnswer(MsgResult::No);
+        w->btnSave->click();
+        Settle();
+        EXPECT_EQ(none.Opened(), 0);
+    }
+    ASSERT_TRUE(w->UnsavedLoan());
+    wintest::Type(w, "oedRate", "7");
+    Settle();
+    ASSERT_FALSE(w->Buf().HasSchedule());
+    EXPECT_TRUE(w->UnsavedLoan());
+    Said();
+    const QPointer<TcalcAmort> window = w;
+    boxes_.SetAnswer(MsgResult::Cancel);
+    w->close();
+    Settle();
+    EXPECT_EQ(Said(), kUnsaved);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(w->isVisible());
+    boxes_.SetAnswer(MsgResult::No);
+    w->close();
+    Settle();
+    EXPECT_EQ(Said(), kUnsaved);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, LoanInNoTable,
+                         ::testing::Values(InNoTableCase{"SaveFailed", true},
+                                           InNoTableCase{"DeletedByAnotherUser", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The loan on show deleted in this window's own database window is the
+// user's own delete: unsaved at once (Close asks), and Save says nothing of
+// another user; the database window opens, where it is saved as a new loan
+// of John Smith's account (loan 2).
+TEST_F(LoanGone, TheUsersOwnDeleteIsTheirs)
+{
+    TcalcAmort* w = OpenGotLoan();
+    ASSERT_NE(w, nullptr);
+    DeleteInTheDatabaseWindow(w);
+    EXPECT_EQ(Said(), "Delete this loan?");
+    EXPECT_EQ(LoansAndAccounts(), (std::map<std::string, std::string>{}));
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_TRUE(w->UnsavedLoan());
+
+    const QPointer<TcalcAmort> window = w;
+    boxes_.SetAnswer(MsgResult::Cancel);
+    w->close();
+    Settle();
+    EXPECT_EQ(Said(), kUnsaved);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(w->isVisible());
+
+    boxes_.SetAnswer(MsgResult::Ok);
+    bool saving = false;
+    OnModal<TfrmAmortDb>(
+        [](TfrmAmortDb* db) {
+            EXPECT_EQ(db->windowTitle(), "Amort Database  - Save");
+            db->oedSearchStr->setText("smi");
+            db->btnLoans->click();
+            db->btnNewAcctLoan->click();
+            db->btnClose->click();
+        },
+        &saving, 500);
+    w->btnSave->click();
+    Settle();
+    EXPECT_TRUE(saving);
+    EXPECT_EQ(Said(), "");
+    EXPECT_EQ(LoansAndAccounts(), (std::map<std::string, std::string>{{"2", "SMIJOH001"}}));
+    EXPECT_EQ(ExtraPaymentsSaved(Folder(), "2").size(), 37u);
+    EXPECT_FALSE(w->UnsavedLoan());
+}
+
+// After the user's own delete, Reset (letting the loan go) and a new loan
+// typed and calculated: Save opens the database window as for any new loan,
+// with no word of the deleted one or its account.
+TEST_F(LoanGone, ANewLoanAfterTheUsersOwnDeleteIsSavedAsAnyNewLoan)
+{
+    TcalcAmort* w = OpenGotLoan();
+    ASSERT_NE(w, nullptr);
+    DeleteInTheDatabaseWindow(w);
+    Said();
+    boxes_.SetAnswer(MsgResult::No);
+    w->btnReset->click();
+    Settle();
+    EXPECT_EQ(Said(), kUnsaved);
+    boxes_.SetAnswer(MsgResult::Ok);
+    TickBefore(w, "mnuQuickSaveLoad", false);
+    Said();
+    TypeLoan(w, "12000", "36", "6", "0");
+    Calc(w);
+    bool saving = false;
+    OnModal<TfrmAmortDb>(
+        [](TfrmAmortDb* db) {
+            db->oedSearchStr->setText("smi");
+            db->btnLoans->click();
+            db->btnNewAcctLoan->click();
+            db->btnClose->click();
+        },
+        &saving, 500);
+    w->btnSave->click();
+    Settle();
+    EXPECT_TRUE(saving);
+    EXPECT_EQ(Said(), "");
+    EXPECT_EQ(LoansAndAccounts(), (std::map<std::string, std::string>{{"2", "SMIJOH001"}}));
+    EXPECT_FALSE(w->UnsavedLoan());
 }
 
 } // namespace

@@ -115,6 +115,102 @@ TEST_F(AmortWindowDialogs, LoanSettingsApplyOnlyWhenAListChanged)
     EXPECT_FALSE(w->Calculated());
 }
 
+// Loan Settings..., one list set to an item, OK.
+void ChooseInLoanSettings(TcalcAmort* w, const char* combo, int item)
+{
+    bool seen = false;
+    OnModal<TfrmAmortSettings>(
+        [combo, item](TfrmAmortSettings* d) {
+            d->Combo(combo)->setCurrentIndex(item);
+            d->btnClose->click();
+        },
+        &seen);
+    w->MenuItem("mnuLoanSettings")->trigger();
+    Settle();
+    EXPECT_TRUE(seen);
+}
+
+double ValueOf(TcalcAmort* w, const char* field)
+{
+    return static_cast<double>(w->findChild<TEntryField*>(field)->Value());
+}
+
+// The status line names the rate basis and the acceleration in force as
+// soon as Loan Settings changes them: the schedule they set aside goes,
+// with the mark of its solved payment; Undo brings back the schedule and
+// the names of its settings.
+struct NamedSetting {
+    const char* Name;
+    const char* Combo;
+    int Item;
+    const char* Basis;        // status panel 0 after the change
+    const char* Acceleration; // status panel 1
+};
+
+void PrintTo(const NamedSetting& c, std::ostream* os) { *os << c.Name; }
+
+class SettingOnTheStatusLine : public AmortWindowDialogs, public ::testing::WithParamInterface<NamedSetting> {};
+
+TEST_P(SettingOnTheStatusLine, IsNamedAsSoonAsItChanges)
+{
+    const NamedSetting& c = GetParam();
+    TcalcAmort* w = OpenCalculated();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->StatusPanel(0), "Ordinary");
+    ASSERT_EQ(w->StatusPanel(1), "No Acceleration method.");
+    ASSERT_FALSE(w->lAsteriskPmt->isHidden());
+    ChooseInLoanSettings(w, c.Combo, c.Item);
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_EQ(w->StatusPanel(0), c.Basis);
+    EXPECT_EQ(w->StatusPanel(1), c.Acceleration);
+    EXPECT_TRUE(w->lAsteriskPmt->isHidden());
+    w->btnUndo->click();
+    Settle();
+    EXPECT_TRUE(w->Calculated());
+    EXPECT_EQ(w->StatusPanel(0), "Ordinary");
+    EXPECT_EQ(w->StatusPanel(1), "No Acceleration method.");
+    EXPECT_FALSE(w->lAsteriskPmt->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, SettingOnTheStatusLine,
+    ::testing::Values(NamedSetting{"RateBasis", "cbxRateBasis", 4, "Actual/365", "No Acceleration method."},
+                      NamedSetting{"HalfMonthly", "cbxAccelMthd", 1, "Ordinary", "Half Monthly method."},
+                      NamedSetting{"PrepaidPrincipal", "cbxAccelMthd", 2, "Ordinary", "Prepaid Principal method."}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Before any Calc, Undo takes back the last step, a Loan Settings change
+// included, and never what was typed: a new window, 10,000 / 0 / 6 % /
+// 304.23 typed, Half Monthly chosen (the payment field shows the half,
+// 152.115 to the cent), Undo: Half Monthly goes and the typed figures stay,
+// the payment as typed. Undo again leaves them.
+TEST_F(AmortWindowDialogs, UndoBeforeAnyCalcKeepsWhatWasTyped)
+{
+    TcalcAmort* w = OpenAmortizationWindow(*main_);
+    ASSERT_NE(w, nullptr);
+    Type(w, "oedPV", "10000");
+    Type(w, "oedNumPmts", "0");
+    Type(w, "oedRate", "6");
+    Type(w, "oedPmt", "304.23");
+    ChooseInLoanSettings(w, "cbxAccelMthd", 1);
+    ASSERT_EQ(w->Buf().Acceleration, laHalfMonthly);
+    EXPECT_NEAR(ValueOf(w, "oedPmt"), 152.115, 0.0051);
+    EXPECT_EQ(w->StatusPanel(1), "Half Monthly method.");
+    for (int undo = 1; undo <= 2; ++undo) {
+        SCOPED_TRACE(undo);
+        w->btnUndo->click();
+        Settle();
+        EXPECT_EQ(w->Buf().Acceleration, laNone);
+        EXPECT_EQ(w->StatusPanel(1), "No Acceleration method.");
+        EXPECT_NEAR(ValueOf(w, "oedPV"), 10000, 1e-9);
+        EXPECT_NEAR(ValueOf(w, "oedNumPmts"), 0, 1e-9);
+        EXPECT_NEAR(ValueOf(w, "oedRate"), 6, 1e-6);
+        EXPECT_NEAR(ValueOf(w, "oedPmt"), 304.23, 1e-9);
+    }
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages()[0].Text.toStdString();
+}
+
 TEST_F(AmortWindowDialogs, FeesInterestOnlyAndBalloonAreKeptWhateverClosesThem)
 {
     TcalcAmort* w = OpenCalculated();
