@@ -31,6 +31,7 @@
 #include "support/window_test.h"
 #include "tests/amortization/amort_dialogs/amort_dialog_support.h"
 #include "tests/amortization/loan_db/amort_db_test_support.h"
+#include "support/test_scope.h"
 
 namespace kelro::amort_dialogs_test {
 namespace {
@@ -53,7 +54,7 @@ public:
 private:
     void Look(std::shared_ptr<bool> active)
     {
-        QTimer::singleShot(10, [this, active] {
+        QTimer::singleShot(10, testsupport::TestScope(), [this, active] {
             if (!*active)
                 return;
             if (auto* db = qobject_cast<TfrmAmortDb*>(QApplication::activeModalWidget())) {
@@ -251,7 +252,7 @@ TEST_F(LoanGone, ASaveThatFailedCountsAsUnsaved)
             if (db->isVisible())
                 db->btnCancel->click();
         },
-        &seen, 500);
+        &seen);
     w->btnSave->click();
     Settle();
     EXPECT_TRUE(seen);
