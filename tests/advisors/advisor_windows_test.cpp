@@ -24,6 +24,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/table_grid.h"
 #include "tests/advisors/advisor_windows.h"
+#include "support/test_scope.h"
 
 namespace kelro::advisortest {
 namespace {
@@ -919,7 +920,7 @@ void TypeVan(TadvLeaseBuy* w)
 // Runs check on the modal charts window once it is open, then closes it.
 void WhenChartsOpen(const std::function<void(TfrmLeaseBuyCharts*)>& check)
 {
-    QTimer::singleShot(0, [check] {
+    QTimer::singleShot(0, testsupport::TestScope(), [check] {
         auto* charts = qobject_cast<TfrmLeaseBuyCharts*>(QApplication::activeModalWidget());
         ASSERT_NE(charts, nullptr);
         check(charts);

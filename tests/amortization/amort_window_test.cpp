@@ -40,6 +40,7 @@
 #include "support/boxes/unexpected_boxes.h"
 #include "support/window_test.h"
 #include "tests/amortization/amort_dialogs/amort_dialog_support.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -682,7 +683,7 @@ TEST_F(AmortWindow, ChartsOfAThirtyYearLoanHaveThirtyBars)
     size_t bars[2] = {0, 0};
     size_t percentPoints = 0;
     double firstPercentX = -1;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* charts = qobject_cast<TfrmCharts*>(QApplication::activeModalWidget());
         ASSERT_NE(charts, nullptr);
         EXPECT_EQ(charts->windowTitle(), "Loan Amortization Charts");

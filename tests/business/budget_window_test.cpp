@@ -36,6 +36,7 @@
 #include "shell/kelro55_main.h"
 #include "support/refusal_place.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -121,7 +122,7 @@ protected:
     template <class Dialog>
     static void Answering(const std::function<void(Dialog*)>& answer, const std::function<void()>& action)
     {
-        QTimer::singleShot(0, [answer] {
+        QTimer::singleShot(0, testsupport::TestScope(), [answer] {
             auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             answer(d);

@@ -28,6 +28,7 @@
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(NetWorthWindow, EndToEndFromTheMainWindow)
 
     // Print asks for the account first; OK puts it on the cover.
     DefaultAccount() = TAmortAccountRec{};
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, testsupport::TestScope(), [] {
         auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         auto* first = d->findChild<TEntryField*>("oedFName");

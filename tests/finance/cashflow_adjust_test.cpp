@@ -15,6 +15,7 @@
 #include "schedule_test_support.h"
 #include "shell/copy_dialogs.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -121,14 +122,14 @@ TEST_F(AdjustDialog, CopyStartsFromTheActiveRowAndOkWritesTheCopyBack)
     TAdjustList list = MonthlyList();
     int seededFrom = 0, seededTo = 0;
     double seededAmount = 0;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         TfrmEditCashFlowRate* d = Dialog();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Amount Adjust");
         EXPECT_EQ(d->Grid()->RowLimit(), 5); // heading and four yearly periods
         EXPECT_EQ(d->Grid()->CellText(2, 0), "12/2");
         d->Grid()->SetActiveCell(2, 2); // the row dated 01/15/2005
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, testsupport::TestScope(), [&] {
             auto* copy = qobject_cast<TfrmCopyAmount*>(QApplication::activeModalWidget());
             ASSERT_NE(copy, nullptr);
             seededFrom = copy->GetCopyFrom();
@@ -155,7 +156,7 @@ TEST_F(AdjustDialog, EditedValueAndCancelLeaveTheListUnchanged)
 {
     TAdjustList list = MonthlyList(3);
     const TAdjustList before = list;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         TfrmEditCashFlowRate* d = Dialog();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Rate Adjust");
@@ -171,11 +172,11 @@ TEST_F(AdjustDialog, EditedValueAndCancelLeaveTheListUnchanged)
 TEST_F(AdjustDialog, RateCopyFromTheActiveRowThroughTheRateDialog)
 {
     TAdjustList list = MonthlyList(12);
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         TfrmEditCashFlowRate* d = Dialog();
         ASSERT_NE(d, nullptr);
         d->Grid()->SetActiveCell(5, 2); // position 5
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, testsupport::TestScope(), [&] {
             auto* copy = qobject_cast<TfrmCopyRate*>(QApplication::activeModalWidget());
             ASSERT_NE(copy, nullptr);
             EXPECT_EQ(copy->GetCopyFrom(), 5);

@@ -21,6 +21,7 @@
 #include "platform/message_box.h"
 #include "schedule_test_support.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -255,7 +256,7 @@ TEST_F(PeriodDetail, EditThenNextThenCancelLeavesTheRowsAsTheyWere)
     auto rows = SeriesRows();
     const auto before = rows;
     int index = 4;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* d = qobject_cast<TfrmPVCFDetail*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Period Detail");

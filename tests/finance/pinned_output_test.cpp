@@ -43,6 +43,7 @@
 #include "shell/account_dialog.h"
 #include "shell/case_file.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -238,7 +239,7 @@ TEST_P(PinnedSchedules, FileReportsClipboardAndLastCalculationStayAsPinned)
 
     w.tblCF->SetActiveCell(c.EditedRow, 0);
     bool edited = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* d = qobject_cast<TPeriodDetailForm*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         for (const auto& [name, text] : c.Edits)
@@ -261,7 +262,7 @@ TEST_P(PinnedSchedules, FileReportsClipboardAndLastCalculationStayAsPinned)
     w.btnCopy->click();
     ExpectPinned(stem + "_schedule.clip", ClipboardText());
     ScopedReportRecorder recorder;
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, testsupport::TestScope(), [] {
         auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         d->OkButton()->click();

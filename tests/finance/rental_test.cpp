@@ -34,6 +34,7 @@
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -448,7 +449,7 @@ TEST_F(RentalTest, PrintAndCopyFollowThePage)
     DefaultAccount().FirstName = "Pat";
     DefaultAccount().LastName = "Lee";
     // The schedule asks for the account first; OK sets the Prepared For block.
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, testsupport::TestScope(), [] {
         if (auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget()))
             d->btnOKClick();
     });

@@ -34,6 +34,7 @@
 #include "shell/copy_dialogs.h"
 #include "shell/kelro55_main.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -391,7 +392,7 @@ TEST_F(ScheduleWindows, InputsButtonOfTheSeriesKeepsThePeriodEdits)
     SeriesFrom(w, "01/15/2004", 12);
     w.btnSchedule->click();
     w.tblCF->SetActiveCell(7, 0); // period 6
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* d = qobject_cast<TfrmPVCFDetail*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         Type(d, "oedAmt", "500");
@@ -551,7 +552,7 @@ TEST_F(ScheduleWindows, DoubleClickEditsThePeriodAndRecalculates)
     w.btnSchedule->click();
     w.tblCF->SetActiveCell(7, 0); // period 6
     QString shown;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* d = qobject_cast<TfrmPVCFDetail*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         shown = d->findChild<TEntryField*>("oedPmtNo")->text();
@@ -599,7 +600,7 @@ TEST_F(ScheduleWindows, AdjustMenuCopiesAYearlyGrowthIntoTheSchedule)
     TcalcAnnuity w;
     PaidDown(w);
     w.btnSchedule->click();
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* d = qobject_cast<TfrmEditCashFlowRate*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         d->ApplyAmountCopy(1, 25, 3, -1000);
@@ -759,7 +760,7 @@ TEST_P(RowsLeftBehind, PrintFromTheOptionsPagePrintsTheRowsOfTheInputsShown)
     std::unique_ptr<TScheduleCalc> w = Changed();
     w->ShowPage(w->pgOptions);
     ScopedReportRecorder recorder;
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, testsupport::TestScope(), [] {
         if (auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget()))
             d->SkipButton()->click();
     });
@@ -1000,7 +1001,7 @@ TEST_F(ScheduleWindows, ScheduleIsPrintedAfterTheAccountDialogAndTheSummaryWitho
 
     w.btnSchedule->click();
     for (bool ok : {false, true}) {
-        QTimer::singleShot(0, [ok] {
+        QTimer::singleShot(0, testsupport::TestScope(), [ok] {
             auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             (ok ? d->OkButton() : d->SkipButton())->click();

@@ -12,6 +12,7 @@
 
 #include "platform/help.h"
 #include "platform/message_box.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -24,15 +25,12 @@ struct Answer {
 
 // Clicks through the boxes as they open, one answer each; a box that is
 // not the one expected is cancelled so the test fails instead of hanging.
-void AnswerBoxes(std::deque<Answer>* answers, std::vector<QString>* seen, int tries = 300)
+void AnswerBoxes(std::deque<Answer>* answers, std::vector<QString>* seen)
 {
-    QTimer::singleShot(10, [answers, seen, tries] {
+    testsupport::PollUntil("a message box", [answers, seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            if (tries > 0)
-                AnswerBoxes(answers, seen, tries - 1);
-            return;
-        }
+        if (!box || !box->isVisible())
+            return false;
         seen->push_back(box->text());
         QAbstractButton* button = nullptr;
         if (!answers->empty() && box->text() == answers->front().Text)
@@ -40,12 +38,13 @@ void AnswerBoxes(std::deque<Answer>* answers, std::vector<QString>* seen, int tr
         if (!button) {
             ADD_FAILURE() << "unexpected box: " << box->text().toStdString();
             box->reject();
-            return;
+            return true;
         }
         answers->pop_front();
         button->click();
         if (!answers->empty())
             AnswerBoxes(answers, seen);
+        return true;
     });
 }
 
@@ -84,7 +83,7 @@ TEST_F(RealBoxes, ABoxWithoutHelpHasNoHelpButton)
     MessageRequest r;
     r.Text = "Saved.";
     bool help = true;
-    QTimer::singleShot(50, [&help] {
+    QTimer::singleShot(50, testsupport::TestScope(), [&help] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             help = box->button(QMessageBox::Help) != nullptr;
             box->button(QMessageBox::Ok)->click();

@@ -6,9 +6,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include "platform/message_box.h"
+#include "support/test_scope.h"
 #include "support/unanswered_dialogs.h"
 
 namespace kelro {
@@ -70,6 +74,58 @@ TEST(UnansweredDialogs, FailTheTestNamingTheDialogAndAreClosed)
     testsupport::SetUnansweredDialogLimit(before);
     EXPECT_EQ(unansweredResult, QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// A test's wait for a dialog ends with the test. Left to run past it, it
+// acted on the next test's dialog with what the ended test had (one test's
+// answer typed into another's dialog, or a crash on its gone locals). A
+// wait that never met its dialog fails the test that began it, naming
+// what it waited for, and does nothing after.
+TEST(WaitsOfATest, EndWithItFailingItAndNeverActOnALaterDialog)
+{
+    auto acted = std::make_shared<int>(0);
+    testsupport::PollUntil("a Loan Settings dialog", [acted] {
+        if (!QApplication::activeModalWidget())
+            return false;
+        ++*acted;
+        return true;
+    });
+    EXPECT_NONFATAL_FAILURE(testsupport::EndTheRunningTestsWaits(),
+                            "The test ended waiting for a Loan Settings dialog, which never showed.");
+    // The next test's dialog, up for a while, closed by its own answer.
+    QDialog dialog;
+    QTimer::singleShot(200, &dialog, &QDialog::accept);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(*acted, 0);
+}
+
+// One that goes on too long within its test fails it too: the test does
+// not wait for a dialog that will not come.
+TEST(WaitsOfATest, FailWhenNothingShowsWithinTheirLimit)
+{
+    auto looks = std::make_shared<int>(0);
+    testsupport::PollUntil(
+        "a Period Details dialog",
+        [looks] {
+            ++*looks;
+            return false;
+        },
+        std::chrono::milliseconds(50));
+    EXPECT_NONFATAL_FAILURE(
+        {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 300)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        },
+        "a Period Details dialog never showed.");
+    const int seen = *looks;
+    EXPECT_GT(seen, 0);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 100)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(*looks, seen);
 }
 
 } // namespace

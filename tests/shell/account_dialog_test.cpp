@@ -6,6 +6,7 @@
 #include "shell/settings_store.h"
 #include "shell/text_picture.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -235,7 +236,7 @@ TEST_F(AccountDialogTest, DescendantAddsFieldsChecksAndStoresThroughTheBase)
 
 TEST_F(AccountDialogTest, EditAccountInfoIsFalseAfterSkip)
 {
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, testsupport::TestScope(), [] {
         auto* d = qobject_cast<TfrmAccountInfo*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         d->btnCancelClick();

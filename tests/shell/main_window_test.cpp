@@ -9,6 +9,7 @@
 #include "shell/main_true.h"
 #include "shell/settings_store.h"
 #include "test_calculator_module.h"
+#include "support/test_scope.h"
 
 #include <QAction>
 #include <QApplication>
@@ -432,7 +433,7 @@ TEST_P(PrinterFontMenu, OpensOnTheStoredFaceAndStoresWhatOkConfirms)
     PrinterFont().Assign(start);
     TfrmKelroMain w;
     QFont seen;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         seen = dialog->currentFont();

@@ -13,6 +13,7 @@
 #include "shell/shell_dialog.h"
 #include "shell/shell_dialog_hooks.h"
 #include "shell/tip_of_the_day.h"
+#include "support/test_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -489,7 +490,7 @@ TEST(TipOfTheDay, NextAfterTheLastTipWrapsToTheFirstFromASeededStart)
     std::vector<int> indexes;
     QString firstText, wrappedText;
     bool helpVisible = true, moreVisible = true;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         TQvTipDialogFm* f = tips.Form();
         ASSERT_NE(f, nullptr);
         firstText = f->TipText()->text();
@@ -517,7 +518,7 @@ TEST(TipOfTheDay, EveryTipFitsItsPanelWhole)
 {
     TQvTipDialog tips;
     std::vector<int> cut;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         TQvTipDialogFm* f = tips.Form();
         ASSERT_NE(f, nullptr);
         QLabel* text = f->TipText();
@@ -557,7 +558,7 @@ TEST(TipOfTheDay, HelpTakesMoreTipsPlaceWhenMoreTipsIsHidden)
     tips.Caption = "Hints";
     QPoint helpAt, moreAt;
     QString caption;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         TQvTipDialogFm* f = tips.Form();
         helpAt = f->HelpButton()->pos();
         moreAt = f->MoreTipsButton()->pos();
@@ -636,7 +637,7 @@ TEST(AboutBox, PagesTextsAndFacts)
     };
     QString memo, user, disk, coprocessor, other, morePrior, moreAgain;
     int page = -1;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         TAboutBox* f = about.Form();
         memo = f->Memo()->toPlainText();
         user = f->Value("UserName")->text();
@@ -678,7 +679,7 @@ TEST(AboutBox, LongLinesAreShownWhole)
     };
     QStringList cut;
     int okLeftGap = -1, moreRightGap = -1;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         TAboutBox* f = about.Form();
         for (const QLabel* l : f->findChildren<QLabel*>()) {
             if (l->wordWrap() || l->text().isEmpty() || !l->isVisibleTo(f)) continue;
@@ -700,7 +701,7 @@ TEST(AboutBox, VersionLineNamesThisBuildsWordSize)
     QTemporaryDir dir;
     ScopedSettingsStore settings(dir.path());
     QString version, title;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* f = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
         ASSERT_NE(f, nullptr);
         version = f->Value("Version")->text();

@@ -1,18 +1,13 @@
 #pragma once
 // Temporary folders for tests that write and flush tables thousands of
-// times: in memory (/dev/shm) where the system has it, where flushing costs
-// nothing; in the usual temporary folder elsewhere.
+// times. They go where TMPDIR names: test_main points it at memory
+// (/dev/shm), where flushing costs nothing, unless the one who runs the
+// tests named another place.
 #include <QDir>
-#include <QFileInfo>
 #include <QString>
 
 namespace kelro::testsupport {
 
-inline QString MemoryFolderTemplate()
-{
-    const QFileInfo shm("/dev/shm");
-    return shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/kelro55-test-XXXXXX")
-                                           : QDir::tempPath() + "/kelro55-test-XXXXXX";
-}
+inline QString MemoryFolderTemplate() { return QDir::tempPath() + "/kelro55-test-XXXXXX"; }
 
 } // namespace kelro::testsupport

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "support/test_scope.h"
 #include "support/unanswered_dialogs.h"
 
 // Every test program runs with a QApplication so GUI tests can make widgets;
@@ -26,5 +27,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     kelro::testsupport::WatchForUnansweredDialogs();
     ::testing::InitGoogleTest(&argc, argv);
+    kelro::testsupport::EndWaitsWithTheirTests();
     return RUN_ALL_TESTS();
 }

@@ -14,11 +14,11 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QString>
-#include <QTimer>
 #include <functional>
 
 #include "platform/entry_fields.h"
 #include "platform/table_grid.h"
+#include "support/test_scope.h"
 
 namespace kelro::wintest {
 
@@ -58,21 +58,19 @@ inline void TypeLetters(QWidget* w, const QString& letters)
 
 // Once a modal dialog is up, active and has its focus, act does on it what
 // the user would. A dialog act leaves open is cancelled, so the test fails
-// instead of hanging.
-inline void WhenDialogOpen(const std::function<void(QDialog*)>& act, int tries = 300)
+// instead of hanging; so does the test that ends before one shows.
+inline void WhenDialogOpen(const std::function<void(QDialog*)>& act)
 {
-    QTimer::singleShot(10, [act, tries] {
+    testsupport::PollUntil("a dialog with the focus", [act] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || QApplication::activeWindow() != d || !QApplication::focusWidget()) {
-            if (tries > 0)
-                WhenDialogOpen(act, tries - 1);
-            return;
-        }
+        if (!d || QApplication::activeWindow() != d || !QApplication::focusWidget())
+            return false;
         act(d);
         if (d->isVisible()) {
             ADD_FAILURE() << d->windowTitle().toStdString() << " is still open";
             d->reject();
         }
+        return true;
     });
 }
 

@@ -31,6 +31,7 @@
 #include "platform/table_grid.h"
 #include "shell/kelro55_main.h"
 #include "shell/settings_store.h"
+#include "support/test_scope.h"
 #include "support/window_test.h"
 #include "tests/amortization/amort_test_loan.h"
 
@@ -66,27 +67,26 @@ inline TcalcAmort* OpenAmortizationWindow(TfrmKelroMain& main)
 }
 
 // Once a modal dialog of type T shows, runs act on it. A dialog of another
-// type, or none within a second, is rejected so that the test fails
-// instead of hanging; *seen tells whether act ran.
+// type is rejected, and a test that ends or goes on for long before one
+// shows fails, instead of hanging; *seen tells whether act ran.
 template <class T>
-void OnModal(std::function<void(T*)> act, bool* seen = nullptr, int tries = 100)
+void OnModal(std::function<void(T*)> act, bool* seen = nullptr)
 {
-    QTimer::singleShot(10, [act, seen, tries] {
+    const std::string expected = T::staticMetaObject.className();
+    testsupport::PollUntil("a " + expected, [act, seen, expected] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return false;
         if (auto* d = qobject_cast<T*>(modal)) {
             if (seen)
                 *seen = true;
             act(d);
-            return;
+            return true;
         }
-        if (tries > 0 && !modal) {
-            OnModal<T>(act, seen, tries - 1);
-            return;
-        }
-        ADD_FAILURE() << "expected a " << T::staticMetaObject.className() << ", found "
-                      << (modal ? modal->metaObject()->className() : "none");
+        ADD_FAILURE() << "expected a " << expected << ", found " << modal->metaObject()->className();
         if (auto* d = qobject_cast<QDialog*>(modal))
             d->reject();
+        return true;
     });
 }
 
@@ -264,7 +264,7 @@ inline void AnswerSaveAsNewLoan(bool* seen = nullptr)
             db->btnNewAcctLoan->click();
             db->btnClose->click();
         },
-        seen, 500);
+        seen);
 }
 
 inline TcalcAmort* AmortFromMainWindow::OpenSavedLoan()
@@ -296,7 +296,7 @@ inline void AnswerTheLoanOf(const char* lastName, bool* seen = nullptr)
             db->btnLoans->click();
             db->btnClose->click();
         },
-        seen, 500);
+        seen);
 }
 
 // The extra payments of a loan's lines in the database folder's Trans.dbf,

@@ -37,6 +37,7 @@
 #include "support/window_test.h"
 #include "tests/amortization/amort_dialogs/amort_dialog_support.h"
 #include "tests/amortization/loan_db/amort_db_test_support.h"
+#include "support/test_scope.h"
 
 namespace kelro::amort_dialogs_test {
 namespace {
@@ -59,7 +60,7 @@ public:
 private:
     void Look(std::shared_ptr<bool> active)
     {
-        QTimer::singleShot(10, [this, active] {
+        QTimer::singleShot(10, testsupport::TestScope(), [this, active] {
             if (!*active)
                 return;
             if (auto* db = qobject_cast<TfrmAmortDb*>(QApplication::activeModalWidget())) {
@@ -164,7 +165,7 @@ protected:
                 if (db->isVisible())
                     db->btnCancel->click();
             },
-            &seen, 500);
+            &seen);
         w->btnSave->click();
         Settle();
         EXPECT_TRUE(seen);
@@ -183,7 +184,7 @@ protected:
                 db->navLoanTable->BtnClick(TNavigateBtn::Delete);
                 db->btnCancel->click();
             },
-            &seen, 500);
+            &seen);
         boxes_.SetAnswer(MsgResult::Yes);
         w->btnOpen->click();
         Settle();
@@ -405,7 +406,7 @@ TEST_F(LoanGone, TheUsersOwnDeleteIsTheirs)
             db->btnNewAcctLoan->click();
             db->btnClose->click();
         },
-        &saving, 500);
+        &saving);
     w->btnSave->click();
     Settle();
     EXPECT_TRUE(saving);
@@ -441,7 +442,7 @@ TEST_F(LoanGone, ANewLoanAfterTheUsersOwnDeleteIsSavedAsAnyNewLoan)
             db->btnNewAcctLoan->click();
             db->btnClose->click();
         },
-        &saving, 500);
+        &saving);
     w->btnSave->click();
     Settle();
     EXPECT_TRUE(saving);

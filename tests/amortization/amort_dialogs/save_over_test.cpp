@@ -74,7 +74,7 @@ protected:
                 if (db->isVisible())
                     db->btnCancel->click();
             },
-            &seen, 500);
+            &seen);
         w->btnSave->click();
         Settle();
         EXPECT_TRUE(seen);

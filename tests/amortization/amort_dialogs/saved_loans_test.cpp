@@ -22,6 +22,7 @@
 #include "platform/entry_fields.h"
 #include "platform/file_dialogs.h"
 #include "platform/table_grid.h"
+#include "support/test_scope.h"
 
 namespace kelro::amort_dialogs_test {
 namespace {
@@ -421,7 +422,7 @@ TEST_P(AmortPrepaidPrincipalAdjust, RefusesAnExtraPaymentTheMethodMakes)
     // An adjust dialog that opens (the extra payment taken) is closed, so
     // that the test fails rather than waits on it.
     auto opened = std::make_shared<bool>(false);
-    QTimer::singleShot(500, [opened] {
+    QTimer::singleShot(500, testsupport::TestScope(), [opened] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             *opened = true;
             d->reject();

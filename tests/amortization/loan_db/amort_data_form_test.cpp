@@ -37,6 +37,7 @@
 #include "shell/settings_store.h"
 #include "support/other_process.h"
 #include "support/window_test.h"
+#include "support/test_scope.h"
 
 namespace kelro {
 namespace {
@@ -311,7 +312,7 @@ TEST_F(AmortDataForm, ListAllPicksAnAccount)
     auto f = Form(amGet);
     EXPECT_EQ(f->Field("dbeAccountNo")->text(), "ADAANN001");  // last-name order
     QStringList shown;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, testsupport::TestScope(), [&] {
         auto* list = qobject_cast<TfrmListAllAccnts*>(QApplication::activeModalWidget());
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->windowTitle(), "All Accounts");
