@@ -39,29 +39,8 @@ std::optional<TDbfTableChange> DbfLookAgain(int fd, const std::string& path, con
 
 namespace {
 
-std::chrono::milliseconds& CountingWait()
-{
-    static std::chrono::milliseconds wait{2000};
-    return wait;
-}
-
-} // namespace
-
-void SetDbfCountingWait(std::chrono::milliseconds wait)
-{
-    CountingWait() = wait;
-}
-
-std::chrono::milliseconds DbfCountingWait()
-{
-    return CountingWait();
-}
-
-namespace {
-
 struct StillState {
     std::mutex lock;
-    std::function<std::chrono::steady_clock::time_point()> clock;
     // Each table's rows past its count as last found, and since when.
     std::map<std::string, std::pair<TDbfRowsPastLook, std::chrono::steady_clock::time_point>> seen;
 };
@@ -73,12 +52,6 @@ StillState& Still()
 }
 
 } // namespace
-
-void SetDbfStillClock(std::function<std::chrono::steady_clock::time_point()> clock)
-{
-    std::lock_guard<std::mutex> hold(Still().lock);
-    Still().clock = std::move(clock);
-}
 
 std::optional<TDbfRowsPastLook> DbfLookPastRecords(int fd, uint64_t end, std::vector<uint8_t>* bytes)
 {
@@ -99,7 +72,7 @@ std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, cons
 {
     StillState& s = Still();
     std::lock_guard<std::mutex> hold(s.lock);
-    const auto now = s.clock ? s.clock() : DbfNow();
+    const auto now = DbfNow();
     const auto [at, made] = s.seen.try_emplace(key, look, now);
     if (made || !(at->second.first == look)) {
         at->second = {look, now};
@@ -111,7 +84,7 @@ std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, cons
 uint64_t DbfAwaitCounted(int fd, const std::string& path, uint64_t headerSize, uint64_t recordSize,
                          const std::function<uint32_t()>& records, const std::function<void()>& readAgain)
 {
-    const auto end = DbfNow() + DbfCountingWait();
+    const auto end = DbfNow() + DbfTiming().CountingWait;
     for (;;) {
         struct stat st {};
         if (::fstat(fd, &st) != 0)

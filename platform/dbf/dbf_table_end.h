@@ -132,12 +132,6 @@ void DbfAppendEndMark(int dirFd, const std::string& name, int fd, uint64_t at, c
 // nothing but the end mark is there.
 uint64_t DbfRowsPast(uint64_t fileSize, uint64_t end, uint64_t recordSize);
 
-// How long a change or a pack waits for rows another program is adding past
-// a table's count to be counted (it writes its rows first and its count
-// last) before it refuses: 2 s unless a test sets it.
-void SetDbfCountingWait(std::chrono::milliseconds wait);
-std::chrono::milliseconds DbfCountingWait();
-
 // Rows past a table's count that no record names are removed by a pack the
 // user asked for only where they have stayed exactly as they are for this
 // long: another program adding them may pause between its rows (an import
@@ -145,10 +139,6 @@ std::chrono::milliseconds DbfCountingWait();
 // took them would leave it writing, and counting, rows of a file no longer
 // the table.
 inline constexpr std::chrono::minutes DbfRowsStillEnough{1};
-
-// The clock rows past a count are found still by: the steady clock, unless
-// a test sets one of its own (empty: the steady clock again).
-void SetDbfStillClock(std::function<std::chrono::steady_clock::time_point()> clock);
 
 // What lies past a table's records as one look found it: the file's length
 // and the time it was last written, and a check of every byte past the
@@ -168,17 +158,17 @@ std::optional<TDbfRowsPastLook> DbfLookPastRecords(int fd, uint64_t end, std::ve
 // How long this program has found the rows past the count of a table (key:
 // the table's path and the file it names) exactly as look finds them now,
 // which it notes: zero the first time, and wherever anything of them
-// changed since the last look.
+// changed since the last look. By DbfNow() (dbf_clock.h).
 std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, const TDbfRowsPastLook& look);
 
 // Under the folder's lock, before a change appends to the table open as fd
 // or a pack writes it anew: rows past its count that no record names
-// (another program writes its rows first and its count last) are waited for
-// (DbfCountingWait) to be counted. records(): how many records this program
-// has read, which end at headerSize + records() * recordSize; readAgain():
-// reads the table again whole, called where the header counts more (that
-// program counted its rows, and may have rewritten others: what follows
-// goes after them). Returns the rows still past the count when the wait is
+// (another program writes its rows first and its count last) are waited
+// for (DbfTiming().CountingWait) to be counted. records(): how many records
+// this program has read, which end at headerSize + records() * recordSize;
+// readAgain(): reads the table again whole, called where the header counts
+// more (that program counted its rows, and may have rewritten others: what
+// follows goes after them). Returns the rows still past the count when the wait is
 // over (DbfRowsPast), 0 where none is. Raises where the file cannot be read.
 uint64_t DbfAwaitCounted(int fd, const std::string& path, uint64_t headerSize, uint64_t recordSize,
                          const std::function<uint32_t()>& records, const std::function<void()>& readAgain);

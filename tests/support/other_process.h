@@ -16,12 +16,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_folder.h"
 
 namespace kelro::testsupport {
@@ -255,11 +257,18 @@ inline std::string LockFileOf(const std::string& folder)
 // the object so a test of giving up is quick.
 class ShortLockWait {
 public:
-    explicit ShortLockWait(std::chrono::milliseconds wait = std::chrono::milliseconds(150)) : old_(DbfLockWait())
+    explicit ShortLockWait(std::chrono::milliseconds wait = std::chrono::milliseconds(150))
     {
-        SetDbfLockWait(wait);
+        TDbfTiming timing = DbfTiming();
+        old_ = std::exchange(timing.LockWait, wait);
+        SetDbfTiming(std::move(timing));
     }
-    ~ShortLockWait() { SetDbfLockWait(old_); }
+    ~ShortLockWait()
+    {
+        TDbfTiming timing = DbfTiming();
+        timing.LockWait = old_;
+        SetDbfTiming(std::move(timing));
+    }
     ShortLockWait(const ShortLockWait&) = delete;
     ShortLockWait& operator=(const ShortLockWait&) = delete;
 

@@ -239,8 +239,6 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
             // have stayed as they are for a minute (the first pack found
             // them; a minute passes).
             TestClock clock;
-            auto now = std::chrono::steady_clock::now();
-            SetDbfStillClock([&] { return now; });
             auto pack = [&] {
                 TdmAmort dm(db.Path());
                 dm.PackRemovesUncounted = true;
@@ -250,7 +248,7 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
             try {
                 pack();
             } catch (const EDbfRowsUncounted&) {
-                now += DbfRowsStillEnough;
+                clock.Pass(DbfRowsStillEnough);
                 pack();
             }
         });

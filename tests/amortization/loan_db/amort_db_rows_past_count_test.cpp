@@ -30,28 +30,6 @@ using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-// How long the test's copies wait for rows to be counted.
-class CountingWait {
-public:
-    explicit CountingWait(std::chrono::milliseconds wait) : old_(DbfCountingWait()) { SetDbfCountingWait(wait); }
-    ~CountingWait() { SetDbfCountingWait(old_); }
-
-private:
-    std::chrono::milliseconds old_;
-};
-
-// The clock by which a pack finds rows still, moved on by the test: a
-// minute passes without a wait.
-class StillClock {
-public:
-    StillClock() { SetDbfStillClock([this] { return now_; }); }
-    ~StillClock() { SetDbfStillClock({}); }
-    void Pass(std::chrono::seconds s) { now_ += s; }
-
-private:
-    std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
-};
-
 // Another program appending rows to one table, by plain writes to its file
 // (no lock of ours): rows first, after the last counted one, with the end
 // mark after them; the count later.
@@ -342,7 +320,6 @@ TEST_P(AmortDbRowsPastCount, BegunUnderTheChangesOwnRowsLeaveNoneOfTheChangeShow
         // on) stay uncounted, and keep the table from being changed until
         // the pack the user asks for removes them, once they have stayed so
         // for a minute since the refusal found them.
-        StillClock clock;
         const std::optional<std::string> again = Refusal([&] { op.run(db.Path(), told); });
         ASSERT_TRUE(again);
         EXPECT_NE(again->find("Another program is adding rows to " + table), std::string::npos) << *again;
@@ -456,8 +433,7 @@ class AmortDbPackRowsPastCount : public ::testing::TestWithParam<PackCase> {};
 TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsked)
 {
     const PackCase& c = GetParam();
-    TestClock wait;
-    StillClock clock;
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     AccountsWithOneDeleted(db.Path());
@@ -471,7 +447,7 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
     }
     const TableBytes paused = BytesOf(db.Path());
     if (c.grows)
-        wait.At(std::chrono::milliseconds(150), [&] { other.WriteRows(1); });
+        clock.At(std::chrono::milliseconds(150), [&] { other.WriteRows(1); });
     const std::optional<std::string> refused = Packed(db.Path(), told, c.userAsked);
     if (c.removes) {
         EXPECT_FALSE(refused) << *refused;
@@ -536,7 +512,7 @@ TEST(AmortDbPackBesideASlowWriter, LeavesItsRowsAndSaysWhy)
 {
     using std::chrono::seconds;
     CountingWait wait(std::chrono::milliseconds(100));
-    StillClock clock;
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     AccountsWithOneDeleted(db.Path());
@@ -638,7 +614,7 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
 {
     const StillCase& c = GetParam();
     CountingWait wait(std::chrono::milliseconds(100));
-    StillClock clock;
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const std::string table = db.Path() + "/" + AccntsTable;
@@ -710,12 +686,11 @@ TEST(AmortDbPackRemovingRowsCutShort, LosesNoRow)
     // with the fault at the write given (0: none).
     auto pack = [](const std::string& folder, int at, DiskFault fault) {
         return InChild([&](const Teller& tell) {
-            SetDbfCountingWait(std::chrono::milliseconds(50));
-            auto now = std::chrono::steady_clock::now();
-            SetDbfStillClock([&] { return now; });
+            CountingWait wait(std::chrono::milliseconds(50));
+            TestClock clock;
             std::vector<std::string> told;
             tell.Check(Packed(folder, told).has_value(), "the first pack removed rows found just now");
-            now += DbfRowsStillEnough;
+            clock.Pass(DbfRowsStillEnough);
             DiskFaults faults(at, fault);
             try {
                 TdmAmort dm(folder);
@@ -884,7 +859,7 @@ TEST_P(AmortDbRowsPastCountAdvice, FollowedBreaksNothingAndLosesNothing)
 {
     const LeftRows& c = GetParam();
     CountingWait wait(std::chrono::milliseconds(100));
-    StillClock clock;
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const std::string table = db.Path() + "/" + c.table;
