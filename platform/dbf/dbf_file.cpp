@@ -21,6 +21,7 @@
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
 #include "platform/dbf/dbf_messages.h"
+#include "platform/dbf/dbf_rows_still.h"
 
 namespace kelro {
 

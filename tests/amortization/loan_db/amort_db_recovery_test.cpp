@@ -20,6 +20,7 @@
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_rows_still.h"
 #include "support/disk_faults.h"
 #include "support/other_process.h"
 #include "support/redo_record.h"

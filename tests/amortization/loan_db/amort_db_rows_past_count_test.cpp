@@ -13,11 +13,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_rows_still.h"
 #include "platform/dbf/dbf_table_end.h"
 #include "support/disk_faults.h"
 #include "support/other_process.h"

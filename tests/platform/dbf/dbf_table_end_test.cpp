@@ -19,10 +19,12 @@
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_rows_still.h"
 #include "platform/dbf/dbf_table.h"
 #include "platform/dbf/dbf_table_end.h"
 #include "support/dbf_python.h"
 #include "support/other_process.h"
+#include "support/test_clock.h"
 
 namespace kelro {
 namespace {
