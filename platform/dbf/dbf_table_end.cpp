@@ -92,22 +92,27 @@ namespace {
 constexpr uint64_t kWriteBlock = 512;
 
 // The row at file offset `at` (there: as the file holds it, ours: as this
-// program wrote it) holds this program's row up to a block boundary that
-// lies past its name (its first field, nameWidth bytes after the flag) and
+// program wrote it) holds this program's row up to a block boundary and
 // another's after it: written over in part by a program that wrote its own
-// row there in two writes, split at that boundary.
-bool WrittenOverInPart(uint64_t at, std::span<const uint8_t> there, std::span<const uint8_t> ours,
-                       size_t nameWidth)
+// row there in two writes, split at that boundary. A boundary right after
+// the deletion flag leaves nothing of this program's in the row (every
+// row's flag is the same blank): the row is the other's whole. None where
+// the row is ours whole, or another's from its flag on.
+std::optional<TDbfMixedRow> WrittenOverInPart(uint64_t at, std::span<const uint8_t> there,
+                                              std::span<const uint8_t> ours, size_t nameWidth)
 {
-    if (nameWidth == 0 || std::equal(there.begin(), there.end(), ours.begin()))
-        return false;
+    if (std::equal(there.begin(), there.end(), ours.begin()))
+        return std::nullopt;
     const size_t size = there.size();
     size_t same = 0;  // how far, from the flag on, the row is ours
     while (same < size && there[same] == ours[same])
         ++same;
-    // The last boundary within what is ours, past the name.
+    // The last boundary within what is ours, past the flag and the name's
+    // first byte.
     const uint64_t boundary = (at + same) / kWriteBlock * kWriteBlock;
-    return boundary > at + nameWidth && boundary < at + size;
+    if (boundary <= at + 1 || boundary >= at + size)
+        return std::nullopt;
+    return TDbfMixedRow{0, boundary <= at + nameWidth};
 }
 
 } // namespace
@@ -144,9 +149,10 @@ bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& ro
             *outcome = done;
         return false;
     }
-    // The width of the first field, the row's name (0: none known).
+    // The width of the first field, the row's name (0: none known, and a
+    // split anywhere past the flag is then told as one within it).
     const size_t width = DbfFirstFieldWidth({start, size_t(got)});
-    const size_t nameWidth = 1 + width <= head->RecordSize ? width : 0;
+    const size_t nameWidth = width != 0 && 1 + width <= head->RecordSize ? width : head->RecordSize;
     // Row by row: a row another program wrote over ours is its own, and a
     // row it has not reached yet is still ours to hide; a row it wrote over
     // in part is neither's. One byte each, the flag alone, so that nothing
@@ -159,14 +165,18 @@ bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& ro
             continue;
         const std::span<const uint8_t> ours = rows.Bytes.subspan(size_t(at), size);
         const bool mine = std::equal(there.begin(), there.end(), ours.begin());
-        const bool mixed = !mine && WrittenOverInPart(rows.At + at, there, ours, nameWidth);
+        std::optional<TDbfMixedRow> mixed;
+        if (!mine)
+            mixed = WrittenOverInPart(rows.At + at, there, ours, nameWidth);
         if (!mine && !mixed)
             continue;
         const uint8_t deleted = '*';
         dbfdisk::WriteAt(fd, rows.At + at, {&deleted, 1}, path);
         flagged = true;
-        if (mixed)
-            done.Mixed.push_back((rows.At + at - head->HeaderSize) / size);
+        if (mixed) {
+            mixed->Row = (rows.At + at - head->HeaderSize) / size;
+            done.Mixed.push_back(*mixed);
+        }
     }
     if (flagged && flush)
         dbfdisk::Flush(fd, path);

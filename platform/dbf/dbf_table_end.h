@@ -81,14 +81,23 @@ struct TDbfNamedRows {
 // false where anything else is there (left as it is).
 bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush);
 
+// A row another program wrote over in part: this program's row up to a
+// block boundary of the file, the other's after it.
+struct TDbfMixedRow {
+    uint64_t Row = 0;  // its record number, from 0
+    // The boundary lies within the row's first field, its name: the other
+    // program's row may have begun as this program's did, and then the row
+    // is that program's whole.
+    bool SplitInName = false;
+};
+
 // What a take-back of rows (DbfTakeBackOwnRows) did.
 struct TDbfTakenBack {
     bool Cut = false;  // cut off, the end mark put back
-    // Rows (their record numbers, from 0) that another program wrote over
-    // in part: this program's row up to a block boundary of the file and
-    // past its name, the other's after it. Neither program's, flagged
-    // deleted.
-    std::vector<uint64_t> Mixed;
+    // Rows that another program wrote over in part, flagged deleted: a row
+    // that holds the start of one and the rest of another belongs to
+    // neither.
+    std::vector<TDbfMixedRow> Mixed;
     // Why the rows could not be cut off (the cut failed: they were flagged
     // deleted where they could be, and are left past the count); empty
     // where they were, or were never to be.
@@ -104,7 +113,8 @@ struct TDbfTakenBack {
 // byte as written is flagged deleted instead, so that no reader shows it
 // whether or not that program counts it, and so is a row that other program
 // wrote over in part, which holds this program's row up to a block
-// boundary past its name and the other's after it (GDAL writes a row that
+// boundary and the other's after it, wherever the boundary lies past the
+// row's deletion flag, within its first field too (GDAL writes a row that
 // crosses a 4 KB block in two writes, and this program's row may land
 // between them); the rest is left as it is. Only whole rows at the header's
 // row boundaries. Flushed when asked. True when any was cut or flagged;

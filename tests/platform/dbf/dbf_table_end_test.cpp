@@ -471,6 +471,116 @@ TEST_P(DbfRowsNamedPastTheCount, OwnRowsThatCannotBeCutAreFlaggedDeleted)
 INSTANTIATE_TEST_SUITE_P(Cases, DbfRowsNamedPastTheCount, ::testing::ValuesIn(kPastCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- a row written over in part
+
+// A table of accounts whose rows are 257 bytes (a name of 20, the rest
+// 236): an odd size, so some count of rows puts a 512-byte block boundary
+// at any offset of the next row. This program's row lies past the count,
+// named by its bytes; another program that read the same count wrote its
+// first row in the same place in two writes split at the boundary, this
+// program's row landing between them, and its second row after it (so the
+// rows cannot be cut). Split is the bytes from the row's start that its
+// first write holds, the flag included: the row then holds this program's
+// bytes before the split and the other's after it.
+struct Split {
+    std::string name;
+    size_t at;  // bytes of the row before the boundary
+    // What the take-back leaves of the row: the other program's whole (no
+    // byte of this program's in it), flagged deleted as this program's
+    // whole, or flagged as neither's (told, the boundary within the name or
+    // past it).
+    enum class Left { Theirs, Ours, NeitherInName, NeitherPastName } left;
+};
+
+void PrintTo(const Split& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+std::vector<Split> Splits()
+{
+    std::vector<Split> out = {{"AtTheRowsStart", 0, Split::Left::Theirs}, {"AfterTheFlag", 1, Split::Left::Theirs}};
+    // Every offset within the first field: its first 1 to 19 bytes this
+    // program's.
+    for (size_t at = 2; at <= 20; ++at)
+        out.push_back({"AfterNameByte" + std::to_string(at - 1), at, Split::Left::NeitherInName});
+    out.push_back({"RightAfterTheName", 21, Split::Left::NeitherPastName});
+    out.push_back({"InTheRest", 128, Split::Left::NeitherPastName});
+    out.push_back({"AtTheRowsLastByte", 256, Split::Left::NeitherPastName});
+    out.push_back({"NoneOfItsRowLeft", 257, Split::Left::Ours});
+    return out;
+}
+
+class DbfRowWrittenOverInPart : public ::testing::TestWithParam<Split> {};
+
+TEST_P(DbfRowWrittenOverInPart, IsFlaggedAsNeithersWhereverTheWriteSplitsIt)
+{
+    const Split& c = GetParam();
+    TempFolder dir;
+    const std::string file = dir.File("ACCOUNTS.DBF");
+    TDbfFile::Create(file, TDbfStructure({CharField("NAME", 20), CharField("REST", 236)}));
+    std::vector<uint8_t> b = ReadBytes(file);
+    const Layout l = LayoutOf(b);
+    ASSERT_EQ(l.size, 257u);
+    b.resize(l.header);
+    // A name, and the rest filled with one letter: no two rows alike in any
+    // byte but the flag, wherever one is split.
+    auto row = [&](const std::string& name, char rest) {
+        std::vector<uint8_t> r(l.size, uint8_t(rest));
+        r[0] = ' ';
+        std::fill(r.begin() + 1, r.begin() + 21, ' ');
+        std::copy(name.begin(), name.end(), r.begin() + 1);
+        return r;
+    };
+    // Rows enough that the boundary lies c.at bytes into the next one.
+    uint32_t count = 0;
+    while ((l.header + uint64_t(count) * l.size + c.at) % 512 != 0)
+        ++count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::vector<uint8_t> r = row("FILL" + std::to_string(1000 + i), 'f');
+        b.insert(b.end(), r.begin(), r.end());
+    }
+    for (int i = 0; i < 4; ++i)
+        b[4 + size_t(i)] = uint8_t(count >> (8 * i));
+    const size_t at = b.size();
+    // Names of the field's whole width, alike in no byte.
+    const std::vector<uint8_t> ours = row("PROANN001XXXXXXXXXXX", 'o');
+    const std::vector<uint8_t> theirs = row("GDALIMPORTEDROWFIRST", 't');
+    const std::vector<uint8_t> next = row("GDALIMPORTEDROWSECND", 's');
+    std::vector<uint8_t> left(ours.begin(), ours.begin() + long(c.at));
+    left.insert(left.end(), theirs.begin() + long(c.at), theirs.end());
+    b.insert(b.end(), left.begin(), left.end());
+    b.insert(b.end(), next.begin(), next.end());
+    b.push_back(DbfEndOfFile);
+    WriteBytes(file, b);
+    std::vector<uint8_t> named = ours;
+    named.push_back(DbfEndOfFile);
+
+    TDbfTakenBack outcome;
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const bool taken = DbfTakeBackOwnRows(fd, file, {at, l.size, named, 0, false, false}, false, &outcome);
+    ::close(fd);
+
+    // Only the row's deletion flag, where it is flagged; nothing else.
+    std::vector<uint8_t> expected = b;
+    const bool flagged = c.left != Split::Left::Theirs;
+    if (flagged)
+        expected[at] = '*';
+    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(taken, flagged);
+    EXPECT_FALSE(outcome.Cut);
+    const bool neither = c.left == Split::Left::NeitherInName || c.left == Split::Left::NeitherPastName;
+    ASSERT_EQ(outcome.Mixed.size(), neither ? 1u : 0u);
+    if (neither) {
+        EXPECT_EQ(outcome.Mixed[0].Row, count);
+        EXPECT_EQ(outcome.Mixed[0].SplitInName, c.left == Split::Left::NeitherInName);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Splits, DbfRowWrittenOverInPart, ::testing::ValuesIn(Splits()),
+                         [](const auto& info) { return info.param.name; });
+
 // How many rows lie past a count, by the file's size alone: whole rows with
 // or without the end mark after them, a row begun counting as one (hand
 // counts for rows of 10 bytes after records ending at 100).
