@@ -297,11 +297,14 @@ void TDbfFile::Load(const std::string& what)
         if (ReadAt(fd_, headerSize_ + uint64_t(first) * recordSize_, RecordAt(first), n, what) != n)
             throw EDbfError(what + " is not a dBASE table that can be read: the file ends before its last record.");
     }
+    deleted_.clear();
     for (uint32_t r = 0; r < count_; ++r) {
         const uint8_t flag = *RecordAt(r);
         if (flag != ' ' && flag != '*')
             throw EDbfError(what + " is not a dBASE table that can be read: record " + std::to_string(r + 1) +
                             " has no deletion mark.");
+        if (flag == '*')
+            deleted_.insert(deleted_.end(), r);
     }
 }
 
@@ -611,16 +614,20 @@ void TDbfFile::PutBackHeader(const uint8_t* was, const uint8_t* written)
 
 void TDbfFile::Unkey(uint32_t recNo)
 {
-    if (Deleted(recNo))
+    if (Deleted(recNo)) {
+        deleted_.erase(recNo);
         return;
+    }
     for (auto& tag : tags_)
         tag->Items.erase({tag->Expression.Key(Record(recNo)), recNo});
 }
 
 void TDbfFile::Key(uint32_t recNo)
 {
-    if (Deleted(recNo))
+    if (Deleted(recNo)) {
+        deleted_.insert(recNo);
         return;
+    }
     for (auto& tag : tags_)
         tag->Items.insert({tag->Expression.Key(Record(recNo)), recNo});
 }
@@ -870,6 +877,8 @@ void TDbfFile::TakeRecords(uint32_t first, std::span<const uint8_t> records,
         if (r < count_)
             Unkey(r);
         std::memcpy(RecordAt(r), records.data() + size_t(i) * recordSize_, recordSize_);
+        if (*RecordAt(r) == '*')
+            deleted_.insert(r);
         for (size_t t = 0; t < keys[i].size(); ++t)
             tags_[t]->Items.insert({std::move(keys[i][t]), r});
     }
@@ -1008,6 +1017,7 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted, std:
             ++to;
         }
     count_ = keptCount;
+    deleted_.clear();
     blocks_.resize((size_t(count_) + kBlockRecords - 1) >> kBlockShift);
     ready_ = std::min<uint64_t>(ready_, uint64_t(blocks_.size()) * kBlockRecords);
     ++version_;

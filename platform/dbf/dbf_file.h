@@ -116,6 +116,9 @@ public:
     uint32_t RecordCount() const { return count_; }
     std::span<const uint8_t> Record(uint32_t recNo) const;
     bool Deleted(uint32_t recNo) const { return Record(recNo)[0] == '*'; }
+    // The records flagged deleted (from 0), in order: what no tag holds, and
+    // what another program may take the flag off again (RECALL).
+    const std::set<uint32_t>& DeletedRecords() const { return deleted_; }
     // Changes with every write, so views notice writes of other views.
     uint64_t Version() const { return version_; }
 
@@ -280,6 +283,7 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     uint64_t ready_ = 0;  // records whose memory is in place (see Reserve)
     std::vector<std::unique_ptr<TDbfTag>> tags_;
+    std::set<uint32_t> deleted_;  // kept with the tags: Key, Unkey, TakeRecords
     std::vector<TDbfTagDef> defined_;  // not built until asked for
     uint64_t version_ = 0;
     bool staleIndexGone_ = false;
