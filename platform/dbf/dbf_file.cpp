@@ -911,6 +911,15 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted, std:
             throw EDbfRowsUncounted(DbfRowsPastText(path_, rows, count_, "It was not packed; nothing was changed."));
         if (!still)
             throw EDbfRowsUncounted(DbfRowsNotStillText(path_, rows, count_));
+        // Still for a minute, but a program that has the table open may be
+        // pausing between its rows for longer (an import waiting on its
+        // user): its rows are left to it while this machine shows it there.
+        if (const std::optional<TDbfFileUser> user = DbfFileUsedElsewhere(fd_, name_))
+            throw EDbfRowsUncounted(DbfRowsOpenElsewhereText(
+                path_, rows, count_,
+                (user->Command.empty() ? std::string("Another program") : user->Command) +
+                    (user->Pid > 0 ? " (process " + std::to_string(user->Pid) + ")" : std::string()),
+                user->Locks));
         size = look->Size;
         uncounted = rows;
     }

@@ -151,8 +151,10 @@ public:
     // they stay uncounted, the pack is refused, unless removeUncounted (the
     // user asked for the pack) and this program has found them exactly as
     // they are for a minute (DbfRowsStillEnough, since a pack or a change
-    // first found them so): then the pack removes them, keeping their whole
-    // rows in a table of their own beside this one (its name in keptIn).
+    // first found them so) and no other process is found to have the table
+    // open (DbfFileUsedElsewhere): then the pack removes them, keeping their
+    // whole rows in a table of their own beside this one (its name in
+    // keptIn).
     // Returns how many such rows it removed (a part of one counting as one).
     uint64_t Pack(const TDbfProgress& progress = {}, bool removeUncounted = false, std::string* keptIn = nullptr);
     // Under the folder's exclusive lock, before records are appended: rows

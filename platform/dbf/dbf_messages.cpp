@@ -129,4 +129,15 @@ std::string DbfRowsNotStillText(const std::string& path, uint64_t rows, uint64_t
            "kept in a table of their own beside it.";
 }
 
+std::string DbfRowsOpenElsewhereText(const std::string& path, uint64_t rows, uint64_t counted, const std::string& who,
+                                     bool locks)
+{
+    return who + (locks ? " holds a lock on " : " has ") + path + (locks ? "" : " open") +
+           " and may still be adding rows to it: the file holds " + RowsText(rows) + " after the " +
+           std::to_string(counted) +
+           " its header counts, which no program has counted. It was not packed; nothing was changed. Choose Pack & "
+           "Reindex database... again once that program has ended or closed the table: rows that have stayed as they "
+           "are for a minute are removed then, and kept in a table of their own beside it.";
+}
+
 } // namespace kelro

@@ -55,4 +55,12 @@ std::string DbfRowsPastText(const std::string& path, uint64_t rows, uint64_t cou
 // when to try again.
 std::string DbfRowsNotStillText(const std::string& path, uint64_t rows, uint64_t counted);
 
+// Such rows, stayed as they are for a minute, found by a pack the user
+// asked for while another process (who: its command, or "Another program",
+// and its number) has the table open or holds a lock on it (locks): it may
+// be pausing between the rows it adds. The table was not packed, and when
+// to try again.
+std::string DbfRowsOpenElsewhereText(const std::string& path, uint64_t rows, uint64_t counted, const std::string& who,
+                                     bool locks);
+
 } // namespace kelro

@@ -49,6 +49,31 @@ std::optional<TDbfRowsPastLook> DbfLookPastRecords(int fd, uint64_t end, std::ve
 // changed since the last look. By DbfNow() (dbf_clock.h).
 std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, const TDbfRowsPastLook& look);
 
+// A process of this machine other than this one that has a table's file
+// open, or holds a lock on it.
+struct TDbfFileUser {
+    int64_t Pid = -1;     // -1 where its lock names no process
+    std::string Command;  // the name of its command; empty where it cannot be read
+    bool Locks = false;   // found by a lock it holds on the file, else by a descriptor of it
+};
+
+// Whether another process has the table open as fd (name: its file's name
+// in its folder) open too, as this machine shows it to this user: by a
+// lock any process holds or waits for on the file (/proc/locks: a dBASE
+// program that locks, or one served by a file server of this machine that
+// maps its clients' locks), or by a descriptor of a process whose files
+// this user may see (/proc/<pid>/fd). Another program with the table open
+// may be pausing between the rows it adds: a pack does not remove rows
+// past the count while one has. Only /proc is read; of the descriptors,
+// only those whose name is the table's are looked at further. What cannot
+// be known: a program on another machine that reaches the folder over a
+// network, one of another user that takes no lock, one that opens the
+// table for each row and closes it between them.
+std::optional<TDbfFileUser> DbfFileUsedElsewhere(int fd, const std::string& name);
+// Its two looks, by locks alone and by descriptors alone.
+std::optional<TDbfFileUser> DbfFileLockedElsewhere(int fd);
+std::optional<TDbfFileUser> DbfFileOpenElsewhere(int fd, const std::string& name);
+
 // Under the folder's lock, before a change appends to the table open as fd
 // or a pack writes it anew: rows past its count that no record names
 // (another program writes its rows first and its count last) are waited

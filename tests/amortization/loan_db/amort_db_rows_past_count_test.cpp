@@ -570,6 +570,9 @@ struct StillCase {
     // What the other program does to its rows meanwhile.
     void (*meanwhile)(OtherProgramAppending& other, const std::string& table);
     bool removes;
+    // The other program has the table open all the while, pausing between
+    // its rows.
+    bool stillOpen = false;
 };
 
 void PrintTo(const StillCase& c, std::ostream* os)
@@ -600,6 +603,9 @@ const StillCase kStillCases[] = {
          SetWritten(table, when);
      },
      false},
+    // An import that waits on its user for more than a minute, the table
+    // open: a pack chosen twice in that pause leaves its rows.
+    {"StillForAMinuteWhileTheProgramHasTheTableOpen", false, std::chrono::seconds(60), Nothing, false, true},
     // Written again as they were: only the time it was last written moves.
     {"WrittenAgainAsTheyWere", false, std::chrono::seconds(60),
      [](OtherProgramAppending&, const std::string& table) {
@@ -624,6 +630,9 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
     const std::vector<TDbfRecord> rows = RowsFor(db.Path(), AccntsTable);
     OtherProgramAppending other(table, rows);
     other.WriteRows(2);
+    std::unique_ptr<ProgramWithFileOpen> open;
+    if (c.stillOpen)
+        open = std::make_unique<ProgramWithFileOpen>(table, false);
     std::vector<std::string> told;
     if (c.foundByANewAccount) {
         ASSERT_TRUE(Refusal([&] {
@@ -640,10 +649,30 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
     const std::optional<std::string> refused = Packed(db.Path(), told);
     if (!c.removes) {
         ASSERT_TRUE(refused);
-        EXPECT_NE(refused->find("Another program may still be adding rows to " + table), std::string::npos)
+        EXPECT_NE(refused->find(c.stillOpen ? "(process " + std::to_string(open->Pid()) + ") has " + table +
+                                                  " open and may still be adding rows to it"
+                                            : "Another program may still be adding rows to " + table),
+                  std::string::npos)
             << *refused;
+        if (c.stillOpen) {
+            // Chosen again a minute later, in the same pause.
+            clock.Pass(std::chrono::seconds(60));
+            const std::optional<std::string> again = Packed(db.Path(), told);
+            ASSERT_TRUE(again);
+            EXPECT_NE(again->find("Choose Pack & Reindex database... again once that program has ended"),
+                      std::string::npos)
+                << *again;
+        }
         EXPECT_EQ(Differing(BytesOf(db.Path()), before), "");
         EXPECT_FALSE(fs::exists(db.Path() + "/Accnts-uncounted.dbf"));
+        if (c.stillOpen) {
+            // It goes on: its rows are all there once it counts them.
+            open->End();
+            other.WriteRows(1);
+            other.Count();
+            EXPECT_EQ(RowsOf(db.Path(), AccntsTable), accounts + 3);
+            EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+        }
         return;
     }
     ASSERT_FALSE(refused) << *refused;

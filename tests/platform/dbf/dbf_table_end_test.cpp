@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -470,6 +472,157 @@ TEST_P(DbfRowsNamedPastTheCount, OwnRowsThatCannotBeCutAreFlaggedDeleted)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DbfRowsNamedPastTheCount, ::testing::ValuesIn(kPastCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a pack of rows no program counted
+
+// Rows of 2 names another program wrote after the count and never counted,
+// first found by a pack (which leaves them: they may be growing); what
+// stands beside the table until the pack chosen next; and what that pack
+// does: it removes them only where they have stayed as they are for a
+// minute and no other program is seen with the table open, and keeps them,
+// whole, in a table of their own beside it.
+struct StillPack {
+    const char* name;
+    std::chrono::seconds apart;
+    enum class Beside { Nothing, ProgramWithItOpen, ProgramWithALock } beside;
+    const char* refusal;  // empty: the pack removes them
+};
+
+void PrintTo(const StillPack& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StillPack kStillPacks[] = {
+    {"StillForAMinute", std::chrono::seconds(60), StillPack::Beside::Nothing, ""},
+    {"StillForLessThanAMinute", std::chrono::seconds(59), StillPack::Beside::Nothing,
+     "they have not stayed as they are for a minute yet. It was not packed; nothing was changed."},
+    {"StillForAMinuteBesideAProgramWithTheTableOpen", std::chrono::seconds(60),
+     StillPack::Beside::ProgramWithItOpen, " open and may still be adding rows to it"},
+    {"StillForAMinuteBesideAProgramWithALockOnIt", std::chrono::seconds(60), StillPack::Beside::ProgramWithALock,
+     " and may still be adding rows to it"},
+};
+
+class DbfPackOfRowsNoProgramCounted : public ::testing::TestWithParam<StillPack> {};
+
+TEST_P(DbfPackOfRowsNoProgramCounted, RemovesThemOnlyStillForAMinuteAndNoProgramWithTheTable)
+{
+    const StillPack& c = GetParam();
+    TestClock clock;
+    CountingWait wait(std::chrono::milliseconds(100));
+    Names n(ManyNames("Row", 31));
+    const std::string file = n.dir.File("NAMES.DBF");
+    RowsFirstCountLast other{file, {"Gis100", "Gis101"}};
+    other.WriteRows();
+    const std::vector<uint8_t> written = ReadBytes(file);
+    const size_t end = LayoutOf(written).header + 31 * LayoutOf(written).size;
+    std::unique_ptr<ProgramWithFileOpen> beside;
+    if (c.beside != StillPack::Beside::Nothing)
+        beside = std::make_unique<ProgramWithFileOpen>(file, c.beside == StillPack::Beside::ProgramWithALock);
+    // The user asks for each pack.
+    auto pack = [&]() -> std::optional<std::string> {
+        TDbfTable t;
+        n.Setup(t);
+        t.Exclusive = true;
+        t.Open();
+        std::string keptIn;
+        try {
+            EXPECT_EQ(t.Pack({}, true, &keptIn), 2u);
+            EXPECT_EQ(keptIn, "NAMES-uncounted.dbf");
+        } catch (const EDbfRowsUncounted& e) {
+            return e.what();
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(pack()) << "rows found just now were removed";
+    clock.Pass(c.apart);
+    std::optional<std::string> refused = pack();
+    if (beside) {
+        // However often the user asks, while the other program is there.
+        ASSERT_TRUE(refused);
+        clock.Pass(std::chrono::seconds(60));
+        refused = pack();
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find("test_platform (process " + std::to_string(beside->Pid()) + ")" +
+                                (c.beside == StillPack::Beside::ProgramWithALock ? " holds a lock on " : " has ") +
+                                file + c.refusal),
+                  std::string::npos)
+            << *refused;
+    }
+    if (*c.refusal) {
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find(c.refusal), std::string::npos) << *refused;
+        EXPECT_NE(refused->find("the file holds 2 rows after the 31 its header counts"), std::string::npos) << *refused;
+        EXPECT_EQ(ReadBytes(file), written);
+        EXPECT_FALSE(std::filesystem::exists(n.dir.File("NAMES-uncounted.dbf")));
+        if (!beside)
+            return;
+        // Ended, or closed the table: its rows have stayed as they are.
+        beside->End();
+        refused = pack();
+    }
+    ASSERT_FALSE(refused) << *refused;
+    // The table without them, and the rows whole beside it.
+    const std::vector<uint8_t> packed = ReadBytes(file);
+    EXPECT_EQ(packed.size(), end + 1);
+    EXPECT_EQ(packed.back(), DbfEndOfFile);
+    EXPECT_EQ(n.OnDisk(), ManyNames("Row", 31));
+    n.ExpectPythonReadsTheSame();
+    const std::string aside = n.dir.File("NAMES-uncounted.dbf");
+    const std::vector<uint8_t> kept = ReadBytes(aside);
+    ASSERT_GE(kept.size(), 32u) << "no table of the rows beside it";
+    EXPECT_TRUE(DifferencesFromPython({aside}).empty());
+    const Layout k = LayoutOf(kept);
+    ASSERT_EQ(k.count, 2u);
+    EXPECT_TRUE(std::equal(written.begin() + long(end), written.end(), kept.begin() + long(k.header)));
+    EXPECT_EQ(kept.size(), k.header + written.size() - end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DbfPackOfRowsNoProgramCounted, ::testing::ValuesIn(kStillPacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two looks for another program with the table, apart: by a lock it
+// holds (seen whoever it runs as), and by a descriptor it has open; none
+// where only a file of the same name elsewhere is open.
+TEST(DbfTableUsedElsewhere, IsSeenByItsLockOrItsDescriptor)
+{
+    Names n(ManyNames("Row", 3));
+    const std::string file = n.dir.File("NAMES.DBF");
+    TempFolder elsewhere;
+    std::filesystem::copy_file(file, elsewhere.File("NAMES.DBF"));
+    // The table opened here once the other program runs: it does not share
+    // this process's descriptor.
+    auto look = [&](auto how) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        const std::optional<TDbfFileUser> user = how(fd);
+        ::close(fd);
+        return user;
+    };
+    const auto used = [](int fd) { return DbfFileUsedElsewhere(fd, "NAMES.DBF"); };
+    EXPECT_FALSE(look(used)) << "this process itself";
+    {
+        ProgramWithFileOpen other(elsewhere.File("NAMES.DBF"), true);
+        EXPECT_FALSE(look(used)) << "another file of that name";
+    }
+    {
+        ProgramWithFileOpen other(file, false);
+        EXPECT_FALSE(look([](int fd) { return DbfFileLockedElsewhere(fd); }));
+        const std::optional<TDbfFileUser> open = look([](int fd) { return DbfFileOpenElsewhere(fd, "NAMES.DBF"); });
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->Pid, other.Pid());
+        EXPECT_EQ(open->Command, "test_platform");
+        EXPECT_FALSE(open->Locks);
+    }
+    {
+        ProgramWithFileOpen other(file, true);
+        const std::optional<TDbfFileUser> locked = look([](int fd) { return DbfFileLockedElsewhere(fd); });
+        ASSERT_TRUE(locked);
+        EXPECT_EQ(locked->Pid, other.Pid());
+        EXPECT_TRUE(locked->Locks);
+    }
+    EXPECT_FALSE(look(used)) << "the other program ended";
+}
 
 // ---------------------------------------------------------------- a row written over in part
 
