@@ -641,9 +641,8 @@ void TDbfNewChangeWrite::TakeBackRows(bool hideWhatStays)
                           " could not be taken away again (" + outcome.CutFailed +
                           "): they are left after its last row, where no program that reads the table by its "
                           "count shows them (unless a program that adds rows after them counts them with its own), "
-                          "and no change that adds rows to " + t.Path +
-                          " can be made until Pack & Reindex database... removes them (it says how many rows it "
-                          "removed).";
+                          "and no change that adds rows to " + t.Path + " can be made until " + DbfWords().Pack +
+                          " removes them (it says how many rows it removed).";
         }
     }
 }

@@ -139,7 +139,7 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
                 throw EDbfError("The table " + path + " is in use" +
                                 std::string(share == TDbfShare::Exclusive ? " and cannot be opened exclusively"
                                                                           : " exclusively") +
-                                ". Close the windows that use the loan database and try again.");
+                                ". Close the windows that use " + DbfWords().Database + " and try again.");
             return open;
         }
     }
@@ -194,12 +194,13 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
                 continue;
             if (errno == EWOULDBLOCK)
                 throw EDbfInUse(share == TDbfShare::Exclusive
-                                    ? "Another user of the loan database has it open (the table " + path +
-                                          " is in use by another copy of the program). Ask the others to close the "
-                                          "database window (or the program), and try again."
-                                    : "Another user of the loan database is packing and re-indexing it (the table " +
-                                          path + " is held for that by another copy of the program). Try again when "
-                                                 "that is finished.");
+                                    ? "Another user of " + DbfWords().Database + " has it open (the table " + path +
+                                          " is in use by another copy of the program). Ask the others to close " +
+                                          DbfWords().OthersClose + ", and try again."
+                                    : "Another user of " + DbfWords().Database + " is " + DbfWords().Packing +
+                                          " it (the table " + path +
+                                          " is held for that by another copy of the program). Try again when that is "
+                                          "finished.");
             throw EDbfError("cannot lock the table " + path + ": " + Why());
         }
         struct stat held {}, named {};
@@ -551,7 +552,8 @@ void TDbfFile::CheckWritable()
         uint64_t(named.st_dev) != device_ || uint64_t(named.st_ino) != inode_)
         throw EDbfError("The table " + path_ +
                         " was moved or replaced by another program while it was open, and is not written. Nothing "
-                        "was changed. Close the windows that use the loan database and open them again.");
+                        "was changed. Close the windows that use " +
+                        DbfWords().Database + " and open them again.");
     if (named.st_nlink != 1 && !IsOwnFileIn(dir, fd_))
         throw EDbfError("The table " + path_ +
                         " has a second name elsewhere (a hard link), perhaps as a file of another user; it is not "
