@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -613,7 +614,8 @@ void TdmAmort::DeclareOwnTables()
 {
     // Before any table of the folder is opened: the table layer's messages
     // then speak of the loan database.
-    SetDbfWords(LoanDatabaseWords());
+    static std::once_flag words;
+    std::call_once(words, [] { SetDbfWords(LoanDatabaseWords()); });
     TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable});
 }
 

@@ -446,8 +446,9 @@ TEST(DbfTable, LockAndPackMessagesTakeTheWordsOfTheLayerThatUsesIt)
         EXPECT_NE(pack.find(users ? "Choose Tidy Catalogue... again" : "Choose Pack again"), std::string::npos)
             << pack;
         const std::string past = DbfRowsPastText("PEOPLE.DBF", 2, 1, "Nothing was saved.");
-        EXPECT_NE(past.find(users ? "Tidy Catalogue... in the Tools menu removes those rows" : "Pack removes those rows"),
-                  std::string::npos)
+        EXPECT_NE(
+            past.find(users ? "Tidy Catalogue... in the Tools menu removes those rows" : "Pack removes those rows"),
+            std::string::npos)
             << past;
         for (const std::string& text : {said, pack, past})
             EXPECT_EQ(text.find("loan"), std::string::npos) << text;
