@@ -4,7 +4,8 @@
 // rows first and counts them last, or one that stopped part way. How many
 // there are, the moment a change or a pack waits for them to be counted,
 // and how long they have stayed exactly as they are: a pack the user asked
-// for removes them only once they have stayed so for a minute.
+// for removes them only once they have stayed so for a minute, and while no
+// other program is seen with the table open.
 #include <chrono>
 #include <cstdint>
 #include <functional>
