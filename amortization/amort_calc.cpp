@@ -728,14 +728,14 @@ void TcalcAmort::ShowNotCalculatedStatus()
     const int room = panel->contentsRect().width();
     QString text = "Undo brings back the line edits.";
     for (size_t shown = lines.size(); shown > 0; --shown) {
-        const QString t = QString::fromStdString("Undo brings back the edits of " + JoinEdits(lines, shown) + ".");
+        const QString t = QString::fromStdString("Undo brings back the edits of " + JoinAtMost(lines, shown) + ".");
         if (panel->fontMetrics().horizontalAdvance(t) <= room) {
             text = t;
             break;
         }
     }
     panel->setText(text);
-    panel->setToolTip(QString::fromStdString("Calc will not keep the edits of " + JoinEdits(lines, lines.size()) +
+    panel->setToolTip(QString::fromStdString("Calc will not keep the edits of " + JoinAtMost(lines, lines.size()) +
                                              "; Undo brings them back."));
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "amortization/loan_db/amort_data_form.h"
+#include "engine/core/text_format.h"
 #include "platform/dbf/dbf_error.h"
 #include "shell/calc_frame.h"
 
@@ -507,7 +508,7 @@ void TLoanActions::TellEditsSetAside()
         return;
     w_.Tell(QString::fromStdString("Calc builds the schedule again from the loan's inputs and settings, and "
                                    "does not keep the edits of its lines: " +
-                                   JoinEdits(edits) + ".\r\rUndo brings the schedule back with them."),
+                                   JoinAtMost(edits, 8) + ".\r\rUndo brings the schedule back with them."),
             MsgIcon::Information);
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "engine/core/text_format.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 
@@ -26,11 +27,7 @@ std::string Counted(size_t n, const char* one, const char* many)
 // many rows another program left.
 std::string FirstNames(const std::vector<std::string>& names)
 {
-    const size_t named = std::min<size_t>(names.size(), 12);
-    std::vector<std::string> shown(names.begin(), names.begin() + long(named));
-    if (names.size() > named)
-        shown.push_back(Counted(names.size() - named, "other", "others"));
-    return TdmAmort::JoinNames(shown);
+    return JoinAtMost(names, 12);
 }
 
 // A key of a tag of a table in another code page (page), as the key of

@@ -82,15 +82,19 @@ namespace {
 // length down, the last key of that length is the highest. Numbers with a
 // leading zero (the 001 to 099 made first, and typed ones) are read one by
 // one; there are few.
+// The number after exactly prefix in key (a key of a tag on account
+// numbers); none where key is no such number.
+std::optional<uint64_t> NumberAfter(const std::string& key, const std::string& prefix)
+{
+    if (key.size() <= prefix.size() || key.size() - prefix.size() > 18 || key.compare(0, prefix.size(), prefix) != 0 ||
+        key.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+        return std::nullopt;
+    return std::stoull(key.substr(prefix.size()));
+}
+
 uint64_t HighestKeyNumberAfter(const TDbfTag& tag, const std::string& prefix)
 {
-    auto numberOf = [&](const std::string& key) -> std::optional<uint64_t> {
-        if (key.size() <= prefix.size() || key.size() - prefix.size() > 18 ||
-            key.compare(0, prefix.size(), prefix) != 0 ||
-            key.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
-            return std::nullopt;
-        return std::stoull(key.substr(prefix.size()));
-    };
+    auto numberOf = [&](const std::string& key) { return NumberAfter(key, prefix); };
     // Most prefixes of a new name are in no key (no link of it): one
     // look says so.
     const std::string zeroLed = prefix + "0";
@@ -123,14 +127,23 @@ uint64_t HighestKeyNumberAfter(const TDbfTag& tag, const std::string& prefix)
 uint64_t TdmAmort::HighestNumberAfter(const std::string& prefix)
 {
     // Each table's key of the prefix is in its own code page; a code page
-    // that cannot hold the prefix holds no number after it.
+    // that cannot hold the prefix holds no number after it. A row flagged
+    // deleted holds its number still: another dBASE program may take the
+    // flag off again (RECALL), and two accounts would then share one. The
+    // tags hold live rows only; the few rows flagged deleted are read one by
+    // one.
     uint64_t highest = 0;
     for (TDbfTable* view : {&tblAccnts, &tblAccntLoans}) {
         if (!view->Active())
             continue;
         const TDbfTag& tag = TagOf(*view, "ACCOUNTNO");
-        if (const std::optional<std::string> key = tag.Expression.KeyOf(TDbfValue::FromUtf8(prefix)))
-            highest = std::max(highest, HighestKeyNumberAfter(tag, *key));
+        const std::optional<std::string> key = tag.Expression.KeyOf(TDbfValue::FromUtf8(prefix));
+        if (!key)
+            continue;
+        highest = std::max(highest, HighestKeyNumberAfter(tag, *key));
+        const TDbfFile& file = view->File();
+        for (const uint32_t r : file.DeletedRecords())
+            highest = std::max(highest, NumberAfter(tag.Expression.Key(file.Record(r)), *key).value_or(0));
     }
     return highest;
 }

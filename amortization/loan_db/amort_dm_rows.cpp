@@ -464,7 +464,7 @@ std::string EditsCalcDrops(const TFlexAmortRows& lines, const TAmortLoanRec& loa
         said.push_back(e.What);
     if (said.empty())
         return {};
-    return " Calc does not bring back the edits of the lines: " + JoinEdits(said) +
+    return " Calc does not bring back the edits of the lines: " + JoinAtMost(said, 8) +
            ". Make them again (Period Details) before you save the loan.";
 }
 
@@ -511,8 +511,7 @@ std::optional<std::string> StoredTwice(TFlexAmortRows& lines, const TAmortLoanRe
     std::vector<std::string> names;
     for (size_t k = 0, c = 0; k < lines.size(); ++k) {
         if (c < copies.size() && copies[c] == k) {
-            if (names.size() < 10)
-                names.push_back(LineName(lines[k], k));
+            names.push_back(LineName(lines[k], k));
             ++c;
             continue;
         }
@@ -520,11 +519,7 @@ std::optional<std::string> StoredTwice(TFlexAmortRows& lines, const TAmortLoanRe
     }
     if (!OneSet(once))
         return std::nullopt;
-    std::string which = names.front();
-    for (size_t i = 1; i < names.size(); ++i)
-        which += (i + 1 == names.size() && names.size() == copies.size() ? " and " : ", ") + names[i];
-    if (names.size() < copies.size())
-        which += " and " + std::to_string(copies.size() - names.size()) + " more";
+    const std::string which = JoinAtMost(names, 10);
     std::string said = lead + (copies.size() == 1 ? "schedule line " + which + " is" : "schedule lines " + which + " are each") +
                        " in the database twice";
     const std::string problem = WholeScheduleProblem(once, 0, once.size(), loan);

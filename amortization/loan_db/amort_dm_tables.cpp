@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
+#include "platform/dbf/dbf_messages.h"
 
 namespace kelro {
 
@@ -586,8 +588,34 @@ void TdmAmort::TakeDatabaseSetting()
     DeclareOwnTables();
 }
 
+namespace {
+
+// The loan database as the user knows it, and where the commands the table
+// layer's messages advise are found.
+TDbfWords LoanDatabaseWords()
+{
+    TDbfWords w;
+    w.Database = "the loan database";
+    w.OthersClose = "the database window (or the program)";
+    w.Packing = "packing and re-indexing";
+    w.StillDone = "loans can still be got from it";
+    w.Elsewhere = "choose a database folder that can be written: one that holds a loan database already through "
+                  "Set database path... in the amortization schedule's File menu, or any folder, where a new "
+                  "database is made, through Database Path in Global Options... of the main window's Preferences "
+                  "menu";
+    w.Pack = "Pack & Reindex database...";
+    w.PackWhere = " in the amortization schedule's File menu";
+    return w;
+}
+
+} // namespace
+
 void TdmAmort::DeclareOwnTables()
 {
+    // Before any table of the folder is opened: the table layer's messages
+    // then speak of the loan database.
+    static std::once_flag words;
+    std::call_once(words, [] { SetDbfWords(LoanDatabaseWords()); });
     TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable});
 }
 

@@ -191,18 +191,4 @@ std::string EditRefusal(uint8_t method, uint8_t acceleration, bool payment, bool
     return EditRefusedText(method, acceleration, !paymentRefused && !rateRefused);
 }
 
-std::string JoinEdits(const std::vector<std::string>& items, size_t most)
-{
-    if (items.empty())
-        return {};
-    const size_t shown = std::min(items.size(), most);
-    const size_t more = items.size() - shown;
-    std::string text = items.front();
-    for (size_t i = 1; i < shown; ++i)
-        text += (i + 1 == shown && more == 0 ? " and " : ", ") + items[i];
-    if (more > 0)
-        text += " and " + std::to_string(more) + " more";
-    return text;
-}
-
 } // namespace kelro

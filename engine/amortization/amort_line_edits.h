@@ -77,7 +77,4 @@ std::vector<TNamedEdit> EditsOfLines(const TFlexAmortRows& lines, const TLoanOfT
 // Empty where the method takes every edit given.
 std::string EditRefusal(uint8_t method, uint8_t acceleration, bool payment, bool extraPayment, bool rate);
 
-// "a, b and c", at most `most` of them, then "and n more".
-std::string JoinEdits(const std::vector<std::string>& items, size_t most = 8);
-
 } // namespace kelro

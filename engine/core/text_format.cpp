@@ -1,5 +1,6 @@
 #include "engine/core/text_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -165,6 +166,20 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args)
         out += Pad(text, width, left);
     }
     return out;
+}
+
+std::string JoinAtMost(const std::vector<std::string>& items, size_t most)
+{
+    if (items.empty())
+        return {};
+    const size_t shown = std::clamp<size_t>(most, 1, items.size());
+    const size_t more = items.size() - shown;
+    std::string text = items.front();
+    for (size_t i = 1; i < shown; ++i)
+        text += (i + 1 == shown && more == 0 ? " and " : ", ") + items[i];
+    if (more > 0)
+        text += " and " + std::to_string(more) + " more";
+    return text;
 }
 
 } // namespace kelro

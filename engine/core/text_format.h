@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace kelro {
 
@@ -33,6 +34,11 @@ private:
 // Formats args through fmt. A directive without a matching argument, or an
 // unknown type letter, is copied as it stands rather than failing.
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args);
+
+// A list in a sentence: "a, b and c"; at most `most` of the items (one at
+// least), the rest counted: "a, b and 3 more". A message stays readable
+// however long the list.
+std::string JoinAtMost(const std::vector<std::string>& items, size_t most);
 
 // Building blocks, also used by the picture masks.
 std::string GroupThousands(std::string_view digits, char separator = ',');

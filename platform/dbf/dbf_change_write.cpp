@@ -622,21 +622,27 @@ void TDbfNewChangeWrite::TakeBackRows(bool hideWhatStays)
         }
         if (!hideWhatStays)
             continue;
-        for (const uint64_t r : outcome.Mixed)
-            takenBack_ += " Row " + std::to_string(r + 1) + " of " + t.Path +
-                          " holds the start of a row of this change and the rest of a row that the other program "
-                          "wrote in the same place at the same moment: it belongs to neither, and was flagged "
-                          "deleted so that no program shows it. That program's row there is lost: add it again "
-                          "once it has finished.";
+        for (const TDbfMixedRow& m : outcome.Mixed)
+            takenBack_ += " Row " + std::to_string(m.Row + 1) + " of " + t.Path +
+                          (m.SplitInName
+                               ? " holds the start of a row of this change, part of its first field, and the rest "
+                                 "of a row that the other program wrote in the same place at the same moment: it "
+                                 "was flagged deleted so that no program shows it. Unless that program's row began "
+                                 "as this change's (then the row is that program's whole, and can be recalled), it "
+                                 "belongs to neither and that program's row there is lost: add it again once it has "
+                                 "finished."
+                               : " holds the start of a row of this change and the rest of a row that the other "
+                                 "program wrote in the same place at the same moment: it belongs to neither, and was "
+                                 "flagged deleted so that no program shows it. That program's row there is lost: add "
+                                 "it again once it has finished.");
         if (!outcome.CutFailed.empty() && RowsLeftPast(t.Fd, mine)) {
             rowsLeft_ = true;
             takenBack_ += " The rows this change had written after the last row of " + t.Path +
                           " could not be taken away again (" + outcome.CutFailed +
                           "): they are left after its last row, where no program that reads the table by its "
                           "count shows them (unless a program that adds rows after them counts them with its own), "
-                          "and no change that adds rows to " + t.Path +
-                          " can be made until Pack & Reindex database... removes them (it says how many rows it "
-                          "removed).";
+                          "and no change that adds rows to " + t.Path + " can be made until " + DbfWords().Pack +
+                          " removes them (it says how many rows it removed).";
         }
     }
 }

@@ -6,32 +6,37 @@ namespace kelro {
 
 namespace {
 
-TDbfClock& Clock()
+TDbfTiming& Timing()
 {
-    static TDbfClock clock;
-    return clock;
+    static TDbfTiming timing;
+    return timing;
 }
 
 } // namespace
 
+const TDbfTiming& DbfTiming()
+{
+    return Timing();
+}
+
+void SetDbfTiming(TDbfTiming timing)
+{
+    Timing() = std::move(timing);
+}
+
 TDbfClockTime DbfNow()
 {
-    const TDbfClock& c = Clock();
-    return c.Now ? c.Now() : std::chrono::steady_clock::now();
+    const TDbfTiming& t = Timing();
+    return t.Now ? t.Now() : std::chrono::steady_clock::now();
 }
 
 void DbfSleep(std::chrono::steady_clock::duration pause)
 {
-    const TDbfClock& c = Clock();
-    if (c.Sleep)
-        c.Sleep(pause);
+    const TDbfTiming& t = Timing();
+    if (t.Sleep)
+        t.Sleep(pause);
     else
         std::this_thread::sleep_for(pause);
-}
-
-void SetDbfClock(TDbfClock clock)
-{
-    Clock() = std::move(clock);
 }
 
 } // namespace kelro

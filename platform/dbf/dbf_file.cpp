@@ -21,6 +21,7 @@
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
 #include "platform/dbf/dbf_messages.h"
+#include "platform/dbf/dbf_rows_still.h"
 
 namespace kelro {
 
@@ -138,7 +139,7 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
                 throw EDbfError("The table " + path + " is in use" +
                                 std::string(share == TDbfShare::Exclusive ? " and cannot be opened exclusively"
                                                                           : " exclusively") +
-                                ". Close the windows that use the loan database and try again.");
+                                ". Close the windows that use " + DbfWords().Database + " and try again.");
             return open;
         }
     }
@@ -193,12 +194,13 @@ std::shared_ptr<TDbfFile> TDbfFile::Open(const std::string& path, TDbfShare shar
                 continue;
             if (errno == EWOULDBLOCK)
                 throw EDbfInUse(share == TDbfShare::Exclusive
-                                    ? "Another user of the loan database has it open (the table " + path +
-                                          " is in use by another copy of the program). Ask the others to close the "
-                                          "database window (or the program), and try again."
-                                    : "Another user of the loan database is packing and re-indexing it (the table " +
-                                          path + " is held for that by another copy of the program). Try again when "
-                                                 "that is finished.");
+                                    ? "Another user of " + DbfWords().Database + " has it open (the table " + path +
+                                          " is in use by another copy of the program). Ask the others to close " +
+                                          DbfWords().OthersClose + ", and try again."
+                                    : "Another user of " + DbfWords().Database + " is " + DbfWords().Packing +
+                                          " it (the table " + path +
+                                          " is held for that by another copy of the program). Try again when that is "
+                                          "finished.");
             throw EDbfError("cannot lock the table " + path + ": " + Why());
         }
         struct stat held {}, named {};
@@ -296,11 +298,14 @@ void TDbfFile::Load(const std::string& what)
         if (ReadAt(fd_, headerSize_ + uint64_t(first) * recordSize_, RecordAt(first), n, what) != n)
             throw EDbfError(what + " is not a dBASE table that can be read: the file ends before its last record.");
     }
+    deleted_.clear();
     for (uint32_t r = 0; r < count_; ++r) {
         const uint8_t flag = *RecordAt(r);
         if (flag != ' ' && flag != '*')
             throw EDbfError(what + " is not a dBASE table that can be read: record " + std::to_string(r + 1) +
                             " has no deletion mark.");
+        if (flag == '*')
+            deleted_.insert(deleted_.end(), r);
     }
 }
 
@@ -547,7 +552,8 @@ void TDbfFile::CheckWritable()
         uint64_t(named.st_dev) != device_ || uint64_t(named.st_ino) != inode_)
         throw EDbfError("The table " + path_ +
                         " was moved or replaced by another program while it was open, and is not written. Nothing "
-                        "was changed. Close the windows that use the loan database and open them again.");
+                        "was changed. Close the windows that use " +
+                        DbfWords().Database + " and open them again.");
     if (named.st_nlink != 1 && !IsOwnFileIn(dir, fd_))
         throw EDbfError("The table " + path_ +
                         " has a second name elsewhere (a hard link), perhaps as a file of another user; it is not "
@@ -610,16 +616,20 @@ void TDbfFile::PutBackHeader(const uint8_t* was, const uint8_t* written)
 
 void TDbfFile::Unkey(uint32_t recNo)
 {
-    if (Deleted(recNo))
+    if (Deleted(recNo)) {
+        deleted_.erase(recNo);
         return;
+    }
     for (auto& tag : tags_)
         tag->Items.erase({tag->Expression.Key(Record(recNo)), recNo});
 }
 
 void TDbfFile::Key(uint32_t recNo)
 {
-    if (Deleted(recNo))
+    if (Deleted(recNo)) {
+        deleted_.insert(recNo);
         return;
+    }
     for (auto& tag : tags_)
         tag->Items.insert({tag->Expression.Key(Record(recNo)), recNo});
 }
@@ -869,6 +879,8 @@ void TDbfFile::TakeRecords(uint32_t first, std::span<const uint8_t> records,
         if (r < count_)
             Unkey(r);
         std::memcpy(RecordAt(r), records.data() + size_t(i) * recordSize_, recordSize_);
+        if (*RecordAt(r) == '*')
+            deleted_.insert(r);
         for (size_t t = 0; t < keys[i].size(); ++t)
             tags_[t]->Items.insert({std::move(keys[i][t]), r});
     }
@@ -901,6 +913,15 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted, std:
             throw EDbfRowsUncounted(DbfRowsPastText(path_, rows, count_, "It was not packed; nothing was changed."));
         if (!still)
             throw EDbfRowsUncounted(DbfRowsNotStillText(path_, rows, count_));
+        // Still for a minute, but a program that has the table open may be
+        // pausing between its rows for longer (an import waiting on its
+        // user): its rows are left to it while this machine shows it there.
+        if (const std::optional<TDbfFileUser> user = DbfFileUsedElsewhere(fd_, name_))
+            throw EDbfRowsUncounted(DbfRowsOpenElsewhereText(
+                path_, rows, count_,
+                (user->Command.empty() ? std::string("Another program") : user->Command) +
+                    (user->Pid > 0 ? " (process " + std::to_string(user->Pid) + ")" : std::string()),
+                user->Locks));
         size = look->Size;
         uncounted = rows;
     }
@@ -1007,6 +1028,7 @@ uint64_t TDbfFile::Pack(const TDbfProgress& progress, bool removeUncounted, std:
             ++to;
         }
     count_ = keptCount;
+    deleted_.clear();
     blocks_.resize((size_t(count_) + kBlockRecords - 1) >> kBlockShift);
     ready_ = std::min<uint64_t>(ready_, uint64_t(blocks_.size()) * kBlockRecords);
     ++version_;

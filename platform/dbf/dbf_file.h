@@ -116,6 +116,9 @@ public:
     uint32_t RecordCount() const { return count_; }
     std::span<const uint8_t> Record(uint32_t recNo) const;
     bool Deleted(uint32_t recNo) const { return Record(recNo)[0] == '*'; }
+    // The records flagged deleted (from 0), in order: what no tag holds, and
+    // what another program may take the flag off again (RECALL).
+    const std::set<uint32_t>& DeletedRecords() const { return deleted_; }
     // Changes with every write, so views notice writes of other views.
     uint64_t Version() const { return version_; }
 
@@ -148,8 +151,10 @@ public:
     // they stay uncounted, the pack is refused, unless removeUncounted (the
     // user asked for the pack) and this program has found them exactly as
     // they are for a minute (DbfRowsStillEnough, since a pack or a change
-    // first found them so): then the pack removes them, keeping their whole
-    // rows in a table of their own beside this one (its name in keptIn).
+    // first found them so) and no other process is found to have the table
+    // open (DbfFileUsedElsewhere): then the pack removes them, keeping their
+    // whole rows in a table of their own beside this one (its name in
+    // keptIn).
     // Returns how many such rows it removed (a part of one counting as one).
     uint64_t Pack(const TDbfProgress& progress = {}, bool removeUncounted = false, std::string* keptIn = nullptr);
     // Under the folder's exclusive lock, before records are appended: rows
@@ -280,6 +285,7 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     uint64_t ready_ = 0;  // records whose memory is in place (see Reserve)
     std::vector<std::unique_ptr<TDbfTag>> tags_;
+    std::set<uint32_t> deleted_;  // kept with the tags: Key, Unkey, TakeRecords
     std::vector<TDbfTagDef> defined_;  // not built until asked for
     uint64_t version_ = 0;
     bool staleIndexGone_ = false;

@@ -288,7 +288,7 @@ std::string TDbfFolder::BusyText(bool exclusive, bool waited) const
                (exclusive ? " are in use by another program" : " are being changed by another program") +
                " at this moment, and this step does not wait for them: they could not be " +
                (exclusive ? "locked for a change" : "read") + " at once. Nothing was changed; try again in a moment.";
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(DbfLockWait()).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(DbfTiming().LockWait).count();
     return "The tables in " + path_ + " are being changed by another program and could not be " +
            (exclusive ? "locked" : "read") + " within " + std::to_string(seconds) +
            " seconds. Nothing was changed; try again in a moment.";

@@ -10,30 +10,42 @@ namespace kelro {
 
 namespace {
 
-// Where a user who may not write this folder can keep a database: the
-// browser takes a folder that holds one already, Global Options makes one
-// in any folder.
-constexpr const char* kElsewhere =
-    "choose a database folder that can be written: one that holds a loan database already through Set database "
-    "path... in the amortization schedule's File menu, or any folder, where a new database is made, through "
-    "Database Path in Global Options... of the main window's Preferences menu";
+TDbfWords& Words()
+{
+    static TDbfWords words;
+    return words;
+}
+
+// The first letter in capitals: the words begin a sentence.
+std::string Capital(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
 
 // Another dBASE program cannot see this program's lock: an append of its
 // that read a table's count before a copy of this program added a row
 // writes its own rows over that row.
-constexpr const char* kAppendOnlyAlone =
-    "a program adding rows to the loan database's tables should do so only while no copy of this program has the "
-    "database open";
+std::string AppendOnlyAlone()
+{
+    return "a program adding rows to " + DbfWords().Database +
+           "'s tables should do so only while no copy of this program has the database open";
+}
 
 // What to do with rows past a count that no program is adding any more:
 // the one thing that neither breaks a table nor shows rows no program
 // finished. A pack keeps what it removes in a table of its own, so rows a
 // damaged count left out are not lost either.
-constexpr const char* kNoOneAdding =
-    "Where no program is adding rows to it any more (one stopped part way, or a change of this program cut short "
-    "whose journal was lost), Pack & Reindex database... in the amortization schedule's File menu removes those "
-    "rows once they have stayed as they are for a minute, keeps them in a table of their own beside it, and says "
-    "how many.";
+std::string NoOneAdding()
+{
+    const TDbfWords& w = DbfWords();
+    return "Where no program is adding rows to it any more (one stopped part way, or a change of this program cut "
+           "short whose journal was lost), " +
+           w.Pack + w.PackWhere +
+           " removes those rows once they have stayed as they are for a minute, keeps them in a table of their own "
+           "beside it, and says how many.";
+}
 
 std::string RowsText(uint64_t rows)
 {
@@ -42,12 +54,23 @@ std::string RowsText(uint64_t rows)
 
 std::string Outcome(bool refused)
 {
-    return refused ? ". Nothing was saved or changed; loans can still be got from it. "
-                   : ". The loan database can be read, but not changed, by this user; loans can still be got from "
-                     "it. ";
+    const TDbfWords& w = DbfWords();
+    const std::string still = w.StillDone.empty() ? std::string() : "; " + w.StillDone;
+    return refused ? ". Nothing was saved or changed" + still + ". "
+                   : ". " + Capital(w.Database) + " can be read, but not changed, by this user" + still + ". ";
 }
 
 } // namespace
+
+const TDbfWords& DbfWords()
+{
+    return Words();
+}
+
+void SetDbfWords(TDbfWords words)
+{
+    Words() = std::move(words);
+}
 
 std::string DbfUserName(uid_t uid)
 {
@@ -60,9 +83,9 @@ std::string DbfFolderNotWritable(int err, bool refused)
 {
     if (err == EROFS)
         return "the folder is read-only (its file system is mounted read-only)" + Outcome(refused) + "To save, " +
-               kElsewhere;
+               DbfWords().Elsewhere;
     return "this user (" + DbfUserName(::geteuid()) + ") may not change files in the folder" + Outcome(refused) +
-           "Ask the folder's owner for permission to write it, or " + kElsewhere;
+           "Ask the folder's owner for permission to write it, or " + DbfWords().Elsewhere;
 }
 
 std::string DbfFolderRefusesWrites(int dirFd, bool refused)
@@ -78,14 +101,13 @@ std::string DbfOwnFileNotWritable(const std::string& what, const std::string& pa
     const std::string owner = fd >= 0 && ::fstat(fd, &st) == 0 ? DbfUserName(st.st_uid) : std::string("another user");
     return what + " " + path + " belongs to " + owner + ", who has not let other users write it" + Outcome(refused) +
            "Ask " + owner + " or the folder's administrator to let every user of the folder write it, or " +
-           kElsewhere;
+           DbfWords().Elsewhere;
 }
 
 std::string DbfFolderInPlaceOf(const std::string& name, const std::string& what)
 {
-    return "a folder named " + name + " stands where this program keeps " + what +
-           ". Nothing was saved or changed; loans can still be got. The tables can be changed once that folder is "
-           "given another name (or moved out of the database folder)";
+    return "a folder named " + name + " stands where this program keeps " + what + Outcome(true) +
+           "The tables can be changed once that folder is given another name (or moved out of the database folder)";
 }
 
 std::string DbfLocksApartAdvice()
@@ -97,7 +119,7 @@ std::string DbfLocksApartAdvice()
 
 std::string DbfRowsBeingAddedAdvice()
 {
-    return std::string("Try again when it has finished (") + kAppendOnlyAlone +
+    return "Try again when it has finished (" + AppendOnlyAlone() +
            "). Where that program is another copy of this one, it does not see this one's lock: the folder is "
            "probably reached through two mounts whose locks do not meet; have every copy of the program reach the "
            "folder the same way.";
@@ -116,7 +138,7 @@ std::string DbfRowsPastText(const std::string& path, uint64_t rows, uint64_t cou
     // its record, a journal lost), which a count would show as the table's.
     return "Another program is adding rows to " + path + ": the file holds " + RowsText(rows) + " after the " +
            std::to_string(counted) + " its header counts, which that program has not counted yet. " + notDone +
-           " Try again when it has finished (" + kAppendOnlyAlone + "). " + kNoOneAdding;
+           " Try again when it has finished (" + AppendOnlyAlone() + "). " + NoOneAdding();
 }
 
 std::string DbfRowsNotStillText(const std::string& path, uint64_t rows, uint64_t counted)
@@ -124,9 +146,22 @@ std::string DbfRowsNotStillText(const std::string& path, uint64_t rows, uint64_t
     return "Another program may still be adding rows to " + path + ": the file holds " + RowsText(rows) +
            " after the " + std::to_string(counted) +
            " its header counts, which no program has counted, and they have not stayed as they are for a minute "
-           "yet. It was not packed; nothing was changed. Choose Pack & Reindex database... again in a minute, once "
-           "no program is adding rows to it: rows that have stayed as they are for a minute are removed then, and "
-           "kept in a table of their own beside it.";
+           "yet. It was not packed; nothing was changed. Choose " +
+           DbfWords().Pack +
+           " again in a minute, once no program is adding rows to it: rows that have stayed as they are for a minute "
+           "are removed then, and kept in a table of their own beside it.";
+}
+
+std::string DbfRowsOpenElsewhereText(const std::string& path, uint64_t rows, uint64_t counted, const std::string& who,
+                                     bool locks)
+{
+    return who + (locks ? " holds a lock on " : " has ") + path + (locks ? "" : " open") +
+           " and may still be adding rows to it: the file holds " + RowsText(rows) + " after the " +
+           std::to_string(counted) +
+           " its header counts, which no program has counted. It was not packed; nothing was changed. Choose " +
+           DbfWords().Pack +
+           " again once that program has ended or closed the table: rows that have stayed as they are for a minute "
+           "are removed then, and kept in a table of their own beside it.";
 }
 
 } // namespace kelro

@@ -2,11 +2,41 @@
 // What the table layer tells a user about the folder of tables itself: who
 // may not write it and why, and what to do. Each is a clause that the
 // caller puts after "The tables in <folder> cannot be changed: ".
+//
+// The words of what the user knows the tables as, and of the commands a
+// message advises, are those of the layer that uses the tables
+// (TDbfWords): the table layer knows no window or menu.
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
 
 namespace kelro {
+
+struct TDbfWords {
+    // The tables as the user knows them, as a subject ("Another user of
+    // the database has it open").
+    std::string Database = "the database";
+    // What other users close to let a pack have the tables alone.
+    std::string OthersClose = "the program";
+    // What a pack does to the tables, as another user sees it ("is packing
+    // it").
+    std::string Packing = "packing";
+    // What a user who may only read the tables can still do with them;
+    // empty: nothing to say beyond their being read.
+    std::string StillDone;
+    // Where to keep the tables where this folder cannot be written, as an
+    // instruction.
+    std::string Elsewhere = "choose a database folder that can be written";
+    // The command that packs the tables (and removes rows past a count),
+    // and where the user finds it (said once, right after its name).
+    std::string Pack = "Pack";
+    std::string PackWhere;
+};
+
+// The words of every message of the process's table layer, set by the layer
+// that uses it (the defaults until then).
+const TDbfWords& DbfWords();
+void SetDbfWords(TDbfWords words);
 
 // The account's login name, else "user <number>".
 std::string DbfUserName(uid_t uid);
@@ -54,5 +84,13 @@ std::string DbfRowsPastText(const std::string& path, uint64_t rows, uint64_t cou
 // they are for a minute (DbfRowsStillEnough): the table was not packed, and
 // when to try again.
 std::string DbfRowsNotStillText(const std::string& path, uint64_t rows, uint64_t counted);
+
+// Such rows, stayed as they are for a minute, found by a pack the user
+// asked for while another process (who: its command, or "Another program",
+// and its number) has the table open or holds a lock on it (locks): it may
+// be pausing between the rows it adds. The table was not packed, and when
+// to try again.
+std::string DbfRowsOpenElsewhereText(const std::string& path, uint64_t rows, uint64_t counted, const std::string& who,
+                                     bool locks);
 
 } // namespace kelro

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
 #include "platform/dbf/dbf_bytes.h"
-#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_structure.h"
@@ -35,113 +32,6 @@ std::optional<TDbfTableChange> DbfLookAgain(int fd, const std::string& path, con
             return TDbfTableChange::RowsPast;
     }
     return std::nullopt;
-}
-
-namespace {
-
-std::chrono::milliseconds& CountingWait()
-{
-    static std::chrono::milliseconds wait{2000};
-    return wait;
-}
-
-} // namespace
-
-void SetDbfCountingWait(std::chrono::milliseconds wait)
-{
-    CountingWait() = wait;
-}
-
-std::chrono::milliseconds DbfCountingWait()
-{
-    return CountingWait();
-}
-
-namespace {
-
-struct StillState {
-    std::mutex lock;
-    std::function<std::chrono::steady_clock::time_point()> clock;
-    // Each table's rows past its count as last found, and since when.
-    std::map<std::string, std::pair<TDbfRowsPastLook, std::chrono::steady_clock::time_point>> seen;
-};
-
-StillState& Still()
-{
-    static StillState state;
-    return state;
-}
-
-} // namespace
-
-void SetDbfStillClock(std::function<std::chrono::steady_clock::time_point()> clock)
-{
-    std::lock_guard<std::mutex> hold(Still().lock);
-    Still().clock = std::move(clock);
-}
-
-std::optional<TDbfRowsPastLook> DbfLookPastRecords(int fd, uint64_t end, std::vector<uint8_t>* bytes)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) <= end + 1)
-        return std::nullopt;
-    const uint64_t size = uint64_t(st.st_size);
-    std::vector<uint8_t> kept;
-    std::vector<uint8_t>& past = bytes ? *bytes : kept;
-    past.resize(size_t(size - end));
-    if (!dbfbytes::ReadAll(fd, end, past.data(), past.size()))
-        return std::nullopt;  // shortened meanwhile: not still
-    return TDbfRowsPastLook{size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                            dbfbytes::Fnv(past)};
-}
-
-std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, const TDbfRowsPastLook& look)
-{
-    StillState& s = Still();
-    std::lock_guard<std::mutex> hold(s.lock);
-    const auto now = s.clock ? s.clock() : DbfNow();
-    const auto [at, made] = s.seen.try_emplace(key, look, now);
-    if (made || !(at->second.first == look)) {
-        at->second = {look, now};
-        return std::chrono::steady_clock::duration::zero();
-    }
-    return now - at->second.second;
-}
-
-uint64_t DbfAwaitCounted(int fd, const std::string& path, uint64_t headerSize, uint64_t recordSize,
-                         const std::function<uint32_t()>& records, const std::function<void()>& readAgain)
-{
-    const auto end = DbfNow() + DbfCountingWait();
-    for (;;) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            throw EDbfError("cannot read " + path + ": " + std::strerror(errno));
-        const uint64_t size = uint64_t(st.st_size);
-        const uint64_t recordsEnd = headerSize + uint64_t(records()) * recordSize;
-        if (size <= recordsEnd + 1)
-            return 0;
-        uint8_t head[DbfHeaderStartBytes];
-        const ssize_t got = dbfbytes::ReadUpTo(fd, 0, head, sizeof head);
-        if (got < 0)
-            throw EDbfError("cannot read " + path + ": " + std::strerror(errno));
-        if (size_t(got) == sizeof head && DecodeDbfHeaderStart({head, sizeof head}).Records > records()) {
-            readAgain();
-            continue;
-        }
-        if (DbfNow() >= end)
-            return DbfRowsPast(size, recordsEnd, recordSize);
-        DbfSleep(std::chrono::milliseconds(20));
-    }
-}
-
-uint64_t DbfRowsPast(uint64_t fileSize, uint64_t end, uint64_t recordSize)
-{
-    if (fileSize <= end + 1 || recordSize == 0)
-        return 0;
-    const uint64_t past = fileSize - end;
-    // A whole number of rows, with or without the end mark after them; what
-    // is left over is a row begun.
-    return past / recordSize + (past % recordSize > 1 ? 1 : 0);
 }
 
 void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path)
@@ -202,22 +92,27 @@ namespace {
 constexpr uint64_t kWriteBlock = 512;
 
 // The row at file offset `at` (there: as the file holds it, ours: as this
-// program wrote it) holds this program's row up to a block boundary that
-// lies past its name (its first field, nameWidth bytes after the flag) and
+// program wrote it) holds this program's row up to a block boundary and
 // another's after it: written over in part by a program that wrote its own
-// row there in two writes, split at that boundary.
-bool WrittenOverInPart(uint64_t at, std::span<const uint8_t> there, std::span<const uint8_t> ours,
-                       size_t nameWidth)
+// row there in two writes, split at that boundary. A boundary right after
+// the deletion flag leaves nothing of this program's in the row (every
+// row's flag is the same blank): the row is the other's whole. None where
+// the row is ours whole, or another's from its flag on.
+std::optional<TDbfMixedRow> WrittenOverInPart(uint64_t at, std::span<const uint8_t> there,
+                                              std::span<const uint8_t> ours, size_t nameWidth)
 {
-    if (nameWidth == 0 || std::equal(there.begin(), there.end(), ours.begin()))
-        return false;
+    if (std::equal(there.begin(), there.end(), ours.begin()))
+        return std::nullopt;
     const size_t size = there.size();
     size_t same = 0;  // how far, from the flag on, the row is ours
     while (same < size && there[same] == ours[same])
         ++same;
-    // The last boundary within what is ours, past the name.
+    // The last boundary within what is ours, past the flag and the name's
+    // first byte.
     const uint64_t boundary = (at + same) / kWriteBlock * kWriteBlock;
-    return boundary > at + nameWidth && boundary < at + size;
+    if (boundary <= at + 1 || boundary >= at + size)
+        return std::nullopt;
+    return TDbfMixedRow{0, boundary <= at + nameWidth};
 }
 
 } // namespace
@@ -254,9 +149,10 @@ bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& ro
             *outcome = done;
         return false;
     }
-    // The width of the first field, the row's name (0: none known).
+    // The width of the first field, the row's name (0: none known, and a
+    // split anywhere past the flag is then told as one within it).
     const size_t width = DbfFirstFieldWidth({start, size_t(got)});
-    const size_t nameWidth = 1 + width <= head->RecordSize ? width : 0;
+    const size_t nameWidth = width != 0 && 1 + width <= head->RecordSize ? width : head->RecordSize;
     // Row by row: a row another program wrote over ours is its own, and a
     // row it has not reached yet is still ours to hide; a row it wrote over
     // in part is neither's. One byte each, the flag alone, so that nothing
@@ -269,14 +165,18 @@ bool DbfTakeBackOwnRows(int fd, const std::string& path, const TDbfNamedRows& ro
             continue;
         const std::span<const uint8_t> ours = rows.Bytes.subspan(size_t(at), size);
         const bool mine = std::equal(there.begin(), there.end(), ours.begin());
-        const bool mixed = !mine && WrittenOverInPart(rows.At + at, there, ours, nameWidth);
+        std::optional<TDbfMixedRow> mixed;
+        if (!mine)
+            mixed = WrittenOverInPart(rows.At + at, there, ours, nameWidth);
         if (!mine && !mixed)
             continue;
         const uint8_t deleted = '*';
         dbfdisk::WriteAt(fd, rows.At + at, {&deleted, 1}, path);
         flagged = true;
-        if (mixed)
-            done.Mixed.push_back((rows.At + at - head->HeaderSize) / size);
+        if (mixed) {
+            mixed->Row = (rows.At + at - head->HeaderSize) / size;
+            done.Mixed.push_back(*mixed);
+        }
     }
     if (flagged && flush)
         dbfdisk::Flush(fd, path);

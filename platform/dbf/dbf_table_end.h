@@ -12,10 +12,8 @@
 // are cut only where they are named: rows this program itself wrote and
 // takes back, or rows a redo record names by their check, by the program
 // that drops or finishes that record. Rows no one names are left where
-// they are.
-#include <chrono>
+// they are (dbf_rows_still.h).
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,14 +81,23 @@ struct TDbfNamedRows {
 // false where anything else is there (left as it is).
 bool DbfCutNamedRows(int fd, const std::string& path, const TDbfNamedRows& rows, bool flush);
 
+// A row another program wrote over in part: this program's row up to a
+// block boundary of the file, the other's after it.
+struct TDbfMixedRow {
+    uint64_t Row = 0;  // its record number, from 0
+    // The boundary lies within the row's first field, its name: the other
+    // program's row may have begun as this program's did, and then the row
+    // is that program's whole.
+    bool SplitInName = false;
+};
+
 // What a take-back of rows (DbfTakeBackOwnRows) did.
 struct TDbfTakenBack {
     bool Cut = false;  // cut off, the end mark put back
-    // Rows (their record numbers, from 0) that another program wrote over
-    // in part: this program's row up to a block boundary of the file and
-    // past its name, the other's after it. Neither program's, flagged
-    // deleted.
-    std::vector<uint64_t> Mixed;
+    // Rows that another program wrote over in part, flagged deleted: a row
+    // that holds the start of one and the rest of another belongs to
+    // neither.
+    std::vector<TDbfMixedRow> Mixed;
     // Why the rows could not be cut off (the cut failed: they were flagged
     // deleted where they could be, and are left past the count); empty
     // where they were, or were never to be.
@@ -106,7 +113,8 @@ struct TDbfTakenBack {
 // byte as written is flagged deleted instead, so that no reader shows it
 // whether or not that program counts it, and so is a row that other program
 // wrote over in part, which holds this program's row up to a block
-// boundary past its name and the other's after it (GDAL writes a row that
+// boundary and the other's after it, wherever the boundary lies past the
+// row's deletion flag, within its first field too (GDAL writes a row that
 // crosses a 4 KB block in two writes, and this program's row may land
 // between them); the rest is left as it is. Only whole rows at the header's
 // row boundaries. Flushed when asked. True when any was cut or flagged;
@@ -125,62 +133,5 @@ void DbfCutAfterRecords(int fd, uint64_t end, const std::string& path);
 // by a write that appends (dbfdisk::AppendAt); nothing where the folder is
 // not open.
 void DbfAppendEndMark(int dirFd, const std::string& name, int fd, uint64_t at, const std::string& path);
-
-// Rows past a table's count that no record of this program names: what the
-// file holds after its records (end) and the end mark, by the file's size;
-// whole rows of recordSize bytes, a part of one counting as one. 0 when
-// nothing but the end mark is there.
-uint64_t DbfRowsPast(uint64_t fileSize, uint64_t end, uint64_t recordSize);
-
-// How long a change or a pack waits for rows another program is adding past
-// a table's count to be counted (it writes its rows first and its count
-// last) before it refuses: 2 s unless a test sets it.
-void SetDbfCountingWait(std::chrono::milliseconds wait);
-std::chrono::milliseconds DbfCountingWait();
-
-// Rows past a table's count that no record names are removed by a pack the
-// user asked for only where they have stayed exactly as they are for this
-// long: another program adding them may pause between its rows (an import
-// going row by row, a user typing into a dBASE program), and a pack that
-// took them would leave it writing, and counting, rows of a file no longer
-// the table.
-inline constexpr std::chrono::minutes DbfRowsStillEnough{1};
-
-// The clock rows past a count are found still by: the steady clock, unless
-// a test sets one of its own (empty: the steady clock again).
-void SetDbfStillClock(std::function<std::chrono::steady_clock::time_point()> clock);
-
-// What lies past a table's records as one look found it: the file's length
-// and the time it was last written, and a check of every byte past the
-// records.
-struct TDbfRowsPastLook {
-    uint64_t Size = 0;
-    int64_t WrittenNs = 0;
-    uint64_t Check = 0;
-    bool operator==(const TDbfRowsPastLook&) const = default;
-};
-
-// Looks at the bytes past end (where the records of the table open as fd
-// end), kept in bytes where given; none where nothing but the end mark lies
-// there, or the file cannot be read.
-std::optional<TDbfRowsPastLook> DbfLookPastRecords(int fd, uint64_t end, std::vector<uint8_t>* bytes = nullptr);
-
-// How long this program has found the rows past the count of a table (key:
-// the table's path and the file it names) exactly as look finds them now,
-// which it notes: zero the first time, and wherever anything of them
-// changed since the last look.
-std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, const TDbfRowsPastLook& look);
-
-// Under the folder's lock, before a change appends to the table open as fd
-// or a pack writes it anew: rows past its count that no record names
-// (another program writes its rows first and its count last) are waited for
-// (DbfCountingWait) to be counted. records(): how many records this program
-// has read, which end at headerSize + records() * recordSize; readAgain():
-// reads the table again whole, called where the header counts more (that
-// program counted its rows, and may have rewritten others: what follows
-// goes after them). Returns the rows still past the count when the wait is
-// over (DbfRowsPast), 0 where none is. Raises where the file cannot be read.
-uint64_t DbfAwaitCounted(int fd, const std::string& path, uint64_t headerSize, uint64_t recordSize,
-                         const std::function<uint32_t()>& records, const std::function<void()>& readAgain);
 
 } // namespace kelro

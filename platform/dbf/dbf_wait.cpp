@@ -10,12 +10,6 @@ namespace kelro {
 
 namespace {
 
-std::chrono::milliseconds& LockWait()
-{
-    static std::chrono::milliseconds wait{5000};
-    return wait;
-}
-
 struct Budget {
     int depth = 0;
     bool started = false;
@@ -28,16 +22,6 @@ struct Budget {
 thread_local Budget budget;
 
 } // namespace
-
-void SetDbfLockWait(std::chrono::milliseconds wait)
-{
-    LockWait() = wait;
-}
-
-std::chrono::milliseconds DbfLockWait()
-{
-    return LockWait();
-}
 
 TDbfWaitBudget::TDbfWaitBudget()
 {
@@ -56,10 +40,10 @@ std::chrono::steady_clock::time_point DbfWaitEnd()
 {
     const auto now = DbfNow();
     if (budget.depth == 0)
-        return now + LockWait();
+        return now + DbfTiming().LockWait;
     if (!budget.started) {
         budget.started = true;
-        budget.end = now + LockWait();
+        budget.end = now + DbfTiming().LockWait;
     }
     return budget.end;
 }
@@ -84,7 +68,8 @@ bool DbfWaitInLine(TDbfQueue& queue, const std::function<bool()>& tryLock, const
     // the grace means the ones before it are not taking their turn (stopped,
     // or frozen), and it takes the lock itself.
     const auto grace = stalled ? std::chrono::steady_clock::duration::zero()
-                               : std::min<std::chrono::steady_clock::duration>(kDbfLineGrace, LockWait() / 4);
+                               : std::min<std::chrono::steady_clock::duration>(kDbfLineGrace,
+                                                                               DbfTiming().LockWait / 4);
     const auto every = grace / 8;
     bool free = false;  // at every look since freeSince
     std::chrono::steady_clock::time_point freeSince{};

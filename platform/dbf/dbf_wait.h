@@ -22,11 +22,6 @@ class TDbfQueue;
 // before it tries for them itself (shorter when the whole wait is short).
 inline constexpr std::chrono::milliseconds kDbfLineGrace{200};
 
-// How long a program waits for another to finish its change (5 s unless a
-// test sets it).
-void SetDbfLockWait(std::chrono::milliseconds wait);
-std::chrono::milliseconds DbfLockWait();
-
 // One action of the user for the life of the object (nested ones join the
 // outermost): the first time it must wait for another program the wait's
 // time starts, and every later wait within it ends with that time. A user
@@ -40,8 +35,9 @@ public:
     TDbfWaitBudget& operator=(const TDbfWaitBudget&) = delete;
 };
 
-// When a wait that begins now must end: with the action's first wait. Now,
-// and every time a wait compares with this, is DbfNow() (dbf_clock.h).
+// When a wait that begins now must end: with the action's first wait, which
+// lasts DbfTiming().LockWait. Now, and every time a wait compares with
+// this, is DbfNow() (dbf_clock.h).
 std::chrono::steady_clock::time_point DbfWaitEnd();
 
 // Waits in the folder's line for its lock. tryLock tries it once, without

@@ -179,15 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Where::Waiting, Where::Recalculated, Where::Opened)),
     [](const auto& info) { return std::string(std::get<0>(info.param).Name) + WhereName(std::get<1>(info.param)); });
 
-TEST(JoinEdits, ListsAtMostSoManyAndCountsTheRest)
-{
-    EXPECT_EQ(JoinEdits({}), "");
-    EXPECT_EQ(JoinEdits({"a"}), "a");
-    EXPECT_EQ(JoinEdits({"a", "b"}), "a and b");
-    EXPECT_EQ(JoinEdits({"a", "b", "c"}), "a, b and c");
-    EXPECT_EQ(JoinEdits({"a", "b", "c", "d"}, 2), "a, b and 2 more");
-}
-
 // ---- settings that move a figure
 
 // A change of one setting on a variant of the loan, and whether any figure

@@ -16,12 +16,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/dbf/dbf_clock.h"
 #include "platform/dbf/dbf_folder.h"
 
 namespace kelro::testsupport {
@@ -245,6 +247,46 @@ private:
     bool locked_ = false;
 };
 
+// Another program that has a file open, or also holds a read lock on a byte
+// of it far past its end, as a dBASE program (or a file server for one)
+// locks a table, for the life of the object: as a program adding rows to a
+// table that pauses between them. It opens the file itself, after the
+// test's own descriptors were copied to it: open the file in the test only
+// after this starts, where what matters is that the program opened it.
+class ProgramWithFileOpen {
+public:
+    ProgramWithFileOpen(const std::string& path, bool locks)
+        : child_([&] {
+              const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+              struct flock lock {};
+              lock.l_type = F_RDLCK;
+              lock.l_whence = SEEK_SET;
+              lock.l_start = 0x40000000;
+              lock.l_len = 1;
+              if (fd < 0 || (locks && ::fcntl(fd, F_SETLK, &lock) != 0))
+                  ::_exit(2);
+              ready_.Send();
+              (void)end_.Received(std::chrono::minutes(2));
+          })
+    {
+        EXPECT_TRUE(ready_.Received()) << "the other program did not open " << path;
+    }
+    ~ProgramWithFileOpen() { End(); }
+    ProgramWithFileOpen(const ProgramWithFileOpen&) = delete;
+    ProgramWithFileOpen& operator=(const ProgramWithFileOpen&) = delete;
+    pid_t Pid() const { return child_.Pid(); }
+    // It ends (or closes the file).
+    void End()
+    {
+        end_.Send();
+        child_.Wait();
+    }
+
+private:
+    Signal ready_, end_;
+    OtherProcess child_;
+};
+
 // The folder's lock file held by another program.
 inline std::string LockFileOf(const std::string& folder)
 {
@@ -255,11 +297,18 @@ inline std::string LockFileOf(const std::string& folder)
 // the object so a test of giving up is quick.
 class ShortLockWait {
 public:
-    explicit ShortLockWait(std::chrono::milliseconds wait = std::chrono::milliseconds(150)) : old_(DbfLockWait())
+    explicit ShortLockWait(std::chrono::milliseconds wait = std::chrono::milliseconds(150))
     {
-        SetDbfLockWait(wait);
+        TDbfTiming timing = DbfTiming();
+        old_ = std::exchange(timing.LockWait, wait);
+        SetDbfTiming(std::move(timing));
     }
-    ~ShortLockWait() { SetDbfLockWait(old_); }
+    ~ShortLockWait()
+    {
+        TDbfTiming timing = DbfTiming();
+        timing.LockWait = old_;
+        SetDbfTiming(std::move(timing));
+    }
     ShortLockWait(const ShortLockWait&) = delete;
     ShortLockWait& operator=(const ShortLockWait&) = delete;
 

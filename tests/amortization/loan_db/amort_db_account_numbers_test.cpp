@@ -7,7 +7,8 @@
 // number that a row of Accnts.dbf or a link of XREF.DBF holds, so the
 // database window never lists another account's loan under her; and links
 // whose account Accnts.dbf no longer holds are told once in a run, as lines
-// without their loan are.
+// without their loan are. Nor a number a row flagged deleted holds, which
+// another dBASE program may recall.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -172,6 +173,102 @@ INSTANTIATE_TEST_SUITE_P(Subsets, AmortDbAccountNumbersAfterARestore, ::testing:
                                      name += fs::path(kTables[i]).stem().string();
                              return name;
                          });
+
+// ---------------------------------------------------------------- a number a deleted row holds
+
+// Rows of one table that hold an account number (ACCOUNTNO exactly, its
+// blanks aside), by their record numbers from 0, deleted or not.
+std::vector<uint32_t> RowsHolding(const std::string& folder, const char* table, const std::string& accountNo)
+{
+    const auto file = TDbfFile::Open(folder + "/" + table, TDbfShare::Shared);
+    std::vector<uint32_t> out;
+    for (uint32_t r = 0; r < file->RecordCount(); ++r)
+        if (Trim(TDbfRecord(file->Structure(), file->Record(r)).GetString("ACCOUNTNO")) == accountNo)
+            out.push_back(r);
+    return out;
+}
+
+// python3-dbf, as another dBASE program, flags a row deleted or takes the
+// flag off again (RECALL), without packing.
+void PythonMarks(const std::string& mode, const std::string& path, uint32_t row)
+{
+    std::string error;
+    (void)dbftest::RunPythonDbf(QString::fromStdString(mode), std::vector<std::string>{path, std::to_string(row)},
+                                error);
+    ASSERT_TRUE(error.empty()) << error;
+}
+
+struct DeletedRows {
+    const char* name;
+    bool account, link;  // Newman's row of Accnts.dbf, her link in XREF.DBF
+};
+
+void PrintTo(const DeletedRows& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AmortDbAccountNumberOfADeletedRow : public ::testing::TestWithParam<DeletedRows> {};
+
+// A loan made for Newman, Ann (NEWANN001); another dBASE program flags her
+// account's row, her link, or both, deleted without packing; New Account
+// for Newell, Anna (the same prefix); the other program recalls the rows.
+// Newell never takes NEWANN001: no two accounts share a number, and
+// Newman's loan lists under her alone.
+TEST_P(AmortDbAccountNumberOfADeletedRow, IsNeverGivenAgain)
+{
+    const DeletedRows& c = GetParam();
+    TestFolder db;
+    StartIn(db.Path());
+    {
+        Copy copy(db.Path());
+        AddAccount(copy, "Newman", "Ann");
+        copy.loan.Amount = 30000;
+        copy.lines = ScheduleLines(3, 250.5);
+        copy.dm.NewLoan();
+    }
+    const std::string accounts = db.Path() + "/" + AccntsTable, links = db.Path() + "/" + XrefTable;
+    const std::vector<uint32_t> account = RowsHolding(db.Path(), AccntsTable, "NEWANN001");
+    const std::vector<uint32_t> link = RowsHolding(db.Path(), XrefTable, "NEWANN001");
+    ASSERT_EQ(account.size(), 1u);
+    ASSERT_EQ(link.size(), 1u);
+    const std::map<std::string, std::set<std::string>> before = LoansListed(db.Path());
+    ASSERT_EQ(before.at("NEWANN001").size(), 1u);
+    if (c.account)
+        PythonMarks("delete", accounts, account[0]);
+    if (c.link)
+        PythonMarks("delete", links, link[0]);
+
+    std::string given;
+    {
+        Copy copy(db.Path());
+        AddAccount(copy, "Newell", "Anna");
+        given = Trim(copy.dm.tblAccnts.GetString("ACCOUNTNO"));
+    }
+    // By hand: NEWANN001 is held by Newman's row and her link, flagged
+    // deleted or not; the next number after that prefix is NEWANN002.
+    EXPECT_EQ(given, "NEWANN002");
+
+    if (c.account)
+        PythonMarks("recall", accounts, account[0]);
+    if (c.link)
+        PythonMarks("recall", links, link[0]);
+    std::map<std::string, int> numbers;
+    const TableRows recalled = VisibleRows(db.Path());
+    for (const std::string& row : recalled.at(AccntsTable))
+        ++numbers[Trim(row.substr(1, 20))];
+    for (const auto& [number, rows] : numbers)
+        EXPECT_EQ(rows, 1) << number << " is the number of " << rows << " accounts";
+    const std::map<std::string, std::set<std::string>> after = LoansListed(db.Path());
+    EXPECT_EQ(after.at("NEWANN001"), before.at("NEWANN001"));
+    EXPECT_TRUE(after.at(given).empty()) << given << " lists another account's loan";
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AmortDbAccountNumberOfADeletedRow,
+                         ::testing::Values(DeletedRows{"AccountRow", true, false}, DeletedRows{"Link", false, true},
+                                           DeletedRows{"AccountRowAndLink", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Accnts.dbf emptied by another program while links remain: nothing is
 // changed, and it is said to look damaged, once.

@@ -20,6 +20,7 @@
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_rows_still.h"
 #include "support/disk_faults.h"
 #include "support/other_process.h"
 #include "support/redo_record.h"
@@ -239,8 +240,6 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
             // have stayed as they are for a minute (the first pack found
             // them; a minute passes).
             TestClock clock;
-            auto now = std::chrono::steady_clock::now();
-            SetDbfStillClock([&] { return now; });
             auto pack = [&] {
                 TdmAmort dm(db.Path());
                 dm.PackRemovesUncounted = true;
@@ -250,7 +249,7 @@ TEST(AmortDbPackAfterASaveKilledRecordGone, TellsWhichLoanBeforeItPacks)
             try {
                 pack();
             } catch (const EDbfRowsUncounted&) {
-                now += DbfRowsStillEnough;
+                clock.Pass(DbfRowsStillEnough);
                 pack();
             }
         });

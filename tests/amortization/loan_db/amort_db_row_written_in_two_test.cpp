@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 #include "amort_db_copies.h"
@@ -62,7 +63,8 @@ public:
         bytes_.push_back(0x1A);
     }
     uint64_t At() const { return header_ + uint64_t(count_) * size_; }
-    // Where its first row is split: the block boundary within it.
+    // Where its first row is split: the block boundary within it (or, where
+    // the row begins on one, the next).
     uint64_t Boundary() const { return (At() / kBlock + 1) * kBlock; }
     bool Crosses() const { return Boundary() < At() + size_; }
     void FirstPart() { WriteAt(path_, At(), bytes_.data(), size_t(Boundary() - At())); }
@@ -202,6 +204,121 @@ TEST_P(AmortDbRowWrittenInTwo, BelongsToNeitherOnlyWhereItHoldsOurStartAndTheirR
 
 INSTANTIATE_TEST_SUITE_P(Interleavings, AmortDbRowWrittenInTwo, ::testing::ValuesIn(kInterleavings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- split within the first field
+
+// Accounts appended to Accnts.dbf at once, as another program imported
+// them before: its next row then begins `into` bytes before a 4 KB block
+// boundary of the file.
+void FillUntilSplit(const std::string& folder, size_t into)
+{
+    TDbfTable t(AccntsTable);
+    t.DatabaseFolder = folder;
+    t.Open();
+    const TDbfFile& f = t.File();
+    uint32_t count = f.RecordCount();
+    std::vector<TDbfRecord> rows;
+    while ((f.OffsetOf(count) + into) % kBlock != 0) {
+        rows.push_back(t.NewRecord());
+        rows.back().SetString("ACCOUNTNO", "FILL" + std::to_string(10000 + count));
+        rows.back().SetString("LASTNAME", "Filler");
+        ++count;
+    }
+    t.AppendRecords(rows);
+}
+
+class AmortDbRowSplitInItsFirstField : public ::testing::TestWithParam<size_t> {};
+
+// GDAL's row split at a 4 KB block within the row's first 21 bytes (its
+// deletion flag and ACCOUNTNO), New Account written between its two
+// writes: the row left holds the start of the refused account's number
+// and the other program's rest. Where any of the number is New Account's
+// (split after the flag), it is flagged deleted and the refusal names it;
+// split right after the flag, the row is the other program's whole, and
+// kept. Once the other program counts its rows, no row shows the refused
+// account's number or a number neither wrote, and the account made again
+// is there once.
+TEST_P(AmortDbRowSplitInItsFirstField, IsFlaggedAndTold)
+{
+    const size_t into = GetParam();
+    TestFolder db;
+    StartIn(db.Path());
+    FillUntilSplit(db.Path(), into);
+    const std::string accounts = db.Path() + "/" + AccntsTable;
+    const size_t before = VisibleRows(db.Path()).at(AccntsTable).size();
+    static SplitWriter* other;
+    static std::string table;
+    static uint64_t at;
+    static bool first, rest;
+    SplitWriter tool(accounts, db.Path());
+    ASSERT_EQ(tool.Boundary(), tool.At() + into);
+    other = &tool;
+    table = accounts;
+    at = tool.At();
+    first = rest = false;
+    SetDbfDiskHook([](const TDbfDiskEvent& e) {
+        if (!first && e.Op == TDbfDiskOp::Write && e.Path == table && e.Offset == at && !e.Appends) {
+            first = true;
+            other->FirstPart();
+        }
+        return TDbfDiskFault{};
+    });
+    SetDbfLookHook([](const std::string& path) {
+        if (path != table || rest || !first)
+            return;
+        rest = true;
+        other->Rest();
+    });
+    const std::optional<std::string> refused = Refusal([&] {
+        Copy copy(db.Path());
+        AddAccount(copy, "Clark", "Cy");
+    });
+    SetDbfDiskHook({});
+    SetDbfLookHook({});
+    ASSERT_TRUE(first && rest);
+    ASSERT_TRUE(refused);
+    tool.Count();
+    const bool neither = into >= 2;
+    const std::string row =
+        "Row " + std::to_string(before + 1) + " of " + accounts + " holds the start of a row of this change";
+    EXPECT_EQ(refused->find(row) != std::string::npos, neither) << *refused;
+    if (neither) {
+        EXPECT_NE(refused->find(into <= 20 ? "part of its first field" : "it belongs to neither"), std::string::npos)
+            << *refused;
+    }
+    // Only numbers someone wrote whole: the fillers', the start's and the
+    // other program's (its first only where its row is whole).
+    std::multiset<std::string> numbers;
+    const TableRows counted = VisibleRows(db.Path());
+    for (const std::string& r : counted.at(AccntsTable))
+        numbers.insert(Trim(r.substr(1, 20)));
+    EXPECT_EQ(numbers.size(), before + (neither ? 2 : 3));
+    for (const std::string& n : numbers) {
+        EXPECT_EQ(numbers.count(n), 1u) << n;
+        EXPECT_TRUE(n.rfind("FILL", 0) == 0 || n == "ADAANN001" || n == "BROBOB001" || n == "TOOL002" ||
+                    n == "TOOL003" || (!neither && n == "TOOL001"))
+            << "a number no program wrote whole: " << n;
+    }
+    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    std::string error;
+    const auto dbfread = dbftest::RowsAsDbfreadReadsThem({accounts}, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(dbfread.at(0).size(), numbers.size());
+    {
+        Copy copy(db.Path());
+        EXPECT_FALSE(Refusal([&] { AddAccount(copy, "Clark", "Cy"); }));
+    }
+    size_t clark = 0;
+    const TableRows again = VisibleRows(db.Path());
+    for (const std::string& r : again.at(AccntsTable))
+        clark += r.find("CLACY") != std::string::npos;
+    EXPECT_EQ(clark, 1u);
+}
+
+// Bytes of the row before the boundary: its deletion flag alone, then 1 to
+// 20 bytes of ACCOUNTNO besides.
+INSTANTIATE_TEST_SUITE_P(Offsets, AmortDbRowSplitInItsFirstField, ::testing::Range<size_t>(1, 22),
+                         [](const auto& info) { return "Byte" + std::to_string(info.param); });
 
 } // namespace
 } // namespace kelro

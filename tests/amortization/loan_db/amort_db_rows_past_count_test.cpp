@@ -13,11 +13,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_disk.h"
+#include "platform/dbf/dbf_rows_still.h"
 #include "platform/dbf/dbf_table_end.h"
 #include "support/disk_faults.h"
 #include "support/other_process.h"
@@ -29,28 +31,6 @@ namespace {
 using namespace dbtest;
 using namespace testsupport;
 namespace fs = std::filesystem;
-
-// How long the test's copies wait for rows to be counted.
-class CountingWait {
-public:
-    explicit CountingWait(std::chrono::milliseconds wait) : old_(DbfCountingWait()) { SetDbfCountingWait(wait); }
-    ~CountingWait() { SetDbfCountingWait(old_); }
-
-private:
-    std::chrono::milliseconds old_;
-};
-
-// The clock by which a pack finds rows still, moved on by the test: a
-// minute passes without a wait.
-class StillClock {
-public:
-    StillClock() { SetDbfStillClock([this] { return now_; }); }
-    ~StillClock() { SetDbfStillClock({}); }
-    void Pass(std::chrono::seconds s) { now_ += s; }
-
-private:
-    std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
-};
 
 // Another program appending rows to one table, by plain writes to its file
 // (no lock of ours): rows first, after the last counted one, with the end
@@ -342,7 +322,6 @@ TEST_P(AmortDbRowsPastCount, BegunUnderTheChangesOwnRowsLeaveNoneOfTheChangeShow
         // on) stay uncounted, and keep the table from being changed until
         // the pack the user asks for removes them, once they have stayed so
         // for a minute since the refusal found them.
-        StillClock clock;
         const std::optional<std::string> again = Refusal([&] { op.run(db.Path(), told); });
         ASSERT_TRUE(again);
         EXPECT_NE(again->find("Another program is adding rows to " + table), std::string::npos) << *again;
@@ -456,8 +435,7 @@ class AmortDbPackRowsPastCount : public ::testing::TestWithParam<PackCase> {};
 TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsked)
 {
     const PackCase& c = GetParam();
-    TestClock wait;
-    StillClock clock;
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     AccountsWithOneDeleted(db.Path());
@@ -471,7 +449,7 @@ TEST_P(AmortDbPackRowsPastCount, RemovesRowsThatStayUncountedOnlyWhereTheUserAsk
     }
     const TableBytes paused = BytesOf(db.Path());
     if (c.grows)
-        wait.At(std::chrono::milliseconds(150), [&] { other.WriteRows(1); });
+        clock.At(std::chrono::milliseconds(150), [&] { other.WriteRows(1); });
     const std::optional<std::string> refused = Packed(db.Path(), told, c.userAsked);
     if (c.removes) {
         EXPECT_FALSE(refused) << *refused;
@@ -536,7 +514,7 @@ TEST(AmortDbPackBesideASlowWriter, LeavesItsRowsAndSaysWhy)
 {
     using std::chrono::seconds;
     CountingWait wait(std::chrono::milliseconds(100));
-    StillClock clock;
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     AccountsWithOneDeleted(db.Path());
@@ -592,6 +570,9 @@ struct StillCase {
     // What the other program does to its rows meanwhile.
     void (*meanwhile)(OtherProgramAppending& other, const std::string& table);
     bool removes;
+    // The other program has the table open all the while, pausing between
+    // its rows.
+    bool stillOpen = false;
 };
 
 void PrintTo(const StillCase& c, std::ostream* os)
@@ -622,6 +603,9 @@ const StillCase kStillCases[] = {
          SetWritten(table, when);
      },
      false},
+    // An import that waits on its user for more than a minute, the table
+    // open: a pack chosen twice in that pause leaves its rows.
+    {"StillForAMinuteWhileTheProgramHasTheTableOpen", false, std::chrono::seconds(60), Nothing, false, true},
     // Written again as they were: only the time it was last written moves.
     {"WrittenAgainAsTheyWere", false, std::chrono::seconds(60),
      [](OtherProgramAppending&, const std::string& table) {
@@ -638,7 +622,7 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
 {
     const StillCase& c = GetParam();
     CountingWait wait(std::chrono::milliseconds(100));
-    StillClock clock;
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const std::string table = db.Path() + "/" + AccntsTable;
@@ -646,6 +630,9 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
     const std::vector<TDbfRecord> rows = RowsFor(db.Path(), AccntsTable);
     OtherProgramAppending other(table, rows);
     other.WriteRows(2);
+    std::unique_ptr<ProgramWithFileOpen> open;
+    if (c.stillOpen)
+        open = std::make_unique<ProgramWithFileOpen>(table, false);
     std::vector<std::string> told;
     if (c.foundByANewAccount) {
         ASSERT_TRUE(Refusal([&] {
@@ -662,10 +649,30 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
     const std::optional<std::string> refused = Packed(db.Path(), told);
     if (!c.removes) {
         ASSERT_TRUE(refused);
-        EXPECT_NE(refused->find("Another program may still be adding rows to " + table), std::string::npos)
+        EXPECT_NE(refused->find(c.stillOpen ? "(process " + std::to_string(open->Pid()) + ") has " + table +
+                                                  " open and may still be adding rows to it"
+                                            : "Another program may still be adding rows to " + table),
+                  std::string::npos)
             << *refused;
+        if (c.stillOpen) {
+            // Chosen again a minute later, in the same pause.
+            clock.Pass(std::chrono::seconds(60));
+            const std::optional<std::string> again = Packed(db.Path(), told);
+            ASSERT_TRUE(again);
+            EXPECT_NE(again->find("Choose Pack & Reindex database... again once that program has ended"),
+                      std::string::npos)
+                << *again;
+        }
         EXPECT_EQ(Differing(BytesOf(db.Path()), before), "");
         EXPECT_FALSE(fs::exists(db.Path() + "/Accnts-uncounted.dbf"));
+        if (c.stillOpen) {
+            // It goes on: its rows are all there once it counts them.
+            open->End();
+            other.WriteRows(1);
+            other.Count();
+            EXPECT_EQ(RowsOf(db.Path(), AccntsTable), accounts + 3);
+            EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+        }
         return;
     }
     ASSERT_FALSE(refused) << *refused;
@@ -710,12 +717,11 @@ TEST(AmortDbPackRemovingRowsCutShort, LosesNoRow)
     // with the fault at the write given (0: none).
     auto pack = [](const std::string& folder, int at, DiskFault fault) {
         return InChild([&](const Teller& tell) {
-            SetDbfCountingWait(std::chrono::milliseconds(50));
-            auto now = std::chrono::steady_clock::now();
-            SetDbfStillClock([&] { return now; });
+            CountingWait wait(std::chrono::milliseconds(50));
+            TestClock clock;
             std::vector<std::string> told;
             tell.Check(Packed(folder, told).has_value(), "the first pack removed rows found just now");
-            now += DbfRowsStillEnough;
+            clock.Pass(DbfRowsStillEnough);
             DiskFaults faults(at, fault);
             try {
                 TdmAmort dm(folder);
@@ -884,7 +890,7 @@ TEST_P(AmortDbRowsPastCountAdvice, FollowedBreaksNothingAndLosesNothing)
 {
     const LeftRows& c = GetParam();
     CountingWait wait(std::chrono::milliseconds(100));
-    StillClock clock;
+    TestClock clock;
     TestFolder db;
     StartIn(db.Path());
     const std::string table = db.Path() + "/" + c.table;

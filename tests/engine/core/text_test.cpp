@@ -104,3 +104,14 @@ TEST(Masks, TooManyDigitsAndBadText)
     EXPECT_FALSE(ParseThroughMask("1.2.3"));
     EXPECT_EQ(*ParseThroughMask("($1,234.50)"), -1234.5L);
 }
+
+TEST(JoinAtMost, ListsAtMostSoManyAndCountsTheRest)
+{
+    EXPECT_EQ(JoinAtMost({}, 8), "");
+    EXPECT_EQ(JoinAtMost({"a"}, 8), "a");
+    EXPECT_EQ(JoinAtMost({"a", "b"}, 8), "a and b");
+    EXPECT_EQ(JoinAtMost({"a", "b", "c"}, 8), "a, b and c");
+    EXPECT_EQ(JoinAtMost({"a", "b", "c", "d"}, 2), "a, b and 2 more");
+    EXPECT_EQ(JoinAtMost({"a", "b", "c", "d"}, 3), "a, b, c and 1 more");
+    EXPECT_EQ(JoinAtMost({"a", "b"}, 0), "a and 1 more");
+}

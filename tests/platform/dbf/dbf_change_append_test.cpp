@@ -588,19 +588,10 @@ const RowsInRecordCase kRowsInRecordCases[] = {
      false},
 };
 
-class DbfRowsInRecord : public ::testing::TestWithParam<RowsInRecordCase> {};
-
-TEST_P(DbfRowsInRecord, WritesThemOnlyAsTheChangeWroteThem)
+// The record of the change that appended the fifth name of the table whose
+// bytes are whole (l: its layout), as that change wrote it: its row in it.
+TDbfRedo RecordOfTheFifthName(const std::vector<uint8_t>& whole, const Layout3& l)
 {
-    Names n({"Adams", "Brown", "Clark", "Dixon", "Evans"});
-    const std::string table = n.dir.File("NAMES.DBF");
-    const std::vector<uint8_t> whole = ReadBytes(table);
-    const Layout3 l = LayoutOf(whole);
-    ASSERT_EQ(l.records, 5u);
-    ASSERT_EQ(whole[14], 0) << "the last change's mark let go";
-    std::vector<uint8_t> lost(whole.begin(), whole.begin() + long(l.OffsetOf(4)));
-    lost.push_back(DbfEndOfFile);
-    WriteBytes(table, lost);
     TDbfRedo redo;
     redo.Stamp = l.stamp;
     TDbfRedoTable t;
@@ -615,6 +606,23 @@ TEST_P(DbfRowsInRecord, WritesThemOnlyAsTheChangeWroteThem)
     t.AppendedCheck = DbfBytesCheck(t.Rows);
     t.RowsInRecord = true;
     redo.Tables.push_back(t);
+    return redo;
+}
+
+class DbfRowsInRecord : public ::testing::TestWithParam<RowsInRecordCase> {};
+
+TEST_P(DbfRowsInRecord, WritesThemOnlyAsTheChangeWroteThem)
+{
+    Names n({"Adams", "Brown", "Clark", "Dixon", "Evans"});
+    const std::string table = n.dir.File("NAMES.DBF");
+    const std::vector<uint8_t> whole = ReadBytes(table);
+    const Layout3 l = LayoutOf(whole);
+    ASSERT_EQ(l.records, 5u);
+    ASSERT_EQ(whole[14], 0) << "the last change's mark let go";
+    std::vector<uint8_t> lost(whole.begin(), whole.begin() + long(l.OffsetOf(4)));
+    lost.push_back(DbfEndOfFile);
+    WriteBytes(table, lost);
+    TDbfRedo redo = RecordOfTheFifthName(whole, l);
     GetParam().forge(redo, l.size);
     WriteBytes(JournalOf(n.dir.Path()), dbfjournal::Encode(redo));
     TDbfTable opened;
@@ -640,6 +648,66 @@ TEST_P(DbfRowsInRecord, WritesThemOnlyAsTheChangeWroteThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DbfRowsInRecord, ::testing::ValuesIn(kRowsInRecordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same change, its count and the file's length on the disk but not the
+// row's bytes (a power cut on a file system that keeps a file's new length
+// and loses its data, ext4 with data=writeback): the file is as long as
+// the table counts, and the row's bytes are compared with the record's. A
+// row the disk never got (zeros, in whole or from a block on, or the end
+// mark the file had there before it grew) is written again from the
+// record; a row another program wrote whole in its place since (flagged
+// deleted) is that program's, and kept.
+struct InPlaceLoss {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& row);
+    bool writtenAgain;
+};
+
+void PrintTo(const InPlaceLoss& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const InPlaceLoss kInPlaceLosses[] = {
+    {"RowZeroed", [](std::vector<uint8_t>& row) { std::fill(row.begin(), row.end(), uint8_t(0)); }, true},
+    {"RowZeroedAfterItsName",
+     [](std::vector<uint8_t>& row) { std::fill(row.begin() + 6, row.end(), uint8_t(0)); }, true},
+    {"OldEndMarkThenZeros",
+     [](std::vector<uint8_t>& row) {
+         std::fill(row.begin(), row.end(), uint8_t(0));
+         row[0] = DbfEndOfFile;
+     },
+     true},
+    {"FlaggedDeletedByAnotherProgram", [](std::vector<uint8_t>& row) { row[0] = '*'; }, false},
+    {"RenamedByAnotherProgram", [](std::vector<uint8_t>& row) { row[1] = 'Q'; }, false},
+};
+
+class DbfRowsInRecordLostInPlace : public ::testing::TestWithParam<InPlaceLoss> {};
+
+TEST_P(DbfRowsInRecordLostInPlace, AreComparedByteForByte)
+{
+    const InPlaceLoss& c = GetParam();
+    Names n({"Adams", "Brown", "Clark", "Dixon", "Evans"});
+    const std::string table = n.dir.File("NAMES.DBF");
+    const std::vector<uint8_t> whole = ReadBytes(table);
+    const Layout3 l = LayoutOf(whole);
+    ASSERT_EQ(l.records, 5u);
+    std::vector<uint8_t> row = RowBytes(l, whole, 4, 0, l.size);
+    c.apply(row);
+    std::vector<uint8_t> found = whole;
+    std::copy(row.begin(), row.end(), found.begin() + long(l.OffsetOf(4)));
+    WriteBytes(table, found);
+    WriteBytes(JournalOf(n.dir.Path()), dbfjournal::Encode(RecordOfTheFifthName(whole, l)));
+    TDbfTable opened;
+    n.Setup(opened);
+    EXPECT_NO_THROW(opened.Open());
+    EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+    EXPECT_EQ(ReadBytes(table), c.writtenAgain ? whole : found);
+    n.ExpectPythonReadsTheSame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, DbfRowsInRecordLostInPlace, ::testing::ValuesIn(kInPlaceLosses),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- each defence, and the state it decides
@@ -1027,6 +1095,81 @@ TEST(DbfDefences, TheTableWrittenFirstIsLookedAtLast)
     const std::vector<uint8_t> b = ReadBytes(db.folder + "/NAMES.DBF");
     EXPECT_EQ(b[16], 0xA0 + 16) << "the other program's stamp was written over";
 }
+
+// A change that appends 40 names, refused when the disk fills part way
+// through their write, whose take-back of the rows it wrote the disk refuses
+// too (the cut, and where flagsFail the flags that hide them where the cut
+// fails): the refusal never says that nothing was saved while rows of the
+// change lie in the file past the count, names the table and says that
+// they keep rows from being added to it until a pack removes them. The
+// table counts its 10 names as before, for every reader.
+class DbfTakeBackTheDiskRefuses : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DbfTakeBackTheDiskRefuses, IsToldNotAsNothingSaved)
+{
+    const bool flagsFail = GetParam();
+    Names n(ManyNames("Row", 10));
+    const std::string table = n.dir.File("NAMES.DBF");
+    const std::vector<uint8_t> start = ReadBytes(table);
+    const uint64_t rowsAt = start.size() - 1;
+    bool full = false, cutTried = false;
+    SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+        TDbfDiskFault out;
+        if (!EndsWithNoCase(e.Path, "NAMES.DBF"))
+            return out;
+        if (!full && e.Op == TDbfDiskOp::Write && e.Offset == rowsAt && e.Size > 4096) {
+            full = true;
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = ENOSPC;
+            out.Keep = BytesBeforeLastPage(e);
+        } else if (full && e.Op == TDbfDiskOp::Truncate) {
+            cutTried = true;
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = EIO;
+        } else if (full && flagsFail && e.Op == TDbfDiskOp::Write && e.Size == 1 && e.Offset >= rowsAt) {
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = EIO;
+        }
+        return out;
+    });
+    std::optional<std::string> refused;
+    try {
+        TDbfTable t;
+        n.Setup(t);
+        t.Open();
+        TDbfTransaction lock(t.File().Folder());
+        std::vector<TDbfRecord> rows;
+        for (const std::string& name : ManyNames("New", 40)) {
+            rows.push_back(t.NewRecord());
+            rows.back().SetString("NAME", name);
+        }
+        TDbfChange change;
+        change.Append(t.File(), rows);
+        change.Commit();
+    } catch (const EDbfError& e) {
+        refused = e.what();
+    }
+    SetDbfDiskHook({});
+    ASSERT_TRUE(full && cutTried);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->find("othing was saved"), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("The rows this change had written after the last row of " + table +
+                            " could not be taken away again"),
+              std::string::npos)
+        << *refused;
+    EXPECT_NE(refused->find("no change that adds rows to " + table + " can be made until Pack removes them"),
+              std::string::npos)
+        << *refused;
+    const std::vector<uint8_t> now = ReadBytes(table);
+    EXPECT_GT(now.size(), start.size());
+    EXPECT_TRUE(std::equal(start.begin(), start.begin() + long(rowsAt), now.begin()));
+    EXPECT_FALSE(JournalHoldsARecord(n.dir.Path()));
+    EXPECT_EQ(n.OnDisk(), ManyNames("Row", 10));
+    n.ExpectPythonReadsTheSame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DbfTakeBackTheDiskRefuses, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "CutAndFlagsFail" : "CutFails"); });
 
 } // namespace
 } // namespace kelro

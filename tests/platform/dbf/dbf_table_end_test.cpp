@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,10 +21,12 @@
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_rows_still.h"
 #include "platform/dbf/dbf_table.h"
 #include "platform/dbf/dbf_table_end.h"
 #include "support/dbf_python.h"
 #include "support/other_process.h"
+#include "support/test_clock.h"
 
 namespace kelro {
 namespace {
@@ -468,6 +472,267 @@ TEST_P(DbfRowsNamedPastTheCount, OwnRowsThatCannotBeCutAreFlaggedDeleted)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DbfRowsNamedPastTheCount, ::testing::ValuesIn(kPastCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a pack of rows no program counted
+
+// Rows of 2 names another program wrote after the count and never counted,
+// first found by a pack (which leaves them: they may be growing); what
+// stands beside the table until the pack chosen next; and what that pack
+// does: it removes them only where they have stayed as they are for a
+// minute and no other program is seen with the table open, and keeps them,
+// whole, in a table of their own beside it.
+struct StillPack {
+    const char* name;
+    std::chrono::seconds apart;
+    enum class Beside { Nothing, ProgramWithItOpen, ProgramWithALock } beside;
+    const char* refusal;  // empty: the pack removes them
+};
+
+void PrintTo(const StillPack& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StillPack kStillPacks[] = {
+    {"StillForAMinute", std::chrono::seconds(60), StillPack::Beside::Nothing, ""},
+    {"StillForLessThanAMinute", std::chrono::seconds(59), StillPack::Beside::Nothing,
+     "they have not stayed as they are for a minute yet. It was not packed; nothing was changed."},
+    {"StillForAMinuteBesideAProgramWithTheTableOpen", std::chrono::seconds(60),
+     StillPack::Beside::ProgramWithItOpen, " open and may still be adding rows to it"},
+    {"StillForAMinuteBesideAProgramWithALockOnIt", std::chrono::seconds(60), StillPack::Beside::ProgramWithALock,
+     " and may still be adding rows to it"},
+};
+
+class DbfPackOfRowsNoProgramCounted : public ::testing::TestWithParam<StillPack> {};
+
+TEST_P(DbfPackOfRowsNoProgramCounted, RemovesThemOnlyStillForAMinuteAndNoProgramWithTheTable)
+{
+    const StillPack& c = GetParam();
+    TestClock clock;
+    CountingWait wait(std::chrono::milliseconds(100));
+    Names n(ManyNames("Row", 31));
+    const std::string file = n.dir.File("NAMES.DBF");
+    RowsFirstCountLast other{file, {"Gis100", "Gis101"}};
+    other.WriteRows();
+    const std::vector<uint8_t> written = ReadBytes(file);
+    const size_t end = LayoutOf(written).header + 31 * LayoutOf(written).size;
+    std::unique_ptr<ProgramWithFileOpen> beside;
+    if (c.beside != StillPack::Beside::Nothing)
+        beside = std::make_unique<ProgramWithFileOpen>(file, c.beside == StillPack::Beside::ProgramWithALock);
+    // The user asks for each pack.
+    auto pack = [&]() -> std::optional<std::string> {
+        TDbfTable t;
+        n.Setup(t);
+        t.Exclusive = true;
+        t.Open();
+        std::string keptIn;
+        try {
+            EXPECT_EQ(t.Pack({}, true, &keptIn), 2u);
+            EXPECT_EQ(keptIn, "NAMES-uncounted.dbf");
+        } catch (const EDbfRowsUncounted& e) {
+            return e.what();
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(pack()) << "rows found just now were removed";
+    clock.Pass(c.apart);
+    std::optional<std::string> refused = pack();
+    if (beside) {
+        // However often the user asks, while the other program is there.
+        ASSERT_TRUE(refused);
+        clock.Pass(std::chrono::seconds(60));
+        refused = pack();
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find("test_platform (process " + std::to_string(beside->Pid()) + ")" +
+                                (c.beside == StillPack::Beside::ProgramWithALock ? " holds a lock on " : " has ") +
+                                file + c.refusal),
+                  std::string::npos)
+            << *refused;
+    }
+    if (*c.refusal) {
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find(c.refusal), std::string::npos) << *refused;
+        EXPECT_NE(refused->find("the file holds 2 rows after the 31 its header counts"), std::string::npos) << *refused;
+        EXPECT_EQ(ReadBytes(file), written);
+        EXPECT_FALSE(std::filesystem::exists(n.dir.File("NAMES-uncounted.dbf")));
+        if (!beside)
+            return;
+        // Ended, or closed the table: its rows have stayed as they are.
+        beside->End();
+        refused = pack();
+    }
+    ASSERT_FALSE(refused) << *refused;
+    // The table without them, and the rows whole beside it.
+    const std::vector<uint8_t> packed = ReadBytes(file);
+    EXPECT_EQ(packed.size(), end + 1);
+    EXPECT_EQ(packed.back(), DbfEndOfFile);
+    EXPECT_EQ(n.OnDisk(), ManyNames("Row", 31));
+    n.ExpectPythonReadsTheSame();
+    const std::string aside = n.dir.File("NAMES-uncounted.dbf");
+    const std::vector<uint8_t> kept = ReadBytes(aside);
+    ASSERT_GE(kept.size(), 32u) << "no table of the rows beside it";
+    EXPECT_TRUE(DifferencesFromPython({aside}).empty());
+    const Layout k = LayoutOf(kept);
+    ASSERT_EQ(k.count, 2u);
+    EXPECT_TRUE(std::equal(written.begin() + long(end), written.end(), kept.begin() + long(k.header)));
+    EXPECT_EQ(kept.size(), k.header + written.size() - end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DbfPackOfRowsNoProgramCounted, ::testing::ValuesIn(kStillPacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two looks for another program with the table, apart: by a lock it
+// holds (seen whoever it runs as), and by a descriptor it has open; none
+// where only a file of the same name elsewhere is open.
+TEST(DbfTableUsedElsewhere, IsSeenByItsLockOrItsDescriptor)
+{
+    Names n(ManyNames("Row", 3));
+    const std::string file = n.dir.File("NAMES.DBF");
+    TempFolder elsewhere;
+    std::filesystem::copy_file(file, elsewhere.File("NAMES.DBF"));
+    // The table opened here once the other program runs: it does not share
+    // this process's descriptor.
+    auto look = [&](auto how) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        const std::optional<TDbfFileUser> user = how(fd);
+        ::close(fd);
+        return user;
+    };
+    const auto used = [](int fd) { return DbfFileUsedElsewhere(fd, "NAMES.DBF"); };
+    EXPECT_FALSE(look(used)) << "this process itself";
+    {
+        ProgramWithFileOpen other(elsewhere.File("NAMES.DBF"), true);
+        EXPECT_FALSE(look(used)) << "another file of that name";
+    }
+    {
+        ProgramWithFileOpen other(file, false);
+        EXPECT_FALSE(look([](int fd) { return DbfFileLockedElsewhere(fd); }));
+        const std::optional<TDbfFileUser> open = look([](int fd) { return DbfFileOpenElsewhere(fd, "NAMES.DBF"); });
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->Pid, other.Pid());
+        EXPECT_EQ(open->Command, "test_platform");
+        EXPECT_FALSE(open->Locks);
+    }
+    {
+        ProgramWithFileOpen other(file, true);
+        const std::optional<TDbfFileUser> locked = look([](int fd) { return DbfFileLockedElsewhere(fd); });
+        ASSERT_TRUE(locked);
+        EXPECT_EQ(locked->Pid, other.Pid());
+        EXPECT_TRUE(locked->Locks);
+    }
+    EXPECT_FALSE(look(used)) << "the other program ended";
+}
+
+// ---------------------------------------------------------------- a row written over in part
+
+// A table of accounts whose rows are 257 bytes (a name of 20, the rest
+// 236): an odd size, so some count of rows puts a 512-byte block boundary
+// at any offset of the next row. This program's row lies past the count,
+// named by its bytes; another program that read the same count wrote its
+// first row in the same place in two writes split at the boundary, this
+// program's row landing between them, and its second row after it (so the
+// rows cannot be cut). Split is the bytes from the row's start that its
+// first write holds, the flag included: the row then holds this program's
+// bytes before the split and the other's after it.
+struct Split {
+    std::string name;
+    size_t at;  // bytes of the row before the boundary
+    // What the take-back leaves of the row: the other program's whole (no
+    // byte of this program's in it), flagged deleted as this program's
+    // whole, or flagged as neither's (told, the boundary within the name or
+    // past it).
+    enum class Left { Theirs, Ours, NeitherInName, NeitherPastName } left;
+};
+
+void PrintTo(const Split& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+std::vector<Split> Splits()
+{
+    std::vector<Split> out = {{"AtTheRowsStart", 0, Split::Left::Theirs}, {"AfterTheFlag", 1, Split::Left::Theirs}};
+    // Every offset within the first field: its first 1 to 19 bytes this
+    // program's.
+    for (size_t at = 2; at <= 20; ++at)
+        out.push_back({"AfterNameByte" + std::to_string(at - 1), at, Split::Left::NeitherInName});
+    out.push_back({"RightAfterTheName", 21, Split::Left::NeitherPastName});
+    out.push_back({"InTheRest", 128, Split::Left::NeitherPastName});
+    out.push_back({"AtTheRowsLastByte", 256, Split::Left::NeitherPastName});
+    out.push_back({"NoneOfItsRowLeft", 257, Split::Left::Ours});
+    return out;
+}
+
+class DbfRowWrittenOverInPart : public ::testing::TestWithParam<Split> {};
+
+TEST_P(DbfRowWrittenOverInPart, IsFlaggedAsNeithersWhereverTheWriteSplitsIt)
+{
+    const Split& c = GetParam();
+    TempFolder dir;
+    const std::string file = dir.File("ACCOUNTS.DBF");
+    TDbfFile::Create(file, TDbfStructure({CharField("NAME", 20), CharField("REST", 236)}));
+    std::vector<uint8_t> b = ReadBytes(file);
+    const Layout l = LayoutOf(b);
+    ASSERT_EQ(l.size, 257u);
+    b.resize(l.header);
+    // A name, and the rest filled with one letter: no two rows alike in any
+    // byte but the flag, wherever one is split.
+    auto row = [&](const std::string& name, char rest) {
+        std::vector<uint8_t> r(l.size, uint8_t(rest));
+        r[0] = ' ';
+        std::fill(r.begin() + 1, r.begin() + 21, ' ');
+        std::copy(name.begin(), name.end(), r.begin() + 1);
+        return r;
+    };
+    // Rows enough that the boundary lies c.at bytes into the next one.
+    uint32_t count = 0;
+    while ((l.header + uint64_t(count) * l.size + c.at) % 512 != 0)
+        ++count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::vector<uint8_t> r = row("FILL" + std::to_string(1000 + i), 'f');
+        b.insert(b.end(), r.begin(), r.end());
+    }
+    for (int i = 0; i < 4; ++i)
+        b[4 + size_t(i)] = uint8_t(count >> (8 * i));
+    const size_t at = b.size();
+    // Names of the field's whole width, alike in no byte.
+    const std::vector<uint8_t> ours = row("PROANN001XXXXXXXXXXX", 'o');
+    const std::vector<uint8_t> theirs = row("GDALIMPORTEDROWFIRST", 't');
+    const std::vector<uint8_t> next = row("GDALIMPORTEDROWSECND", 's');
+    std::vector<uint8_t> left(ours.begin(), ours.begin() + long(c.at));
+    left.insert(left.end(), theirs.begin() + long(c.at), theirs.end());
+    b.insert(b.end(), left.begin(), left.end());
+    b.insert(b.end(), next.begin(), next.end());
+    b.push_back(DbfEndOfFile);
+    WriteBytes(file, b);
+    std::vector<uint8_t> named = ours;
+    named.push_back(DbfEndOfFile);
+
+    TDbfTakenBack outcome;
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const bool taken = DbfTakeBackOwnRows(fd, file, {at, l.size, named, 0, false, false}, false, &outcome);
+    ::close(fd);
+
+    // Only the row's deletion flag, where it is flagged; nothing else.
+    std::vector<uint8_t> expected = b;
+    const bool flagged = c.left != Split::Left::Theirs;
+    if (flagged)
+        expected[at] = '*';
+    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(taken, flagged);
+    EXPECT_FALSE(outcome.Cut);
+    const bool neither = c.left == Split::Left::NeitherInName || c.left == Split::Left::NeitherPastName;
+    ASSERT_EQ(outcome.Mixed.size(), neither ? 1u : 0u);
+    if (neither) {
+        EXPECT_EQ(outcome.Mixed[0].Row, count);
+        EXPECT_EQ(outcome.Mixed[0].SplitInName, c.left == Split::Left::NeitherInName);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Splits, DbfRowWrittenOverInPart, ::testing::ValuesIn(Splits()),
+                         [](const auto& info) { return info.param.name; });
 
 // How many rows lie past a count, by the file's size alone: whole rows with
 // or without the end mark after them, a row begun counting as one (hand

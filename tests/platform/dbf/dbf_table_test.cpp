@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/dbf/dbf_expression.h"
 #include "platform/dbf/dbf_file.h"
 #include "platform/dbf/dbf_files.h"
+#include "platform/dbf/dbf_messages.h"
 #include "platform/dbf/dbf_table.h"
 
 namespace kelro {
@@ -371,6 +373,86 @@ TEST(DbfTable, ExclusiveAndSharedExcludeEachOther)
     EXPECT_THROW(exclusive.Open(), EDbfError);
     ::close(fd);
     exclusive.Open();
+}
+
+// The words of the layer that uses the tables, for the life of the object.
+class WordsOfTheUser {
+public:
+    explicit WordsOfTheUser(TDbfWords words) : old_(DbfWords()) { SetDbfWords(std::move(words)); }
+    ~WordsOfTheUser() { SetDbfWords(old_); }
+
+private:
+    TDbfWords old_;
+};
+
+// The messages of the table's locks and of a pack speak of what the user
+// knows the tables as, and of the user's own commands: the layer that uses
+// the tables gives the words; the table layer names no program of its own.
+TEST(DbfTable, LockAndPackMessagesTakeTheWordsOfTheLayerThatUsesIt)
+{
+    People p({{"A", 1}});
+    TDbfWords w;
+    w.Database = "the parts catalogue";
+    w.OthersClose = "the catalogue window";
+    w.Packing = "tidying";
+    w.Pack = "Tidy Catalogue...";
+    w.PackWhere = " in the Tools menu";
+    auto refusal = [&](TDbfTable& t) {
+        try {
+            t.Open();
+        } catch (const EDbfError& e) {
+            return std::string(e.what());
+        }
+        return std::string("opened");
+    };
+    for (const bool users : {false, true}) {
+        SCOPED_TRACE(users ? "the user's words" : "the table layer's own");
+        std::optional<WordsOfTheUser> words;
+        if (users)
+            words.emplace(w);
+        const std::string database = users ? "the parts catalogue" : "the database";
+        // Another program holds the table, shared or alone.
+        for (const bool exclusive : {true, false}) {
+            const int fd = ::open(p.dir.File("PEOPLE.DBF").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, exclusive ? LOCK_EX : LOCK_SH), 0);
+            TDbfTable t;
+            p.Setup(t);
+            t.Exclusive = !exclusive;
+            const std::string said = refusal(t);
+            ::close(fd);
+            EXPECT_NE(said.find(exclusive ? "Another user of " + database + " is " +
+                                                (users ? "tidying" : "packing") + " it"
+                                          : "Another user of " + database + " has it open"),
+                      std::string::npos)
+                << said;
+            if (!exclusive) {
+                EXPECT_NE(said.find(std::string("Ask the others to close ") +
+                                    (users ? "the catalogue window" : "the program")),
+                          std::string::npos)
+                    << said;
+            }
+        }
+        // This program's own view holds it.
+        TDbfTable shared, alone;
+        p.Setup(shared);
+        p.Setup(alone);
+        alone.Exclusive = true;
+        shared.Open();
+        const std::string said = refusal(alone);
+        EXPECT_NE(said.find("Close the windows that use " + database + " and try again."), std::string::npos) << said;
+        // Rows past the count a pack does not remove yet.
+        const std::string pack = DbfRowsNotStillText("PEOPLE.DBF", 2, 1);
+        EXPECT_NE(pack.find(users ? "Choose Tidy Catalogue... again" : "Choose Pack again"), std::string::npos)
+            << pack;
+        const std::string past = DbfRowsPastText("PEOPLE.DBF", 2, 1, "Nothing was saved.");
+        EXPECT_NE(
+            past.find(users ? "Tidy Catalogue... in the Tools menu removes those rows" : "Pack removes those rows"),
+            std::string::npos)
+            << past;
+        for (const std::string& text : {said, pack, past})
+            EXPECT_EQ(text.find("loan"), std::string::npos) << text;
+    }
 }
 
 TEST(DbfTable, NoIndexFileIsWrittenAndAStaleOneGoes)
