@@ -140,9 +140,9 @@ bool Exists(int dir, const std::string& name)
     return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-uint64_t Fnv(const std::string& text)
+uint64_t PlanSum(const std::string& text)
 {
-    return dbfbytes::Fnv({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    return dbfbytes::OwnCheck({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 std::string EncodePlan(const TUpgradePlan& plan)
@@ -153,7 +153,7 @@ std::string EncodePlan(const TUpgradePlan& plan)
         out << m.Table << ' ' << m.Found << ' ' << m.Number << ' ' << (m.Index.empty() ? "-" : m.Index) << '\n';
     const std::string body = out.str();
     char sum[32];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Fnv(body)));
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(PlanSum(body)));
     return body + "end " + sum + '\n';
 }
 
@@ -172,7 +172,7 @@ std::optional<TUpgradePlan> DecodePlan(const std::string& text)
         return std::nullopt;
     const std::string body = text.substr(0, end);
     char sum[32];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Fnv(body)));
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(PlanSum(body)));
     if (text.substr(end) != std::string("end ") + sum + '\n')
         return std::nullopt;
     std::istringstream in(body);

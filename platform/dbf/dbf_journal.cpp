@@ -84,7 +84,7 @@ std::vector<uint8_t> Framed(uint32_t first, uint32_t second, uint32_t third, uin
     out.Le(0, 8);
     fill(out);
     std::vector<uint8_t>& b = out.Out();
-    SetLE(&b[24], Fnv({b.data() + kHeader, payload}, Fnv({b.data(), 24})), 8);
+    SetLE(&b[24], OwnCheck({b.data() + kHeader, payload}, OwnCheck({b.data(), 24})), 8);
     return std::move(b);
 }
 
@@ -215,7 +215,7 @@ std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std
         return std::nullopt;
     size_t at = 0;
     std::vector<TDbfFinishedMark> finished;
-    if (Fnv(payload, Fnv({head, 24})) != GetLE(head + 24, 8) || !ReadFinished(payload, at, count, finished) ||
+    if (OwnCheck(payload, OwnCheck({head, 24})) != GetLE(head + 24, 8) || !ReadFinished(payload, at, count, finished) ||
         at != payload.size())
         return std::nullopt;
     return finished;

@@ -3,7 +3,7 @@
 // read back stands to the tables is dbf_record_weighing.h).
 //
 // The record: "RED5", the number of tables, of patches and of finished
-// marks, the payload's length and its FNV-1a check (over the header's
+// marks, the payload's length and its check (OwnCheck, over the header's
 // first 24 bytes, then the payload); the payload: the change's stamp, each
 // table (record count, first record rewritten, stamp before, records
 // appended, their check, whether it carries an earlier change's mark, name

@@ -769,7 +769,7 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
         return *Refused(TStage::Patches);
     // The rest, and the check of the whole: a record cut short while it was
     // written is no record.
-    if (!ReadPayload(size_) || Fnv(payload_, Fnv({header_, 24})) != GetLE(header_ + 24, 8))
+    if (!ReadPayload(size_) || OwnCheck(payload_, OwnCheck({header_, 24})) != GetLE(header_ + 24, 8))
         return *Refused(TStage::Patches);
     size_t at = size_t(tableBytes);
     auto has = [&](uint64_t n) { return n <= payload_.size() - at; };
