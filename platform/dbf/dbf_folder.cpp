@@ -37,10 +37,15 @@ std::map<std::string, Registered>& Folders()
     return folders;
 }
 
-// The tables each folder's redo records may name (DeclareTables), by key.
-std::map<std::string, std::set<std::string>>& Declared()
+// What each folder's owner said of it (DeclareTables), by key: the tables
+// its redo records may name, and the words of its messages.
+struct TDeclared {
+    std::set<std::string> Tables;
+    TDbfWords Words;
+};
+std::map<std::string, TDeclared>& Declared()
 {
-    static std::map<std::string, std::set<std::string>> declared;
+    static std::map<std::string, TDeclared> declared;
     return declared;
 }
 
@@ -90,8 +95,10 @@ std::shared_ptr<TDbfFolder> TDbfFolder::For(const std::string& folder)
             return open;
     std::shared_ptr<TDbfFolder> f(new TDbfFolder(folder));
     f->key_ = key;
-    if (auto it = Declared().find(key); it != Declared().end())
-        f->journal_.OwnTables(it->second);
+    if (auto it = Declared().find(key); it != Declared().end()) {
+        f->journal_.OwnTables(it->second.Tables);
+        f->journal_.UseWords(it->second.Words);
+    }
     // Without waiting: a reader goes on without the lock file, and a change
     // tries again, waiting then.
     f->OpenLockFile(false);
@@ -99,16 +106,19 @@ std::shared_ptr<TDbfFolder> TDbfFolder::For(const std::string& folder)
     return f;
 }
 
-void TDbfFolder::DeclareTables(const std::string& folder, const std::vector<std::string>& names)
+void TDbfFolder::DeclareTables(const std::string& folder, const std::vector<std::string>& names,
+                               const TDbfWords& words)
 {
     const std::string key = FolderKey(folder);
     std::set<std::string> upper;
     for (const std::string& n : names)
         upper.insert(AsciiUpper(n));
-    Declared()[key] = upper;
+    Declared()[key] = {upper, words};
     if (auto it = Folders().find(key); it != Folders().end() && it->second.owner == ThisProcess())
-        if (auto open = it->second.folder.lock())
+        if (auto open = it->second.folder.lock()) {
             open->journal_.OwnTables(upper);
+            open->journal_.UseWords(words);
+        }
 }
 
 TDbfFolder::TDbfFolder(std::string path)

@@ -48,6 +48,15 @@
 //     (TDbfCutShortWhy::TablesChanged) and the record dropped; where the
 //     change had not begun, it is dropped.
 //
+// A record whose own check fails (dbf_journal_format.h) is never applied,
+// and never taken for a later build's, whatever its first word says. Where
+// the tables show its change begun (a table marked by it or counting its
+// rows, or its rows past a count as it names them by their own check), it
+// was whole and is damaged since: nothing it says is written, its tables
+// are marked for the telling (TDbfCutShortWhy::RecordDamaged), the rows it
+// appended past a count are cut, and it is dropped. Where nothing shows
+// its change, it was cut short while it was written, and goes in silence.
+//
 // A table that counts the records a change appended while its file ends
 // before them (the record holds them, and they shared their count's flush:
 // a power cut kept the count and not them) is finished from the record,
@@ -76,6 +85,7 @@
 #include <vector>
 
 #include "platform/dbf/dbf_change_write.h"
+#include "platform/dbf/dbf_messages.h"
 #include "platform/dbf/dbf_redo.h"
 #include "platform/dbf/dbf_structure.h"
 
@@ -88,6 +98,8 @@ struct TDbfCutShort {
     std::string Table;
     TDbfChangeMark Mark;
 };
+
+class TDbfRecordWeighing;
 
 class TDbfJournal : public TDbfChangeRecord {
 public:
@@ -105,6 +117,8 @@ public:
     // A record may name the table of that name: one of the tables said to
     // be the folder's own (none said: none is).
     bool Names(const std::string& table) const { return own_.count(AsciiUpper(table)) > 0; }
+    // The words of the folder's owner, which its messages take.
+    void UseWords(TDbfWords words) { words_ = std::move(words); }
 
     // True when the journal holds a record (whole or not); else the note of
     // finished marks it holds is read (Finished). Looks again whether the
@@ -163,6 +177,9 @@ public:
 
 private:
     bool OpenFile(bool make, uint64_t serial, bool folderHeld);
+    // A damaged record whose change the tables show begun: its tables
+    // marked for the telling, the rows it appended cut, the record dropped.
+    void MarkDamaged(const TDbfRecordWeighing& r);
     // The note of finished marks after the record (flushed when asked:
     // noteFlushed), then the record cleared (flushed when asked).
     bool ClearRecord(const std::vector<TDbfFinishedMark>& finished, bool noteFlushed, bool flush);
@@ -178,6 +195,7 @@ private:
     bool folderHeld_ = false;
     std::string notWritable_;
     std::set<std::string> own_;
+    TDbfWords words_;
     uint64_t pendingStamp_ = 0;
     uint64_t recordEnd_ = 0;  // where the record last written or read ends (0: none of ours)
     // The note of finished marks as last read or written; a record

@@ -8,6 +8,19 @@
 
 namespace kelro {
 
+// The words of the program that keeps a folder of tables, which the table
+// layer's messages take rather than words of their own: given by the
+// folder's owner (TDbfFolder::DeclareTables).
+struct TDbfWords {
+    std::string Program = "this program";  // its name: "a newer version of <Program>"
+    std::string Database = "the tables";    // what its users open: "<Database> is opened"
+    // What to do where a change a newer version of the program began waits
+    // for that version and none is at hand: sentences that advise only what
+    // can neither lose nor break anything, the last without its full stop,
+    // which the message puts (empty: none).
+    std::string NoNewerVersionAtHand;
+};
+
 // The account's login name, else "user <number>".
 std::string DbfUserName(uid_t uid);
 

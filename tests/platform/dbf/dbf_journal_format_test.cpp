@@ -2,9 +2,13 @@
 // upgrade plan carry, and the forms of its records.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
+#include "dbf_test_support.h"
 #include "platform/dbf/dbf_bytes.h"
+#include "platform/dbf/dbf_journal_format.h"
 
 namespace kelro {
 namespace {
@@ -35,6 +39,111 @@ TEST(DbfOwnCheck, IsFnv1aStepFromAnOffsetBasisOfItsOwn)
     EXPECT_EQ(dbfbytes::OwnCheck(BytesOf("foobar")), 0x88fad7c0a8ff07f2ull);
     // Taken on over bytes that follow.
     EXPECT_EQ(dbfbytes::OwnCheck(BytesOf("bar"), dbfbytes::OwnCheck(BytesOf("foo"))), 0x88fad7c0a8ff07f2ull);
+}
+
+// A change of a table's rows in place, and one that only appends a row
+// its record holds.
+TDbfRedo RowsRewritten()
+{
+    TDbfRedo redo;
+    redo.Stamp = 0x1122334455667788ull;
+    TDbfRedoTable t;
+    t.Name = "NAMES.DBF";
+    t.Records = 10;
+    t.StampBefore = 7;
+    redo.Tables.push_back(t);
+    TDbfRedoPatch p;
+    p.Offset = 200;
+    p.Before = {' '};
+    p.After = {'*'};
+    p.Checks = {42};
+    redo.Patches.push_back(p);
+    return redo;
+}
+
+TDbfRedo RowHeld()
+{
+    TDbfRedo redo;
+    redo.Stamp = 9;
+    TDbfRedoTable t;
+    t.Name = "NAMES.DBF";
+    t.Records = 11;
+    t.Appended = 1;
+    t.RowsInRecord = true;
+    t.Rows.assign(16, ' ');
+    t.AppendedCheck = DbfBytesCheck(t.Rows);
+    redo.Tables.push_back(t);
+    return redo;
+}
+
+// A record is written in the oldest form that holds it, so that the builds
+// that know that form (those before this one among them) finish it: a
+// change in place as "RED5" (the form that is on the disk before the rows
+// it appends), one whose record holds its rows as "RED6". Each record's
+// first word is "RED" and the form's digit, little-endian.
+TEST(DbfJournalForms, ARecordIsWrittenInTheOldestFormThatHoldsIt)
+{
+    const std::vector<uint8_t> inPlace = dbfjournal::Encode(RowsRewritten());
+    EXPECT_EQ(std::string(inPlace.begin(), inPlace.begin() + 4), "RED5");
+    const std::vector<uint8_t> held = dbfjournal::Encode(RowHeld());
+    EXPECT_EQ(std::string(held.begin(), held.begin() + 4), "RED6");
+    // Read back as the forms they name.
+    EXPECT_EQ(dbfjournal::RecordFormOf(inPlace.data()).ReadAs->Number, 5);
+    EXPECT_FALSE(dbfjournal::RecordFormOf(inPlace.data()).Later);
+    EXPECT_EQ(dbfjournal::RecordFormOf(held.data()).ReadAs->Number, 6);
+}
+
+// A later form's first word ("RED" and a digit past this build's newest)
+// is read as the form its byte 14 names, where this build knows it; else
+// as none. A first word of no form is none, and no later one.
+TEST(DbfJournalForms, ALaterFormIsReadAsTheFormItsByte14Names)
+{
+    std::vector<uint8_t> header(32, 0);
+    const std::string later = "RED7";
+    std::copy(later.begin(), later.end(), header.begin());
+    header[14] = 5;
+    dbfjournal::TDbfRecordForm form = dbfjournal::RecordFormOf(header.data());
+    EXPECT_TRUE(form.Later);
+    ASSERT_NE(form.ReadAs, nullptr);
+    EXPECT_EQ(form.ReadAs->Number, 5);
+    EXPECT_EQ(form.FinishedCountBytes, 2);
+    header[14] = 7;
+    form = dbfjournal::RecordFormOf(header.data());
+    EXPECT_TRUE(form.Later);
+    EXPECT_EQ(form.ReadAs, nullptr);
+    header[3] = '1';
+    form = dbfjournal::RecordFormOf(header.data());
+    EXPECT_FALSE(form.Later);
+    EXPECT_EQ(form.ReadAs, nullptr);
+    EXPECT_FALSE(dbfjournal::IsRecordMark(dbfbytes::GetLE(header.data(), 4)));
+}
+
+// The check of a record longer than the first read of it, taken on through
+// the file a piece at a time, is the check its writer put in its header;
+// one byte of it changed, it is not.
+TEST(DbfJournalForms, TheCheckOfALongRecordIsReadThroughTheFile)
+{
+    TDbfRedo redo = RowsRewritten();
+    redo.Patches.front().Repeat = 40000;  // 320,000 bytes of checks
+    redo.Patches.front().Checks.assign(40000, 0x0102030405060708ull);
+    std::vector<uint8_t> record = dbfjournal::Encode(redo);
+    ASSERT_GT(record.size(), 300000u);
+    dbftest::TempFolder dir;
+    const std::string path = dir.File("record");
+    dbftest::WriteBytes(path, record);
+    const uint64_t size = dbfbytes::GetLE(record.data() + 16, 8), check = dbfbytes::GetLE(record.data() + 24, 8);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dbfjournal::RecordCheck(fd, {record.data(), 1000}, size), check);
+    ::close(fd);
+    record[150000] ^= 1;
+    dbftest::WriteBytes(path, record);
+    const int changed = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(changed, 0);
+    EXPECT_NE(dbfjournal::RecordCheck(changed, {record.data(), 1000}, size), check);
+    // A file that ends before the payload does holds no check.
+    EXPECT_EQ(dbfjournal::RecordCheck(changed, {record.data(), 1000}, size + 1), std::nullopt);
+    ::close(changed);
 }
 
 } // namespace
