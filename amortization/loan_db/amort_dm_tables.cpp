@@ -354,16 +354,22 @@ void TdmAmort::TellCutShort()
             return;
         // Each mark says whose change it was, and why no record finished it.
         std::vector<std::string> others;
-        bool changedSince = false;
+        bool changedSince = false, damaged = false;
         for (const TDbfCutShort& c : cut) {
             if (c.Mark.OfAnotherProgram())
                 others.push_back(c.Table);
             changedSince = changedSince || (c.Mark.Carried && c.Mark.Why == TDbfCutShortWhy::TablesChanged);
+            damaged = damaged || (c.Mark.Carried && c.Mark.Why == TDbfCutShortWhy::RecordDamaged);
         }
         Inform(others.size() == cut.size()
                    ? "In the loan database in " + DataPath + ", " + JoinNames(others) +
                          (others.size() == 1 ? " is" : " are") +
                          " marked as holding a change that another program began and never finished. " + what
+               : damaged
+                   ? "A change to the loan database in " + DataPath +
+                         " was cut short (the copy of the program making it stopped), and it could not be finished: "
+                         "the journal that keeps a change until it is whole, " +
+                         JoinPath(DataPath, DbfJournalFileName) + ", was found damaged. " + what
                : changedSince
                    ? "A change to the loan database in " + DataPath +
                          " was cut short (the copy of the program making it stopped), and it could not be finished: "
@@ -588,7 +594,25 @@ void TdmAmort::TakeDatabaseSetting()
 
 void TdmAmort::DeclareOwnTables()
 {
-    TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable});
+    TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable},
+                              LoanDatabaseWords());
+}
+
+const TDbfWords& TdmAmort::LoanDatabaseWords()
+{
+    // A change a newer version began waits for it: the folder is kept as
+    // it is, and loans are worked with meanwhile in a folder of their own,
+    // never in this one, which nothing may change until that version
+    // finishes its change.
+    static const TDbfWords words{
+        "kelro55", "the loan database",
+        "Where that newer version is not at hand, leave this folder as it is: nothing in it is lost while the "
+        "change waits, and the newer version finishes it when it opens the loan database, on this computer or "
+        "another that shares the folder. To work with loans meanwhile, choose Set database path... in the "
+        "amortization schedule's File menu and another folder (one that holds a copy of the database saved "
+        "before, or an empty one): this folder stays as it is for the newer version, and loans saved in the "
+        "other folder are not in it"};
+    return words;
 }
 
 void TdmAmort::Report(int stepPercent)
