@@ -661,8 +661,10 @@ void TdmAmort::PackTables()
             return;
         std::string text = "Pack & Reindex removed " + JoinNames(removed) + " from the loan database in " +
                            DataPath +
-                           ": rows another program had begun to add after a table's last row and never counted, "
-                           "which had stayed as they were for a minute.";
+                           ": rows after a table's last row that no program had counted and no journal named "
+                           "(another program that stopped adding them, an earlier build of this program stopped in "
+                           "the middle of a change, or a change whose journal was lost), which had stayed as they "
+                           "were for a minute.";
         if (!kept.empty())
             text += " They are kept as they were in " + JoinNames(kept) + (kept.size() == 1 ? ", a table" : ", tables") +
                     " of their own in that folder, which a dBASE program can open to show them.";
