@@ -409,10 +409,7 @@ private:
     void TakeDatabaseSetting();
     // The five tables are the only ones of the folder a redo record may
     // name: one naming any other file is not ours, and is never applied.
-    // The table layer's messages about the folder take the loan database's
-    // words (LoanDatabaseWords).
     void DeclareOwnTables();
-    static const TDbfWords& LoanDatabaseWords();
     std::string Now() const;
     std::vector<TDbfTable*> NamedTables();
     struct V1Table;

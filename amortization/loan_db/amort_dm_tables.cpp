@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "platform/dbf/dbf_disk.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_files.h"
+#include "platform/dbf/dbf_messages.h"
 
 namespace kelro {
 
@@ -592,27 +594,38 @@ void TdmAmort::TakeDatabaseSetting()
     DeclareOwnTables();
 }
 
-void TdmAmort::DeclareOwnTables()
-{
-    TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable},
-                              LoanDatabaseWords());
-}
+namespace {
 
-const TDbfWords& TdmAmort::LoanDatabaseWords()
+// The loan database as the user knows it, and the program's name, for the
+// table layer's messages.
+TDbfWords LoanDatabaseWords()
 {
+    TDbfWords w;
+    w.Database = "the loan database";
+    w.Program = "kelro55";
     // A change a newer version began waits for it: the folder is kept as
     // it is, and loans are worked with meanwhile in a folder of their own,
     // never in this one, which nothing may change until that version
     // finishes its change.
-    static const TDbfWords words{
-        "kelro55", "the loan database",
+    w.NoNewerVersionAtHand =
         "Where that newer version is not at hand, leave this folder as it is: nothing in it is lost while the "
         "change waits, and the newer version finishes it when it opens the loan database, on this computer or "
         "another that shares the folder. To work with loans meanwhile, choose Set database path... in the "
         "amortization schedule's File menu and another folder (one that holds a copy of the database saved "
         "before, or an empty one): this folder stays as it is for the newer version, and loans saved in the "
-        "other folder are not in it"};
-    return words;
+        "other folder are not in it";
+    return w;
+}
+
+} // namespace
+
+void TdmAmort::DeclareOwnTables()
+{
+    // Before any table of the folder is opened: the table layer's messages
+    // then speak of the loan database.
+    static std::once_flag words;
+    std::call_once(words, [] { SetDbfWords(LoanDatabaseWords()); });
+    TDbfFolder::DeclareTables(DataPath, {AccntsTable, LoansTable, TransTable, XrefTable, SysinfoTable});
 }
 
 void TdmAmort::Report(int stepPercent)

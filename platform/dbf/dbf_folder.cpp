@@ -37,15 +37,10 @@ std::map<std::string, Registered>& Folders()
     return folders;
 }
 
-// What each folder's owner said of it (DeclareTables), by key: the tables
-// its redo records may name, and the words of its messages.
-struct TDeclared {
-    std::set<std::string> Tables;
-    TDbfWords Words;
-};
-std::map<std::string, TDeclared>& Declared()
+// The tables each folder's redo records may name (DeclareTables), by key.
+std::map<std::string, std::set<std::string>>& Declared()
 {
-    static std::map<std::string, TDeclared> declared;
+    static std::map<std::string, std::set<std::string>> declared;
     return declared;
 }
 
@@ -95,10 +90,8 @@ std::shared_ptr<TDbfFolder> TDbfFolder::For(const std::string& folder)
             return open;
     std::shared_ptr<TDbfFolder> f(new TDbfFolder(folder));
     f->key_ = key;
-    if (auto it = Declared().find(key); it != Declared().end()) {
-        f->journal_.OwnTables(it->second.Tables);
-        f->journal_.UseWords(it->second.Words);
-    }
+    if (auto it = Declared().find(key); it != Declared().end())
+        f->journal_.OwnTables(it->second);
     // Without waiting: a reader goes on without the lock file, and a change
     // tries again, waiting then.
     f->OpenLockFile(false);
@@ -106,19 +99,16 @@ std::shared_ptr<TDbfFolder> TDbfFolder::For(const std::string& folder)
     return f;
 }
 
-void TDbfFolder::DeclareTables(const std::string& folder, const std::vector<std::string>& names,
-                               const TDbfWords& words)
+void TDbfFolder::DeclareTables(const std::string& folder, const std::vector<std::string>& names)
 {
     const std::string key = FolderKey(folder);
     std::set<std::string> upper;
     for (const std::string& n : names)
         upper.insert(AsciiUpper(n));
-    Declared()[key] = {upper, words};
+    Declared()[key] = upper;
     if (auto it = Folders().find(key); it != Folders().end() && it->second.owner == ThisProcess())
-        if (auto open = it->second.folder.lock()) {
+        if (auto open = it->second.folder.lock())
             open->journal_.OwnTables(upper);
-            open->journal_.UseWords(words);
-        }
 }
 
 TDbfFolder::TDbfFolder(std::string path)

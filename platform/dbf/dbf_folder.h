@@ -71,7 +71,6 @@
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_journal.h"
 #include "platform/dbf/dbf_lock_file.h"
-#include "platform/dbf/dbf_messages.h"
 #include "platform/dbf/dbf_queue.h"
 #include "platform/dbf/dbf_wait.h"
 
@@ -132,10 +131,8 @@ public:
 
     // The tables of the folder (names in any case) that a redo record may
     // name, for this program's life: a record naming another file is not
-    // ours, and is cleared. Until it is said, any table of the folder. And
-    // the words the table layer's messages take (TDbfWords).
-    static void DeclareTables(const std::string& folder, const std::vector<std::string>& names,
-                              const TDbfWords& words = {});
+    // ours, and is cleared. Until it is said, any table of the folder.
+    static void DeclareTables(const std::string& folder, const std::vector<std::string>& names);
     // The table of that name is one of those said to be the folder's own:
     // every row this program writes past its count is named by a record
     // first (a new change), and any other rows there are another program's.

@@ -58,8 +58,9 @@ std::vector<TDbfFinishedMark> FinishedAfter(const TDbfRedo& redo, const std::vec
 // Why a record of a later build's form keeps the tables from being used
 // here, and what to do (a clause, then what to do where that version is
 // not at hand, in the owner's words).
-std::string LaterFormWhy(const std::string& journal, const TDbfWords& words)
+std::string LaterFormWhy(const std::string& journal)
 {
+    const TDbfWords& words = DbfWords();
     return "a newer version of " + words.Program +
            " began a change to them that this version cannot finish (the journal " + journal +
            " holds it in a form this version does not know). Nothing was changed. Open " + words.Database +
@@ -327,11 +328,11 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
     // A later build's change: its record and its tables are that build's
     // to finish. Nothing here is written, the journal least of all.
     if (fit == TDbfRecordFit::LaterForm)
-        throw EDbfError("The tables in " + folder_ + " cannot be changed or read now: " + LaterFormWhy(path_, words_) + ".");
+        throw EDbfError("The tables in " + folder_ + " cannot be changed or read now: " + LaterFormWhy(path_) + ".");
     recordEnd_ = r.End();
     if (fit == TDbfRecordFit::Blocked) {
         pendingStamp_ = r.Redo.Stamp;
-        throw EDbfError("The tables in " + folder_ + " cannot be changed or read: " + DbfBlockedWhy(folder_, r, words_) + ".");
+        throw EDbfError("The tables in " + folder_ + " cannot be changed or read: " + DbfBlockedWhy(folder_, r) + ".");
     }
     if (r.Parsed)
         finished_ = r.Redo.Finished;
@@ -423,7 +424,7 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
                             "the middle of a change to them, and it cannot be finished, because " +
                             r.Redo.Tables[i].Name + " cannot be written (" + std::strerror(r.Weighed[i].Error) +
                             "). The change is finished as soon as a user who may write every table of the folder "
-                            "opens " + words_.Database + ".");
+                            "opens " + DbfWords().Database + ".");
     // Every program reads the finished tables again. Nothing that decides
     // whether the record applies is changed but to a state it binds as
     // well (a table's count moves with the change's stamp, a record's bytes
@@ -447,15 +448,15 @@ std::string TDbfJournal::LeavesTablesWhole(const std::string& notWritable)
     switch (fit) {
     case TDbfRecordFit::HalfWritten:
     case TDbfRecordFit::Torn: break;
-    case TDbfRecordFit::Blocked: return DbfBlockedWhy(folder_, r, words_);
-    case TDbfRecordFit::LaterForm: return LaterFormWhy(path_, words_);
+    case TDbfRecordFit::Blocked: return DbfBlockedWhy(folder_, r);
+    case TDbfRecordFit::LaterForm: return LaterFormWhy(path_);
     default: return {};
     }
     return "another copy of the program stopped in the middle of a change to them, and only a copy that can write "
            "the folder can finish it (" +
            notWritable +
            "). The change is finished, and the tables can be read again, as soon as a user who may write the folder "
-           "opens " + words_.Database;
+           "opens " + DbfWords().Database;
 }
 
 } // namespace kelro

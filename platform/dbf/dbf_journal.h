@@ -85,7 +85,6 @@
 #include <vector>
 
 #include "platform/dbf/dbf_change_write.h"
-#include "platform/dbf/dbf_messages.h"
 #include "platform/dbf/dbf_redo.h"
 #include "platform/dbf/dbf_structure.h"
 
@@ -117,8 +116,6 @@ public:
     // A record may name the table of that name: one of the tables said to
     // be the folder's own (none said: none is).
     bool Names(const std::string& table) const { return own_.count(AsciiUpper(table)) > 0; }
-    // The words of the folder's owner, which its messages take.
-    void UseWords(TDbfWords words) { words_ = std::move(words); }
 
     // True when the journal holds a record (whole or not); else the note of
     // finished marks it holds is read (Finished). Looks again whether the
@@ -195,7 +192,6 @@ private:
     bool folderHeld_ = false;
     std::string notWritable_;
     std::set<std::string> own_;
-    TDbfWords words_;
     uint64_t pendingStamp_ = 0;
     uint64_t recordEnd_ = 0;  // where the record last written or read ends (0: none of ours)
     // The note of finished marks as last read or written; a record

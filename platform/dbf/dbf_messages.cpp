@@ -10,6 +10,12 @@ namespace kelro {
 
 namespace {
 
+TDbfWords& Words()
+{
+    static TDbfWords words;
+    return words;
+}
+
 // Where a user who may not write this folder can keep a database: the
 // browser takes a folder that holds one already, Global Options makes one
 // in any folder.
@@ -48,6 +54,16 @@ std::string Outcome(bool refused)
 }
 
 } // namespace
+
+const TDbfWords& DbfWords()
+{
+    return Words();
+}
+
+void SetDbfWords(TDbfWords words)
+{
+    Words() = std::move(words);
+}
 
 std::string DbfUserName(uid_t uid)
 {

@@ -8,18 +8,26 @@
 
 namespace kelro {
 
-// The words of the program that keeps a folder of tables, which the table
-// layer's messages take rather than words of their own: given by the
-// folder's owner (TDbfFolder::DeclareTables).
+// The words of the program that uses the tables, which the table layer's
+// messages take rather than words of their own: the layer knows no program,
+// window or menu.
 struct TDbfWords {
-    std::string Program = "this program";  // its name: "a newer version of <Program>"
-    std::string Database = "the tables";    // what its users open: "<Database> is opened"
+    // The tables as the user knows them: what is opened ("<Database> is
+    // opened").
+    std::string Database = "the database";
+    // The program's name: "a newer version of <Program>".
+    std::string Program = "this program";
     // What to do where a change a newer version of the program began waits
     // for that version and none is at hand: sentences that advise only what
     // can neither lose nor break anything, the last without its full stop,
     // which the message puts (empty: none).
     std::string NoNewerVersionAtHand;
 };
+
+// The words of every message of the process's table layer, set by the layer
+// that uses it (the defaults until then).
+const TDbfWords& DbfWords();
+void SetDbfWords(TDbfWords words);
 
 // The account's login name, else "user <number>".
 std::string DbfUserName(uid_t uid);

@@ -902,7 +902,7 @@ std::optional<TDbfRecordFit> TDbfRecordWeighing::Refused(TStage stage)
     return Decided(stage);
 }
 
-std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r, const TDbfWords& words)
+std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r)
 {
     for (size_t i = 0; i < r.Weighed.size(); ++i)
         if (!r.Weighed[i].Blocked.empty())
@@ -910,7 +910,7 @@ std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r
                    "finished, because " +
                    JoinPath(folder, r.Redo.Tables[i].Name) + " " + r.Weighed[i].Blocked +
                    ", which is not written through. Put the table itself back into the folder in the link's "
-                   "place; the change is finished the next time " + words.Database + " is opened";
+                   "place; the change is finished the next time " + DbfWords().Database + " is opened";
     return {};
 }
 

@@ -264,7 +264,7 @@ private:
 
 // Why a change cut short cannot be finished now, because a table it wrote
 // is reached through a link; and what to do.
-std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r, const TDbfWords& words);
+std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r);
 
 // The rows the record's change appended past its tables' counts, where
 // they lie there as it named them (their check; or, a record on the disk
