@@ -9,6 +9,7 @@
 #include "dbf_test_support.h"
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_journal_format.h"
+#include "support/redo_record.h"
 
 namespace kelro {
 namespace {
@@ -91,6 +92,73 @@ TEST(DbfJournalForms, ARecordIsWrittenInTheOldestFormThatHoldsIt)
     EXPECT_EQ(dbfjournal::RecordFormOf(inPlace.data()).ReadAs->Number, 5);
     EXPECT_FALSE(dbfjournal::RecordFormOf(inPlace.data()).Later);
     EXPECT_EQ(dbfjournal::RecordFormOf(held.data()).ReadAs->Number, 6);
+}
+
+// The record of a form 5 or 6 change, laid out by hand as the format has
+// it (dbf_journal_format.h), as the builds before this one read it: the
+// header (the form's mark, the numbers of tables, patches and finished
+// marks, the payload's length and check), then the stamp, each table
+// (records, first record, stamp before, records appended and their check,
+// flags, name), each patch (table, length, offset, records it repeats in,
+// bytes before and after, a check of each record), each finished mark, and
+// the rows each table's record holds.
+std::vector<uint8_t> ByHand(const char* mark, const TDbfRedo& redo)
+{
+    using testsupport::PutLE;
+    std::vector<uint8_t> payload;
+    PutLE(payload, redo.Stamp, 8);
+    for (const TDbfRedoTable& t : redo.Tables) {
+        PutLE(payload, t.Records, 4);
+        PutLE(payload, t.First, 4);
+        PutLE(payload, t.StampBefore, 8);
+        PutLE(payload, t.Appended, 4);
+        PutLE(payload, t.AppendedCheck, 8);
+        payload.push_back(uint8_t((t.CarriesEarlierMark ? 1 : 0) | (t.RowsInRecord ? 2 : 0)));
+        PutLE(payload, t.Name.size(), 2);
+        payload.insert(payload.end(), t.Name.begin(), t.Name.end());
+    }
+    for (const TDbfRedoPatch& p : redo.Patches) {
+        PutLE(payload, p.Table, 4);
+        PutLE(payload, p.After.size(), 4);
+        PutLE(payload, p.Offset, 8);
+        PutLE(payload, p.Repeat, 4);
+        payload.insert(payload.end(), p.Before.begin(), p.Before.end());
+        payload.insert(payload.end(), p.After.begin(), p.After.end());
+        for (uint64_t c : p.Checks)
+            PutLE(payload, c, 8);
+    }
+    for (const TDbfFinishedMark& f : redo.Finished) {
+        PutLE(payload, f.Stamp, 8);
+        PutLE(payload, f.Table.size(), 2);
+        payload.insert(payload.end(), f.Table.begin(), f.Table.end());
+    }
+    for (const TDbfRedoTable& t : redo.Tables)
+        if (t.RowsInRecord) {
+            PutLE(payload, t.Rows.size(), 4);
+            payload.insert(payload.end(), t.Rows.begin(), t.Rows.end());
+        }
+    std::vector<uint8_t> record(mark, mark + 4);
+    PutLE(record, redo.Tables.size(), 4);
+    PutLE(record, redo.Patches.size(), 4);
+    PutLE(record, redo.Finished.size(), 4);
+    PutLE(record, payload.size(), 8);
+    PutLE(record, testsupport::JournalCheck(payload.data(), payload.size(),
+                                            testsupport::JournalCheck(record.data(), 24)),
+          8);
+    record.insert(record.end(), payload.begin(), payload.end());
+    return record;
+}
+
+// Byte for byte as laid out by hand: the builds before this one, which
+// read forms 5 and 6 so, read what this one writes.
+TEST(DbfJournalForms, ARecordIsLaidOutAsTheBuildsBeforeReadIt)
+{
+    TDbfRedo inPlace = RowsRewritten();
+    inPlace.Finished = {{"LOANS.DBF", 5}};
+    inPlace.Tables.front().CarriesEarlierMark = true;
+    EXPECT_EQ(dbfjournal::Encode(inPlace), ByHand("RED5", inPlace));
+    const TDbfRedo held = RowHeld();
+    EXPECT_EQ(dbfjournal::Encode(held), ByHand("RED6", held));
 }
 
 // A later form's first word ("RED" and a digit past this build's newest)
