@@ -360,12 +360,10 @@ private:
     std::vector<TLoanWithoutRow> LoansWithoutRow();
     // Lines and links of a loan this program's own Delete Loan was deleting
     // when it was cut short and its record lost (a mark of that change names
-    // the loan, or marks Loans.DBF while it holds the loan's row deleted),
-    // no row of it shown: marked deleted, as that delete would have, in
-    // one change. Told by TellCutShort as that delete, never as another
-    // program's removal.
+    // the loan), no row of it shown: marked deleted, as that delete would
+    // have, in one change. Told by TellCutShort as that delete, never as
+    // another program's removal.
     void FinishDeletesCutShort();
-    bool HoldsDeletedLoanRow(const std::string& loanNo);
     // Tells Inform (once a run) of schedule lines and links whose loan
     // Loans.DBF does not hold, which loans and how many; where it holds no
     // loan at all, that it looks damaged. Changes nothing.

@@ -118,21 +118,20 @@ void TdmAmort::FinishDeletesCutShort()
     if (cut.empty() || DbfAnyFolderLocked() || !folder->ReadOnlyWhy().empty())
         return;
     // A loan this program was deleting: a mark of a change of ours cut short
-    // names it (its row, a line or a link), or marks Loans.DBF while it
-    // holds the loan's row marked deleted, and no row of it is shown. Its
-    // lines and links are the rest of that delete. A mark of another
-    // program proves nothing of ours.
+    // names it (its row, a line or a link), and no row of it is shown. Its
+    // lines and links are the rest of that delete. A loan no mark names is
+    // not this program's to delete, whatever marks of ours the tables bear
+    // (a save cut short marks Loans.DBF too, naming the loan it saved): its
+    // row flagged deleted by another program, its lines and links stay, and
+    // are told as lines and links without their loan. A mark of another
+    // program names nothing.
     TCutShortNames names = NamesOfMarks(cut);
     FindNewLoan(names);
-    bool loansMarked = false;
-    for (const TDbfCutShort& c : cut)
-        loansMarked = loansMarked || (!c.Mark.OfAnotherProgram() && EqualsNoCase(c.Table, tblLoans.File().Name()));
     std::vector<std::string> deleting;
     for (const TLoanWithoutRow& o : LoansWithoutRow()) {
         if (o.LoanNo.empty() || o.LoanNo == names.NewLoan)
             continue;
-        const bool named = std::find(names.Loans.begin(), names.Loans.end(), o.LoanNo) != names.Loans.end();
-        if (named || (loansMarked && HoldsDeletedLoanRow(o.LoanNo)))
+        if (std::find(names.Loans.begin(), names.Loans.end(), o.LoanNo) != names.Loans.end())
             deleting.push_back(o.LoanNo);
     }
     if (deleting.empty())
@@ -155,21 +154,6 @@ void TdmAmort::FinishDeletesCutShort()
         // Held by another copy, or not to be written by this user: the lines
         // and links stay, and are told with the loan being deleted.
     }
-}
-
-bool TdmAmort::HoldsDeletedLoanRow(const std::string& loanNo)
-{
-    const TDbfFile& loans = tblLoans.File();
-    const size_t field = loans.Structure()->FieldIndex("LOANNO");
-    TDbfRecord row(loans.Structure());
-    for (uint32_t r = 0; r < loans.RecordCount(); ++r) {
-        if (!loans.Deleted(r))
-            continue;
-        row.Assign(loans.Record(r));
-        if (TrimRight(row.GetString(field)) == loanNo)
-            return true;
-    }
-    return false;
 }
 
 void TdmAmort::TellOrphans()

@@ -54,7 +54,7 @@ TLoanStamp ReadLoanStamp(TdmAmort& dm, const std::string& loanNo)
     loans.Refresh();
     trans.Refresh();
 
-    uint64_t check = dbfbytes::Fnv({});
+    uint64_t check = dbfbytes::OwnCheck({});
     const std::vector<uint32_t> loanRows = LoanRows(loans, stamp.LoanNo);
     if (!loanRows.empty()) {
         stamp.Exists = true;
@@ -64,11 +64,11 @@ TLoanStamp ReadLoanStamp(TdmAmort& dm, const std::string& loanNo)
             const std::string& name = s.Field(f).Name;
             if (std::find(kNotSaved.begin(), kNotSaved.end(), name) != kNotSaved.end())
                 continue;
-            check = dbfbytes::Fnv(row.subspan(s.Offset(f), s.Field(f).Width), check);
+            check = dbfbytes::OwnCheck(row.subspan(s.Offset(f), s.Field(f).Width), check);
         }
     }
     for (uint32_t r : LoanRows(trans, stamp.LoanNo)) {
-        check = dbfbytes::Fnv(trans.Record(r), check);
+        check = dbfbytes::OwnCheck(trans.Record(r), check);
         ++stamp.Lines;
     }
     stamp.Check = check;

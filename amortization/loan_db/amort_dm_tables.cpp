@@ -356,16 +356,22 @@ void TdmAmort::TellCutShort()
             return;
         // Each mark says whose change it was, and why no record finished it.
         std::vector<std::string> others;
-        bool changedSince = false;
+        bool changedSince = false, damaged = false;
         for (const TDbfCutShort& c : cut) {
             if (c.Mark.OfAnotherProgram())
                 others.push_back(c.Table);
             changedSince = changedSince || (c.Mark.Carried && c.Mark.Why == TDbfCutShortWhy::TablesChanged);
+            damaged = damaged || (c.Mark.Carried && c.Mark.Why == TDbfCutShortWhy::RecordDamaged);
         }
         Inform(others.size() == cut.size()
                    ? "In the loan database in " + DataPath + ", " + JoinNames(others) +
                          (others.size() == 1 ? " is" : " are") +
                          " marked as holding a change that another program began and never finished. " + what
+               : damaged
+                   ? "A change to the loan database in " + DataPath +
+                         " was cut short (the copy of the program making it stopped), and it could not be finished: "
+                         "the journal that keeps a change until it is whole, " +
+                         JoinPath(DataPath, DbfJournalFileName) + ", was found damaged. " + what
                : changedSince
                    ? "A change to the loan database in " + DataPath +
                          " was cut short (the copy of the program making it stopped), and it could not be finished: "
@@ -590,8 +596,8 @@ void TdmAmort::TakeDatabaseSetting()
 
 namespace {
 
-// The loan database as the user knows it, and where the commands the table
-// layer's messages advise are found.
+// The loan database as the user knows it, the program's name, and where
+// the commands the table layer's messages advise are found.
 TDbfWords LoanDatabaseWords()
 {
     TDbfWords w;
@@ -605,6 +611,18 @@ TDbfWords LoanDatabaseWords()
                   "menu";
     w.Pack = "Pack & Reindex database...";
     w.PackWhere = " in the amortization schedule's File menu";
+    w.Program = "kelro55";
+    // A change a newer version began waits for it: the folder is kept as
+    // it is, and loans are worked with meanwhile in a folder of their own,
+    // never in this one, which nothing may change until that version
+    // finishes its change.
+    w.NoNewerVersionAtHand =
+        "Where that newer version is not at hand, leave this folder as it is: nothing in it is lost while the "
+        "change waits, and the newer version finishes it when it opens the loan database, on this computer or "
+        "another that shares the folder. To work with loans meanwhile, choose Set database path... in the "
+        "amortization schedule's File menu and another folder (one that holds a copy of the database saved "
+        "before, or an empty one): this folder stays as it is for the newer version, and loans saved in the "
+        "other folder are not in it";
     return w;
 }
 
@@ -665,8 +683,10 @@ void TdmAmort::PackTables()
             return;
         std::string text = "Pack & Reindex removed " + JoinNames(removed) + " from the loan database in " +
                            DataPath +
-                           ": rows another program had begun to add after a table's last row and never counted, "
-                           "which had stayed as they were for a minute.";
+                           ": rows after a table's last row that no program had counted and no journal named "
+                           "(another program that stopped adding them, an earlier build of this program stopped in "
+                           "the middle of a change, or a change whose journal was lost), which had stayed as they "
+                           "were for a minute.";
         if (!kept.empty())
             text += " They are kept as they were in " + JoinNames(kept) + (kept.size() == 1 ? ", a table" : ", tables") +
                     " of their own in that folder, which a dBASE program can open to show them.";

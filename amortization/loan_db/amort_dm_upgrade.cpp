@@ -140,9 +140,9 @@ bool Exists(int dir, const std::string& name)
     return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-uint64_t Fnv(const std::string& text)
+uint64_t PlanSum(const std::string& text)
 {
-    return dbfbytes::Fnv({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    return dbfbytes::OwnCheck({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 std::string EncodePlan(const TUpgradePlan& plan)
@@ -153,7 +153,7 @@ std::string EncodePlan(const TUpgradePlan& plan)
         out << m.Table << ' ' << m.Found << ' ' << m.Number << ' ' << (m.Index.empty() ? "-" : m.Index) << '\n';
     const std::string body = out.str();
     char sum[32];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Fnv(body)));
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(PlanSum(body)));
     return body + "end " + sum + '\n';
 }
 
@@ -172,7 +172,7 @@ std::optional<TUpgradePlan> DecodePlan(const std::string& text)
         return std::nullopt;
     const std::string body = text.substr(0, end);
     char sum[32];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Fnv(body)));
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(PlanSum(body)));
     if (text.substr(end) != std::string("end ") + sum + '\n')
         return std::nullopt;
     std::istringstream in(body);
@@ -219,11 +219,15 @@ std::optional<std::string> ReadPlanFile(int dir)
     return text;
 }
 
-std::string BackupList(const TUpgradePlan& plan)
+// The folder's files under a backup's name (a table's name and a number,
+// as the upgrade gives them), as spelled in the folder.
+std::string BackupsIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const TTableMove& m : plan)
-        names.push_back(m.Backup());
+    for (const BackupStep& step : kBackupOrder)
+        for (int n = 1; n <= 10; ++n)
+            if (const auto found = FindFileNoCase(folder, BaseName(step.table) + std::to_string(n) + ".dbf"))
+                names.push_back(*found);
     return TdmAmort::JoinNames(names);
 }
 
@@ -261,6 +265,11 @@ private:
 // ------------------------------------------------------------------ moving the tables
 
 namespace {
+
+// The file the folder holds under name is a table of this version's layout
+// for the table of that name (read as bytes, through no link); false where
+// it is not, or cannot be read.
+bool OfThisVersion(int dir, const std::string& folder, const std::string& name, const char* table);
 
 // The two names a folder holds for one file (the same device and inode
 // from both; a link is never taken for its target).
@@ -738,10 +747,29 @@ std::string SwitchTable(const TTableMove& m, const std::string& folder, int dir,
     if (std::string why = dropOld(m.Found, m.Backup()); !why.empty())
         return why;
     if (!Exists(dir, m.Build())) {
-        if (Exists(dir, m.Backup()) && Exists(dir, m.Table))
-            return {};  // switched already
-        return "the table " + std::string(m.Table) + " is neither in place nor ready to be put in place (" +
-               m.Build() + " is missing).";
+        // The new table bears the table's name already. A power cut on a
+        // file system that keeps renames out of their order may have kept
+        // that move and lost those before it: the version 1 table's to its
+        // backup name (it then still bears its own name, where that is
+        // spelled otherwise than the table's, or none, where the new table
+        // took it) and its index's. What is left of them is moved now.
+        if (!OfThisVersion(dir, folder, m.Table, m.Table))
+            return "the table " + std::string(m.Table) + " is neither in place nor ready to be put in place (" +
+                   m.Build() + " is missing).";
+        if (!m.Index.empty() && Exists(dir, m.Index) && !Exists(dir, m.IndexBackup())) {
+            if (std::string why = move(m.Index, m.IndexBackup()); !why.empty())
+                return why;
+            if (std::string why = dropOld(m.Index, m.IndexBackup()); !why.empty())
+                return why;
+        }
+        if (!Exists(dir, m.Backup()) && m.Found != m.Table && Exists(dir, m.Found) &&
+            !SameFile(dir, m.Found, m.Table) && !OfThisVersion(dir, folder, m.Found, m.Table)) {
+            if (std::string why = move(m.Found, m.Backup()); !why.empty())
+                return why;
+            if (std::string why = dropOld(m.Found, m.Backup()); !why.empty())
+                return why;
+        }
+        return {};
     }
     if (!m.Index.empty() && Exists(dir, m.Index) && !Exists(dir, m.IndexBackup())) {
         if (std::string why = move(m.Index, m.IndexBackup()); !why.empty())
@@ -765,6 +793,49 @@ std::string SwitchTable(const TTableMove& m, const std::string& folder, int dir,
     return dropOld(m.Build(), m.Table);
 }
 
+// Where each version 1 table of the plan is, as the folder shows it now:
+// under its backup name, still under its own, or under neither (a power cut
+// lost its move aside after the new table took its name; its rows are in
+// the new table, which was made whole from it before the switch began).
+// Sentences; finished: the switch is whole.
+std::string WhereVersion1Tables(const TUpgradePlan& plan, const std::string& folder, int dir, bool finished)
+{
+    std::vector<std::string> kept, own, taken, missing;
+    for (const TTableMove& m : plan) {
+        if (Exists(dir, m.Backup()))
+            kept.push_back(m.Backup());
+        else if (Exists(dir, m.Found) &&
+                 (Exists(dir, m.Build()) || (m.Found != m.Table && !SameFile(dir, m.Found, m.Table))))
+            own.push_back(m.Found);
+        else if (!Exists(dir, m.Build()) && OfThisVersion(dir, folder, m.Table, m.Table))
+            taken.push_back(m.Table);
+        else
+            missing.push_back(m.Found);
+    }
+    std::string out;
+    auto say = [&](const std::string& sentence) { out += (out.empty() ? "" : " ") + sentence; };
+    if (!kept.empty())
+        say(std::string(finished ? "The tables of version 1 were kept as "
+                        : kept.size() == 1 ? "The version 1 table moved aside is kept as "
+                                           : "The version 1 tables moved aside are kept as ") +
+            TdmAmort::JoinNames(kept) + ".");
+    if (!own.empty())
+        say(TdmAmort::JoinNames(own) + (own.size() == 1 ? " is a version 1 table still under its own name."
+                                                         : " are version 1 tables still under their own names."));
+    if (!taken.empty()) {
+        const bool one = taken.size() == 1;
+        say(std::string("The version 1 ") + (one ? "table of " : "tables of ") + TdmAmort::JoinNames(taken) +
+            (one ? " is" : " are") + " not in the folder: a power cut lost " + (one ? "its" : "their") +
+            " move aside after the new " + (one ? "table" : "tables") + " took " + (one ? "its name" : "their names") +
+            ", and " + (one ? "its" : "their") + " rows are in the new " + (one ? "table." : "tables."));
+    }
+    if (!missing.empty())
+        say(TdmAmort::JoinNames(missing) + (missing.size() == 1 ? " is" : " are") +
+            " under neither " + (missing.size() == 1 ? "its" : "their") + " own name nor " +
+            (missing.size() == 1 ? "its" : "their") + " backup name in the folder.");
+    return out;
+}
+
 } // namespace
 
 std::string TdmAmort::FinishUpgradeLocked()
@@ -785,23 +856,27 @@ std::string TdmAmort::FinishUpgradeLocked()
             RemovePlan(DataPath);
             return {};
         }
+        const std::string backups = BackupsIn(DataPath);
         throw EDbfError(CutShortText(DataPath) + ", and it cannot be finished: the plan of the switch, " +
-                        JoinPath(DataPath, kPlanName) +
-                        ", cannot be read. The tables were left as they are; the version 1 tables are those whose "
-                        "names end in a number, such as Accnts1.dbf.");
+                        JoinPath(DataPath, kPlanName) + ", cannot be read. The tables were left as they are; " +
+                        (backups.empty() ? std::string("no table in the folder bears a backup's name (a table's name "
+                                                       "and a number).")
+                                         : "the tables under a backup's name (a table's name and a number) are " +
+                                               backups + "."));
     }
     for (const TTableMove& m : *plan)
         if (const std::string why = SwitchTable(m, DataPath, dir.Fd(), MoveFile, nullptr); !why.empty())
             throw EDbfError(CutShortText(DataPath) + ", and it cannot be finished: " + why +
-                            " The tables were left as they are. The version 1 tables are kept as " +
-                            BackupList(*plan) + ".");
+                            " The tables were left as they are. " +
+                            WhereVersion1Tables(*plan, DataPath, dir.Fd(), false));
     dbfdisk::FlushFolder(DataPath);
     RemovePlan(DataPath);
     for (const TTableMove& m : *plan)
-        BackupNames[size_t(m.Slot)] = JoinPath(DataPath, m.Backup());
+        if (Exists(dir.Fd(), m.Backup()))
+            BackupNames[size_t(m.Slot)] = JoinPath(DataPath, m.Backup());
     return CutShortText(DataPath) + "; it has been finished now, and every account, loan, schedule line and link is "
                                     "in the tables of version " +
-           VersionText(AmortDatabaseVersion) + ". The tables of version 1 were kept as " + BackupList(*plan) + ".";
+           VersionText(AmortDatabaseVersion) + ". " + WhereVersion1Tables(*plan, DataPath, dir.Fd(), true);
 }
 
 bool TdmAmort::UpgradePending(const std::string& folder)
@@ -1009,6 +1084,15 @@ TDbfHeader ReadHeader(int dir, const std::string& folder, const std::string& nam
         *bytes = std::move(head);
     }
     return h;
+}
+
+bool OfThisVersion(int dir, const std::string& folder, const std::string& name, const char* table)
+{
+    try {
+        return Exists(dir, name) && TdmAmort::MissingField(ReadHeader(dir, folder, name).Structure, table).empty();
+    } catch (const EDbfError&) {
+        return false;
+    }
 }
 
 // DBVER of Sysinfo's first row, read as bytes; none when the table has no

@@ -1,7 +1,7 @@
 #pragma once
-// Bytes of the table layer's files: little-endian numbers, the FNV-1a check
-// the folder's own files carry, and the one pread loop every read goes
-// through (one call, or every byte asked for).
+// Bytes of the table layer's files: little-endian numbers, the check the
+// folder's own files carry (OwnCheck), and the one pread loop every read
+// goes through (one call, or every byte asked for).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,11 +33,22 @@ inline uint64_t GetLE(const uint8_t* p, int bytes)
     return v;
 }
 
-inline uint64_t Fnv(std::span<const uint8_t> bytes, uint64_t h = 1469598103934665603ull)
+// The check of the journal, the lock file's change log and its slots, the
+// upgrade's plan and a loan's saved state: FNV-1a's step (each byte xored
+// in, then a multiply by the 64-bit FNV prime) from an offset basis of its
+// own, 1469598103934665603, one digit short of FNV-1a's published
+// 14695981039346656037. So it is no FNV-1a, and an FNV-1a of a library
+// gives other values. It stays as it is: every file written so far, by
+// this build and the ones before it, carries it, and two builds sharing a
+// folder read each other's. Where h is given, the bytes follow those it
+// was taken over.
+inline constexpr uint64_t OwnCheckBasis = 1469598103934665603ull;
+inline constexpr uint64_t FnvPrime64 = 1099511628211ull;
+inline uint64_t OwnCheck(std::span<const uint8_t> bytes, uint64_t h = OwnCheckBasis)
 {
     for (uint8_t b : bytes) {
         h ^= b;
-        h *= 1099511628211ull;
+        h *= FnvPrime64;
     }
     return h;
 }

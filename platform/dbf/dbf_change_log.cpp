@@ -46,7 +46,7 @@ namespace {
 uint32_t EntryCheck(const uint8_t* b)
 {
     const uint8_t zeros[4] = {};
-    return uint32_t(Fnv({b + 24, TDbfChangeLog::EntryBytes - 24}, Fnv({zeros, 4}, Fnv({b, 20}))));
+    return uint32_t(OwnCheck({b + 24, TDbfChangeLog::EntryBytes - 24}, OwnCheck({zeros, 4}, OwnCheck({b, 20}))));
 }
 
 } // namespace

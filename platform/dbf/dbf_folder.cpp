@@ -186,7 +186,7 @@ size_t TDbfFolder::SlotOf(const std::string& name)
 uint64_t TDbfFolder::NameHash(const std::string& name)
 {
     const std::string upper = AsciiUpper(name);
-    return dbfbytes::Fnv({reinterpret_cast<const uint8_t*>(upper.data()), upper.size()});
+    return dbfbytes::OwnCheck({reinterpret_cast<const uint8_t*>(upper.data()), upper.size()});
 }
 
 uint64_t TDbfFolder::ChangeCountAt(size_t slot) const

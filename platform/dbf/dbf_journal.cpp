@@ -24,203 +24,6 @@ namespace kelro {
 using namespace dbfbytes;
 using namespace dbfjournal;
 
-namespace dbfjournal {
-
-namespace {
-
-// The bytes of a record or a note, written in place into a buffer of
-// their whole length (a change's record holds a check for each record it
-// rewrites: hundreds of them).
-class Bytes {
-public:
-    explicit Bytes(size_t size) : out_(size) {}
-    void Le(uint64_t v, int n)
-    {
-        SetLE(&out_[at_], v, n);
-        at_ += size_t(n);
-    }
-    void Put(std::span<const uint8_t> b)
-    {
-        std::copy(b.begin(), b.end(), out_.begin() + long(at_));
-        at_ += b.size();
-    }
-    void Put(const std::string& s) { Put({reinterpret_cast<const uint8_t*>(s.data()), s.size()}); }
-    std::vector<uint8_t>& Out() { return out_; }
-
-private:
-    std::vector<uint8_t> out_;
-    size_t at_ = 0;
-};
-
-size_t FinishedSize(const std::vector<TDbfFinishedMark>& finished)
-{
-    size_t n = 0;
-    for (const TDbfFinishedMark& f : finished)
-        n += kFinishedBytes + f.Table.size();
-    return n;
-}
-
-void PutFinished(Bytes& out, const std::vector<TDbfFinishedMark>& finished)
-{
-    for (const TDbfFinishedMark& f : finished) {
-        out.Le(f.Stamp, 8);
-        out.Le(f.Table.size(), 2);
-        out.Put(f.Table);
-    }
-}
-
-// The header's first four words and the payload's length, then the check
-// over those 24 bytes and the payload (which follows, written by fill).
-template <class Fill>
-std::vector<uint8_t> Framed(uint32_t first, uint32_t second, uint32_t third, uint32_t fourth, uint64_t length,
-                            size_t payload, Fill fill)
-{
-    Bytes out(kHeader + payload);
-    out.Le(first, 4);
-    out.Le(second, 4);
-    out.Le(third, 4);
-    out.Le(fourth, 4);
-    out.Le(length, 8);
-    out.Le(0, 8);
-    fill(out);
-    std::vector<uint8_t>& b = out.Out();
-    SetLE(&b[24], Fnv({b.data() + kHeader, payload}, Fnv({b.data(), 24})), 8);
-    return std::move(b);
-}
-
-} // namespace
-
-std::vector<uint8_t> Encode(const TDbfRedo& redo)
-{
-    size_t size = 8 + FinishedSize(redo.Finished);
-    bool anyRowsInRecord = false;
-    for (const TDbfRedoTable& t : redo.Tables) {
-        size += kTableBytes + t.Name.size();
-        if (t.RowsInRecord) {
-            anyRowsInRecord = true;
-            size += 4 + t.Rows.size();
-        }
-    }
-    for (const TDbfRedoPatch& p : redo.Patches)
-        size += kPatchBytes + p.Before.size() + p.After.size() + 8 * size_t(p.Repeat);
-    return Framed(anyRowsInRecord ? kRedoMark6 : kRedoMark, uint32_t(redo.Tables.size()), uint32_t(redo.Patches.size()),
-                  uint32_t(redo.Finished.size()), size, size, [&](Bytes& out) {
-                      out.Le(redo.Stamp, 8);
-                      for (const TDbfRedoTable& t : redo.Tables) {
-                          out.Le(t.Records, 4);
-                          out.Le(t.First, 4);
-                          out.Le(t.StampBefore, 8);
-                          out.Le(t.Appended, 4);
-                          out.Le(t.AppendedCheck, 8);
-                          out.Le((t.CarriesEarlierMark ? 1 : 0) | (t.RowsInRecord ? kRowsInRecordFlag : 0), 1);
-                          out.Le(t.Name.size(), 2);
-                          out.Put(t.Name);
-                      }
-                      for (const TDbfRedoPatch& p : redo.Patches) {
-                          out.Le(p.Table, 4);
-                          out.Le(p.After.size(), 4);
-                          out.Le(p.Offset, 8);
-                          out.Le(p.Repeat, 4);
-                          out.Put(p.Before);
-                          out.Put(p.After);
-                          for (uint32_t k = 0; k < p.Repeat; ++k)
-                              out.Le(k < p.Checks.size() ? p.Checks[k] : 0, 8);
-                      }
-                      PutFinished(out, redo.Finished);
-                      for (const TDbfRedoTable& t : redo.Tables)
-                          if (t.RowsInRecord) {
-                              out.Le(t.Rows.size(), 4);
-                              out.Put(t.Rows);
-                          }
-                  });
-}
-
-std::vector<uint8_t> EncodeNote(const std::vector<TDbfFinishedMark>& finished)
-{
-    const size_t size = FinishedSize(finished);
-    return Framed(kNoteMark, uint32_t(finished.size()), 0, 0, size, size,
-                  [&](Bytes& out) { PutFinished(out, finished); });
-}
-
-std::vector<uint8_t> EncodeCleared(const std::vector<TDbfFinishedMark>& finished)
-{
-    std::vector<uint8_t> out(kHeader - kClearedAt, 0);
-    SetLE(out.data(), kNoteMark, 4);
-    const std::vector<uint8_t> note = EncodeNote(finished);
-    out.insert(out.end(), note.begin(), note.end());
-    return out;
-}
-
-std::optional<std::vector<TDbfFinishedMark>> ClearedNote(int fd, std::span<const uint8_t> start)
-{
-    if (start.size() < kHeader || GetLE(start.data() + kClearedAt, 4) != kNoteMark || GetLE(start.data() + 16, 8) != 0)
-        return std::nullopt;
-    return NoteAt(fd, kHeader, start);
-}
-
-bool ValidName(const std::string& name)
-{
-    if (name.empty() || name.size() > kMostName)
-        return false;
-    for (char c : name)
-        if (c == '/' || c == '\0')
-            return false;
-    return true;
-}
-
-bool ReadFinished(std::span<const uint8_t> bytes, size_t& at, uint64_t count, std::vector<TDbfFinishedMark>& out)
-{
-    if (count > kMostTables)
-        return false;
-    for (uint64_t i = 0; i < count; ++i) {
-        if (bytes.size() - at < kFinishedBytes)
-            return false;
-        TDbfFinishedMark f;
-        f.Stamp = GetLE(&bytes[at], 8);
-        const size_t len = size_t(GetLE(&bytes[at + 8], 2));
-        at += kFinishedBytes;
-        if (bytes.size() - at < len)
-            return false;
-        f.Table.assign(reinterpret_cast<const char*>(&bytes[at]), len);
-        at += len;
-        if (!ValidName(f.Table))
-            return false;
-        out.push_back(std::move(f));
-    }
-    return true;
-}
-
-std::optional<std::vector<TDbfFinishedMark>> NoteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes)
-{
-    // offset comes from the file (a record's length): never so large that
-    // adding to it wraps round into the bytes already read.
-    struct stat st {};
-    const bool inRead = offset <= bytes.size() && bytes.size() - offset >= kHeader;
-    if (!inRead &&
-        (::fstat(fd, &st) != 0 || offset > uint64_t(st.st_size) || uint64_t(st.st_size) - offset < kHeader))
-        return std::nullopt;
-    uint8_t head[kHeader];
-    if (inRead)
-        std::copy(bytes.begin() + long(offset), bytes.begin() + long(offset + kHeader), head);
-    else if (!ReadAll(fd, offset, head, kHeader))
-        return std::nullopt;
-    const uint64_t count = GetLE(head + 4, 4), size = GetLE(head + 16, 8);
-    if (GetLE(head, 4) != kNoteMark || count > kMostTables || size > count * (kFinishedBytes + kMostName))
-        return std::nullopt;
-    std::vector<uint8_t> payload(static_cast<size_t>(size));
-    const uint64_t from = offset + kHeader;
-    if (from <= bytes.size() && bytes.size() - from >= size)
-        std::copy(bytes.begin() + long(from), bytes.begin() + long(from + size), payload.begin());
-    else if (!ReadAll(fd, from, payload.data(), payload.size()))
-        return std::nullopt;
-    size_t at = 0;
-    std::vector<TDbfFinishedMark> finished;
-    if (Fnv(payload, Fnv({head, 24})) != GetLE(head + 24, 8) || !ReadFinished(payload, at, count, finished) ||
-        at != payload.size())
-        return std::nullopt;
-    return finished;
-}
-} // namespace dbfjournal
 
 namespace {
 
@@ -253,13 +56,17 @@ std::vector<TDbfFinishedMark> FinishedAfter(const TDbfRedo& redo, const std::vec
 }
 
 // Why a record of a later build's form keeps the tables from being used
-// here, and what to do (a clause).
+// here, and what to do (a clause, then what to do where that version is
+// not at hand, in the owner's words).
 std::string LaterFormWhy(const std::string& journal)
 {
-    return "a newer version of kelro55 began a change to them that this version cannot finish (the journal " +
-           journal +
-           " holds it in a form this version does not know). Nothing was changed. Open the loan database with "
-           "that newer version first: it finishes the change, and the database can then be used here again";
+    const TDbfWords& words = DbfWords();
+    return "a newer version of " + words.Program +
+           " began a change to them that this version cannot finish (the journal " + journal +
+           " holds it in a form this version does not know). Nothing was changed. Open " + words.Database +
+           " with that newer version first: it finishes the change, and " + words.Database +
+           " can then be used here again" +
+           (words.NoNewerVersionAtHand.empty() ? std::string() : ". " + words.NoNewerVersionAtHand);
 }
 
 // The check of the name of the first record the record's change rewrites
@@ -466,8 +273,50 @@ bool TDbfJournal::Holds(uint64_t stamp)
     uint8_t start[kHeader + 8];
     if (fd_ < 0 || !ReadAll(fd_, 0, start, sizeof start))
         return false;
-    const uint64_t mark = GetLE(start, 4);
-    return (FormOf(mark) != 0 || OfLaterForm(mark)) && GetLE(start + kHeader, 8) == stamp;
+    // (A record whose first word was damaged since is held all the same:
+    // its stamp names it.)
+    return GetLE(start, 4) != 0 && GetLE(start + kHeader, 8) == stamp;
+}
+
+void TDbfJournal::MarkDamaged(const TDbfRecordWeighing& r)
+{
+    // Nothing a damaged record says is written to a table: its change
+    // cannot be finished, and is told as cut short. Each table that bears
+    // the change's own mark keeps it for the telling, as carried (its first
+    // record as the mark names it); where none does, the table whose rows
+    // the change appended past its count is marked, naming no record. The
+    // marks are on the disk before those rows are cut (where they lie as
+    // the record names them, by their own check) and before the record
+    // goes: a program stopped anywhere in between leaves the next one the
+    // same to do, or the telling alone.
+    auto markable = [&](const TDbfWeighedTable& t) {
+        return t.Fd >= 0 && t.Writable && t.Blocked.empty() && !t.Head.Carried;
+    };
+    auto mark = [&](size_t i, uint32_t first, uint16_t nameCheck) {
+        const TDbfWeighedTable& t = r.Weighed[i];
+        const std::string path = JoinPath(folder_, r.Redo.Tables[i].Name);
+        const TDbfChangeMark m{true, r.Redo.Stamp, first, true, TDbfCutShortWhy::RecordDamaged, nameCheck};
+        dbfdisk::WriteAt(t.Fd, DbfChangeMarkAt, EncodeDbfChangeMark(m, t.Raw.data()), path);
+        dbfdisk::Flush(t.Fd, path);
+    };
+    bool marked = false;
+    for (size_t i = 0; i < r.Weighed.size(); ++i) {
+        const TDbfWeighedTable& t = r.Weighed[i];
+        if (markable(t) && t.Head.Unfinished && t.Head.ChangeStamp == r.Redo.Stamp) {
+            mark(i, t.Head.ChangeFirst, t.Head.NameCheck);
+            marked = true;
+        }
+    }
+    for (size_t i = 0; i < r.Weighed.size() && !marked; ++i) {
+        const TDbfWeighedTable& t = r.Weighed[i];
+        if (markable(t) && r.Redo.Tables[i].Appended > 0 && !t.Misfit && !t.Counted) {
+            mark(i, DbfNoFirstRecord, 0);
+            marked = true;
+        }
+    }
+    DbfCutRowsNamedBy(r, folder_);
+    pendingStamp_ = 0;
+    Drop(true);
 }
 
 void TDbfJournal::Recover(const std::function<void(const std::vector<std::string>&)>& count, uint64_t serial)
@@ -499,6 +348,11 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
     std::vector<std::string> names;
     for (const TDbfRedoTable& t : r.Redo.Tables)
         names.push_back(t.Name);
+    if (fit == TDbfRecordFit::Damaged) {
+        count(names);
+        MarkDamaged(r);
+        return;
+    }
     if (fit == TDbfRecordFit::Torn) {
         // Another program changed a table since the change began: finishing
         // it would write over what that program wrote, and dropping it in
@@ -552,7 +406,7 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
         // older form is told by the header.
         const bool carriedByHeader =
             h.Carried || (h.Unfinished && h.ChangeStamp != r.Redo.Stamp && !Finished(t.Name, h.ChangeStamp));
-        table.CarriesEarlierMark = t.CarriesEarlierMark || (r.Form() < 4 && carriedByHeader);
+        table.CarriesEarlierMark = t.CarriesEarlierMark || (!r.Form().HasFlags() && carriedByHeader);
         table.Head = r.Weighed[i].Raw;
         table.Counted = r.Weighed[i].Counted;
         tables.push_back(std::move(table));
@@ -570,7 +424,7 @@ void TDbfJournal::Recover(const std::function<void(const std::vector<std::string
                             "the middle of a change to them, and it cannot be finished, because " +
                             r.Redo.Tables[i].Name + " cannot be written (" + std::strerror(r.Weighed[i].Error) +
                             "). The change is finished as soon as a user who may write every table of the folder "
-                            "opens the loan database.");
+                            "opens " + DbfWords().Database + ".");
     // Every program reads the finished tables again. Nothing that decides
     // whether the record applies is changed but to a state it binds as
     // well (a table's count moves with the change's stamp, a record's bytes
@@ -587,7 +441,8 @@ std::string TDbfJournal::LeavesTablesWhole(const std::string& notWritable)
     TDbfRecordWeighing r(fd_, dirFd_, own_, false);
     const TDbfRecordFit fit = r.Weigh();
     pendingStamp_ = fit == TDbfRecordFit::NotOurs || fit == TDbfRecordFit::NeverToApply ||
-                            fit == TDbfRecordFit::Torn || fit == TDbfRecordFit::LaterForm
+                            fit == TDbfRecordFit::Torn || fit == TDbfRecordFit::LaterForm ||
+                            fit == TDbfRecordFit::Damaged
                         ? 0
                         : r.Redo.Stamp;
     switch (fit) {
@@ -601,7 +456,7 @@ std::string TDbfJournal::LeavesTablesWhole(const std::string& notWritable)
            "the folder can finish it (" +
            notWritable +
            "). The change is finished, and the tables can be read again, as soon as a user who may write the folder "
-           "opens the loan database";
+           "opens " + DbfWords().Database;
 }
 
 } // namespace kelro

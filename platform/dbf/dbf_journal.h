@@ -48,6 +48,15 @@
 //     (TDbfCutShortWhy::TablesChanged) and the record dropped; where the
 //     change had not begun, it is dropped.
 //
+// A record whose own check fails (dbf_journal_format.h) is never applied,
+// and never taken for a later build's, whatever its first word says. Where
+// the tables show its change begun (a table marked by it or counting its
+// rows, or its rows past a count as it names them by their own check), it
+// was whole and is damaged since: nothing it says is written, its tables
+// are marked for the telling (TDbfCutShortWhy::RecordDamaged), the rows it
+// appended past a count are cut, and it is dropped. Where nothing shows
+// its change, it was cut short while it was written, and goes in silence.
+//
 // A table that counts the records a change appended while its file ends
 // before them (the record holds them, and they shared their count's flush:
 // a power cut kept the count and not them) is finished from the record,
@@ -88,6 +97,8 @@ struct TDbfCutShort {
     std::string Table;
     TDbfChangeMark Mark;
 };
+
+class TDbfRecordWeighing;
 
 class TDbfJournal : public TDbfChangeRecord {
 public:
@@ -163,6 +174,9 @@ public:
 
 private:
     bool OpenFile(bool make, uint64_t serial, bool folderHeld);
+    // A damaged record whose change the tables show begun: its tables
+    // marked for the telling, the rows it appended cut, the record dropped.
+    void MarkDamaged(const TDbfRecordWeighing& r);
     // The note of finished marks after the record (flushed when asked:
     // noteFlushed), then the record cleared (flushed when asked).
     bool ClearRecord(const std::vector<TDbfFinishedMark>& finished, bool noteFlushed, bool flush);

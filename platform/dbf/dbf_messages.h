@@ -14,8 +14,15 @@ namespace kelro {
 
 struct TDbfWords {
     // The tables as the user knows them, as a subject ("Another user of
-    // the database has it open").
+    // the database has it open", "<Database> is opened").
     std::string Database = "the database";
+    // The program's name: "a newer version of <Program>".
+    std::string Program = "this program";
+    // What to do where a change a newer version of the program began waits
+    // for that version and none is at hand: sentences that advise only what
+    // can neither lose nor break anything, the last without its full stop,
+    // which the message puts (empty: none).
+    std::string NoNewerVersionAtHand;
     // What other users close to let a pack have the tables alone.
     std::string OthersClose = "the program";
     // What a pack does to the tables, as another user sees it ("is packing

@@ -75,10 +75,11 @@ bool TDbfRecordWeighing::ReadPayload(uint64_t upTo)
     return ReadAll(fd_, kHeader + had, payload_.data() + had, payload_.size() - had);
 }
 
-bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
+bool TDbfRecordWeighing::ReadTables(const TDbfJournalForm& form, std::vector<TDbfRedoTable>& out,
+                                    uint64_t& tableBytes)
 {
     const uint64_t tables = GetLE(header_ + 4, 4);
-    const size_t fixed = form_ == 2 ? kTableBytesForm2 : form_ == 3 ? kTableBytesForm3 : kTableBytes;
+    const size_t fixed = form.TableBytes;
     const uint64_t most = 8 + tables * (fixed + kMostName);
     if (!ReadPayload(std::min(size_, most)))
         return false;
@@ -86,7 +87,6 @@ bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
     auto has = [&](size_t n) { return n <= payload_.size() - at; };
     if (!has(8))
         return false;
-    Redo.Stamp = GetLE(&payload_[0], 8);
     at = 8;
     for (uint64_t i = 0; i < tables; ++i) {
         if (!has(fixed))
@@ -95,16 +95,14 @@ bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
         t.Records = uint32_t(GetLE(&payload_[at], 4));
         t.First = uint32_t(GetLE(&payload_[at + 4], 4));
         t.StampBefore = GetLE(&payload_[at + 8], 8);
-        if (form_ != 2) {
+        if (form.HasAppended()) {
             t.Appended = uint32_t(GetLE(&payload_[at + 16], 4));
             t.AppendedCheck = GetLE(&payload_[at + 20], 8);
         }
-        if (form_ >= 6) {
+        if (form.HasFlags()) {
             const uint8_t flags = payload_[at + 28];
-            t.CarriesEarlierMark = (flags & 1) != 0;
-            t.RowsInRecord = (flags & kRowsInRecordFlag) != 0;
-        } else if (form_ >= 4) {
-            t.CarriesEarlierMark = payload_[at + 28] != 0;
+            t.CarriesEarlierMark = form.HasRowsInRecord ? (flags & kCarriesFlag) != 0 : flags != 0;
+            t.RowsInRecord = form.HasRowsInRecord && (flags & kRowsInRecordFlag) != 0;
         }
         const size_t len = size_t(GetLE(&payload_[at + fixed - 2], 2));
         at += fixed;
@@ -112,10 +110,44 @@ bool TDbfRecordWeighing::ReadTables(uint64_t& tableBytes)
             return false;
         t.Name.assign(reinterpret_cast<const char*>(&payload_[at]), len);
         at += len;
-        Redo.Tables.push_back(std::move(t));
+        out.push_back(std::move(t));
     }
     tableBytes = at;
     return true;
+}
+
+bool TDbfRecordWeighing::TablesOfTheFolder(const std::vector<TDbfRedoTable>& tables) const
+{
+    for (const TDbfRedoTable& t : tables) {
+        if (!IsTableName(t.Name, own_))
+            return false;
+        for (const TDbfRedoTable& other : tables)
+            if (&other != &t && EqualsNoCase(other.Name, t.Name))
+                return false;
+    }
+    return true;
+}
+
+const TDbfJournalForm* TDbfRecordWeighing::DamagedReadAs(const TDbfRecordForm& named)
+{
+    // The form its first word names, where that is one this build knows and
+    // not a later one's; else (its first word damaged, maybe into another
+    // form's) the form whose layout reads its tables as tables of the
+    // folder's own, the newest first.
+    std::vector<const TDbfJournalForm*> tried;
+    if (named.ReadAs && !named.Later)
+        tried.push_back(named.ReadAs);
+    const std::span<const TDbfJournalForm> forms = JournalForms();
+    for (auto f = forms.rbegin(); f != forms.rend(); ++f)
+        if (std::find(tried.begin(), tried.end(), &*f) == tried.end())
+            tried.push_back(&*f);
+    for (const TDbfJournalForm* f : tried) {
+        std::vector<TDbfRedoTable> tables;
+        uint64_t bytes = 0;
+        if (ReadTables(*f, tables, bytes) && TablesOfTheFolder(tables))
+            return f;
+    }
+    return nullptr;
 }
 
 bool TDbfRecordWeighing::ReadRowsInRecord(size_t& at)
@@ -154,6 +186,7 @@ void TDbfRecordWeighing::WeighRowsInRecord(size_t i)
     const TDbfRedoTable& t = Redo.Tables[i];
     const uint64_t size = target.Head.RecordSize, len = t.Rows.size();
     const uint64_t at = target.Head.HeaderSize + uint64_t(t.Records - t.Appended) * size;
+    target.LostRows.clear();
     ReadBytes disk(static_cast<size_t>(len));
     if (size == 0 || !ReadAll(target.Fd, at, disk.data(), disk.size()))
         return;
@@ -203,7 +236,7 @@ bool TDbfRecordWeighing::RowsThere(const TDbfRedoTable& t, const TDbfWeighedTabl
         return false;
     std::vector<uint8_t> rows(size_t(uint64_t(t.Appended) * size));
     if (!ReadAll(target.Fd, at, rows.data(), rows.size()) ||
-        (form_ >= 4 ? DbfBytesCheck(rows) : DbfAppendedCheck(rows)) != t.AppendedCheck)
+        form_->AppendedCheckOf(rows) != t.AppendedCheck)
         return false;
     if (firstName && target.NameWidth != 0 && 1u + target.NameWidth <= size)
         *firstName = DbfNameCheck({rows.data() + 1, target.NameWidth});
@@ -221,12 +254,12 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
     // (a full copy-on-write file system, a share) leaves the first bytes
     // of the change's stamp before those of the stamp it had: the change
     // had begun there.
-    const bool torn = form_ >= 4 && t.StampBefore != 0 && head.ChangeStamp != t.StampBefore &&
+    const bool torn = form_->HasChecks && t.StampBefore != 0 && head.ChangeStamp != t.StampBefore &&
                       DbfPrefixOf(head.ChangeStamp, Redo.Stamp, t.StampBefore, 8);
     const bool ours = head.ChangeStamp == Redo.Stamp || torn;
     const bool before = t.StampBefore != 0 && head.ChangeStamp == t.StampBefore;
     target.Rewritten = head.ChangeStamp == 0 && !before && !ours;
-    if (!ours && !before && !(target.Rewritten && form_ >= 4))
+    if (!ours && !before && !(target.Rewritten && form_->HasChecks))
         return TDbfRecordFit::NeverToApply;
     // Counted (or its count's write begun), its file ending before the
     // records the record holds: they shared the flush of their count, and a
@@ -276,7 +309,7 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
         // change wrote them, flushed before its record. A write of the
         // count that stopped part way (its first bytes the new count's):
         // the change had begun, and writes the count whole.
-        const bool counting = form_ >= 4 && DbfPrefixOf(head.Records, t.Records, from, 4);
+        const bool counting = form_->HasChecks && DbfPrefixOf(head.Records, t.Records, from, 4);
         begun_ = begun_ || counting;
         target.Misfit = (head.Records != from && !counting) || !RowsThere(t, target, from, &target.FirstNameCheck);
     }
@@ -289,13 +322,8 @@ TDbfRecordFit TDbfRecordWeighing::WeighTable(const TDbfRedoTable& t, TDbfWeighed
 
 TDbfRecordFit TDbfRecordWeighing::OpenTables()
 {
-    for (const TDbfRedoTable& t : Redo.Tables) {
-        if (!IsTableName(t.Name, own_))
-            return TDbfRecordFit::NotOurs;
-        for (const TDbfRedoTable& other : Redo.Tables)
-            if (&other != &t && EqualsNoCase(other.Name, t.Name))
-                return TDbfRecordFit::NotOurs;
-    }
+    if (!TablesOfTheFolder(Redo.Tables))
+        return TDbfRecordFit::NotOurs;
     for (const TDbfRedoTable& t : Redo.Tables) {
         TDbfWeighedTable target;
         TOwnFileState state;
@@ -505,7 +533,8 @@ struct TWeighCase {
 };
 
 const TWeighCase kCases[] = {
-    {Stage::Record, "of a later build's form that names none this build knows: only such a build finishes it",
+    {Stage::Record, "of a later build's form that names none this build knows, whole by its check: only such a "
+                    "build finishes it",
      [](TDbfRecordWeighing&, const Facts& f) { return f.LaterForm; }, TDbfRecordFit::LaterForm},
     {Stage::Record, "not a record of ours: of another form, cut short while it was written, or naming files or "
                     "places no change of ours writes",
@@ -517,6 +546,11 @@ const TWeighCase kCases[] = {
      [](TDbfRecordWeighing&, const Facts& f) { return f.DoneByNote; }, TDbfRecordFit::LetGo},
     {Stage::Patches, "a table bears its mark let go: it was whole",
      [](TDbfRecordWeighing&, const Facts& f) { return f.Tables == TDbfRecordFit::LetGo; }, TDbfRecordFit::LetGo},
+    {Stage::Patches, "its check fails while the tables show its change begun: damaged since it was whole, never "
+                     "finished; its change is told as cut short",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.Damaged && f.Shown; }, TDbfRecordFit::Damaged},
+    {Stage::Patches, "its check fails and nothing of its change shows: cut short while it was written",
+     [](TDbfRecordWeighing&, const Facts& f) { return f.Damaged; }, TDbfRecordFit::NotOurs},
     {Stage::Written, "a record it writes cannot be read",
      [](TDbfRecordWeighing&, const Facts& f) { return f.Unreadable; }, TDbfRecordFit::NeverToApply},
     {Stage::Written, "another program changed a table before the change began",
@@ -608,7 +642,7 @@ bool TDbfRecordWeighing::WholeWhereRowsMoved()
             if (appendedAt[i] != ~0ull || at + n > counted || (at + n) * size > rows.size())
                 continue;
             const std::span<const uint8_t> block(rows.data() + at * size, size_t(n * size));
-            if ((form_ >= 4 ? DbfBytesCheck(block) : DbfAppendedCheck(block)) == named.AppendedCheck)
+            if (form_->AppendedCheckOf(block) == named.AppendedCheck)
                 appendedAt[i] = at;
         }
         if (appendedAt[i] == ~0ull)
@@ -691,9 +725,7 @@ std::vector<TDbfChangeBytes> TDbfRecordWeighing::WritesLeft()
 
 TDbfRecordFit TDbfRecordWeighing::Weigh()
 {
-    // Cut short while it was written (its change had not begun), or not of
-    // a form ours take: nothing to finish. Its first bytes in one read,
-    // which mostly holds the whole of it.
+    // Its first bytes in one read, which mostly holds the whole of it.
     ReadBytes start(kFirstRead);
     ssize_t got = ReadOnce(fd_, 0, start.data(), start.size());
     if (got < ssize_t(kHeader)) {
@@ -704,27 +736,11 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     }
     start.resize(size_t(got));
     std::copy(start.begin(), start.begin() + long(kHeader), header_);
-    const uint64_t mark = GetLE(header_, 4);
-    form_ = FormOf(mark);
-    later_ = form_ == 0 && OfLaterForm(mark);
-    if (later_) {
-        // Cleared as every form is cleared (the note of finished marks over
-        // its header): no record, whatever its form.
-        if (GetLE(header_ + kClearedAt, 4) == kNoteMark)
-            return *Refused(TStage::Record);
-        form_ = ReadAsOf(header_);
-        if (form_ == 0) {
-            facts_.LaterForm = true;
-            return *Decided(TStage::Record);
-        }
-    }
-    if (form_ == 0)
+    // Cleared as every form is cleared (the note of finished marks over its
+    // header), but for its first word: no record, whatever its form.
+    if (GetLE(header_ + kClearedAt, 4) == kNoteMark)
         return *Refused(TStage::Record);
     size_ = GetLE(header_ + 16, 8);
-    const uint64_t tables = GetLE(header_ + 4, 4), patches = GetLE(header_ + 8, 4);
-    const uint64_t finished = form_ < 4 ? 0 : GetLE(header_ + 12, later_ ? kLaterFinishedBytes : 4);
-    if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()) || finished > kMostTables)
-        return *Refused(TStage::Record);
     // Never more than the file holds.
     struct stat st {};
     if (size_ > uint64_t(got) - kHeader && (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < kHeader ||
@@ -732,9 +748,39 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
         return *Refused(TStage::Record);
     payload_.assign(start.begin() + long(kHeader),
                     start.begin() + long(kHeader + std::min<uint64_t>(size_, uint64_t(got) - kHeader)));
-    uint64_t tableBytes = 0;
-    if (!ReadTables(tableBytes))
+    // Its check before its form: a record whose check fails was damaged
+    // since it was written (or cut short while it was written), whatever its
+    // first word now says; never a later build's, never finished. The
+    // check is read through the file a piece at a time: its length is the
+    // file's to bound, not the memory's.
+    const std::optional<uint64_t> check = RecordCheck(fd_, {start.data(), start.size()}, size_);
+    facts_.Damaged = !check || *check != GetLE(header_ + 24, 8);
+    const TDbfRecordForm named = RecordFormOf(header_);
+    if (facts_.Damaged) {
+        form_ = DamagedReadAs(named);
+    } else {
+        form_ = named.ReadAs;
+        later_ = named.Later;
+        facts_.LaterForm = later_ && !form_;
+        if (facts_.LaterForm)
+            return *Decided(TStage::Record);
+    }
+    if (!form_) {
+        form_ = &JournalForms().back();
         return *Refused(TStage::Record);
+    }
+    const uint64_t tables = GetLE(header_ + 4, 4), patches = GetLE(header_ + 8, 4);
+    // (A damaged record's count of finished marks is not believed: they are
+    // read as far as they go, below.)
+    const uint64_t finished =
+        form_->HasFinishedMarks ? GetLE(header_ + 12, later_ ? named.FinishedCountBytes : 4) : 0;
+    if (tables == 0 || tables > kMostTables || (!own_.empty() && tables > own_.size()) ||
+        (finished > kMostTables && !facts_.Damaged))
+        return *Refused(TStage::Record);
+    uint64_t tableBytes = 0;
+    if (!ReadTables(*form_, Redo.Tables, tableBytes))
+        return *Refused(TStage::Record);
+    Redo.Stamp = GetLE(payload_.data(), 8);
     // A change writes records in place, or appends to some table, or both.
     bool appends = false;
     for (const TDbfRedoTable& t : Redo.Tables)
@@ -746,11 +792,36 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
         return *Refused(TStage::Tables);
     if (const std::optional<TDbfRecordFit> fit = Decided(TStage::Tables))
         return *fit;
+    const bool read = ReadRest(size_t(tableBytes), patches, finished);
+    if (!read && !facts_.Damaged)
+        return *Refused(TStage::Patches);
+    Parsed = read;
+    // What the tables show of a damaged record's change: a table marked by
+    // it or counting its rows, or its rows lying past a count as it names
+    // them. Shown, the record was whole once, as its change began.
+    for (size_t i = 0; i < Weighed.size(); ++i)
+        facts_.Shown = facts_.Shown || (Redo.Tables[i].Appended > 0 && !Weighed[i].Misfit);
+    facts_.Shown = facts_.Shown || begun_;
+    // Done, by the note after it: its clearing was lost, or the record was
+    // put back after it was done. What was written since is never undone.
+    if (const std::optional<std::vector<TDbfFinishedMark>> note = NoteAt(fd_, kHeader + size_, start))
+        for (const TDbfFinishedMark& f : *note)
+            facts_.DoneByNote = facts_.DoneByNote || f.Stamp == Redo.Stamp;
+    if (const std::optional<TDbfRecordFit> fit = Decided(TStage::Patches))
+        return *fit;
+    if (const std::optional<TDbfRecordFit> fit = WeighPatches())
+        return *fit;
+    return *Decided(TStage::Written);
+}
+
+bool TDbfRecordWeighing::ReadRest(size_t tableBytes, uint64_t patches, uint64_t finished)
+{
     // No more patches, and no more bytes, than a change of ours to these
     // tables writes: one patch a record, none longer than its record.
-    const size_t patchFixed = form_ == 2 ? kPatchBytesForm2 : kPatchBytes;
-    const uint64_t checkBytes = form_ >= 4 ? 8 : 0;
-    uint64_t mostPatches = 0, mostBytes = tableBytes + finished * (kFinishedBytes + kMostName);
+    const size_t patchFixed = form_->PatchBytes;
+    const uint64_t checkBytes = form_->HasChecks ? 8 : 0;
+    uint64_t mostPatches = 0,
+             mostBytes = tableBytes + std::min<uint64_t>(finished, kMostTables) * (kFinishedBytes + kMostName);
     // The records each table holds now, or had as the change found it
     // (another program may have packed it since): the file's own length
     // bounds what is read in any case.
@@ -765,52 +836,64 @@ TDbfRecordFit TDbfRecordWeighing::Weigh()
     }
     // (What a later form adds is its own: its length is bounded by the
     // file alone.)
-    if (patches > mostPatches || (size_ > mostBytes && !later_))
-        return *Refused(TStage::Patches);
-    // The rest, and the check of the whole: a record cut short while it was
-    // written is no record.
-    if (!ReadPayload(size_) || Fnv(payload_, Fnv({header_, 24})) != GetLE(header_ + 24, 8))
-        return *Refused(TStage::Patches);
-    size_t at = size_t(tableBytes);
+    if (patches > mostPatches || (size_ > mostBytes && !later_) || !ReadPayload(size_))
+        return false;
+    size_t at = tableBytes;
     auto has = [&](uint64_t n) { return n <= payload_.size() - at; };
     uint64_t repeats = 0;
     for (uint64_t i = 0; i < patches; ++i) {
         if (!has(patchFixed))
-            return *Refused(TStage::Patches);
+            return false;
         TDbfRedoPatch p;
         p.Table = size_t(GetLE(&payload_[at], 4));
         const size_t len = size_t(GetLE(&payload_[at + 4], 4));
         p.Offset = GetLE(&payload_[at + 8], 8);
-        if (form_ != 2)
+        if (form_->HasRepeats())
             p.Repeat = uint32_t(GetLE(&payload_[at + 16], 4));
         at += patchFixed;
         if (p.Table >= Redo.Tables.size() || len == 0 || len > 0xFFFF || !has(2 * uint64_t(len)))
-            return *Refused(TStage::Patches);
+            return false;
         repeats += p.Repeat;
         if (repeats > mostPatches || !has(2 * uint64_t(len) + checkBytes * p.Repeat))
-            return *Refused(TStage::Patches);
+            return false;
         p.Before.assign(payload_.begin() + long(at), payload_.begin() + long(at + len));
         p.After.assign(payload_.begin() + long(at + len), payload_.begin() + long(at + 2 * len));
         at += 2 * len;
-        if (form_ >= 4)
+        if (form_->HasChecks)
             for (uint32_t k = 0; k < p.Repeat; ++k, at += 8)
                 p.Checks.push_back(GetLE(&payload_[at], 8));
         Redo.Patches.push_back(std::move(p));
     }
+    const size_t marksAt = at;
     if (!ReadFinished(payload_, at, finished, Redo.Finished) || !ReadRowsInRecord(at) ||
-        (at != payload_.size() && !later_))
-        return *Refused(TStage::Patches);
-    Parsed = true;
-    // Done, by the note after it: its clearing was lost, or the record was
-    // put back after it was done. What was written since is never undone.
-    if (const std::optional<std::vector<TDbfFinishedMark>> note = NoteAt(fd_, kHeader + size_, start))
-        for (const TDbfFinishedMark& f : *note)
-            facts_.DoneByNote = facts_.DoneByNote || f.Stamp == Redo.Stamp;
-    if (const std::optional<TDbfRecordFit> fit = Decided(TStage::Patches))
-        return *fit;
-    if (const std::optional<TDbfRecordFit> fit = WeighPatches())
-        return *fit;
-    return *Decided(TStage::Written);
+        (at != payload_.size() && !later_)) {
+        if (!facts_.Damaged)
+            return false;
+        // A damaged count of finished marks: the marks as far as they go,
+        // up to the rows the record holds.
+        at = marksAt;
+        Redo.Finished.clear();
+        for (TDbfRedoTable& t : Redo.Tables)
+            t.Rows.clear();
+        if (!ReadFinishedUpToRows(at) || !ReadRowsInRecord(at) || at != payload_.size())
+            return false;
+    }
+    return true;
+}
+
+bool TDbfRecordWeighing::ReadFinishedUpToRows(size_t& at)
+{
+    uint64_t rows = 0;
+    for (size_t i = 0; i < Redo.Tables.size(); ++i)
+        if (Redo.Tables[i].RowsInRecord)
+            rows += 4 + uint64_t(Redo.Tables[i].Appended) * RecordSizeOf(i);
+    if (payload_.size() - at < rows)
+        return false;
+    const std::span<const uint8_t> marks(payload_.data(), payload_.size() - size_t(rows));
+    while (at < marks.size())
+        if (Redo.Finished.size() >= kMostTables || !ReadFinished(marks, at, 1, Redo.Finished))
+            return false;
+    return true;
 }
 
 std::optional<TDbfRecordFit> TDbfRecordWeighing::Refused(TStage stage)
@@ -827,7 +910,7 @@ std::string DbfBlockedWhy(const std::string& folder, const TDbfRecordWeighing& r
                    "finished, because " +
                    JoinPath(folder, r.Redo.Tables[i].Name) + " " + r.Weighed[i].Blocked +
                    ", which is not written through. Put the table itself back into the folder in the link's "
-                   "place; the change is finished the next time the loan database is opened";
+                   "place; the change is finished the next time " + DbfWords().Database + " is opened";
     return {};
 }
 
@@ -842,7 +925,7 @@ void DbfCutRowsNamedBy(const TDbfRecordWeighing& r, const std::string& folder)
         try {
             DbfCutNamedRows(t.Fd, JoinPath(folder, named.Name),
                             {t.Head.HeaderSize + from * t.Head.RecordSize, uint64_t(named.Appended) * t.Head.RecordSize,
-                             {}, named.AppendedCheck, r.Form() < 4, r.Form() >= 5},
+                             {}, named.AppendedCheck, !r.Form().HasChecks, r.Form().NamedBeforeRows && !r.Damaged()},
                             true);
         } catch (const EDbfStopped&) {
             throw;

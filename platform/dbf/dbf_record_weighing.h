@@ -16,6 +16,7 @@
 #include "platform/dbf/dbf_bytes.h"
 #include "platform/dbf/dbf_change_write.h"
 #include "platform/dbf/dbf_journal_format.h"
+#include "platform/dbf/dbf_messages.h"
 #include "platform/dbf/dbf_redo.h"
 #include "platform/dbf/dbf_structure.h"
 
@@ -34,6 +35,8 @@ enum class TDbfRecordFit {
     Blocked,       // a table it wrote is out of the folder's hands now (see Blocked)
     LaterForm,     // of a form a later build writes and this one cannot finish: never dropped, finished
                    // or written over (dbf_journal_format.h)
+    Damaged,       // its check fails, while the tables show its change begun: it was whole once and is
+                   // damaged since; it cannot be finished, and its change is told as cut short
 };
 
 // One table of a record, opened inside the folder.
@@ -135,7 +138,9 @@ public:
     // dbf_record_weighing.cpp) that they bear out.
     enum class TStage { Record, Tables, Patches, Written };
     struct TFacts {
-        bool LaterForm = false;  // of a later build's form that names none this build knows
+        bool LaterForm = false;  // of a later build's form that names none this build knows (its check holds)
+        bool Damaged = false;    // its check fails: read as far as it reads, never applied
+        bool Shown = false;      // the tables show its change begun (Damaged)
         bool Ours = true;  // a record of ours, whole, within what a change of ours writes
         TDbfRecordFit Tables = TDbfRecordFit::AllWritten;  // OpenTables: its tables as it names them
         bool DoneByNote = false;
@@ -151,7 +156,10 @@ public:
     // (or, marked deleted, packed away), and the records it appended found
     // together where they were or at the table's end.
     bool WholeWhereRowsMoved();
-    int Form() const { return form_; }
+    // The form it was read as (for a damaged record, the one whose layout
+    // reads its tables as the folder's own).
+    const dbfjournal::TDbfJournalForm& Form() const { return *form_; }
+    bool Damaged() const { return facts_.Damaged; }
     // Where the record ends in the file, where it was read whole (0: not).
     uint64_t End() const { return Parsed ? dbfjournal::kHeader + size_ : 0; }
     TDbfRedo Redo;
@@ -192,7 +200,19 @@ private:
     }
     // The payload's first upTo bytes (read, and those after what was read).
     bool ReadPayload(uint64_t upTo);
-    bool ReadTables(uint64_t& tableBytes);
+    // The change's tables as form lays them out, into out.
+    bool ReadTables(const dbfjournal::TDbfJournalForm& form, std::vector<TDbfRedoTable>& out, uint64_t& tableBytes);
+    // Each a table of the folder's own, by its own name, once.
+    bool TablesOfTheFolder(const std::vector<TDbfRedoTable>& tables) const;
+    // The form a damaged record is read as, where one reads its tables as
+    // the folder's own.
+    const dbfjournal::TDbfJournalForm* DamagedReadAs(const dbfjournal::TDbfRecordForm& named);
+    // The patches, finished marks and rows in the record, after its tables
+    // (tableBytes); false where they do not read whole.
+    bool ReadRest(size_t tableBytes, uint64_t patches, uint64_t finished);
+    // A damaged record's finished marks, as many as lie before the rows it
+    // holds.
+    bool ReadFinishedUpToRows(size_t& at);
     // The records appended that the record holds (form 6), from at: each a
     // whole record of its table, with its deletion flag, as its check has
     // them.
@@ -227,7 +247,7 @@ private:
     int fd_, dir_;
     const std::set<std::string>& own_;
     bool wantWrite_;
-    int form_ = 4;
+    const dbfjournal::TDbfJournalForm* form_ = nullptr;
     // Of a later form, read as form_: what it adds after the payload of
     // form_ is passed over.
     bool later_ = false;

@@ -16,6 +16,7 @@ enum class TDbfCutShortWhy : uint8_t {
     RecordGone = 2,     // a change of ours whose record was removed, cut or replaced
     AnotherProgram = 3, // another program's transaction, which names no record of ours
     TablesChanged = 4,  // a change of ours whose record found the tables changed since by another program
+    RecordDamaged = 5,  // a change of ours whose record was found damaged (its check fails): never finished
 };
 
 // A table's mark of a change in place, as its header holds it.

@@ -85,7 +85,7 @@ std::optional<TDbfRowsPastLook> DbfLookPastRecords(int fd, uint64_t end, std::ve
     if (!dbfbytes::ReadAll(fd, end, past.data(), past.size()))
         return std::nullopt;  // shortened meanwhile: not still
     return TDbfRowsPastLook{size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                            dbfbytes::Fnv(past)};
+                            dbfbytes::OwnCheck(past)};
 }
 
 std::chrono::steady_clock::duration DbfRowsStillFor(const std::string& key, const TDbfRowsPastLook& look)

@@ -208,7 +208,7 @@ TDbfHeaderStart DecodeDbfHeaderStart(std::span<const uint8_t> bytes)
     h.HeaderSize = GetU16(bytes, 8);
     h.RecordSize = GetU16(bytes, 10);
     h.Unfinished = bytes[14] != 0;
-    h.Carried = bytes[14] >= 2 && bytes[14] <= 4;
+    h.Carried = bytes[14] >= 2 && bytes[14] <= 5;
     if (h.Carried)
         h.CarriedWhy = bytes[14];
     h.Byte15 = bytes[15];

@@ -106,7 +106,7 @@ struct TDbfHeaderStart {
     size_t HeaderSize = 0;
     size_t RecordSize = 0;
     bool Unfinished = false;
-    bool Carried = false;      // byte 14 is 2, 3 or 4 (TDbfChangeMark::Carried)
+    bool Carried = false;      // byte 14 is 2 to 5 (TDbfChangeMark::Carried)
     uint8_t CarriedWhy = 2;    // then byte 14 (TDbfCutShortWhy)
     uint8_t Byte15 = 0;        // dBASE's encryption flag, kept as it is
     uint8_t CodePageMark = 0;  // byte 29

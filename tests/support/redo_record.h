@@ -10,8 +10,8 @@
 namespace kelro::testsupport {
 
 // The journal's record as the file format has it: "RED3", the number of
-// tables and of patches, a zero, the payload's length and its FNV-1a check
-// (over the header's first 24 bytes, then the payload); the payload: the
+// tables and of patches, a zero, the payload's length and its check
+// (JournalCheck: over the header's first 24 bytes, then the payload); the payload: the
 // change's stamp, each table (record count as the change leaves it, first
 // record rewritten, the stamp its header bore before, records appended,
 // their check, name length, name), each patch (table, length, offset, the
@@ -37,7 +37,10 @@ inline void PutLE(std::vector<uint8_t>& b, uint64_t v, int bytes)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-inline uint64_t Fnv1a(const uint8_t* bytes, size_t n, uint64_t h = 1469598103934665603ull)
+// The journal's check, as its format has it: FNV-1a's step (a byte xored
+// in, then a multiply by the 64-bit FNV prime, 1099511628211) from the
+// offset basis 1469598103934665603, which is not FNV-1a's own.
+inline uint64_t JournalCheck(const uint8_t* bytes, size_t n, uint64_t h = 1469598103934665603ull)
 {
     for (size_t i = 0; i < n; ++i) {
         h ^= bytes[i];
@@ -74,7 +77,7 @@ inline std::vector<uint8_t> Record3(const std::vector<Table3>& tables, const std
     PutLE(record, patches.size(), 4);
     PutLE(record, 0, 4);
     PutLE(record, payload.size(), 8);
-    PutLE(record, Fnv1a(payload.data(), payload.size(), Fnv1a(record.data(), 24)), 8);
+    PutLE(record, JournalCheck(payload.data(), payload.size(), JournalCheck(record.data(), 24)), 8);
     record.insert(record.end(), payload.begin(), payload.end());
     return record;
 }
@@ -109,7 +112,7 @@ inline std::vector<uint8_t> AsLaterForm(const std::vector<uint8_t>& journal, int
     record.push_back(uint8_t(readAs));
     record.push_back(0);
     PutLE(record, payload.size(), 8);
-    PutLE(record, Fnv1a(payload.data(), payload.size(), Fnv1a(record.data(), 24)), 8);
+    PutLE(record, JournalCheck(payload.data(), payload.size(), JournalCheck(record.data(), 24)), 8);
     record.insert(record.end(), payload.begin(), payload.end());
     return record;
 }

@@ -1,10 +1,11 @@
 // Loan 2's row marked deleted in Loans.DBF with its 5 schedule lines and
 // its link still in the tables, Loans.DBF's header marked as holding a
-// change never finished, no journal. Where the mark is this program's (a Delete Loan
-// cut short whose journal is gone), the lines and link are the rest of that
-// delete: finished, and told as it. Where the mark is another program's
-// (its transaction flag, no stamp of ours), nothing proves the delete was
-// ours: the lines and link are kept, and told as belonging to no loan.
+// change never finished, naming loan 2's row, no journal. Where the mark is
+// this program's (a Delete Loan of loan 2 cut short whose journal is gone),
+// the lines and link are the rest of that delete: finished, and told as it.
+// Where the mark is another program's (its transaction flag, no stamp of
+// ours), nothing proves the delete was ours: the lines and link are kept,
+// and told as belonging to no loan.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,6 +61,16 @@ TEST_P(AmortDbDeletedLoanRowUnderAMark, IsFinishedOnlyWhereTheMarkIsThisPrograms
     if (!c.ours)
         std::fill(b.begin() + 15, b.begin() + 28, uint8_t(0));  // no stamp of ours
     b[14] = 1;  // a change under way
+    if (c.ours) {
+        // Its first record loan 2's row, by its place and the check of its
+        // number, as a Delete Loan of loan 2 leaves its mark.
+        b[24] = 1;
+        b[25] = b[26] = b[27] = 0;
+        const std::string two = "2";
+        const uint16_t check = DbfNameCheck({reinterpret_cast<const uint8_t*>(two.data()), two.size()});
+        b[30] = uint8_t(check);
+        b[31] = uint8_t(check >> 8);
+    }
     std::ofstream(loans, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     // The row deleted either way; no journal (its record, and its note of

@@ -143,6 +143,12 @@ TEST_P(AmortDbJournalOfALaterForm, RefusesTheDatabaseAndWritesNothingUntilTheNew
         EXPECT_NE(refused.find("Nothing was changed. Open the loan database with that newer version first"),
                   std::string::npos)
             << refused;
+        // What to do where that version is not at hand: nothing that loses
+        // or breaks anything (this folder left as it is).
+        EXPECT_NE(refused.find("Where that newer version is not at hand, leave this folder as it is: nothing in it "
+                               "is lost while the change waits"),
+                  std::string::npos)
+            << refused;
         const std::string differing = Differing(TablesAndJournal(db.Path()), left);
         EXPECT_EQ(differing, "");
         EXPECT_EQ(ReadBytes(journal), left.at(DbfJournalFileName)) << "the journal was written over";

@@ -683,6 +683,13 @@ TEST_P(AmortDbPackRowsStill, RemovesThemOnlyWhereTheyStayedAsTheyWereForAMinute)
               std::string::npos)
         << told[0];
     EXPECT_NE(told[0].find("They are kept as they were in Accnts-uncounted.dbf"), std::string::npos) << told[0];
+    // Whose they were is not known: this program's own change whose journal
+    // was lost leaves such rows too, so none is named as theirs.
+    EXPECT_NE(told[0].find(": rows after a table's last row that no program had counted and no journal named "
+                           "(another program that stopped adding them, an earlier build of this program stopped in "
+                           "the middle of a change, or a change whose journal was lost)"),
+              std::string::npos)
+        << told[0];
     EXPECT_EQ(RowsOf(db.Path(), AccntsTable), accounts);
     EXPECT_EQ(BytesPastCount(table), std::vector<uint8_t>{0x1A});
     EXPECT_TRUE(PythonDifferences(db.Path()).empty());

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "amort_db_test_support.h"
@@ -340,7 +341,7 @@ class AmortDbUpgradePlanSpoiled : public ::testing::TestWithParam<PlanCase> {};
 // A copy stopped half way through the switch (three tables switched, Trans
 // and Sysinfo not) left its plan, which another tool then spoiled: the next
 // copy moves no file by it, says why it cannot finish, names the version 1
-// tables' backups, and tells no one to remove a file.
+// tables' backups the folder holds, and tells no one to remove a file.
 TEST_P(AmortDbUpgradePlanSpoiled, NothingIsMovedByIt)
 {
     Version1Folder f;
@@ -373,7 +374,12 @@ TEST_P(AmortDbUpgradePlanSpoiled, NothingIsMovedByIt)
     } catch (const EDbfError& e) {
         const std::string said = e.what();
         EXPECT_NE(said.find("cannot be finished"), std::string::npos) << said;
-        EXPECT_NE(said.find("Accnts1.dbf"), std::string::npos) << said;
+        // The backups the three tables switched were given, as the folder
+        // holds them, and no other.
+        EXPECT_NE(said.find("the tables under a backup's name (a table's name and a number) are ACCNTS1.dbf, "
+                            "LOANS1.dbf and XREF1.dbf."),
+                  std::string::npos)
+            << said;
         EXPECT_EQ(said.find("emove"), std::string::npos) << said;
     }
     EXPECT_TRUE(next.asked.empty());
@@ -451,6 +457,198 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    "it is a link to another file, which this program does not follow."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a power cut that kept a later move of the switch and lost an earlier one
+
+// One table's moves of the switch, as its plan lays them out: its index to
+// the index's backup name (none where it has no index), its version 1
+// table to its backup name, the new table to the table's name.
+struct PlannedTable {
+    std::string table, found, backup, index, indexBackup, build;
+};
+
+std::vector<PlannedTable> PlanIn(const std::string& folder)
+{
+    std::ifstream in(folder + "/.kelro55-upgrade.plan");
+    std::string line;
+    std::getline(in, line);  // its mark
+    std::vector<PlannedTable> out;
+    while (std::getline(in, line) && line.rfind("end ", 0) != 0) {
+        std::istringstream fields(line);
+        PlannedTable t;
+        int number = 0;
+        fields >> t.table >> t.found >> number >> t.index;
+        const std::string base = t.found.substr(0, t.found.size() - 4);
+        t.backup = base + std::to_string(number) + ".dbf";
+        if (t.index == "-")
+            t.index.clear();
+        else
+            t.indexBackup = base + std::to_string(number) + t.index.substr(t.index.size() - 4);
+        t.build = ".kelro55-upgrade." + t.table;
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The folder's files as an upgrade leaves them just before the switch's
+// first move (the plan written, the new tables made whole), stopped there
+// as a kill stops it.
+FileBytes BeforeTheSwitch()
+{
+    Version1Folder f;
+    const std::string plan = f.Folder() + "/.kelro55-upgrade.plan";
+    {
+        Copy c(f.Folder());
+        SetDbfDiskHook([&](const TDbfDiskEvent& e) {
+            TDbfDiskFault out;
+            if ((e.Op == TDbfDiskOp::Rename || e.Op == TDbfDiskOp::Link) && fs::exists(plan))
+                out.What = TDbfDiskFault::Action::Stop;
+            return out;
+        });
+        try {
+            c.Check();
+        } catch (const EDbfError&) {
+        }
+        SetDbfDiskHook({});
+    }
+    return FilesOf(f.Folder());
+}
+
+struct RenameLost {
+    const char* name;
+    bool tableMoveLost;  // else its index's move alone
+};
+
+void PrintTo(const RenameLost& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class AmortDbUpgradeRenamesOutOfOrder : public ::testing::TestWithParam<RenameLost> {};
+
+// A power cut while the switch moved the tables, on a file system that
+// keeps renames out of their order (each move whole, a later one kept
+// where one before it was lost): every move of the tables before one table
+// kept, none of those after it; of that table, the new table's move kept
+// and the version 1 table's and its index's lost (where the version 1 table
+// bears the table's very name, the new one took it, and the old one is in
+// the folder no more), or only its index's lost. The next copy finishes the
+// switch: every row is in the tables of this version, and it names as kept
+// exactly the backups the folder holds, and the table it lost as lost.
+TEST_P(AmortDbUpgradeRenamesOutOfOrder, TheNextCopyFinishesTheSwitchAndSaysWhatIsThere)
+{
+    const FileBytes start = BeforeTheSwitch();
+    ASSERT_TRUE(start.count(".kelro55-upgrade.plan")) << "the upgrade did not reach its switch";
+    std::vector<PlannedTable> plan;
+    {
+        QTemporaryDir d(MemoryFolderTemplate());
+        for (const auto& [name, bytes] : start)
+            std::ofstream(d.filePath(QString::fromStdString(name)).toStdString(), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        plan = PlanIn(d.path().toStdString());
+    }
+    ASSERT_EQ(plan.size(), 5u);
+    for (size_t k = 0; k < plan.size(); ++k) {
+        const PlannedTable& lost = plan[k];
+        if (!GetParam().tableMoveLost && lost.index.empty())
+            continue;
+        SCOPED_TRACE(lost.table);
+        QTemporaryDir d(MemoryFolderTemplate());
+        const std::string folder = d.path().toStdString();
+        for (const auto& [name, bytes] : start)
+            std::ofstream(folder + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        auto move = [&](const std::string& from, const std::string& to) {
+            if (!from.empty())
+                fs::rename(folder + "/" + from, folder + "/" + to);
+        };
+        for (size_t i = 0; i < k; ++i) {
+            move(plan[i].index, plan[i].indexBackup);
+            move(plan[i].found, plan[i].backup);
+            move(plan[i].build, plan[i].table);
+        }
+        if (GetParam().tableMoveLost) {
+            // Where the version 1 table bears the table's very name, the new
+            // table's move took that name: the old file is gone with it.
+            move(lost.build, lost.table);
+        } else {
+            move(lost.found, lost.backup);
+            move(lost.build, lost.table);
+        }
+        const bool versionOneGone = GetParam().tableMoveLost && lost.found == lost.table;
+
+        Copy next(folder);
+        TVersionCheck result = TVersionCheck::NotUpgraded;
+        try {
+            result = next.Check();
+        } catch (const EDbfError& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+            continue;
+        }
+        EXPECT_EQ(result, TVersionCheck::Current);
+        ASSERT_TRUE(Contains(next.told, "it has been finished now"));
+        next.dm.reset();
+        EXPECT_EQ(AsPythonReadsThem(folder), kEveryRow);
+        // Each backup named is in the folder, and each one there is named.
+        for (const PlannedTable& t : plan) {
+            const bool there = FileExistsNoCase(folder, t.backup);
+            EXPECT_EQ(there, !(versionOneGone && &t == &lost)) << t.backup;
+            EXPECT_EQ(Contains(next.told, t.backup), there) << t.backup << " in: " << next.told.back();
+            if (!t.index.empty()) {
+                EXPECT_TRUE(FileExistsNoCase(folder, t.indexBackup)) << t.indexBackup;
+                EXPECT_FALSE(fs::exists(folder + "/" + t.index)) << t.index;
+            }
+        }
+        if (versionOneGone) {
+            EXPECT_TRUE(Contains(next.told, "The version 1 table of " + lost.table +
+                                                " is not in the folder: a power cut lost its move aside after the "
+                                                "new table took its name, and its rows are in the new table."))
+                << next.told.back();
+        }
+        // The copy after it finds a database of this version, and says
+        // nothing of it.
+        Copy third(folder);
+        EXPECT_EQ(third.Check(), TVersionCheck::Current);
+        EXPECT_TRUE(third.told.empty()) << third.told.front();
+    }
+}
+
+// The switch cannot be finished (a new table another tool removed before
+// any move was made): the refusal says where each version 1 table is, all
+// of them still under their own names, and names no backup the folder
+// does not hold; nothing is moved.
+TEST(AmortDbUpgradeCannotBeFinished, SaysWhereEachVersion1TableIs)
+{
+    const FileBytes start = BeforeTheSwitch();
+    ASSERT_TRUE(start.count(".kelro55-upgrade.plan")) << "the upgrade did not reach its switch";
+    QTemporaryDir d(MemoryFolderTemplate());
+    const std::string folder = d.path().toStdString();
+    for (const auto& [name, bytes] : start)
+        if (name != ".kelro55-upgrade.Accnts.dbf")
+            std::ofstream(folder + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const auto version1 = Version1Bytes(folder);
+    Copy next(folder);
+    try {
+        next.Check();
+        ADD_FAILURE() << "the upgrade was taken as finished";
+    } catch (const EDbfError& e) {
+        const std::string said = e.what();
+        EXPECT_NE(said.find("The tables were left as they are. ACCNTS.DBF, LOANS.DBF, XREF.DBF, TRANS.DBF and "
+                            "SYSINFO.DBF are version 1 tables still under their own names."),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("kept as"), std::string::npos) << said;
+    }
+    EXPECT_EQ(Version1Bytes(folder), version1);
+    for (const char* backup : kBackups)
+        EXPECT_FALSE(FileExistsNoCase(folder, backup)) << backup;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmortDbUpgradeRenamesOutOfOrder,
+                         ::testing::Values(RenameLost{"TheVersion1TablesMoveLost", true},
+                                           RenameLost{"TheIndexsMoveLost", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelro

@@ -32,8 +32,9 @@ using namespace testsupport;
 // ---------------------------------------------------------------- a redo record written by hand
 
 // The journal's record as the file format has it: "RED2", the number of
-// tables and of patches, a zero, the payload's length and its FNV-1a check
-// (over the header's first 24 bytes, then the payload), then the payload:
+// tables and of patches, a zero, the payload's length and its check
+// (over the header's first 24 bytes, then the payload: FNV-1a's step from
+// the offset basis 1469598103934665603, not FNV-1a's own), then the payload:
 // the change's stamp, each table (record count, first record rewritten,
 // the stamp its header bore before, name length, name) and each patch
 // (table, length, offset, the bytes before, the bytes after). Anyone who
@@ -55,7 +56,7 @@ void PutLE(std::vector<uint8_t>& b, uint64_t v, int bytes)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-uint64_t Fnv1a(const std::vector<uint8_t>& bytes, size_t n, uint64_t h = 1469598103934665603ull)
+uint64_t JournalCheck(const std::vector<uint8_t>& bytes, size_t n, uint64_t h = 1469598103934665603ull)
 {
     for (size_t i = 0; i < n; ++i) {
         h ^= bytes[i];
@@ -89,7 +90,7 @@ std::vector<uint8_t> RedoRecord(const std::vector<ForgedTable>& tables, const st
     PutLE(record, patches.size(), 4);
     PutLE(record, 0, 4);
     PutLE(record, payload.size(), 8);
-    PutLE(record, Fnv1a(payload, payload.size(), Fnv1a(record, 24)), 8);
+    PutLE(record, JournalCheck(payload, payload.size(), JournalCheck(record, 24)), 8);
     record.insert(record.end(), payload.begin(), payload.end());
     return record;
 }

@@ -2,16 +2,20 @@
 // the journal: where the form says that builds of this record's own form
 // can finish it (the later form only adds after its payload), it is
 // finished here; where it names none this build knows, the table is not
-// opened, with a message that a newer version must open it first, and
+// opened, with a message (in the words the layer that uses it gives)
+// that a newer version must open it first, and
 // nothing is written (the table and the journal stay byte for byte), so
 // that a build that knows the form still finishes it. A later form's record
 // cleared as every form is cleared is no record.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dbf_names_table.h"
 #include "dbf_test_support.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/dbf/dbf_folder.h"
+#include "platform/dbf/dbf_messages.h"
 #include "platform/dbf/dbf_table.h"
 #include "support/redo_record.h"
 
@@ -57,6 +61,18 @@ struct HalfRenamed {
     std::string Journal() const { return JournalOf(n.dir.Path()); }
 };
 
+// What an opening says where the table is refused (a failure where it opens).
+std::string Refusal(const std::function<void()>& open)
+{
+    try {
+        open();
+    } catch (const EDbfError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "the table was opened over a change this build cannot finish";
+    return {};
+}
+
 class DbfJournalOfALaterForm : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(DbfJournalOfALaterForm, IsFinishedWhereItsFormSaysSoElseNothingIsWritten)
@@ -79,16 +95,12 @@ TEST_P(DbfJournalOfALaterForm, IsFinishedWhereItsFormSaysSoElseNothingIsWritten)
         half.n.ExpectPythonReadsTheSame();
         return;
     }
-    try {
-        t.Open();
-        ADD_FAILURE() << "the table was opened over a change this build cannot finish";
-    } catch (const EDbfError& e) {
-        const std::string said = e.what();
-        EXPECT_NE(said.find("a newer version of kelro55 began a change to them that this version cannot finish"),
-                  std::string::npos)
-            << said;
-        EXPECT_NE(said.find("Open the loan database with that newer version first"), std::string::npos) << said;
-    }
+    // Refused in the layer's own words where the layer that uses it gave none.
+    const std::string said = Refusal([&] { t.Open(); });
+    EXPECT_NE(said.find("a newer version of this program began a change to them that this version cannot finish"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Open the database with that newer version first"), std::string::npos) << said;
     t.Close();
     EXPECT_EQ(ReadBytes(half.n.dir.File("NAMES.DBF")), table);
     EXPECT_EQ(ReadBytes(half.Journal()), journal) << "the journal was written over";
@@ -111,6 +123,32 @@ TEST_P(DbfJournalOfALaterForm, IsFinishedWhereItsFormSaysSoElseNothingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Forms, DbfJournalOfALaterForm, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The refusal takes the words the layer that uses the tables gives: the
+// program's name, what its users open, and what to do where the newer
+// version is not at hand.
+TEST(DbfJournalOfALaterFormRefused, SpeaksInTheWordsOfTheFoldersOwner)
+{
+    HalfRenamed half;
+    const std::vector<uint8_t> record = ReadBytes(half.Journal());
+    WriteBytes(half.Journal(), AsLaterForm(record, 7, 0));
+    const TDbfWords before = DbfWords();
+    TDbfWords words;
+    words.Program = "Sample Ledger";
+    words.Database = "the ledger";
+    words.NoNewerVersionAtHand = "Until then, keep the folder as it is";
+    SetDbfWords(words);
+    TDbfTable t;
+    half.n.Setup(t);
+    const std::string said = Refusal([&] { t.Open(); });
+    SetDbfWords(before);
+    EXPECT_NE(said.find("a newer version of Sample Ledger began a change to them"), std::string::npos) << said;
+    EXPECT_NE(said.find("Open the ledger with that newer version first: it finishes the change, and the ledger can "
+                        "then be used here again. Until then, keep the folder as it is."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("newer version of kelro55"), std::string::npos) << said;
+}
 
 // A record of a later form that its build cleared (the note of finished
 // marks over its header) but for its first word: no record, whatever its

@@ -131,7 +131,7 @@ void CheckAgain(std::vector<uint8_t>& journal)
     const uint64_t length = GetLE(journal, 16, 8);
     if (length > journal.size() - 32)
         return;
-    SetLE(journal, 24, Fnv1a(journal.data() + 32, size_t(length), Fnv1a(journal.data(), 24)), 8);
+    SetLE(journal, 24, JournalCheck(journal.data() + 32, size_t(length), JournalCheck(journal.data(), 24)), 8);
 }
 
 void Mutate(std::mt19937_64& g, std::vector<uint8_t>& journal, std::vector<uint8_t>& table)

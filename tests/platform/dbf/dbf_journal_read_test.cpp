@@ -39,8 +39,8 @@ bool IsFirstWordZeroed(const DiskRecording::Step& s)
 }
 
 // The note of finished marks as the file format has it, written by hand:
-// "FIN4", their number, a zero, the payload's length and its FNV-1a check
-// (the header's first 24 bytes, then the payload); each mark its stamp,
+// "FIN4", their number, a zero, the payload's length and its check
+// (JournalCheck: the header's first 24 bytes, then the payload); each mark its stamp,
 // its name's length and its name.
 std::vector<uint8_t> NoteByHand(const std::string& table, uint64_t stamp)
 {
@@ -54,7 +54,7 @@ std::vector<uint8_t> NoteByHand(const std::string& table, uint64_t stamp)
     PutLE(note, 0, 4);
     PutLE(note, 0, 4);
     PutLE(note, payload.size(), 8);
-    PutLE(note, Fnv1a(payload.data(), payload.size(), Fnv1a(note.data(), 24)), 8);
+    PutLE(note, JournalCheck(payload.data(), payload.size(), JournalCheck(note.data(), 24)), 8);
     note.insert(note.end(), payload.begin(), payload.end());
     return note;
 }
