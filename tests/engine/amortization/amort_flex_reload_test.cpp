@@ -337,6 +337,21 @@ TEST_P(PrepaidPrincipal, RecalcOpenAndGetGiveBackTheRowsCalcMade)
     EXPECT_EQ(third->FinanceCharge, calc->FinanceCharge);
     EXPECT_EQ(third->LastPaymentNumber, calc->LastPaymentNumber);
 
+    // Got from the loan database, whose columns keep cents: the same lines,
+    // none added for the trace of a cent the doubles leave.
+    TFlexAmortRows kept = shown;
+    for (TFlexAmortRow& r : kept)
+        for (double* money : {&r.Pmt, &r.ExtraPmt, &r.Principal, &r.Interest, &r.PrinBal})
+            *money = Cents(*money);
+    auto got = Reloaded(saved, kept);
+    ASSERT_EQ(got->RowCount(), shown.size());
+    for (size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "row " << k << ", got");
+        EXPECT_NEAR(got->Rows()[k].Pmt, shown[k].Pmt, 0.005);
+        EXPECT_NEAR(got->Rows()[k].ExtraPmt, shown[k].ExtraPmt, 0.005);
+        EXPECT_NEAR(got->Rows()[k].PrinBal, shown[k].PrinBal, 0.005);
+    }
+
     if (c.payments == 0)
         return;
     ASSERT_EQ(shown.size(), c.payments + 1);
