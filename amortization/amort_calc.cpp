@@ -28,6 +28,7 @@
 #include "amortization/amort_form_support.h"
 #include "amortization/loan_db/amort_data_form.h"
 #include "amortization/loan_db/loan_db_hooks.h"
+#include "engine/amortization/amort_line_notes.h"
 #include "engine/core/text_format.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/entry_fields.h"
@@ -1024,15 +1025,46 @@ bool TcalcAmort::RecalcIfWaiting()
 
 void TcalcAmort::btnCalcClick()
 {
+    // The notes on the lines of the schedule a change set aside go onto
+    // the lines Calc makes (AfterCalc); those with no line to go to are
+    // told first.
+    if (const TFlexAmortRows* aside = session_.LinesSetAside(); aside && !NotesMayGo(*aside, false))
+        return;
     TBusyCursor busy;
     TLoanFrame::btnCalcClick();
 }
 
-void TcalcAmort::AfterCalc() { FinishCalc(true); }
+void TcalcAmort::AfterCalc()
+{
+    const TFlexAmortRows* aside = session_.LinesSetAside();
+    FinishCalc(!(aside && CarryNotes(*aside, Buf().Lines)));
+}
+
+bool TcalcAmort::NotesMayGo(const TFlexAmortRows& noted, bool recalculate)
+{
+    // Weighed on the inputs the calculation will take, which stay on the
+    // screen alone until it takes them (Undo shows the buffer's); where
+    // they fail, the calculation says why.
+    TbufFlexAmort& b = Buf();
+    const TbufFlexAmort::TAmortInputRec shown = b.Rec;
+    std::string question;
+    try {
+        TransferFromForm();
+        question = NotesGoQuestion(b, noted, recalculate);
+    } catch (const std::exception&) {
+    }
+    b.Rec = shown;
+    return question.empty() || ShowMessage(MessageRequest(this, windowTitle(), QString::fromStdString(question),
+                                                          MsgIcon::Warning, MsgButtons::YesNo)) == MsgResult::Yes;
+}
 
 void TcalcAmort::btnReCalcClick()
 {
     if (!Buf().HasSchedule())
+        return;
+    // Edits that end the loan sooner take the lines after it away, with
+    // their notes: told first.
+    if (session_.IsWaitingForRecalc() && !NotesMayGo(Buf().Lines, true))
         return;
     TBusyCursor busy;
     // A failed recalculation leaves the window as it was.

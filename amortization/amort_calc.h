@@ -253,6 +253,9 @@ private:
     // with its edits that Calc will not make again; true when it did (there
     // was one on show).
     bool SetScheduleAside();
+    // Asks, where the next Calc (recalculate: Recalc) of the inputs on the
+    // screen would leave notes of `noted` without a line, whether to go on.
+    bool NotesMayGo(const TFlexAmortRows& noted, bool recalculate);
 
     // The loan on show: its schedule's state, Undo, and its saves.
     TLoanSession session_;

@@ -274,6 +274,12 @@ const std::vector<TLineEdit>& TLoanSession::EditsSetAside() const
     return a ? a->Edits : kNoEdits;
 }
 
+const TFlexAmortRows* TLoanSession::LinesSetAside() const
+{
+    const TSetAsideLoan* a = TopAside();
+    return a && !a->WholeLoan ? &a->Lines : nullptr;
+}
+
 std::vector<uint8_t> TLoanSession::TermsImage() const
 {
     TAmortLoanRec terms;

@@ -129,6 +129,9 @@ public:
     // Calc will not make again.
     bool HasSetAside() const;
     const std::vector<TLineEdit>& EditsSetAside() const;
+    // The lines of the schedule set aside, whose notes the next Calc puts
+    // on its lines; none after Reset, which put the whole loan away.
+    const TFlexAmortRows* LinesSetAside() const;
     // A save of the loan on show is to bring back the schedule set aside
     // with the whole loan it was made for.
     void SetAsideWholeLoan();
