@@ -1028,7 +1028,7 @@ void TcalcAmort::btnCalcClick()
     // The notes on the lines of the schedule a change set aside go onto
     // the lines Calc makes (AfterCalc); those with no line to go to are
     // told first.
-    if (const TFlexAmortRows* aside = session_.LinesSetAside(); aside && !NotesMayGo(*aside, false))
+    if (const TFlexAmortRows* noted = session_.NotedLinesSetAside(); noted && !NotesMayGo(*noted, false))
         return;
     TBusyCursor busy;
     TLoanFrame::btnCalcClick();
@@ -1036,8 +1036,8 @@ void TcalcAmort::btnCalcClick()
 
 void TcalcAmort::AfterCalc()
 {
-    const TFlexAmortRows* aside = session_.LinesSetAside();
-    FinishCalc(!(aside && CarryNotes(*aside, Buf().Lines)));
+    const TFlexAmortRows* noted = session_.NotedLinesSetAside();
+    FinishCalc(!(noted && CarryNotes(*noted, Buf().Lines)));
 }
 
 bool TcalcAmort::NotesMayGo(const TFlexAmortRows& noted, bool recalculate)
@@ -1064,7 +1064,7 @@ void TcalcAmort::btnReCalcClick()
         return;
     // Edits that end the loan sooner take the lines after it away, with
     // their notes: told first.
-    if (session_.IsWaitingForRecalc() && !NotesMayGo(Buf().Lines, true))
+    if (session_.IsWaitingForRecalc() && AnyNotes(Buf().Lines) && !NotesMayGo(Buf().Lines, true))
         return;
     TBusyCursor busy;
     // A failed recalculation leaves the window as it was.

@@ -214,7 +214,7 @@ std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmo
 
 std::vector<std::string> NotesCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& noted, bool recalculate)
 {
-    if (std::none_of(noted.begin(), noted.end(), [](const TFlexAmortRow& l) { return HasNotes(l); }))
+    if (!AnyNotes(noted))
         return {};
     const std::unique_ptr<TbufFlexAmort> copy = CopyOfTheLoan(b, TLoanSettings::Of(b), false);
     TFlexAmortRows made;

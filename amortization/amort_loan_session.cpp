@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engine/amortization/amort_line_notes.h"
+
 namespace kelro {
 
 namespace {
@@ -107,6 +109,7 @@ bool TLoanSession::SetAside(std::vector<TLineEdit> edits)
     a.OneTimeFees = b_.OneTimeFees;
     a.SolvedUnknown = b_.SolvedUnknown;
     a.Terms = TermsImage();
+    a.Notes = AnyNotes(b_.Lines);
     a.Lines = std::move(b_.Lines);
     a.Was = shown_;
     a.Plain = plain_;
@@ -274,10 +277,10 @@ const std::vector<TLineEdit>& TLoanSession::EditsSetAside() const
     return a ? a->Edits : kNoEdits;
 }
 
-const TFlexAmortRows* TLoanSession::LinesSetAside() const
+const TFlexAmortRows* TLoanSession::NotedLinesSetAside() const
 {
     const TSetAsideLoan* a = TopAside();
-    return a && !a->WholeLoan ? &a->Lines : nullptr;
+    return a && a->Notes && !a->WholeLoan ? &a->Lines : nullptr;
 }
 
 std::vector<uint8_t> TLoanSession::TermsImage() const

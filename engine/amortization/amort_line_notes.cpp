@@ -49,6 +49,11 @@ bool HasNotes(const TFlexAmortRow& line)
            line.Actual != 0 || line.TransFlag != 0;
 }
 
+bool AnyNotes(const TFlexAmortRows& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const TFlexAmortRow& l) { return HasNotes(l); });
+}
+
 bool CarryNotes(const TFlexAmortRows& from, TFlexAmortRows& to)
 {
     std::unordered_map<uint64_t, const TFlexAmortRow*> byLine;

@@ -21,6 +21,7 @@ namespace kelro {
 // due and penalty dates, which every line has, are no note of their own).
 std::vector<std::string> NotesOf(const TFlexAmortRow& line);
 bool HasNotes(const TFlexAmortRow& line);
+bool AnyNotes(const TFlexAmortRows& lines);
 
 // Puts onto each line of `to` the notes of the line of `from` with its
 // number (TransNo) and date, with the due and penalty dates they go with.
