@@ -482,8 +482,8 @@ void TschRules78Amort::CheckGivenFigures(TequLoan& given)
                                       FormatFixed(Rate, 4, false) + " % makes of " +
                                       FormatMoney(given.Amount.ToExtended(), 2) + " over " + std::to_string(Term) +
                                       " payments (" + FormatMoney(level, 2) +
-                                      "): the Rule of 78's charges what the payments pay beyond the amount, "
-                                      "which would not be the rate given." +
+                                      "): a Rule of 78's loan charges what its payments pay beyond its amount, "
+                                      "so its lines would not charge the rate given." +
                                       advice);
 }
 
