@@ -28,6 +28,7 @@
 #include "amortization/amort_form_support.h"
 #include "amortization/loan_db/amort_data_form.h"
 #include "amortization/loan_db/loan_db_hooks.h"
+#include "engine/amortization/amort_line_notes.h"
 #include "engine/core/text_format.h"
 #include "platform/dbf/dbf_error.h"
 #include "platform/entry_fields.h"
@@ -945,11 +946,13 @@ void TcalcAmort::EditLines(const std::function<bool()>& edit) { actions_.EditLin
 
 void TcalcAmort::btnCalcClick()
 {
+    if (!actions_.MayCalc())
+        return;
     TBusyCursor busy;
     TLoanFrame::btnCalcClick();
 }
 
-void TcalcAmort::AfterCalc() { actions_.Calculated(true); }
+void TcalcAmort::AfterCalc() { actions_.CalcMade(); }
 
 void TcalcAmort::btnReCalcClick() { actions_.Recalc(); }
 

@@ -2,8 +2,10 @@
 
 #include <QDialog>
 #include <algorithm>
+#include <exception>
 
 #include "amortization/loan_db/amort_data_form.h"
+#include "engine/amortization/amort_line_notes.h"
 #include "engine/core/text_format.h"
 #include "platform/dbf/dbf_error.h"
 #include "shell/calc_frame.h"
@@ -71,6 +73,35 @@ TLoanActions::TLoanActions(TbufFlexAmort& buffer, TLoanWindowPort& window)
 // ---------------------------------------------------------------------------
 // The loan changes
 
+bool TLoanActions::MayCalc()
+{
+    const TFlexAmortRows* noted = session_.NotedLinesSetAside();
+    return !noted || NotesMayGo(*noted, false);
+}
+
+void TLoanActions::CalcMade()
+{
+    const TFlexAmortRows* noted = session_.NotedLinesSetAside();
+    Calculated(!(noted && CarryNotes(*noted, b_.Lines)));
+}
+
+bool TLoanActions::NotesMayGo(const TFlexAmortRows& noted, bool recalculate)
+{
+    // Weighed on the inputs the calculation will take, which stay on the
+    // screen alone until it takes them (Undo shows the buffer's); where
+    // they fail, the calculation says why.
+    const TbufFlexAmort::TAmortInputRec shown = b_.Rec;
+    std::string question;
+    try {
+        w_.TakeInputs();
+        question = NotesGoQuestion(b_, noted, recalculate);
+    } catch (const std::exception&) {
+    }
+    b_.Rec = shown;
+    return question.empty() ||
+           w_.Ask(QString::fromStdString(question), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
 void TLoanActions::Calculated(bool plain)
 {
     session_.Calculated(plain);
@@ -80,6 +111,10 @@ void TLoanActions::Calculated(bool plain)
 bool TLoanActions::Recalc()
 {
     if (!b_.HasSchedule())
+        return false;
+    // Edits that end the loan sooner take the lines after it away, with
+    // their notes: told first.
+    if (session_.IsWaitingForRecalc() && AnyNotes(b_.Lines) && !NotesMayGo(b_.Lines, true))
         return false;
     TBusyCursor busy;
     // A failed recalculation leaves the window as it was.

@@ -131,6 +131,15 @@ public:
     const TLoanSession& Session() const { return session_; }
 
     // ---- the loan changes
+    // Before Calc: where the notes on lines of the schedule a change set
+    // aside would find no line of the same number and date in what Calc
+    // makes of the inputs on the screen, the user is asked first; false
+    // when Calc is not to run.
+    bool MayCalc();
+    // Calc made the buffer's lines of the inputs: the notes of the schedule
+    // set aside go onto its lines of the same number and date, and the lines
+    // are shown as the loan's calculation.
+    void CalcMade();
     // The buffer's lines are the loan's calculation (plain: by Calc, from
     // the inputs alone), shown as such.
     void Calculated(bool plain);
@@ -207,6 +216,9 @@ private:
     // The settings into the buffer, the payment field following Half Monthly
     // as it comes or goes (the loan keeps its monthly payment).
     void PutSettings(const TLoanSettings& settings);
+    // Asks, where the next Calc (recalculate: Recalc) of the inputs on the
+    // screen would leave notes of `noted` without a line, whether to go on.
+    bool NotesMayGo(const TFlexAmortRows& noted, bool recalculate);
     // The box that says which line edits of the schedule just set aside the
     // next Calc will not make, if it holds any.
     void TellEditsSetAside();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/amortization/amort_line_notes.h"
 #include "engine/loans/loan_equations.h"
 
 namespace kelro {
@@ -209,6 +210,53 @@ std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmo
     TLoanOfTheLines loan;
     loan.Made = &madeLines;
     return EditsOfLines(lines, loan, [](const TFlexAmortRow& line, size_t) { return LineName(line); });
+}
+
+std::vector<std::string> NotesCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& noted, bool recalculate)
+{
+    if (!AnyNotes(noted))
+        return {};
+    const std::unique_ptr<TbufFlexAmort> copy = CopyOfTheLoan(b, TLoanSettings::Of(b), false);
+    TFlexAmortRows made;
+    try {
+        if (recalculate) {
+            made = noted;
+            copy->Recalculate(made);
+        } else {
+            copy->Calculate(made);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::vector<std::string> gone;
+    for (size_t k : NotesWithoutLine(noted, made)) {
+        const TFlexAmortRow& line = noted[k];
+        std::string notes;
+        for (const std::string& note : NotesOf(line))
+            notes += (notes.empty() ? "" : ", ") + note;
+        gone.push_back(LineName(line) + " (" + AmortDateText(line.TransDate) + "): " + notes);
+    }
+    return gone;
+}
+
+std::string NotesGoQuestion(const TbufFlexAmort& b, const TFlexAmortRows& noted, bool recalculate)
+{
+    const std::vector<std::string> gone = NotesCalcDrops(b, noted, recalculate);
+    if (gone.empty())
+        return {};
+    // As many as a box shows.
+    constexpr size_t most = 8;
+    std::string lines;
+    for (size_t i = 0; i < gone.size() && i < most; ++i)
+        lines += "\r" + gone[i];
+    if (gone.size() > most)
+        lines += "\rand " + std::to_string(gone.size() - most) + " more lines";
+    if (recalculate)
+        return "Recalc ends the schedule before these lines, and their notes go with them:" + lines +
+               "\r\rRecalc anyway?\r\rNo keeps them: Undo takes the last edit back.";
+    return "The schedule Calc builds has no line of the number and date of these lines, and their notes go with "
+           "them:" +
+           lines + "\r\rCalc anyway?\r\rNo keeps them: Undo brings the schedule back with its notes.";
 }
 
 } // namespace kelro

@@ -65,4 +65,17 @@ using TLineEdit = TNamedEdit;
 // rate changes, advances and moved dates, in line order.
 std::vector<TLineEdit> LineEditsCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& lines);
 
+// The notes of `noted` (the lines of a schedule set aside, or waiting for
+// Recalc) that the next calculation would leave behind: a Calc of the loan
+// as the buffer now has it (recalculate: a Recalc of `noted`) makes no line
+// of the number and date of a line holding them. Each in words, the line as
+// the grid names it with its date and what it holds: "31/03 (08/01/2026):
+// comment, escrow". None where the calculation fails (it says why itself)
+// or no line holds notes.
+std::vector<std::string> NotesCalcDrops(const TbufFlexAmort& b, const TFlexAmortRows& noted, bool recalculate);
+
+// The question put before such a calculation goes on (Yes) or leaves the
+// notes where Undo brings them back (No): empty when no note would go.
+std::string NotesGoQuestion(const TbufFlexAmort& b, const TFlexAmortRows& noted, bool recalculate);
+
 } // namespace kelro

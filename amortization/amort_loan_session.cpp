@@ -4,6 +4,8 @@
 #include <exception>
 #include <numeric>
 
+#include "engine/amortization/amort_line_notes.h"
+
 namespace kelro {
 
 namespace {
@@ -137,6 +139,7 @@ bool TLoanSession::SetAside()
     a->OneTimeFees = b_.OneTimeFees;
     a->SolvedUnknown = b_.SolvedUnknown;
     a->Terms = TermsImage();
+    a->Notes = AnyNotes(b_.Lines);
     a->Lines = std::move(b_.Lines);
     a->Was = shown_;
     a->Plain = plain_;
@@ -344,6 +347,12 @@ const std::vector<TLineEdit>& TLoanSession::EditsSetAside() const
 {
     const TSetAsideLoan* a = LastAside();
     return a ? a->Edits : kNoEdits;
+}
+
+const TFlexAmortRows* TLoanSession::NotedLinesSetAside() const
+{
+    const TSetAsideLoan* a = LastAside();
+    return a && a->Notes && !a->WholeLoan ? &a->Lines : nullptr;
 }
 
 std::vector<uint8_t> TLoanSession::TermsImage() const

@@ -157,6 +157,10 @@ public:
     // for Undo, and its edits that Calc will not make again.
     bool HasSetAside() const;
     const std::vector<TLineEdit>& EditsSetAside() const;
+    // The lines of the schedule set aside where they hold notes, which the
+    // next Calc puts on its lines; none after Reset, which put the whole
+    // loan away.
+    const TFlexAmortRows* NotedLinesSetAside() const;
     // A save of the loan on show is to bring back the schedule set aside
     // with the whole loan it was made for.
     void SetAsideWholeLoan();
@@ -208,6 +212,9 @@ private:
         std::optional<TSavedState> Saves;
         // The user was asked about these edits and let them go (Reset).
         bool LetGo = false;
+        // Some line holds notes (looked for as the lines go aside, not at
+        // every Calc: a daily loan has 11,000 lines).
+        bool Notes = false;
     };
     // One change Undo takes back.
     struct TStep {

@@ -436,12 +436,18 @@ void TdmAmort::GetAccountAndLoan()
     // line takes what its own values and the loan imply, never a line of
     // nothing (no payment, no rate to accrue).
     const TLineLoanTerms terms{loan.PaymentFrequency, loan.CompoundingCode, loan.FirstPaymentDate};
+    // Comments longer than a line keeps stay with the loan whole, for its
+    // saves (none of the loan held before).
+    loan.WholeComments.clear();
+    std::string whole;
     for (uint32_t r : rows) {
         row.Assign(trans.Record(r));
         try {
             if (HasBlankLineColumns(row, columns))
                 FillBlankLineColumns(row, columns, &terms);
-            lines.push_back(RowLine(row, columns));
+            lines.push_back(RowLine(row, columns, &whole));
+            if (!whole.empty())
+                loan.WholeComments.push_back({lines.back().TransNo, lines.back().TransDate, std::move(whole)});
         } catch (const EDbfError& e) {
             throw EDbfError(std::string(TransTable) + ", line " + std::to_string(lines.size() + 1) + ": " + e.what());
         }
@@ -520,6 +526,12 @@ void TdmAmort::SaveAccountAndLoan()
         // from or saved to last) keep the letters they show.
         if (!inserting && TrimRight(Loan->LoanNumber) == loanNo)
             KeepWholeComments(rows, *Lines, trans, old, columns);
+        // Where no row is left to give them back (a new loan: saved anew
+        // after another user deleted it, or made for it), the whole
+        // comments the loan was got with; saved over another loan, its lines
+        // keep the letters they show.
+        if (old.empty())
+            GiveBackWholeComments(rows, *Lines, Loan->WholeComments, columns);
         TDbfChange change;
         const uint32_t accountRow = postAccount ? tblAccnts.PostInto(change) : 0;
         // The texts the window may be editing go with the figures, as one row.

@@ -256,18 +256,64 @@ std::string LineRefusedText(const TFlexAmortRow& line, size_t index, const EDbfT
            " with the program that wrote it.";
 }
 
+namespace {
+
+// A comment longer than a line keeps, with the number and date of the line
+// it was read from, and the letters that line shows of it.
+struct LongComment {
+    int64_t number;
+    TStDate date;
+    std::string whole, cut;
+};
+
+void GiveBackLongComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines,
+                          const std::vector<LongComment>& longs, const TransColumns& c)
+{
+    if (longs.empty())
+        return;
+    // The numbers of the lines that show each date with each comment: a
+    // comment is given back by its date alone only to a line no other line
+    // could be, and by its number only where the lines of that date hold
+    // the very numbers it was read with (none renumbered).
+    std::map<std::pair<TStDate, std::string>, std::set<int64_t>> lineNumbers;
+    for (const TFlexAmortRow& line : lines)
+        lineNumbers[{line.TransDate, line.Comment.str()}].insert(line.TransNo);
+    for (size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
+        const TFlexAmortRow& line = lines[i];
+        const std::string comment = line.Comment;
+        std::vector<const LongComment*> sameDate;
+        std::set<int64_t> rowNumbers;
+        for (const LongComment& l : longs)
+            if (l.date == line.TransDate && l.cut == comment) {
+                sameDate.push_back(&l);
+                rowNumbers.insert(l.number);
+            }
+        const std::set<int64_t>& alike = lineNumbers[{line.TransDate, comment}];
+        const LongComment* whole = nullptr;
+        if (sameDate.size() == 1 && alike.size() == 1)
+            whole = sameDate.front();
+        else if (!sameDate.empty() && alike == rowNumbers && rowNumbers.size() == sameDate.size())
+            for (const LongComment* l : sameDate)
+                if (l->number == line.TransNo)
+                    whole = l;
+        if (!whole)
+            continue;
+        try {
+            rows[i].SetString(c[tComment], whole->whole);
+        } catch (const EDbfTextOutsideCodePage&) {
+            // A table of another code page: the line's own letters stay.
+        }
+    }
+}
+
+} // namespace
+
 void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
                        const std::vector<uint32_t>& old, const TransColumns& c)
 {
     constexpr size_t kept = TFlexAmortRow::CommentCapacity;
-    // The old rows whose comment is longer than a line keeps: their number,
-    // date and whole comment.
-    struct Long {
-        int64_t number;
-        TStDate date;
-        std::string whole, cut;
-    };
-    std::vector<Long> longs;
+    // The old rows whose comment is longer than a line keeps.
+    std::vector<LongComment> longs;
     TDbfRecord row(trans.Structure());
     for (uint32_t r : old) {
         row.Assign(trans.Record(r));
@@ -281,36 +327,17 @@ void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& line
             // A number or date another tool spoiled identifies no line.
         }
     }
-    if (longs.empty())
-        return;
-    // The numbers of the lines that show each date with each comment: a
-    // row is given back by its date alone only to a line no other line
-    // could be, and by its number only where the lines of that date hold
-    // the very numbers of the rows (none renumbered).
-    std::map<std::pair<TStDate, std::string>, std::set<int64_t>> lineNumbers;
-    for (const TFlexAmortRow& line : lines)
-        lineNumbers[{line.TransDate, line.Comment.str()}].insert(line.TransNo);
-    for (size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
-        const TFlexAmortRow& line = lines[i];
-        const std::string comment = line.Comment;
-        std::vector<const Long*> sameDate;
-        std::set<int64_t> rowNumbers;
-        for (const Long& l : longs)
-            if (l.date == line.TransDate && l.cut == comment) {
-                sameDate.push_back(&l);
-                rowNumbers.insert(l.number);
-            }
-        const std::set<int64_t>& alike = lineNumbers[{line.TransDate, comment}];
-        const Long* whole = nullptr;
-        if (sameDate.size() == 1 && alike.size() == 1)
-            whole = sameDate.front();
-        else if (!sameDate.empty() && alike == rowNumbers && rowNumbers.size() == sameDate.size())
-            for (const Long* l : sameDate)
-                if (l->number == line.TransNo)
-                    whole = l;
-        if (whole)
-            rows[i].SetString(c[tComment], whole->whole);
-    }
+    GiveBackLongComments(rows, lines, longs, c);
+}
+
+void GiveBackWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines,
+                           const std::vector<TWholeComment>& whole, const TransColumns& c)
+{
+    std::vector<LongComment> longs;
+    longs.reserve(whole.size());
+    for (const TWholeComment& w : whole)
+        longs.push_back({w.TransNo, w.TransDate, w.Text, CutUtf8(w.Text, TFlexAmortRow::CommentCapacity)});
+    GiveBackLongComments(rows, lines, longs, c);
 }
 
 bool HasBlankLineColumns(const TDbfRecord& row, const TransColumns& c)
@@ -600,7 +627,7 @@ double BalloonOfLines(const TFlexAmortRows& lines, const TAmortLoanRec& loan)
     return 0;
 }
 
-TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
+TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c, std::string* wholeComment)
 {
     const char* t = TransTable;
     static const TFlexAmortRow zeroFilled = TFlexAmortRow::Decode(std::array<uint8_t, TFlexAmortRow::Size>{});
@@ -649,8 +676,15 @@ TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c)
     l.TransFlag = Checked<int32_t>(row, c[tTransFlag], t);
     l.UserID = CutUtf8(row.GetString(c[tUserId]), TFlexAmortRow::UserIDCapacity);
     l.ClientRef = CutUtf8(row.GetString(c[tClientRef]), TFlexAmortRow::ClientRefCapacity);
-    // The whole comment the line holds (the table's column is wider).
-    l.Comment = CutUtf8(row.GetString(c[tComment]), TFlexAmortRow::CommentCapacity);
+    // The comment as much as the line holds (the table's column is wider).
+    std::string comment = row.GetString(c[tComment]);
+    const std::string cut = CutUtf8(comment, TFlexAmortRow::CommentCapacity);
+    l.Comment = cut;
+    if (wholeComment) {
+        wholeComment->clear();
+        if (cut.size() < comment.size())
+            *wholeComment = std::move(comment);
+    }
     return l;
 }
 

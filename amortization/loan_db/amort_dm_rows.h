@@ -75,6 +75,13 @@ TDbfRecord LineRow(const std::shared_ptr<const TDbfStructure>& s, const TransCol
 // Only for lines got from the loan saved: the caller passes none else.
 void KeepWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines, const TDbfFile& trans,
                        const std::vector<uint32_t>& old, const TransColumns& c);
+// The same from the whole comments the loan's record keeps (those its lines
+// were got with), for a loan that has no rows to give them back (a new
+// loan: one saved anew after another user deleted it, or made for the
+// lines got), on the same terms. A comment the table's code page cannot
+// hold leaves the line's letters as they are.
+void GiveBackWholeComments(std::vector<TDbfRecord>& rows, const TFlexAmortRows& lines,
+                           const std::vector<TWholeComment>& whole, const TransColumns& c);
 
 // A line as the schedule's grid names it: its label and its date in the
 // date picture of the masks ("5/01 (06/10/1999)"); its place among the
@@ -136,7 +143,8 @@ double BalloonOfLines(const TFlexAmortRows& lines, const TAmortLoanRec& loan);
 
 // One Trans.dbf row as a schedule line: a zero-filled line with the fields
 // the table holds. The running totals are not stored; the schedule window
-// recalculates them.
-TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c);
+// recalculates them. A comment longer than a line keeps is cut on the line
+// and, given wholeComment, put there whole (else it is left empty).
+TFlexAmortRow RowLine(const TDbfRecord& row, const TransColumns& c, std::string* wholeComment = nullptr);
 
 } // namespace kelro

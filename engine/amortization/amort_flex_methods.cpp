@@ -5,6 +5,7 @@
 
 #include "engine/core/global_types.h"
 #include "engine/core/round_to.h"
+#include "engine/core/text_format.h"
 #include "engine/amortization/balloon.h"
 #include "engine/loans/loan_equations.h"
 
@@ -239,8 +240,12 @@ void TschIntOnlyAmort::LoadEditedRows(const TFlexAmortRows* rows)
         [&](size_t i, const TFlexAmortRow* next) {
             TFlexAmortRow& r = rows_[i];
             TFlexAmortRow& p = rows_[i - 1];
+            // The principal the method schedules for the next period: none,
+            // or the whole balance on the term's last payment. The rows
+            // given may have prepaid it already (a Recalc, an Open, a Get):
+            // their principal is not taken for it.
             if (Acceleration == laPrepaidPrincipal && next != nullptr)
-                r.ExtraPmt = next->Principal;
+                r.ExtraPmt = next->TransNo >= Term ? p.PrinBal : 0;
             r.RateChng = r.Rate != p.Rate;
             if (i == 1)
                 FirstPeriodSpan(p, r);
@@ -319,8 +324,11 @@ void TschFixPrinAmort::LoadEditedRows(const TFlexAmortRows* rows)
         [&](size_t i, const TFlexAmortRow* next) {
             TFlexAmortRow& r = rows_[i];
             TFlexAmortRow& p = rows_[i - 1];
+            // The next period's principal as the method schedules it, not
+            // as rows given may hold it with its own prepayment (a Recalc,
+            // an Open, a Get): that would prepay it twice.
             if (Acceleration == laPrepaidPrincipal && next != nullptr)
-                r.ExtraPmt = next->Principal;
+                r.ExtraPmt = FixedPrincipal;
             r.RateChng = r.Rate != p.Rate;
             if (i == 1)
                 FirstPeriodSpan(p, r);
@@ -405,8 +413,10 @@ void TschNoIntAmort::LoadEditedRows(const TFlexAmortRows* rows)
         [&](size_t i, const TFlexAmortRow* next) {
             TFlexAmortRow& r = rows_[i];
             TFlexAmortRow& p = rows_[i - 1];
+            // As for fixed principal: the principal scheduled, never one
+            // the rows given prepaid already.
             if (Acceleration == laPrepaidPrincipal && next != nullptr)
-                r.ExtraPmt = next->Principal;
+                r.ExtraPmt = FixedPrincipal;
             r.RateChng = r.Rate != p.Rate;
             if (i == 1)
                 FirstPeriodSpan(p, r);
@@ -450,6 +460,31 @@ bool TschRules78Amort::SetParameters(int32_t term, int32_t originationDate, Curr
     if (paymentFrequency != compounding)
         RaiseScheduleError(224);
     return advance;
+}
+
+void TschRules78Amort::CheckGivenFigures(TequLoan& given)
+{
+    const int64_t payment = std::llround(Payment.ToExtended() * 100);
+    const int64_t lent = std::llround(given.Amount.ToExtended() * 100);
+    const std::string advice = "\r\r" + ScheduleErrorText(232);
+    const std::string payments = std::to_string(Term) + " payments of " + FormatMoney(Payment.ToExtended(), 2);
+    if (payment * Term < lent)
+        throw EScheduleException(
+            232, payments + " pay " + FormatMoney(static_cast<long double>(payment * Term) / 100, 2) +
+                     ", less than the " + FormatMoney(given.Amount.ToExtended(), 2) +
+                     " lent: the Rule of 78's finance charge, what the payments pay beyond the amount, would be "
+                     "negative." +
+                     advice);
+    const long double level = RoundTo(MoneyDecimals, given.ExactPayment());
+    if (std::llround(level * 100) == payment)
+        return;
+    throw EScheduleException(232, "The payment of " + FormatMoney(Payment.ToExtended(), 2) + " is not the one " +
+                                      FormatFixed(Rate, 4, false) + " % makes of " +
+                                      FormatMoney(given.Amount.ToExtended(), 2) + " over " + std::to_string(Term) +
+                                      " payments (" + FormatMoney(level, 2) +
+                                      "): a Rule of 78's loan charges what its payments pay beyond its amount, "
+                                      "so its lines would not charge the rate given." +
+                                      advice);
 }
 
 double TschRules78Amort::InterestOf(int32_t k)

@@ -65,7 +65,10 @@ public:
 
 protected:
     // Edited extra payments and rates are kept; every payment is the
-    // period's interest again and the last row repays what is left.
+    // period's interest again and the last row repays what is left. Under
+    // Prepaid Principal the row before the term's last payment repays the
+    // balance (that payment's principal) and no other row prepays any,
+    // whatever the rows given hold.
     void LoadEditedRows(const TFlexAmortRows* rows) override;
     // The period's interest is the payment; the balance stays.
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
@@ -89,7 +92,10 @@ public:
 
 protected:
     // Edited extra payments and rates are kept; every payment is the fixed
-    // principal plus the period's interest again. Raises 229, 234.
+    // principal plus the period's interest again. Under Prepaid Principal
+    // each row's extra payment is the fixed principal (the next period's),
+    // whatever the rows given hold, so recalculating the rows a
+    // recalculation made gives them back. Raises 229, 234.
     void LoadEditedRows(const TFlexAmortRows* rows) override;
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 };
@@ -101,8 +107,9 @@ public:
     void AddFirstPaymentRow() override;
 
 protected:
-    // Edited extra payments are kept; every payment is the fixed principal.
-    // Raises 229, 234.
+    // Edited extra payments are kept; every payment is the fixed principal,
+    // and under Prepaid Principal so is every extra payment. Raises 229,
+    // 234.
     void LoadEditedRows(const TFlexAmortRows* rows) override;
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
 };
@@ -134,6 +141,12 @@ protected:
     // rows.
     void LoadEditedRows(const TFlexAmortRows* rows) override;
     void FillRow(TFlexAmortRow& prev, TFlexAmortRow& row) override;
+    // The rows charge F, what the payments pay beyond the amount: with all
+    // four figures given they charge the rate given only where the payment
+    // is the one that rate makes of the amount over the term (in the same
+    // cent), and F is not negative. Otherwise 232, saying which figures
+    // disagree: which of them is wrong cannot be told, so none is changed.
+    void CheckGivenFigures(TequLoan& given) override;
 
 private:
     // Interest of payment k, in cents: (Term - k + 1) x F / (Term (Term +

@@ -332,6 +332,8 @@ void TschFlexAmort::SolveWithoutBalloon(long double periodicRate)
     default: break;
     }
 
+    if (Unknown == 0)
+        CheckGivenFigures(loan);
     if (Method == amNoInterest)
         FinanceCharge = Currency();
     else if (Unknown != 0)

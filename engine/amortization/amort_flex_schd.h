@@ -34,6 +34,8 @@
 
 namespace kelro {
 
+class TequLoan;
+
 // Raised (text "Unknown schedule error.") for a frequency, compounding, rate
 // basis, twice-monthly rule or weekend code outside its table, a negative
 // count, a non-finite rate or an invalid date.
@@ -259,6 +261,12 @@ public:
     virtual void AddFirstPaymentRow();
 
 protected:
+    // Calculate with every figure given (Unknown 0, no balloon), the loan
+    // solver set up with them: a kind whose rows cannot be the loan those
+    // figures make refuses it here, before any row is built. Nothing by
+    // default.
+    virtual void CheckGivenFigures(TequLoan& /*given*/) {}
+
     // The payment as Calculate solved it, before it was rounded to cents
     // (solvedExactly_: a payment was solved).
     long double exactPayment_ = 0;

@@ -178,7 +178,11 @@ void TschFlexAmort::RecalculateRows(const std::function<void(size_t, const TFlex
         }
         keep = false;
         const TFlexAmortRow& r = rows_[i];
-        const bool unpaid = r.PrinBal > 0;
+        // Balances are whole cents: what is left below half a cent is the
+        // doubles' rounding (rows read back from the loan database hold
+        // their cents exactly, rows worked out here a trace more or less),
+        // not a balance a row is owed for.
+        const bool unpaid = r.PrinBal >= 0.005;
         const bool atTerm = stopAtTerm && r.TransNo == Term;
         if (!incomingNext && unpaid && !atTerm && static_cast<int64_t>(Term) >= static_cast<int64_t>(i) + 1) {
             TFlexAmortRow next = NewRow();

@@ -15,6 +15,17 @@
 
 namespace kelro {
 
+// A schedule line's comment as the loan database holds it, where it is
+// longer than a line keeps (TFlexAmortRow::CommentCapacity; the table's
+// column is wider), with the line it was read from: its number and date.
+struct TWholeComment {
+    int16_t TransNo = 0;
+    TStDate TransDate = 0;
+    std::string Text;
+
+    bool operator==(const TWholeComment&) const = default;
+};
+
 struct TAmortLoanRec {
     static constexpr size_t ByteSize = 400;
     // Maximum characters of the short strings.
@@ -89,6 +100,13 @@ struct TAmortLoanRec {
     std::array<uint8_t, 4> Reserved100{};
     std::array<uint8_t, 5> Reserved379{};
     std::array<uint8_t, 4> Reserved396{};
+
+    // Not among the 400 bytes: the whole comments of the lines the loan
+    // was got from the database with, where longer than a line keeps. A
+    // save of the loan gives each back to the line it was read from while
+    // that line shows its first letters (the lines of a Calc keep the
+    // notes of their number and date), so the table keeps it whole.
+    std::vector<TWholeComment> WholeComments;
 
     // Text in UTF-8; a string longer than its width is cut when encoded.
     std::vector<uint8_t> Encode() const;

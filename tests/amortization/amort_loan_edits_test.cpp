@@ -1,7 +1,7 @@
 // What the amortization window weighs before a change takes its schedule
 // away, on the buffer alone: which edits of the lines the next Calc would
-// not make again, and whether a change of the loan settings moves any
-// figure of the loan.
+// not make again, which lines holding notes it would not make, and whether
+// a change of the loan settings moves any figure of the loan.
 //
 // The loan: 10,000.00 at 6 % over 36 monthly payments, originated on
 // 1 January 2024 with the first payment on 1 February 2024, the payment
@@ -178,6 +178,66 @@ INSTANTIATE_TEST_SUITE_P(
                      {"the extra payment of 5/01", "the changed payment of $500.00 on 10/01"}}),
         ::testing::Values(Where::Waiting, Where::Recalculated, Where::Opened)),
     [](const auto& info) { return std::string(std::get<0>(info.param).Name) + WhereName(std::get<1>(info.param)); });
+
+// ---- the notes a calculation would leave without a line
+
+// Notes on lines 5 (a comment) and 30 (an escrow and days late), as another
+// tool leaves them, weighed against the next Calc of the loan as the
+// buffer holds it, or the Recalc of the lines: only a line whose number and
+// date the new schedule lacks is told, by its label, its date and what it
+// holds. Line 30 falls on 1 July 2026 (the 30th monthly payment from
+// 1 February 2024), in the third loan year.
+struct NotesCase {
+    const char* Name;
+    std::function<void(TbufFlexAmort&)> Change;
+    bool Recalc;
+    std::vector<std::string> Told;
+};
+
+void PrintTo(const NotesCase& c, std::ostream* os) { *os << c.Name; }
+
+class NotesCalcDropsOf : public LoanEdits, public ::testing::WithParamInterface<NotesCase> {};
+
+TEST_P(NotesCalcDropsOf, NamesTheLinesWhoseNotesWouldGo)
+{
+    const NotesCase& c = GetParam();
+    TbufFlexAmort b;
+    Loan(b);
+    b.Calculate();
+    ASSERT_EQ(b.Lines.size(), 37u);
+    b.Lines[5].Comment = "Called about the escrow";
+    b.Lines[30].Escrow = 55.5;
+    b.Lines[30].DaysLate = 4;
+    TFlexAmortRows noted = b.Lines;
+    c.Change(b);
+    if (c.Recalc)
+        noted = b.Lines;
+    const TFlexAmortRows before = b.Lines;
+    EXPECT_EQ(NotesCalcDrops(b, noted, c.Recalc), c.Told);
+    // A side calculation: the buffer's lines stay as they were.
+    EXPECT_EQ(b.Lines, before);
+    EXPECT_EQ(NotesGoQuestion(b, noted, c.Recalc).empty(), c.Told.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, NotesCalcDropsOf,
+    ::testing::Values(
+        NotesCase{"RateRetyped", [](TbufFlexAmort& b) { b.Rec.Rate = 7; }, false, {}},
+        NotesCase{"TermOf24", [](TbufFlexAmort& b) { b.Rec.Periods = 24; }, false,
+                  {"30/03 (07/01/2026): escrow, days late"}},
+        // A month later: no line keeps its date.
+        NotesCase{"FirstPaymentMoved",
+                  [](TbufFlexAmort& b) {
+                      b.Rec.OriginationDate = D(1, 2, 2024);
+                      b.Rec.FirstPaymentDate = D(1, 3, 2024);
+                  },
+                  false, {"5/01 (06/01/2024): comment", "30/03 (07/01/2026): escrow, days late"}},
+        NotesCase{"RecalcWithNoEdit", [](TbufFlexAmort&) {}, true, {}},
+        // 5,000.00 more with payment 20 pays the loan off there (the balance
+        // after 19 payments is 4,946.17).
+        NotesCase{"RecalcOfAPayoff", [](TbufFlexAmort& b) { b.Lines[20].ExtraPmt = 5000; }, true,
+                  {"30/03 (07/01/2026): escrow, days late"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- settings that move a figure
 

@@ -3,8 +3,13 @@
 // paid off by a payment changed in Period Details comes back paid off; a
 // Rule of 78's loan opens again; Period Details refuses the edits a Rule of
 // 78's loan has no room for where they are made; a Half Monthly loan's
-// payment field and copied text show the payment its lines pay.
+// payment field and copied text show the payment its lines pay; a Prepaid
+// Principal loan of every method comes back from Recalc, Open and Get as
+// Calc showed it; a Rule of 78's loan whose four figures are not one loan
+// is refused at Calc.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,6 +21,7 @@
 #include <QTimer>
 
 #include "amort_dialog_support.h"
+#include "engine/core/text_format.h"
 #include "amortization/amort_details_form.h"
 #include "amortization/amort_settings_form.h"
 #include "amortization/amort_trans_detail_form.h"
@@ -29,20 +35,23 @@ namespace {
 
 using wintest::Type;
 
-class AmortSavedLoans : public AmortWithMainWindow {
+// Over a window opened from the main window (Base: with the loan database
+// in a folder of its own, or without).
+template <class Base>
+class SavedLoansOf : public Base {
 protected:
     // 10,000.00 at 6 % over 36 months from 1 February 2024, the payment
     // solved: PMT(0.5 %; 36; -10000) = 304.2194 (LibreOffice Calc), 304.22.
     // With the method's index in its list, and the acceleration.
     TcalcAmort* Calculated(int method = 0, uint8_t acceleration = laNone)
     {
-        TcalcAmort* w = Open();
+        TcalcAmort* w = this->Open();
         if (!w)
             return nullptr;
         TypeLoan(w, "10000", "36", "6", "0");
         w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(method);
         w->Buf().Acceleration = acceleration;
-        Calc(w);
+        this->Calc(w);
         return w;
     }
     // Quick Save to a file of the folder, the loan details dialog answered OK.
@@ -50,7 +59,7 @@ protected:
     {
         DefaultAccount().FirstName = "Ann";  // the details dialog takes a contact with a name
         OnModal<TfrmAmortDetails>([](TfrmAmortDetails* d) { d->btnOKClick(); });
-        const QString path = dir_.filePath("loan.amo");
+        const QString path = this->dir_.filePath("loan.amo");
         ScopedFileDialogAnswers answers({path});
         w->btnSave->click();
         Settle();
@@ -60,10 +69,10 @@ protected:
     // The calculator's other window, where the file is opened.
     TcalcAmort* OpenedInAnotherWindow(const QString& path)
     {
-        main_->findChild<QPushButton*>("btnAmortization")->click();
+        this->main_->template findChild<QPushButton*>("btnAmortization")->click();
         Settle();
         const int second = 2 * static_cast<int>(TCalculatorId::Amort);
-        auto* other = dynamic_cast<TcalcAmort*>(main_->Launcher().Cell(second).data());
+        auto* other = dynamic_cast<TcalcAmort*>(this->main_->Launcher().Cell(second).data());
         EXPECT_NE(other, nullptr);
         if (!other)
             return nullptr;
@@ -101,13 +110,13 @@ protected:
                 d->reject();
         });
         if (refused) {
-            ASSERT_FALSE(boxes_.Messages().empty());
-            EXPECT_EQ(boxes_.Messages().front().Text.toStdString(), refused);
+            ASSERT_FALSE(this->boxes_.Messages().empty());
+            EXPECT_EQ(this->boxes_.Messages().front().Text.toStdString(), refused);
             EXPECT_EQ(w->Buf().Lines, before);
             EXPECT_FALSE(w->WaitingForRecalc());
             return;
         }
-        EXPECT_TRUE(boxes_.Messages().empty()) << boxes_.Messages().front().Text.toStdString();
+        EXPECT_TRUE(this->boxes_.Messages().empty()) << this->boxes_.Messages().front().Text.toStdString();
         ASSERT_TRUE(w->WaitingForRecalc());
         w->MenuItem("mnuRecalc")->trigger();
         Settle();
@@ -115,6 +124,8 @@ protected:
         kept(w->Buf().Lines[10]);
     }
 };
+
+using AmortSavedLoans = SavedLoansOf<AmortWithMainWindow>;
 
 // By hand (each month's interest the balance x 0.005 to the cent): after
 // payment 19, 4,946.17 is owed; payment 20's interest is 24.73, so 4,970.90
@@ -591,6 +602,198 @@ INSTANTIATE_TEST_SUITE_P(
         // the field shows the 152.12 typed.
         TypedPaymentCase{"HalfTyped", "10000", "0", "6", 0, true, "152.12", 152.12, 304.24, 304.24}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what Calc shows is what Recalc, Open and Get give back
+
+using AmortSavedLoansInDatabase = SavedLoansOf<AmortFromMainWindow>;
+
+// The lines as the grid and the tables keep them, in cents.
+std::vector<std::string> InCents(const TFlexAmortRows& lines)
+{
+    std::vector<std::string> out;
+    for (const TFlexAmortRow& l : lines)
+        out.push_back(std::to_string(l.TransNo) + " " + std::to_string(l.TransDate) + " " + FormatMoney(l.Pmt, 2) +
+                      " " + FormatMoney(l.ExtraPmt, 2) + " " + FormatMoney(l.Principal, 2) + " " +
+                      FormatMoney(l.Interest, 2) + " " + FormatMoney(l.PrinBal, 2));
+    return out;
+}
+
+// Under Prepaid Principal each payment also pays the next period's
+// principal. The loan of the fixture (10,000.00 at 6 % over 36 months from
+// 1 January 2024, first payment 1 February 2024, a regular first period),
+// by hand, each month's interest the balance x 0.005 to the cent:
+//   - Fixed Principal: 277.78 a month and as much prepaid: 17 payments of
+//     555.56 of principal and an 18th of the 555.48 left; interest on
+//     10,000.00, 9,444.44, ..., 555.48: 475.00.
+//   - No Interest: the same 18 payments, no interest.
+//   - Interest Only: 50.00 a month; payment 35 prepays the 10,000.00 the
+//     36th would repay: 35 payments, 1,750.00 of interest.
+//   - Normal, Canadian: not worked out here; Rule of 78's fixes every
+//     payment and prepays nothing.
+// Recalc with no edit (twice), Quick Save and Open in the other window,
+// and Save to the database, Reset and Get each give back the lines Calc
+// showed, line for line.
+struct PrepaidTripCase {
+    const char* name;
+    int method;
+    int payments;          // 0: not worked out
+    const char* interest;
+};
+
+void PrintTo(const PrepaidTripCase& c, std::ostream* os) { *os << c.name; }
+
+class AmortPrepaidRoundTrip : public AmortSavedLoansInDatabase,
+                              public ::testing::WithParamInterface<PrepaidTripCase> {};
+
+TEST_P(AmortPrepaidRoundTrip, RecalcOpenAndGetGiveBackWhatCalcShowed)
+{
+    const PrepaidTripCase& c = GetParam();
+    TcalcAmort* w = Calculated(c.method, laPrepaidPrincipal);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Calculated());
+    const std::vector<std::string> shown = InCents(w->Buf().Lines);
+    const int last = w->Buf().LastPaymentNumber;
+    const QString interest = Label(w, "lTotalInterest");
+    if (c.payments > 0) {
+        EXPECT_EQ(last, c.payments);
+        EXPECT_EQ(interest, c.interest);
+    }
+
+    for (int time = 1; time <= 2; ++time) {
+        w->MenuItem("mnuRecalc")->trigger();
+        Settle();
+        ASSERT_TRUE(w->Calculated());
+        EXPECT_EQ(InCents(w->Buf().Lines), shown) << "Recalc " << time;
+    }
+
+    const QString path = QuickSave(w);
+    TcalcAmort* other = OpenedInAnotherWindow(path);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->Calculated());
+    EXPECT_EQ(InCents(other->Buf().Lines), shown) << "Open";
+    EXPECT_EQ(Label(other, "lTotalInterest"), interest);
+
+    Tick(w, "mnuQuickSaveLoad", false);
+    DefaultAccount() = {};
+    DefaultAccount().FirstName = "John";
+    DefaultAccount().LastName = "Smith";
+    bool saved = false;
+    AnswerSaveAsNewLoan(&saved);
+    w->btnSave->click();
+    Settle();
+    ASSERT_TRUE(saved);
+    w->btnReset->click();
+    Settle();
+    TickBefore(w, "mnuQuickSaveLoad", false);
+    bool got = false;
+    AnswerTheLoanOf("smi", &got);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(w->Calculated());
+    EXPECT_EQ(InCents(w->Buf().Lines), shown) << "Get";
+    EXPECT_EQ(w->Buf().LastPaymentNumber, last);
+    EXPECT_EQ(Label(w, "lTotalInterest"), interest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AmortPrepaidRoundTrip,
+                         ::testing::Values(PrepaidTripCase{"Normal", 0, 0, ""}, PrepaidTripCase{"Canadian", 1, 0, ""},
+                                           PrepaidTripCase{"FixedPrincipal", 2, 18, "$475.00"},
+                                           PrepaidTripCase{"InterestOnly", 3, 35, "$1,750.00"},
+                                           PrepaidTripCase{"NoInterest", 4, 18, "$0.00"},
+                                           PrepaidTripCase{"RuleOf78s", 5, 0, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a Rule of 78's loan whose four figures are not one loan
+
+// A Rule of 78's loan charges what its payments pay beyond its amount.
+// With Force Payment Calculation unticked and all four figures given, Calc
+// refuses, in words, a payment that does not repay the amount over the
+// term (12,000.00 and 36 x 304.22 = 10,951.92) or that is not the payment
+// the rate makes (6 % on 10,000.00 over 36 months: PMT = 304.2194,
+// LibreOffice Calc; not 400.00): the window shows no schedule, and the
+// figures stay as typed. The payment of the rate, 304.22, is taken.
+struct Rule78GivenCase {
+    const char* name;
+    const char *amount, *payment;
+    const char* refusal;  // how the words begin, nullptr: taken
+};
+
+void PrintTo(const Rule78GivenCase& c, std::ostream* os) { *os << c.name; }
+
+class AmortRule78AllFourGiven : public AmortSavedLoans, public ::testing::WithParamInterface<Rule78GivenCase> {};
+
+TEST_P(AmortRule78AllFourGiven, AreOneLoanOrRefusedAtCalc)
+{
+    const Rule78GivenCase& c = GetParam();
+    TcalcAmort* w = Open();
+    ASSERT_NE(w, nullptr);
+    TickBefore(w, "mnuForcePmtCalc", false);
+    TypeLoan(w, c.amount, "36", "6", c.payment);
+    w->findChild<QComboBox*>("cbxAmortMthd")->setCurrentIndex(5);
+    const size_t before = boxes_.Messages().size();
+    w->btnCalc->click();
+    Settle();
+    if (!c.refusal) {
+        EXPECT_EQ(boxes_.Messages().size(), before);
+        ASSERT_TRUE(w->Calculated());
+        EXPECT_EQ(Label(w, "lTotalInterest"), "$951.92");
+        return;
+    }
+    ASSERT_EQ(boxes_.Messages().size(), before + 1);
+    const std::string said = boxes_.Messages().back().Text.toStdString();
+    EXPECT_EQ(said.substr(0, std::string(c.refusal).size()), c.refusal) << said;
+    EXPECT_FALSE(w->Calculated());
+    EXPECT_FALSE(w->Buf().HasSchedule());
+    EXPECT_NEAR(static_cast<double>(w->findChild<TEntryField*>("oedPmt")->Value()), std::stod(c.payment), 1e-9);
+    EXPECT_NEAR(static_cast<double>(w->findChild<TEntryField*>("oedPV")->Value()), std::stod(c.amount), 1e-9);
+    EXPECT_EQ(static_cast<int>(w->findChild<TEntryField*>("oedNumPmts")->Value()), 36);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payments, AmortRule78AllFourGiven,
+    ::testing::Values(Rule78GivenCase{"BelowTheAmount", "12000", "304.22",
+                                      "36 payments of $304.22 pay $10,951.92, less than the $12,000.00 lent"},
+                      Rule78GivenCase{"OfAnotherRate", "10000", "400",
+                                      "The payment of $400.00 is not the one 6.0000 % makes of $10,000.00 over 36 "
+                                      "payments ($304.22)"},
+                      Rule78GivenCase{"OfTheRate", "10000", "304.22", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same reached from a loan got from the database: a Rule of 78's loan
+// saved with its payment solved (304.22), got with Force Payment
+// Calculation unticked, its amount retyped as 12,000.00: Calc refuses.
+TEST_F(AmortSavedLoansInDatabase, ARule78LoanGotWithItsAmountRetypedIsRefusedAtCalc)
+{
+    TcalcAmort* w = Calculated(5);
+    ASSERT_NE(w, nullptr);
+    Tick(w, "mnuQuickSaveLoad", false);
+    DefaultAccount() = {};
+    DefaultAccount().FirstName = "John";
+    DefaultAccount().LastName = "Smith";
+    bool saved = false;
+    AnswerSaveAsNewLoan(&saved);
+    w->btnSave->click();
+    Settle();
+    ASSERT_TRUE(saved);
+    w->btnReset->click();
+    Settle();
+    TickBefore(w, "mnuQuickSaveLoad", false);
+    bool got = false;
+    AnswerTheLoanOf("smi", &got);
+    w->btnOpen->click();
+    Settle();
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(w->Calculated());
+    TickBefore(w, "mnuForcePmtCalc", false);
+    wintest::Type(w, "oedPV", "12000");
+    const size_t before = boxes_.Messages().size();
+    w->btnCalc->click();
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), before + 1);
+    EXPECT_EQ(boxes_.Messages().back().Text.toStdString().substr(0, 36), "36 payments of $304.22 pay $10,951.9");
+    EXPECT_FALSE(w->Calculated());
+}
 
 } // namespace
 } // namespace kelro::amort_dialogs_test

@@ -669,6 +669,51 @@ INSTANTIATE_TEST_SUITE_P(
         LongCommentSaveCase{"UnderAnotherLoan", [](TFlexAmortRows&) {}, "2", {0, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Loan 1 got, then saved as a new loan of its account: made for it in the
+// database window, or saved anew after another user deleted loan 1 (no row
+// of it is left to give its comments back). Each line keeps the whole
+// comment it was got with, as python3-dbf reads the new loan's rows.
+class AmortDbLongCommentsOfANewLoan : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AmortDbLongCommentsOfANewLoan, AreTheWholeCommentsTheLinesWereGotWith)
+{
+    const bool deletedMeanwhile = GetParam();
+    Database db;
+    TwoLoansWithLongComments(db, false);
+    auto dm = db.Module();
+    TAmortAccountRec account;
+    TAmortLoanRec loan;
+    TFlexAmortRows lines;
+    dm->Attach(&account, &loan, amSave, &lines);
+    ASSERT_TRUE(dm->tblAccntLoans.Locate(dm->tblAccntLoans.Compile("LOANNO = '1'")));
+    dm->GetAccountAndLoan();
+    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines[5].Comment.str(), kTransfer);
+    if (deletedMeanwhile) {
+        auto other = db.Module();
+        TAmortAccountRec a;
+        TAmortLoanRec l;
+        TFlexAmortRows ls;
+        other->Attach(&a, &l, amGet, &ls);
+        ASSERT_TRUE(other->tblAccntLoans.Locate(other->tblAccntLoans.Compile("LOANNO = '1'")));
+        other->DeleteLoan();
+    }
+    ASSERT_TRUE(dm->tblAccnts.Locate(dm->tblAccnts.Compile("ACCOUNTNO = 'SMIJOH001'")));
+    dm->NewLoan();
+    dm->SaveAccountAndLoan();
+    dm->CloseTables();
+
+    const std::vector<std::string> column = PythonColumn(db.File(TransTable), "COMMENT");
+    ASSERT_EQ(column.size(), deletedMeanwhile ? 12u : 18u);
+    std::vector<std::string> expected;
+    for (int row = 1; row <= 6; ++row)
+        expected.push_back(LongComment("1", row));
+    EXPECT_EQ(std::vector<std::string>(column.end() - 6, column.end()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, AmortDbLongCommentsOfANewLoan, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AnewAfterLoan1WasDeleted" : "MadeForIt"; });
+
 // ---- lines and links of loans Loans.DBF does not hold
 
 struct LoansGoneCase {

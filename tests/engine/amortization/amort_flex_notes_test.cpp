@@ -4,8 +4,10 @@
 // line it keeps its own notes back, also the Rule of 78's, which builds its
 // rows anew, and the notes move no figure.
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "amort_flex_test_support.h"
+#include "engine/amortization/amort_line_notes.h"
 
 namespace kelro {
 namespace {
@@ -121,6 +123,52 @@ TEST(LineNotesOfALoanPaidOff, TheLinesKeptKeepTheirNotes)
     EXPECT_EQ(s->LastPaymentNumber, 12);
     for (size_t k = 0; k < s->Rows().size(); ++k)
         EXPECT_EQ(s->Rows()[k].Notes(), rows[k].Notes()) << "line " << k;
+}
+
+// A new calculation makes new lines: the notes go onto the lines of their
+// number and date (the rate retyped to 7 %: every line kept, its figures
+// new), never the advance, which is an edit of the line; a line of a number
+// and date the new schedule lacks (a term of 24) keeps its notes behind and
+// is told.
+TEST(LineNotesOfANewCalculation, GoOntoTheLinesOfTheirNumberAndDate)
+{
+    const Loan loan = ThreeYears(amNormal);
+    TFlexAmortRows noted = Calculated(loan)->Rows();
+    PutNotes(noted);
+    noted[30].Comment = "Late in March";
+
+    Loan sevenPercent = loan;
+    sevenPercent.rate = 7;
+    TFlexAmortRows made = Calculated(sevenPercent)->Rows();
+    const TFlexAmortRows plain = made;
+    EXPECT_TRUE(NotesWithoutLine(noted, made).empty());
+    EXPECT_TRUE(CarryNotes(noted, made));
+    ASSERT_EQ(made.size(), noted.size());
+    for (size_t k = 0; k < made.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "line " << k);
+        TFlexAmortNotes expected = noted[k].Notes();
+        expected.Advance = plain[k].Advance;  // the new line's own (the amount, on the origination)
+        if (!HasNotes(noted[k]))
+            expected = plain[k].Notes();
+        EXPECT_EQ(made[k].Notes(), expected);
+    }
+    EXPECT_EQ(made[9].Advance, 0);
+    EXPECT_EQ(Figures(made), Figures(plain));
+
+    Loan shorter = loan;
+    shorter.term = 24;
+    TFlexAmortRows fewer = Calculated(shorter)->Rows();
+    EXPECT_EQ(NotesWithoutLine(noted, fewer), std::vector<size_t>{30});
+    EXPECT_TRUE(CarryNotes(noted, fewer));
+    EXPECT_EQ(fewer[5].Comment.str(), "Called about the escrow");
+
+    // Dates moved by a month: no line has a noted line's number and date.
+    Loan later = loan;
+    later.first = D(2024, 3, 1);
+    later.origination = D(2024, 2, 1);
+    TFlexAmortRows moved = Calculated(later)->Rows();
+    EXPECT_EQ(NotesWithoutLine(noted, moved), (std::vector<size_t>{5, 6, 7, 8, 30}));
+    EXPECT_FALSE(CarryNotes(noted, moved));
 }
 
 } // namespace

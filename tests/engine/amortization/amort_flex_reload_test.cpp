@@ -5,11 +5,14 @@
 // Rule of 78's (its lines in whole cents that add up to its finance charge),
 // for a balloon after a rate change (the payment solved again to leave the
 // balloon), for Half Monthly acceleration (the half payment's cent), and for
-// rows with figures another program worked out.
+// rows with figures another program worked out, and for Prepaid Principal
+// under every method (the next principal prepaid once, not again).
 #include <cmath>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "engine/amortization/amort_flex_methods.h"
+#include "engine/core/round_to.h"
 #include "tests/engine/amortization/amort_flex_test_support.h"
 
 using namespace kelro;
@@ -40,10 +43,14 @@ TFlexAmortRows RowsOf(const TschFlexAmort& s)
 }
 
 // The loan as the window saves it once `calculated` solved it: its payment
-// given (a Half Monthly loan's as the monthly payment its lines halve).
+// given (a Half Monthly loan's as the monthly payment its lines halve), and
+// a rate it solved as the window's rate field keeps it (single precision,
+// read back as the decimal it shows).
 Loan AsSaved(Loan l, const TschFlexAmort& calculated)
 {
     l.payment = Money(calculated.Payment) * (l.acceleration == 1 ? 2 : 1);
+    if (l.rate == 0)
+        l.rate = WidenSingle(static_cast<float>(calculated.Rate));
     return l;
 }
 
@@ -221,9 +228,11 @@ Loan Rule78(void (*change)(Loan&))
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Rule78Reload,
     ::testing::Values(Rule78Case{"solved", Rule78([](Loan&) {})},
+                      // The payment given, the rate solved from it.
                       Rule78Case{"given", Rule78([](Loan& l) {
                                      l.forcePayment = false;
                                      l.payment = 310;
+                                     l.rate = 0;
                                  })},
                       Rule78Case{"points_with_first", Rule78([](Loan& l) {
                                      l.points = 2;
@@ -274,6 +283,100 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                       Rule78Edit{"changed_payment", [](TFlexAmortRows& r) { r[10].Pmt = 500; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Prepaid Principal -------------------------------------------------------
+
+// Under Prepaid Principal each payment also pays the next period's principal
+// as the method schedules it. The window's Calc builds the schedule and
+// recalculates its rows once to add those extra payments; a Recalc with no
+// edit, a case file opened and a loan got recalculate the rows that gave:
+// each must give them back, not prepay the next principal again on top of
+// the prepayment they already hold. Figures by hand (10,000.00 at 6 % over
+// 36 months from 1 January 2024, first payment 1 February 2024, a regular
+// first period; each month's interest the balance x 0.005 to the cent):
+//   - Fixed Principal: 10,000 / 36 = 277.78 a month and as much again
+//     prepaid, 555.56 of principal a payment: 17 of them and an 18th of the
+//     555.48 left; interest on 10,000.00, 9,444.44, ..., 555.48: 475.00.
+//   - No Interest: the same 18 payments, no interest.
+//   - Interest Only: 50.00 of interest a month; the term's last payment
+//     (36) would repay the 10,000.00, so payment 35 prepays it: 35
+//     payments, 35 x 50.00 = 1,750.00 of interest.
+//   - Normal and Canadian: each payment prepays the principal of the next
+//     payment of the loan's schedule; their count is not worked here.
+struct PrepaidCase {
+    const char* name;
+    uint8_t method;
+    size_t payments;   // 0: not worked out by hand
+    double interest;
+};
+
+void PrintTo(const PrepaidCase& c, std::ostream* os) { *os << c.name; }
+
+class PrepaidPrincipal : public ::testing::TestWithParam<PrepaidCase> {};
+
+TEST_P(PrepaidPrincipal, RecalcOpenAndGetGiveBackTheRowsCalcMade)
+{
+    const PrepaidCase& c = GetParam();
+    Loan l = ThreeYearLoan();
+    l.method = c.method;
+    l.acceleration = 2;
+    if (c.method == 1)
+        l.compounding = 9;  // Canadian: monthly payments, semiannual compounding
+    if (c.method == 4)
+        l.rate = 0;         // No Interest: the window gives it no rate
+    auto first = Calculated(l);
+    const Loan saved = AsSaved(l, *first);
+    auto calc = Reloaded(saved, RowsOf(*first));
+    const TFlexAmortRows shown = RowsOf(*calc);
+    ExpectInvariants(*calc);
+
+    auto again = Reloaded(saved, shown);
+    ExpectSameRows(shown, RowsOf(*again));
+    auto third = Reloaded(saved, RowsOf(*again));
+    ExpectSameRows(shown, RowsOf(*third));
+    EXPECT_EQ(third->FinanceCharge, calc->FinanceCharge);
+    EXPECT_EQ(third->LastPaymentNumber, calc->LastPaymentNumber);
+
+    // Got from the loan database, whose columns keep cents: the same lines,
+    // none added for the trace of a cent the doubles leave.
+    TFlexAmortRows kept = shown;
+    for (TFlexAmortRow& r : kept)
+        for (double* money : {&r.Pmt, &r.ExtraPmt, &r.Principal, &r.Interest, &r.PrinBal})
+            *money = Cents(*money);
+    auto got = Reloaded(saved, kept);
+    ASSERT_EQ(got->RowCount(), shown.size());
+    for (size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "row " << k << ", got");
+        EXPECT_NEAR(got->Rows()[k].Pmt, shown[k].Pmt, 0.005);
+        EXPECT_NEAR(got->Rows()[k].ExtraPmt, shown[k].ExtraPmt, 0.005);
+        EXPECT_NEAR(got->Rows()[k].PrinBal, shown[k].PrinBal, 0.005);
+    }
+
+    if (c.payments == 0)
+        return;
+    ASSERT_EQ(shown.size(), c.payments + 1);
+    EXPECT_NEAR(Money(calc->FinanceCharge), c.interest, 1e-9);
+    if (c.method == 2 || c.method == 4) {
+        for (size_t k = 1; k + 1 < shown.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "payment " << k);
+            EXPECT_NEAR(shown[k].ExtraPmt, 277.78, 1e-9);
+            EXPECT_NEAR(shown[k].Principal, 555.56, 1e-9);
+        }
+        EXPECT_NEAR(shown.back().Principal, 555.48, 1e-9);
+    } else {
+        for (size_t k = 1; k + 1 < shown.size(); ++k)
+            EXPECT_EQ(shown[k].ExtraPmt, 0) << "payment " << k;
+        EXPECT_NEAR(shown.back().ExtraPmt, 10000, 1e-9);
+        EXPECT_NEAR(shown.back().Pmt, 50, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PrepaidPrincipal,
+                         ::testing::Values(PrepaidCase{"Normal", 0, 0, 0}, PrepaidCase{"Canadian", 1, 0, 0},
+                                           PrepaidCase{"FixedPrincipal", 2, 18, 475.00},
+                                           PrepaidCase{"InterestOnly", 3, 35, 1750.00},
+                                           PrepaidCase{"NoInterest", 4, 18, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- a balloon after a rate change -------------------------------------------
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
+#include "engine/loans/loan_equations.h"
 #include "engine/loans/loan_errors.h"
 #include "tests/engine/amortization/amort_flex_test_support.h"
 
@@ -221,16 +223,18 @@ TEST(FlexAmortSchedule, AGivenPaymentIsNotSolvedAgain)
     ExpectInvariants(*s);
 }
 
-// With the payment given, the Rule of 78's spreads the charge the payments
-// make: F = 12 x 900 - 10000 = 800, so payment 1 carries 12/78 of it,
-// 123.0769..., and payment 12 carries 1/78, 10.2564... (hand calculation).
+// With the payment given (the rate solved from it), the Rule of 78's
+// spreads the charge the payments make: F = 12 x 900 - 10000 = 800, so
+// payment 1 carries 12/78 of it, 123.0769..., and payment 12 carries 1/78,
+// 10.2564... (hand calculation).
 TEST(FlexAmortSchedule, AGivenPaymentSetsTheRule78FinanceCharge)
 {
     Loan l;
     l.method = 5;
     l.payment = 900;
+    l.rate = 0;
     auto s = Calculated(l);
-    EXPECT_EQ(s->Unknown, 0);
+    EXPECT_EQ(s->Unknown, luRate);
     const auto& rows = s->Rows();
     ASSERT_EQ(rows.size(), 13u);
     // F = 12 x 900 - 10000 = 800; payment k carries (13 - k) x 800 / 78 to
@@ -240,6 +244,80 @@ TEST(FlexAmortSchedule, AGivenPaymentSetsTheRule78FinanceCharge)
     EXPECT_NEAR(rows[12].Interest, 10.26, 1e-9);
     EXPECT_NEAR(rows[12].RunInterest, 800, 1e-6);
 }
+
+// A Rule of 78's loan charges what its payments pay beyond its amount, so
+// with all four figures given its lines charge the rate given only where
+// the payment is the one that rate makes of the amount over the term: Calc
+// takes the figures then, and otherwise refuses them (232, with what
+// disagrees) before any row is built, changing none of them. 6 % over 36
+// months from 1 January 2024: PMT(0.5 %; 36; -10000) = 304.2194 and
+// PMT(0.5 %; 36; -12000) = 365.0633 (LibreOffice Calc); 36 x 304.22 =
+// 10,951.92.
+struct Rule78GivenCase {
+    const char* name;
+    double amount, payment;
+    const char* refusal;  // how the words begin, nullptr: taken
+};
+
+void PrintTo(const Rule78GivenCase& c, std::ostream* os) { *os << c.name; }
+
+class Rule78AllFourGiven : public ::testing::TestWithParam<Rule78GivenCase> {};
+
+TEST_P(Rule78AllFourGiven, AreOneLoanOrRefused)
+{
+    const Rule78GivenCase& c = GetParam();
+    Loan l;
+    l.method = 5;
+    l.term = 36;
+    l.rate = 6;
+    l.origination = D(2024, 1, 1);
+    l.first = D(2024, 2, 1);
+    l.amount = c.amount;
+    l.payment = c.payment;
+    auto s = Configured(l);
+    if (c.refusal) {
+        try {
+            s->Calculate();
+            ADD_FAILURE() << "calculated";
+        } catch (const EScheduleException& e) {
+            EXPECT_EQ(e.Code(), 232);
+            const std::string text = e.what();
+            EXPECT_EQ(text.substr(0, std::string(c.refusal).size()), c.refusal) << text;
+            EXPECT_NE(text.find("No unknowns. Enter '0' for unknown."), std::string::npos) << text;
+        }
+        EXPECT_EQ(s->RowCount(), 0u);
+        EXPECT_NEAR(Money(s->Payment), c.payment, 1e-9);
+        EXPECT_EQ(s->Term, 36);
+        return;
+    }
+    s->Calculate();
+    EXPECT_EQ(s->Unknown, 0);
+    // The loan of the payment solved: 36 x 304.22, F = 951.92.
+    Loan solved = l;
+    solved.payment = 0;
+    auto made = Calculated(solved);
+    ASSERT_EQ(s->RowCount(), 37u);
+    ASSERT_EQ(made->RowCount(), 37u);
+    for (size_t k = 0; k < 37; ++k) {
+        SCOPED_TRACE(testing::Message() << "row " << k);
+        EXPECT_EQ(s->Rows()[k].Pmt, made->Rows()[k].Pmt);
+        EXPECT_EQ(s->Rows()[k].Interest, made->Rows()[k].Interest);
+        EXPECT_EQ(s->Rows()[k].PrinBal, made->Rows()[k].PrinBal);
+    }
+    EXPECT_NEAR(Money(s->FinanceCharge), 951.92, 1e-9);
+    ExpectInvariants(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payments, Rule78AllFourGiven,
+    ::testing::Values(
+        Rule78GivenCase{"BelowTheAmount", 12000, 304.22,
+                        "36 payments of $304.22 pay $10,951.92, less than the $12,000.00 lent"},
+        Rule78GivenCase{"OfAnotherRate", 10000, 400,
+                        "The payment of $400.00 is not the one 6.0000 % makes of $10,000.00 over 36 payments "
+                        "($304.22)"},
+        Rule78GivenCase{"OfTheRate", 10000, 304.22, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlexAmortSchedule, PaymentsInAdvanceCarryNoFirstInterest)
 {
