@@ -185,6 +185,8 @@ void TReport::SetFont(const std::string& name, int size)
 
 void TReport::SetFontSize(int size) { font_.Size = size > 0 ? size : 10; }
 
+double TReport::TextBelow() const { return kFaceBelow * font_.Size / 72.0; }
+
 void TReport::ClearTabs()
 {
     tabs_.clear();

@@ -105,6 +105,9 @@ public:
     void SetUnderline(bool on) { font_.Underline = on; }
     // Width of text in the current font, inches.
     double TextWidth(const std::string& text) const { return canvas_.TextWidth(text, font_); }
+    // How far the current font's characters reach below their baseline,
+    // inches: a rule under a line drawn nearer crosses its letters.
+    double TextBelow() const;
 
     // Tab stops, used in the order they were set.
     void ClearTabs();
