@@ -286,7 +286,8 @@ TReport::Ink TReport::InkOf(const std::string& text, double x, const ReportFont&
         return {x, x, blank};
     const size_t last = text.find_last_not_of(kBlanks);
     const double left = x + (first > 0 ? canvas_.TextWidth(text.substr(0, first), font) : 0.0);
-    return {left, left + canvas_.TextWidth(text.substr(first, last + 1 - first), font), blank};
+    const std::string inked = text.substr(first, last + 1 - first);
+    return {left, left + canvas_.TextWidth(inked, font), blank, inked.find_first_not_of("_-=") == std::string::npos};
 }
 
 std::pair<double, double> TReport::Emit(const std::string& text, const Placement& where)
@@ -331,7 +332,8 @@ bool TReport::StandAsPlaced(const std::vector<Pending>& texts) const
     const Ink* reach = nullptr;
     for (const Ink& ink : inks) {
         // A blank's width as the printer's face rounds it is a blank.
-        if (reach && ink.Left < reach->Right + std::max(reach->Blank, ink.Blank) * (1.0 - kBlankSlack))
+        if (reach && !(reach->Rule && ink.Rule) &&
+            ink.Left < reach->Right + std::max(reach->Blank, ink.Blank) * (1.0 - kBlankSlack))
             return false;
         if (!reach || ink.Right > reach->Right)
             reach = &ink;
@@ -520,6 +522,12 @@ void TReport::LayOutAgain(const std::vector<Pending>& texts)
                     lines[from] = std::move(more);
                     break;
                 }
+                // A character wider than the line (a font of inches) goes
+                // on a line with nothing else on it all the same.
+                if (lines[from].empty()) {
+                    lines[from].push_back(p);
+                    break;
+                }
             }
         }
         return from;
@@ -576,7 +584,7 @@ void TReport::LayOutAgain(const std::vector<Pending>& texts)
         for (size_t i = 0; i < lines[k].size(); ++i) {
             const Atom& a = *lines[k][i];
             if (!a.Fixed)
-                Draw(a.Text, x ? (*x)[i] : a.Natural, a.Font);
+                Draw(a.Text, x ? (*x)[i] : left, a.Font);
         }
     }
 }

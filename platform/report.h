@@ -183,6 +183,9 @@ private:
         double Left = 0.0;
         double Right = 0.0;
         double Blank = 0.0; // a blank of the text's font
+        // A rule drawn in characters ("______"): rules of a line may run
+        // into each other as one.
+        bool Rule = false;
     };
 
     void EnsurePage();
@@ -196,7 +199,8 @@ private:
     // Lays out and draws the texts of the current line.
     void Flush();
     // Whether the texts stand as placed: on the printable part of the paper,
-    // a blank apart from each other and from what the line already shows.
+    // a blank apart from each other and from what the line already shows
+    // (rules drawn in characters may meet).
     bool StandAsPlaced(const std::vector<Pending>& texts) const;
     void LayOutAgain(const std::vector<Pending>& texts);
     // The line below the current one, on a new page past the last line.

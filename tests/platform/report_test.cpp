@@ -455,6 +455,26 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](TReport& r) { r.SetFont("Courier New", 10); }, 1.0 / 6.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A rule drawn in characters is made of texts that run into one another on
+// purpose (18 underscores right-aligned a column of 12 apart): they stand.
+TEST(Report, RulesOfCharactersMayMeet)
+{
+    TReportRecorder rec;
+    RenderReport(Job([](TReport& r) {
+                     r.SetYPos(1.0);
+                     r.PrintLeft("Total:", 0.75);
+                     r.PrintRight(std::string(18, '_'), 4.5);
+                     r.PrintRight(std::string(18, '_'), 5.5);
+                     r.NewLine();
+                 }),
+                 rec);
+    const auto t = Texts(rec);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_NEAR(t[1].X, RightAt(4.5, 18), 1e-9);
+    EXPECT_NEAR(t[2].X, RightAt(5.5, 18), 1e-9);
+    EXPECT_NEAR(t[2].Y, 1.0, 1e-9);
+}
+
 // Asking where the print position is ends the layout of the line: a rule
 // drawn under it goes under the line its figure moved to.
 TEST(Report, YPosIsBelowALineThatMovedUnder)
