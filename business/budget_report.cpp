@@ -189,22 +189,29 @@ std::string MonthlyReport::PreparedForName() const
 void MonthlyReport::Footer()
 {
     // The last three lines above the bottom margin: the note on the
-    // percentages, a blank line, who the report is for and by whom.
+    // percentages, a blank line, who the report is for and by whom. In the
+    // 10 points of the page's body, whatever the printer font, so that the
+    // note keeps to its line; a line higher where the names take two.
     const TAmortAccountRec& a = contact_.Account;
-    r_.SetYPos(r_.LastLineY() - 2 * r_.LineHeight());
+    const int size = r_.Font().Size;
+    r_.SetFontSize(10);
+    std::string line = CutUtf8("Prepared For: " + a.FirstName, 39) + " ";
+    if (!Blank(a.MiddleInitial))
+        line += a.MiddleInitial + ". ";
+    if (!Blank(a.LastName))
+        line += a.LastName;
+    const std::string by = "Prepared By: " + contact_.Preparer;
+    const bool oneLine = 0.3 + r_.TextWidth(Trimmed(line) + " ") + r_.TextWidth(by) <= 7.9;
+    r_.SetYPos(r_.LastLineY() - (oneLine ? 2 : 3) * r_.LineHeight());
     r_.PrintLeft(s_.PercentBasis == 0
                      ? "*Projected expense percentages are a percent of the projected total income for the month."
                      : "*Actual expense percentages are a percent of the projected budgeted expense.",
                  0.3);
     r_.NewLine();
     r_.NewLine();
-    std::string line = CutUtf8("Prepared For: " + a.FirstName, 39) + " ";
-    if (!Blank(a.MiddleInitial))
-        line += a.MiddleInitial + ". ";
-    if (!Blank(a.LastName))
-        line += a.LastName;
     r_.PrintLeft(line, 0.3);
-    r_.PrintRight("Prepared By: " + contact_.Preparer, 7.9);
+    r_.PrintRight(by, 7.9);
+    r_.SetFontSize(size);
 }
 
 void MonthlyReport::CoverPage()

@@ -32,11 +32,12 @@ constexpr int kRightLabelStart = 48;
 constexpr int kRightTotalEnd = 89;
 
 // Where column n of the report is: a character of the printer font apart,
-// closer where the font is too large for the last column to end on the
-// paper (from 11 points on letter paper).
+// closer where the font is too large for the last column to end where the
+// printer prints (from 11 points on letter paper); the report then moves
+// apart whatever the closer columns crowd.
 double At(const TReport& report, int n)
 {
-    const double unit = std::min(report.TextWidth("0"), (report.PageWidth() - kReportLeft) / kProfitEnd);
+    const double unit = std::min(report.TextWidth("0"), (report.PrintableRight() - kReportLeft) / kProfitEnd);
     return kReportLeft + n * unit;
 }
 

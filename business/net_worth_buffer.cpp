@@ -385,34 +385,40 @@ void TbufNetWorth::OnPrint(TReport& report)
     report.PrintCenter(Title(), 4.25);
     report.SetUnderline(false);
     report.SetBold(false);
-    report.SetYPos(8.5);
     if (PreparedFor) {
-        const auto line = [&](const std::string& label, const std::string& value) {
-            report.PrintLn(Format("\t%-18s %30s", {label, value}));
-        };
-        line("Prepared For:", ContactName(account));
+        std::vector<std::pair<std::string, std::string>> lines;
+        lines.emplace_back("Prepared For:", ContactName(account));
         if (!Trimmed(account.Business).empty())
-            line("Business:", account.Business);
+            lines.emplace_back("Business:", account.Business);
         if (!Trimmed(account.Address1).empty())
-            line("Address:", account.Address1);
+            lines.emplace_back("Address:", account.Address1);
         if (!Trimmed(account.Address2).empty())
-            line("", account.Address2);
+            lines.emplace_back("", account.Address2);
         const std::string city = Trimmed(account.City), state = Trimmed(account.State);
-        line("", !city.empty() && !state.empty() ? city + ", " + state : Trimmed(city + state));
+        lines.emplace_back("", !city.empty() && !state.empty() ? city + ", " + state : Trimmed(city + state));
         if (!Trimmed(account.Zip).empty())
-            line("", account.Zip);
+            lines.emplace_back("", account.Zip);
         if (!Trimmed(account.Country).empty())
-            line("", account.Country);
+            lines.emplace_back("", account.Country);
         // A phone field that holds only its mask's dashes is empty.
         const auto dialled = [](const std::string& phone) {
             return Trimmed(DeleteFirstChar('-', DeleteFirstChar('-', phone)));
         };
         if (!dialled(account.Phone1).empty())
-            line(DeleteFirstChar('&', "P&hone1:"), account.Phone1);
+            lines.emplace_back(DeleteFirstChar('&', "P&hone1:"), account.Phone1);
         if (!dialled(account.Phone2).empty())
-            line("Phone2:", account.Phone2);
+            lines.emplace_back("Phone2:", account.Phone2);
         if (!Trimmed(account.Extension).empty())
-            line(DeleteFirstChar('&', "E&xt:"), account.Extension);
+            lines.emplace_back(DeleteFirstChar('&', "E&xt:"), account.Extension);
+        // 8.5 inches down, or higher where a large printer font would take
+        // the block past the page's last line.
+        const double lastStart = report.LastLineY() - static_cast<double>(lines.size() + 2) * report.LineHeight();
+        report.SetYPos(std::max(std::min(8.5, lastStart), report.YPos() + report.LineHeight()));
+        const auto line = [&](const std::string& label, const std::string& value) {
+            report.PrintLn(Format("\t%-18s %30s", {label, value}));
+        };
+        for (const auto& [label, value] : lines)
+            line(label, value);
         report.NewLine();
         report.NewLine();
         line("Prepared By:", preparer);

@@ -261,9 +261,13 @@ void TbufPVSeries::PrintPageHeader(TReport& report) const
     report.NewLine();
     report.NewLine();
     // The notes and who the schedule is for stand at the foot of the page,
-    // the last of them on the page's last line.
+    // the last of them on the page's last line: a line higher where a large
+    // printer font puts the preparer under the name.
     const int size = report.Font().Size;
-    report.SetYPos(report.LastLineY() - 3 * report.LineHeight());
+    const std::string preparedFor = "Prepared For: " + PreparedForName(DefaultAccount());
+    const std::string preparedBy = "Prepared By: " + Preparer();
+    const bool oneLine = 0.25 + report.TextWidth(preparedFor + " ") + report.TextWidth(preparedBy) <= 7.9;
+    report.SetYPos(report.LastLineY() - (oneLine ? 3 : 4) * report.LineHeight());
     report.SetFontSize(8);
     report.PrintLeft("* PV of N period's deposit after N periods.", 0.25);
     report.NewLine();
@@ -271,8 +275,8 @@ void TbufPVSeries::PrintPageHeader(TReport& report) const
     report.NewLine();
     report.SetFontSize(size);
     report.NewLine();
-    report.PrintLeft("Prepared For: " + PreparedForName(DefaultAccount()), 0.25);
-    report.PrintRight("Prepared By: " + Preparer(), 7.9);
+    report.PrintLeft(preparedFor, 0.25);
+    report.PrintRight(preparedBy, 7.9);
     // Then the head of the page.
     report.GotoFirstLine();
     report.NewLine();

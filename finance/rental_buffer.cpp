@@ -1,5 +1,6 @@
 #include "finance/rental_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/amortization/amort_account_rec.h"
@@ -407,7 +408,9 @@ void TbufRentalAnalysis::PrintSchedule(TReport& report)
 {
     PrintSummary(report);
     report.NewLine();
-    report.SetYPos(8.5);
+    // 8.5 inches down, or below the inputs where a large printer font
+    // takes them further.
+    report.SetYPos(std::max(8.5, report.YPos()));
     const TStRegIniEx& store = SettingsStore();
     const double centre = report.PageWidth() / 2;
     if (PreparedFor) {
@@ -484,7 +487,8 @@ void TbufRentalAnalysis::PrintPageHeader(TReport& report)
         report.PrintRight(text, x);
     report.SetBold(false);
     report.SetItalic(false);
-    report.SetYPos(report.YPos() + 0.07);
+    // Under the headings' letters, however large the printer font.
+    report.SetYPos(report.YPos() + std::max(0.07, report.TextBelow() + 0.01));
     report.Line(0.3, report.YPos(), 8.0, report.YPos());
     report.NewLine();
 }

@@ -141,9 +141,10 @@ void TScheduleBuffer::PrintPreparedForCover(TReport& report, const std::string& 
 {
     const auto lines = PreparedForLines(DefaultAccount(), TPhoneRule::HasDigits);
     // From 8.5 inches down, or higher when the block would pass the bottom
-    // margin (a full address under a wide bottom margin).
+    // margin (a full address under a wide bottom margin), but never over the
+    // lines above it (a large printer font takes them further down).
     const double lastStart = report.LastLineY() - static_cast<double>(lines.size() + 2) * report.LineHeight();
-    report.SetYPos(std::min(8.5, lastStart));
+    report.SetYPos(std::max(std::min(8.5, lastStart), report.YPos()));
     for (const auto& [caption, value] : lines) {
         report.PrintCenter(Format(format, {caption, value}), centre);
         report.NewLine();
@@ -203,9 +204,11 @@ void TScheduleBuffer::PrintHeadings(TReport& report, const std::vector<std::vect
     }
     report.SetBold(false);
     report.SetItalic(false);
+    // Under the headings' letters, however large the printer font.
+    const double below = std::max(0.06, report.TextBelow() + 0.01);
     const double y = report.YPos();
-    report.Line(0.2, y + 0.06, 8.0, y + 0.06);
-    report.SetYPos(y + 0.07);
+    report.Line(0.2, y + below, 8.0, y + below);
+    report.SetYPos(y + below + 0.01);
 }
 
 void TScheduleBuffer::PrintSummaryTitle(TReport& report) const

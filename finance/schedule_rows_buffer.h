@@ -196,7 +196,8 @@ protected:
         std::vector<double> year(sums, 0.0), running(sums, 0.0);
         const auto totals = [&] {
             const TYearTotals<Row>& y = *layout.YearTotals;
-            const double rule = report.YPos() + 0.045; // just under the row, clear of the totals
+            // Just under the row, clear of its letters and of the totals.
+            const double rule = report.YPos() + std::max(0.045, report.TextBelow());
             report.Line(y.RuleFrom, rule, y.RuleTo, rule);
             const auto line = [&](const char* caption, const std::vector<double>& values) {
                 report.NewLine();

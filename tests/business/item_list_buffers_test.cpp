@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -250,11 +251,13 @@ TEST(GrossProfit, ReportListsEachRowOnTwoLinesThenTheTotals)
     EXPECT_NEAR(at("Total Cost:"), 0.5 + 48 * kChar, 1e-9);
 }
 
-// With a larger printer font the columns keep to the paper: from 11 points
-// a character (0.6 x size / 72 inch in the recorder) is wider than the
-// 8.0 / 89 inch the 89 characters from 0.5 inch may take on letter paper, so
-// the columns close up and the last one ends at the paper's edge, 8.5.
-// Every figure of the rows still prints whole, a blank from the next.
+// With a larger printer font the columns keep to the part of the paper a
+// printer prints on: from 11 points a character (0.6 x size / 72 inch in
+// the recorder) is wider than the 7.75 / 89 inch the 89 characters from 0.5
+// inch may take before the quarter inch at the paper's edge, so the columns
+// close up and the last one ends at 8.25 (where a row's figures crowd each
+// other there, they move apart along the line). Every figure of the rows
+// still prints whole, a blank from the next.
 class ItemListReportFont : public ::testing::TestWithParam<int> {};
 TEST_P(ItemListReportFont, KeepsEveryColumnOnThePaper)
 {
@@ -277,8 +280,10 @@ TEST_P(ItemListReportFont, KeepsEveryColumnOnThePaper)
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
     for (const RecordedItem& i : recorder.Items()) {
         if (i.Text == "15.00") {
-            EXPECT_NEAR(i.X + 5 * character, std::min(0.5 + 89 * character, 8.5), 1e-9);
+            EXPECT_NEAR(i.X + 5 * character, std::min(0.5 + 89 * character, 8.25), 1e-9);
         }
+        EXPECT_GE(i.X, 0.25 - 1e-9) << i.Text;
+        EXPECT_LE(i.X + static_cast<double>(i.Text.size()) * character, 8.25 + 1e-9) << i.Text;
     }
 }
 INSTANTIATE_TEST_SUITE_P(GrossProfit, ItemListReportFont, ::testing::Values(8, 10, 11, 12, 14),
@@ -447,28 +452,6 @@ bool GivesBack(const std::string& text, Form form, long double value)
     return back && std::fabs(*back - value) <= std::max(0.005L, std::fabs(value) * 1e-14L);
 }
 
-// The characters the whole figure takes: its integer digits, their
-// separators, the point and two decimals, the sign and "$".
-size_t WholeWidth(long double value, Form form)
-{
-    if (form == Form::Count)
-        return std::to_string(static_cast<long long>(value)).size();
-    char text[512];
-    std::snprintf(text, sizeof text, "%.2Lf", std::fabs(value));
-    const size_t integer = static_cast<size_t>(std::strchr(text, '.') - text);
-    const size_t sign = value <= -0.005L ? (form == Form::Money ? 2 : 1) : 0;
-    const size_t separators = form == Form::Percent ? 0 : (integer - 1) / 3;
-    return (form == Form::Money ? 1 : 0) + integer + separators + 3 + sign;
-}
-
-// A run of '#' with the sign of the value as the form writes it.
-bool IsRunWithSign(const std::string& text, Form form, long double value)
-{
-    const bool negative = form == Form::Count ? value < 0 : value <= -0.005L;
-    const std::string run = negative ? (form == Form::Money ? R"(\(#+\))" : "-#+") : "#+";
-    return std::regex_match(text, std::regex(run));
-}
-
 enum class Calculator { GrossProfit, WeightedAverage };
 
 // One width of the figures: a row's quantity of `digits` digits (at most
@@ -625,10 +608,11 @@ TEST_P(FiguresOfEveryWidth, TheCopySplitByTabsGivesBackEveryWholeFigure)
 }
 
 // On the printed page no two texts of a line come within a blank of each
-// other, and each figure ends at its column's end, whole, or as a run of '#'
-// with its sign where the whole figure would have come within a blank of
-// the text before it.
-TEST_P(FiguresOfEveryWidth, ThePrintKeepsEachFigureApartWholeOrARunWithItsSign)
+// other and every figure is whole: it ends at its column's end (a text at
+// its column's start) wherever its line, so placed, stands a blank apart on
+// the printable paper (a quarter inch in from each edge); where the line
+// does not, its figures move apart along it, never to a run of '#'.
+TEST_P(FiguresOfEveryWidth, ThePrintKeepsEachFigureApartAndWhole)
 {
     TReportRecorder recorder;
     TReport report(recorder, ReportPageSetup{}, ReportFont{});
@@ -663,32 +647,38 @@ TEST_P(FiguresOfEveryWidth, ThePrintKeepsEachFigureApartWholeOrARunWithItsSign)
         if (i.What == RecordedItem::Kind::Text)
             texts.push_back(i);
     ASSERT_EQ(texts.size(), expected.size());
+    // Where each text would stand at its column, and whether its line so
+    // placed would stand: a blank apart, on the printable paper.
+    const auto natural = [&](size_t k) {
+        const double column = 0.5 + expected[k].Column * kPitch;
+        const double width = static_cast<double>(texts[k].Text.size()) * kPitch;
+        return expected[k].Align == Placed::Left ? std::pair{column, column + width} : std::pair{column - width, column};
+    };
+    std::map<long, bool> lineStands;
+    std::map<long, std::vector<std::pair<double, double>>> lines;
+    for (size_t k = 0; k < texts.size(); ++k)
+        if (expected[k].Align != Placed::Centre)
+            lines[std::lround(texts[k].Y * 1000)].push_back(natural(k));
+    for (auto& [y, spans] : lines) {
+        std::sort(spans.begin(), spans.end());
+        bool stands = spans.front().first >= 0.25 - 1e-9 && spans.back().second <= 8.25 + 1e-9;
+        for (size_t i = 1; i < spans.size(); ++i)
+            stands = stands && spans[i].first >= spans[i - 1].second + kPitch - 1e-9;
+        lineStands[y] = stands;
+    }
     for (size_t k = 0; k < texts.size(); ++k) {
         const RecordedItem& t = texts[k];
         const Placed& e = expected[k];
-        const double column = 0.5 + e.Column * kPitch;
-        const double right = t.X + static_cast<double>(t.Text.size()) * kPitch;
-        if (e.Align == Placed::Left) {
-            EXPECT_NEAR(t.X, column, 1e-9) << t.Text;
-        } else if (e.Align == Placed::Right) {
-            EXPECT_NEAR(right, column, 1e-9) << t.Text;
+        EXPECT_GE(t.X, 0.25 - 1e-9) << t.Text;
+        EXPECT_LE(t.X + static_cast<double>(t.Text.size()) * kPitch, 8.25 + 1e-9) << t.Text;
+        if (e.Align != Placed::Centre && lineStands[std::lround(t.Y * 1000)]) {
+            EXPECT_NEAR(t.X, natural(k).first, 1e-9) << t.Text;
         }
         if (!e.Figure) {
             EXPECT_EQ(t.Text, e.Text);
             continue;
         }
-        if (GivesBack(t.Text, *e.Figure, e.Value))
-            continue;
-        EXPECT_TRUE(IsRunWithSign(t.Text, *e.Figure, e.Value))
-            << t.Text << " stands for " << static_cast<double>(e.Value);
-        // A run only where the whole figure would have reached within a
-        // blank of the text before it on the line.
-        ASSERT_GT(k, 0u);
-        const RecordedItem& before = texts[k - 1];
-        ASSERT_NEAR(before.Y, t.Y, 1e-9) << t.Text << " is the first of its line, with room to the margin";
-        const double beforeEnds = before.X + static_cast<double>(before.Text.size()) * kPitch;
-        EXPECT_LT(column - static_cast<double>(WholeWidth(e.Value, *e.Figure)) * kPitch, beforeEnds + kPitch - 1e-9)
-            << t.Text << " stands for " << static_cast<double>(e.Value) << ", which fits";
+        EXPECT_TRUE(GivesBack(t.Text, *e.Figure, e.Value)) << t.Text << " stands for " << static_cast<double>(e.Value);
     }
 }
 

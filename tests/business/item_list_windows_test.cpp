@@ -139,9 +139,9 @@ TEST_F(ItemListWindows, LargestAmountsShowWholeInTheGrid)
 // Totals past the nine digits of the fields' picture, typed as a user
 // would, Calc, then Ctrl+P and Copy. The fields show the totals whole
 // (they fit the fields at the window's size); the printed page keeps every
-// figure a blank from the next, whole or a run of '#' (a 17-character row
-// total has 15 characters between the unit value and its column's end);
-// the copy keeps every figure whole between tabs. Figures by hand:
+// figure whole and a blank from the next (a 17-character row total, with 15
+// characters between the unit value and its column's end, moves right along
+// its line); the copy keeps every figure whole between tabs. Figures by hand:
 // - weighted average: Steel 2,000,000 x 5,000.00 = 10,000,000,000.00 and
 //   x 6,500.00 = 13,000,000,000.00 (profit 3,000,000,000.00); Copper 300 x
 //   12.50 = 3,750.00 and x 15.00 = 4,500.00; Screws 1,000,000 x 0.05 =
@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
             {{"1", "Steel", "2000000", "5,000.00", "6,500.00", "10,000,000,000.00", "13,000,000,000.00"},
              {"2", "Copper", "300", "12.50", "15.00", "3,750.00", "4,500.00"},
              {"3", "Screws", "1000000", "0.05", "0.08", "50,000.00", "80,000.00"}},
-            {"1\tSteel\t2000000\t5,000.00\t###############",
-             "6,500.00\t###############\t###############",
+            {"1\tSteel\t2000000\t5,000.00\t10,000,000,000.00",
+             "6,500.00\t13,000,000,000.00\t3,000,000,000.00",
              "2\tCopper\t300\t12.50\t3,750.00",
              "15.00\t4,500.00\t750.00",
              "3\tScrews\t1000000\t0.05\t50,000.00",
@@ -231,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {"oedQuantity", "10,000"}},
                        {{"1", "Widgets", "10000", "999,999,999.99", "999,999,999.99", "9,999,999,999,900.00",
                          "9,999,999,999,900.00"}},
-                       {"1\tWidgets\t10000\t999,999,999.99\t###############",
-                        "999,999,999.99\t###############\t0.00",
+                       {"1\tWidgets\t10000\t999,999,999.99\t9,999,999,999,900.00",
+                        "999,999,999.99\t9,999,999,999,900.00\t0.00",
                         "Total Sale:\t$9,999,999,999,900.00\tTotal Cost:\t$9,999,999,999,900.00",
                         "Gross Profit:\t$0.00\tGross Profit Margin (%):\t0.00",
                         "Quantity:\t10000\tReturn on Investment (%):\t0.00"}}),

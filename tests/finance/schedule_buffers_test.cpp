@@ -672,19 +672,18 @@ TEST_F(ScheduleReports, AnnuityShowsTheAfterTaxTotalWhenTaxesMakeADifference)
 // a year, monthly, for 120 months. Hand (a Python decimal run of the
 // months, each month's interest 1 % of the balance rounded to the cent):
 // period 42 has earned 987,898.96 in all (a balance of 5,187,898.96),
-// period 43 1,039,777.95 (5,339,777.95), period 115 9,902,048.91, period
-// 116 10,116,069.40 (a balance of 21,716,069.40), period 120 11,003,868.99
-// (23,003,868.99). Right-aligned at 6.7 inches, a running interest of 13
-// characters or more would come within a blank of the losses beside it,
-// which end at 5.6, and read as one number with them: from period 43 it
-// shows as a run filling 5.6 + a blank to 6.7, 12 characters at 1/12 inch.
-// The balance beside it, right-aligned at 7.9, then has 6.7 + a blank to
-// 7.9, 13 characters: period 69's 9,868,944.26 prints whole, from period
-// 70's 10,067,633.70 (14 characters) on it shows as a run of 13.
-// The total interest on the running totals line, 14 characters at 2.8,
-// would reach over "Running Totals:" ending at 1.8: a run of 11. Nothing
-// prints over anything else; the copied schedule keeps every figure.
-TEST_F(ScheduleReports, FutureValueFiguresTooWideForTheirColumnsShowAsRuns)
+// period 43 1,039,777.95 (5,339,777.95), period 69 2,968,944.26
+// (9,868,944.26), period 70 3,067,633.70 (10,067,633.70), period 115
+// 9,902,048.91 (21,402,048.91), period 116 10,116,069.40 (21,716,069.40),
+// period 120 11,003,868.99 (23,003,868.99): each balance the deposits so far
+// and the interest. Right-aligned at 6.7 inches, a running interest of 13
+// characters would come within a blank of the losses beside it, which end
+// at 5.6, and read as one number with them: it moves right, and the balance
+// beside it with it, as far as the line holds them, and prints whole. So
+// does the total interest on the running totals line, which would reach
+// over "Running Totals:". Nothing prints over anything else; nothing is a
+// run of '#'.
+TEST_F(ScheduleReports, FutureValueFiguresTooWideForTheirColumnsMoveApartWhole)
 {
     TbufFV b;
     MonthlyDeposits(b, 0, 120);
@@ -694,15 +693,21 @@ TEST_F(ScheduleReports, FutureValueFiguresTooWideForTheirColumnsShowAsRuns)
     b.PrintSchedule(false);
     const auto lines = recorder.Last().TextLines();
     EXPECT_EQ(Count(lines, "\t$50,375.24\t$100,000.00\t$0.00\t$987,898.96\t$5,187,898.96"), 1);
-    EXPECT_EQ(Count(lines, "\t$51,878.99\t$100,000.00\t$0.00\t############\t$5,339,777.95"), 1);
-    EXPECT_EQ(Count(lines, "\t$96,722.22\t$100,000.00\t$0.00\t############\t$9,868,944.26"), 1);
-    EXPECT_EQ(Count(lines, "\t$98,689.44\t$100,000.00\t$0.00\t############\t#############"), 1);
-    EXPECT_EQ(Count(lines, "115/10\t08/15/2013\t$210,911.38\t$100,000.00\t$0.00\t############\t#############"), 1);
-    EXPECT_EQ(Count(lines, "116/10\t09/15/2013\t$214,020.49\t$100,000.00\t$0.00\t############\t#############"), 1);
-    EXPECT_EQ(Count(lines, "120/11\t01/15/2014\t$226,770.98\t$100,000.00\t$0.00\t############\t#############"), 1);
-    EXPECT_EQ(Count(lines, "Running Totals:\t###########\t$12,000,000.00\t$0.00"), 1);
-    // Each text a blank at least from the next.
+    EXPECT_EQ(Count(lines, "\t$51,878.99\t$100,000.00\t$0.00\t$1,039,777.95\t$5,339,777.95"), 1);
+    EXPECT_EQ(Count(lines, "\t$96,722.22\t$100,000.00\t$0.00\t$2,968,944.26\t$9,868,944.26"), 1);
+    EXPECT_EQ(Count(lines, "\t$98,689.44\t$100,000.00\t$0.00\t$3,067,633.70\t$10,067,633.70"), 1);
+    EXPECT_EQ(Count(lines, "115/10\t08/15/2013\t$210,911.38\t$100,000.00\t$0.00\t$9,902,048.91\t$21,402,048.91"), 1);
+    EXPECT_EQ(Count(lines, "116/10\t09/15/2013\t$214,020.49\t$100,000.00\t$0.00\t$10,116,069.40\t$21,716,069.40"), 1);
+    EXPECT_EQ(Count(lines, "120/11\t01/15/2014\t$226,770.98\t$100,000.00\t$0.00\t$11,003,868.99\t$23,003,868.99"), 1);
+    EXPECT_EQ(Count(lines, "Running Totals:\t$11,003,868.99\t$12,000,000.00\t$0.00"), 1);
+    // Each text a blank at least from the next, on the printable paper.
     EXPECT_EQ(recorder.Last().Collisions(1.0 / 12.0), std::vector<std::string>{});
+    for (const RecordedItem& i : recorder.Last().Items()) {
+        if (i.What != RecordedItem::Kind::Text)
+            continue;
+        EXPECT_EQ(i.Text.find("##"), std::string::npos) << i.Text;
+        EXPECT_LE(i.X + static_cast<double>(i.Text.size()) / 12.0, 8.25 + 1e-9) << i.Text;
+    }
     const std::string copied = b.ScheduleClipboardText();
     EXPECT_NE(copied.find("$1,039,777.95"), std::string::npos);
     EXPECT_NE(copied.find("$9,902,048.91"), std::string::npos);

@@ -193,18 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
 // A result too wide for its field: 10,000 (or -2,500) at 5 % compounded
 // monthly over 999,999 days, Actual/365, grows to a figure of over sixty
 // digits, which the engine lets through. The fields show that it does not
-// fit, with its sign, never the right-hand end of its digits; so does the
-// printed report, never over the caption or off the paper; Copy gives the
-// whole figure.
+// fit, with its sign, never the right-hand end of its digits; Copy gives the
+// whole figure. The printed report has the whole line's width for it: with
+// its caption the figure would take more than the 8 inches between the
+// paper's quarter-inch edges (printer font Courier New 10, 1/12 inch a
+// character on the recorder), so it prints whole under its caption, never
+// over it and never off the paper.
 struct TooWideCase {
     const char* name;
     const char* amount;
     const char* shown;
     const char* copied; // how the copied figure begins
-    // The report's value column (printer font Courier New 10, 1/12 inch a
-    // character on the recorder; paper 8.5 wide, centre 4.25) runs from
-    // 4.27 to 6.23 inches: 1.96 inches, 23 characters.
-    const char* printed;
 };
 class TooWideResult : public WindowTest, public ::testing::WithParamInterface<TooWideCase> {};
 TEST_P(TooWideResult, ShowsThatItDoesNotFit)
@@ -222,10 +221,13 @@ TEST_P(TooWideResult, ShowsThatItDoesNotFit)
     EXPECT_EQ(Text(w, "oedFV").toStdString(), c.shown);
     w->btnCopy->click();
     const std::string text = ClipboardText();
-    const size_t at = text.find("Future Value:");
-    ASSERT_NE(at, std::string::npos) << text;
-    const size_t figure = text.find_first_not_of(" \t", text.find(':', at) + 1);
-    const std::string copied = text.substr(figure, text.find_first_of("\r\n", figure) - figure);
+    const auto copiedFigure = [&text](const std::string& caption) {
+        const size_t at = text.find(caption);
+        EXPECT_NE(at, std::string::npos) << text;
+        const size_t figure = text.find_first_not_of(" \t", text.find(':', at) + 1);
+        return text.substr(figure, text.find_first_of("\r\n", figure) - figure);
+    };
+    const std::string copied = copiedFigure("Future Value:");
     EXPECT_EQ(copied.substr(0, std::string(c.copied).size()), c.copied) << copied;
     // Every digit of the figure, more than sixty of them before the point.
     EXPECT_EQ(copied.find('#'), std::string::npos) << copied;
@@ -236,24 +238,23 @@ TEST_P(TooWideResult, ShowsThatItDoesNotFit)
     w->btnPrint->click();
     ASSERT_EQ(recorder.Runs().size(), 1u);
     const auto lines = recorder.Last().TextLines();
-    for (const char* caption : {"Interest For Term:", "Future Value:"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(caption) + "\t" + c.printed), lines.end())
-            << caption;
-    // The line of each run holds its caption and the run, side by side on
-    // the paper.
-    for (const RecordedItem& item : recorder.Last().Items()) {
-        if (item.Text.find("##") == std::string::npos)
-            continue;
-        EXPECT_NEAR(item.X + static_cast<double>(item.Text.size()) / 12.0, 6.23, 1e-9) << item.Text;
-        EXPECT_GE(item.X, 4.27 - 1e-9) << item.Text;
+    for (const char* caption : {"Interest For Term:", "Future Value:"}) {
+        const auto at = std::find(lines.begin(), lines.end(), std::string(caption));
+        ASSERT_NE(at, lines.end()) << caption;
+        ASSERT_NE(at + 1, lines.end()) << caption;
+        EXPECT_EQ(*(at + 1), copiedFigure(caption)) << caption;
     }
-    EXPECT_EQ(recorder.Last().Collisions(), std::vector<std::string>{});
+    for (const RecordedItem& item : recorder.Last().Items()) {
+        EXPECT_EQ(item.Text.find("##"), std::string::npos) << item.Text;
+        EXPECT_GE(item.X, 0.25 - 1e-9) << item.Text;
+        EXPECT_LE(item.X + static_cast<double>(item.Text.size()) / 12.0, 8.25 + 1e-9) << item.Text;
+    }
+    EXPECT_EQ(recorder.Last().Collisions(1.0 / 12.0), std::vector<std::string>{});
 }
-INSTANTIATE_TEST_SUITE_P(
-    SingleValue, TooWideResult,
-    ::testing::Values(TooWideCase{"Positive", "10000", "##############", "$", "#######################"},
-                      TooWideCase{"Negative", "-2500", "(##############)", "($", "(#####################)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SingleValue, TooWideResult,
+                         ::testing::Values(TooWideCase{"Positive", "10000", "##############", "$"},
+                                           TooWideCase{"Negative", "-2500", "(##############)", "($"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failures reach the error box and change nothing ----------------------------------------
 

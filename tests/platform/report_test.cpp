@@ -95,26 +95,47 @@ INSTANTIATE_TEST_SUITE_P(
         TabCase{"Center", TabJustify::Center, "abcdef", 3.25}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A figure too wide for where it goes (the engine lets results of any size
-// through) prints as a run of '#' with its sign, filling the room it has:
-// never over the text before it, never off the paper. The recorder's pitch
-// is 1/12 inch, its paper 8.5 inches wide; each expected run length and
-// position below is worked out by hand from the tab stops and those widths.
-// The tabs are those of the single-page reports: tab 1 left-justified at
-// 2.25, tab 2 right-justified at 4.25, both 2.0 wide with margin 0.02, so a
-// caption starts at 2.27 and a value ends at 6.23 in the column [4.27, 6.23].
+// A line whose texts do not stand where they were put is laid out again:
+// its texts move apart, a blank at least, inside the quarter inch of paper
+// every printer leaves; what does not fit goes to a line of its own under
+// it, and only a figure wider than the whole line becomes a run of '#' with
+// its sign. The recorder's pitch is 1/12 inch, its paper 8.5 x 11 inches,
+// so the printable line runs from 0.25 to 8.25 inches; each case prints on
+// the line 1.0 inch down (lines 1/6 inch apart), and every place below is
+// worked out by hand from those widths. The tabs are those of the
+// single-page reports: tab 1 left-justified at 2.25, tab 2 right-justified
+// at 4.25, both 2.0 wide with margin 0.02, so a caption starts at 2.27 and
+// a value ends at 6.23.
+constexpr double kLine1 = 1.0, kLine2 = 1.0 + 1.0 / 6.0, kLine3 = 1.0 + 2.0 / 6.0;
+// The left end of n characters right-aligned at x.
+constexpr double RightAt(double x, int n) { return x - n * kChar10; }
+// 65 characters of money: "$1,000,...,000.00".
+const std::string kWideMoney = [] {
+    std::string text = "$1";
+    for (int k = 0; k < 15; ++k)
+        text += ",000";
+    return text + ".00";
+}();
+// n times the word, a blank between.
+std::string Words(const std::string& word, int n)
+{
+    std::string text = word;
+    for (int k = 1; k < n; ++k)
+        text += " " + word;
+    return text;
+}
+
 struct ShownText {
     std::string text;
     double x;
+    double y = kLine1;
 };
-struct FitCase {
+struct LayoutCase {
     const char* name;
     std::function<void(TReport&)> body;
     std::vector<ShownText> shown; // every text drawn, in order
-    // Texts that print over each other (none where a figure was the cause).
-    std::vector<std::string> collisions = {};
 };
-class FigureFit : public ::testing::TestWithParam<FitCase> {};
+class LineLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 void SingleReportTabs(TReport& r)
 {
@@ -123,138 +144,175 @@ void SingleReportTabs(TReport& r)
     r.SetTab(4.25, TabJustify::Right, 2.0, 2);
 }
 
-TEST_P(FigureFit, NeverOverTheLineNorOffThePaper)
+TEST_P(LineLayout, TextsStandApartOnThePrintablePaper)
 {
-    const FitCase& c = GetParam();
+    const LayoutCase& c = GetParam();
     TReportRecorder rec;
-    RenderReport(Job(c.body), rec);
+    RenderReport(Job([&](TReport& r) {
+                     r.SetYPos(kLine1);
+                     c.body(r);
+                 }),
+                 rec);
     const auto texts = Texts(rec);
     ASSERT_EQ(texts.size(), c.shown.size());
     for (size_t k = 0; k < texts.size(); ++k) {
         EXPECT_EQ(texts[k].Text, c.shown[k].text) << k;
-        EXPECT_NEAR(texts[k].X, c.shown[k].x, 1e-9) << k;
+        EXPECT_NEAR(texts[k].X, c.shown[k].x, 1e-9) << texts[k].Text;
+        EXPECT_NEAR(texts[k].Y, c.shown[k].y, 1e-9) << texts[k].Text;
+        EXPECT_GE(texts[k].X, 0.25 - 1e-9) << texts[k].Text;
+        EXPECT_LE(texts[k].X + static_cast<double>(texts[k].Text.size()) * kChar10, 8.25 + 1e-9) << texts[k].Text;
     }
-    EXPECT_EQ(rec.Collisions(), c.collisions);
+    EXPECT_EQ(rec.Collisions(kChar10), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Report, FigureFit,
+    Report, LineLayout,
     ::testing::Values(
-        // 41 characters reach left to 6.23 - 41/12 = 2.81, over the caption
-        // (2.27 to 3.77). The room is the value column, 1.96 inches: 23
-        // characters.
-        FitCase{"MoneyInAValueColumn",
-                [](TReport& r) {
-                    SingleReportTabs(r);
-                    r.PrintLn("\tInterest For Term:\t$1,234,567,890,123,456,789,012,345,678.00");
-                },
-                {{"Interest For Term:", 2.27}, {std::string(23, '#'), 6.23 - 23 * kChar10}}},
-        FitCase{"NegativeMoneyKeepsItsParentheses",
-                [](TReport& r) {
-                    SingleReportTabs(r);
-                    r.PrintLn("\tFuture Value:\t($1,234,567,890,123,456,789,012,345,678.00)");
-                },
-                {{"Future Value:", 2.27}, {"(" + std::string(21, '#') + ")", 6.23 - 23 * kChar10}}},
-        FitCase{"NegativeNumberKeepsItsMinus",
-                [](TReport& r) {
-                    SingleReportTabs(r);
-                    r.PrintLn("\tRate:\t-1,234,567,890,123,456,789,012,345,678.0000");
-                },
-                {{"Rate:", 2.27}, {"-" + std::string(22, '#'), 6.23 - 23 * kChar10}}},
-        // A 30-character caption ends at 4.77; a blank after it the room
-        // is 4.8533 to 6.23, 1.3767 inches: 16 characters.
-        FitCase{"ALongCaptionNarrowsTheRoom",
-                [](TReport& r) {
-                    SingleReportTabs(r);
-                    r.PrintLn("\tAccumulated Interest For Term:\t1,000,000,000,000,000,000.00");
-                },
-                {{"Accumulated Interest For Term:", 2.27}, {std::string(16, '#'), 6.23 - 16 * kChar10}}},
-        // The same 28 characters after a short caption start at 3.90, clear
-        // of "Rate:" (2.27 to 2.69): the whole figure prints.
-        FitCase{"AWideFigureWithRoomPrintsWhole",
-                [](TReport& r) {
-                    SingleReportTabs(r);
-                    r.PrintLn("\tRate:\t1,000,000,000,000,000,000.00");
-                },
-                {{"Rate:", 2.27}, {"1,000,000,000,000,000,000.00", 6.23 - 28 * kChar10}}},
-        // Right-aligned at 1.0, 25 characters would start at -1.08, off the
-        // paper: the room is 0 to 1.0, 12 characters.
-        FitCase{"OffTheLeftEdge", [](TReport& r) { r.PrintRight("$1,000,000,000,000,000.00", 1.0); },
-                {{std::string(12, '#'), 0.0}}},
-        // Schedule cells right-aligned at 1.0, 2.0 and 3.0: the second, 19
-        // characters, would start at 0.42, over "12" (0.83 to 1.0). Its room
-        // is 1.0833 to 2.0, 11 characters; the cell after it is unchanged.
-        FitCase{"ACellBesideAnother",
-                [](TReport& r) {
-                    r.PrintRight("12", 1.0);
-                    r.PrintRight("$123,456,789,012.34", 2.0);
-                    r.PrintRight("$5.00", 3.0);
-                },
-                {{"12", 1.0 - 2 * kChar10}, {std::string(11, '#'), 2.0 - 11 * kChar10}, {"$5.00", 3.0 - 5 * kChar10}}},
-        // Columns right-aligned at 1.5 and 2.8333 (16 characters apart): the
-        // second, 16 characters, would start at 1.5, against "999,999,999.99"
-        // and read with it as one number. A blank after it the room is
-        // 1.5833 to 2.8333, 15 characters.
-        FitCase{"AFigureAgainstTheOneBeforeGivesWay",
-                [](TReport& r) {
-                    r.PrintRight("999,999,999.99", 1.5);
-                    r.PrintRight("1,000,000,000.00", 1.5 + 16 * kChar10);
-                },
-                {{"999,999,999.99", 1.5 - 14 * kChar10}, {std::string(15, '#'), 1.5 + kChar10}}},
-        FitCase{"ANegativeFigureAgainstTheOneBeforeKeepsItsSign",
-                [](TReport& r) {
-                    r.PrintRight("999,999,999.99", 1.5);
-                    r.PrintRight("($1,000,000.00)", 1.5 + 15 * kChar10);
-                },
-                {{"999,999,999.99", 1.5 - 14 * kChar10}, {"(" + std::string(12, '#') + ")", 1.5 + kChar10}}},
-        // A blank apart, 15 characters in the same column, it prints whole.
-        FitCase{"AFigureABlankFromTheOneBeforePrintsWhole",
-                [](TReport& r) {
-                    r.PrintRight("999,999,999.99", 1.5);
-                    r.PrintRight("100,000,000.00%", 1.5 + 16 * kChar10);
-                },
-                {{"999,999,999.99", 1.5 - 14 * kChar10}, {"100,000,000.00%", 1.5 + kChar10}}},
-        // Left-aligned at 7.0, 30 characters would end at 9.5: the room is
-        // 7.0 to 8.5, 18 characters.
-        FitCase{"OffTheRightEdge", [](TReport& r) { r.PrintLeft("-123,456,789,012,345,678,901.5", 7.0); },
-                {{"-" + std::string(17, '#'), 7.0}}},
-        // A caption and its figure centred as one line: 30 + 83 characters
-        // would span 9.42 inches. Centred at 4.25 the line may be 8.5 inches,
-        // 102 characters: the caption's 30 and a run of 72.
-        FitCase{"ACentredCaptionKeepsItsCaption",
-                [](TReport& r) {
-                    r.PrintCenter(
-                        "Future Value:                 "
-                        "$123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123.00",
-                        4.25);
-                },
-                {{"Future Value:                 " + std::string(72, '#'), 0.0}}},
-        // A line of several figures, 9 + 90 + 7 characters from 1.0, would
-        // end at 9.83: the widest figure gives way to a run of 90 - 16 = 74
-        // and the other stays.
-        FitCase{"TheWidestFigureOfALineGivesWay",
-                [](TReport& r) {
-                    r.PrintLeft("Widgets  123,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,456,"
-                                "456,456,456,456.00  12.00",
-                                1.0);
-                },
-                {{"Widgets  " + std::string(74, '#') + "  12.00", 1.0}}},
-        // Only figures: a date over a name, or a name's page number, print
-        // as they are.
-        FitCase{"TextThatIsNoFigureStands",
-                [](TReport& r) {
-                    r.PrintLeft("Prepared For: Alexandra Montgomery-Fitzwilliam", 0.5);
-                    r.PrintRight("Page 12", 4.5);
-                    r.NewLine();
-                    r.PrintLeft("Alexandra Montgomery-Fitzwilliam", 0.5);
-                    r.PrintRight("12/16/2026", 3.0);
-                },
-                {{"Prepared For: Alexandra Montgomery-Fitzwilliam", 0.5},
-                 {"Page 12", 4.5 - 7 * kChar10},
-                 {"Alexandra Montgomery-Fitzwilliam", 0.5},
-                 {"12/16/2026", 3.0 - 10 * kChar10}},
-                {"Prepared For: Alexandra Montgomery-Fitzwilliam | Page 12",
-                 "Alexandra Montgomery-Fitzwilliam | 12/16/2026"}}),
+        // Apart and on the paper: as placed, the caption at 2.27 and the
+        // value ending at 6.23.
+        LayoutCase{"AsPlacedWhereItStands",
+                   [](TReport& r) {
+                       SingleReportTabs(r);
+                       r.PrintLn("\tInterest For Term:\t$1,234.56");
+                   },
+                   {{"Interest For Term:", 2.27}, {"$1,234.56", RightAt(6.23, 9)}}},
+        // 23 characters from 4.5 end at 6.4167; the figure right-aligned at
+        // 7.0 would start at 6.0833, over them: it moves to a blank after,
+        // 6.5.
+        LayoutCase{"AFigureMovesRightOfItsCaption",
+                   [](TReport& r) {
+                       r.PrintLeft("Net Future Value (NFV):", 4.5);
+                       r.PrintRight("$128,726.93", 7.0);
+                       r.NewLine();
+                   },
+                   {{"Net Future Value (NFV):", 4.5}, {"$128,726.93", 4.5 + 24 * kChar10}}},
+        // Eleven characters ending at 2.8, the next eleven would end at 3.7,
+        // starting 0.0167 inch after the first: it moves to a blank after
+        // it. Thirteen ending at 8.3 would pass the printable edge at 8.25.
+        LayoutCase{"FiguresOfARowMoveAlongInsideThePaper",
+                   [](TReport& r) {
+                       r.PrintRight("$105,044.22", 2.8);
+                       r.PrintRight("$130,000.00", 3.7);
+                       r.PrintRight("($135,395.52)", 8.3);
+                       r.NewLine();
+                   },
+                   {{"$105,044.22", RightAt(2.8, 11)},
+                    {"$130,000.00", 2.8 + kChar10},
+                    {"($135,395.52)", RightAt(8.25, 13)}}},
+        // Nine characters right-aligned at 0.75 would start at 0.0.
+        LayoutCase{"OffTheLeftEdgeMovesIn",
+                   [](TReport& r) {
+                       r.PrintRight("Period/Yr", 0.75);
+                       r.NewLine();
+                   },
+                   {{"Period/Yr", 0.25}}},
+        // A 34-character caption (2.8333 inches) and a 65-character figure
+        // (5.4167) a blank apart take more than the 8 inches of a line: the
+        // figure goes under, on the next line, where it was put (6.23 -
+        // 65/12). The line after follows it.
+        LayoutCase{"AFigureThatCannotFollowItsCaptionGoesUnderIt",
+                   [](TReport& r) {
+                       SingleReportTabs(r);
+                       r.PrintLn("\tAccumulated Interest For The Term:\t" + kWideMoney);
+                       r.PrintLn("\tNext:\t1");
+                   },
+                   {{"Accumulated Interest For The Term:", 2.27},
+                    {kWideMoney, RightAt(6.23, 65), kLine2},
+                    {"Next:", 2.27, kLine3},
+                    {"1", RightAt(6.23, 1), kLine3}}},
+        // Two captions and figures: the second caption, 60 characters from
+        // 4.5, and its figure cannot follow the first pair on the line even
+        // with every text pulled back from the printable edge (the caption
+        // would start at 8.25 - 11/12 - 1/12 - 60/12 = 2.25, where the
+        // first figure would have to end before 2.1667, inside its own
+        // caption). Together they take the next line, pulled back from the
+        // edge.
+        LayoutCase{"ACaptionAndItsFigureMoveUnderTogether",
+                   [](TReport& r) {
+                       r.PrintLeft("Total Invested:", 0.5);
+                       r.PrintRight("$130,000.00", 3.75);
+                       r.PrintLeft(std::string(60, 'C'), 4.5);
+                       r.PrintRight("$264,122.45", 7.75);
+                       r.NewLine();
+                   },
+                   {{"Total Invested:", 0.5},
+                    {"$130,000.00", RightAt(3.75, 11)},
+                    {std::string(60, 'C'), RightAt(8.25, 72), kLine2},
+                    {"$264,122.45", RightAt(8.25, 11), kLine2}}},
+        // A figure of 104 characters is wider than the 8 inches (96
+        // characters) of any line: on a line of its own, a run of '#' in its
+        // parentheses fills the line. Its caption stays where it was.
+        LayoutCase{"OnlyAFigureWiderThanTheLineIsARunWithItsSign",
+                   [](TReport& r) {
+                       SingleReportTabs(r);
+                       r.PrintLn("\tFuture Value:\t($" + std::string(100, '9') + ")");
+                   },
+                   {{"Future Value:", 2.27}, {"(" + std::string(94, '#') + ")", 0.25, kLine2}}},
+        // Alone on its line a figure of 123 characters is a minus sign and
+        // 95 '#' across the 8 inches.
+        LayoutCase{"ANegativeRunKeepsItsMinus",
+                   [](TReport& r) {
+                       r.PrintLeft("-" + std::string(120, '1') + ".5", 1.0);
+                       r.NewLine();
+                   },
+                   {{"-" + std::string(95, '#'), 0.25}}},
+        // 119 characters of words from 0.75: the 90 characters to 8.25 take
+        // nine words of nine, the rest go on the next line from 0.75.
+        LayoutCase{"TextWiderThanTheLineWrapsAtItsBlanks",
+                   [](TReport& r) {
+                       std::string text;
+                       for (int k = 0; k < 12; ++k)
+                           text += std::string(k == 0 ? "" : " ") + "ninechars";
+                       r.PrintLeft(text, 0.75);
+                       r.NewLine();
+                   },
+                   {{Words("ninechars", 9), 0.75}, {Words("ninechars", 3), 0.75, kLine2}}},
+        // A line printed again where one stands (60 characters from 1.75):
+        // a text that would run into it moves to the next line rather than
+        // over it, and what follows it goes with it.
+        LayoutCase{"NothingIsDrawnOverALineAlreadyShown",
+                   [](TReport& r) {
+                       r.PrintCenter(std::string(60, 'L'), 4.25);
+                       r.NewLine();
+                       r.SetYPos(kLine1);
+                       r.PrintLeft("Prepared For: Pat Smith", 1.0);
+                       r.PrintRight("Pat", 7.9);
+                       r.NewLine();
+                   },
+                   {{std::string(60, 'L'), 4.25 - 30 * kChar10},
+                    {"Prepared For: Pat Smith", 1.0, kLine2},
+                    {"Pat", RightAt(7.9, 3), kLine2}}},
+        // Text that is no figure moves too: "Page 12" would start at 3.9167
+        // in the name ending at 4.3333, a date at 2.1667 in one ending at
+        // 3.1667.
+        LayoutCase{"TextThatIsNoFigureMovesApartToo",
+                   [](TReport& r) {
+                       r.PrintLeft("Prepared For: Alexandra Montgomery-Fitzwilliam", 0.5);
+                       r.PrintRight("Page 12", 4.5);
+                       r.NewLine();
+                       r.PrintLeft("Alexandra Montgomery-Fitzwilliam", 0.5);
+                       r.PrintRight("12/16/2026", 3.0);
+                       r.NewLine();
+                   },
+                   {{"Prepared For: Alexandra Montgomery-Fitzwilliam", 0.5},
+                    {"Page 12", 0.5 + 47 * kChar10},
+                    {"Alexandra Montgomery-Fitzwilliam", 0.5, kLine2},
+                    {"12/16/2026", 0.5 + 33 * kChar10, kLine2}}},
+        // A caption and figure centred as one text, 30 + 83 characters,
+        // would span 9.42 inches: they come apart at their blanks, the
+        // caption from the printable edge and the figure under it, where it
+        // ended centred (4.25 + 113/24).
+        LayoutCase{"ACentredLineComesApartAtItsBlanks",
+                   [](TReport& r) {
+                       r.PrintCenter(
+                           "Future Value:                 "
+                           "$123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123.00",
+                           4.25);
+                       r.NewLine();
+                   },
+                   {{"Future Value:", 0.25},
+                    {"$123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123,123.00",
+                     RightAt(8.25, 83), kLine2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Report, EachTabMovesToTheNextStopAndTheLineEndResetsThem)
@@ -329,20 +387,112 @@ TEST(Report, PagesFollowNewPageAndTheRangeHidesOthers)
     EXPECT_EQ(second.TextLines(), (std::vector<std::string>{"two"}));
 }
 
+// Printers leave a quarter inch of the paper's edge unprinted. With no
+// margins set, the first line moves down to where its characters (0.85 of
+// 10 points above the baseline) start a quarter inch down: 0.25 + 8.5/72.
+// Lines follow 1/6 inch apart while their characters (0.3 of 10 points
+// below the baseline) end a quarter inch above the bottom, 10.75 - 3/72:
+// 63 lines; the next one starts page 2, again a quarter inch down.
 TEST(Report, TextBelowTheLastLineGoesOnANewPage)
 {
     TReportRecorder rec;
     RenderReport(Job([](TReport& r) {
-                     // 66 lines of 1/6 inch fill an 11-inch page with no margins.
                      for (int i = 1; i <= 70; ++i)
                          r.PrintLn("line " + std::to_string(i));
                  }),
                  rec);
     ASSERT_EQ(rec.Pages(), (std::vector<int>{1, 2}));
     const auto first = rec.TextLines(1);
-    ASSERT_EQ(first.size(), 66u);
-    EXPECT_EQ(first.back(), "line 66");
-    EXPECT_EQ(rec.TextLines(2).front(), "line 67");
+    ASSERT_EQ(first.size(), 63u);
+    EXPECT_EQ(first.back(), "line 63");
+    EXPECT_EQ(rec.TextLines(2).front(), "line 64");
+    const double top = 0.25 + 8.5 / 72.0;
+    for (const RecordedItem& i : rec.Items()) {
+        EXPECT_GE(i.Y, top - 1e-9) << i.Text;
+        EXPECT_LE(i.Y, 10.75 - 3.0 / 72.0 + 1e-9) << i.Text;
+    }
+    EXPECT_NEAR(Texts(rec)[0].Y, top, 1e-9);
+    EXPECT_NEAR(Texts(rec)[1].Y, top + 1.0 / 6.0, 1e-9);
+}
+
+// Lines are 1/6 inch apart (6 to the inch) where the printer font's lines
+// fit in that: up to 10 points. A larger body font spaces them 1.15 of its
+// size apart so that they do not run into each other: 13.8 points at 12,
+// 23 at 20. A title set larger than the body does not space them out, nor
+// does a note set smaller than a large body.
+struct LineHeightCase {
+    const char* name;
+    int printerFont;
+    std::function<void(TReport&)> set; // before the first line ends
+    double height;                     // inches
+};
+class LineHeight : public ::testing::TestWithParam<LineHeightCase> {};
+TEST_P(LineHeight, FollowsTheFont)
+{
+    const LineHeightCase& c = GetParam();
+    TReportRecorder rec;
+    TReportJob job = Job([&](TReport& r) {
+        r.SetYPos(1.0);
+        c.set(r);
+        r.PrintLn("first");
+        r.PrintLn("second");
+    });
+    job.Font.Size = c.printerFont;
+    RenderReport(job, rec);
+    const auto t = Texts(rec);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_NEAR(t[1].Y - t[0].Y, c.height, 1e-9);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Report, LineHeight,
+    ::testing::Values(LineHeightCase{"TenPoints", 10, [](TReport&) {}, 1.0 / 6.0},
+                      LineHeightCase{"EightPoints", 8, [](TReport&) {}, 1.0 / 6.0},
+                      LineHeightCase{"TwelvePoints", 12, [](TReport&) {}, 13.8 / 72.0},
+                      LineHeightCase{"TwentyPoints", 20, [](TReport&) {}, 23.0 / 72.0},
+                      LineHeightCase{"ATitleSetLarger", 10, [](TReport& r) { r.SetFontSize(14); }, 1.0 / 6.0},
+                      LineHeightCase{"ANoteSetSmaller", 20, [](TReport& r) { r.SetFontSize(8); }, 1.0 / 6.0},
+                      LineHeightCase{"ABodyFontOfTheReportsOwn", 20,
+                                     [](TReport& r) { r.SetFont("Courier New", 10); }, 1.0 / 6.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A rule drawn in characters is made of texts that run into one another on
+// purpose (18 underscores right-aligned a column of 12 apart): they stand.
+TEST(Report, RulesOfCharactersMayMeet)
+{
+    TReportRecorder rec;
+    RenderReport(Job([](TReport& r) {
+                     r.SetYPos(1.0);
+                     r.PrintLeft("Total:", 0.75);
+                     r.PrintRight(std::string(18, '_'), 4.5);
+                     r.PrintRight(std::string(18, '_'), 5.5);
+                     r.NewLine();
+                 }),
+                 rec);
+    const auto t = Texts(rec);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_NEAR(t[1].X, RightAt(4.5, 18), 1e-9);
+    EXPECT_NEAR(t[2].X, RightAt(5.5, 18), 1e-9);
+    EXPECT_NEAR(t[2].Y, 1.0, 1e-9);
+}
+
+// Asking where the print position is ends the layout of the line: a rule
+// drawn under it goes under the line its figure moved to.
+TEST(Report, YPosIsBelowALineThatMovedUnder)
+{
+    TReportRecorder rec;
+    double y = 0;
+    RenderReport(Job([&](TReport& r) {
+                     r.SetYPos(1.0);
+                     r.PrintLeft(std::string(80, 'C'), 0.5);
+                     r.PrintRight("$1,234,567,890.00", 6.0);
+                     y = r.YPos();
+                 }),
+                 rec);
+    // 80 characters from 0.5 end at 7.1667; the 17-character figure (1.4167
+    // inches) a blank after them would end at 8.6667, and the two take more
+    // than the 8 inches of the line: it goes under.
+    EXPECT_NEAR(y, 1.0 + 1.0 / 6.0, 1e-9);
+    EXPECT_EQ(rec.TextLines(), (std::vector<std::string>{std::string(80, 'C'), "$1,234,567,890.00"}));
 }
 
 TEST(Report, MarginsMoveTheFirstLineAndLinesAndBoxesAreKept)
@@ -512,20 +662,34 @@ INSTANTIATE_TEST_SUITE_P(
                           r.NewLine();
                       },
                       {{"Bold", false, 36}, {"Italic", true, 216}, {"Serif", true, 360}, {"Mono", true, 540},
-                       {"Next", false, 36}}},
-        // A figure too wide for its column on the printer's own Courier (the
-        // recorder's pitch, 0.6 em): the caption from 2.27 inches (163.44
-        // points), the run of 23 ending at 6.23 (448.56 points), as in the
-        // FigureFit cases.
-        MixedLineCase{"FigureTooWideForItsColumn",
-                      [](TReport& r) {
-                          r.ClearTabs();
-                          r.SetTab(2.25, TabJustify::Left, 2.0, 2);
-                          r.SetTab(4.25, TabJustify::Right, 2.0, 2);
-                          r.PrintLn("\tInterest:\t($1,234,567,890,123,456,789,012,345,678.00)");
-                      },
-                      {{"Interest:", false, 163.44}, {"(#####################)", true, 448.56}}}),
+                       {"Next", false, 36}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A figure too wide for its column on the printer's own face moves a blank
+// after its caption, whole: its left end one character after the caption's
+// right end (a character as wide as the face prints it, the caption's width
+// over its nine characters).
+TEST(Report, PdfFigureMovesABlankAfterItsCaption)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("report.pdf").toStdString();
+    PrintReportToPdf(Job([](TReport& r) {
+                         r.ClearTabs();
+                         r.SetTab(2.25, TabJustify::Left, 2.0, 2);
+                         r.SetTab(4.25, TabJustify::Right, 2.0, 2);
+                         r.PrintLn("\tInterest:\t($1,234,567,890,123,456,789,012,345,678.00)");
+                     }),
+                     path, "C");
+    const auto words = PdfWords(QString::fromStdString(path));
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].text, "Interest:");
+    EXPECT_EQ(words[1].text, "($1,234,567,890,123,456,789,012,345,678.00)");
+    EXPECT_NEAR(words[0].left, 163.44, 0.01); // 2.27 inches
+    const double character = (words[0].right - words[0].left) / 9;
+    EXPECT_NEAR(words[1].left - words[0].right, character, 0.05);
+}
 
 // Paper by the locale's country: Letter where Unicode CLDR's measurement
 // data lists US-Letter (BZ CA CL CO CR GT MX NI PA PH PR SV US VE), A4
