@@ -56,10 +56,24 @@ bool TdmAmort::LoanNumberInUse(const std::string& number)
     // A number any row holds: the loan's, or lines and links kept for a loan
     // whose row is gone (put back from an older backup, or removed by
     // another program), which a new loan of that number would take as its
-    // own.
-    for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts})
-        if (t->Active() && AnyRowWithKey(*t, "LOANNO", number))
+    // own. A row flagged deleted holds its number still: another dBASE
+    // program may take the flag off again (RECALL), and two loans would then
+    // share one. The tags hold live rows only; the few rows flagged deleted
+    // are read one by one.
+    for (TDbfTable* t : {&tblLoans, &tblTrans, &tblLoanAccnts}) {
+        if (!t->Active())
+            continue;
+        if (AnyRowWithKey(*t, "LOANNO", number))
             return true;
+        const TDbfTag& tag = TagOf(*t, "LOANNO");
+        const std::optional<std::string> key = tag.Expression.KeyOf(TDbfValue::FromUtf8(number));
+        if (!key)
+            continue;
+        const TDbfFile& file = t->File();
+        for (const uint32_t r : file.DeletedRecords())
+            if (tag.Expression.Key(file.Record(r)) == *key)
+                return true;
+    }
     return false;
 }
 

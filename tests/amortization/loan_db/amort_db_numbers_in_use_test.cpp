@@ -14,6 +14,7 @@
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
 #include "platform/dbf/dbf_journal.h"
+#include "support/dbf_python.h"
 #include "support/disk_faults.h"
 #include "support/other_process.h"
 
@@ -103,6 +104,48 @@ TEST_P(AmortDbNumbersInUse, NewLoanNeverTakesANumberARowHolds)
 
 INSTANTIATE_TEST_SUITE_P(Losses, AmortDbNumbersInUse, ::testing::ValuesIn(kLosses),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Loan 3's row, lines and link flagged deleted by another dBASE program
+// without packing, and Sysinfo.dbf put back from before loan 3 was made:
+// New Loan passes 3 over, for the other program may take the flags off
+// again (RECALL), and two loans would then share one number.
+TEST(AmortDbNumberOfDeletedRows, NewLoanNeverTakesItEvenAfterARecall)
+{
+    TestFolder db, backup;
+    StartIn(db.Path());
+    PutBack(backup.Path(), db.Path(), SysinfoTable);
+    MakeLoan3(db.Path());
+    const auto flag = [&](const char* mode) {
+        for (const char* table : {LoansTable, TransTable, XrefTable}) {
+            const std::string path = db.Path() + "/" + table;
+            const auto file = TDbfFile::Open(path, TDbfShare::Shared);
+            std::vector<uint32_t> rows;
+            for (uint32_t r = 0; r < file->RecordCount(); ++r)
+                if (Trim(TDbfRecord(file->Structure(), file->Record(r)).GetString("LOANNO")) == "3")
+                    rows.push_back(r);
+            ASSERT_FALSE(rows.empty()) << table;
+            for (const uint32_t r : rows) {
+                std::string error;
+                (void)dbftest::RunPythonDbf(mode, std::vector<std::string>{path, std::to_string(r)}, error);
+                ASSERT_TRUE(error.empty()) << error;
+            }
+        }
+    };
+    flag("delete");
+    PutBack(db.Path(), backup.Path(), SysinfoTable);
+    {
+        Copy c(db.Path());
+        ShowLoan(c.dm, "ADAANN001", "1");
+        c.loan.Amount = 40000;
+        c.dm.NewLoan();
+    }
+    flag("recall");
+    // By hand: Sysinfo.dbf says 2 was the last; 3 is held by the rows
+    // flagged deleted, so the new loan is 4, and loan 3 is whole again.
+    const std::string loans = AccountsAndLoans(db.Path());
+    EXPECT_NE(loans.find("loan 3: 6 lines, 1 links"), std::string::npos) << loans;
+    EXPECT_NE(loans.find("loan 4: 0 lines, 1 links"), std::string::npos) << loans;
+}
 
 // A Sysinfo.dbf made again counts from the highest number the loans, their
 // lines and their links hold: loan 3's lines and link, its row gone (the
