@@ -325,8 +325,10 @@ TEST_P(AmortDbSysinfoRowLost, TheNewRowIsCurrentAndCarriesOnFromTheHighestLoanNu
     EXPECT_NE(told.texts[0].find(GetParam().told), std::string::npos) << told.texts[0];
     ASSERT_TRUE(db.dm->tblAccnts.Locate(db.dm->tblAccnts.Compile("ACCOUNTNO = 'ADAANN001'")));
     db.dm->NewLoan();
-    EXPECT_EQ(Trim(db.dm->tblLoans.GetString("LOANNO")), "3");  // 2 was the highest left
-    EXPECT_EQ(db.dm->NextLoanNumber(), "4");
+    // 2 is the highest a live row holds; the deleted loan 3's rows, not yet
+    // packed, hold 3 still (a RECALL would bring them back).
+    EXPECT_EQ(Trim(db.dm->tblLoans.GetString("LOANNO")), "4");
+    EXPECT_EQ(db.dm->NextLoanNumber(), "5");
     EXPECT_EQ(db.Rows(SysinfoTable), 1u);
     for (const std::string& difference : PythonDifferences(db.Folder()))
         ADD_FAILURE() << difference;
