@@ -339,7 +339,16 @@ bool TfrmAmortDb::PostEdit(TDataSource* source)
     // the row as the tables hold it (a row deleted meanwhile is refused).
     TDbfTransaction lock(t.File().Folder());
     const bool changed = t.ChangedSinceEdit();
+    // Texts typed on the page of the loan the window is saving are the
+    // latest: its record takes them, over what was typed at Print before.
+    std::optional<TDbfRecord> edited, stored;
+    if (source == dsLoans_ && mode_ == amSave && loan_ && t.State() == TDbfState::Edit && t.ShownRecNo() != 0) {
+        edited = t.Merged();
+        stored = TDbfRecord(t.File().Structure(), t.File().Record(t.ShownRecNo() - 1));
+    }
     t.Post();
+    if (edited && TrimBoth(edited->GetString("LOANNO")) == TrimBoth(loan_->LoanNumber))
+        TakeLoanPageTexts(*edited, *stored, *loan_);
     return changed;
 }
 

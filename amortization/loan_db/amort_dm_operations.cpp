@@ -294,6 +294,7 @@ void TdmAmort::NewLoan()
         change.Commit();
     }
     TellCutShort();
+    ReadLoanTexts(row, *Loan);
     tblAccntLoans.Refresh();
     // The new loan becomes the current one, so a save that follows writes it.
     tblAccntLoans.Locate(tblAccntLoans.Compile("LOANNO = ?", {TDbfValue::FromUtf8(loanNo)}));
@@ -486,6 +487,11 @@ void TdmAmort::SaveAccountAndLoan()
     const TStDate stamp = IsValidStDate(today) ? today : BadDate;
     TDbfRecord figures = tblLoans.NewRecord();
     WriteLoanFigures(figures, *Loan);  // the check; written below
+    try {
+        WriteLoanTexts(figures, *Loan);
+    } catch (const EDbfTextOutsideCodePage& e) {
+        throw e.WithTable(loans.Name());
+    }
     std::vector<TDbfRecord> rows;
     rows.reserve(Lines->size());
     TDbfFile& trans = tblTrans.File();
@@ -540,6 +546,11 @@ void TdmAmort::SaveAccountAndLoan()
                                                                     : TDbfRecord(loans.Structure(), loans.Record(shown - 1));
         const uint32_t at = inserting ? tblLoans.PostInto(change) - 1 : shown - 1;
         WriteLoanFigures(loanRow, *Loan);
+        // Details typed at Print are the loan's too, and go with it.
+        if (inserting)
+            WriteLoanTextsOver(loanRow, tblLoans.NewRecord(), *Loan);
+        else
+            WriteLoanTextsOver(loanRow, TDbfRecord(loans.Structure(), loans.Record(shown - 1)), *Loan);
         loanRow.SetDate("RECORDDATE", stamp);
         loanRow.SetString("RECORDTIME", now);
         loanRow.SetDeleted(false);
@@ -565,6 +576,8 @@ void TdmAmort::SaveAccountAndLoan()
             if (inserting)
                 tblLoans.GoToRecord(at + 1);
         }
+        // The window shows the texts the loan now has.
+        ReadLoanTexts(loanRow, *Loan);
         if (AfterSaveWrites)
             AfterSaveWrites(loanNo);
     }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "amortization/loan_db/amort_dm.h"
 #include "engine/amortization/amort_flex_schd.h"
@@ -83,17 +85,62 @@ void WriteLoanFigures(TDbfRecord& row, const TAmortLoanRec& r)
     row.SetBool("OPTIPMTS", r.OptimizePayments != 0);
 }
 
+namespace {
+
+// The loan record's collateral texts and the Loans.DBF columns that keep them.
+struct LoanText {
+    const char* Field;
+    std::string TAmortLoanRec::*Member;
+    size_t Chars;
+};
+
+constexpr LoanText kLoanTexts[] = {
+    {"COLLATERIA", &TAmortLoanRec::Collateral, TAmortLoanRec::CollateralChars},
+    {"PROPADDRES", &TAmortLoanRec::PropertyAddress, TAmortLoanRec::PropertyAddressChars},
+    {"BLOCKNO", &TAmortLoanRec::BlockNumber, TAmortLoanRec::BlockNumberChars},
+    {"LOTNO", &TAmortLoanRec::LotNumber, TAmortLoanRec::LotNumberChars},
+    {"PROPCITY", &TAmortLoanRec::PropertyCity, TAmortLoanRec::PropertyCityChars},
+    {"PROPSTATE", &TAmortLoanRec::PropertyState, TAmortLoanRec::PropertyStateChars},
+    {"PROPZIP", &TAmortLoanRec::PropertyZip, TAmortLoanRec::PropertyZipChars},
+    {"PROPCNTRY", &TAmortLoanRec::PropertyCountry, TAmortLoanRec::PropertyCountryChars},
+    {"OTHERCOLLA", &TAmortLoanRec::OtherCollateral, TAmortLoanRec::OtherCollateralChars},
+};
+static_assert(std::size(kLoanTexts) == std::tuple_size_v<decltype(TAmortLoanRec::TextsAsStored)>);
+
+} // namespace
+
 void WriteLoanTexts(TDbfRecord& row, const TAmortLoanRec& r)
 {
-    row.SetString("COLLATERIA", r.Collateral);
-    row.SetString("PROPADDRES", r.PropertyAddress);
-    row.SetString("BLOCKNO", r.BlockNumber);
-    row.SetString("LOTNO", r.LotNumber);
-    row.SetString("PROPCITY", r.PropertyCity);
-    row.SetString("PROPSTATE", r.PropertyState);
-    row.SetString("PROPZIP", r.PropertyZip);
-    row.SetString("PROPCNTRY", r.PropertyCountry);
-    row.SetString("OTHERCOLLA", r.OtherCollateral);
+    for (const LoanText& t : kLoanTexts)
+        row.SetString(t.Field, r.*t.Member);
+}
+
+void WriteLoanTextsOver(TDbfRecord& row, const TDbfRecord& stored, const TAmortLoanRec& r)
+{
+    for (size_t i = 0; i < std::size(kLoanTexts); ++i) {
+        const LoanText& t = kLoanTexts[i];
+        if (r.*t.Member != r.TextsAsStored[i] && row.GetString(t.Field) == stored.GetString(t.Field))
+            row.SetString(t.Field, r.*t.Member);
+    }
+}
+
+void TakeLoanPageTexts(const TDbfRecord& edited, const TDbfRecord& stored, TAmortLoanRec& rec)
+{
+    for (size_t i = 0; i < std::size(kLoanTexts); ++i) {
+        const LoanText& t = kLoanTexts[i];
+        if (edited.GetString(t.Field) != stored.GetString(t.Field)) {
+            rec.*t.Member = CutUtf8(edited.GetString(t.Field), t.Chars);
+            rec.TextsAsStored[i] = rec.*t.Member;
+        }
+    }
+}
+
+void ReadLoanTexts(const TDbfRecord& row, TAmortLoanRec& rec)
+{
+    for (size_t i = 0; i < std::size(kLoanTexts); ++i) {
+        rec.*kLoanTexts[i].Member = CutUtf8(row.GetString(kLoanTexts[i].Field), kLoanTexts[i].Chars);
+        rec.TextsAsStored[i] = rec.*kLoanTexts[i].Member;
+    }
 }
 
 void ReadLoan(const TDbfRecord& row, TAmortLoanRec& rec)
@@ -139,15 +186,7 @@ void ReadLoan(const TDbfRecord& row, TAmortLoanRec& rec)
     r.ForcePayment = row.GetBool("FRCEPMTCLC") ? 1 : 0;
     r.RecalcAfterZeroPmt = row.GetBool("RECALCPM") ? 1 : 0;
     r.OptimizePayments = row.GetBool("OPTIPMTS") ? 1 : 0;
-    r.Collateral = CutUtf8(row.GetString("COLLATERIA"), TAmortLoanRec::CollateralChars);
-    r.PropertyAddress = CutUtf8(row.GetString("PROPADDRES"), TAmortLoanRec::PropertyAddressChars);
-    r.BlockNumber = CutUtf8(row.GetString("BLOCKNO"), TAmortLoanRec::BlockNumberChars);
-    r.LotNumber = CutUtf8(row.GetString("LOTNO"), TAmortLoanRec::LotNumberChars);
-    r.PropertyCity = CutUtf8(row.GetString("PROPCITY"), TAmortLoanRec::PropertyCityChars);
-    r.PropertyState = CutUtf8(row.GetString("PROPSTATE"), TAmortLoanRec::PropertyStateChars);
-    r.PropertyZip = CutUtf8(row.GetString("PROPZIP"), TAmortLoanRec::PropertyZipChars);
-    r.PropertyCountry = CutUtf8(row.GetString("PROPCNTRY"), TAmortLoanRec::PropertyCountryChars);
-    r.OtherCollateral = CutUtf8(row.GetString("OTHERCOLLA"), TAmortLoanRec::OtherCollateralChars);
+    ReadLoanTexts(row, r);
     rec = std::move(r);
 }
 

@@ -50,6 +50,19 @@ void WriteLoanFigures(TDbfRecord& row, const TAmortLoanRec& r);
 // The loan record's collateral texts into a Loans.DBF row.
 void WriteLoanTexts(TDbfRecord& row, const TAmortLoanRec& r);
 
+// The same over a loan's row (stored: as the table holds it), only the
+// texts typed since the record's were read from the database; a text the
+// row is being edited in (on the loan page) is kept, as are the others.
+void WriteLoanTextsOver(TDbfRecord& row, const TDbfRecord& stored, const TAmortLoanRec& r);
+
+// The texts an edit of the loan's row changed (edited against stored) into
+// the loan record, as typed and as the database holds them.
+void TakeLoanPageTexts(const TDbfRecord& edited, const TDbfRecord& stored, TAmortLoanRec& rec);
+
+// A Loans.DBF row's collateral texts into the loan record, each cut to its
+// field, and as the texts the database holds.
+void ReadLoanTexts(const TDbfRecord& row, TAmortLoanRec& rec);
+
 // Every value is read and checked before the record changes.
 void ReadLoan(const TDbfRecord& row, TAmortLoanRec& rec);
 

@@ -108,6 +108,13 @@ struct TAmortLoanRec {
     // notes of their number and date), so the table keeps it whole.
     std::vector<TWholeComment> WholeComments;
 
+    // Nor these: the collateral and property texts (Collateral to
+    // OtherCollateral, in the order of the record) as the database held
+    // them when the loan was got or last saved. A text that differs was
+    // typed since (at Print) and goes over the loan's at a save; the others
+    // leave the loan's as it is, typed on its page meanwhile or not.
+    std::array<std::string, 9> TextsAsStored;
+
     // Text in UTF-8; a string longer than its width is cut when encoded.
     std::vector<uint8_t> Encode() const;
     // Reads the record from the first 400 bytes. Raises EBinaryFormat when
