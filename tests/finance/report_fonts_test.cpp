@@ -28,7 +28,7 @@
 #include "finance/rental_buffer.h"
 #include "shell/font_ex.h"
 #include "shell/settings_store.h"
-#include "support/printed_report.h"
+#include "support/printed_fonts.h"
 
 namespace kelro {
 namespace {
@@ -38,7 +38,6 @@ using printed::LayoutFaults;
 using printed::PdfFaults;
 using printed::ReadPdf;
 using printed::ReportCase;
-using printed::ScopedPrintedReports;
 using printed::Shows;
 using printed::Words;
 
@@ -212,82 +211,14 @@ std::vector<ReportCase> Reports()
 
 // The settings, today, masks and account the reports read, as a user in
 // the United States has them.
-class PrintedFinance : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        store_ = std::make_unique<ScopedSettingsStore>(dir_.path());
-        store_->Store().SetRunTimes(1);
-        store_->Store().SetPreparer("Pat Preparer");
-        SetTodayProvider([] { return D(2026, 12, 14); });
-        previousLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        SetGlobalMasks(TMasks(1));
-        TAmortAccountRec& a = DefaultAccount();
-        a = TAmortAccountRec{};
-        a.FirstName = "Alexandra";
-        a.MiddleInitial = "J";
-        a.LastName = "Whitmore-Castellanos";
-        a.Business = "Castellanos Property Holdings";
-        a.Address1 = "1234 Longview Terrace, Suite 500";
-        a.City = "San Francisco";
-        a.State = "CA";
-        a.Zip = "94110-2231";
-        a.Phone1 = "415-555-0187";
-    }
-    void TearDown() override
-    {
-        DefaultAccount() = TAmortAccountRec{};
-        QLocale::setDefault(previousLocale_);
-        SetTodayProvider({});
-        store_.reset();
-    }
+using PrintedFinance = printed::PrintedReports;
 
-    // The report print runs with the printer font at size, also written to
-    // a PDF file when pdf is set.
-    printed::PrintedJob PrintAt(int size, const std::function<void()>& print, bool pdf = false)
-    {
-        PrinterFont().Assign(QFont("Courier New", size));
-        ScopedPrintedReports reports(pdf ? dir_.path().toStdString() + "/" + std::to_string(size) : std::string());
-        print();
-        EXPECT_EQ(reports.Runs().size(), 1u);
-        return reports.Last();
-    }
+class FinanceReportFonts : public printed::ReportAtFonts {};
 
-    QTemporaryDir dir_;
-    std::unique_ptr<ScopedSettingsStore> store_;
-    QLocale previousLocale_;
-};
-
-class FinanceReportFonts : public PrintedFinance, public ::testing::WithParamInterface<ReportCase> {
-protected:
-    printed::PrintedJob PrintAt(int size, bool pdf = false)
-    {
-        const auto buffer = GetParam().make();
-        return PrintedFinance::PrintAt(size, [&] { GetParam().print(buffer.get()); }, pdf);
-    }
-};
-
-// At 10 points every report stands as laid out; at 12, 14 and 16 it shows
-// the same words (each figure whole), inside the printable paper, no two
-// texts of a line within a blank. On the printer's own face (the PDF file,
-// read back with pdftotext) the same at 10 and 14.
+// On the printer's own face too, at 10 and 14 points.
 TEST_P(FinanceReportFonts, ShowsAtEverySizeWhatItShowsAtTenPoints)
 {
-    const printed::PrintedJob ten = PrintAt(10, printed::CanReadPdf());
-    EXPECT_EQ(LayoutFaults(*ten.Recording), std::vector<std::string>{}) << "at 10 points";
-    const std::set<std::string> words = Words(*ten.Recording);
-    for (int size : {12, 14, 16}) {
-        const printed::PrintedJob at = PrintAt(size, size == 14 && printed::CanReadPdf());
-        EXPECT_EQ(LayoutFaults(*at.Recording), std::vector<std::string>{}) << "at " << size << " points";
-        EXPECT_EQ(Words(*at.Recording), words) << "at " << size << " points";
-        if (!at.Pdf.empty()) {
-            const printed::PdfPages pdf = ReadPdf(at.Pdf);
-            EXPECT_EQ(PdfFaults(pdf), std::vector<std::string>{}) << "PDF at " << size << " points";
-            EXPECT_EQ(Words(pdf), Words(ReadPdf(ten.Pdf))) << "PDF at " << size << " points";
-        }
-    }
+    ExpectWhatTenPointsShowsAtEverySize(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Finance, FinanceReportFonts, ::testing::ValuesIn(Reports()),

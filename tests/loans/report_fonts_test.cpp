@@ -4,8 +4,6 @@
 // two texts of a line run together.
 #include <gtest/gtest.h>
 
-#include <QFont>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "loans/accel_pmt_buffer.h"
@@ -14,18 +12,13 @@
 #include "loans/loan_buffer.h"
 #include "loans/remain_bal_buffer.h"
 #include "loans/sec_mortgage_buffer.h"
-#include "shell/font_ex.h"
-#include "shell/settings_store.h"
-#include "support/printed_report.h"
+#include "support/printed_fonts.h"
 
 namespace kelro {
 namespace {
 
 using printed::Case;
-using printed::LayoutFaults;
 using printed::ReportCase;
-using printed::ScopedPrintedReports;
-using printed::Words;
 
 // Loans of a size where every figure is wide: a 1,285,000 mortgage.
 std::vector<ReportCase> Reports()
@@ -87,39 +80,11 @@ std::vector<ReportCase> Reports()
     };
 }
 
-class LoanReportFonts : public ::testing::TestWithParam<ReportCase> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        store_ = std::make_unique<ScopedSettingsStore>(dir_.path());
-    }
-    void TearDown() override { store_.reset(); }
-
-    printed::PrintedJob PrintAt(int size, const std::string& pdfFolder = {})
-    {
-        PrinterFont().Assign(QFont("Courier New", size));
-        const auto buffer = GetParam().make();
-        ScopedPrintedReports reports(pdfFolder);
-        GetParam().print(buffer.get());
-        EXPECT_EQ(reports.Runs().size(), 1u);
-        return reports.Last();
-    }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<ScopedSettingsStore> store_;
-};
+class LoanReportFonts : public printed::ReportAtFonts {};
 
 TEST_P(LoanReportFonts, ShowsAtEverySizeWhatItShowsAtTenPoints)
 {
-    const printed::PrintedJob ten = PrintAt(10);
-    EXPECT_EQ(LayoutFaults(*ten.Recording), std::vector<std::string>{}) << "at 10 points";
-    const std::set<std::string> words = Words(*ten.Recording);
-    for (int size : {12, 14, 16}) {
-        const printed::PrintedJob at = PrintAt(size);
-        EXPECT_EQ(LayoutFaults(*at.Recording), std::vector<std::string>{}) << "at " << size << " points";
-        EXPECT_EQ(Words(*at.Recording), words) << "at " << size << " points";
-    }
+    ExpectWhatTenPointsShowsAtEverySize(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loans, LoanReportFonts, ::testing::ValuesIn(Reports()),
