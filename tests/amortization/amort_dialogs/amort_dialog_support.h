@@ -267,6 +267,20 @@ inline void AnswerSaveAsNewLoan(bool* seen = nullptr)
         seen);
 }
 
+// Save, answered in the database window: a new account for John Smith
+// (the default account), a new loan of it. Whether the window was seen.
+inline bool SaveForJohnSmith(TcalcAmort* w)
+{
+    DefaultAccount() = {};
+    DefaultAccount().FirstName = "John";
+    DefaultAccount().LastName = "Smith";
+    bool saved = false;
+    AnswerSaveAsNewLoan(&saved);
+    w->btnSave->click();
+    Settle();
+    return saved;
+}
+
 inline TcalcAmort* AmortFromMainWindow::OpenSavedLoan()
 {
     TcalcAmort* w = Open();
@@ -275,14 +289,7 @@ inline TcalcAmort* AmortFromMainWindow::OpenSavedLoan()
     Tick(w, "mnuQuickSaveLoad", false);  // OK to the warning
     TypeLoan(w, "10000", "36", "6", "0");
     Calc(w);
-    DefaultAccount() = {};
-    DefaultAccount().FirstName = "John";
-    DefaultAccount().LastName = "Smith";
-    bool saved = false;
-    AnswerSaveAsNewLoan(&saved);
-    w->btnSave->click();
-    Settle();
-    EXPECT_TRUE(saved);
+    EXPECT_TRUE(SaveForJohnSmith(w));
     return w;
 }
 
@@ -297,6 +304,20 @@ inline void AnswerTheLoanOf(const char* lastName, bool* seen = nullptr)
             db->btnClose->click();
         },
         seen);
+}
+
+// Reset, then Open gets Smith's loan from the database (the quick save off
+// before the window asks). Whether the database window was seen.
+inline bool ResetAndGetSmithsLoan(TcalcAmort* w)
+{
+    w->btnReset->click();
+    Settle();
+    TickBefore(w, "mnuQuickSaveLoad", false);
+    bool got = false;
+    AnswerTheLoanOf("smi", &got);
+    w->btnOpen->click();
+    Settle();
+    return got;
 }
 
 // The extra payments of a loan's lines in the database folder's Trans.dbf,

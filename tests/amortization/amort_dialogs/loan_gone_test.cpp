@@ -82,14 +82,7 @@ protected:
         TcalcAmort* w = OpenSavedLoan();
         if (!w)
             return nullptr;
-        w->btnReset->click();
-        // Reset brought the options' defaults back.
-        TickBefore(w, "mnuQuickSaveLoad", false);
-        bool got = false;
-        AnswerTheLoanOf("smi", &got);
-        w->btnOpen->click();
-        Settle();
-        EXPECT_TRUE(got);
+        EXPECT_TRUE(ResetAndGetSmithsLoan(w));
         EXPECT_TRUE(w->Calculated());
         EXPECT_FALSE(w->UnsavedLoan());
         boxes_.SetAnswer(MsgResult::Ok);
