@@ -108,6 +108,18 @@ protected:
         ASSERT_EQ(code, 0);
     }
 
+    // Close asks the unsaved question, and Cancel keeps the window on show:
+    // whether it is still there to be used.
+    bool CloseAskedAndCancelled(TcalcAmort* w)
+    {
+        const QPointer<TcalcAmort> kept = w;
+        boxes_.SetAnswer(MsgResult::Cancel);
+        w->close();
+        Settle();
+        EXPECT_EQ(Said(), kUnsaved);
+        return !kept.isNull() && kept->isVisible();
+    }
+
     // What the boxes said since the last look, one text a line.
     std::string Said()
     {
@@ -233,13 +245,7 @@ TEST_P(LoanGoneSave, SaysSoOffersToSaveItAnewAndCountsAsUnsaved)
     EXPECT_TRUE(w->UnsavedLoan());
 
     // Close asks; Cancel keeps the window and its loan.
-    const QPointer<TcalcAmort> kept = w;
-    boxes_.SetAnswer(MsgResult::Cancel);
-    w->close();
-    Settle();
-    EXPECT_EQ(Said(), kUnsaved);
-    ASSERT_FALSE(kept.isNull());
-    ASSERT_TRUE(w->isVisible());
+    ASSERT_TRUE(CloseAskedAndCancelled(w));
     EXPECT_TRUE(w->Calculated());
 
     // Yes: saved anew as loan 2 of John Smith's account, with its lines.
@@ -293,13 +299,7 @@ TEST_F(LoanGone, ASaveThatFailedCountsAsUnsaved)
     EXPECT_TRUE(w->Calculated());
     EXPECT_TRUE(w->UnsavedLoan());
 
-    const QPointer<TcalcAmort> kept = w;
-    boxes_.SetAnswer(MsgResult::Cancel);
-    w->close();
-    Settle();
-    EXPECT_EQ(Said(), kUnsaved);
-    ASSERT_FALSE(kept.isNull());
-    ASSERT_TRUE(w->isVisible());
+    ASSERT_TRUE(CloseAskedAndCancelled(w));
 
     // Cancel in the database window is no failure: the loan stays unsaved
     // only because the failed save is still the last one.
@@ -348,13 +348,8 @@ TEST_P(LoanInNoTable, StaysUnsavedWhateverIsTypedAfter)
     ASSERT_FALSE(w->Buf().HasSchedule());
     EXPECT_TRUE(w->UnsavedLoan());
     Said();
+    ASSERT_TRUE(CloseAskedAndCancelled(w));
     const QPointer<TcalcAmort> window = w;
-    boxes_.SetAnswer(MsgResult::Cancel);
-    w->close();
-    Settle();
-    EXPECT_EQ(Said(), kUnsaved);
-    ASSERT_FALSE(window.isNull());
-    ASSERT_TRUE(w->isVisible());
     boxes_.SetAnswer(MsgResult::No);
     w->close();
     Settle();
@@ -381,13 +376,7 @@ TEST_F(LoanGone, TheUsersOwnDeleteIsTheirs)
     EXPECT_TRUE(w->Calculated());
     EXPECT_TRUE(w->UnsavedLoan());
 
-    const QPointer<TcalcAmort> window = w;
-    boxes_.SetAnswer(MsgResult::Cancel);
-    w->close();
-    Settle();
-    EXPECT_EQ(Said(), kUnsaved);
-    ASSERT_FALSE(window.isNull());
-    ASSERT_TRUE(w->isVisible());
+    ASSERT_TRUE(CloseAskedAndCancelled(w));
 
     boxes_.SetAnswer(MsgResult::Ok);
     bool saving = false;
