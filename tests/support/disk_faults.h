@@ -56,6 +56,40 @@ inline size_t BytesBeforeLastPage(const TDbfDiskEvent& e)
     return cut > e.Offset ? size_t(cut - e.Offset) : 0;
 }
 
+// A change's rows refused part way and their take-back refused too: the
+// disk fills while the change writes its rows past the table's counted rows
+// (at rowsAt, after their first pages), then refuses the cut that would
+// take them away (EIO) and, with flagsFail, the deletion flags written over
+// them where the cut fails. Installed with SetDbfDiskHook; Full and
+// CutTried say that both came to pass.
+struct TakeBackRefused {
+    std::string Table;  // the table's path
+    uint64_t RowsAt = 0;
+    bool FlagsFail = false;
+    bool Full = false, CutTried = false;
+
+    TDbfDiskFault operator()(const TDbfDiskEvent& e)
+    {
+        TDbfDiskFault out;
+        if (e.Path != Table)
+            return out;
+        if (!Full && e.Op == TDbfDiskOp::Write && e.Offset == RowsAt && e.Size > 4096) {
+            Full = true;
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = ENOSPC;
+            out.Keep = BytesBeforeLastPage(e);
+        } else if (Full && e.Op == TDbfDiskOp::Truncate) {
+            CutTried = true;
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = EIO;
+        } else if (Full && FlagsFail && e.Op == TDbfDiskOp::Write && e.Size == 1 && e.Offset >= RowsAt) {
+            out.What = TDbfDiskFault::Action::Fail;
+            out.Error = EIO;
+        }
+        return out;
+    }
+};
+
 // Installs itself for its life: counts the writes and strikes at the Nth
 // (from 1; 0 strikes nowhere). Operations lists what was seen. The moments a
 // lock is let go or waited for, and the flushes of files, are no writes:

@@ -46,39 +46,14 @@ TEST_P(AmortDbTakeBackFails, IsToldNotAsNothingSaved)
     const std::string trans = db.Path() + "/" + TransTable;
     const std::vector<uint8_t> start = ReadBytes(trans);
     const size_t end = start.size() - 1;  // where its counted rows end: the end mark
-    static std::string table;
-    static uint64_t rowsAt;
-    static bool full, flagsFail, cutTried;
-    table = trans;
-    rowsAt = end;
-    full = cutTried = false;
-    flagsFail = f.flagsFail;
-    SetDbfDiskHook([](const TDbfDiskEvent& e) {
-        TDbfDiskFault out;
-        if (e.Path != table)
-            return out;
-        if (!full && e.Op == TDbfDiskOp::Write && e.Offset == rowsAt && e.Size > 4096) {
-            // The disk fills after the rows' first pages.
-            full = true;
-            out.What = TDbfDiskFault::Action::Fail;
-            out.Error = ENOSPC;
-            out.Keep = BytesBeforeLastPage(e);
-        } else if (full && e.Op == TDbfDiskOp::Truncate) {
-            cutTried = true;
-            out.What = TDbfDiskFault::Action::Fail;
-            out.Error = EIO;
-        } else if (full && flagsFail && e.Op == TDbfDiskOp::Write && e.Size == 1 && e.Offset >= rowsAt) {
-            out.What = TDbfDiskFault::Action::Fail;
-            out.Error = EIO;
-        }
-        return out;
-    });
+    testsupport::TakeBackRefused disk{trans, end, f.flagsFail};
+    SetDbfDiskHook([&disk](const TDbfDiskEvent& e) { return disk(e); });
     const std::optional<std::string> refused = Refusal([&] {
         Copy c(db.Path());
         kLoan1With40Lines.In(c);
     });
     SetDbfDiskHook({});
-    ASSERT_TRUE(full && cutTried);
+    ASSERT_TRUE(disk.Full && disk.CutTried);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->find("othing was saved"), std::string::npos) << *refused;
     EXPECT_NE(refused->find("The rows this change had written after the last row of " + trans +

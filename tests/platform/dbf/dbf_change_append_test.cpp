@@ -1112,26 +1112,8 @@ TEST_P(DbfTakeBackTheDiskRefuses, IsToldNotAsNothingSaved)
     const std::string table = n.dir.File("NAMES.DBF");
     const std::vector<uint8_t> start = ReadBytes(table);
     const uint64_t rowsAt = start.size() - 1;
-    bool full = false, cutTried = false;
-    SetDbfDiskHook([&](const TDbfDiskEvent& e) {
-        TDbfDiskFault out;
-        if (!EndsWithNoCase(e.Path, "NAMES.DBF"))
-            return out;
-        if (!full && e.Op == TDbfDiskOp::Write && e.Offset == rowsAt && e.Size > 4096) {
-            full = true;
-            out.What = TDbfDiskFault::Action::Fail;
-            out.Error = ENOSPC;
-            out.Keep = BytesBeforeLastPage(e);
-        } else if (full && e.Op == TDbfDiskOp::Truncate) {
-            cutTried = true;
-            out.What = TDbfDiskFault::Action::Fail;
-            out.Error = EIO;
-        } else if (full && flagsFail && e.Op == TDbfDiskOp::Write && e.Size == 1 && e.Offset >= rowsAt) {
-            out.What = TDbfDiskFault::Action::Fail;
-            out.Error = EIO;
-        }
-        return out;
-    });
+    testsupport::TakeBackRefused disk{table, rowsAt, flagsFail};
+    SetDbfDiskHook([&disk](const TDbfDiskEvent& e) { return disk(e); });
     std::optional<std::string> refused;
     try {
         TDbfTable t;
@@ -1150,7 +1132,7 @@ TEST_P(DbfTakeBackTheDiskRefuses, IsToldNotAsNothingSaved)
         refused = e.what();
     }
     SetDbfDiskHook({});
-    ASSERT_TRUE(full && cutTried);
+    ASSERT_TRUE(disk.Full && disk.CutTried);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->find("othing was saved"), std::string::npos) << *refused;
     EXPECT_NE(refused->find("The rows this change had written after the last row of " + table +
