@@ -306,6 +306,25 @@ inline void AnswerTheLoanOf(const char* lastName, bool* seen = nullptr)
         seen);
 }
 
+// Save of the window's loan onto Smith's loan 1 in the database window; a
+// database window left open by the answer to a question is cancelled.
+inline void SaveOntoLoan1(TcalcAmort* w)
+{
+    bool seen = false;
+    OnModal<TfrmAmortDb>(
+        [](TfrmAmortDb* db) {
+            db->oedSearchStr->setText("smi");
+            db->btnLoans->click();
+            db->btnClose->click();
+            if (db->isVisible())
+                db->btnCancel->click();
+        },
+        &seen);
+    w->btnSave->click();
+    Settle();
+    EXPECT_TRUE(seen);
+}
+
 // Reset, then Open gets Smith's loan from the database (the quick save off
 // before the window asks). Whether the database window was seen.
 inline bool ResetAndGetSmithsLoan(TcalcAmort* w)

@@ -118,24 +118,6 @@ protected:
         return w;
     }
 
-    // Saves the window's loan over loan 1 in the database window.
-    void SaveOntoLoan1(TcalcAmort* w)
-    {
-        bool seen = false;
-        OnModal<TfrmAmortDb>(
-            [](TfrmAmortDb* db) {
-                db->oedSearchStr->setText("smi");
-                db->btnLoans->click();
-                db->btnClose->click();
-                if (db->isVisible())
-                    db->btnCancel->click();
-            },
-            &seen);
-        w->btnSave->click();
-        Settle();
-        EXPECT_TRUE(seen);
-    }
-
     // What the boxes said since the last look.
     std::vector<std::string> Said()
     {

@@ -60,25 +60,6 @@ protected:
             t << boxes_.Messages()[i].Text;
         return t;
     }
-
-    // Save of the window's loan onto loan 1; a database window left open
-    // by the answer to the question is cancelled.
-    void SaveOntoLoan1(TcalcAmort* w)
-    {
-        bool seen = false;
-        OnModal<TfrmAmortDb>(
-            [](TfrmAmortDb* db) {
-                db->oedSearchStr->setText("smi");
-                db->btnLoans->click();
-                db->btnClose->click();
-                if (db->isVisible())
-                    db->btnCancel->click();
-            },
-            &seen);
-        w->btnSave->click();
-        Settle();
-        EXPECT_TRUE(seen);
-    }
 };
 
 void ExpectLines(TcalcAmort* w, const std::vector<Shown>& lines, int last)
