@@ -107,6 +107,27 @@ const Interleaving kInterleavings[] = {
     {"ItsWholeRowOverOurs", false, true, false},
 };
 
+// The accounts as python3-dbf and dbfread read them agree with this
+// program's count of them, and Clark, Cy's refused account, made again,
+// is there once.
+void ExpectReadAlikeAndClarkMadeOnce(const std::string& folder, const std::string& accounts, size_t rows)
+{
+    EXPECT_TRUE(PythonDifferences(folder).empty());
+    std::string error;
+    const auto dbfread = dbftest::RowsAsDbfreadReadsThem({accounts}, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(dbfread.at(0).size(), rows);
+    {
+        Copy copy(folder);
+        EXPECT_FALSE(Refusal([&] { AddAccount(copy, "Clark", "Cy"); }));
+    }
+    size_t clark = 0;
+    const TableRows again = VisibleRows(folder);
+    for (const std::string& r : again.at(AccntsTable))
+        clark += r.find("CLACY") != std::string::npos;
+    EXPECT_EQ(clark, 1u);
+}
+
 class AmortDbRowWrittenInTwo : public ::testing::TestWithParam<Interleaving> {};
 
 TEST_P(AmortDbRowWrittenInTwo, BelongsToNeitherOnlyWhereItHoldsOurStartAndTheirRest)
@@ -185,21 +206,7 @@ TEST_P(AmortDbRowWrittenInTwo, BelongsToNeitherOnlyWhereItHoldsOurStartAndTheirR
     EXPECT_EQ(rows.size(), before + (c.neither ? 2 : 3));
     for (const std::string& r : rows)
         EXPECT_EQ(r.find("CLACY"), std::string::npos) << "the refused account shows: " << r.substr(0, 60);
-    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
-    std::string error;
-    const auto dbfread = dbftest::RowsAsDbfreadReadsThem({accounts}, error);
-    ASSERT_TRUE(error.empty()) << error;
-    EXPECT_EQ(dbfread.at(0).size(), rows.size());
-    // Made again, it is there once.
-    {
-        Copy copy(db.Path());
-        EXPECT_FALSE(Refusal([&] { AddAccount(copy, "Clark", "Cy"); }));
-    }
-    size_t clark = 0;
-    const TableRows again = VisibleRows(db.Path());
-    for (const std::string& r : again.at(AccntsTable))
-        clark += r.find("CLACY") != std::string::npos;
-    EXPECT_EQ(clark, 1u);
+    ExpectReadAlikeAndClarkMadeOnce(db.Path(), accounts, rows.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Interleavings, AmortDbRowWrittenInTwo, ::testing::ValuesIn(kInterleavings),
@@ -299,20 +306,7 @@ TEST_P(AmortDbRowSplitInItsFirstField, IsFlaggedAndTold)
                     n == "TOOL003" || (!neither && n == "TOOL001"))
             << "a number no program wrote whole: " << n;
     }
-    EXPECT_TRUE(PythonDifferences(db.Path()).empty());
-    std::string error;
-    const auto dbfread = dbftest::RowsAsDbfreadReadsThem({accounts}, error);
-    ASSERT_TRUE(error.empty()) << error;
-    EXPECT_EQ(dbfread.at(0).size(), numbers.size());
-    {
-        Copy copy(db.Path());
-        EXPECT_FALSE(Refusal([&] { AddAccount(copy, "Clark", "Cy"); }));
-    }
-    size_t clark = 0;
-    const TableRows again = VisibleRows(db.Path());
-    for (const std::string& r : again.at(AccntsTable))
-        clark += r.find("CLACY") != std::string::npos;
-    EXPECT_EQ(clark, 1u);
+    ExpectReadAlikeAndClarkMadeOnce(db.Path(), accounts, numbers.size());
 }
 
 // Bytes of the row before the boundary: its deletion flag alone, then 1 to
