@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/globals.h"
 #include "platform/report_paragraph.h"
+#include "shell/calc_buffer.h"
 
 namespace kelro {
 
@@ -244,10 +244,7 @@ void TReportFlow::Paragraphs(const std::vector<std::string>& lines, double x)
 void PrintAdvisorOpening(TReportFlow& flow, const std::string& title, double centre)
 {
     TReport& report = flow.Report();
-    const double w = TabWidthForFontSize(report.Font().Size);
-    report.ClearTabs();
-    report.SetTab(centre - w, TabJustify::Left, w, 2);
-    report.SetTab(centre, TabJustify::Right, w, 2);
+    SetOpeningTabs(report, centre);
     report.SetYPos(1.5);
     report.SetBold(true);
     flow.Centred(title, centre);

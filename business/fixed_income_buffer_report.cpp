@@ -3,7 +3,6 @@
 #include "business/fixed_income_buffer.h"
 
 #include "business/date_text.h"
-#include "engine/core/globals.h"
 #include "engine/core/round_to.h"
 #include "engine/core/text_format.h"
 
@@ -145,10 +144,7 @@ std::string TbufFixedIncome::ClipboardText()
 void TbufFixedIncome::OnPrint(TReport& report)
 {
     constexpr double centre = 4.25;
-    const double w = TabWidthForFontSize(report.Font().Size);
-    report.ClearTabs();
-    report.SetTab(centre - w, TabJustify::Left, w, 2);
-    report.SetTab(centre, TabJustify::Right, w, 2);
+    SetOpeningTabs(report, centre);
     report.SetYPos(1.5);
     report.SetBold(true);
     report.PrintCenter(Title(), centre);

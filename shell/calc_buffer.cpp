@@ -222,12 +222,17 @@ void TCalcBuffer::AddOpenChoice(TTransferList& list)
         .Radio("rbDefaults", Open.rbDefaults);
 }
 
-void TCalcBuffer::PrintOpening(TReport& report, double centre) const
+void SetOpeningTabs(TReport& report, double centre)
 {
     const double w = TabWidthForFontSize(report.Font().Size);
     report.ClearTabs();
     report.SetTab(centre - w, TabJustify::Left, w, 2);
     report.SetTab(centre, TabJustify::Right, w, 2);
+}
+
+void TCalcBuffer::PrintOpening(TReport& report, double centre) const
+{
+    SetOpeningTabs(report, centre);
     report.SetYPos(1.5);
     report.SetBold(true);
     report.PrintCenter(title_, centre);

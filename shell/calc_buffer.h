@@ -94,6 +94,11 @@ private:
     std::vector<Texts> rows_;
 };
 
+// The tabs of a report's opening: tab 1 left-justified at centre - w and
+// tab 2 right-justified after it (w from the font size, margins 2), the
+// caption and value columns of its result rows.
+void SetOpeningTabs(TReport& report, double centre);
+
 class TCalcBuffer {
 public:
     // baseTitle: the calculator's title, which names its registry key.
