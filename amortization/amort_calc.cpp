@@ -692,17 +692,22 @@ void TcalcAmort::UpdateTermField()
         l->setEnabled(open);
 }
 
-int32_t TcalcAmort::TermEntered()
+std::optional<long double> TcalcAmort::FieldValue(const char* name)
 {
-    auto* f = findChild<TEntryField*>("oedNumPmts");
+    auto* f = findChild<TEntryField*>(name);
     if (!f)
-        return Buf().Rec.Periods;
-    // Taking the typed term over reshows it: no edit of the inputs.
+        return std::nullopt;
+    // Taking the field's value over reshows it: no edit of the inputs.
     const bool was = transferring_;
     transferring_ = true;
-    const auto term = static_cast<int32_t>(f->Value());
+    const long double value = f->Value();
     transferring_ = was;
-    return term;
+    return value;
+}
+
+int32_t TcalcAmort::TermEntered()
+{
+    return static_cast<int32_t>(FieldValue("oedNumPmts").value_or(Buf().Rec.Periods));
 }
 
 void TcalcAmort::ShowNoSchedule()
@@ -897,15 +902,7 @@ void TcalcAmort::ResetInputs() { TLoanFrame::btnResetClick(); }
 
 double TcalcAmort::PaymentShown()
 {
-    auto* field = findChild<TEntryField*>("oedPmt");
-    if (!field)
-        return Buf().Rec.Payment;
-    // Taking the field's value over reshows it: no edit of the inputs.
-    const bool was = transferring_;
-    transferring_ = true;
-    const auto payment = static_cast<double>(field->Value());
-    transferring_ = was;
-    return payment;
+    return static_cast<double>(FieldValue("oedPmt").value_or(Buf().Rec.Payment));
 }
 
 void TcalcAmort::ShowPayment(double payment)

@@ -200,6 +200,9 @@ private:
     // The term the window shows (0: to be solved), with an edit still in
     // the field taken over.
     int32_t TermEntered();
+    // The value of an input field, an edit still in it taken over; none
+    // where the window has no such field.
+    std::optional<long double> FieldValue(const char* name);
     void BuildYearTabs(int select = 0);
     void SelectAllYears();
     void SetTotalLabels(Currency pmt, Currency principal, Currency interest, Currency runPmt, Currency runPrincipal,
