@@ -15,8 +15,9 @@
 
 namespace kelro {
 
-// The printable area: a quarter inch inside each edge of the paper.
-constexpr double PrintableInset = 0.25;
+// The printable area: the report layer's, a quarter inch inside each edge
+// of the paper.
+constexpr double PrintableInset = TReport::Unprintable;
 // The paper's size as a canvas gives it may be rounded to a hundredth of an
 // inch (A4 is 8.27 inches wide, its page 595 points): the right and bottom
 // ends keep that much more room.
@@ -30,8 +31,8 @@ public:
     const TReport& Report() const { return report_; }
 
     // The printable area's left and right ends, inches from the left edge.
-    double Left() const { return PrintableInset; }
-    double Right() const { return report_.PageWidth() - PrintableInset - PaperRounding; }
+    double Left() const { return report_.PrintableLeft(); }
+    double Right() const { return report_.PrintableRight() - PaperRounding; }
     double Width(const std::string& text) const { return report_.TextWidth(text); }
     double Blank() const { return report_.TextWidth(" "); }
 
