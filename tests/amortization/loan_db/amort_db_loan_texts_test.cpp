@@ -6,11 +6,14 @@
 
 #include "amort_db_copies.h"
 #include "amort_db_test_support.h"
+#include "support/disk_faults.h"
+#include "support/other_process.h"
 
 namespace kelro {
 namespace {
 
 using namespace dbtest;
+using namespace testsupport;
 
 struct Texts {
     std::string collateral, city, other;
@@ -105,6 +108,71 @@ TEST_P(AmortDbLoanTexts, SavedOverTheLoanTheyBelongTo)
 
 INSTANTIATE_TEST_SUITE_P(Saves, AmortDbLoanTexts, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Loan 1 got, its collateral typed at Print and saved with 20 lines, the
+// save stopped at each of its writes: the next opening finds loan 1 as it
+// was, Car with its 12 lines, or as saved, House with its 20; never one
+// with the other.
+TEST(AmortDbLoanTextsSaveStopped, AreSavedWithTheLinesOrNotAtAll)
+{
+    TestFolder start;
+    StartIn(start.Path());
+    {
+        Copy c(start.Path());
+        ShowLoan(c.dm, "ADAANN001", "1");
+        c.dm.tblLoans.Edit();
+        c.dm.tblLoans.SetString("COLLATERIA", "Car");
+        c.dm.tblLoans.Post();
+    }
+    const auto save = [](Copy& c) {
+        ShowLoan(c.dm, "ADAANN001", "1");
+        c.dm.GetAccountAndLoan();
+        c.dm.Mode = amSave;
+        c.loan.Collateral = "House";
+        kLoan1With20Lines.In(c);
+    };
+    int writes = 0;
+    {
+        TestFolder clean;
+        CopyFolder(start.Path(), clean.Path());
+        const Said counted = InChild([&](const Teller& tell) {
+            Copy c(clean.Path());
+            DiskFaults faults;
+            save(c);
+            tell("writes " + std::to_string(faults.Count()));
+        });
+        ExpectWell(counted, "counting");
+        writes = std::stoi(counted.Value("writes").value_or("0"));
+        ASSERT_EQ(StoredTexts(clean.Path()).collateral, "House");
+    }
+    ASSERT_GT(writes, 3);
+    int saved = 0;
+    for (int at = 1; at <= writes; ++at) {
+        SCOPED_TRACE("the save stopped at its write " + std::to_string(at) + " of " + std::to_string(writes));
+        TestFolder db;
+        CopyFolder(start.Path(), db.Path());
+        InChild([&](const Teller& tell) {
+            Copy c(db.Path());
+            DiskFaults stop(at, DiskFault::Stop);
+            try {
+                save(c);
+            } catch (const EDbfStopped&) {
+                tell("stopped");
+            }
+        });
+        const std::string lines = Loan1AsGot(db.Path());
+        const std::string collateral = StoredTexts(db.Path()).collateral;
+        if (lines == kLoan1With20Lines.Text()) {
+            ++saved;
+            EXPECT_EQ(collateral, "House");
+        } else {
+            EXPECT_EQ(lines, Loan1Before());
+            EXPECT_EQ(collateral, "Car");
+        }
+        EXPECT_TRUE(PythonDifferences(db.Path()).empty());
+    }
+    EXPECT_GT(saved, 0);
+}
 
 } // namespace
 } // namespace kelro
