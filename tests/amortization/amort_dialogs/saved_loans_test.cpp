@@ -27,6 +27,7 @@
 #include "amortization/amort_trans_detail_form.h"
 #include "platform/entry_fields.h"
 #include "platform/file_dialogs.h"
+#include "platform/report_recorder.h"
 #include "platform/table_grid.h"
 #include "support/test_scope.h"
 
@@ -765,6 +766,46 @@ TEST_F(AmortSavedLoansInDatabase, ARule78LoanGotWithItsAmountRetypedIsRefusedAtC
     ASSERT_EQ(boxes_.Messages().size(), before + 1);
     EXPECT_EQ(boxes_.Messages().back().Text.toStdString().substr(0, 36), "36 payments of $304.22 pay $10,951.9");
     EXPECT_FALSE(w->Calculated());
+}
+
+// John Smith's loan 1 got; Print, its collateral typed into the loan
+// details; Close asks, and Yes saves it onto loan 1: Loans.DBF holds the
+// collateral typed.
+TEST_F(AmortSavedLoansInDatabase, DetailsTypedAtPrintAreSavedOntoTheLoanGot)
+{
+    TcalcAmort* w = OpenSavedLoan();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ResetAndGetSmithsLoan(w));
+    ASSERT_FALSE(w->UnsavedLoan());
+    {
+        ScopedReportRecorder reports;
+        bool seen = false;
+        OnModal<TfrmAmortDetails>(
+            [](TfrmAmortDetails* d) {
+                wintest::Type(d, "oedCollateral", "1998 sedan");
+                d->OkButton()->click();
+            },
+            &seen);
+        w->btnPrint->click();
+        Settle();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(reports.Runs().size(), 1u);
+    }
+    EXPECT_TRUE(w->UnsavedLoan());
+    const size_t before = boxes_.Messages().size();
+    boxes_.SetAnswer(MsgResult::Yes);
+    bool saved = false;
+    AnswerTheLoanOf("smi", &saved);
+    w->close();
+    Settle();
+    ASSERT_EQ(boxes_.Messages().size(), before + 1);
+    EXPECT_TRUE(saved);
+    TDbfTable loans(LoansTable);
+    loans.DatabaseFolder = Folder().toStdString();
+    loans.Open();
+    loans.First();
+    EXPECT_EQ(QString::fromStdString(loans.GetString("LOANNO")).trimmed(), "1");
+    EXPECT_EQ(QString::fromStdString(loans.GetString("COLLATERIA")).trimmed(), "1998 sedan");
 }
 
 } // namespace
